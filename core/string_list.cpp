@@ -1,0 +1,190 @@
+#include "core/string_list.h"
+
+#include <algorithm>
+
+QString TStringList::Strings(int index) const
+{
+    return valid(index) ? fItems[index].text : QString();
+}
+
+void TStringList::SetStrings(int index, const QString &text)
+{
+    if (valid(index))
+        fItems[index].text = text;
+}
+
+TListObject *TStringList::Objects(int index) const
+{
+    return valid(index) ? fItems[index].object.get() : nullptr;
+}
+
+void TStringList::SetObject(int index, std::unique_ptr<TListObject> object)
+{
+    if (valid(index))
+        fItems[index].object = std::move(object);
+}
+
+std::unique_ptr<TListObject> TStringList::TakeObject(int index)
+{
+    return valid(index) ? std::move(fItems[index].object) : nullptr;
+}
+
+qintptr TStringList::Tag(int index) const
+{
+    return valid(index) ? fItems[index].tag : 0;
+}
+
+void TStringList::SetTag(int index, qintptr tag)
+{
+    if (valid(index))
+        fItems[index].tag = tag;
+}
+
+int TStringList::Add(const QString &text)
+{
+    return AddObject(text, nullptr);
+}
+
+int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> object)
+{
+    fItems.push_back(Item{text, std::move(object), 0});
+    return Count() - 1;
+}
+
+void TStringList::Insert(int index, const QString &text)
+{
+    InsertObject(index, text, nullptr);
+}
+
+void TStringList::InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object)
+{
+    index = std::clamp(index, 0, Count());
+    fItems.insert(fItems.begin() + index, Item{text, std::move(object), 0});
+}
+
+void TStringList::Delete(int index)
+{
+    if (valid(index))
+        fItems.erase(fItems.begin() + index);
+}
+
+void TStringList::Clear()
+{
+    fItems.clear();
+}
+
+void TStringList::Exchange(int a, int b)
+{
+    if (valid(a) && valid(b) && a != b)
+        std::swap(fItems[a], fItems[b]);
+}
+
+void TStringList::Move(int from, int to)
+{
+    if (!valid(from) || !valid(to) || from == to)
+        return;
+    Item item = std::move(fItems[from]);
+    fItems.erase(fItems.begin() + from);
+    fItems.insert(fItems.begin() + to, std::move(item));
+}
+
+void TStringList::Append(const QStringList &lines)
+{
+    fItems.reserve(fItems.size() + lines.size());
+    for (const QString &l : lines)
+        Add(l);
+}
+
+int TStringList::IndexOf(const QString &text) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (fItems[i].text.compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TStringList::IndexOfName(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const QString &t = fItems[i].text;
+        const qsizetype sep = t.indexOf(fSeparator);
+        if (sep >= 0 && QStringView(t).left(sep).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TStringList::Names(int index) const
+{
+    const QString t = Strings(index);
+    const qsizetype sep = t.indexOf(fSeparator);
+    return sep >= 0 ? t.left(sep) : QString();
+}
+
+QString TStringList::ValueFromIndex(int index) const
+{
+    const QString t = Strings(index);
+    const qsizetype sep = t.indexOf(fSeparator);
+    return sep >= 0 ? t.mid(sep + 1) : QString();
+}
+
+QString TStringList::Values(const QString &name) const
+{
+    const int i = IndexOfName(name);
+    return i >= 0 ? ValueFromIndex(i) : QString();
+}
+
+void TStringList::SetValue(const QString &name, const QString &value)
+{
+    const int i = IndexOfName(name);
+    if (value.isEmpty()) {
+        Delete(i);
+        return;
+    }
+    const QString line = name + fSeparator + value;
+    if (i >= 0)
+        fItems[i].text = line;
+    else
+        Add(line);
+}
+
+QString TStringList::Text() const
+{
+    QString out;
+    qsizetype size = 0;
+    for (const Item &it : fItems)
+        size += it.text.size() + 2;
+    out.reserve(size);
+    for (const Item &it : fItems) {
+        out += it.text;
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void TStringList::SetText(const QString &text)
+{
+    Clear();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            Add(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        Add(text.mid(start));
+}
+
+QStringList TStringList::Lines() const
+{
+    QStringList out;
+    out.reserve(Count());
+    for (const Item &it : fItems)
+        out.append(it.text);
+    return out;
+}

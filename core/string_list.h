@@ -1,0 +1,86 @@
+#pragma once
+// The list of text lines that carries the project model: each line may carry one object that the list owns (freed
+// when its line is deleted, the list is cleared or destroyed) and one integer tag; lines of the form name=value are
+// found by name without regard to case.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// Base of every object a TStringList line can own.
+class TListObject
+{
+public:
+    virtual ~TListObject() = default;
+};
+
+class TStringList
+{
+public:
+    TStringList() = default;
+    virtual ~TStringList() = default;
+    TStringList(const TStringList &) = delete;
+    TStringList &operator=(const TStringList &) = delete;
+    TStringList(TStringList &&) = default;
+    TStringList &operator=(TStringList &&) = default;
+
+    int Count() const { return static_cast<int>(fItems.size()); }
+    bool IsEmpty() const { return fItems.empty(); }
+
+    // Line text; an index out of range reads as the empty text and is ignored on write.
+    QString Strings(int index) const;
+    void SetStrings(int index, const QString &text);
+    QString operator[](int index) const { return Strings(index); }
+
+    // The owned object of a line (nullptr when none or out of range). Setting replaces and frees the old one.
+    TListObject *Objects(int index) const;
+    void SetObject(int index, std::unique_ptr<TListObject> object);
+    // Hands the object of a line to the caller without freeing it.
+    std::unique_ptr<TListObject> TakeObject(int index);
+
+    // A plain integer carried beside a line (a number "as object").
+    qintptr Tag(int index) const;
+    void SetTag(int index, qintptr tag);
+
+    int Add(const QString &text);
+    int AddObject(const QString &text, std::unique_ptr<TListObject> object);
+    void Insert(int index, const QString &text);
+    void InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object);
+    void Delete(int index);
+    void Clear();
+    void Exchange(int a, int b);
+    void Move(int from, int to);
+    void Append(const QStringList &lines);
+
+    // Index of the first line equal to text (case-insensitive), or -1.
+    int IndexOf(const QString &text) const;
+    // Index of the first line whose name (the part before the separator) equals name, case-insensitive, or -1.
+    int IndexOfName(const QString &name) const;
+    QString Names(int index) const;
+    QString ValueFromIndex(int index) const;
+    QString Values(const QString &name) const;
+    // Sets the value of name: an existing line is rewritten, a new one appended; an empty value deletes the line.
+    void SetValue(const QString &name, const QString &value);
+
+    QChar NameValueSeparator() const { return fSeparator; }
+    void SetNameValueSeparator(QChar separator) { fSeparator = separator; }
+
+    // All lines, each followed by CR LF.
+    QString Text() const;
+    // Replaces the lines by those of text, split at CR LF, LF or CR; a final line break adds no empty line.
+    void SetText(const QString &text);
+    QStringList Lines() const;
+
+private:
+    struct Item
+    {
+        QString text;
+        std::unique_ptr<TListObject> object;
+        qintptr tag = 0;
+    };
+    bool valid(int index) const { return index >= 0 && index < Count(); }
+
+    std::vector<Item> fItems;
+    QChar fSeparator = QLatin1Char('=');
+};

@@ -1,0 +1,119 @@
+#include "core/string_list.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Counted : TListObject
+{
+    explicit Counted(int *alive) : alive(alive) { ++*alive; }
+    ~Counted() override { --*alive; }
+    int *alive;
+};
+
+TEST(StringList, NamesAreFoundWithoutRegardToCase)
+{
+    TStringList l;
+    l.Add(QStringLiteral("plain line"));
+    l.Add(QStringLiteral("Job Name=Tower A"));
+    l.Add(QStringLiteral("job name=second"));
+    l.Add(QStringLiteral("Key & Spaces=x=y"));
+    EXPECT_EQ(l.IndexOfName(QStringLiteral("JOB NAME")), 1);
+    EXPECT_EQ(l.Values(QStringLiteral("job name")), QStringLiteral("Tower A"));
+    EXPECT_EQ(l.Values(QStringLiteral("key & spaces")), QStringLiteral("x=y"));
+    EXPECT_EQ(l.IndexOfName(QStringLiteral("plain line")), -1);
+    EXPECT_EQ(l.Names(3), QStringLiteral("Key & Spaces"));
+    EXPECT_EQ(l.Values(QStringLiteral("missing")), QString());
+}
+
+TEST(StringList, SetValueRewritesAppendsAndDeletes)
+{
+    TStringList l;
+    l.SetValue(QStringLiteral("A"), QStringLiteral("1"));
+    l.SetValue(QStringLiteral("b"), QStringLiteral("2"));
+    l.SetValue(QStringLiteral("a"), QStringLiteral("3"));
+    EXPECT_EQ(l.Lines(), (QStringList{QStringLiteral("a=3"), QStringLiteral("b=2")}));
+    l.SetValue(QStringLiteral("A"), QString());
+    EXPECT_EQ(l.Lines(), QStringList{QStringLiteral("b=2")});
+}
+
+TEST(StringList, TextSplitsEveryLineBreakKind)
+{
+    struct Case
+    {
+        const char *text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc", {"a", "b", "c"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\n", {""}},
+    };
+    for (const Case &c : cases) {
+        TStringList l;
+        l.SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(l.Lines(), c.lines) << c.text;
+    }
+    TStringList l;
+    l.SetText(QStringLiteral("x\ny"));
+    EXPECT_EQ(l.Text(), QStringLiteral("x\r\ny\r\n"));
+}
+
+TEST(StringList, OwnedObjectsAreFreedWithTheirLines)
+{
+    int alive = 0;
+    {
+        TStringList l;
+        l.AddObject(QStringLiteral("one"), std::make_unique<Counted>(&alive));
+        l.AddObject(QStringLiteral("two"), std::make_unique<Counted>(&alive));
+        l.AddObject(QStringLiteral("three"), std::make_unique<Counted>(&alive));
+        EXPECT_EQ(alive, 3);
+        l.Delete(0);
+        EXPECT_EQ(alive, 2);
+        l.SetObject(0, std::make_unique<Counted>(&alive));
+        EXPECT_EQ(alive, 2);
+        auto taken = l.TakeObject(1);
+        EXPECT_EQ(l.Objects(1), nullptr);
+        EXPECT_EQ(alive, 2);
+        taken.reset();
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(StringList, MoveAndExchangeCarryObjectsAndTags)
+{
+    int alive = 0;
+    TStringList l;
+    for (const char *t : {"a", "b", "c"})
+        l.AddObject(QString::fromLatin1(t), std::make_unique<Counted>(&alive));
+    TListObject *b = l.Objects(1);
+    l.SetTag(1, 42);
+    l.Move(1, 2);
+    EXPECT_EQ(l.Lines(), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(l.Objects(2), b);
+    EXPECT_EQ(l.Tag(2), 42);
+    l.Exchange(0, 2);
+    EXPECT_EQ(l.Strings(0), QStringLiteral("b"));
+    EXPECT_EQ(l.Objects(0), b);
+}
+
+TEST(StringList, OutOfRangeIsHarmless)
+{
+    TStringList l;
+    l.Add(QStringLiteral("x"));
+    EXPECT_EQ(l.Strings(-1), QString());
+    EXPECT_EQ(l.Strings(5), QString());
+    EXPECT_EQ(l.Objects(5), nullptr);
+    l.SetStrings(7, QStringLiteral("y"));
+    l.Delete(9);
+    l.Move(0, 4);
+    EXPECT_EQ(l.Lines(), QStringList{"x"});
+    l.Insert(99, QStringLiteral("end"));
+    l.Insert(-3, QStringLiteral("start"));
+    EXPECT_EQ(l.Lines(), (QStringList{"start", "x", "end"}));
+}
+
+} // namespace
