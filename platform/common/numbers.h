@@ -1,0 +1,28 @@
+#pragma once
+// Numbers in every stored or exchanged text: "." as the decimal separator whatever the locale, integral values
+// written bare, and readers that never throw.
+
+#include <QString>
+#include <optional>
+
+// Shortest text of at most 15 significant digits that reads back as the same double where possible; "." as the
+// decimal separator; integral values without a fraction ("12", not "12.0"); an exponent as "E", "E-7" style.
+// NaN and infinities are written "0" (no stored text may hold them).
+QString FloatToStr(double value);
+// Fixed notation with exactly `decimals` digits after the point, halves to even on the decimal digit.
+QString FloatToStrF(double value, int decimals);
+QString IntToStr(long long value);
+
+// Whole-text parses: leading and trailing blanks allowed, nothing else. Integers accept an optional sign and
+// decimal digits, or "$"/"0x" followed by hexadecimal digits; out-of-range values fail. Floats accept the "."
+// separator, an optional exponent, and no NaN or infinity.
+std::optional<long long> TryStrToInt64(QStringView text);
+std::optional<int> TryStrToInt(QStringView text);
+std::optional<double> TryStrToFloat(QStringView text);
+
+int StrToIntDef(QStringView text, int def);
+long long StrToInt64Def(QStringView text, long long def);
+double StrToFloatDef(QStringView text, double def);
+
+// Rounds to the nearest integer, halves to the even neighbour; values beyond the int range saturate.
+int RoundHalfEven(double value);

@@ -1,0 +1,85 @@
+#include "platform/common/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+TEST(Numbers, FloatToStrWritesShortestWithPoint)
+{
+    struct Case
+    {
+        double v;
+        const char *text;
+    } cases[] = {
+        {0, "0"},          {12, "12"},         {-3, "-3"},           {48.5, "48.5"},
+        {0.1, "0.1"},      {1.0 / 3, "0.333333333333333"},              {21.33, "21.33"},
+        {3936.9996, "3936.9996"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"}, {-0.0, "0"},
+        {123456.789, "123456.789"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FloatToStr(c.v), QString::fromLatin1(c.text)) << c.v;
+    EXPECT_EQ(FloatToStr(std::nan("")), QStringLiteral("0"));
+}
+
+TEST(Numbers, DecimalSeparatorIgnoresTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(FloatToStr(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(StrToFloatDef(u"2.5", 0), 2.5);
+    QLocale::setDefault(before);
+}
+
+TEST(Numbers, FloatToStrFRoundsHalfToEvenOnTheDigit)
+{
+    EXPECT_EQ(FloatToStrF(2.0, 2), QStringLiteral("2.00"));
+    EXPECT_EQ(FloatToStrF(0.125, 2), QStringLiteral("0.12"));
+    EXPECT_EQ(FloatToStrF(0.375, 2), QStringLiteral("0.38"));
+    EXPECT_EQ(FloatToStrF(-0.001, 2), QStringLiteral("0.00"));
+    EXPECT_EQ(FloatToStrF(1234.5, 0), QStringLiteral("1234"));
+}
+
+TEST(Numbers, IntegerParsing)
+{
+    struct Case
+    {
+        const char16_t *text;
+        std::optional<int> value;
+    } cases[] = {
+        {u"12", 12},      {u" -7 ", -7},        {u"+3", 3},       {u"$1F", 31},    {u"0x10", 16},
+        {u"$FFFFFFFF", -1}, {u"", std::nullopt}, {u"1.5", std::nullopt}, {u"12a", std::nullopt},
+        {u"-", std::nullopt}, {u"99999999999", std::nullopt}, {u"\u0661", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TryStrToInt(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(StrToIntDef(u"x", 5), 5);
+}
+
+TEST(Numbers, FloatParsing)
+{
+    struct Case
+    {
+        const char16_t *text;
+        std::optional<double> value;
+    } cases[] = {
+        {u"1.25", 1.25}, {u" 3 ", 3.0},  {u"-0.5", -0.5}, {u"1E3", 1000.0}, {u"+2", 2.0},
+        {u"1,5", std::nullopt}, {u"nan", std::nullopt}, {u"inf", std::nullopt}, {u"", std::nullopt},
+        {u"1e999", std::nullopt}, {u".5", 0.5},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TryStrToFloat(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(Numbers, RoundHalfEven)
+{
+    EXPECT_EQ(RoundHalfEven(2.5), 2);
+    EXPECT_EQ(RoundHalfEven(3.5), 4);
+    EXPECT_EQ(RoundHalfEven(-2.5), -2);
+    EXPECT_EQ(RoundHalfEven(1e300), std::numeric_limits<int>::max());
+    EXPECT_EQ(RoundHalfEven(std::nan("")), 0);
+}
+
+} // namespace
