@@ -1,0 +1,266 @@
+#include "core/text_fields.h"
+
+#include "platform/common/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+QString SplitFirst(QString &Text, QChar Delimiter)
+{
+    const qsizetype at = Text.indexOf(Delimiter);
+    if (at < 0) {
+        QString field;
+        field.swap(Text);
+        return field;
+    }
+    QString field = Text.left(at);
+    Text.remove(0, at + 1);
+    return field;
+}
+
+QString SplitComma(QString &Text)
+{
+    return SplitFirst(Text, QLatin1Char(','));
+}
+
+QString SplitEquals(QString &Text)
+{
+    return SplitFirst(Text, QLatin1Char('='));
+}
+
+QString SplitTab(QString &Text)
+{
+    return SplitFirst(Text, QLatin1Char('\t'));
+}
+
+QString SplitBar(QString &Text)
+{
+    return SplitFirst(Text, QLatin1Char('|'));
+}
+
+QString SplitDot(QString &Text)
+{
+    return SplitFirst(Text, QLatin1Char('.'));
+}
+
+QString SplitLast(QString &Text, QChar Delimiter)
+{
+    const qsizetype at = Text.lastIndexOf(Delimiter);
+    if (at < 0) {
+        QString field;
+        field.swap(Text);
+        return field;
+    }
+    // The whole tail is kept, however long: cutting it would lose part of the text.
+    QString field = Text.left(at);
+    Text.remove(0, at + 1);
+    return field;
+}
+
+QString SplitLastComma(QString &Text)
+{
+    return SplitLast(Text, QLatin1Char(','));
+}
+
+void ParseKeyString(const QString &Line, QString &Name, QString &Rest, int &First, int &Second)
+{
+    Rest = Line;
+    // SplitLast returns the part before the last comma and leaves the part after it in its argument.
+    QString second = SplitEquals(Rest);
+    QString first = SplitLastComma(second);
+    Name = SplitLastComma(first);
+    First = StrToIntDef(first, 0);
+    Second = StrToIntDef(second, -1);
+}
+
+QString StripTrailingCRLF(const QString &Text)
+{
+    if (Text.endsWith(QLatin1String("\r\n")))
+        return Text.left(Text.size() - 2);
+    return Text;
+}
+
+namespace {
+
+QString fixed(double value, int decimals)
+{
+    std::string buf(static_cast<size_t>(decimals) + 400, '\0');
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc())
+        return QStringLiteral("0");
+    return QString::fromLatin1(buf.data(), static_cast<qsizetype>(res.ptr - buf.data()));
+}
+
+} // namespace
+
+QString FormatSignificant(double Value, int Digits)
+{
+    if (Digits < 1)
+        throw EAssertionFailed(QStringLiteral("Assertion failed: significant digits must be at least 1"));
+    if (!std::isfinite(Value))
+        Value = 0;
+    long long decimals = Digits - 1;
+    if (Value != 0)
+        decimals = static_cast<long long>(Digits) - static_cast<long long>(std::floor(std::log10(std::fabs(Value)))) - 1;
+    if (decimals >= 0) {
+        // Beyond the smallest double every further digit is 0; the cap only bounds the text.
+        return fixed(Value, static_cast<int>(std::min(decimals, 1100LL)));
+    }
+    const double f = std::pow(10.0, static_cast<double>(decimals));
+    return fixed(std::nearbyint(Value * f) / f, 0);
+}
+
+namespace {
+
+// Position just after the last path delimiter (either kind), 0 when none.
+qsizetype nameStart(const QString &fileName)
+{
+    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('\\')), fileName.lastIndexOf(QLatin1Char('/')));
+    return slash + 1;
+}
+
+// Position of the extension's dot within the name part, -1 when none.
+qsizetype extensionDot(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot >= nameStart(fileName) ? dot : -1;
+}
+
+} // namespace
+
+QString PagedFileName(const QString &FileName, int Page)
+{
+    const qsizetype dot = extensionDot(FileName);
+    const QString stem = dot < 0 ? FileName : FileName.left(dot);
+    const QString ext = dot < 0 ? QString() : FileName.mid(dot);
+    return stem + QLatin1String(" - Page ") + QString::number(Page) + ext;
+}
+
+TqzFileType GetFileType(const QString &FileName)
+{
+    const qsizetype dot = extensionDot(FileName);
+    if (dot < 0)
+        return qzft_LEAD;
+    const QString ext = FileName.mid(dot).toLower();
+    // The HPGL family appears under many extensions; ".hpgl" is the plain one.
+    static const char *const cad[] = {".dwg", ".dxf", ".plt", ".hgl",   ".hg",  ".hpg", ".plo", ".hp",
+                                      ".hp1", ".hpgl", ".hpgl2", ".gl2", ".prn", ".spl"};
+    for (const char *c : cad)
+        if (ext == QLatin1String(c))
+            return qzft_CAD;
+    if (ext == QLatin1String(".dwf"))
+        return qzft_CAD2;
+    if (ext == QLatin1String(".pdf"))
+        return qzft_PDF;
+    return qzft_LEAD;
+}
+
+double MaxPageZoom(qint32 Area)
+{
+    if (Area <= 0)
+        return 3;
+    const double z = std::nearbyint(std::sqrt(8323072.0 / Area) * 100) / 100;
+    return std::min(z, 3.0);
+}
+
+int FontStyleToGdiPlus(int Styles)
+{
+    if (Styles & 8)
+        return 8;
+    if (Styles & 4)
+        return 4;
+    return Styles & 3;
+}
+
+namespace {
+
+constexpr int defaultFontSize = 12;
+// Larger sizes are no font a page or screen can show, only a way to exhaust memory when painting.
+constexpr int maxFontSize = 1000;
+
+int pointSizeOf(const QFont &font)
+{
+    if (font.pointSizeF() > 0)
+        return RoundHalfEven(font.pointSizeF());
+    if (font.pixelSize() > 0)
+        return static_cast<int>(std::lround(font.pixelSize() * 72.0 / 96.0));
+    return defaultFontSize;
+}
+
+QLatin1String flag(bool on)
+{
+    return on ? QLatin1String("1") : QLatin1String("0");
+}
+
+} // namespace
+
+QString FontToString(const QFont &Font, const TFontExtras &Extras)
+{
+    const int size = pointSizeOf(Font);
+    // Height in screen pixels at 96 per inch, negative for a character height, as the platform's fonts keep it.
+    const int height = -static_cast<int>(std::lround(size * 96.0 / 72.0));
+    int pitch = Extras.Pitch;
+    if (pitch == 0 && Font.fixedPitch())
+        pitch = 2;
+    const QString c = QStringLiteral(",");
+    return QString::number(Extras.Charset) + c + QString::number(Extras.Color) + c + QString::number(height) + c +
+           Font.family() + c + QString::number(Extras.Orientation) + c + QString::number(pitch) + c +
+           QString::number(size) + c + flag(Font.bold()) + c + flag(Font.italic()) + c + flag(Font.underline()) + c +
+           flag(Font.strikeOut());
+}
+
+void StringToFont(QFont &Font, const QString &Text, TFontExtras *Extras)
+{
+    QString rest = Text;
+    TFontExtras e;
+    const auto charset = TryStrToInt(SplitComma(rest));
+    if (charset && *charset >= 0 && *charset <= 255)
+        e.Charset = *charset;
+    e.Color = StrToIntDef(SplitComma(rest), 255);
+    SplitComma(rest); // the height: the size read below decides the final height
+    const QString name = SplitComma(rest);
+    e.Orientation = StrToIntDef(SplitComma(rest), 0);
+    const auto pitch = TryStrToInt(SplitComma(rest));
+    if (pitch && *pitch >= 0 && *pitch <= 2)
+        e.Pitch = *pitch;
+    int size = defaultFontSize;
+    const auto sizeField = TryStrToInt(SplitComma(rest));
+    if (sizeField && *sizeField >= 1 && *sizeField <= maxFontSize)
+        size = *sizeField;
+    const auto on = [&rest] { return SplitComma(rest).trimmed() == QLatin1String("1"); };
+    const bool bold = on();
+    const bool italic = on();
+    const bool underline = on();
+    const bool strikeOut = on();
+
+    Font.setFamily(name);
+    Font.setFixedPitch(e.Pitch == 2);
+    Font.setPointSize(size);
+    Font.setBold(bold);
+    Font.setItalic(italic);
+    Font.setUnderline(underline);
+    Font.setStrikeOut(strikeOut);
+    if (Extras)
+        *Extras = e;
+}
+
+QString ViewerTypeName(int ViewerType, bool IsVector)
+{
+    switch (ViewerType) {
+    case tv_Default:
+        return QStringLiteral("Default");
+    case tv_Raster:
+        return QStringLiteral("Raster");
+    case tv_Acrobat:
+        return QStringLiteral("Acrobat");
+    case tv_CAD:
+        return QStringLiteral("CAD");
+    case tv_Vector:
+        return IsVector ? QStringLiteral("Vector PDF") : QStringLiteral("PDF");
+    case tv_RasterPDF:
+        return QStringLiteral("Raster (PDF)");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
