@@ -1,0 +1,25 @@
+/* The 32-bit stdcall names of the decorated variant, aliased to its undecorated functions. */
+"_FPDF_AddRef@0" = fake_impl_FPDF_AddRef;
+"_FPDF_Release@0" = fake_impl_FPDF_Release;
+"_FPDF_InitLibraryWithConfig@4" = fake_impl_FPDF_InitLibraryWithConfig;
+"_FPDF_LoadDocument@8" = fake_impl_FPDF_LoadDocument;
+"_FPDF_LoadMemDocument@12" = fake_impl_FPDF_LoadMemDocument;
+"_FPDF_LoadPage@8" = fake_impl_FPDF_LoadPage;
+"_FPDF_RenderPage@32" = fake_impl_FPDF_RenderPage;
+"_FPDF_RenderPage_Close@4" = fake_impl_FPDF_RenderPage_Close;
+"_FPDF_ClosePage@4" = fake_impl_FPDF_ClosePage;
+"_FPDF_CloseDocument@4" = fake_impl_FPDF_CloseDocument;
+"_FPDFText_LoadPage@4" = fake_impl_FPDFText_LoadPage;
+"_FPDFText_ClosePage@4" = fake_impl_FPDFText_ClosePage;
+"_FPDFText_GetBoundedText@44" = fake_impl_FPDFText_GetBoundedText;
+"_FPDF_GetPageWidth@4" = fake_impl_FPDF_GetPageWidth;
+"_FPDF_GetPageHeight@4" = fake_impl_FPDF_GetPageHeight;
+"_FPDF_GetPageCount@4" = fake_impl_FPDF_GetPageCount;
+"_FPDFPage_HasTransparency@4" = fake_impl_FPDFPage_HasTransparency;
+"_FPDFBitmap_Create@12" = fake_impl_FPDFBitmap_Create;
+"_FPDFBitmap_CreateEx@20" = fake_impl_FPDFBitmap_CreateEx;
+"_FPDFBitmap_FillRect@24" = fake_impl_FPDFBitmap_FillRect;
+"_FPDF_InitLibrary@0" = fake_impl_FPDF_InitLibrary;
+"_FPDF_DestroyLibrary@0" = fake_impl_FPDF_DestroyLibrary;
+"_FPDF_SetPrintMode@4" = fake_impl_FPDF_SetPrintMode;
+"_FPDFPage_SetCropBox@20" = fake_impl_FPDFPage_SetCropBox;

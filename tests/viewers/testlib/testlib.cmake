@@ -1,0 +1,25 @@
+# Stand-in renderer libraries that the PDFium loader's tests attach to: one shared library per export variant.
+# Decorated names contain '@', which GNU ld takes for a symbol version; gold exports them as written.
+set(_fake_pdfium_dir ${CMAKE_CURRENT_LIST_DIR})
+set(_fake_pdfium_out ${CMAKE_BINARY_DIR}/testlib)
+
+function(tvxl_fake_pdfium variant)
+  set(t fakepdfium_${variant})
+  add_library(${t} SHARED ${_fake_pdfium_dir}/fake_pdfium.c)
+  target_compile_definitions(${t} PRIVATE ${ARGN})
+  set_target_properties(${t} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${_fake_pdfium_out} C_VISIBILITY_PRESET default)
+  if("FAKE_DECORATED" IN_LIST ARGN)
+    target_link_options(${t} PRIVATE -fuse-ld=gold "-Wl,${_fake_pdfium_dir}/decorated.lds")
+    set_target_properties(${t} PROPERTIES LINK_DEPENDS ${_fake_pdfium_dir}/decorated.lds)
+  endif()
+  add_dependencies(test_viewers ${t})
+endfunction()
+
+tvxl_fake_pdfium(plain)
+tvxl_fake_pdfium(decorated FAKE_DECORATED)
+tvxl_fake_pdfium(noaddref FAKE_NO_ADDREF)
+tvxl_fake_pdfium(minimal FAKE_NO_ADDREF FAKE_NO_INITCONFIG FAKE_NO_PRINTMODE)
+tvxl_fake_pdfium(halfaddref FAKE_NO_RELEASE)
+tvxl_fake_pdfium(nocropbox FAKE_NO_CROPBOX)
+tvxl_fake_pdfium(noloadpage FAKE_NO_LOADPAGE)
+target_compile_definitions(test_viewers PRIVATE TVXL_FAKE_PDFIUM_DIR="${_fake_pdfium_out}")
