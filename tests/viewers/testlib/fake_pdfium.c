@@ -30,7 +30,10 @@ typedef struct {
     unsigned int m_v8EmbedderSlot;
 } FakeConfig;
 
-static int fakeDocument, fakePage, fakeTextPage, fakeBitmap;
+static int fakeDocument, fakeTextPage, fakeBitmap;
+#ifndef FAKE_NO_LOADPAGE
+static int fakePage;
+#endif
 
 #ifndef FAKE_NO_ADDREF
 void ENTRY(FPDF_AddRef)(void) { logCall("AddRef"); }
