@@ -1,0 +1,233 @@
+#include "core/geometry_rings.h"
+
+#include "platform/common/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+double eps2()
+{
+    return 2 * GetTolerance();
+}
+
+// 1 or 3 as FindEdgeCrossing reports the pair (edge i, edge j), i < j; 0 for neighbours and apart edges.
+int pairResult(const TNXWLine &a, const TNXWLine &b)
+{
+    if (SameRealPoint(a.pt1, b.pt0))
+        return SameRealPoint(b.pt1, a.pt0) ? 1 : 0;
+    if (SameRealPoint(b.pt1, a.pt0))
+        return 0;
+    return SegmentsCross(a, b) ? 3 : 0;
+}
+
+// An edge's bounding box, widened by what the point comparisons of pairResult accept beyond it (2·eps absolute,
+// 2·eps relative to the coordinates), so that no pair those comparisons could match is left out.
+struct EdgeBox
+{
+    double minX, maxX, minY, maxY;
+    int index;
+};
+
+EdgeBox boxOf(const TNXWLine &e, int index)
+{
+    const double big = std::max({std::abs(e.pt0.X), std::abs(e.pt1.X), std::abs(e.pt0.Y), std::abs(e.pt1.Y)});
+    const double pad = eps2() * (1 + big);
+    return {std::min(e.pt0.X, e.pt1.X) - pad, std::max(e.pt0.X, e.pt1.X) + pad, std::min(e.pt0.Y, e.pt1.Y) - pad,
+            std::max(e.pt0.Y, e.pt1.Y) + pad, index};
+}
+
+// Visits only the pairs whose widened boxes overlap (sorted by left side, each edge against those that start before
+// it ends), which is every pair that can give a result; keeps the first non-zero pair in (i, j) order, or stops at
+// any one when `anyWillDo`.
+int scanCrossings(const TLineArray &edges, bool anyWillDo, int &bestI, int &bestJ)
+{
+    const int count = static_cast<int>(edges.size());
+    std::vector<EdgeBox> boxes;
+    boxes.reserve(edges.size());
+    for (int k = 0; k < count; ++k)
+        boxes.push_back(boxOf(edges[static_cast<std::size_t>(k)], k));
+    std::sort(boxes.begin(), boxes.end(), [](const EdgeBox &a, const EdgeBox &b) { return a.minX < b.minX; });
+
+    int best = 0;
+    bestI = bestJ = -1;
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        const EdgeBox &ba = boxes[a];
+        for (std::size_t b = a + 1; b < boxes.size() && boxes[b].minX <= ba.maxX; ++b) {
+            const EdgeBox &bb = boxes[b];
+            if (bb.minY > ba.maxY || bb.maxY < ba.minY)
+                continue;
+            const int i = std::min(ba.index, bb.index);
+            const int j = std::max(ba.index, bb.index);
+            if (best != 0 && std::pair(i, j) >= std::pair(bestI, bestJ))
+                continue;
+            const int r = pairResult(edges[static_cast<std::size_t>(i)], edges[static_cast<std::size_t>(j)]);
+            if (r != 0) {
+                best = r;
+                bestI = i;
+                bestJ = j;
+                if (anyWillDo)
+                    return best;
+            }
+        }
+    }
+    return best;
+}
+
+double round4(double v)
+{
+    return std::nearbyint(v * 10000.0) / 10000.0;
+}
+
+void appendEntry(TNewPolyArray &ring, int &count, RXYCoord p)
+{
+    const std::size_t need = std::max(ring.size() + 1, static_cast<std::size_t>(count) + 1);
+    ring.resize(need);
+    ring[static_cast<std::size_t>(count)] = TPolyArrayEntry{p, true};
+    ++count;
+}
+
+} // namespace
+
+bool SameRealPoint(TNXWRealPoint p, TNXWRealPoint q)
+{
+    return std::abs(p.X - q.X) <= eps2() && std::abs(p.Y - q.Y) <= eps2();
+}
+
+bool SamePolyPoint(const TPolyArrayEntry &p, const TPolyArrayEntry &q)
+{
+    return SameRealPoint(p.Coord, q.Coord);
+}
+
+int BuildPolygonEdges(TLineArray &edges, const TNewPolyArray &ring, int n)
+{
+    edges.clear();
+    const int last = std::min(n, static_cast<int>(ring.size()) - 1);
+    edges.reserve(static_cast<std::size_t>(std::max(last, 0)));
+    for (int i = 1; i < last; ++i) {
+        const TPolyArrayEntry &a = ring[static_cast<std::size_t>(i)];
+        const TPolyArrayEntry &b = ring[static_cast<std::size_t>(i + 1)];
+        if (!SamePolyPoint(a, b))
+            edges.push_back(TNXWLine{a.Coord, b.Coord});
+    }
+    if (edges.size() >= 2 && !SameRealPoint(edges.back().pt1, edges.front().pt0))
+        edges.push_back(TNXWLine{edges.back().pt1, edges.front().pt0});
+    return static_cast<int>(edges.size());
+}
+
+int FindEdgeCrossing(const TLineArray &edges, int &i, int &j)
+{
+    const int result = scanCrossings(edges, false, i, j);
+    if (result == 0) {
+        const int count = static_cast<int>(edges.size());
+        i = count >= 2 ? count - 2 : -1;
+        j = count >= 2 ? count - 1 : -1;
+    }
+    return result;
+}
+
+bool IsSimplePolygon(const TNewPolyArray &ring, int n)
+{
+    TLineArray edges;
+    if (BuildPolygonEdges(edges, ring, n) <= 2)
+        return true;
+    int i = 0, j = 0;
+    return scanCrossings(edges, true, i, j) == 0;
+}
+
+int Orientation(TNXWRealPoint p, TNXWRealPoint q, TNXWRealPoint r)
+{
+    const double v = (q.Y - p.Y) * (r.X - q.X) - (q.X - p.X) * (r.Y - q.Y);
+    if (v > 0)
+        return 1;
+    if (v < 0)
+        return 2;
+    return 0;
+}
+
+bool OnSegment(TNXWRealPoint p, TNXWRealPoint q, TNXWRealPoint r)
+{
+    return RelLessEq(q.X, std::max(p.X, r.X)) && RelGreaterEq(q.X, std::min(p.X, r.X)) &&
+           RelLessEq(q.Y, std::max(p.Y, r.Y)) && RelGreaterEq(q.Y, std::min(p.Y, r.Y));
+}
+
+bool SegmentsCross(const TNXWLine &edge1, const TNXWLine &edge2)
+{
+    const TNXWRealPoint p1 = edge1.pt0, q1 = edge1.pt1, p2 = edge2.pt0, q2 = edge2.pt1;
+    const int o1 = Orientation(p1, q1, p2);
+    const int o2 = Orientation(p1, q1, q2);
+    const int o3 = Orientation(p2, q2, p1);
+    const int o4 = Orientation(p2, q2, q1);
+    if (o1 != o2 && o3 != o4)
+        return true;
+    // Collinear touches: an end of either edge on the other, so the answer does not depend on which edge comes
+    // first or which way they run.
+    return (o1 == 0 && OnSegment(p1, p2, q1)) || (o2 == 0 && OnSegment(p1, q2, q1)) ||
+           (o3 == 0 && OnSegment(p2, p1, q2)) || (o4 == 0 && OnSegment(p2, q1, q2));
+}
+
+void ArcSweep(RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle, int &n, double &startAngle,
+              double &endAngle, double &sweep)
+{
+    CircleEquation(1, p1, p2, p3, circle);
+    if (GetGeoError() == geoCircleUndefined) {
+        circle.R = -1;
+        return;
+    }
+    const RXYCoord centre{circle.X, circle.Y};
+    const double t1 = LineDirection(2, centre, p1);
+    const bool ok1 = GetGeoError() == geoNoError;
+    const double t2 = LineDirection(2, centre, p2);
+    const bool ok2 = GetGeoError() == geoNoError;
+    const double t3 = LineDirection(2, centre, p3);
+    const bool ok3 = GetGeoError() == geoNoError;
+    if (!(ok1 && ok2 && ok3)) {
+        // A circle within the tolerance of its points has no directions: as flat as collinear points.
+        circle.R = -1;
+        SetGeoError(geoCircleUndefined);
+        return;
+    }
+    constexpr double twoPi = 2 * std::numbers::pi;
+    double s = t3 - t1;
+    if (t3 > t1 && (t1 > t2 || t2 > t3))
+        s -= twoPi;
+    else if (t3 <= t1 && (t2 > t1 || t2 < t3))
+        s += twoPi;
+    startAngle = t1;
+    endAngle = t3;
+    sweep = s;
+    n = std::max(3, RoundHalfEven(std::abs(90.0 * 4.0 * s / std::numbers::pi)));
+}
+
+void ArcStep(RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle, int &n, double &startAngle, double &endAngle,
+             double &sweep, double &step)
+{
+    ArcSweep(p1, p2, p3, circle, n, startAngle, endAngle, sweep);
+    if (circle.R != -1)
+        step = sweep / (n - 1);
+}
+
+void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCoord p3)
+{
+    count = std::max(count, 1);
+    if (ring.size() < static_cast<std::size_t>(count))
+        ring.resize(static_cast<std::size_t>(count));
+    RCircle circle;
+    int n = 0;
+    double start = 0, end = 0, sweep = 0, step = 0;
+    ArcStep(p1, p2, p3, circle, n, start, end, sweep, step);
+    if (circle.R != -1) {
+        for (int k = 1; k <= n - 2; ++k) {
+            const double a = start + k * step;
+            const TPolyArrayEntry v{RXYCoord{round4(circle.X + circle.R * std::cos(a)),
+                                             round4(circle.Y + circle.R * std::sin(a))},
+                                    true};
+            if (count == 1 || !SamePolyPoint(v, ring[static_cast<std::size_t>(count - 1)]))
+                appendEntry(ring, count, v.Coord);
+        }
+    }
+    appendEntry(ring, count, p3);
+}
