@@ -1,0 +1,44 @@
+#pragma once
+// The one way the program rewrites a file: the new content goes to "<name>.tmp" first, the current file then becomes
+// the "<name>.~ini" backup (an older backup is deleted first), and the new file finally takes the name. A crash or a
+// failure at any step leaves either the old file, or its backup beside the complete new ".tmp" file, readable.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/common/exception.h"
+#include "platform/ini/text_encoding.h"
+
+// The file names of the steps: the file name's extension (after the last "." of the name part; "\" and "/" both
+// separate folders) is replaced by ".tmp" and ".~ini". A file that already has that extension gets it appended, so
+// the steps never overwrite the file they are saving.
+QString SafeRewriteTempName(const QString &fileName);
+QString SafeRewriteBackupName(const QString &fileName);
+
+// Rewrites fileName with bytes through the steps above, creating its folder when missing. Failures raise the
+// project's Exception with these texts (code: the system error number in decimal):
+//   "Cannot create file \"<tmp>\". <reason>"                        (.tmp not written; nothing else touched)
+//   "Unable to delete old backup file - <backup> - Error <code>"
+//   "Unable to create backup file - <backup> - Error <code>"
+//   "Unable to rename temp file - <tmp> - Error <code>"
+void SafeRewriteFile(const QString &fileName, const QByteArray &bytes);
+
+// The same for a list of lines, each ended by lineBreak, in the given encoding.
+void SafeRewriteLines(const QString &fileName, const QStringList &lines, TTextEncoding encoding = TTextEncoding::Utf8,
+                      const QString &lineBreak = QStringLiteral("\r\n"));
+
+// Reads a file that SafeRewriteFile maintains: the file itself, or its backup when a rewrite failed after the file
+// had been moved aside. False when neither can be read.
+bool ReadRewrittenFile(const QString &fileName, QByteArray *bytes);
+
+// Makes sure fileName exists: an existing file is left alone; a missing one is restored from its backup when there
+// is one, else created empty (with its folder). Raises "Cannot create file \"<name>\". <reason>" on failure.
+void EnsureFileExists(const QString &fileName);
+
+// Test hook: called before each step; a non-zero return makes that step fail with that error number, as the disk
+// would. Pass an empty function to remove it.
+enum class TRewriteStep { WriteTemp, DeleteBackup, MakeBackup, RenameTemp };
+using TRewriteFaultHook = std::function<int(TRewriteStep step, const QString &path)>;
+void SetRewriteFaultHook(TRewriteFaultHook hook);

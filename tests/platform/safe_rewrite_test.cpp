@@ -1,0 +1,127 @@
+#include "platform/ini/safe_rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(SafeRewrite, StepFileNames)
+{
+    const struct {
+        const char *file, *tmp, *backup;
+    } cases[] = {
+        {"/a/StyleSets.ini", "/a/StyleSets.tmp", "/a/StyleSets.~ini"},
+        {"/a.d/settings", "/a.d/settings.tmp", "/a.d/settings.~ini"},
+        {"C:\\Data\\x.y\\Sets.ini", "C:\\Data\\x.y\\Sets.tmp", "C:\\Data\\x.y\\Sets.~ini"},
+        {"/a/list.tmp", "/a/list.tmp.tmp", "/a/list.~ini"},
+        {"/a/list.~ini", "/a/list.tmp", "/a/list.~ini.~ini"},
+        {"/a/.hidden", "/a/.hidden.tmp", "/a/.hidden.~ini"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(SafeRewriteTempName(QString::fromLatin1(c.file)), QString::fromLatin1(c.tmp));
+        EXPECT_EQ(SafeRewriteBackupName(QString::fromLatin1(c.file)), QString::fromLatin1(c.backup));
+    }
+}
+
+TEST(SafeRewrite, KeepsExactlyOneBackupOfThePreviousContent)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"StyleSets.ini"_qs);
+    SafeRewriteFile(name, "first");
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"StyleSets.~ini"_qs)));
+    SafeRewriteFile(name, "second");
+    SafeRewriteLines(name, {u"third"_qs, u"line"_qs});
+    EXPECT_EQ(readAll(name), QByteArray("third\r\nline\r\n"));
+    EXPECT_EQ(readAll(dir.filePath(u"StyleSets.~ini"_qs)), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST(SafeRewrite, AFailureAtAnyStepLeavesTheOldContentReadable)
+{
+    struct Case
+    {
+        TRewriteStep step;
+        const char *message; // %1 the step's path
+        const char *pathOfStep;
+        QByteArray file, backup, tmp;
+    } cases[] = {
+        {TRewriteStep::WriteTemp, "Cannot create file \"%1\". No space left on device", "Sets.tmp", "old", "older",
+         "<missing>"},
+        {TRewriteStep::DeleteBackup, "Unable to delete old backup file - %1 - Error 28", "Sets.~ini", "old", "older",
+         "new"},
+        {TRewriteStep::MakeBackup, "Unable to create backup file - %1 - Error 28", "Sets.~ini", "old", "<missing>",
+         "new"},
+        {TRewriteStep::RenameTemp, "Unable to rename temp file - %1 - Error 28", "Sets.tmp", "<missing>", "old",
+         "new"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(u"Sets.ini"_qs);
+        writeAll(name, "old");
+        writeAll(dir.filePath(u"Sets.~ini"_qs), "older");
+        SetRewriteFaultHook([&](TRewriteStep step, const QString &) { return step == c.step ? 28 : 0; });
+        try {
+            SafeRewriteFile(name, "new");
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.message).arg(dir.filePath(QString::fromLatin1(c.pathOfStep))));
+        }
+        SetRewriteFaultHook({});
+        EXPECT_EQ(readAll(name), c.file) << c.message;
+        EXPECT_EQ(readAll(dir.filePath(u"Sets.~ini"_qs)), c.backup) << c.message;
+        EXPECT_EQ(readAll(dir.filePath(u"Sets.tmp"_qs)), c.tmp) << c.message;
+        QByteArray seen;
+        ASSERT_TRUE(ReadRewrittenFile(name, &seen));
+        EXPECT_EQ(seen, QByteArray("old")) << c.message;
+    }
+}
+
+TEST(SafeRewrite, RealFailureToWriteTheTempFileTouchesNothing)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"Sets.ini"_qs);
+    writeAll(name, "old");
+    // A folder in the way of the temporary file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"Sets.tmp"_qs));
+    EXPECT_THROW(SafeRewriteFile(name, "new"), Exception);
+    EXPECT_EQ(readAll(name), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"Sets.~ini"_qs)));
+}
+
+TEST(SafeRewrite, EnsureFileExists)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(u"new/folder/a.ini"_qs);
+    EnsureFileExists(fresh);
+    EXPECT_EQ(readAll(fresh), QByteArray());
+
+    const QString kept = dir.filePath(u"b.ini"_qs);
+    writeAll(kept, "content");
+    EnsureFileExists(kept);
+    EXPECT_EQ(readAll(kept), QByteArray("content"));
+
+    writeAll(dir.filePath(u"c.~ini"_qs), "backup");
+    EnsureFileExists(dir.filePath(u"c.ini"_qs));
+    EXPECT_EQ(readAll(dir.filePath(u"c.ini"_qs)), QByteArray("backup"));
+
+    writeAll(dir.filePath(u"file"_qs), "x");
+    EXPECT_THROW(EnsureFileExists(dir.filePath(u"file/d.ini"_qs)), Exception);
+}
+
+} // namespace
