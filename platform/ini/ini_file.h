@@ -111,6 +111,8 @@ public:
     void DeleteKey(const QString &section, const QString &ident) override;
     // Re-reads the file, applies the changes made through this object since the last update, and writes it.
     void UpdateFile() override;
+    // Forgets the changes not yet written, so an owner that has reported a failed update is not written behind.
+    void DiscardChanges() { fChanges.clear(); }
 
 private:
     struct Change

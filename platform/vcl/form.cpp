@@ -1,0 +1,169 @@
+#include "platform/vcl/form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+// Posted after every show: platforms that activate no window (offscreen, some window managers) still give the form
+// the one activation its set-up waits for.
+const QEvent::Type kActivateFallback = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+TForm::TForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetBorderStyle(TFormBorderStyle style)
+{
+    fBorderStyle = style;
+    const bool fixed = style == bsSingle || style == bsDialog || style == bsToolWindow;
+    setSizeGripEnabled(!fixed && style != bsNone);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, fixed);
+}
+
+void TForm::SetFormStyle(TFormStyle style)
+{
+    fFormStyle = style;
+    setWindowFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
+}
+
+int TForm::ShowModal()
+{
+    fModalResult = mrNone;
+    fInModal = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{fInModal};
+    exec();
+    if (fModalResult == mrNone)
+        fModalResult = mrCancel;
+    return fModalResult;
+}
+
+bool TForm::closeQuery(TCloseAction *action)
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(canClose);
+    if (!canClose)
+        return false;
+    *action = caHide;
+    if (OnClose)
+        OnClose(*action);
+    return *action != caNone;
+}
+
+void TForm::SetModalResult(int result)
+{
+    fModalResult = result;
+    if (result == mrNone || !fInModal || !isVisible() || fClosing)
+        return;
+    fClosing = true;
+    TCloseAction action = caHide;
+    const bool close = closeQuery(&action);
+    fClosing = false;
+    if (!close) {
+        fModalResult = mrNone;
+        return;
+    }
+    QDialog::done(fModalResult);
+}
+
+void TForm::Close()
+{
+    if (fInModal) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (fClosing || !isVisible())
+        return;
+    fClosing = true;
+    TCloseAction action = caHide;
+    const bool close = closeQuery(&action);
+    fClosing = false;
+    if (close)
+        hide();
+}
+
+void TForm::done(int result)
+{
+    SetModalResult(result == mrNone ? mrCancel : result);
+}
+
+void TForm::accept()
+{
+    SetModalResult(mrOk);
+}
+
+void TForm::reject()
+{
+    SetModalResult(mrCancel);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    Close();
+}
+
+bool TForm::FormHelp(int)
+{
+    return false;
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        FormHelp(HelpContext);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        fActivatedSinceShow = false;
+        if (OnShow)
+            OnShow();
+        QCoreApplication::postEvent(this, new QEvent(kActivateFallback));
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm::activate()
+{
+    fActivatedSinceShow = true;
+    if (OnActivate)
+        OnActivate();
+}
+
+void TForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        activate();
+}
+
+bool TForm::event(QEvent *event)
+{
+    if (event->type() == kActivateFallback) {
+        if (isVisible() && !fActivatedSinceShow)
+            activate();
+        return true;
+    }
+    return QDialog::event(event);
+}

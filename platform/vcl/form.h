@@ -1,0 +1,76 @@
+#pragma once
+// A top-level form with the life the dialogs rely on: OnShow before it is first painted, OnActivate when it becomes
+// the active window, a close query and an OnClose handler that run whichever way it is closed, and a modal result
+// that ends ShowModal when it is set (the close button and Escape give mrCancel). Handlers are plain functions so a
+// component such as a settings saver can keep the form's own handler and chain to it.
+
+#include <QDialog>
+#include <functional>
+
+#include "platform/vcl/modal_result.h"
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+class TForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
+
+    QString Name() const { return objectName(); }
+    void SetName(const QString &name) { setObjectName(name); }
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString &caption) { setWindowTitle(caption); }
+
+    int Tag = 0;
+    int HelpContext = 0;
+    QString HelpFile;
+
+    TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TFormStyle FormStyle() const { return fFormStyle; }
+    void SetFormStyle(TFormStyle style);
+
+    // Shows the form modally and answers the modal result it ended with.
+    int ShowModal();
+    bool Modal() const { return fInModal; }
+    int ModalResult() const { return fModalResult; }
+    // A non-zero result ends a modal form (unless the close query or OnClose refuses); zero only records it.
+    void SetModalResult(int result);
+    // Closes the form: a modal one ends with mrCancel, another one is hidden.
+    void Close();
+
+    std::function<void()> OnShow;
+    std::function<void()> OnActivate;
+    std::function<void(bool &CanClose)> OnCloseQuery;
+    std::function<void(TCloseAction &Action)> OnClose;
+
+    void done(int result) override;
+    void accept() override;
+    void reject() override;
+
+protected:
+    // F1 on the form: the help request with the form's help context. Answers whether it was handled.
+    virtual bool FormHelp(int helpContext);
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool closeQuery(TCloseAction *action);
+    void activate();
+
+    int fModalResult = mrNone;
+    bool fInModal = false;
+    bool fClosing = false;
+    bool fActivatedSinceShow = false;
+    TFormBorderStyle fBorderStyle = bsSizeable;
+    TFormStyle fFormStyle = fsNormal;
+};
