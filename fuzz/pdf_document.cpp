@@ -3,6 +3,7 @@
 #include "platform/pdf/pdf_colour.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_tokenizer.h"
+#include "viewers/pdf_library.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Keep a compression bomb well inside the fuzzer's memory limit.
     PdfDocument::SetMaxContentBytes(8 * 1024 * 1024);
+    TPDFParser::SetLimits(200000, 2000000);
     return 0;
 }
 
@@ -51,5 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)doc->OrderItems(1);
     if (!doc->OptionalContentGroups().empty())
         doc->SetGroupVisible(1, false);
+
+    // The whole road of a page parse: document object, store, layers.
+    TNXWPDFLibrary lib;
+    if (lib.LoadFromStream(bytes, QString()) != 1)
+        __builtin_trap(); // it loaded above
+    const int id = lib.SelectedDocument();
+    for (int p = 1; p <= std::min(lib.PageCount(), 2); ++p) {
+        const int r = lib.ParsePage(p == 1 ? 72 : 150, p, id);
+        if (r != 1)
+            __builtin_trap();
+        for (int layer = 0; layer < 4; ++layer)
+            (void)lib.HasEntities(layer, p, lib.DocumentIndex());
+        (void)lib.GetPageLayerCount(p - 1);
+    }
+    lib.RemoveDocument(id);
     return 0;
 }
