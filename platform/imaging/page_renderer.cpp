@@ -1,0 +1,319 @@
+// The display path. A plan sheet is far larger than any screen, so a paint never touches the whole page: it works
+// out which screen pixels show the page, picks the reduced copy whose pixels are just smaller than the screen's
+// (each copy halves the one before, averaging 2 x 2 pixels), and gives every screen pixel the area-weighted average
+// of the copy's pixels under it. That is what a halftone stretch does, and it keeps a one-pixel line visible as grey
+// at any zoom. Enlarged views take the nearest page pixel, so line work stays crisp where the estimator clicks.
+
+#include "platform/imaging/codecs.h"
+#include "platform/imaging/parallel.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace imaging {
+
+using namespace detail;
+
+struct PageRenderer::Pyramid
+{
+    qint64 key = 0;
+    QImage base; // the page in a form the sampler reads: Grayscale8, Indexed8 or RGB32
+    bool grey = false;
+    std::array<uint8_t, 256> greyLut{}; // Indexed8 with a grey palette
+    QList<QRgb> palette;               // Indexed8 in colour
+    std::vector<QImage> levels;        // levels[i] is the page reduced by 2^(i+1): Grayscale8 or RGB32
+};
+
+namespace {
+
+// Weights of up to kMaxTaps source pixels along one axis for one screen pixel, in 1/256 units.
+constexpr int kMaxTaps = 4;
+struct Tap
+{
+    int first = 0;
+    int count = 1;
+    std::array<uint16_t, kMaxTaps> w{{256, 0, 0, 0}};
+};
+
+// Screen pixel i covers source [a + i * step, a + (i + 1) * step); weights by the covered length.
+std::vector<Tap> areaTaps(int n, double a, double step, int size)
+{
+    std::vector<Tap> taps(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double lo = std::clamp(a + i * step, 0.0, static_cast<double>(size));
+        double hi = std::clamp(a + (i + 1) * step, 0.0, static_cast<double>(size));
+        Tap &t = taps[static_cast<size_t>(i)];
+        if (hi - lo < 1e-9) {
+            t.first = std::clamp(static_cast<int>(lo), 0, size - 1);
+            continue;
+        }
+        int f = std::min(size - 1, static_cast<int>(std::floor(lo)));
+        int l = std::min(size - 1, static_cast<int>(std::ceil(hi)) - 1);
+        l = std::max(l, f);
+        if (l - f + 1 > kMaxTaps) { // only when the pyramid ran out of levels: keep the middle
+            const int mid = (f + l) / 2;
+            f = std::max(0, mid - kMaxTaps / 2);
+            l = std::min(size - 1, f + kMaxTaps - 1);
+            lo = f;
+            hi = l + 1;
+        }
+        t.first = f;
+        t.count = l - f + 1;
+        int sum = 0;
+        for (int k = 0; k < t.count; ++k) {
+            const int px = f + k;
+            const double cover = std::min<double>(px + 1, hi) - std::max<double>(px, lo);
+            const int wgt =
+                k == t.count - 1 ? 256 - sum : static_cast<int>(std::max(0.0, cover) / (hi - lo) * 256 + 0.5);
+            t.w[static_cast<size_t>(k)] = static_cast<uint16_t>(std::max(0, wgt));
+            sum += wgt;
+        }
+    }
+    return taps;
+}
+
+std::vector<Tap> nearestTaps(int n, double a, double step, int size)
+{
+    std::vector<Tap> taps(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        taps[static_cast<size_t>(i)].first =
+            std::clamp(static_cast<int>(std::floor(a + (i + 0.5) * step)), 0, size - 1);
+    return taps;
+}
+
+QImage halve(const QImage &in, bool grey, const std::array<uint8_t, 256> *lut, const QList<QRgb> *palette)
+{
+    const int w = in.width(), h = in.height();
+    const int ow = (w + 1) / 2, oh = (h + 1) / 2;
+    QImage out;
+    if (Allocate(out, ow, oh, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32) != code::Success)
+        return {};
+    const ConstRows src = ConstRowsOf(in);
+    const Rows dst = RowsOf(out);
+    const bool indexed = in.format() == QImage::Format_Indexed8;
+    ParallelFor(oh, 32, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int sy0 = 2 * y, sy1 = std::min(h - 1, 2 * y + 1);
+            const uchar *r0 = src.row(sy0), *r1 = src.row(sy1);
+            uchar *d = dst.row(y);
+            for (int x = 0; x < ow; ++x) {
+                const int sx0 = 2 * x, sx1 = std::min(w - 1, 2 * x + 1);
+                if (grey) {
+                    if (indexed)
+                        d[x] = static_cast<uchar>(((*lut)[r0[sx0]] + (*lut)[r0[sx1]] + (*lut)[r1[sx0]] +
+                                                   (*lut)[r1[sx1]] + 2) >> 2);
+                    else
+                        d[x] = static_cast<uchar>((r0[sx0] + r0[sx1] + r1[sx0] + r1[sx1] + 2) >> 2);
+                } else {
+                    QRgb p[4];
+                    if (indexed) {
+                        p[0] = (*palette)[r0[sx0]];
+                        p[1] = (*palette)[r0[sx1]];
+                        p[2] = (*palette)[r1[sx0]];
+                        p[3] = (*palette)[r1[sx1]];
+                    } else {
+                        const QRgb *q0 = reinterpret_cast<const QRgb *>(r0);
+                        const QRgb *q1 = reinterpret_cast<const QRgb *>(r1);
+                        p[0] = q0[sx0];
+                        p[1] = q0[sx1];
+                        p[2] = q1[sx0];
+                        p[3] = q1[sx1];
+                    }
+                    const int r = (qRed(p[0]) + qRed(p[1]) + qRed(p[2]) + qRed(p[3]) + 2) >> 2;
+                    const int g = (qGreen(p[0]) + qGreen(p[1]) + qGreen(p[2]) + qGreen(p[3]) + 2) >> 2;
+                    const int b = (qBlue(p[0]) + qBlue(p[1]) + qBlue(p[2]) + qBlue(p[3]) + 2) >> 2;
+                    reinterpret_cast<QRgb *>(d)[x] = qRgb(r, g, b);
+                }
+            }
+        }
+    });
+    return out;
+}
+
+} // namespace
+
+PageRenderer::PageRenderer() = default;
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::Clear()
+{
+    fPyramid.reset();
+}
+
+qint64 PageRenderer::MemoryUsed() const
+{
+    if (!fPyramid)
+        return 0;
+    qint64 n = 0;
+    for (const QImage &l : fPyramid->levels)
+        n += l.sizeInBytes();
+    return n;
+}
+
+void PageRenderer::Prepare(const QImage &page)
+{
+    if (page.isNull()) {
+        fPyramid.reset();
+        return;
+    }
+    // The page as the sampler reads it; converted once per page only when it is in none of those forms.
+    if (!fPyramid || fPyramid->key != page.cacheKey() || fPyramid->base.isNull()) {
+        auto p = std::make_unique<Pyramid>();
+        p->key = page.cacheKey();
+        switch (page.format()) {
+        case QImage::Format_Grayscale8:
+            p->base = page;
+            p->grey = true;
+            break;
+        case QImage::Format_Indexed8:
+            p->base = page;
+            p->palette = page.colorTable();
+            while (p->palette.size() < 256)
+                p->palette.append(qRgb(255, 255, 255));
+            p->grey = PaletteIsGrey(p->palette);
+            for (int i = 0; i < 256; ++i)
+                p->greyLut[static_cast<size_t>(i)] = static_cast<uint8_t>(qRed(p->palette[i]));
+            break;
+        case QImage::Format_RGB32:
+            p->base = page;
+            break;
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+            if (PaletteIsGrey(page.colorTable())) {
+                MonoToGrey8(page.convertToFormat(QImage::Format_Mono), p->base);
+                p->grey = true;
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            // Transparent parts show as paper.
+            if (Allocate(p->base, page.width(), page.height(), QImage::Format_RGB32) != code::Success)
+                return;
+            p->base.fill(Qt::white);
+            QPainter painter(&p->base);
+            painter.drawImage(0, 0, page);
+            break;
+        }
+        }
+        fPyramid = std::move(p);
+    }
+}
+
+void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &source, const QRectF &dest,
+                         const QRect &clip)
+{
+    if (page.isNull() || source.width() <= 0 || source.height() <= 0 || dest.width() <= 0 || dest.height() <= 0)
+        return;
+    Prepare(page);
+    if (!fPyramid || fPyramid->base.isNull())
+        return;
+    Pyramid &p = *fPyramid;
+    const int W = p.base.width(), H = p.base.height();
+    const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
+
+    // Screen area that shows page pixels: the destination, the clip, and the page's own extent on screen.
+    const QRectF pageOnScreen(dest.left() + (0 - source.left()) * kx, dest.top() + (0 - source.top()) * ky, W * kx,
+                              H * ky);
+    QRectF area = dest.intersected(QRectF(clip)).intersected(pageOnScreen);
+    if (const QPaintDevice *dev = painter.device())
+        area = area.intersected(painter.transform().inverted().mapRect(QRectF(0, 0, dev->width(), dev->height())));
+    const int X0 = static_cast<int>(std::ceil(area.left() - 0.5)), X1 = static_cast<int>(std::ceil(area.right() - 0.5));
+    const int Y0 = static_cast<int>(std::ceil(area.top() - 0.5)), Y1 = static_cast<int>(std::ceil(area.bottom() - 0.5));
+    if (X1 <= X0 || Y1 <= Y0)
+        return;
+    const int outW = X1 - X0, outH = Y1 - Y0;
+
+    // Page coordinates of the left/top edge of the first screen pixel, and page pixels per screen pixel.
+    const double ax = (X0 - dest.left()) / kx + source.left(), stepX = 1 / kx;
+    const double ay = (Y0 - dest.top()) / ky + source.top(), stepY = 1 / ky;
+    const double zoom = std::min(kx, ky);
+
+    const QImage *img = &p.base;
+    double f = 1; // level pixels per page pixel
+    bool useLut = p.base.format() == QImage::Format_Indexed8;
+    if (zoom < 1) {
+        const int level = std::min(30, static_cast<int>(std::floor(std::log2(1 / zoom) + 1e-9)));
+        while (static_cast<int>(p.levels.size()) < level) {
+            const QImage &from = p.levels.empty() ? p.base : p.levels.back();
+            if (from.width() <= 1 && from.height() <= 1)
+                break;
+            QImage next = halve(from, p.grey, &p.greyLut, &p.palette);
+            if (next.isNull())
+                break;
+            p.levels.push_back(next);
+        }
+        const int use = std::min(level, static_cast<int>(p.levels.size()));
+        if (use > 0) {
+            img = &p.levels[static_cast<size_t>(use - 1)];
+            useLut = false;
+            f = std::ldexp(1.0, -use);
+        }
+    }
+    const int LW = img->width(), LH = img->height();
+    // Level pixel i covers page pixels [i / f, (i + 1) / f); a level rounds its size up, so its last pixel may
+    // reach past the page, holding the average of the page pixels it does cover.
+    const double sx = f, sy = f;
+    const std::vector<Tap> tx = zoom >= 1 ? nearestTaps(outW, ax, stepX, LW) : areaTaps(outW, ax * sx, stepX * sx, LW);
+    const std::vector<Tap> ty = zoom >= 1 ? nearestTaps(outH, ay, stepY, LH) : areaTaps(outH, ay * sy, stepY * sy, LH);
+
+    QImage out;
+    if (Allocate(out, outW, outH, QImage::Format_RGB32) != code::Success)
+        return;
+    const ConstRows src = ConstRowsOf(*img);
+    const Rows dst = RowsOf(out);
+    const bool grey = p.grey;
+    const bool indexedBase = useLut;
+    const std::array<uint8_t, 256> &lut = p.greyLut;
+    const QList<QRgb> &palette = p.palette;
+    const bool rgbSource = img->depth() == 32;
+
+    ParallelFor(outH, 24, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Tap &ry = ty[static_cast<size_t>(y)];
+            QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
+            for (int x = 0; x < outW; ++x) {
+                const Tap &rx = tx[static_cast<size_t>(x)];
+                if (grey && !rgbSource) {
+                    int acc = 0;
+                    for (int j = 0; j < ry.count; ++j) {
+                        const uchar *r = src.row(ry.first + j);
+                        int rowAcc = 0;
+                        for (int i = 0; i < rx.count; ++i) {
+                            const uchar v = r[rx.first + i];
+                            rowAcc += (indexedBase ? lut[v] : v) * rx.w[static_cast<size_t>(i)];
+                        }
+                        acc += rowAcc * ry.w[static_cast<size_t>(j)];
+                    }
+                    const uint32_t g = static_cast<uint32_t>((acc + 32768) >> 16);
+                    d[x] = 0xff000000u | (g * 0x010101u);
+                } else {
+                    int ar = 0, ag = 0, ab = 0;
+                    for (int j = 0; j < ry.count; ++j) {
+                        const uchar *r = src.row(ry.first + j);
+                        int rr = 0, rg = 0, rb = 0;
+                        for (int i = 0; i < rx.count; ++i) {
+                            const QRgb c = indexedBase ? palette[r[rx.first + i]]
+                                                       : reinterpret_cast<const QRgb *>(r)[rx.first + i];
+                            const int wgt = rx.w[static_cast<size_t>(i)];
+                            rr += qRed(c) * wgt;
+                            rg += qGreen(c) * wgt;
+                            rb += qBlue(c) * wgt;
+                        }
+                        const int wy = ry.w[static_cast<size_t>(j)];
+                        ar += rr * wy;
+                        ag += rg * wy;
+                        ab += rb * wy;
+                    }
+                    d[x] = qRgb((ar + 32768) >> 16, (ag + 32768) >> 16, (ab + 32768) >> 16);
+                }
+            }
+        }
+    });
+    painter.drawImage(QPoint(X0, Y0), out);
+}
+
+} // namespace imaging

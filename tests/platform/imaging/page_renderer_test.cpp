@@ -1,0 +1,134 @@
+#include "platform/imaging/imaging.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+using namespace imaging;
+
+namespace {
+
+constexpr QRgb kBackground = 0xff102030;
+
+QImage canvas(int w, int h)
+{
+    QImage c(w, h, QImage::Format_RGB32);
+    c.fill(kBackground);
+    return c;
+}
+
+QImage linePage(int size, int lineX)
+{
+    QImage page(size, size, QImage::Format_Grayscale8);
+    page.fill(255);
+    for (int y = 0; y < size; ++y)
+        page.scanLine(y)[lineX] = 0;
+    return page;
+}
+
+// A one-pixel line must not vanish when the page is shown smaller: at every zoom out, the screen column over it is
+// grey, about as dark as the line's share of the area.
+TEST(PageRenderer, ThinLineStaysVisibleWhenZoomedOut)
+{
+    const QImage page = linePage(4096, 2049);
+    PageRenderer r;
+    for (int screen : {2048, 1300, 700, 256, 100, 37}) {
+        SCOPED_TRACE(screen);
+        QImage c = canvas(screen, screen);
+        QPainter p(&c);
+        r.Paint(p, page, QRectF(0, 0, 4096, 4096), QRectF(0, 0, screen, screen), c.rect());
+        p.end();
+        const double zoom = screen / 4096.0;
+        int darkest = 255;
+        for (int x = 0; x < screen; ++x)
+            darkest = std::min(darkest, qGray(c.pixel(x, screen / 2)));
+        // The line's share of a screen pixel is zoom; split over two pixels, at least half of that.
+        EXPECT_LE(darkest, 255 * (1 - zoom / 2) + 2);
+        EXPECT_GE(darkest, 255 * (1 - zoom) - 3);
+        EXPECT_EQ(qGray(c.pixel(0, screen / 2)), 255);
+    }
+}
+
+TEST(PageRenderer, OneToOneIsExactAndEnlargingRepeatsPixels)
+{
+    QImage page(8, 8, QImage::Format_Indexed8);
+    page.setColorTable({qRgb(255, 255, 255), qRgb(200, 0, 0)});
+    page.fill(0);
+    page.setPixel(3, 4, 1);
+    PageRenderer r;
+    QImage c = canvas(8, 8);
+    QPainter p(&c);
+    r.Paint(p, page, QRectF(0, 0, 8, 8), QRectF(0, 0, 8, 8), c.rect());
+    p.end();
+    EXPECT_EQ(c.pixel(3, 4), qRgb(200, 0, 0));
+    EXPECT_EQ(c.pixel(4, 4), qRgb(255, 255, 255));
+
+    QImage big = canvas(32, 32);
+    QPainter q(&big);
+    r.Paint(q, page, QRectF(0, 0, 8, 8), QRectF(0, 0, 32, 32), big.rect());
+    q.end();
+    for (int y = 16; y < 20; ++y)
+        for (int x = 12; x < 16; ++x)
+            EXPECT_EQ(big.pixel(x, y), qRgb(200, 0, 0)) << x << "," << y;
+    EXPECT_EQ(big.pixel(11, 16), qRgb(255, 255, 255));
+    EXPECT_EQ(big.pixel(16, 16), qRgb(255, 255, 255));
+}
+
+// Only the asked screen pixels are painted: outside the clip, the destination or the page, the device keeps its
+// pixels, so the caller's gutter fill and takeoffs are never overdrawn.
+TEST(PageRenderer, PaintsOnlyTheClipAndThePage)
+{
+    QImage page(100, 100, QImage::Format_Grayscale8);
+    page.fill(0);
+    PageRenderer r;
+    QImage c = canvas(200, 200);
+    QPainter p(&c);
+    // Source reaches 50 pixels beyond the page on the left; destination is 100..199 horizontally.
+    r.Paint(p, page, QRectF(-50, 0, 150, 100), QRectF(50, 0, 150, 100), QRect(0, 0, 200, 80));
+    p.end();
+    EXPECT_EQ(c.pixel(60, 10), kBackground) << "left of the page";
+    EXPECT_EQ(c.pixel(40, 10), kBackground) << "left of the destination";
+    EXPECT_EQ(qGray(c.pixel(150, 10)), 0) << "page";
+    EXPECT_EQ(c.pixel(150, 90), kBackground) << "below the clip";
+    EXPECT_EQ(c.pixel(150, 150), kBackground) << "below the destination";
+}
+
+TEST(PageRenderer, ColourPagesAverageInColourAndAChangedPageRebuilds)
+{
+    QImage page(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            page.setPixel(x, y, (x % 2) ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    PageRenderer r;
+    QImage c = canvas(16, 16);
+    QPainter p(&c);
+    r.Paint(p, page, QRectF(0, 0, 64, 64), QRectF(0, 0, 16, 16), c.rect());
+    p.end();
+    const QRgb mid = c.pixel(8, 8);
+    EXPECT_NEAR(qRed(mid), 128, 2);
+    EXPECT_NEAR(qBlue(mid), 128, 2);
+    EXPECT_EQ(qGreen(mid), 0);
+    EXPECT_GT(r.MemoryUsed(), 0);
+
+    page.fill(qRgb(0, 255, 0));
+    QPainter q(&c);
+    r.Paint(q, page, QRectF(0, 0, 64, 64), QRectF(0, 0, 16, 16), c.rect());
+    q.end();
+    EXPECT_EQ(c.pixel(8, 8), qRgb(0, 255, 0));
+}
+
+TEST(PageRenderer, EmptyInputsPaintNothing)
+{
+    PageRenderer r;
+    QImage c = canvas(10, 10);
+    QPainter p(&c);
+    r.Paint(p, QImage(), QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10), c.rect());
+    QImage page(10, 10, QImage::Format_Grayscale8);
+    page.fill(0);
+    r.Paint(p, page, QRectF(0, 0, 0, 10), QRectF(0, 0, 10, 10), c.rect());
+    r.Paint(p, page, QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 0), c.rect());
+    p.end();
+    EXPECT_EQ(c.pixel(5, 5), kBackground);
+}
+
+} // namespace
