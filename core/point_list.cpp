@@ -1,0 +1,587 @@
+#include "core/point_list.h"
+
+#include "core/text_fields.h"
+#include "platform/common/numbers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double noDistance = std::numeric_limits<double>::max();
+
+QString invalidIndex()
+{
+    return QStringLiteral("Invalid Point List index");
+}
+
+// Writes value in fixed notation into out (at least 64 chars); a negative value that shows as zero loses its
+// sign. Returns the end of the text.
+char *fixedChars(double value, int decimals, char *out)
+{
+    const auto res = std::to_chars(out, out + 64, value, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) {
+        *out = '0';
+        return out + 1;
+    }
+    if (*out == '-') {
+        bool zero = true;
+        for (const char *c = out + 1; c < res.ptr; ++c)
+            if (*c >= '1' && *c <= '9')
+                zero = false;
+        if (zero) {
+            std::memmove(out, out + 1, static_cast<size_t>(res.ptr - out - 1));
+            return res.ptr - 1;
+        }
+    }
+    return res.ptr;
+}
+
+// The text of a coordinate in a point line, written into out (at least 64 chars); returns its end.
+char *coordChars(double value, char *out)
+{
+    if (!std::isfinite(value)) {
+        *out = '0';
+        return out + 1;
+    }
+    if (value == std::trunc(value)) {
+        if (std::fabs(value) < 9.2e18)
+            return std::to_chars(out, out + 64, static_cast<long long>(value)).ptr;
+        // Shortest form that reads back exactly; no integer type holds the value.
+        const auto res = std::to_chars(out, out + 64, value, std::chars_format::scientific);
+        for (char *c = out; c < res.ptr; ++c)
+            if (*c == 'e')
+                *c = 'E';
+        return res.ptr;
+    }
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e7)
+        return fixedChars(value, 3, out);
+    // At most 10 significant digits: fewer decimals as the integer part grows, then the exponent form.
+    if (magnitude < 1e10) {
+        const int intDigits = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+        char *end = fixedChars(value, std::max(0, 10 - intDigits), out);
+        const char *dot = static_cast<const char *>(std::memchr(out, '.', static_cast<size_t>(end - out)));
+        int decimals = dot ? static_cast<int>(end - dot - 1) : 0;
+        if (!dot)
+            *end++ = '.';
+        for (; decimals < 3; ++decimals)
+            *end++ = '0';
+        return end;
+    }
+    const auto res = std::to_chars(out, out + 64, value, std::chars_format::scientific, 9);
+    for (char *c = out; c < res.ptr; ++c)
+        if (*c == 'e')
+            *c = 'E';
+    return res.ptr;
+}
+
+// The circle through three points: false when they are collinear or coincident.
+bool circleThrough(const TNXWRealPoint &a, const TNXWRealPoint &b, const TNXWRealPoint &c, TNXWRealPoint &centre,
+                   double &radius)
+{
+    // Relative to a, so distant drawings lose no precision to cancellation.
+    const double bx = b.X - a.X, by = b.Y - a.Y;
+    const double cx = c.X - a.X, cy = c.Y - a.Y;
+    const double d = 2 * (bx * cy - by * cx);
+    if (d == 0 || !std::isfinite(d))
+        return false;
+    const double b2 = bx * bx + by * by;
+    const double c2 = cx * cx + cy * cy;
+    const double ux = (cy * b2 - by * c2) / d;
+    const double uy = (bx * c2 - cx * b2) / d;
+    if (!std::isfinite(ux) || !std::isfinite(uy))
+        return false;
+    centre = {a.X + ux, a.Y + uy};
+    radius = std::sqrt(ux * ux + uy * uy);
+    return std::isfinite(radius);
+}
+
+void widen(double x, double y, double &minX, double &minY, double &maxX, double &maxY)
+{
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
+}
+
+} // namespace
+
+QString DrawActionCaption(TDrawAction Action)
+{
+    switch (Action) {
+    case daMove:
+    case daNegMove:
+        return QStringLiteral(" - Move");
+    case daLine:
+        return QStringLiteral(" - Line");
+    case daArc2:
+        return QStringLiteral(" - Arc 2");
+    case daArc3:
+        return QStringLiteral(" - Arc 3");
+    case daCircle1:
+        return QStringLiteral(" - Circle 1");
+    case daCircle2:
+        return QStringLiteral(" - Circle 2");
+    case daCircle3:
+        return QStringLiteral(" - Circle 3");
+    case daRect1:
+        return QStringLiteral(" - Rectangle 1");
+    case daRect2:
+        return QStringLiteral(" - Rectangle 2");
+    case daRect3:
+        return QStringLiteral(" - Rectangle 3");
+    case daHighlightStart:
+        return QStringLiteral(" - Highlight Start");
+    case daHighlightLine:
+        return QStringLiteral(" - Highlight Line");
+    case daHighlightEnd:
+        return QStringLiteral(" - Highlight End");
+    case daArrowStart:
+        return QStringLiteral(" - Arrow Start");
+    // Appended to the point number like every other suffix, so they need the separator too.
+    case daArrowPoint:
+        return QStringLiteral(" - Arrow Line");
+    case daArrowEnd:
+        return QStringLiteral(" - Arrow End");
+    case daBez2:
+        return QStringLiteral(" - Bezier 2");
+    case daBez3:
+        return QStringLiteral(" - Bezier 3");
+    case daBez4:
+        return QStringLiteral(" - Bezier 4");
+    default:
+        return QStringLiteral(" - Other");
+    }
+}
+
+TNXWPointList::~TNXWPointList()
+{
+    Clear();
+}
+
+bool TNXWPointList::IsStartAction(TDrawAction Action)
+{
+    switch (Action) {
+    case daMove:
+    case daPoint:
+    case daNegMove:
+    case daCircle1:
+    case daRect1:
+    case daNegCircle1:
+    case daNegRect1:
+    case daAnnotateStart:
+    case daHighlightStart:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TNXWPointList::ReadLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point)
+{
+    QString rest = Line;
+    const auto ordinal = TryStrToInt64(SplitComma(rest));
+    Action = ordinal ? OrdinalToEnum<TDrawAction>(*ordinal, daNone) : daNone;
+    Point.X = getCoord(SplitComma(rest));
+    Point.Y = getCoord(SplitComma(rest));
+}
+
+void TNXWPointList::RequireLine(int i) const
+{
+    if (i < 0 || i >= Count())
+        throw eCellRefException(invalidIndex());
+}
+
+void TNXWPointList::ParsePoint(const QString &Line)
+{
+    ReadLine(Line, fAction, fRealPoint);
+}
+
+void TNXWPointList::StorePoint()
+{
+    RequireLine(fIndex);
+    SetStrings(fIndex, PointLine(fAction, fRealPoint));
+}
+
+QString TNXWPointList::CoordToStr(double Coordinate)
+{
+    char buf[80];
+    const char *end = coordChars(Coordinate, buf);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(end - buf));
+}
+
+double TNXWPointList::getCoord(const QString &Text)
+{
+    return StrToFloatDef(Text, 0);
+}
+
+QString TNXWPointList::PointLine(TDrawAction Action, const TNXWRealPoint &Point)
+{
+    char buf[200];
+    char *end = std::to_chars(buf, buf + 8, static_cast<int>(Action)).ptr;
+    *end++ = ',';
+    end = coordChars(Point.X, end);
+    *end++ = ',';
+    end = coordChars(Point.Y, end);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(end - buf));
+}
+
+void TNXWPointList::Clear()
+{
+    TStringList::Clear();
+    fIndex = -1;
+    fPointCount = 0;
+}
+
+void TNXWPointList::SetText(const QString &Text)
+{
+    Clear();
+    TStringList::SetText(Text);
+}
+
+void TNXWPointList::AddPoint(TDrawAction Action, const TNXWRealPoint &Point)
+{
+    Add(PointLine(Action, Point));
+    ++fPointCount;
+}
+
+void TNXWPointList::SetIndex(int Value)
+{
+    if (Value < -1 || Value >= Count())
+        throw eCellRefException(invalidIndex());
+    fIndex = Value;
+    if (Value >= 0)
+        ParsePoint(Strings(Value));
+}
+
+void TNXWPointList::SetAction(TDrawAction Value)
+{
+    if (Value == fAction)
+        return;
+    RequireLine(fIndex); // the field changes only when its line can take it
+    fAction = Value;
+    StorePoint();
+}
+
+void TNXWPointList::SetRealPoint(const TNXWRealPoint &Value)
+{
+    if (Value.X == fRealPoint.X && Value.Y == fRealPoint.Y)
+        return;
+    RequireLine(fIndex);
+    fRealPoint = Value;
+    StorePoint();
+}
+
+void TNXWPointList::Assign(const TStringList &Source)
+{
+    if (&Source == this)
+        return;
+    if (const auto *points = dynamic_cast<const TNXWPointList *>(&Source)) {
+        fAction = points->fAction;
+        fRealPoint = points->fRealPoint;
+    }
+    Clear();
+    for (int i = 0; i < Source.Count(); ++i)
+        Add(Source.Strings(i));
+}
+
+int TNXWPointList::FindFirst(int i)
+{
+    int first = 0;
+    for (int k = i; k >= 1; --k) {
+        SetIndex(k);
+        if (IsStartAction(fAction)) {
+            first = k;
+            break;
+        }
+    }
+    SetIndex(i);
+    return first;
+}
+
+int TNXWPointList::FindLast(int i)
+{
+    int last = Count() - 1;
+    for (int k = std::max(i, 0); k <= Count() - 2; ++k) {
+        SetIndex(k);
+        if (fAction == daClose) {
+            last = k;
+            break;
+        }
+        if (k != i && (IsStartAction(fAction) || fAction == daNegPoint)) {
+            last = k - 1;
+            break;
+        }
+    }
+    SetIndex(i);
+    return last;
+}
+
+void TNXWPointList::deleteLines(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, Count() - 1);
+    for (int k = last; k >= first; --k)
+        Delete(k);
+}
+
+void TNXWPointList::DeletePoint(int i)
+{
+    RequireLine(i);
+    SetIndex(i);
+    switch (fAction) {
+    case daNone:
+    case daPoint:
+    case daNegPoint:
+        Delete(i);
+        fPointCount = std::max(fPointCount - 1, 0);
+        break;
+    case daCircle1:
+    case daRect1:
+    case daNegCircle1:
+    case daNegRect1:
+        deleteLines(i, i + 2);
+        fPointCount = 0;
+        break;
+    case daCircle2:
+    case daRect2:
+        deleteLines(i - 1, i + 1);
+        fPointCount = 0;
+        break;
+    case daCircle3:
+    case daRect3:
+        deleteLines(i - 2, i);
+        fPointCount = 0;
+        break;
+    case daMove:
+    case daLine:
+    case daClose:
+    case daNegMove:
+    case daArc2:
+    case daArc3:
+    case daAnnotateStart:
+    case daAnnotateLine:
+    case daAnnotateEnd:
+    case daHighlightStart:
+    case daHighlightLine:
+    case daHighlightEnd: {
+        const int first = FindFirst(i);
+        const int last = FindLast(i);
+        deleteLines(first, last);
+        fPointCount = 0;
+        break;
+    }
+    default: // single markers of arcs, circles, rectangles, fonts and curves are not deleted on their own
+        return;
+    }
+    // Keep the current line on the list, so the parsed fields always describe a line that exists.
+    const int index = std::min(i, Count() - 1);
+    fIndex = -1;
+    SetIndex(index);
+}
+
+void TNXWPointList::GetMinMax(double &MinX, double &MinY, double &MaxX, double &MaxY)
+{
+    MinX = MinY = noDistance;
+    MaxX = MaxY = -noDistance;
+    if (Count() == 0)
+        return;
+    const int saved = fIndex;
+    for (int k = 0; k < Count(); ++k) {
+        SetIndex(k);
+        switch (fAction) {
+        case daNone:
+        case daAnnotateLine:
+        case daAnnotateEnd:
+        case daHighlightLine:
+        case daHighlightEnd:
+        case daAnnotateFont:
+            continue;
+        default:
+            break;
+        }
+        if (fAction == daCircle3 && k >= 2) {
+            TDrawAction a1, a2;
+            TNXWRealPoint p1, p2;
+            ReadLine(Strings(k - 2), a1, p1);
+            ReadLine(Strings(k - 1), a2, p2);
+            TNXWRealPoint centre;
+            double radius = 0;
+            if (circleThrough(p1, p2, fRealPoint, centre, radius)) {
+                const double cx = std::nearbyint(centre.X);
+                const double cy = std::nearbyint(centre.Y);
+                const double r = std::nearbyint(radius);
+                widen(cx - r, cy - r, MinX, MinY, MaxX, MaxY);
+                widen(cx + r, cy + r, MinX, MinY, MaxX, MaxY);
+                continue;
+            }
+            // Three points on one line make no circle: the point itself still belongs to the extents.
+        }
+        widen(fRealPoint.X, fRealPoint.Y, MinX, MinY, MaxX, MaxY);
+    }
+    if (saved == -1)
+        fIndex = -1; // Action and RealPoint keep the last line's values
+    else
+        SetIndex(std::clamp(saved, 0, Count() - 1));
+}
+
+int TNXWPointList::GetCurrentPointCount()
+{
+    if (Count() == 0)
+        return 0;
+    SetIndex(Count() - 1);
+    switch (fAction) {
+    case daNone:
+    case daClose:
+    case daCircle3:
+    case daRect3:
+    case daAnnotateEnd:
+    case daHighlightEnd:
+    case daBez4:
+        return 0;
+    default:
+        break;
+    }
+    SetIndex(FindFirst(fIndex));
+    switch (fAction) {
+    case daMove:
+    case daNegMove:
+    case daCircle1:
+    case daRect1:
+    case daNegCircle1:
+    case daNegRect1:
+    case daHighlightStart:
+        return Count() - fIndex;
+    default:
+        return 0;
+    }
+}
+
+TNXWRealPoint TNXWEditPointList::getPoint(int i) const
+{
+    RequireLine(i);
+    TDrawAction action;
+    TNXWRealPoint point;
+    ReadLine(Strings(i), action, point);
+    return point;
+}
+
+TDrawAction TNXWEditPointList::getPointAction(int i) const
+{
+    RequireLine(i);
+    TDrawAction action;
+    TNXWRealPoint point;
+    ReadLine(Strings(i), action, point);
+    return action;
+}
+
+void TNXWEditPointList::setPoint(int i, const TNXWRealPoint &Point)
+{
+    RequireLine(i);
+    QString rest = Strings(i);
+    const QString action = SplitComma(rest);
+    const bool more = rest.count(QLatin1Char(',')) >= 2; // fields after the coordinates are kept
+    SplitComma(rest);
+    SplitComma(rest);
+    const QChar comma = QLatin1Char(',');
+    QString line = action + comma + CoordToStr(Point.X) + comma + CoordToStr(Point.Y);
+    if (more)
+        line += comma + rest;
+    SetStrings(i, line);
+    if (i == fIndex)
+        ParsePoint(line);
+}
+
+void TNXWEditPointList::setPointAction(int i, TDrawAction Action)
+{
+    RequireLine(i);
+    const QString old = Strings(i);
+    const qsizetype comma = old.indexOf(QLatin1Char(','));
+    const QString line = QString::number(static_cast<int>(Action)) + (comma < 0 ? QString() : old.mid(comma));
+    SetStrings(i, line);
+    if (i == fIndex)
+        ParsePoint(line);
+}
+
+void TNXWEditPointList::InsertPoint(TDrawAction Action, const TNXWRealPoint &Point, int i)
+{
+    if (i < 0 || i > Count())
+        throw eCellRefException(invalidIndex());
+    Insert(i, PointLine(Action, Point));
+    SetIndex(i);
+    ++fPointCount;
+}
+
+double TNXWEditPointList::PointLineDistance(const TNXWRealPoint &P, int i, int j) const
+{
+    const auto onPath = [](TDrawAction a) {
+        switch (a) {
+        case daMove:
+        case daPoint:
+        case daLine:
+        case daClose:
+        case daNegMove:
+        case daArc3:
+        case daHighlightStart:
+        case daHighlightLine:
+        case daHighlightEnd:
+        case daBez4:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (!onPath(getPointAction(i)) || !onPath(getPointAction(j)))
+        return noDistance;
+    const TNXWRealPoint a = getPoint(i);
+    const TNXWRealPoint b = getPoint(j);
+    const bool inX = std::min(a.X, b.X) < P.X && P.X < std::max(a.X, b.X);
+    const bool inY = std::min(a.Y, b.Y) < P.Y && P.Y < std::max(a.Y, b.Y);
+    if (!inX && !inY)
+        return noDistance;
+    // The line in general form a·x + b·y + c = 0.
+    const double la = b.Y - a.Y;
+    const double lb = a.X - b.X;
+    const double lc = -(la * a.X + lb * a.Y);
+    const double norm = std::sqrt(la * la + lb * lb);
+    if (!(norm > 0) || !std::isfinite(norm))
+        return noDistance;
+    const double d = std::fabs(la * P.X + lb * P.Y + lc) / norm;
+    return std::isfinite(d) ? d : noDistance;
+}
+
+double TNXWEditPointList::ClosestLineDistance(const TNXWRealPoint &P, int &StartIndex, int &EndIndex,
+                                              TTabletAction TakeoffType) const
+{
+    double best = noDistance;
+    const auto test = [&](int i, int j) {
+        const double d = PointLineDistance(P, i, j);
+        if (d < best) {
+            best = d;
+            StartIndex = i;
+            EndIndex = j;
+        }
+    };
+    for (int k = 0; k + 1 < Count(); ++k)
+        test(k, k + 1);
+    if ((TakeoffType == taArea || TakeoffType == taHighlight) && Count() > 0)
+        test(Count() - 1, 0);
+    return best;
+}
+
+double TNXWEditPointList::ClosestPointDistance(const TNXWRealPoint &P, int &Index) const
+{
+    double best = noDistance;
+    for (int k = 0; k < Count(); ++k) {
+        const double d = RealPointDistance(P, getPoint(k));
+        if (d < best) {
+            best = d;
+            Index = k;
+        }
+    }
+    return best;
+}
