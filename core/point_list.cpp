@@ -1,5 +1,6 @@
 #include "core/point_list.h"
 
+#include "core/geometry.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 
@@ -79,25 +80,17 @@ char *coordChars(double value, char *out)
     return res.ptr;
 }
 
-// The circle through three points: false when they are collinear or coincident.
+// The circle through three points: false when they are collinear or coincident, or too far apart to measure.
 bool circleThrough(const TNXWRealPoint &a, const TNXWRealPoint &b, const TNXWRealPoint &c, TNXWRealPoint &centre,
                    double &radius)
 {
-    // Relative to a, so distant drawings lose no precision to cancellation.
-    const double bx = b.X - a.X, by = b.Y - a.Y;
-    const double cx = c.X - a.X, cy = c.Y - a.Y;
-    const double d = 2 * (bx * cy - by * cx);
-    if (d == 0 || !std::isfinite(d))
+    RCircle circle;
+    CircleEquation(1, a, b, c, circle);
+    if (GetGeoError() != geoNoError)
         return false;
-    const double b2 = bx * bx + by * by;
-    const double c2 = cx * cx + cy * cy;
-    const double ux = (cy * b2 - by * c2) / d;
-    const double uy = (bx * c2 - cx * b2) / d;
-    if (!std::isfinite(ux) || !std::isfinite(uy))
-        return false;
-    centre = {a.X + ux, a.Y + uy};
-    radius = std::sqrt(ux * ux + uy * uy);
-    return std::isfinite(radius);
+    centre = {circle.X, circle.Y};
+    radius = circle.R;
+    return std::isfinite(circle.X) && std::isfinite(circle.Y) && std::isfinite(circle.R);
 }
 
 void widen(double x, double y, double &minX, double &minY, double &maxX, double &maxY)
@@ -543,12 +536,12 @@ double TNXWEditPointList::PointLineDistance(const TNXWRealPoint &P, int i, int j
     const bool inY = std::min(a.Y, b.Y) < P.Y && P.Y < std::max(a.Y, b.Y);
     if (!inX && !inY)
         return noDistance;
-    // The line in general form a·x + b·y + c = 0.
-    const double la = b.Y - a.Y;
-    const double lb = a.X - b.X;
-    const double lc = -(la * a.X + lb * a.Y);
+    RLineABC line;
+    RLinePD unused;
+    LineEquation(0, a, b, line, unused);
+    const double la = line.A, lb = line.B, lc = line.C;
     const double norm = std::sqrt(la * la + lb * lb);
-    if (!(norm > 0) || !std::isfinite(norm))
+    if (GetGeoError() != geoNoError || !(norm > 0) || !std::isfinite(norm))
         return noDistance;
     const double d = std::fabs(la * P.X + lb * P.Y + lc) / norm;
     return std::isfinite(d) ? d : noDistance;
