@@ -1,0 +1,207 @@
+#include "platform/gdi/gdi.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace {
+
+// Ordered-dither thresholds: the first k cells in this order spread k dots as evenly as an 8 by 8 tile allows,
+// which gives the percentage patterns without hand-placing their dots.
+constexpr int kDither[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+};
+
+constexpr GdiHatchBits percent(int percentage)
+{
+    const int dots = (percentage * 64 + 50) / 100;
+    GdiHatchBits bits{};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            if (kDither[r][c] < dots)
+                bits[r] |= static_cast<std::uint8_t>(0x80 >> c);
+    return bits;
+}
+
+// Diagonal lines from the top left to the bottom right, one every `period` pixels and `width` pixels wide; mirrored
+// they run from the top right to the bottom left.
+constexpr GdiHatchBits downward(int period, int width)
+{
+    GdiHatchBits bits{};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            if (((c - r) % period + period) % period < width)
+                bits[r] |= static_cast<std::uint8_t>(0x80 >> c);
+    return bits;
+}
+
+constexpr GdiHatchBits mirrored(GdiHatchBits bits)
+{
+    for (auto &row : bits) {
+        std::uint8_t m = 0;
+        for (int c = 0; c < 8; ++c)
+            if (row & (1 << c))
+                m |= static_cast<std::uint8_t>(0x80 >> c);
+        row = m;
+    }
+    return bits;
+}
+
+constexpr GdiHatchBits kDashedDownward = {
+    0b10001000, 0b01000100, 0b00100010, 0b00010001, 0, 0, 0, 0,
+};
+
+constexpr std::array<GdiHatchBits, GdiHatchStyleCount> kPatterns = {{
+    // Horizontal
+    {0b11111111, 0, 0, 0, 0, 0, 0, 0},
+    // Vertical
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+    // ForwardDiagonal, BackwardDiagonal
+    downward(8, 1),
+    mirrored(downward(8, 1)),
+    // Cross
+    {0b11111111, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+    // DiagonalCross
+    {0b10000001, 0b01000010, 0b00100100, 0b00011000, 0b00011000, 0b00100100, 0b01000010, 0b10000001},
+    // 5 to 90 percent
+    percent(5),
+    percent(10),
+    percent(20),
+    percent(25),
+    percent(30),
+    percent(40),
+    percent(50),
+    percent(60),
+    percent(70),
+    percent(75),
+    percent(80),
+    percent(90),
+    // Light, dark and wide diagonals: light and dark twice as dense as the plain diagonal, dark twice as wide,
+    // wide three times as wide at the plain spacing.
+    downward(4, 1),
+    mirrored(downward(4, 1)),
+    downward(4, 2),
+    mirrored(downward(4, 2)),
+    downward(8, 3),
+    mirrored(downward(8, 3)),
+    // LightVertical, LightHorizontal
+    {0b10001000, 0b10001000, 0b10001000, 0b10001000, 0b10001000, 0b10001000, 0b10001000, 0b10001000},
+    {0b11111111, 0, 0, 0, 0b11111111, 0, 0, 0},
+    // NarrowVertical, NarrowHorizontal
+    {0b10101010, 0b10101010, 0b10101010, 0b10101010, 0b10101010, 0b10101010, 0b10101010, 0b10101010},
+    {0b11111111, 0, 0b11111111, 0, 0b11111111, 0, 0b11111111, 0},
+    // DarkVertical, DarkHorizontal
+    {0b11001100, 0b11001100, 0b11001100, 0b11001100, 0b11001100, 0b11001100, 0b11001100, 0b11001100},
+    {0b11111111, 0b11111111, 0, 0, 0b11111111, 0b11111111, 0, 0},
+    // DashedDownwardDiagonal, DashedUpwardDiagonal
+    kDashedDownward,
+    mirrored(kDashedDownward),
+    // DashedHorizontal, DashedVertical
+    {0b11110000, 0, 0, 0, 0b00001111, 0, 0, 0},
+    {0b10000000, 0b10000000, 0b10000000, 0b10000000, 0b00001000, 0b00001000, 0b00001000, 0b00001000},
+    // SmallConfetti
+    {0b10000000, 0b00001000, 0b00000010, 0b00100000, 0b00000100, 0b01000000, 0b00000001, 0b00010000},
+    // LargeConfetti
+    {0b11000001, 0b11000000, 0b00001100, 0b00001100, 0b01100000, 0b01100011, 0b00000011, 0b00000000},
+    // ZigZag
+    {0b10000001, 0b01000010, 0b00100100, 0b00011000, 0, 0, 0, 0},
+    // Wave
+    {0, 0b01100000, 0b10010000, 0b00001001, 0b00000110, 0, 0, 0},
+    // DiagonalBrick
+    {0b00000001, 0b00000010, 0b00000100, 0b00001000, 0b10010000, 0b01100000, 0b01100000, 0b10010000},
+    // HorizontalBrick
+    {0b11111111, 0b10000000, 0b10000000, 0b10000000, 0b11111111, 0b00001000, 0b00001000, 0b00001000},
+    // Weave
+    {0b10001000, 0b01010100, 0b00100010, 0b01000101, 0b10001000, 0b00010100, 0b00100010, 0b01010001},
+    // Plaid
+    {0b10101010, 0b01010101, 0b10101010, 0b01010101, 0b11110000, 0b11110000, 0b11110000, 0b11110000},
+    // Divot
+    {0, 0b00100000, 0b00010000, 0b00100000, 0, 0b00000010, 0b00000001, 0b00000010},
+    // DottedGrid
+    {0b10101010, 0, 0b10000000, 0, 0b10000000, 0, 0b10000000, 0},
+    // DottedDiamond
+    {0b10000001, 0, 0b00100100, 0, 0b00011000, 0, 0b01000010, 0},
+    // Shingle
+    {0b11000000, 0b00110000, 0b00001100, 0b00000011, 0b00000001, 0b00000001, 0b00000001, 0b00000001},
+    // Trellis
+    {0b11111111, 0b01100110, 0b11111111, 0b10011001, 0b11111111, 0b01100110, 0b11111111, 0b10011001},
+    // Sphere: a shaded ball with its highlight towards the top left
+    {0, 0b00111100, 0b01001110, 0b01011110, 0b01111110, 0b01111110, 0b00111100, 0},
+    // SmallGrid
+    {0b11111111, 0b10001000, 0b10001000, 0b10001000, 0b11111111, 0b10001000, 0b10001000, 0b10001000},
+    // SmallCheckerBoard, LargeCheckerBoard
+    {0b11001100, 0b11001100, 0b00110011, 0b00110011, 0b11001100, 0b11001100, 0b00110011, 0b00110011},
+    {0b11110000, 0b11110000, 0b11110000, 0b11110000, 0b00001111, 0b00001111, 0b00001111, 0b00001111},
+    // OutlinedDiamond, SolidDiamond: one diamond per tile, apart from its neighbours
+    {0b00010000, 0b00101000, 0b01000100, 0b10000010, 0b01000100, 0b00101000, 0b00010000, 0},
+    {0b00010000, 0b00111000, 0b01111100, 0b11111110, 0b01111100, 0b00111000, 0b00010000, 0},
+}};
+
+} // namespace
+
+const GdiHatchBits &GdiHatchPattern(int style)
+{
+    if (style < 0 || style >= GdiHatchStyleCount)
+        style = ghsHorizontal;
+    return kPatterns[static_cast<std::size_t>(style)];
+}
+
+QBrush GdiHatchBrush(int style, const QColor &fore, const QColor &back)
+{
+    const GdiHatchBits &bits = GdiHatchPattern(style);
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    const QRgb f = fore.rgba();
+    const QRgb b = back.rgba();
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            tile.setPixel(c, r, qPremultiply((bits[r] & (0x80 >> c)) ? f : b));
+    return QBrush(tile);
+}
+
+QList<qreal> GdiDashPattern(GdiDashStyle style)
+{
+    switch (style) {
+    case GdiDashStyle::Dash:
+        return {6, 2, 6, 2};
+    case GdiDashStyle::Dot:
+        return {2, 2, 2, 2};
+    case GdiDashStyle::DashDot:
+        return {6, 2, 2, 2};
+    case GdiDashStyle::DashDotDot:
+        return {6, 2, 2, 2, 2, 2};
+    case GdiDashStyle::Solid:
+        break;
+    }
+    return {};
+}
+
+bool GdiNotXorScope::Supported(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    switch (static_cast<const QImage *>(device)->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+GdiNotXorScope::GdiNotXorScope(QPainter &painter) : fPainter(painter)
+{
+    fPainter.save();
+    fPainter.setRenderHint(QPainter::Antialiasing, false);
+    fPainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (Supported(fPainter))
+        fPainter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+}
+
+GdiNotXorScope::~GdiNotXorScope()
+{
+    fPainter.restore();
+}
