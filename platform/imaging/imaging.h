@@ -178,6 +178,7 @@ public:
 
 private:
     struct Pyramid;
+    void preparePage(const QImage &page);
     std::unique_ptr<Pyramid> fPyramid;
 };
 

@@ -242,22 +242,21 @@ int infoFrom(const Source &src, FileInfo &info)
     return code::FileFormat;
 }
 
-// Brings a freshly decoded page to the depth the caller asked for.
+// Brings a freshly decoded page to the depth the caller asked for. Depths a page is not kept at (2, 4, 16, 48 bits)
+// and 1 bit for a deeper page load as decoded: a page is never made poorer than the file holds.
 int toRequestedDepth(Bitmap &bitmap, int bitsPerPixel)
 {
-    if (bitsPerPixel == 0 || bitsPerPixel == bitmap.BitsPerPixel())
+    if (bitsPerPixel == bitmap.BitsPerPixel())
         return code::Success;
     switch (bitsPerPixel) {
     case 8:
         return IsGreyScale(bitmap) ? GreyScale(bitmap, 8) : ColourRes(bitmap, 8);
     case 24:
-    case 32:
         return ColourRes(bitmap, 24);
-    case 1:
-        // A page is never made poorer than the file holds; a 1-bit request of a deeper page keeps its depth.
-        return code::Success;
+    case 32:
+        return bitmap.BitsPerPixel() == 24 ? code::Success : ColourRes(bitmap, 24);
     default:
-        return code::BitsPerPixel;
+        return code::Success;
     }
 }
 

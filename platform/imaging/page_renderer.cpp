@@ -154,7 +154,7 @@ qint64 PageRenderer::MemoryUsed() const
     return n;
 }
 
-void PageRenderer::Prepare(const QImage &page)
+void PageRenderer::preparePage(const QImage &page)
 {
     if (page.isNull()) {
         fPyramid.reset();
@@ -203,12 +203,29 @@ void PageRenderer::Prepare(const QImage &page)
     }
 }
 
+void PageRenderer::Prepare(const QImage &page)
+{
+    preparePage(page);
+    if (!fPyramid || fPyramid->base.isNull())
+        return;
+    Pyramid &p = *fPyramid;
+    while (true) {
+        const QImage &from = p.levels.empty() ? p.base : p.levels.back();
+        if (from.width() <= 1 && from.height() <= 1)
+            break;
+        QImage next = halve(from, p.grey, &p.greyLut, &p.palette);
+        if (next.isNull())
+            break;
+        p.levels.push_back(next);
+    }
+}
+
 void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &source, const QRectF &dest,
                          const QRect &clip)
 {
     if (page.isNull() || source.width() <= 0 || source.height() <= 0 || dest.width() <= 0 || dest.height() <= 0)
         return;
-    Prepare(page);
+    preparePage(page);
     if (!fPyramid || fPyramid->base.isNull())
         return;
     Pyramid &p = *fPyramid;

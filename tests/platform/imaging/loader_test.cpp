@@ -1,6 +1,6 @@
 #include "platform/imaging/imaging.h"
 
-#include "test_images.h"
+#include "support/test_images.h"
 
 #include <gtest/gtest.h>
 
