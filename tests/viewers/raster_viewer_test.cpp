@@ -1,0 +1,399 @@
+#include "viewers/raster_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A viewer of a 2000 x 1000 page in a 500 x 500 drawing area, fitted.
+class RasterViewerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QImage page(2000, 1000, QImage::Format_Grayscale8);
+        page.fill(255);
+        for (int x = 0; x < 2000; ++x)
+            page.scanLine(500)[x] = 0;
+        loadPage(page, 0);
+        viewer.SetLEADImage(&image);
+        viewer.resize(500, 500);
+        viewer.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(viewer.PaintBox()->size(), QSize(500, 500));
+        viewer.RestoreToFullSize();
+    }
+
+    void loadPage(const QImage &page, int dpi)
+    {
+        imaging::Bitmap b;
+        b.SetImage(page);
+        b.SetResolution(dpi, dpi);
+        image.SetBitmapHdl(b);
+        image.UpdateDrawingBitmap();
+    }
+
+    QWidget *box() { return viewer.PaintBox(); }
+
+    void click(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::mouseClick(box(), button, mods, at);
+    }
+
+    TNXWLEADImage image;
+    TNXWLEADViewer viewer;
+};
+
+TEST_F(RasterViewerTest, FitsThePageCentred)
+{
+    EXPECT_TRUE(viewer.Restored());
+    EXPECT_EQ(viewer.PictureRect(), Rect(0, 0, 1999, 999));
+    EXPECT_EQ(viewer.DestRect(), Rect(0, 125, 499, 374));
+    EXPECT_DOUBLE_EQ(viewer.Scale(), 499.0 / 1999 * 100);
+    EXPECT_DOUBLE_EQ(viewer.MinZoom(), 499.0 / 1999 * 50);
+    EXPECT_EQ(viewer.SizeX(), 2000);
+    EXPECT_EQ(viewer.LogicalWidth(), 500);
+    EXPECT_EQ(viewer.DrawingExtents(), (TNXWRealPoint{2000, 1000}));
+    const TFRect r = viewer.DrawingRectangle();
+    EXPECT_EQ(r.Right, 1999);
+    EXPECT_EQ(r.Bottom, 999);
+}
+
+TEST_F(RasterViewerTest, ScreenAndDrawingPointsConvertBothWays)
+{
+    // Every screen pixel of the destination comes back to itself.
+    const TRect d = viewer.DestRect();
+    for (int y = d.Top; y <= d.Bottom; y += 7)
+        for (int x = d.Left; x <= d.Right; x += 3) {
+            const TNXWRealPoint p = viewer.PointScreenToDrawing(QPoint(x, y));
+            ASSERT_EQ(viewer.PointDrawingToScreen(p), QPoint(x, y)) << x << "," << y;
+        }
+    // Screen to drawing does not round.
+    const TNXWRealPoint p = viewer.PointScreenToDrawing(QPoint(1, 126));
+    EXPECT_DOUBLE_EQ(p.X, 1 / viewer.Zoom());
+    EXPECT_DOUBLE_EQ(p.Y, 1 / viewer.Zoom());
+    // Drawing to screen rounds halves to even: at zoom 0.5, x 1 lands on 0.5 -> 0 and x 3 on 1.5 -> 2.
+    viewer.SetDestRect(Rect(0, 0, 1000, 500));
+    viewer.SetPictureRect(Rect(0, 0, 2000, 1000));
+    viewer.ZoomFinish(TNXWRealPoint{0, 0}, 50, true, true, true);
+    ASSERT_DOUBLE_EQ(viewer.Zoom(), 499.0 / 1999);
+    EXPECT_EQ(viewer.GetPoint(TFPoint{0, 0, 0}), viewer.PointDrawingToScreen({0, 0}));
+}
+
+TEST_F(RasterViewerTest, ZoomToolClicksZoomAboutThePoint)
+{
+    viewer.setAllTools(1, 0, 0, 0);
+    const double before = viewer.Scale();
+    const QPoint at(300, 250);
+    const TNXWRealPoint under = viewer.PointScreenToDrawing(at);
+    click(Qt::LeftButton, at);
+    EXPECT_NEAR(viewer.Scale(), before * 1.2, before * 0.005);
+    const QPoint after = viewer.PointDrawingToScreen(under);
+    EXPECT_LE((after - at).manhattanLength(), 2);
+    EXPECT_FALSE(viewer.Restored());
+    click(Qt::RightButton, at);
+    EXPECT_NEAR(viewer.Scale(), before, before * 0.005);
+    // Zooming out stops at half the fit.
+    for (int i = 0; i < 10; ++i)
+        click(Qt::RightButton, at);
+    EXPECT_NEAR(viewer.Scale(), viewer.MinZoom(), viewer.MinZoom() * 0.005);
+}
+
+TEST_F(RasterViewerTest, HandDragPansWithinThePage)
+{
+    viewer.ZoomCenter(1000, 500, 100);
+    viewer.setAllTools(3, 0, 0, 0);
+    int draws = 0;
+    viewer.OnDraw = [&](void *) { ++draws; };
+    const TRect before = viewer.DestRect();
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 250));
+    QTest::mouseMove(box(), QPoint(290, 270));
+    QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 280));
+    EXPECT_EQ(viewer.DestRect().Left, before.Left + 50);
+    EXPECT_EQ(viewer.DestRect().Top, before.Top + 30);
+    EXPECT_GE(draws, 1);
+
+    // A drag to the right by 50 with the page's left edge 20 pixels out moves it by 20.
+    viewer.SetDestRect(Rect(-20, -300, 1979, 699));
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    EXPECT_EQ(viewer.DestRect().Left, 0);
+}
+
+// A release over the hand cursor used to pan from whatever pan point was left from an earlier drag.
+TEST_F(RasterViewerTest, ReleaseWithoutItsOwnPressDoesNotPan)
+{
+    viewer.ZoomCenter(1000, 500, 100);
+    viewer.setAllTools(3, 0, 0, 0);
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    viewer.setAllTools(0, 0, 0, 0);
+    int downs = 0;
+    viewer.OnMouseDown = [&](void *, TMouseButton, TShiftState, int, int) { ++downs; };
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 400));
+    EXPECT_EQ(downs, 1);
+    viewer.setAllTools(3, 0, 0, 0); // the tool changes while the button is down
+    const TRect before = viewer.DestRect();
+    QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 430));
+    EXPECT_EQ(viewer.DestRect(), before);
+}
+
+TEST_F(RasterViewerTest, MiddleButtonPansWithTheCtrlToolAndEndsWithIt)
+{
+    viewer.ZoomCenter(1000, 500, 100);
+    viewer.setAllTools(0, 0, 3, 0);
+    int hostEvents = 0;
+    viewer.OnMouseDown = [&](void *, TMouseButton, TShiftState, int, int) { ++hostEvents; };
+    viewer.OnMouseUp = [&](void *, TMouseButton, TShiftState, int, int) { ++hostEvents; };
+    const TRect before = viewer.DestRect();
+    QTest::mousePress(box(), Qt::MiddleButton, Qt::NoModifier, QPoint(250, 250));
+    QTest::mouseMove(box(), QPoint(230, 240));
+    QTest::mouseRelease(box(), Qt::MiddleButton, Qt::NoModifier, QPoint(220, 240));
+    EXPECT_EQ(viewer.DestRect().Left, before.Left - 30);
+    EXPECT_EQ(viewer.DestRect().Top, before.Top - 10);
+    EXPECT_EQ(hostEvents, 0);
+    // The pan is over: a later move over the page does not drag it along.
+    QTest::mouseMove(box(), QPoint(100, 100));
+    EXPECT_EQ(viewer.DestRect().Left, before.Left - 30);
+}
+
+TEST_F(RasterViewerTest, RubberRectangleZoom)
+{
+    viewer.SetZoomRectangle(true);
+    viewer.setAllTools(2, 0, 0, 0);
+    const double before = viewer.Scale();
+    // A click without moving leaves the rectangle following the pointer.
+    click(Qt::LeftButton, QPoint(100, 200));
+    EXPECT_DOUBLE_EQ(viewer.Scale(), before);
+    QTest::mouseMove(box(), QPoint(200, 250));
+    const TNXWRealPoint centre = viewer.PointScreenToDrawing(QPoint(150, 225));
+    // The next click zooms to the rectangle between the two clicks: factor min(500/100, 500/50).
+    click(Qt::LeftButton, QPoint(200, 250));
+    EXPECT_NEAR(viewer.Scale(), before * 5, before * 0.05);
+    const QPoint c = viewer.PointDrawingToScreen(centre);
+    EXPECT_LE((c - QPoint(250, 250)).manhattanLength(), 4);
+}
+
+TEST_F(RasterViewerTest, RubberRectangleDrawsNotXor)
+{
+    viewer.setAllTools(2, 0, 0, 0);
+    box()->repaint();
+    const QImage clean = box()->grab().toImage();
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(box(), QPoint(300, 200));
+    box()->repaint();
+    const QImage drawn = box()->grab().toImage();
+    EXPECT_NE(drawn, clean);
+    // Switching the mode off ends the zoom and erases the rectangle by drawing it again.
+    viewer.SetZoomRectangle(true);
+    viewer.SetZoomRectangle(false);
+    box()->repaint();
+    EXPECT_EQ(box()->grab().toImage(), clean);
+}
+
+TEST_F(RasterViewerTest, HostPaintsOnDrawCanvasAfterThePage)
+{
+    int draws = 0;
+    viewer.OnDraw = [&](void *sender) {
+        EXPECT_EQ(sender, &viewer);
+        ++draws;
+        viewer.DrawCanvas()->fillRect(QRect(10, 10, 5, 5), Qt::red);
+    };
+    viewer.InvalidateControl();
+    box()->repaint();
+    EXPECT_EQ(draws, 1);
+    const QImage shot = box()->grab().toImage();
+    EXPECT_EQ(shot.pixel(12, 12), qRgb(255, 0, 0));
+    // The page's line at row 500 is on screen (zoomed out: as grey at least).
+    const int row = viewer.PointDrawingToScreen({1000, 500}).y();
+    EXPECT_LT(std::min({qGray(shot.pixel(250, row - 1)), qGray(shot.pixel(250, row)), qGray(shot.pixel(250, row + 1))}),
+              235);
+
+    // Painting held back while inhibited happens once when released.
+    viewer.SetPaintInhibit(true);
+    viewer.InvalidateControl();
+    box()->repaint();
+    EXPECT_EQ(draws, 1);
+    viewer.SetPaintInhibit(false);
+    box()->repaint();
+    EXPECT_EQ(draws, 2);
+}
+
+TEST_F(RasterViewerTest, RotationsSumAndTurnThePage)
+{
+    viewer.doRotate(9000, 0);
+    EXPECT_EQ(viewer.SizeX(), 1000);
+    EXPECT_EQ(viewer.SizeY(), 2000);
+    viewer.doRotate(9000, 0);
+    EXPECT_EQ(viewer.Rotation(), 18000);
+    viewer.doRotate(9000, 0);
+    viewer.doRotate(9000, 0);
+    EXPECT_EQ(viewer.Rotation(), 36000);
+    EXPECT_EQ(viewer.SizeX(), 2000);
+    EXPECT_TRUE(viewer.Restored());
+    // A free angle: the page grows to hold its corners, white where uncovered, and is fitted again.
+    viewer.doRotate(150, 0);
+    EXPECT_EQ(viewer.Rotation(), 36150);
+    EXPECT_GT(viewer.SizeY(), 1000);
+    EXPECT_EQ(qGray(imaging::PixelColour(image.BitmapHdl(), 0, 0)), 255);
+    // Writing Rotation stores the number only.
+    viewer.SetRotation(0);
+    EXPECT_GT(viewer.SizeY(), 1000);
+}
+
+TEST_F(RasterViewerTest, DrawingInfoLines)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QString text;
+    viewer.GetDrawingInfo(text);
+    EXPECT_EQ(text, QStringLiteral("Rotation: 0.00\nWidth(pixels): 2000\nHeight(pixels): 1000\nBitsPerPixel: 8\n"
+                                   "Dpi(H): 0\nDpi(V): 0"));
+    image.SetBitmapXRes(200);
+    image.SetBitmapYRes(100);
+    viewer.SetRotation(-150);
+    viewer.GetDrawingInfo(text);
+    EXPECT_EQ(text, QStringLiteral("Rotation: -1.50\nWidth(pixels): 2000\nHeight(pixels): 1000\nWidth(in): 10.00\n"
+                                   "Height(in): 10.00\nBitsPerPixel: 8\nDpi(H): 200\nDpi(V): 100"));
+    // The user's number format.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    viewer.GetDrawingInfo(text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Rotation: -1,50\n"))) << text.toStdString();
+    QLocale::setDefault(before);
+}
+
+TEST_F(RasterViewerTest, UnsupportedMembersRaiseTheirTexts)
+{
+    QString s;
+    const std::pair<std::function<void()>, const char *> cases[] = {
+        {[&] { viewer.Error(s); }, "TNXWLEADViewer.Error - Function not yet imlimented"},
+        {[&] { viewer.LoadFromBitmap(QImage()); }, "TNXWLEADViewer.LoadFromBitmap - Function not yet imlimented"},
+        {[&] { viewer.SaveToBMP(QString()); }, "TNXWLEADViewer.SaveToBMP - Function not yet imlimented"},
+        {[&] { viewer.SetScale(100); }, "TNXWLEADViewer.setScale - Function not yet imlimented"},
+        {[&] { viewer.SetFileName(QString()); }, "TNXWLEADViewer.setFileName - Should not do this"},
+        {[&] { viewer.SetPageNo(1); }, "TNXWLEADViewer.setPageNo - Should not do this"},
+        {[&] { viewer.SetPages(1); }, "TNXWLEADViewer.setPages - Should not do this"},
+    };
+    for (const auto &c : cases) {
+        try {
+            c.first();
+            ADD_FAILURE() << "no exception for " << c.second;
+        } catch (const eLEADViewerException &e) {
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.second));
+        }
+    }
+}
+
+TEST_F(RasterViewerTest, PlainAnswers)
+{
+    EXPECT_EQ(viewer.PaletteSize(), 8);
+    EXPECT_EQ(viewer.ViewBufferID(), 1000);
+    EXPECT_TRUE(viewer.SupportsTrace() && viewer.Allow_Rotation() && viewer.Allow_Deskew() && viewer.Allow_Save() &&
+                viewer.Enable_ScrollBars() && viewer.Allow_Anti_Aliasing() && viewer.Allow_Dithering());
+    EXPECT_FALSE(viewer.DrawingLoadError());
+    EXPECT_EQ(viewer.ViewerType(), tv_Raster);
+    EXPECT_EQ(viewer.FindTracePoint(100, 100, 0xFFFFFF), kNoTracePoint);
+    EXPECT_EQ(viewer.FindTracePoint(100, 499.6, 0xFFFFFF), QPoint(100, 500));
+    EXPECT_EQ(viewer.GetColor(viewer.PointDrawingToScreen({100, 100})), 0xFFFFFF);
+    TNXWLEADViewer empty;
+    EXPECT_EQ(empty.SizeX(), 0);
+    EXPECT_EQ(empty.DpiX(), 0);
+    EXPECT_TRUE(empty.FileName().isEmpty());
+    EXPECT_EQ(empty.PointScreenToDrawing(QPoint(5, 5)), (TNXWRealPoint{0, 0}));
+    EXPECT_EQ(empty.FindTracePoint(1, 1, 0), kNoTracePoint);
+}
+
+TEST_F(RasterViewerTest, FreedPopupMenuIsForgotten)
+{
+    auto *menu = new QMenu;
+    viewer.SetViewPopupMenu(menu);
+    EXPECT_EQ(viewer.ViewPopupMenu(), menu);
+    delete menu;
+    EXPECT_EQ(viewer.ViewPopupMenu(), nullptr);
+}
+
+TEST_F(RasterViewerTest, ToolsChooseCursorsAndTellTheHost)
+{
+    RegisterCursor(crZoomTool, QCursor(Qt::CrossCursor));
+    viewer.ChangeTakeoffCursor(1781);
+    viewer.setAllTools(0, 1, 3, 2);
+    std::vector<bool> told;
+    viewer.OnUpdateCursor = [&](bool isTakeoff, void *) { told.push_back(isTakeoff); };
+    QTest::mouseMove(box(), QPoint(20, 20));
+    EXPECT_EQ(viewer.TakeoffCursor(), 1781);
+    QTest::mouseMove(box(), QPoint(21, 20), Qt::ShiftModifier);
+    QMouseEvent shiftMove(QEvent::MouseMove, QPointF(22, 20), box()->mapToGlobal(QPointF(22, 20)), Qt::NoButton,
+                          Qt::NoButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(box(), &shiftMove);
+    EXPECT_EQ(viewer.TakeoffCursor(), crZoomTool);
+    EXPECT_EQ(box()->cursor().shape(), Qt::CrossCursor);
+    QMouseEvent ctrlMove(QEvent::MouseMove, QPointF(23, 20), box()->mapToGlobal(QPointF(23, 20)), Qt::NoButton,
+                         Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(box(), &ctrlMove);
+    EXPECT_EQ(viewer.TakeoffCursor(), crHandTool);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_FALSE(told.back());
+
+    // With the takeoff tool, mouse events go to the host in drawing-area pixels.
+    std::vector<QPoint> downs;
+    viewer.OnMouseDown = [&](void *sender, TMouseButton b, TShiftState, int X, int Y) {
+        EXPECT_EQ(sender, box());
+        EXPECT_EQ(b, mbLeft);
+        downs.emplace_back(X, Y);
+    };
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0], QPoint(30, 40));
+}
+
+TEST_F(RasterViewerTest, ScrollBarsFollowTheView)
+{
+    viewer.SetViewScrollBars(true);
+    QCoreApplication::processEvents();
+    viewer.RestoreToFullSize();
+    EXPECT_FALSE(viewer.ScrollBarH()->isEnabled()) << "the fitted page is inside the view";
+    viewer.ZoomCenter(1000, 500, 100);
+    QScrollBar *h = viewer.ScrollBarH();
+    ASSERT_TRUE(h->isEnabled());
+    const int pw = viewer.PaintBox()->width();
+    EXPECT_EQ(h->pageStep(), pw);
+    EXPECT_EQ(h->value(), -viewer.DestRect().Left);
+    const TRect before = viewer.DestRect();
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(viewer.DestRect().Left, before.Left - 50 / 10);
+    h->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(viewer.DestRect().Left, before.Left - 5 + 50);
+}
+
+TEST_F(RasterViewerTest, ResetDrawingAsksTheHostAndFits)
+{
+    viewer.ZoomCenter(1000, 500, 100);
+    viewer.SetRotation(4500);
+    int asked = 0;
+    viewer.OnResetDrawing = [&](bool &result, void *) {
+        ++asked;
+        result = true;
+    };
+    viewer.ResetDrawing();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(viewer.Rotation(), 0);
+    EXPECT_TRUE(viewer.Restored());
+    EXPECT_EQ(ScreenCursor(), crDefault);
+    // Not while a busy cursor shows.
+    SetScreenCursor(crHourGlass);
+    viewer.ReloadDrawing();
+    SetScreenCursor(crDefault);
+    EXPECT_EQ(asked, 1);
+}
+
+} // namespace

@@ -1,0 +1,502 @@
+#include "viewers/lead_image.h"
+
+#include "viewers/imaging_errors.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kDisplayModeDefault = 0x448;
+constexpr int kDisplayModeGdiPlus = 0x1000;
+constexpr int kMaxFileNameLength = 511;
+
+// The kit's PDF engine switch belongs to the whole kit.
+bool gUsePDFEngine = false;
+
+} // namespace
+
+TNXWLEADImage::TNXWLEADImage(QWidget *parent) : QWidget(parent)
+{
+    fColor = palette().color(QPalette::Base);
+    fDisplayMode = kDisplayModeDefault | kDisplayModeGdiPlus;
+}
+
+TNXWLEADImage::~TNXWLEADImage() = default;
+
+bool TNXWLEADImage::result(int code)
+{
+    fLastError = code;
+    return fLastError == imaging::code::Success;
+}
+
+imaging::Progress TNXWLEADImage::progressHandler()
+{
+    if (!OnProgress || !EnableProgressEvent)
+        return {};
+    return [this](int percent) {
+        bool cancel = false;
+        OnProgress(percent, cancel, this);
+        return cancel ? imaging::code::UserAbort : imaging::code::Success;
+    };
+}
+
+void TNXWLEADImage::SetUseGDIPlus(bool value)
+{
+    fUseGDIPlus = value;
+}
+
+void TNXWLEADImage::SetColor(const QColor &value)
+{
+    fColor = value;
+    update();
+}
+
+// --- Page properties.
+
+QImage TNXWLEADImage::Bitmap()
+{
+    if (!fhBitmap.IsAllocated()) {
+        fLastError = imaging::code::NoBitmap;
+        return QImage();
+    }
+    fLastError = imaging::code::Success;
+    return fhBitmap.Image();
+}
+
+int TNXWLEADImage::BitmapBits() const
+{
+    return fhBitmap.IsAllocated() ? fhBitmap.BitsPerPixel() : 8;
+}
+
+int TNXWLEADImage::BitmapWidth() const
+{
+    return fhBitmap.IsAllocated() ? fhBitmap.Width() : fDrawingBitmap.width();
+}
+
+int TNXWLEADImage::BitmapHeight() const
+{
+    return fhBitmap.IsAllocated() ? fhBitmap.Height() : fDrawingBitmap.height();
+}
+
+int TNXWLEADImage::BitmapXRes() const
+{
+    return fhBitmap.XResolution();
+}
+
+void TNXWLEADImage::SetBitmapXRes(int value)
+{
+    fhBitmap.SetResolution(value, fhBitmap.YResolution());
+}
+
+int TNXWLEADImage::BitmapYRes() const
+{
+    return fhBitmap.YResolution();
+}
+
+void TNXWLEADImage::SetBitmapYRes(int value)
+{
+    fhBitmap.SetResolution(fhBitmap.XResolution(), value);
+}
+
+void TNXWLEADImage::SetDisplayMode(int value)
+{
+    fDisplayMode = value | (fUseGDIPlus ? kDisplayModeGdiPlus : 0);
+}
+
+void TNXWLEADImage::SetPaintDither(int value)
+{
+    fPaintDither = value;
+    fDisplayMode = (fDisplayMode & ~8) | (value & 8);
+}
+
+int TNXWLEADImage::ColorCount() const
+{
+    int count = 0;
+    if (!fhBitmap.IsAllocated() || imaging::ColourCount(fhBitmap, count) != imaging::code::Success)
+        return 0;
+    return count;
+}
+
+QString TNXWLEADImage::ErrorMsg() const
+{
+    return GetLEADErrorText(fLastError);
+}
+
+void TNXWLEADImage::SetFileName(const QString &value)
+{
+    // Kept whole (no code-page conversion loses characters), but no longer than the kit's name field.
+    fFileInfo.Name = value.left(kMaxFileNameLength);
+}
+
+int TNXWLEADImage::InfoTotalPages() const
+{
+    return fFileInfo.TotalPages;
+}
+
+int TNXWLEADImage::Page() const
+{
+    return fFileInfo.PageNumber;
+}
+
+void TNXWLEADImage::SetPage(int value)
+{
+    fFileInfo.PageNumber = value;
+}
+
+int TNXWLEADImage::IsGrayScaleBitmap() const
+{
+    return imaging::IsGreyScale(fhBitmap);
+}
+
+bool TNXWLEADImage::UsePDFEngine() const
+{
+    return gUsePDFEngine;
+}
+
+void TNXWLEADImage::SetUsePDFEngine(bool value)
+{
+    gUsePDFEngine = value;
+}
+
+int TNXWLEADImage::ViewPerspective() const
+{
+    return fhBitmap.IsAllocated() ? fhBitmap.ViewPerspective() : fFileInfo.ViewPerspective;
+}
+
+void TNXWLEADImage::SetViewPerspective(int value)
+{
+    if (fhBitmap.IsAllocated() && value != fhBitmap.ViewPerspective())
+        imaging::ChangeViewPerspective(fhBitmap, value);
+}
+
+// --- Loading.
+
+bool TNXWLEADImage::LoadFile(const QString &sFileName, int iPage)
+{
+    FreeBitmap();
+    fLoadOptions = TNXWLoadOptions();
+    fFileInfo = imaging::FileInfo();
+    if (!result(imaging::ReadFileInfo(sFileName, fFileInfo)))
+        return false;
+    return Load(sFileName, fFileInfo.BitsPerPixel, iPage, fFileInfo.TotalPages);
+}
+
+bool TNXWLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage, int)
+{
+    FreeBitmap();
+    fLoadOptions = TNXWLoadOptions();
+    fLoadOptions.PageNumber = iPage;
+    const int pages = fFileInfo.TotalPages;
+    fFileInfo = imaging::FileInfo();
+    int rc;
+    try {
+        rc = imaging::LoadBitmap(sFileName, iBitsPerPixel, iPage, fhBitmap, fFileInfo);
+    } catch (...) {
+        fhBitmap.Free();
+        rc = imaging::code::Unknown;
+    }
+    // The load itself does not report the page count; the one read before stays.
+    fFileInfo.TotalPages = pages;
+    if (!result(rc))
+        return false;
+    if (fhBitmap.ViewPerspective() != imaging::TopLeft &&
+        !result(imaging::ChangeViewPerspective(fhBitmap, imaging::TopLeft)))
+        return false;
+    fFileInfo.ViewPerspective = imaging::TopLeft;
+    // Always 8 bits per pixel: grey pages stay grey, colour pages get a palette of their own.
+    if (imaging::IsGreyScale(fhBitmap))
+        result(imaging::GreyScale(fhBitmap, 8));
+    else
+        result(imaging::ColourRes(fhBitmap, 8));
+    return fLastError == imaging::code::Success;
+}
+
+bool TNXWLEADImage::GetFileInfo(const QString &sName, int)
+{
+    fFileInfo = imaging::FileInfo();
+    return result(imaging::ReadFileInfo(sName, fFileInfo));
+}
+
+void TNXWLEADImage::UpdateFileInfo(const QString &Filename, int iPage, int iPageCount)
+{
+    const int slash = std::max(Filename.lastIndexOf(QLatin1Char('/')), Filename.lastIndexOf(QLatin1Char('\\')));
+    SetFileName(Filename.mid(slash + 1));
+    FFullFileName = Filename;
+    fFileInfo.Width = fhBitmap.Width();
+    fFileInfo.Height = fhBitmap.Height();
+    fFileInfo.PageNumber = iPage;
+    fFileInfo.TotalPages = iPageCount;
+}
+
+// --- Pixel operations.
+
+bool TNXWLEADImage::ChangeTo8Bit()
+{
+    if (fhBitmap.IsAllocated() && fhBitmap.BitsPerPixel() == 8)
+        return result(imaging::code::Success);
+    if (imaging::IsGreyScale(fhBitmap))
+        return result(imaging::GreyScale(fhBitmap, 8));
+    return result(imaging::ColourRes(fhBitmap, 8));
+}
+
+bool TNXWLEADImage::ColorResBitmap(int nBits)
+{
+    if (!fhBitmap.IsAllocated())
+        return false;
+    if (fhBitmap.BitsPerPixel() == nBits)
+        return true;
+    return result(imaging::ColourRes(fhBitmap, nBits));
+}
+
+bool TNXWLEADImage::Grayscale(int nValue)
+{
+    return result(imaging::GreyScale(fhBitmap, nValue));
+}
+
+bool TNXWLEADImage::RotateBitmap(int theAngle, TColor FillColor)
+{
+    const QRgb fill = qRgb(FillColor & 0xff, (FillColor >> 8) & 0xff, (FillColor >> 16) & 0xff);
+    return result(imaging::Rotate(fhBitmap, theAngle, fill, progressHandler()));
+}
+
+bool TNXWLEADImage::Size(int X, int Y, int Resample)
+{
+    return result(imaging::Resize(fhBitmap, X, Y, Resample, progressHandler()));
+}
+
+bool TNXWLEADImage::Sharpen(int iChange)
+{
+    return result(imaging::Sharpen(fhBitmap, iChange, progressHandler()));
+}
+
+bool TNXWLEADImage::Save(const QString &sFileName, int iFormat, int iBitsPerPixel, int, int)
+{
+    return result(imaging::Save(fhBitmap, sFileName, iFormat, iBitsPerPixel));
+}
+
+bool TNXWLEADImage::SetDDB(const QImage &theDDB)
+{
+    // The page held before is released first; it used to be overwritten and lost.
+    FreeBitmap();
+    if (theDDB.isNull())
+        return result(imaging::code::NoBitmap);
+    QImage page = theDDB;
+    switch (page.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Indexed8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        break;
+    default:
+        page = page.convertToFormat(page.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (page.isNull())
+            return result(imaging::code::NoMemory);
+    }
+    fhBitmap.SetImage(page);
+    fhBitmap.SetViewPerspective(imaging::TopLeft);
+    fhBitmap.SetResolution(static_cast<int>(std::lround(page.dotsPerMeterX() * 0.0254)),
+                           static_cast<int>(std::lround(page.dotsPerMeterY() * 0.0254)));
+    return result(imaging::code::Success);
+}
+
+bool TNXWLEADImage::Copy(int)
+{
+    return result(imaging::CopyToClipboard(fhBitmap));
+}
+
+bool TNXWLEADImage::ClipboardReady() const
+{
+    return imaging::ClipboardReady();
+}
+
+bool TNXWLEADImage::CopyFromClipboard()
+{
+    FreeBitmap();
+    return result(imaging::PasteFromClipboard(fhBitmap));
+}
+
+bool TNXWLEADImage::CreateBackupBitmap()
+{
+    if (!fhBitmap.IsAllocated())
+        return false;
+    if (fhBackupBitmap.IsAllocated())
+        return true;
+    fhBackupBitmap = fhBitmap; // the pixels are shared until one of the two changes
+    return true;
+}
+
+bool TNXWLEADImage::RestoreFromBackupBitmap()
+{
+    if (!fhBitmap.IsAllocated() || !fhBackupBitmap.IsAllocated())
+        return false;
+    fhBitmap = fhBackupBitmap;
+    return true;
+}
+
+void TNXWLEADImage::ReleaseBackupBitmap()
+{
+    fhBackupBitmap.Free();
+}
+
+void TNXWLEADImage::FreeBitmap()
+{
+    fhBitmap.Free();
+}
+
+bool TNXWLEADImage::LEADToBitmap(QImage &ABitmap)
+{
+    if (!fhBitmap.IsAllocated())
+        return false;
+    // The viewers paint 8-bit pages directly, so the drawing bitmap shares the page's pixels.
+    ABitmap = fhBitmap.Image();
+    return result(imaging::code::Success);
+}
+
+void TNXWLEADImage::UpdateDrawingBitmap()
+{
+    LEADToBitmap(fDrawingBitmap);
+}
+
+// --- Painting.
+
+namespace {
+
+QRectF toRectF(const TRect &r)
+{
+    return QRectF(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// Screen pixels whose centres the page covers when `source` of a W x H page is stretched onto `dest`.
+QRect paintedPixels(const QRectF &source, const QRectF &dest, int W, int H)
+{
+    if (source.width() <= 0 || source.height() <= 0 || W <= 0 || H <= 0)
+        return {};
+    const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
+    const QRectF page(dest.left() - source.left() * kx, dest.top() - source.top() * ky, W * kx, H * ky);
+    const QRectF area = dest.intersected(page);
+    const int x0 = static_cast<int>(std::ceil(area.left() - 0.5)), x1 = static_cast<int>(std::ceil(area.right() - 0.5));
+    const int y0 = static_cast<int>(std::ceil(area.top() - 0.5)), y1 = static_cast<int>(std::ceil(area.bottom() - 0.5));
+    return x1 > x0 && y1 > y0 ? QRect(x0, y0, x1 - x0, y1 - y0) : QRect();
+}
+
+} // namespace
+
+bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const TRect &ADestRect, const TRect &)
+{
+    if (!fhBitmap.IsAllocated())
+        return false;
+    const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
+    const QRect clip = dest.toAlignedRect();
+    if (fhBitmap.Image().cacheKey() == fDrawingBitmap.cacheKey()) {
+        fRenderer.Paint(hDevContext, fhBitmap.Image(), src, dest, clip);
+    } else {
+        imaging::PageRenderer once;
+        once.Paint(hDevContext, fhBitmap.Image(), src, dest, clip);
+    }
+    return result(imaging::code::Success);
+}
+
+bool TNXWLEADImage::PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect,
+                                const TRect &AClientRect)
+{
+    const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
+    const QRect client = ToQRect(AClientRect);
+    fRenderer.Paint(ACanvas, fDrawingBitmap, src, dest, client);
+    // Everything of the client the page does not cover takes the image's colour, so no stale pixels remain beside
+    // or beyond the page (also where the source reaches past the page's edges).
+    QRegion rest(client);
+    if (!fDrawingBitmap.isNull())
+        rest -= QRegion(paintedPixels(src, dest, fDrawingBitmap.width(), fDrawingBitmap.height()));
+    for (const QRect &r : rest)
+        ACanvas.fillRect(r, fColor);
+    return true;
+}
+
+void TNXWLEADImage::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    fCanvas = &p;
+    const int bw = BitmapWidth(), bh = BitmapHeight();
+    if (bw <= 0 || bh <= 0 || width() <= 0 || height() <= 0 || fDrawingBitmap.isNull()) {
+        // An empty image has no aspect to keep: the background only.
+        p.fillRect(event->rect(), fColor);
+        fCanvas = nullptr;
+        return;
+    }
+    TRect dest = Rect(0, 0, width(), height());
+    if (static_cast<double>(bh) / height() > static_cast<double>(bw) / width())
+        dest.Right = dest.Left + static_cast<int>(std::trunc(static_cast<double>(height()) * bw / bh));
+    else
+        dest.Bottom = dest.Top + static_cast<int>(std::trunc(static_cast<double>(width()) * bh / bw));
+    const QRect clip = event->rect();
+    PaintCanvas(p, Rect(0, 0, bw - 1, bh - 1), dest, Rect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1));
+    fCanvas = nullptr;
+}
+
+void TNXWLEADImage::UpdateDPI(int DPIX, int DPIY)
+{
+    fhBitmap.SetResolution(DPIX, DPIY);
+}
+
+bool TNXWLEADImage::ForceRepaint()
+{
+    update();
+    return true;
+}
+
+bool TNXWLEADImage::QueryNewPalette()
+{
+    // True-colour displays have no palette to realise, so no entry ever changes.
+    return false;
+}
+
+int TNXWLEADImage::DoMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType AMessageType,
+                             TMsgDlgButtons AButtonSet, int AHelpContext, TMsgDlgBtn ADefaultButton)
+{
+    qint32 answer = 0;
+    if (OnMessageEvent)
+        OnMessageEvent(ACaption, AMessage, AMessageType, AButtonSet, AHelpContext, ADefaultButton, answer, this);
+    return answer;
+}
+
+void TNXWLEADImage::Assign(const TNXWLEADImage &Value)
+{
+    FreeBitmap();
+    fhBitmap = Value.fhBitmap;
+    AutoRepaint = Value.AutoRepaint;
+    AutoSetRects = Value.AutoSetRects;
+    fDisplayMode = Value.fDisplayMode;
+    EnableProgressEvent = Value.EnableProgressEvent;
+    fFileInfo = Value.fFileInfo;
+    FFullFileName = Value.FFullFileName;
+    Floater = Value.Floater;
+    fLoadOptions = Value.fLoadOptions;
+    fPaintDither = Value.fPaintDither;
+    PaintPalette = Value.PaintPalette;
+    PaintScaling = Value.PaintScaling;
+    PaintSizeMode = Value.PaintSizeMode;
+    RasterizeViewMode = Value.RasterizeViewMode;
+    fUseGDIPlus = Value.fUseGDIPlus;
+    if (fhBitmap.IsAllocated())
+        fhBitmap.SetViewPerspective(Value.fhBitmap.ViewPerspective());
+}
+
+void TNXWLEADImage::PrepareDisplay()
+{
+    fRenderer.Prepare(fDrawingBitmap);
+}
+
+qint64 TNXWLEADImage::MemoryUsed() const
+{
+    qint64 n = fhBitmap.Image().sizeInBytes() + fRenderer.MemoryUsed();
+    if (fDrawingBitmap.cacheKey() != fhBitmap.Image().cacheKey())
+        n += fDrawingBitmap.sizeInBytes();
+    if (fhBackupBitmap.Image().cacheKey() != fhBitmap.Image().cacheKey())
+        n += fhBackupBitmap.Image().sizeInBytes();
+    return n;
+}

@@ -1,0 +1,176 @@
+#pragma once
+// One raster drawing page in memory: the page as the imaging layer holds it, its file information, a backup copy,
+// and `DrawingBitmap`, the picture the viewers paint from (the page itself for raster files; the PDF page image
+// renders into it instead). Loading always ends at 8 bits per pixel. Every imaging call leaves its return code in
+// the last error (1 success, negative failure) and answers success as a Boolean; nothing here raises.
+
+#include "core/vocabulary.h"
+#include "platform/imaging/imaging.h"
+#include "platform/vcl/rect.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+// Progress of a long page operation: Percent done; setting Cancel stops it.
+using TNXWLEADProgressEvent = std::function<void(int Percent, bool &Cancel, void *Sender)>;
+
+// The options of the last load.
+struct TNXWLoadOptions
+{
+    int PageNumber = 1;
+};
+
+class TNXWLEADImage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TNXWLEADImage(QWidget *parent = nullptr);
+    ~TNXWLEADImage() override;
+
+    TNXWMessageDialogEvent OnMessageEvent;
+    TNXWLEADProgressEvent OnProgress;
+
+    // --- Stored settings.
+    bool AutoRepaint = false;
+    bool AutoSetRects = false;
+    bool EnableProgressEvent = false;
+    bool Floater = false;
+    int PaintPalette = 0;
+    bool PaintScaling = false;
+    int PaintSizeMode = 0;
+    int RasterizeViewMode = 0;
+    bool UseGDIPlus() const { return fUseGDIPlus; }
+    void SetUseGDIPlus(bool value);
+    bool AntiAliasing() const { return fAntiAliasing; }
+    void SetAntiAliasing(bool value) { fAntiAliasing = value; }
+    bool Dithering() const { return fDithering; }
+    void SetDithering(bool value) { fDithering = value; }
+    // Fills the parts of a paint the page does not cover.
+    QColor Color() const { return fColor; }
+    void SetColor(const QColor &value);
+
+    // --- The page.
+    const QImage &DrawingBitmap() const { return fDrawingBitmap; }
+    QImage &DrawingBitmap() { return fDrawingBitmap; }
+    void SetDrawingBitmap(const QImage &value) { fDrawingBitmap = value; }
+    imaging::Bitmap &BitmapHdl() { return fhBitmap; }
+    const imaging::Bitmap &BitmapHdl() const { return fhBitmap; }
+    void SetBitmapHdl(const imaging::Bitmap &value) { fhBitmap = value; }
+    const imaging::Bitmap &BackupBitmapHdl() const { return fhBackupBitmap; }
+    imaging::FileInfo &FileInfo() { return fFileInfo; }
+    const imaging::FileInfo &FileInfo() const { return fFileInfo; }
+    void SetFileInfo(const imaging::FileInfo &value) { fFileInfo = value; }
+    const TNXWLoadOptions &LoadOptions() const { return fLoadOptions; }
+
+    // A copy of the page at 1:1 (null, and last error -2, without a page).
+    QImage Bitmap();
+    int BitmapBits() const;
+    int BitmapWidth() const;
+    int BitmapHeight() const;
+    int BitmapXRes() const;
+    void SetBitmapXRes(int value);
+    int BitmapYRes() const;
+    void SetBitmapYRes(int value);
+    int DisplayMode() const { return fDisplayMode; }
+    void SetDisplayMode(int value);
+    int PaintDither() const { return fPaintDither; }
+    void SetPaintDither(int value);
+    // The painter the image's own paint uses; valid only while the image paints itself.
+    QPainter *DrawCanvas() const { return fCanvas; }
+    int ColorCount() const;
+    virtual QString ErrorMsg() const;
+    QString FileName() const { return fFileInfo.Name; }
+    void SetFileName(const QString &value);
+    QString FullFileName() const { return FFullFileName; }
+    void SetFullFileName(const QString &value) { FFullFileName = value; }
+    int InfoBits() const { return fFileInfo.BitsPerPixel; }
+    int InfoFormat() const { return fFileInfo.Format; }
+    int InfoHeight() const { return fFileInfo.Height; }
+    qint64 InfoSizeMem() const { return fFileInfo.SizeMem; }
+    int InfoWidth() const { return fFileInfo.Width; }
+    int InfoXRes() const { return fFileInfo.XResolution; }
+    int InfoYRes() const { return fFileInfo.YResolution; }
+    virtual int InfoTotalPages() const;
+    virtual int Page() const;
+    virtual void SetPage(int value);
+    int IsGrayScaleBitmap() const;
+    // The last return code negated: success reads -1, a failure its code's absolute value.
+    int LastError() const { return -fLastError; }
+    // The last return code itself.
+    int LastReturnCode() const { return fLastError; }
+    // The imaging kit's own PDF engine: an option of the whole kit, not of one image.
+    bool UsePDFEngine() const;
+    void SetUsePDFEngine(bool value);
+    int ViewPerspective() const;
+    void SetViewPerspective(int value);
+
+    // --- Operations.
+    virtual bool LoadFile(const QString &sFileName, int iPage);
+    virtual bool Load(const QString &sFileName, int iBitsPerPixel, int iPage, int iPages);
+    bool GetFileInfo(const QString &sName, int iPage);
+    void UpdateFileInfo(const QString &Filename, int iPage, int iPageCount);
+    bool ChangeTo8Bit();
+    bool ColorResBitmap(int nBits);
+    bool Grayscale(int nValue);
+    // Turns the page by hundredths of a degree, clockwise on screen for positive angles.
+    bool RotateBitmap(int theAngle, TColor FillColor);
+    bool Size(int X, int Y, int Resample);
+    bool Sharpen(int iChange);
+    bool Save(const QString &sFileName, int iFormat, int iBitsPerPixel, int iQuality, int iFlags);
+    // Takes a screen bitmap as the page, releasing the page held before.
+    bool SetDDB(const QImage &theDDB);
+    bool Copy(int iFlags);
+    bool ClipboardReady() const;
+    bool CopyFromClipboard();
+    bool CreateBackupBitmap();
+    bool RestoreFromBackupBitmap();
+    void ReleaseBackupBitmap();
+    void FreeBitmap();
+    bool LEADToBitmap(QImage &ABitmap);
+    void UpdateDrawingBitmap();
+    // Paints the page's source rectangle into the destination rectangle (printing and previews).
+    bool PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const TRect &ADestRect, const TRect &AClipRect);
+    // Paints from DrawingBitmap, stretched with averaging, and fills the rest of AClientRect with Color.
+    bool PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect, const TRect &AClientRect);
+    void UpdateDPI(int DPIX, int DPIY);
+    bool ForceRepaint();
+    bool QueryNewPalette();
+    int DoMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType AMessageType,
+                  TMsgDlgButtons AButtonSet, int AHelpContext, TMsgDlgBtn ADefaultButton);
+    void Assign(const TNXWLEADImage &Value);
+    // Builds the reduced copies the display path paints from, so the first zoomed-out paint does not wait.
+    void PrepareDisplay();
+    // Bytes of the page, its drawing bitmap (when not shared with the page) and the display copies.
+    qint64 MemoryUsed() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Records a return code; true when it is success.
+    bool result(int code);
+    imaging::Progress progressHandler();
+
+    bool fDithering = true;
+    bool fAntiAliasing = true;
+    bool fUseGDIPlus = true;
+    QColor fColor;
+    int fPaintDither = 0;
+    QString FFullFileName;
+    imaging::FileInfo fFileInfo;
+    TNXWLoadOptions fLoadOptions;
+    imaging::Bitmap fhBitmap;
+    imaging::Bitmap fhBackupBitmap;
+    int fDisplayMode = 0;
+    int fLastError = 0;
+    QImage fDrawingBitmap;
+    QPainter *fCanvas = nullptr;
+    imaging::PageRenderer fRenderer;
+};

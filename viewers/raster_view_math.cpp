@@ -1,0 +1,97 @@
+#include "viewers/raster_view_math.h"
+
+#include "platform/common/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A page one pixel wide or high has an inclusive width of 0; it divides as 1 so the fit stays finite.
+double extentOf(int inclusiveExtent)
+{
+    return std::max(1, inclusiveExtent);
+}
+
+} // namespace
+
+bool FitPicture(int bitmapWidth, int bitmapHeight, int paintWidth, int paintHeight, TRasterFit &fit)
+{
+    if (bitmapWidth <= 0 || bitmapHeight <= 0)
+        return false;
+    fit.Picture = Rect(0, 0, bitmapWidth - 1, bitmapHeight - 1);
+    const double pw = extentOf(fit.Picture.Width()), ph = extentOf(fit.Picture.Height());
+    double zoom = std::min(paintHeight / ph, paintWidth / pw);
+    fit.Dest = Rect(0, 0, RoundHalfEven(fit.Picture.Width() * zoom) - 1, RoundHalfEven(fit.Picture.Height() * zoom) - 1);
+    zoom = fit.Dest.Width() / pw;
+    if (fit.Dest.Width() < paintWidth) {
+        const int dx = (paintWidth - fit.Dest.Width()) / 2;
+        fit.Dest.Left += dx;
+        fit.Dest.Right += dx;
+    }
+    if (fit.Dest.Height() < paintHeight) {
+        const int dy = (paintHeight - fit.Dest.Height()) / 2;
+        fit.Dest.Top += dy;
+        fit.Dest.Bottom += dy;
+    }
+    fit.Zoom = zoom;
+    return true;
+}
+
+TScrollBarModel ScrollBarFor(int destStart, int destEnd, int paintExtent)
+{
+    TScrollBarModel m;
+    const int destExtent = destEnd - destStart;
+    m.Enabled = destExtent > paintExtent || destStart < 0 || destEnd > paintExtent;
+    if (!m.Enabled)
+        return m;
+    if (destStart >= 1)
+        m.Tag = destStart;
+    else if (destEnd < paintExtent)
+        m.Tag = destEnd - paintExtent;
+    else
+        m.Tag = 0;
+    m.Max = destExtent + std::abs(m.Tag) - 1;
+    m.PageSize = paintExtent;
+    m.LargeChange = std::min(m.Max - m.PageSize, 50);
+    m.SmallChange = std::max(1, m.LargeChange / 10);
+    if (m.Tag > 0) {
+        m.Position = 0;
+    } else if (m.Tag < 0) {
+        m.Position = m.Max - m.PageSize;
+    } else {
+        m.Position = 0;
+        const int destCentre = (destStart + destEnd) / 2;
+        if (m.Max / 2 + destCentre - m.PageSize >= 0) {
+            m.Position = paintExtent / 2 - destStart - m.PageSize / 2;
+            if (m.Position < 1)
+                m.Position = 0;
+        }
+    }
+    return m;
+}
+
+void CorrectAspect(TRect &dest, const TRect &picture)
+{
+    const double t = dest.Height() * extentOf(picture.Width()) / extentOf(picture.Height());
+    if (std::abs(dest.Width() - t) > 1) {
+        dest.Left -= RoundHalfEven((t - dest.Width()) / 2);
+        dest.Right += static_cast<int>(std::trunc((t - dest.Width()) / 2));
+    }
+}
+
+double ScaleDest(TRect &dest, const TRect &picture, double zoom, double newZoom, double centreX, double centreY)
+{
+    const double pw = extentOf(picture.Width()), ph = extentOf(picture.Height());
+    const int gw = RoundHalfEven(dest.Width() * (newZoom / zoom - 1));
+    const int gh = RoundHalfEven(dest.Height() * (newZoom / zoom - 1));
+    const int e = RoundHalfEven(gw * (centreX - picture.Left) / pw);
+    const int g = RoundHalfEven(gh * (centreY - picture.Top) / ph);
+    dest.Left -= e;
+    dest.Right += gw - e;
+    dest.Top -= g;
+    dest.Bottom += gh - g;
+    CorrectAspect(dest, picture);
+    return dest.Width() / pw;
+}
