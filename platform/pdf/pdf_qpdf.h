@@ -2,10 +2,7 @@
 // Shared by the sources of this folder only: how a loaded document and its objects are held over qpdf. Nothing
 // outside platform/pdf includes this file.
 
-// qpdf's PointerHolder is only kept for old callers; we use none of it.
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
+#include "platform/pdf/qpdf_compat.h"
 
 #include "platform/pdf/pdf_object.h"
 

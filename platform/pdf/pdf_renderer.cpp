@@ -1,8 +1,6 @@
 #include "platform/pdf/pdf_renderer.h"
 
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
+#include "platform/pdf/qpdf_compat.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,6 +8,7 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -26,7 +25,7 @@
 namespace {
 
 std::atomic<qint64> gMaxPixels{qint64(1) << 28};
-std::atomic<qint64> gTilePixels{qint64(1) << 25};
+std::atomic<qint64> gTilePixels{qint64(1) << 26};
 constexpr int kTileMaxWidth = 8192;
 
 struct PageGeometry
@@ -118,6 +117,7 @@ void userBoxOf(const PageGeometry &g, double s, int frameHeight, const QRect &r,
 }
 
 // PDFium hands back non-premultiplied ARGB with the page background transparent; the result is opaque on white.
+// Every pixel of the tile is written, so the result needs no fill of its own.
 void paintOnWhite(QImage &out, const QImage &tile, QPoint at)
 {
     const QImage src = tile.format() == QImage::Format_ARGB32 ? tile : tile.convertToFormat(QImage::Format_ARGB32);
@@ -128,17 +128,19 @@ void paintOnWhite(QImage &out, const QImage &tile, QPoint at)
         uchar *o = out.scanLine(at.y() + y) + 3 * at.x();
         for (int x = 0; x < w; ++x, o += 3) {
             const QRgb p = in[x];
-            const int a = qAlpha(p);
-            if (a == 255) {
-                o[0] = static_cast<uchar>(qRed(p));
-                o[1] = static_cast<uchar>(qGreen(p));
-                o[2] = static_cast<uchar>(qBlue(p));
-            } else if (a != 0) {
-                const int white = 255 * (255 - a);
-                o[0] = static_cast<uchar>((qRed(p) * a + white + 127) / 255);
-                o[1] = static_cast<uchar>((qGreen(p) * a + white + 127) / 255);
-                o[2] = static_cast<uchar>((qBlue(p) * a + white + 127) / 255);
+            const unsigned a = p >> 24;
+            unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (a == 0) {
+                r = g = b = 255;
+            } else if (a != 255) {
+                const unsigned white = 255 * (255 - a);
+                r = (r * a + white + 127) / 255;
+                g = (g * a + white + 127) / 255;
+                b = (b * a + white + 127) / 255;
             }
+            o[0] = static_cast<uchar>(r);
+            o[1] = static_cast<uchar>(g);
+            o[2] = static_cast<uchar>(b);
         }
     }
 }
@@ -259,37 +261,40 @@ bool PdfPageRenderer::Load(const QByteArray &bytes, const QByteArray &password)
 {
     Clear();
     d->Error.clear();
-    auto original = std::make_unique<RenderDocument>();
-    const QPdfDocument::Error e = original->Open(bytes, password);
+    // qpdf looks first: Qt's PDF module leaks a little on every document its renderer refuses, so what qpdf
+    // already refuses never gets there.
     std::unique_ptr<QPDF> pdf;
-    QString readError;
     try {
         pdf = std::make_unique<QPDF>();
         pdf->setSuppressWarnings(true);
         pdf->processMemoryFile("document", bytes.constData(), static_cast<size_t>(bytes.size()),
                                password.isEmpty() ? nullptr : password.constData());
         d->Pages = QPDFPageDocumentHelper(*pdf).getAllPages();
+    } catch (const QPDFExc &ex) {
+        d->Pages.clear();
+        d->Error = ex.getErrorCode() == qpdf_e_password ? loadErrorText(QPdfDocument::Error::IncorrectPassword)
+                                                         : loadErrorText(QPdfDocument::Error::InvalidFileFormat);
+        return false;
     } catch (const std::exception &ex) {
-        pdf.reset();
         d->Pages.clear();
-        readError = QString::fromUtf8(ex.what());
-    }
-    const bool noPages = pdf && d->Pages.empty();
-    if (e != QPdfDocument::Error::None || !pdf || d->Pages.size() != static_cast<size_t>(original->Doc.pageCount())) {
-        // Both readers must agree on the pages, or a page number would name different pages to each of them.
-        if (noPages)
-            d->Error = QStringLiteral("The document has no pages.");
-        else if (e != QPdfDocument::Error::None)
-            d->Error = loadErrorText(e);
-        else if (!pdf)
-            d->Error = QStringLiteral("The document could not be read: %1").arg(readError);
-        else
-            d->Error = QStringLiteral("The document's page tree is damaged.");
-        d->Pages.clear();
+        d->Error = QStringLiteral("The document could not be read: %1").arg(QString::fromUtf8(ex.what()));
         return false;
     }
-    if (noPages) {
+    if (d->Pages.empty()) {
         d->Error = QStringLiteral("The document has no pages.");
+        return false;
+    }
+    auto original = std::make_unique<RenderDocument>();
+    const QPdfDocument::Error e = original->Open(bytes, password);
+    if (e != QPdfDocument::Error::None) {
+        d->Pages.clear();
+        d->Error = loadErrorText(e);
+        return false;
+    }
+    // Both readers must agree on the pages, or a page number would name different pages to each of them.
+    if (d->Pages.size() != static_cast<size_t>(original->Doc.pageCount())) {
+        d->Pages.clear();
+        d->Error = QStringLiteral("The document's page tree is damaged.");
         return false;
     }
     d->Pdf = std::move(pdf);
@@ -459,7 +464,6 @@ QImage PdfPageRenderer::Render(int page, double dpi, const QSize &frame, const Q
         return d->Fail(QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.")
                            .arg(clip.width())
                            .arg(clip.height()));
-    out.fill(Qt::white);
 
     const double s = dpi / 72.0;
     PageGeometry g;

@@ -1,20 +1,13 @@
 // Page pixels: where the page lands in the frame for every rotation, parts of the frame, tiling, hidden layers,
 // and documents that cannot be drawn.
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
 
 #include "platform/pdf/pdf_renderer.h"
+
+#include "fixtures/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
 #include <functional>
@@ -22,41 +15,8 @@
 
 namespace {
 
-// Small documents built in the test through qpdf, so that object numbers are known while pages are written.
-class TestPdf
-{
-public:
-    TestPdf() { fPdf.emptyPDF(); }
-    // An indirect object from its text; returns its object number.
-    int Object(const std::string &text)
-    {
-        return fPdf.makeIndirectObject(QPDFObjectHandle::parse(&fPdf, text)).getObjectID();
-    }
-    void Page(const std::string &content, const std::string &keys = "/MediaBox [0 0 612 792]")
-    {
-        QPDFObjectHandle page = QPDFObjectHandle::parse(&fPdf, "<< /Type /Page " + keys + " >>");
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&fPdf, content));
-        QPDFPageDocumentHelper(fPdf).addPage(QPDFPageObjectHelper(fPdf.makeIndirectObject(page)), false);
-    }
-    void Catalog(const std::string &key, const std::string &value)
-    {
-        fPdf.getRoot().replaceKey(key, QPDFObjectHandle::parse(&fPdf, value));
-    }
-    QByteArray Bytes(const std::function<void(QPDFWriter &)> &setup = {})
-    {
-        QPDFWriter w(fPdf);
-        w.setOutputMemory();
-        w.setStaticID(true);
-        if (setup)
-            setup(w);
-        w.write();
-        auto buf = w.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()), static_cast<qsizetype>(buf->getSize()));
-    }
-
-private:
-    QPDF fPdf;
-};
+using tvxltest::PdfFixtureWriter;
+using tvxltest::SinglePagePdf;
 
 bool isDark(QRgb p)
 {
@@ -90,10 +50,8 @@ std::string str(const QRect &r)
 // corner at (10, 20): the fractional size and the offset are what the frame must get right.
 QByteArray markerPage(int rotate)
 {
-    TestPdf pdf;
-    pdf.Page("0 0 0 rg 110 70 10 10 re f",
-             "/MediaBox [0 0 400 300] /CropBox [10 20 310.5 220.25] /Rotate " + std::to_string(rotate));
-    return pdf.Bytes();
+    return SinglePagePdf("0 0 0 rg 110 70 10 10 re f", "0 0 400 300",
+                         "/CropBox [10 20 310.5 220.25] /Rotate " + QByteArray::number(rotate));
 }
 
 struct RotationCase {
@@ -110,7 +68,9 @@ void PrintTo(const RotationCase &c, std::ostream *os)
 class PdfRendererRotation : public ::testing::TestWithParam<RotationCase>
 {
 protected:
-    void TearDown() override { PdfPageRenderer::SetTilePixels(qint64(1) << 25); }
+    void SetUp() override { fSaved = PdfPageRenderer::TilePixels(); }
+    void TearDown() override { PdfPageRenderer::SetTilePixels(fSaved); }
+    qint64 fSaved = 0;
 };
 
 TEST_P(PdfRendererRotation, PageLandsWhereTheParserPutsItInWholeFramesPartsAndTiles)
@@ -161,33 +121,24 @@ struct LayerDoc {
     int red = 0, blue = 0, green = 0;
 };
 
-LayerDoc layerDocument(const std::string &config)
+LayerDoc layerDocument(const QByteArray &config)
 {
-    TestPdf pdf;
+    PdfFixtureWriter pdf;
     LayerDoc doc;
-    doc.red = pdf.Object("<< /Type /OCG /Name (Red) >>");
-    doc.blue = pdf.Object("<< /Type /OCG /Name (Blue) >>");
-    doc.green = pdf.Object("<< /Type /OCG /Name (Green) >>");
-    auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
-    pdf.Page("/OC /r BDC 1 0 0 rg 20 20 40 40 re f EMC /OC /b BDC 0 0 1 rg 80 20 40 40 re f EMC "
-             "/OC /g BDC 0 1 0 rg 140 20 40 40 re f EMC 0 0 0 rg 200 20 40 40 re f",
-             "/MediaBox [0 0 260 80] /Resources << /Properties << /r " + ref(doc.red) + " /b " + ref(doc.blue) +
-                 " /g " + ref(doc.green) + " >> >>");
-    std::string d = config;
-    for (auto [name, n] : {std::pair{"RED", doc.red}, {"BLUE", doc.blue}, {"GREEN", doc.green}})
-        for (size_t at; (at = d.find(name)) != std::string::npos;)
-            d.replace(at, std::strlen(name), ref(n));
-    pdf.Catalog("/OCProperties", "<< /OCGs [" + ref(doc.red) + " " + ref(doc.blue) + " " + ref(doc.green) +
-                                     "] /D " + d + " >>");
-    doc.bytes = pdf.Bytes();
-    // Writing renumbers the objects: find the groups again by name.
-    QPDF written;
-    written.processMemoryFile("written", doc.bytes.constData(), static_cast<size_t>(doc.bytes.size()));
-    QPDFObjectHandle groups = written.getRoot().getKey("/OCProperties").getKey("/OCGs");
-    for (int i = 0; i < groups.getArrayNItems(); ++i) {
-        const std::string name = groups.getArrayItem(i).getKey("/Name").getUTF8Value();
-        (name == "Red" ? doc.red : name == "Blue" ? doc.blue : doc.green) = groups.getArrayItem(i).getObjectID();
-    }
+    doc.red = pdf.AddObject("<< /Type /OCG /Name (Red) >>");
+    doc.blue = pdf.AddObject("<< /Type /OCG /Name (Blue) >>");
+    doc.green = pdf.AddObject("<< /Type /OCG /Name (Green) >>");
+    auto ref = [](int n) { return QByteArray::number(n) + " 0 R"; };
+    pdf.AddPage("/OC /r BDC 1 0 0 rg 20 20 40 40 re f EMC /OC /b BDC 0 0 1 rg 80 20 40 40 re f EMC "
+                "/OC /g BDC 0 1 0 rg 140 20 40 40 re f EMC 0 0 0 rg 200 20 40 40 re f",
+                "0 0 260 80",
+                "/Resources << /Properties << /r " + ref(doc.red) + " /b " + ref(doc.blue) + " /g " +
+                    ref(doc.green) + " >> >>");
+    QByteArray d = config;
+    d.replace("RED", ref(doc.red)).replace("BLUE", ref(doc.blue)).replace("GREEN", ref(doc.green));
+    pdf.SetCatalogKeys("/OCProperties << /OCGs [" + ref(doc.red) + " " + ref(doc.blue) + " " + ref(doc.green) +
+                       "] /D " + d + " >>");
+    doc.bytes = pdf.Finish();
     return doc;
 }
 
@@ -239,26 +190,19 @@ TEST(PdfRendererLayers, BaseStateOffHidesEveryGroupNotListedOn)
 
 TEST(PdfRendererLayers, DocumentWithoutOptionalContentIgnoresLayerStates)
 {
-    TestPdf pdf;
-    pdf.Page("0 0 0 rg 200 20 40 40 re f", "/MediaBox [0 0 260 80]");
     PdfPageRenderer r;
-    ASSERT_TRUE(r.Load(pdf.Bytes()));
+    ASSERT_TRUE(r.Load(SinglePagePdf("0 0 0 rg 200 20 40 40 re f", "0 0 260 80")));
     r.SetLayerVisible(3, 0, false);
     EXPECT_EQ(shown(r.Render(1, 72, QSize(260, 80))), "---K");
 }
 
-QByteArray encrypted(const char *user, const char *owner)
+QByteArray encrypted(const QByteArray &user, const QByteArray &owner)
 {
-    TestPdf pdf;
-    pdf.Page("0 0 0 rg 200 20 40 40 re f", "/MediaBox [0 0 260 80]");
-    return pdf.Bytes([&](QPDFWriter &w) {
-        w.setR6EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
-    });
+    return tvxltest::EncryptedPdf(SinglePagePdf("0 0 0 rg 200 20 40 40 re f", "0 0 260 80"), user, owner);
 }
 
 TEST(PdfRendererInput, DocumentsThatCannotBeDrawnGiveAClearError)
 {
-    TestPdf noPages;
     const QByteArray good = markerPage(0);
     struct Case {
         const char *what;
@@ -269,7 +213,7 @@ TEST(PdfRendererInput, DocumentsThatCannotBeDrawnGiveAClearError)
         {"empty", QByteArray(), {}, QStringLiteral("The file is not a readable PDF document.")},
         {"not a PDF", QByteArray("GIF89a this is no document"), {}, QStringLiteral("The file is not a readable PDF document.")},
         {"header only", QByteArray("%PDF-1.7\n"), {}, QStringLiteral("The file is not a readable PDF document.")},
-        {"no pages", noPages.Bytes(), {}, QStringLiteral("The document has no pages.")},
+        {"no pages", PdfFixtureWriter().Finish(), {}, QStringLiteral("The document has no pages.")},
         {"user password", encrypted("secret", "owner"), {}, QStringLiteral("The document is protected by a password.")},
         {"wrong password", encrypted("secret", "owner"), "guess", QStringLiteral("The document is protected by a password.")},
     };
@@ -336,10 +280,8 @@ TEST(PdfRendererInput, MissingFilesAndBadArguments)
 TEST(PdfRendererInput, HugePagesAreRefusedWholeButDrawnInParts)
 {
     // 200 x 200 inches, the largest page the format allows, with a mark near its top-right corner.
-    TestPdf pdf;
-    pdf.Page("0 0 0 rg 14300 14300 50 50 re f", "/MediaBox [0 0 14400 14400]");
     PdfPageRenderer r;
-    ASSERT_TRUE(r.Load(pdf.Bytes()));
+    ASSERT_TRUE(r.Load(SinglePagePdf("0 0 0 rg 14300 14300 50 50 re f", "0 0 14400 14400")));
     EXPECT_EQ(r.PageSize(1), QSizeF(14400, 14400));
     const qint64 saved = PdfPageRenderer::MaxPixels();
     PdfPageRenderer::SetMaxPixels(50'000'000);

@@ -1,0 +1,144 @@
+// Drawing PDF pages: our renderer against Qt PDF alone and poppler's pdftoppm at the same resolution, on a sample
+// plan sheet and a dense vector sheet, and the cost of switching a layer off.
+#include "platform/pdf/pdf_renderer.h"
+
+#include "fixtures/pdf_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+struct Sheet
+{
+    QByteArray Bytes;
+    QString File;
+    int Dpi = 0;
+    QSize Frame;
+    int Layer = 0; // object number of the group that holds the walls
+};
+
+// A 36 x 24 inch floor plan on two layers (walls, dimensions and text) and a 36 x 48 inch sheet of 300,000 line
+// segments. Resolutions are the automatic ones of the page image: 216 and 144 dpi.
+Sheet makeSheet(bool dense, const QString &folder)
+{
+    tvxltest::PdfFixtureWriter w;
+    Sheet s;
+    const int walls = w.AddObject("<< /Type /OCG /Name (Walls) >>");
+    const int notes = w.AddObject("<< /Type /OCG /Name (Notes) >>");
+    const QByteArray content = dense ? "/OC /w BDC " + tvxltest::SegmentContent(300000) + " EMC"
+                                     : "/OC /w BDC " + tvxltest::FloorPlanContent(260) +
+                                           " EMC /OC /n BDC 0 0 1 RG 2 w 50 50 m 2500 1650 l S EMC";
+    const QByteArray box = dense ? "0 0 2592 3456" : "0 0 2592 1728";
+    w.AddPage(content, box,
+              "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+              "/Properties << /w " + QByteArray::number(walls) + " 0 R /n " + QByteArray::number(notes) +
+                  " 0 R >> >>");
+    w.SetCatalogKeys("/OCProperties << /OCGs [" + QByteArray::number(walls) + " 0 R " + QByteArray::number(notes) +
+                     " 0 R] /D << /Order [" + QByteArray::number(walls) + " 0 R " + QByteArray::number(notes) +
+                     " 0 R] >> >>");
+    s.Bytes = w.Finish();
+    s.Layer = walls;
+    s.Dpi = dense ? 144 : 216;
+    s.Frame = dense ? QSize(36 * 144, 48 * 144) : QSize(36 * 216, 24 * 216);
+    s.File = folder + (dense ? "/dense.pdf" : "/plan.pdf");
+    QFile f(s.File);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(s.Bytes);
+    return s;
+}
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const Sheet &sheet(int which)
+{
+    static const Sheet plan = makeSheet(false, folder().path());
+    static const Sheet dense = makeSheet(true, folder().path());
+    return which ? dense : plan;
+}
+
+void BM_OurRenderer(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    PdfPageRenderer r;
+    if (!r.Load(s.Bytes)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    for (auto _ : state) {
+        QImage img = r.Render(1, s.Dpi, s.Frame);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    state.counters["Mpx"] = s.Frame.width() * double(s.Frame.height()) / 1e6;
+}
+
+void BM_QtPdfAlone(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    QByteArray bytes = s.Bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    for (auto _ : state) {
+        QImage img = doc.render(0, s.Frame);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+void BM_Pdftoppm(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (exe.isEmpty()) {
+        state.SkipWithError("pdftoppm not installed");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(exe, {QStringLiteral("-r"), QString::number(s.Dpi), QStringLiteral("-f"), QStringLiteral("1"),
+                      QStringLiteral("-l"), QStringLiteral("1"), s.File});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0)
+            state.SkipWithError("pdftoppm failed");
+    }
+}
+
+// One layer off, then the page drawn again (the edited copy is made each time, as after a click in the layer list).
+void BM_LayerOffAndRender(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    PdfPageRenderer r;
+    if (!r.Load(s.Bytes)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    for (auto _ : state) {
+        r.SetLayerVisible(s.Layer, 0, false);
+        QImage img = r.Render(1, s.Dpi, s.Frame);
+        benchmark::DoNotOptimize(img.constBits());
+        r.ResetLayers();
+    }
+}
+
+} // namespace
+
+// 0: sample plan 36 x 24 in at 216 dpi; 1: dense 36 x 48 in at 144 dpi.
+BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtPdfAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pdftoppm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayerOffAndRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
