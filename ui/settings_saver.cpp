@@ -358,15 +358,30 @@ void TFormPosSaver::Loaded()
     fHookedForm = form;
     fOldShow = form->OnShow;
     fOldClose = form->OnClose;
+    // The form's own handler runs also when the settings fail; the failure is passed on after it.
     form->OnShow = [this] {
-        Restore();
+        std::exception_ptr failure;
+        try {
+            Restore();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (fOldShow)
             fOldShow();
+        if (failure)
+            std::rethrow_exception(failure);
     };
     form->OnClose = [this](TCloseAction &Action) {
-        Save();
+        std::exception_ptr failure;
+        try {
+            Save();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (fOldClose)
             fOldClose(Action);
+        if (failure)
+            std::rethrow_exception(failure);
     };
 
     const QSize screen = Screen().Size;

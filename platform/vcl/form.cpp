@@ -1,6 +1,9 @@
 #include "platform/vcl/form.h"
 
+#include "platform/common/exception.h"
+
 #include <QCloseEvent>
+#include <QDebug>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -52,16 +55,32 @@ int TForm::ShowModal()
     return fModalResult;
 }
 
+template <class F> void TForm::guarded(F &&handler)
+{
+    try {
+        handler();
+    } catch (const Exception &e) {
+        HandleException(e.Message());
+    } catch (const std::exception &e) {
+        HandleException(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TForm::HandleException(const QString &message)
+{
+    qWarning().noquote() << objectName() << message;
+}
+
 bool TForm::closeQuery(TCloseAction *action)
 {
     bool canClose = true;
     if (OnCloseQuery)
-        OnCloseQuery(canClose);
+        guarded([&] { OnCloseQuery(canClose); });
     if (!canClose)
         return false;
     *action = caHide;
     if (OnClose)
-        OnClose(*action);
+        guarded([&] { OnClose(*action); });
     return *action != caNone;
 }
 
@@ -126,19 +145,32 @@ bool TForm::FormHelp(int)
 void TForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        FormHelp(HelpContext);
+        guarded([this] { FormHelp(HelpContext); });
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && !ShowHint)
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
+        if (!fLoaded) {
+            fLoaded = true;
+            guarded([this] { Loaded(); });
+        }
+        for (QWidget *w : findChildren<QWidget *>())
+            w->installEventFilter(this);
         fActivatedSinceShow = false;
         if (OnShow)
-            OnShow();
+            guarded([this] { OnShow(); });
         QCoreApplication::postEvent(this, new QEvent(kActivateFallback));
     }
     QDialog::showEvent(event);
@@ -148,7 +180,7 @@ void TForm::activate()
 {
     fActivatedSinceShow = true;
     if (OnActivate)
-        OnActivate();
+        guarded([this] { OnActivate(); });
 }
 
 void TForm::changeEvent(QEvent *event)

@@ -29,6 +29,8 @@ public:
     int Tag = 0;
     int HelpContext = 0;
     QString HelpFile;
+    // False: the form's controls show no tool tips.
+    bool ShowHint = true;
 
     TFormBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
@@ -54,6 +56,12 @@ public:
     void reject() override;
 
 protected:
+    // Runs once, before the form is first shown, when every constructor of the form's classes has finished: the
+    // place for set-up that needs the final design values (a settings saver hooks the form here).
+    virtual void Loaded() {}
+    // An exception that escaped one of the handlers above: Qt's event loop must not be unwound by it, so the form
+    // reports it here and goes on (the default writes a warning). Forms with a message route override this.
+    virtual void HandleException(const QString &message);
     // F1 on the form: the help request with the form's help context. Answers whether it was handled.
     virtual bool FormHelp(int helpContext);
 
@@ -62,8 +70,11 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Runs a handler, turning an exception into HandleException.
+    template <class F> void guarded(F &&handler);
     bool closeQuery(TCloseAction *action);
     void activate();
 
@@ -71,6 +82,7 @@ private:
     bool fInModal = false;
     bool fClosing = false;
     bool fActivatedSinceShow = false;
+    bool fLoaded = false;
     TFormBorderStyle fBorderStyle = bsSizeable;
     TFormStyle fFormStyle = fsNormal;
 };

@@ -15,6 +15,7 @@ TWindowState WindowStateOf(const QWidget *window)
 TWindowPlacement GetWindowPlacement(const QWidget *window)
 {
     TWindowPlacement p;
+    p.length = 44;
     const TWindowState state = WindowStateOf(window);
     p.showCmd = state == wsMinimized ? SW_SHOWMINIMIZED : state == wsMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     // Position of the window with its frame (where move() puts it), size of its client area (what resize() sets):
@@ -28,6 +29,8 @@ TWindowPlacement GetWindowPlacement(const QWidget *window)
 
 void SetWindowPlacement(QWidget *window, const TWindowPlacement &placement)
 {
+    if (placement.length != 44)
+        return;
     const TRectLTRB &r = placement.rcNormalPosition;
     Qt::WindowStates s = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (s != window->windowState())

@@ -27,7 +27,8 @@ struct TRectLTRB
 
 struct TWindowPlacement
 {
-    unsigned length = 44;
+    // 44 once filled; a placement never filled (length 0) is not applied, as Windows refuses it.
+    unsigned length = 0;
     unsigned flags = 0;
     unsigned showCmd = SW_SHOWNORMAL;
     QPoint ptMinPosition{-1, -1};
@@ -38,7 +39,8 @@ struct TWindowPlacement
 // Fills the placement from a top-level widget: the rectangle at its frame position (QWidget::pos) with its client
 // size, or its normal geometry while minimized or maximized.
 TWindowPlacement GetWindowPlacement(const QWidget *window);
-// Gives the widget the normal rectangle and the state of the show command.
+// Gives the widget the normal rectangle and the state of the show command; nothing for a placement whose length is
+// not 44.
 void SetWindowPlacement(QWidget *window, const TWindowPlacement &placement);
 
 TWindowState WindowStateOf(const QWidget *window);

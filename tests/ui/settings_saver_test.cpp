@@ -433,6 +433,9 @@ TEST_F(PlacementTest, StoredWindowStateSetsTheShowCommand)
 TEST_F(PlacementTest, PlacementSetters)
 {
     TFormPosSaver s(&form);
+    s.PlaceWindow(&form); // never filled: not applied
+    EXPECT_EQ(QRect(form.pos(), form.size()), QRect(10, 20, 300, 200));
+    s.WindowPlacement.length = 44;
     s.WindowPlacement.rcNormalPosition = {7, 8, 9, 10};
     s.SetWindowWidth(500);
     s.SetWindowHeight(300);

@@ -1,0 +1,104 @@
+#include "platform/uipack/controls.h"
+#include "platform/uipack/stylers.h"
+#include "platform/uipack/theme.h"
+#include "platform/vcl/align_layout.h"
+#include "platform/vcl/form.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+TEST(UiPack, FormStylerThemesTheFormAndItsStyledControls)
+{
+    TForm form;
+    auto *box = new TAdvGroupBox(&form);
+    TAdvFormStyler styler(&form);
+    int changes = 0;
+    QObject::connect(&styler, &TAdvFormStyler::StyleChanged, [&](TTMSStyle) { ++changes; });
+    for (TTMSStyle s : {tsOffice2016Black, tsWindows10, tsOffice2019Gray}) {
+        styler.SetStyle(s);
+        EXPECT_EQ(form.palette().color(QPalette::Window), ThemeOf(s).Window);
+        EXPECT_EQ(WinColor(box->Color()), ThemeOf(s).Panel);
+    }
+    styler.SetEnabled(false);
+    styler.SetStyle(tsOffice2016Black);
+    EXPECT_EQ(WinColor(box->Color()), ThemeOf(tsOffice2019Gray).Panel);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(TMSStyleOf(99), tsWindows10);
+    EXPECT_EQ(TMSStyleOf(25), tsOffice2019Gray);
+}
+
+TEST(UiPack, WindowsColours)
+{
+    EXPECT_EQ(WinColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(WinColor(0x232425), QColor(0x25, 0x24, 0x23));
+    EXPECT_EQ(WinColorOf(QColor(1, 2, 3)), 0x030201);
+    EXPECT_EQ(WinColor(clNone).alpha(), 0);
+}
+
+TEST(UiPack, GlowButtonsEndTheirFormWithTheirModalResult)
+{
+    TForm form;
+    auto *yes = new TAdvGlowButton(u"Yes"_qs, &form);
+    yes->ModalResult = mrYes;
+    auto *help = new TAdvGlowButton(u"Help"_qs, &form);
+    QStringList log;
+    form.OnCloseQuery = [&](bool &CanClose) {
+        log << u"query"_qs;
+        CanClose = true;
+    };
+    form.OnClose = [&](TCloseAction &) { log << u"close"_qs; };
+    QTimer::singleShot(20, [&] {
+        QTest::mouseClick(help, Qt::LeftButton); // no modal result: the form stays
+        log << (form.isVisible() ? u"still shown"_qs : u"gone"_qs);
+        QTest::mouseClick(yes, Qt::LeftButton);
+    });
+    EXPECT_EQ(form.ShowModal(), mrYes);
+    EXPECT_EQ(log, QStringList({u"still shown"_qs, u"query"_qs, u"close"_qs}));
+
+    // A close query that refuses keeps the form; the close box then gives Cancel.
+    bool allow = false;
+    form.OnCloseQuery = [&](bool &CanClose) { CanClose = allow; };
+    QTimer::singleShot(20, [&] {
+        QTest::mouseClick(yes, Qt::LeftButton);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.ModalResult(), mrNone);
+        allow = true;
+        form.close();
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST(UiPack, AlignedControlsShareTheParent)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    auto *top = new QWidget(&parent);
+    top->resize(10, 30);
+    auto *bottom = new QWidget(&parent);
+    bottom->resize(10, 49);
+    auto *right = new QWidget(&parent);
+    right->resize(88, 10);
+    auto *client = new QWidget(&parent);
+    auto *layout = new TAlignLayout(&parent);
+    layout->SetAlign(client, alClient); // the order of docking does not matter
+    layout->SetAlign(right, alRight);
+    layout->SetAlign(bottom, alBottom);
+    layout->SetAlign(top, alTop);
+    layout->setGeometry(parent.rect());
+    EXPECT_EQ(top->geometry(), QRect(0, 0, 300, 30));
+    EXPECT_EQ(bottom->geometry(), QRect(0, 151, 300, 49));
+    EXPECT_EQ(right->geometry(), QRect(212, 30, 88, 121));
+    EXPECT_EQ(client->geometry(), QRect(0, 30, 212, 121));
+    bottom->hide();
+    layout->setGeometry(parent.rect());
+    EXPECT_EQ(client->geometry(), QRect(0, 30, 212, 170));
+    EXPECT_EQ(layout->AlignOf(right), alRight);
+    layout->SetAlign(right, alNone);
+    EXPECT_EQ(layout->AlignOf(right), alNone);
+}
+
+} // namespace

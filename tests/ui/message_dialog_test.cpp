@@ -1,0 +1,173 @@
+#include "ui/message_dialog.h"
+
+#include "platform/vcl/screen.h"
+#include "support/modal.h"
+#include "ui/style_combos.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace {
+
+using tvxltest::WhenShown;
+
+struct Shown
+{
+    int width = 0, height = 0;
+    QString title, label;
+    QMap<QString, int> lefts;     // visible buttons by caption
+    QString defaultButton;        // caption of the default button, empty when none
+    QImage icon;
+    int labelHeight = 0;
+};
+
+// Shows a box, records what it looks like, and closes it with the button of closeWith (empty: the close box).
+Shown show(TNXWAdvMessageDlg &dlg, const QString &caption, const QString &message, TMsgDlgType type,
+           TMsgDlgButtons buttons, TMsgDlgBtn def, const QString &closeWith, int *result)
+{
+    Shown s;
+    WhenShown<TdlgAdvMessage>([&](TdlgAdvMessage *f) {
+        s.width = f->width();
+        s.height = f->height();
+        s.title = f->windowTitle();
+        s.label = f->Label1->text();
+        s.labelHeight = f->Label1->height();
+        s.icon = f->Image1->pixmap().toImage();
+        TAdvGlowButton *closer = nullptr;
+        for (TAdvGlowButton *b : {f->btnYes, f->btnNo, f->btnOK, f->btnCancel, f->btnHelp}) {
+            if (b->isVisible())
+                s.lefts[b->text()] = b->x();
+            if (b->isDefault())
+                s.defaultButton = b->text();
+            if (b->text() == closeWith)
+                closer = b;
+        }
+        if (closer)
+            QTest::mouseClick(closer, Qt::LeftButton);
+        else
+            f->close();
+    });
+    *result = dlg.NXWMessageDlg(caption, message, type, buttons, 0, def);
+    return s;
+}
+
+TMsgDlgButtons bits(quint16 b)
+{
+    return TMsgDlgButtons::FromBits(b);
+}
+
+TEST(MessageDialog, ButtonsSitFromTheRightAndTheBoxIsWideEnoughForThem)
+{
+    const TScreenOverride screen({QSize(1920, 1080), 96, {}});
+    TNXWAdvMessageDlg dlg;
+    struct Case
+    {
+        quint16 set;
+        bool wide;
+        int width;
+        QMap<QString, int> lefts;
+    } cases[] = {
+        {4, false, 300, {{u"OK"_qs, 212}}},
+        {12, false, 300, {{u"OK"_qs, 132}, {u"Cancel"_qs, 212}}},
+        {11, false, 300, {{u"Yes"_qs, 52}, {u"No"_qs, 132}, {u"Cancel"_qs, 212}}},
+        // Four buttons need 336 pixels; the narrow box keeps them, with Help clear of Yes.
+        {0x040B, false, 336, {{u"Help"_qs, 16}, {u"Yes"_qs, 88}, {u"No"_qs, 168}, {u"Cancel"_qs, 248}}},
+        {0x040F, false, 416, {{u"Help"_qs, 16}, {u"Yes"_qs, 88}, {u"No"_qs, 168}, {u"OK"_qs, 248}, {u"Cancel"_qs, 328}}},
+        {12, true, 750, {{u"OK"_qs, 582}, {u"Cancel"_qs, 662}}},
+    };
+    for (const Case &c : cases) {
+        dlg.Wide = c.wide;
+        int result = -1;
+        const Shown s = show(dlg, u"Q"_qs, u"Text"_qs, mtWarning, bits(c.set), mbClose, QString(), &result);
+        EXPECT_EQ(s.width, c.width) << c.set;
+        EXPECT_EQ(s.lefts, c.lefts) << c.set;
+    }
+}
+
+TEST(MessageDialog, WideIsLimitedByTheScreen)
+{
+    const TScreenOverride screen({QSize(640, 480), 96, {}});
+    TNXWAdvMessageDlg dlg;
+    dlg.Wide = true;
+    int result;
+    EXPECT_EQ(show(dlg, u"Q"_qs, u"T"_qs, mtWarning, bits(4), mbOK, QString(), &result).width, 640);
+}
+
+TEST(MessageDialog, ResultsOfTheButtonsAndTheCloseBox)
+{
+    TNXWAdvMessageDlg dlg;
+    const struct {
+        const char *button;
+        int result;
+    } cases[] = {{"Yes", 6}, {"No", 7}, {"OK", 1}, {"Cancel", 2}, {"", 2}};
+    for (const auto &c : cases) {
+        int result = -1;
+        show(dlg, u"Q"_qs, u"T"_qs, mtConfirmation, bits(0x0F), mbYes, QString::fromLatin1(c.button), &result);
+        EXPECT_EQ(result, c.result) << c.button;
+        EXPECT_EQ(dlg.Form(), nullptr);
+    }
+    // Help does not end the box: it asks the owner for the help topic.
+    int helpContext = -1;
+    dlg.OnHelp = [&](int context, void *) { helpContext = context; };
+    WhenShown<TdlgAdvMessage>([](TdlgAdvMessage *f) {
+        QTest::mouseClick(f->btnHelp, Qt::LeftButton);
+        EXPECT_TRUE(f->isVisible());
+        QTest::keyClick(f, Qt::Key_F1);
+        QTest::mouseClick(f->btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.NXWMessageDlg(u"Q"_qs, u"T"_qs, mtInformation, bits(0x0404), 4711), 1);
+    EXPECT_EQ(helpContext, 4711);
+}
+
+TEST(MessageDialog, DefaultButtonCaptionAndIcon)
+{
+    TNXWAdvMessageDlg dlg;
+    int result;
+    const struct {
+        TMsgDlgBtn def;
+        const char *caption;
+    } defaults[] = {{mbYes, "Yes"}, {mbNo, "No"}, {mbOK, "OK"}, {mbCancel, "Cancel"}, {mbClose, ""}, {mbHelp, ""}};
+    for (const auto &d : defaults)
+        EXPECT_EQ(show(dlg, u"Q"_qs, u"T"_qs, mtWarning, bits(0x040F), d.def, u"OK"_qs, &result).defaultButton,
+                  QString::fromLatin1(d.caption));
+
+    EXPECT_EQ(show(dlg, QString(), u"T"_qs, mtWarning, bits(4), mbOK, u"OK"_qs, &result).title, QString());
+    EXPECT_EQ(show(dlg, u"Takeoff"_qs, u"T"_qs, mtWarning, bits(4), mbOK, u"OK"_qs, &result).title, u"Takeoff"_qs);
+
+    QImage icons[5];
+    for (int t = mtWarning; t <= mtCustom; ++t)
+        icons[t] = show(dlg, u"Q"_qs, u"T"_qs, static_cast<TMsgDlgType>(t), bits(4), mbOK, u"OK"_qs, &result).icon;
+    EXPECT_EQ(icons[mtConfirmation], icons[mtWarning]);
+    EXPECT_EQ(icons[mtCustom], icons[mtWarning]);
+    EXPECT_NE(icons[mtError], icons[mtWarning]);
+    EXPECT_NE(icons[mtInformation], icons[mtWarning]);
+    EXPECT_NE(icons[mtInformation], icons[mtError]);
+}
+
+TEST(MessageDialog, TextLayout)
+{
+    TNXWAdvMessageDlg dlg;
+    int result;
+    const int h = QFontMetrics(TdlgAdvMessage().font()).height();
+
+    // One short line counts two and is shown on the third of four lines.
+    Shown s = show(dlg, u"Q"_qs, u"Saved."_qs, mtInformation, bits(4), mbOK, u"OK"_qs, &result);
+    EXPECT_EQ(s.label, u"\n\nSaved."_qs);
+    EXPECT_EQ(s.labelHeight, 4 * h);
+    EXPECT_EQ(s.height, TdlgAdvMessage::MinimumHeight);
+
+    // Line breaks of every kind count; an empty line counts one.
+    s = show(dlg, u"Q"_qs, u"a\r\n\rb"_qs, mtInformation, bits(4), mbOK, u"OK"_qs, &result);
+    EXPECT_EQ(s.label, u"a\n\nb"_qs);
+
+    // Ten lines, each wider than the label, grow the box.
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QString(80, QLatin1Char('W'));
+    s = show(dlg, u"Q"_qs, lines.join(u'\n'), mtInformation, bits(4), mbOK, u"OK"_qs, &result);
+    EXPECT_GT(s.labelHeight, 20 * h);
+    EXPECT_EQ(s.height, s.labelHeight + 2 + TdlgAdvMessage::MinimumHeight - 6 * h);
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+#include "ui/base_dialog.h"
+
+#include "platform/common/numbers.h"
+#include "platform/help/help.h"
+#include "platform/vcl/screen.h"
+#include "ui/style_combos.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kButtonWidth = 72;
+constexpr int kButtonHeight = 33;
+
+// The glyphs of the OK and Cancel buttons: a check and a cross.
+QImage glyph(bool ok)
+{
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ok ? QColor(0x2E, 0x8B, 0x2E) : QColor(0xC6, 0x28, 0x28), 2.2, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
+    if (ok) {
+        p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    } else {
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    return img;
+}
+
+TAdvGlowButton *makeButton(const QString &caption, int modalResult, const TImageList *images, int image,
+                           QWidget *parent)
+{
+    auto *b = new TAdvGlowButton(caption, parent);
+    b->ModalResult = modalResult;
+    b->resize(kButtonWidth, kButtonHeight);
+    b->SetImages(images);
+    b->SetImageIndex(image);
+    return b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// TdlgAdvBaseNP
+
+TdlgAdvBaseNP::TdlgAdvBaseNP(QWidget *parent)
+    : TForm(parent), ilBase(16, 16)
+{
+    SetName(QStringLiteral("dlgAdvBaseNP"));
+    SetBorderStyle(bsDialog);
+    resize(265, 218);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+
+    ilBase.Add(glyph(true));
+    ilBase.Add(glyph(false));
+
+    pnlDialog = new TAdvPanel(this);
+    pnlDialog->SetColor(0xFFFFFF);
+    auto *formLayout = new TAlignLayout(this);
+    formLayout->SetAlign(pnlDialog, alClient);
+
+    pnlDlgMain = new TNXWAdvGroupBox(pnlDialog);
+    pnlDlgMain->SetShowBorder(false);
+    pnlDlgMain->setFont(tahoma);
+    pnlDlgMain->SetFontColor(Qt::black);
+    fDialogLayout = new TAlignLayout(pnlDialog);
+    fDialogLayout->SetAlign(pnlDlgMain, alClient);
+
+    btnOK = makeButton(QStringLiteral("OK"), mrOk, &ilBase, 0, pnlDlgMain);
+    btnCancel = makeButton(QStringLiteral("Cancel"), mrCancel, &ilBase, 1, pnlDlgMain);
+    btnOK->move(width() - 2 * (kButtonWidth + 8), height() - kButtonHeight - 8);
+    btnCancel->move(width() - kButtonWidth - 8, height() - kButtonHeight - 8);
+    btnCancel->SetDefault(true);
+    setTabOrder(btnOK, btnCancel);
+
+    afsDialog = new TAdvFormStyler(this);
+    apsDialog = new TAdvPanelStyler(this);
+    afsDialog->SetStyle(tsWindows10);
+    apsDialog->SetStyle(tsWindows10);
+
+    PosSaver = std::make_unique<TFormPosSaver>(this);
+    PosSaver->DefaultCenter = true;
+    PosSaver->ApplicationCenter = false;
+    PosSaver->Saving = [this](void *sender) { PosSaverSaving(sender); };
+    PosSaver->Restoring = [this](void *sender) { PosSaverRestoring(sender); };
+
+    // What the form's creation sets whatever its design said.
+    fActivated = false;
+    fWindows8 = false;
+    fCurrentTheme = tsCustom;
+    SetRegKey(QString());
+    SetUseINI(true);
+
+    OnShow = [this] { FormShow(); };
+    OnActivate = [this] { FormActivate(); };
+    OnCloseQuery = [this](bool &CanClose) { FormCloseQuery(CanClose); };
+}
+
+TdlgAdvBaseNP::~TdlgAdvBaseNP()
+{
+    // The saver goes first: it gives the form back its own show and close handlers.
+    PosSaver.reset();
+}
+
+void TdlgAdvBaseNP::Loaded()
+{
+    PosSaver->Loaded();
+}
+
+void TdlgAdvBaseNP::SetAppColor(qint32 color)
+{
+    if (afsDialog->AppColor() != color)
+        afsDialog->SetAppColor(color);
+}
+
+void TdlgAdvBaseNP::SetINIFile(const QString &value)
+{
+    PosSaver->IniName = value;
+}
+
+void TdlgAdvBaseNP::SetRegKey(const QString &value)
+{
+    PosSaver->RegKey = value;
+}
+
+void TdlgAdvBaseNP::SetUseINI(bool value)
+{
+    PosSaver->UseRegistry = !value;
+}
+
+void TdlgAdvBaseNP::SetINISection(const QString &value)
+{
+    PosSaver->SetIniSection(value);
+}
+
+int TdlgAdvBaseNP::DoMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType ADlgType,
+                             TMsgDlgButtons AButtons, int AHelpContext, TMsgDlgBtn ADefaultButton)
+{
+    qint32 result = 0;
+    if (OnMessageEvent)
+        OnMessageEvent(ACaption, AMessage, ADlgType, AButtons, AHelpContext, ADefaultButton, result, this);
+    return result;
+}
+
+void TdlgAdvBaseNP::PosSaverRestoring(void *)
+{
+    const TScreenInfo screen = Screen();
+    const double f = static_cast<double>(screen.PixelsPerInch) / std::max(1, PosSaver->PixelsPerInch);
+    const int width = RoundHalfEven(PosSaver->DefaultWidth * f);
+    const int height = RoundHalfEven(PosSaver->DefaultHeight * f);
+    if (width == PosSaver->WindowSize().width() && height == PosSaver->WindowSize().height())
+        return;
+    // Fixed-size dialogs open at their design size; sizeable ones keep what the user made of them.
+    if (BorderStyle() != bsDialog)
+        return;
+    PosSaver->SetWindowWidth(width);
+    PosSaver->SetWindowHeight(height);
+
+    TRectLTRB &r = PosSaver->WindowPlacement.rcNormalPosition;
+    const QRect desk = screen.Desktop;
+    const int dl = desk.x(), dr = desk.x() + desk.width(), dt = desk.y(), db = desk.y() + desk.height();
+    if (r.left < dl) {
+        r.right = dl + r.Width();
+        r.left = dl;
+        r.right = std::min(r.right, dr);
+    } else if (r.right > dr) {
+        r.left = dr - r.Width();
+        r.right = dr;
+        r.left = std::max(r.left, dl);
+    }
+    if (r.top < dt) {
+        r.bottom = dt + r.Height();
+        r.top = dt;
+        r.bottom = std::min(r.bottom, db);
+    } else if (r.bottom > db) {
+        r.top = db - r.Height();
+        r.bottom = db;
+        r.top = std::max(r.top, dt);
+    }
+}
+
+void TdlgAdvBaseNP::PosSaverSaving(void *)
+{
+    PosSaver->saveBool(QStringLiteral("Height Adjusted"), true);
+    PosSaver->saveInteger(QStringLiteral("Last Screen Pixels per Inch"), Screen().PixelsPerInch);
+}
+
+void TdlgAdvBaseNP::FormShow()
+{
+    // Help needs no session of its own here: pages open in the browser on request.
+    fCurrentTheme = afsDialog->Style();
+}
+
+void TdlgAdvBaseNP::FormActivate()
+{
+    if (!fActivated && PosSaver->UsePlacement && PosSaver->Enabled)
+        PosSaver->PlaceWindow(this);
+    fActivated = true;
+}
+
+void TdlgAdvBaseNP::FormCloseQuery(bool &CanClose)
+{
+    CanClose = true;
+}
+
+bool TdlgAdvBaseNP::FormHelp(int helpContext)
+{
+    if (HelpFile.isEmpty())
+        return false;
+    QString error;
+    if (!ShowHelpContext(HelpFile, helpContext, &error))
+        DoMessage(QStringLiteral("Help"), error, mtError, {mbOK}, 0, mbOK);
+    return true;
+}
+
+void TdlgAdvBaseNP::HandleException(const QString &message)
+{
+    if (!OnMessageEvent) {
+        TForm::HandleException(message);
+        return;
+    }
+    DoMessage(Caption(), message, mtError, {mbOK}, 0, mbOK);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TdlgAdvBasePanelNP
+
+TdlgAdvBasePanelNP::TdlgAdvBasePanelNP(QWidget *parent)
+    : TdlgAdvBaseNP(parent)
+{
+    SetName(QStringLiteral("dlgAdvBasePanelNP"));
+    pnlButtons = new TNXWAdvGroupBox(pnlDialog);
+    pnlButtons->SetShowBorder(false);
+    pnlButtons->resize(88, height());
+    DialogLayout()->SetAlign(pnlButtons, alRight);
+    btnOK->setParent(pnlButtons);
+    btnCancel->setParent(pnlButtons);
+    btnOK->show();
+    btnCancel->show();
+    setTabOrder(btnOK, btnCancel);
+    pnlButtons->installEventFilter(this);
+    pnlButtonsResize();
+}
+
+void TdlgAdvBasePanelNP::SetButtonsAlign(TAlign align)
+{
+    DialogLayout()->SetAlign(pnlButtons, align);
+    pnlButtonsResize();
+}
+
+TAlign TdlgAdvBasePanelNP::ButtonsAlign() const
+{
+    return DialogLayout()->AlignOf(pnlButtons);
+}
+
+void TdlgAdvBasePanelNP::pnlButtonsResize()
+{
+    if (ButtonsAlign() == alBottom) {
+        btnOK->move(btnOK->x(), (pnlButtons->height() - btnOK->height()) / 2);
+        btnCancel->move(pnlButtons->width() - btnOK->width() - 8, btnOK->y());
+        btnOK->move(btnCancel->x() - btnCancel->width() - 8, btnOK->y());
+    } else {
+        btnOK->move((pnlButtons->width() - btnOK->width()) / 2, 8);
+        btnCancel->move(btnOK->x(), btnOK->y() + btnOK->height() + 8);
+    }
+}
+
+bool TdlgAdvBasePanelNP::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlButtons && event->type() == QEvent::Resize)
+        pnlButtonsResize();
+    return TdlgAdvBaseNP::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TNXWAdvBaseDlgNP
+
+TNXWAdvBaseDlgNP::TNXWAdvBaseDlgNP(QWidget *AOwner)
+    : fOwner(AOwner)
+{
+}
+
+TNXWAdvBaseDlgNP::~TNXWAdvBaseDlgNP()
+{
+    fFont = nullptr;
+    fFormStyler = nullptr;
+}
+
+void TNXWAdvBaseDlgNP::InitDialog()
+{
+    TdlgAdvBaseNP *d = fDialog.get();
+    if (!d)
+        return;
+    d->HelpContext = HelpContext;
+    d->HelpFile = HelpFile;
+    d->SetINIFile(GetINIFile());
+    d->SetAppColor(AppColor);
+    d->SetINISection(GetINISection());
+    d->SetRegKey(GetRegKey());
+    d->ShowHint = ShowHints;
+    d->SetUseINI(!GetUseRegistry());
+    d->SetCaption(Caption);
+    d->OnMessageEvent = [this](const QString &ACaption, const QString &AMessage, TMsgDlgType AMessageType,
+                               TMsgDlgButtons AButtonSet, qint32 AHelpContext, TMsgDlgBtn ADefaultButton,
+                               qint32 &AResult, void *) {
+        if (OnMessageEvent)
+            OnMessageEvent(ACaption, AMessage, AMessageType, AButtonSet, AHelpContext, ADefaultButton, AResult,
+                           this);
+    };
+    if (fFont)
+        d->setFont(*fFont);
+    if (fFormStyler) {
+        d->DialogFormStyler()->SetEnabled(true);
+        d->SetTheme(fFormStyler->Style());
+    }
+}
+
+int TNXWAdvBaseDlgNP::Execute_Int()
+{
+    if (!fDialog)
+        return mrCancel;
+    InitDialog();
+    const TDefaultCursorScope cursor;
+    return fDialog->ShowModal();
+}
+
+bool TNXWAdvBaseDlgNP::Execute()
+{
+    return Execute_Int() == mrOk;
+}
