@@ -32,29 +32,48 @@ QString FloatToStr(double value)
         return QStringLiteral("0");
     if (value == 0)
         return QStringLiteral("0");
+    // The significant digits: the shortest that read back as the value, or 15 when that needs more.
     char buf[64];
-    // Shortest representation first; fall back to 15 significant digits when that needs more.
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general);
-    std::string s(buf, res.ptr);
-    size_t digits = 0;
-    for (char c : s) {
-        if (c == 'e')
-            break;
-        if (c >= '0' && c <= '9')
-            ++digits;
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    size_t e = sci.find('e');
+    std::string digits;
+    for (size_t i = 0; i < e; ++i)
+        if (sci[i] >= '0' && sci[i] <= '9')
+            digits.push_back(sci[i]);
+    if (digits.size() > 15) {
+        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+        sci.assign(buf, res.ptr);
+        e = sci.find('e');
+        digits.clear();
+        for (size_t i = 0; i < e; ++i)
+            if (sci[i] >= '0' && sci[i] <= '9')
+                digits.push_back(sci[i]);
+        while (digits.size() > 1 && digits.back() == '0')
+            digits.pop_back();
     }
-    if (digits > 15) {
-        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-        s.assign(buf, res.ptr);
-        // to_chars with a precision keeps no trailing zeros in general format, but be safe about "x.000".
+    const int exp = std::stoi(sci.substr(e + 1));
+    std::string out = value < 0 ? "-" : "";
+    // The general format: fixed notation from 1E-5 up to 15 digits before the point, so that a text reads back
+    // to the same text whatever digits the value has; scientific notation beyond.
+    if (exp >= -5 && exp < 15) {
+        if (exp >= 0) {
+            const size_t whole = static_cast<size_t>(exp) + 1;
+            if (digits.size() <= whole) {
+                out += digits + std::string(whole - digits.size(), '0');
+            } else {
+                out += digits.substr(0, whole) + "." + digits.substr(whole);
+            }
+        } else {
+            out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += "E" + std::to_string(exp);
     }
-    const size_t e = s.find('e');
-    if (e != std::string::npos) {
-        std::string mant = s.substr(0, e);
-        int exp = std::stoi(s.substr(e + 1));
-        s = mant + "E" + std::to_string(exp);
-    }
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QString FloatToStrF(double value, int decimals)

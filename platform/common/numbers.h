@@ -6,7 +6,9 @@
 #include <optional>
 
 // Shortest text of at most 15 significant digits that reads back as the same double where possible; "." as the
-// decimal separator; integral values without a fraction ("12", not "12.0"); an exponent as "E", "E-7" style.
+// decimal separator; integral values without a fraction ("12", not "12.0"). Fixed notation from 1E-5 up to 15
+// digits before the point (16711680, 0.00001), an exponent beyond as "E", "E-7" style (1E15, 1.5E-7); so a text
+// that was written reads back and writes again to itself.
 // NaN and infinities are written "0" (no stored text may hold them).
 QString FloatToStr(double value);
 // Fixed notation with exactly `decimals` digits after the point, halves to even on the decimal digit.

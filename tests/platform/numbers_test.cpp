@@ -17,11 +17,22 @@ TEST(Numbers, FloatToStrWritesShortestWithPoint)
         {0, "0"},          {12, "12"},         {-3, "-3"},           {48.5, "48.5"},
         {0.1, "0.1"},      {1.0 / 3, "0.333333333333333"},              {21.33, "21.33"},
         {3936.9996, "3936.9996"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"}, {-0.0, "0"},
-        {123456.789, "123456.789"},
+        {123456.789, "123456.789"}, {16711680, "16711680"}, {1e14, "100000000000000"}, {1e15, "1E15"},
+        {0.00001, "0.00001"}, {-0.0000099, "-9.9E-6"}, {-179769313.4826232, "-179769313.482623"},
+        {999999999999999.9, "1E15"}, {1e-300, "1E-300"}, {2.5e300, "2.5E300"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FloatToStr(c.v), QString::fromLatin1(c.text)) << c.v;
     EXPECT_EQ(FloatToStr(std::nan("")), QStringLiteral("0"));
+}
+
+TEST(Numbers, FloatToStrTextsReadBackToThemselves)
+{
+    for (double v : {16711680.0, -179769313.4826232, 0.1 + 0.2, 1.0 / 3, 1e14 / 3, 123.456e-6, 7e-6, 6.02214076e23,
+                     5e-324, 1.5e308, 4503599627370497.0}) {
+        const QString once = FloatToStr(v);
+        EXPECT_EQ(FloatToStr(StrToFloatDef(once, 0)), once) << v;
+    }
 }
 
 TEST(Numbers, DecimalSeparatorIgnoresTheLocale)
