@@ -1,0 +1,410 @@
+#include "core/cell_info.h"
+
+#include "core/drawing_primitives.h"
+#include "core/text_fields.h"
+#include "platform/common/numbers.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double EmptyExtent = std::numeric_limits<double>::max();
+
+int readInt(QString &Rest, int Def)
+{
+    return StrToIntDef(SplitComma(Rest), Def);
+}
+
+double readFloat(QString &Rest, double Def)
+{
+    return StrToFloatDef(SplitComma(Rest), Def);
+}
+
+bool readBool(QString &Rest)
+{
+    return SplitComma(Rest) == QLatin1String("1");
+}
+
+QString boolText(bool Value)
+{
+    return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString num(long long Value)
+{
+    return QString::number(Value);
+}
+
+// The zoom with four significant digits; a zoom so large that the text would not read back as a number is
+// written as what the reader would make of it, the unset zoom.
+QString zoomText(double Zoom)
+{
+    const QString text = FormatSignificant(std::isfinite(Zoom) ? Zoom : -1.0, 4);
+    return TryStrToFloat(text) ? text : FormatSignificant(-1.0, 4);
+}
+
+// Older texts counted fill codes from 1 and kept the solid diamond hatch at 0.
+int remapOldFillStyle(int Stored)
+{
+    if (Stored == 0)
+        return 52;
+    if (Stored == 1)
+        return 0;
+    return Stored - 1;
+}
+
+} // namespace
+
+QString PackLayerString(const QString &Bits, QChar Pad)
+{
+    QString padded = Bits;
+    const qsizetype rem = padded.size() % 8;
+    if (rem != 0)
+        padded.append(QString(8 - rem, Pad));
+    return BitStringToHex(padded);
+}
+
+QString FieldText(const QString &Text)
+{
+    QString out = Text;
+    for (QChar &c : out) {
+        if (c == QLatin1Char(','))
+            c = QLatin1Char(';');
+        else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+// --- TNXWCustomCellInfo ---------------------------------------------------------------------------------------------
+
+TNXWCustomCellInfo::TNXWCustomCellInfo(int DefaultUnits)
+{
+    TNXWCustomCellInfo::Initialize(DefaultUnits);
+}
+
+TNXWCustomCellInfo::~TNXWCustomCellInfo() = default;
+
+void TNXWCustomCellInfo::SetPointList(TNXWPointList *List)
+{
+    if (fOwnedPointList && fOwnedPointList.get() != List)
+        fOwnedPointList.reset();
+    fPointList = List;
+}
+
+void TNXWCustomCellInfo::TakePointList(std::unique_ptr<TNXWPointList> List)
+{
+    fOwnedPointList = std::move(List);
+    fPointList = fOwnedPointList.get();
+}
+
+std::unique_ptr<TNXWPointList> TNXWCustomCellInfo::ReleasePointList()
+{
+    return std::move(fOwnedPointList);
+}
+
+void TNXWCustomCellInfo::Initialize(int DefaultUnits)
+{
+    CellRef.clear();
+    SetPointList(nullptr);
+    MinX = MinY = EmptyExtent;
+    MaxX = MaxY = -EmptyExtent;
+    LineColor = 255;
+    TabletAction = taNone;
+    PointStyle = kvpsCross;
+    LineStyle = 0;
+    FillStyle = 4;
+    LineWidth = 2;
+    Rounding = 0;
+    RoundUp = false;
+    Units = DefaultUnits;
+    Scale.clear();
+    ScaleY.clear();
+    Factor = FactorY = ScaleSkew = 0;
+    DualScale = false;
+    Style = 1;
+    StyleModified = false;
+    DrawingIndex = -1;
+}
+
+void TNXWCustomCellInfo::assignBase(const TNXWCustomCellInfo &Other)
+{
+    // Copy the points before letting go of ours: Other may refer to the very list this record refers to.
+    auto copy = std::make_unique<TNXWPointList>();
+    if (Other.PointList())
+        copy->Assign(*Other.PointList());
+    TakePointList(std::move(copy));
+
+    CellRef = Other.CellRef;
+    LineColor = Other.LineColor;
+    TabletAction = Other.TabletAction;
+    Style = Other.Style;
+    PointStyle = Other.PointStyle;
+    LineStyle = Other.LineStyle;
+    FillStyle = Other.FillStyle;
+    Rounding = Other.Rounding;
+    RoundUp = Other.RoundUp;
+    Units = Other.Units;
+    Scale = Other.Scale;
+    Factor = Other.Factor;
+    DualScale = Other.DualScale;
+    ScaleY = Other.ScaleY;
+    FactorY = Other.FactorY;
+    ScaleSkew = Other.ScaleSkew;
+    LineWidth = Other.LineWidth;
+    DrawingIndex = Other.DrawingIndex;
+    StyleModified = Other.StyleModified;
+    // The extents travel with the points they were computed from.
+    MinX = Other.MinX;
+    MaxX = Other.MaxX;
+    MinY = Other.MinY;
+    MaxY = Other.MaxY;
+}
+
+void TNXWCustomCellInfo::assign(const TNXWCustomCellInfo &Other)
+{
+    if (&Other == this)
+        return;
+    assignBase(Other);
+}
+
+QString TNXWCustomCellInfo::baseFields(TTabletAction Action) const
+{
+    QString s;
+    s.reserve(96);
+    s += FloatToStr(MinX);
+    s += QLatin1Char(',') + FloatToStr(MaxX);
+    s += QLatin1Char(',') + FloatToStr(MinY);
+    s += QLatin1Char(',') + FloatToStr(MaxY);
+    s += QLatin1Char(',') + num(LineColor);
+    s += QLatin1Char(',') + num(Action);
+    s += QLatin1Char(',') + num(PointStyle);
+    s += QLatin1Char(',') + num(LineStyle);
+    s += QLatin1Char(',') + num(FillStyle);
+    s += QLatin1Char(',') + num(Rounding);
+    s += QLatin1Char(',') + FieldText(Scale);
+    s += QLatin1Char(',') + FloatToStr(Factor);
+    s += QLatin1Char(',') + num(LineWidth);
+    return s;
+}
+
+QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
+{
+    QString rest = Line;
+    CellRef = SplitEquals(rest);
+    // Extents are read as whole numbers only: a fractional text reads as -1 and the extents are recomputed from
+    // the points before they are used.
+    MinX = readInt(rest, -1);
+    MaxX = readInt(rest, -1);
+    MinY = readInt(rest, -1);
+    MaxY = readInt(rest, -1);
+    LineColor = readInt(rest, 0);
+    TabletAction = OrdinalToEnum(readInt(rest, 0), taNone);
+    PointStyle = OrdinalToEnum(readInt(rest, 0), kvpsCross);
+    const int lineStyle = readInt(rest, 0);
+    LineStyle = lineStyle >= 0 && lineStyle <= 255 ? static_cast<quint8>(lineStyle) : 0;
+    FillStyle = readInt(rest, 0);
+    if (Version < 2)
+        FillStyle = remapOldFillStyle(FillStyle);
+    Rounding = readInt(rest, 0);
+    const QString scale = SplitComma(rest);
+    const QString factor = SplitComma(rest);
+    // An empty scale field leaves the scale the record already has.
+    if (!scale.isEmpty()) {
+        Scale = scale;
+        Factor = StrToFloatDef(factor, 0);
+    }
+    LineWidth = readInt(rest, 1);
+    return rest;
+}
+
+QString TNXWCustomCellInfo::MakeCellInfoString() const
+{
+    return CellRef + QLatin1Char('=') + baseFields(TabletAction) + MakeInfoSuffix();
+}
+
+QString TNXWCustomCellInfo::MakeDefaultString(int /*Version*/, const QString &Name) const
+{
+    return Name + QLatin1Char('=') + baseFields(taNone);
+}
+
+// --- TNXWCellInfo ---------------------------------------------------------------------------------------------------
+
+TNXWCellInfo::TNXWCellInfo(int DefaultUnits)
+    : TNXWCustomCellInfo(DefaultUnits)
+{
+    TNXWCellInfo::Initialize(DefaultUnits);
+}
+
+void TNXWCellInfo::Initialize(int DefaultUnits)
+{
+    TNXWCustomCellInfo::Initialize(DefaultUnits);
+    DrawingName.clear();
+    DrawingIndex = 0;
+}
+
+QString TNXWCellInfo::MakeInfoSuffix() const
+{
+    QString s;
+    s += QLatin1Char(',') + num(DrawingIndex);
+    s += QLatin1Char(',') + num(Style);
+    s += QLatin1Char(',') + boolText(RoundUp);
+    s += QLatin1Char(',') + num(Units);
+    s += QLatin1Char(',') + boolText(DualScale);
+    s += QLatin1Char(',') + FloatToStr(ScaleSkew);
+    s += QLatin1Char(',') + FieldText(ScaleY);
+    s += QLatin1Char(',') + FloatToStr(FactorY);
+    return s;
+}
+
+QString TNXWCellInfo::ExtractFromString(int Version, const QString &Line)
+{
+    QString rest = TNXWCustomCellInfo::ExtractFromString(Version, Line);
+    DrawingIndex = readInt(rest, 0);
+    Style = readInt(rest, 1);
+    RoundUp = readBool(rest);
+    Units = readInt(rest, 1);
+    DualScale = readBool(rest);
+    ScaleSkew = readFloat(rest, 0);
+    ScaleY = SplitComma(rest);
+    FactorY = readFloat(rest, 0);
+    return rest;
+}
+
+QString TNXWCellInfo::MakeDefaultString(int Version, const QString &Name) const
+{
+    return TNXWCustomCellInfo::MakeDefaultString(Version, Name) + QLatin1Char(',') + num(DrawingIndex) +
+           QLatin1Char(',') + num(Style) + QLatin1Char(',') + boolText(RoundUp) + QLatin1Char(',') + num(Units);
+}
+
+// --- TNXWCellInfoOS -------------------------------------------------------------------------------------------------
+
+TNXWCellInfoOS::TNXWCellInfoOS(int DefaultUnits)
+    : TNXWCustomCellInfo(DefaultUnits)
+{
+    TNXWCellInfoOS::Initialize(DefaultUnits);
+}
+
+void TNXWCellInfoOS::Initialize(int DefaultUnits)
+{
+    TNXWCustomCellInfo::Initialize(DefaultUnits);
+    Zoom = -1;
+    ZoomOrigin = QPoint(0, 0);
+    SnapAngle = 0;
+    SnapGrid = 0;
+    SnapObject = false;
+    ShowColors = true;
+    WhiteBackground = true;
+    ShowThickLines = true;
+    LayersVisible = QStringLiteral("1");
+    PDFConverted = true;
+}
+
+void TNXWCellInfoOS::assign(const TNXWCustomCellInfo &Other)
+{
+    if (&Other == this)
+        return;
+    assignBase(Other);
+    if (const auto *os = dynamic_cast<const TNXWCellInfoOS *>(&Other)) {
+        Zoom = os->Zoom;
+        ZoomOrigin = os->ZoomOrigin;
+        SnapAngle = os->SnapAngle;
+        SnapGrid = os->SnapGrid;
+        SnapObject = os->SnapObject;
+        ShowColors = os->ShowColors;
+        ShowThickLines = os->ShowThickLines;
+        LayersVisible = os->LayersVisible;
+        WhiteBackground = os->WhiteBackground;
+        PDFConverted = os->PDFConverted;
+    }
+}
+
+QString TNXWCellInfoOS::MakeInfoSuffix() const
+{
+    QString s;
+    s.reserve(80);
+    s += QLatin1String(",RFU,,,");                                  // 14 to 16
+    s += zoomText(Zoom);                                           // 17
+    s += QLatin1String(",,,,,,");                                  // 18 to 22
+    s += boolText(RoundUp);                                        // 23
+    s += QLatin1String(",,") + num(SnapAngle);                     // 24, 25
+    s += QLatin1Char(',') + num(SnapGrid);                         // 26
+    s += QLatin1Char(',') + num(DrawingIndex);                     // 27
+    s += QLatin1Char(',') + num(Style);                            // 28
+    s += QLatin1String(",,") + num(Units);                         // 29, 30
+    s += QLatin1Char(',') + num(int(WhiteBackground) * 2 + int(ShowColors)); // 31
+    s += QLatin1Char(',') + boolText(ShowThickLines);              // 32
+    // Layers past the end of the text are shown, so the last group is filled with shown layers.
+    s += QLatin1Char(',') + PackLayerString(LayersVisible, QLatin1Char('1')); // 33
+    s += QLatin1String(",,") + num(ZoomOrigin.x());                // 34, 35
+    s += QLatin1Char(',') + num(ZoomOrigin.y());                   // 36
+    s += QLatin1Char(',') + boolText(SnapObject);                  // 37
+    s += QLatin1Char(',') + boolText(PDFConverted);                // 38
+    s += QLatin1Char(',') + boolText(DualScale);                   // 39
+    s += QLatin1Char(',') + FloatToStr(ScaleSkew);                 // 40
+    s += QLatin1Char(',') + FieldText(ScaleY);                     // 41
+    s += QLatin1Char(',') + FloatToStr(FactorY);                   // 42
+    s += QLatin1String(",4");                                      // 43
+    return s;
+}
+
+QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
+{
+    QString rest = TNXWCustomCellInfo::ExtractFromString(Version, Line);
+    SplitComma(rest); // 14 "RFU"
+    SplitComma(rest); // 15
+    SplitComma(rest); // 16
+    Zoom = readFloat(rest, -1);
+    for (int i = 18; i <= 22; ++i)
+        SplitComma(rest);
+    RoundUp = readBool(rest);
+    SplitComma(rest); // 24
+    SnapAngle = readInt(rest, 0);
+    SnapGrid = readInt(rest, 0);
+    DrawingIndex = readInt(rest, 0);
+    Style = readInt(rest, 1);
+    SplitComma(rest); // 29
+    Units = readInt(rest, 1);
+    const int colourFlags = readInt(rest, 3);
+    ShowColors = (colourFlags & 1) != 0;
+    WhiteBackground = (colourFlags & 2) != 0;
+    ShowThickLines = readInt(rest, 1) == 1;
+    const QString layers = SplitComma(rest);
+    SplitComma(rest); // 34
+    const int originX = readInt(rest, 0);
+    const int originY = readInt(rest, 0);
+    ZoomOrigin = QPoint(originX, originY);
+    SnapObject = readBool(rest);
+    PDFConverted = readBool(rest);
+    DualScale = readBool(rest);
+    ScaleSkew = readFloat(rest, 0);
+    ScaleY = SplitComma(rest);
+    FactorY = readFloat(rest, 0);
+    CellInfoVersion = readInt(rest, 0);
+    // Texts before version 4 kept the layer string as it is.
+    LayersVisible = CellInfoVersion > 3 ? HexToBitString(layers) : layers;
+    return rest;
+}
+
+QString TNXWCellInfoOS::MakeDefaultString(int Version, const QString &Name) const
+{
+    return TNXWCustomCellInfo::MakeDefaultString(Version, Name) + MakeInfoSuffix();
+}
+
+bool TNXWCellInfoOS::getLayerVisible(int i) const
+{
+    if (i < 0 || i >= LayersVisible.size())
+        return true;
+    return LayersVisible.at(i) == QLatin1Char('1');
+}
+
+void TNXWCellInfoOS::setLayerVisible(int i, bool Shown)
+{
+    // No drawing has a million layers; an index that large is a caller's slip, not a reason to allocate.
+    if (i < 0 || i >= MaxLayerIndex)
+        return;
+    if (i >= LayersVisible.size())
+        LayersVisible.append(QString(i + 2 - LayersVisible.size(), QLatin1Char('1')));
+    LayersVisible[i] = Shown ? QLatin1Char('1') : QLatin1Char('0');
+}

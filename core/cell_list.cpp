@@ -1,0 +1,443 @@
+#include "core/cell_list.h"
+
+namespace {
+
+QString indexMessage(int Index)
+{
+    return QStringLiteral("Invalid Cell List index: ") + QString::number(Index);
+}
+
+} // namespace
+
+void RaiseListIndexError(int Index)
+{
+    throw EListIndexError(QStringLiteral("List index out of bounds (") + QString::number(Index) + QLatin1Char(')'));
+}
+
+// --- TNXWCustomCellList ---------------------------------------------------------------------------------------------
+
+TNXWCustomCellList::TNXWCustomCellList()
+    : fCellInfo(TNXWCustomCellList::CreateCellInfo(0))
+{
+    SetNameValueSeparator(QLatin1Char('='));
+}
+
+TNXWCustomCellList::~TNXWCustomCellList()
+{
+    // The record must not outlive, even briefly, a reference into the lines' point lists.
+    fCellInfo->SetPointList(nullptr);
+}
+
+std::unique_ptr<TNXWCustomCellInfo> TNXWCustomCellList::CreateCellInfo(int DefaultUnits) const
+{
+    return std::make_unique<TNXWCellInfo>(DefaultUnits);
+}
+
+void TNXWCustomCellList::UpdateCellString()
+{
+    if (HasCurrentCell())
+        SetStrings(fCellIndex, fCellInfo->MakeCellInfoString());
+}
+
+void TNXWCustomCellList::extractCellInfo()
+{
+    if (fCellIndex == -1)
+        throw eCellRefException(QStringLiteral("Sheet List entry does not exist"));
+    fCellInfo->SetPointList(dynamic_cast<TNXWPointList *>(Objects(fCellIndex)));
+    fCellInfo->ExtractFromString(Version, Strings(fCellIndex));
+}
+
+void TNXWCustomCellList::newCellInfo(const QString & /*Reference*/)
+{
+    fCellInfo->TakePointList(std::make_unique<TNXWPointList>());
+}
+
+void TNXWCustomCellList::appendNewCell(const QString &Reference)
+{
+    TNXWCustomCellList::newCellInfo(Reference);
+    const QString line = fCellInfo->MakeDefaultString(4, Reference);
+    AddObject(line, fCellInfo->ReleasePointList());
+    SetCellIndex(Count() - 1);
+}
+
+void TNXWCustomCellList::SetCellInfo(const TNXWCustomCellInfo &Info)
+{
+    if (&Info == fCellInfo.get())
+        return;
+    fCellInfo->assign(Info);
+    // The copied points belong with the cell's line, in place of the line's old list.
+    if (HasCurrentCell()) {
+        std::unique_ptr<TNXWPointList> points = fCellInfo->ReleasePointList();
+        TNXWPointList *raw = points.get();
+        SetObject(fCellIndex, std::move(points));
+        fCellInfo->SetPointList(raw);
+    }
+    UpdateCellString();
+}
+
+void TNXWCustomCellList::Assign(const TNXWCustomCellList &Source)
+{
+    SetCellInfo(Source.CellInfo());
+}
+
+void TNXWCustomCellList::AddCell(TNXWCustomCellList &Other, const QString &NewReference)
+{
+    if (&Other == this)
+        throw eCellRefException(QStringLiteral("Can not addCell within the same TNXWCustomCellList"));
+    newCellInfo(NewReference);
+    fCellInfo->assign(Other.CellInfo());
+    fCellInfo->CellRef = NewReference;
+    if (HasCurrentCell()) {
+        std::unique_ptr<TNXWPointList> points = fCellInfo->ReleasePointList();
+        TNXWPointList *raw = points.get();
+        SetObject(fCellIndex, std::move(points));
+        fCellInfo->SetPointList(raw);
+    }
+    UpdateCellString();
+}
+
+void TNXWCustomCellList::removeLine(int Index)
+{
+    if (Objects(Index) == fCellInfo->PointList() && fCellInfo->PointList() != nullptr)
+        fCellInfo->SetPointList(nullptr);
+    TStringList::Delete(Index);
+}
+
+void TNXWCustomCellList::PurgePhantoms()
+{
+    int s = fCellIndex;
+    int i = 0;
+    while (i < Count()) {
+        SetCellIndex(i);
+        if (fCellInfo->CellRef != QLatin1String("**") && fCellInfo->TabletAction != taNone) {
+            ++i;
+        } else {
+            removeLine(i);
+            if (s >= i)
+                --s;
+        }
+    }
+    if (s < Count())
+        SetCellIndex(s);
+}
+
+int TNXWCustomCellList::FindCellInfo(const QString &Reference)
+{
+    if (IsEmpty()) {
+        fCellIndex = -1;
+        return fCellIndex;
+    }
+    fCellIndex = IndexOfName(Reference);
+    if (fCellIndex != -1)
+        extractCellInfo();
+    return fCellIndex;
+}
+
+void TNXWCustomCellList::SetCellIndex(int Index)
+{
+    if (Index < -1 || Index >= Count())
+        throw eCellRefException(indexMessage(Index));
+    fCellIndex = Index;
+    if (Index != -1) {
+        extractCellInfo();
+        TNXWPointList *points = fCellInfo->PointList();
+        if (points && points->Count() > 0)
+            points->SetIndex(0);
+    }
+}
+
+void TNXWCustomCellList::Delete(int Index)
+{
+    if (Index < -1 || Index >= Count())
+        throw eCellRefException(indexMessage(Index));
+    if (Index == -1)
+        RaiseListIndexError(Index);
+    // Keep the current index on the same cell: a stale index would make the next setter overwrite a neighbour.
+    if (Index == fCellIndex)
+        fCellIndex = -1;
+    else if (Index < fCellIndex)
+        --fCellIndex;
+    removeLine(Index);
+}
+
+void TNXWCustomCellList::Clear()
+{
+    fCellInfo->SetPointList(nullptr);
+    while (Count() > 0)
+        TStringList::Delete(Count() - 1);
+    fCellIndex = -1;
+}
+
+QString TNXWCustomCellList::CellString() const
+{
+    return HasCurrentCell() ? Strings(fCellIndex) : QString();
+}
+
+void TNXWCustomCellList::SetCellString(const QString &Value)
+{
+    if (!HasCurrentCell())
+        return;
+    SetStrings(fCellIndex, Value);
+    extractCellInfo();
+}
+
+void TNXWCustomCellList::SetPointList(std::unique_ptr<TNXWPointList> List)
+{
+    if (List.get() == fCellInfo->PointList())
+        return;
+    if (HasCurrentCell()) {
+        TNXWPointList *raw = List.get();
+        fCellInfo->SetPointList(nullptr);
+        SetObject(fCellIndex, std::move(List));
+        fCellInfo->SetPointList(raw);
+    } else {
+        fCellInfo->TakePointList(std::move(List));
+    }
+    UpdateCellString();
+}
+
+int TNXWCustomCellList::GetCurrentPointCount() const
+{
+    TNXWPointList *points = fCellInfo->PointList();
+    return points ? points->GetCurrentPointCount() : 0;
+}
+
+#define TVXL_CELL_SETTER(Name, Type, Field)                                                                          \
+    void TNXWCustomCellList::Set##Name(Type Value)                                                                  \
+    {                                                                                                              \
+        if (fCellInfo->Field != Value) {                                                                           \
+            fCellInfo->Field = Value;                                                                              \
+            UpdateCellString();                                                                                    \
+        }                                                                                                          \
+    }
+
+TVXL_CELL_SETTER(CellRef, const QString &, CellRef)
+TVXL_CELL_SETTER(DualScale, bool, DualScale)
+TVXL_CELL_SETTER(Factor, double, Factor)
+TVXL_CELL_SETTER(FactorY, double, FactorY)
+TVXL_CELL_SETTER(MinX, double, MinX)
+TVXL_CELL_SETTER(MaxX, double, MaxX)
+TVXL_CELL_SETTER(MinY, double, MinY)
+TVXL_CELL_SETTER(MaxY, double, MaxY)
+TVXL_CELL_SETTER(Rounding, int, Rounding)
+TVXL_CELL_SETTER(RoundUp, bool, RoundUp)
+TVXL_CELL_SETTER(Scale, const QString &, Scale)
+TVXL_CELL_SETTER(ScaleSkew, double, ScaleSkew)
+TVXL_CELL_SETTER(ScaleY, const QString &, ScaleY)
+TVXL_CELL_SETTER(Style, int, Style)
+TVXL_CELL_SETTER(TabletAction, TTabletAction, TabletAction)
+TVXL_CELL_SETTER(Units, int, Units)
+TVXL_CELL_SETTER(LineColor, TColor, LineColor)
+TVXL_CELL_SETTER(PointStyle, TKVPointStyle, PointStyle)
+TVXL_CELL_SETTER(LineStyle, quint8, LineStyle)
+TVXL_CELL_SETTER(LineWidth, int, LineWidth)
+TVXL_CELL_SETTER(FillStyle, int, FillStyle)
+
+#undef TVXL_CELL_SETTER
+
+void TNXWCustomCellList::setStyleInfo(int FillStyle, TColor LineColor, quint8 LineStyle, int LineWidth,
+                                      TKVPointStyle PointStyle)
+{
+    fCellInfo->FillStyle = FillStyle;
+    fCellInfo->LineColor = LineColor;
+    fCellInfo->LineStyle = LineStyle;
+    fCellInfo->LineWidth = LineWidth;
+    fCellInfo->PointStyle = PointStyle;
+    UpdateCellString();
+}
+
+void TNXWCustomCellList::updateMinMax()
+{
+    TNXWPointList *points = fCellInfo->PointList();
+    if (!points)
+        return;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    points->GetMinMax(minX, minY, maxX, maxY);
+    SetMinX(minX);
+    SetMinY(minY);
+    SetMaxX(maxX);
+    SetMaxY(maxY);
+}
+
+// --- TNXWCellList ---------------------------------------------------------------------------------------------------
+
+TNXWCellList::TNXWCellList()
+{
+    fCellInfo = TNXWCellList::CreateCellInfo(0);
+}
+
+std::unique_ptr<TNXWCustomCellInfo> TNXWCellList::CreateCellInfo(int DefaultUnits) const
+{
+    return std::make_unique<TNXWCellInfo>(DefaultUnits);
+}
+
+void TNXWCellList::newCellInfo(const QString &Reference)
+{
+    appendNewCell(Reference);
+}
+
+// Setting a style by hand marks the cell, so that a later change of the style set does not overwrite it.
+#define TVXL_STYLE_SETTER(Name, Type)                                                                                \
+    void TNXWCellList::Set##Name(Type Value)                                                                        \
+    {                                                                                                              \
+        if (fCellInfo->Name != Value) {                                                                            \
+            fCellInfo->Name = Value;                                                                               \
+            fCellInfo->StyleModified = true;                                                                       \
+            UpdateCellString();                                                                                    \
+        }                                                                                                          \
+    }
+
+TVXL_STYLE_SETTER(LineColor, TColor)
+TVXL_STYLE_SETTER(PointStyle, TKVPointStyle)
+TVXL_STYLE_SETTER(LineStyle, quint8)
+TVXL_STYLE_SETTER(LineWidth, int)
+TVXL_STYLE_SETTER(FillStyle, int)
+
+#undef TVXL_STYLE_SETTER
+
+void TNXWCellList::SetDrawingIndex(int Value)
+{
+    if (fCellInfo->DrawingIndex != Value && !fCellInfo->CellRef.isEmpty()) {
+        fCellInfo->DrawingIndex = Value;
+        UpdateCellString();
+    }
+}
+
+void TNXWCellList::setScaleInfo(int Units, const QString &Scale, double Factor)
+{
+    fCellInfo->Units = Units;
+    fCellInfo->Scale = Scale;
+    fCellInfo->Factor = Factor;
+    UpdateCellString();
+}
+
+void TNXWCellList::setRoundingInfo(int Rounding, bool RoundUp)
+{
+    fCellInfo->Rounding = Rounding;
+    fCellInfo->RoundUp = RoundUp;
+    UpdateCellString();
+}
+
+void TNXWCellList::SetStyleModified(bool Value)
+{
+    if (fCellInfo->StyleModified != Value) {
+        fCellInfo->StyleModified = Value;
+        UpdateCellString();
+    }
+}
+
+TNXWPointList *TNXWCellList::getCellInfo(const QString &Reference) const
+{
+    return dynamic_cast<TNXWPointList *>(Objects(IndexOfName(Reference)));
+}
+
+// --- TNXWCellListOS -------------------------------------------------------------------------------------------------
+
+TNXWCellListOS::TNXWCellListOS()
+{
+    fCellInfo = TNXWCellListOS::CreateCellInfo(0);
+}
+
+std::unique_ptr<TNXWCustomCellInfo> TNXWCellListOS::CreateCellInfo(int DefaultUnits) const
+{
+    return std::make_unique<TNXWCellInfoOS>(DefaultUnits);
+}
+
+void TNXWCellListOS::newCellInfo(const QString &Reference)
+{
+    appendNewCell(Reference);
+}
+
+void TNXWCellListOS::SetDrawingIndex(int Value)
+{
+    if (fCellInfo->DrawingIndex != Value) {
+        fCellInfo->DrawingIndex = Value;
+        UpdateCellString();
+    }
+}
+
+void TNXWCellListOS::setScaleInfo(int Units, const QString &Scale, double Factor)
+{
+    fCellInfo->Units = Units;
+    fCellInfo->Scale = Scale;
+    fCellInfo->Factor = Factor;
+    UpdateCellString();
+}
+
+void TNXWCellListOS::setRoundingInfo(int Rounding, bool RoundUp)
+{
+    fCellInfo->Rounding = Rounding;
+    fCellInfo->RoundUp = RoundUp;
+    UpdateCellString();
+}
+
+bool TNXWCellListOS::IsEmpty() const
+{
+    const TNXWPointList *points = fCellInfo->PointList();
+    return !points || points->Count() == 0;
+}
+
+#define TVXL_OS_SETTER(Name, Type)                                                                                   \
+    void TNXWCellListOS::Set##Name(Type Value)                                                                      \
+    {                                                                                                              \
+        if (Info().Name != Value) {                                                                                \
+            Info().Name = Value;                                                                                   \
+            UpdateCellString();                                                                                    \
+        }                                                                                                          \
+    }
+
+TVXL_OS_SETTER(PDFConverted, bool)
+TVXL_OS_SETTER(SnapAngle, int)
+TVXL_OS_SETTER(SnapGrid, int)
+TVXL_OS_SETTER(SnapObject, bool)
+TVXL_OS_SETTER(Zoom, double)
+TVXL_OS_SETTER(ZoomOrigin, const QPoint &)
+
+#undef TVXL_OS_SETTER
+
+void TNXWCellListOS::SetShowColors(bool Value)
+{
+    Info().ShowColors = Value;
+    UpdateCellString();
+}
+
+void TNXWCellListOS::SetShowThickLines(bool Value)
+{
+    Info().ShowThickLines = Value;
+    UpdateCellString();
+}
+
+void TNXWCellListOS::SetWhiteBackground(bool Value)
+{
+    Info().WhiteBackground = Value;
+    UpdateCellString();
+}
+
+void TNXWCellListOS::setZoomInfo(int OriginX, int OriginY, double Zoom)
+{
+    Info().ZoomOrigin = QPoint(OriginX, OriginY);
+    Info().Zoom = Zoom;
+    UpdateCellString();
+}
+
+void TNXWCellListOS::setSnapInfo(int SnapAngle, int SnapGrid, bool SnapObject)
+{
+    Info().SnapAngle = SnapAngle;
+    Info().SnapGrid = SnapGrid;
+    Info().SnapObject = SnapObject;
+    UpdateCellString();
+}
+
+void TNXWCellListOS::setCADInfo(bool ShowColors, bool ShowThickLines, const QString &LayersVisible)
+{
+    Info().ShowColors = ShowColors;
+    Info().ShowThickLines = ShowThickLines;
+    Info().LayersVisible = LayersVisible;
+    UpdateCellString();
+}
+
+void TNXWCellListOS::setLayerVisible(int i, bool Shown)
+{
+    Info().setLayerVisible(i, Shown);
+    UpdateCellString();
+}

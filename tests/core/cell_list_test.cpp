@@ -1,0 +1,294 @@
+#include "core/cell_list.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A list with the cells given, each with one point per cell so the point lists can be told apart.
+void addCells(TNXWCustomCellList &List, const QStringList &Refs, TTabletAction Kind = taCount)
+{
+    for (const QString &ref : Refs) {
+        List.newCellInfo(ref);
+        List.SetTabletAction(Kind);
+        List.pointlist()->AddPoint(daPoint, {double(List.Count()), 0});
+    }
+}
+
+TEST(CellList, FindsCellsWithoutRegardToCase)
+{
+    TNXWCellListOS list;
+    EXPECT_EQ(list.FindCellInfo(QStringLiteral("A1")), -1);
+    addCells(list, {QStringLiteral("A1"), QStringLiteral("B2")});
+    EXPECT_EQ(list.FindCellInfo(QStringLiteral("a1")), 0);
+    EXPECT_EQ(list.CellRef(), QStringLiteral("A1"));
+    EXPECT_EQ(list.pointlist(), list.Objects(0));
+    EXPECT_EQ(list.FindCellInfo(QStringLiteral("C3")), -1);
+    EXPECT_EQ(list.CellIndex(), -1);
+}
+
+TEST(CellList, IndexErrorsChangeNothing)
+{
+    TNXWCellListOS list;
+    EXPECT_NO_THROW(list.SetCellIndex(-1));
+    try {
+        list.SetCellIndex(0);
+        FAIL() << "no exception";
+    } catch (const eCellRefException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid Cell List index: 0"));
+    }
+    addCells(list, {QStringLiteral("A1")});
+    EXPECT_THROW(list.SetCellIndex(-2), eCellRefException);
+    EXPECT_EQ(list.CellIndex(), 0);
+    EXPECT_THROW(list.Delete(1), eCellRefException);
+    EXPECT_THROW(list.Delete(-1), EListIndexError);
+    EXPECT_EQ(list.Count(), 1);
+    list.SetCellIndex(-1);
+    EXPECT_THROW(list.extractCellInfo(), eCellRefException);
+    EXPECT_THROW(list.AddCell(list, QStringLiteral("B1")), eCellRefException);
+}
+
+TEST(CellList, EverySetterWritesTheCurrentLineAtOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TNXWCellListOS &)> set;
+        std::function<bool(const TNXWCellInfoOS &)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"Scale", [](auto &l) { l.SetScale(QStringLiteral("1:50")); }, [](auto &i) { return i.Scale == "1:50"; }},
+        {"Factor", [](auto &l) { l.SetScale(QStringLiteral("1:50")); l.SetFactor(600); }, [](auto &i) { return i.Factor == 600; }},
+        {"FactorY", [](auto &l) { l.SetFactorY(4.5); }, [](auto &i) { return i.FactorY == 4.5; }},
+        {"ScaleY", [](auto &l) { l.SetScaleY(QStringLiteral("1:5")); }, [](auto &i) { return i.ScaleY == "1:5"; }},
+        {"ScaleSkew", [](auto &l) { l.SetScaleSkew(0.5); }, [](auto &i) { return i.ScaleSkew == 0.5; }},
+        {"DualScale", [](auto &l) { l.SetDualScale(true); }, [](auto &i) { return i.DualScale; }},
+        {"MinX", [](auto &l) { l.SetMinX(7); }, [](auto &i) { return i.MinX == 7; }},
+        {"MaxY", [](auto &l) { l.SetMaxY(70); }, [](auto &i) { return i.MaxY == 70; }},
+        {"Rounding", [](auto &l) { l.SetRounding(3); }, [](auto &i) { return i.Rounding == 3; }},
+        {"RoundUp", [](auto &l) { l.SetRoundUp(true); }, [](auto &i) { return i.RoundUp; }},
+        {"Style", [](auto &l) { l.SetStyle(9); }, [](auto &i) { return i.Style == 9; }},
+        {"TabletAction", [](auto &l) { l.SetTabletAction(taArea); }, [](auto &i) { return i.TabletAction == taArea; }},
+        {"Units", [](auto &l) { l.SetUnits(3); }, [](auto &i) { return i.Units == 3; }},
+        {"LineColor", [](auto &l) { l.SetLineColor(65280); }, [](auto &i) { return i.LineColor == 65280; }},
+        {"PointStyle", [](auto &l) { l.SetPointStyle(kvpsDiamond); }, [](auto &i) { return i.PointStyle == kvpsDiamond; }},
+        {"LineStyle", [](auto &l) { l.SetLineStyle(3); }, [](auto &i) { return i.LineStyle == 3; }},
+        {"LineWidth", [](auto &l) { l.SetLineWidth(5); }, [](auto &i) { return i.LineWidth == 5; }},
+        {"FillStyle", [](auto &l) { l.SetFillStyle(12); }, [](auto &i) { return i.FillStyle == 12; }},
+        {"DrawingIndex", [](auto &l) { l.SetDrawingIndex(4); }, [](auto &i) { return i.DrawingIndex == 4; }},
+        {"PDFConverted", [](auto &l) { l.SetPDFConverted(false); }, [](auto &i) { return !i.PDFConverted; }},
+        {"SnapAngle", [](auto &l) { l.SetSnapAngle(45); }, [](auto &i) { return i.SnapAngle == 45; }},
+        {"SnapGrid", [](auto &l) { l.SetSnapGrid(2); }, [](auto &i) { return i.SnapGrid == 2; }},
+        {"SnapObject", [](auto &l) { l.SetSnapObject(true); }, [](auto &i) { return i.SnapObject; }},
+        {"Zoom", [](auto &l) { l.SetZoom(2.5); }, [](auto &i) { return i.Zoom == 2.5; }},
+        {"ZoomOrigin", [](auto &l) { l.SetZoomOrigin({3, -4}); }, [](auto &i) { return i.ZoomOrigin == QPoint(3, -4); }},
+        {"ShowColors", [](auto &l) { l.SetShowColors(false); }, [](auto &i) { return !i.ShowColors; }},
+        {"ShowThickLines", [](auto &l) { l.SetShowThickLines(false); }, [](auto &i) { return !i.ShowThickLines; }},
+        {"WhiteBackground", [](auto &l) { l.SetWhiteBackground(false); }, [](auto &i) { return !i.WhiteBackground; }},
+        {"setZoomInfo", [](auto &l) { l.setZoomInfo(1, 2, 3); }, [](auto &i) { return i.Zoom == 3 && i.ZoomOrigin == QPoint(1, 2); }},
+        {"setSnapInfo", [](auto &l) { l.setSnapInfo(5, 6, true); }, [](auto &i) { return i.SnapGrid == 6 && i.SnapObject; }},
+        {"setCADInfo", [](auto &l) { l.setCADInfo(false, false, QStringLiteral("0101")); },
+         [](auto &i) { return i.LayersVisible == "01011111" && !i.ShowColors; }},
+        {"setLayerVisible", [](auto &l) { l.setLayerVisible(9, false); }, [](auto &i) { return !i.getLayerVisible(9); }},
+        {"setScaleInfo", [](auto &l) { l.setScaleInfo(2, QStringLiteral("1:20"), 20); },
+         [](auto &i) { return i.Units == 2 && i.Scale == "1:20" && i.Factor == 20; }},
+        {"setRoundingInfo", [](auto &l) { l.setRoundingInfo(2, true); }, [](auto &i) { return i.Rounding == 2 && i.RoundUp; }},
+        {"setStyleInfo", [](auto &l) { l.setStyleInfo(7, 1, 2, 3, kvpsBox); },
+         [](auto &i) { return i.FillStyle == 7 && i.PointStyle == kvpsBox && i.LineWidth == 3; }},
+        {"CellRef", [](auto &l) { l.SetCellRef(QStringLiteral("Q9")); }, [](auto &i) { return i.CellRef == "Q9"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNXWCellListOS list;
+        addCells(list, {QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("C3")});
+        list.SetCellIndex(1);
+        const QString before0 = list.Strings(0);
+        const QString before2 = list.Strings(2);
+        c.set(list);
+        // The line alone must carry the change: read it into a fresh record.
+        TNXWCellInfoOS reread(0);
+        reread.ExtractFromString(4, list.Strings(1));
+        EXPECT_TRUE(c.holds(reread)) << qPrintable(list.Strings(1));
+        EXPECT_EQ(list.Strings(0), before0);
+        EXPECT_EQ(list.Strings(2), before2);
+    }
+}
+
+TEST(CellList, UnchangedValuesWriteNothingExceptTheDisplaySwitches)
+{
+    TNXWCellListOS list;
+    addCells(list, {QStringLiteral("A1")});
+    list.SetScale(QStringLiteral("1:10"));
+    list.SetStrings(0, list.Strings(0) + QStringLiteral(",marker"));
+    list.SetScale(QStringLiteral("1:10"));
+    EXPECT_TRUE(list.Strings(0).endsWith(QStringLiteral(",marker")));
+    list.SetShowColors(list.ShowColors());
+    EXPECT_FALSE(list.Strings(0).endsWith(QStringLiteral(",marker")));
+}
+
+TEST(CellList, WithoutCurrentCellSettersChangeTheRecordOnly)
+{
+    TNXWCellListOS list;
+    addCells(list, {QStringLiteral("A1")});
+    const QString line = list.Strings(0);
+    list.SetCellIndex(-1);
+    list.SetLineColor(123);
+    EXPECT_EQ(list.LineColor(), 123);
+    EXPECT_EQ(list.Strings(0), line);
+    EXPECT_EQ(list.CellString(), QString());
+    list.SetCellString(QStringLiteral("X=1"));
+    EXPECT_EQ(list.Strings(0), line);
+}
+
+TEST(CellList, NewCellTakesThePresentStyle)
+{
+    TNXWCellListOS list;
+    list.newCellInfo(QStringLiteral("A1"));
+    list.SetTabletAction(taArea);
+    list.SetLineColor(16711680);
+    list.SetStyle(4);
+    list.setScaleInfo(2, QStringLiteral("1:100"), 100);
+    list.newCellInfo(QStringLiteral("B2"));
+    EXPECT_EQ(list.CellIndex(), 1);
+    EXPECT_EQ(list.CellRef(), QStringLiteral("B2"));
+    EXPECT_EQ(list.TabletAction(), taNone);
+    EXPECT_EQ(list.LineColor(), 16711680);
+    EXPECT_EQ(list.Style(), 4);
+    EXPECT_EQ(list.Units(), 2);
+    EXPECT_EQ(list.Scale(), QStringLiteral("1:100"));
+    EXPECT_EQ(list.Factor(), 100);
+    ASSERT_NE(list.pointlist(), nullptr);
+    EXPECT_NE(list.pointlist(), list.Objects(0));
+    EXPECT_EQ(list.pointlist(), list.Objects(1));
+}
+
+TEST(CellList, PurgeRemovesPhantomsAndKeepsTheCurrentCell)
+{
+    TNXWCellListOS list;
+    addCells(list, {QStringLiteral("**"), QStringLiteral("A1")});
+    addCells(list, {QStringLiteral("A2")}, taNone);
+    list.FindCellInfo(QStringLiteral("A1"));
+    list.PurgePhantoms();
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.CellIndex(), 0);
+    EXPECT_EQ(list.CellRef(), QStringLiteral("A1"));
+    EXPECT_EQ(list.pointlist(), list.Objects(0));
+}
+
+TEST(CellList, StyleChangedByHandIsMarkedOnWorkbookCells)
+{
+    TNXWCellList list;
+    list.newCellInfo(QStringLiteral("A1"));
+    list.setStyleInfo(3, 77, 1, 2, kvpsX);
+    EXPECT_FALSE(list.StyleModified());
+    list.SetLineColor(77);
+    EXPECT_FALSE(list.StyleModified());
+    list.SetLineColor(78);
+    EXPECT_TRUE(list.StyleModified());
+    EXPECT_EQ(list.getCellInfo(QStringLiteral("a1")), list.pointlist());
+    EXPECT_EQ(list.getCellInfo(QStringLiteral("zz")), nullptr);
+
+    // A workbook cell without a reference keeps its drawing.
+    list.SetCellRef(QString());
+    list.SetDrawingIndex(5);
+    EXPECT_EQ(list.DrawingIndex(), 0);
+}
+
+TEST(CellList, AddCellCopiesTheOthersCurrentCell)
+{
+    TNXWCellListOS from;
+    addCells(from, {QStringLiteral("A1")}, taContLine);
+    from.pointlist()->AddPoint(daLine, {5, 6});
+    from.SetLineColor(4242);
+
+    TNXWCellListOS to;
+    to.AddCell(from, QStringLiteral("Z1"));
+    ASSERT_EQ(to.Count(), 1);
+    EXPECT_EQ(to.CellRef(), QStringLiteral("Z1"));
+    EXPECT_EQ(to.TabletAction(), taContLine);
+    EXPECT_EQ(to.LineColor(), 4242);
+    ASSERT_EQ(to.pointlist(), to.Objects(0));
+    EXPECT_EQ(to.pointlist()->Lines(), from.pointlist()->Lines());
+    to.pointlist()->AddPoint(daLine, {9, 9});
+    EXPECT_EQ(from.pointlist()->Count(), 2);
+    EXPECT_TRUE(to.Strings(0).startsWith(QStringLiteral("Z1=")));
+
+    // Assigning a list copies its current cell into ours, points included.
+    TNXWCellListOS third;
+    addCells(third, {QStringLiteral("Q1")});
+    third.Assign(to);
+    EXPECT_EQ(third.CellRef(), QStringLiteral("Z1"));
+    EXPECT_EQ(third.pointlist()->Count(), 3);
+    EXPECT_EQ(third.pointlist(), third.Objects(0));
+}
+
+TEST(CellList, DeleteKeepsTheCurrentCellOnTheSameCell)
+{
+    TNXWCellListOS list;
+    addCells(list, {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")});
+    list.FindCellInfo(QStringLiteral("A3"));
+    const QString a2 = list.Strings(1);
+    list.Delete(0);
+    EXPECT_EQ(list.CellIndex(), 1);
+    list.SetScale(QStringLiteral("1:5"));
+    EXPECT_EQ(list.Strings(0), a2);
+    EXPECT_TRUE(list.Strings(1).startsWith(QStringLiteral("A3=")));
+    EXPECT_TRUE(list.Strings(1).contains(QStringLiteral("1:5")));
+
+    list.Delete(1);
+    EXPECT_EQ(list.CellIndex(), -1);
+    EXPECT_EQ(list.pointlist(), nullptr);
+    list.SetScale(QStringLiteral("1:6"));
+    EXPECT_EQ(list.Strings(0), a2);
+}
+
+TEST(CellList, ClearFreesEveryLineEvenWithoutPoints)
+{
+    TNXWCellListOS list;
+    addCells(list, {QStringLiteral("A1"), QStringLiteral("A2")});
+    list.Add(QStringLiteral("bare=1"));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.pointlist(), nullptr);
+    EXPECT_TRUE(list.IsEmpty());
+    list.newCellInfo(QStringLiteral("B1"));
+    EXPECT_EQ(list.CellIndex(), 0);
+}
+
+TEST(CellList, PointListsChangeHandsWithoutLeaks)
+{
+    TNXWCellListOS list;
+    addCells(list, {QStringLiteral("A1")});
+    auto replacement = std::make_unique<TNXWPointList>();
+    replacement->AddPoint(daMove, {1, 1});
+    replacement->AddPoint(daLine, {4, 5});
+    TNXWPointList *raw = replacement.get();
+    list.SetPointList(std::move(replacement));
+    EXPECT_EQ(list.Objects(0), raw);
+    EXPECT_EQ(list.pointlist(), raw);
+    EXPECT_FALSE(list.IsEmpty());
+    list.updateMinMax();
+    EXPECT_EQ(list.MinX(), 1);
+    EXPECT_EQ(list.MaxY(), 5);
+
+    list.SetCellIndex(-1);
+    list.SetPointList(std::make_unique<TNXWPointList>());
+    EXPECT_EQ(list.Objects(0), raw);
+    EXPECT_TRUE(list.IsEmpty());
+
+    TNXWPointList standPoints;
+    standPoints.AddPoint(daPoint, {8, 8});
+    TNXWCellInfoOS stand(0);
+    stand.CellRef = QStringLiteral("S1");
+    stand.SetPointList(&standPoints);
+    list.SetCellIndex(0);
+    list.SetCellInfo(stand);
+    // The line's old list was freed and a copy of the record's points took its place.
+    EXPECT_EQ(list.pointlist(), list.Objects(0));
+    EXPECT_NE(list.pointlist(), &standPoints);
+    EXPECT_EQ(list.pointlist()->Lines(), standPoints.Lines());
+    EXPECT_TRUE(list.Strings(0).startsWith(QStringLiteral("S1=")));
+}
+
+} // namespace
