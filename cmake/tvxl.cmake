@@ -9,6 +9,22 @@ set(TVXL_PCH_HEADERS
 set(TVXL_DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Pdf Qt6::Multimedia
   PkgConfig::QPDF PkgConfig::TIFF PkgConfig::GMAGICK ${CMAKE_DL_LIBS})
 
+# qpdf 11's headers do not compile as C++20 under clang 14 with libstdc++ 12 (an incomplete JSON type in a
+# vector), so under clang the files that include them build as C++17.
+function(tvxl_qpdf_as_cxx17 srcs)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  foreach(s ${srcs})
+    if(s MATCHES "\\.cpp$")
+      file(STRINGS ${s} _hits REGEX "#include <qpdf/|pdf_qpdf\\.h")
+      if(_hits)
+        set_source_files_properties(${s} PROPERTIES COMPILE_OPTIONS "-std=c++17" SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(tvxl_sources out dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${dir}/*.cpp ${dir}/*.h ${dir}/*.c ${dir}/*.qrc)
@@ -36,6 +52,7 @@ macro(tvxl_add_layers)
         TVXL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} TVXL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
         TVXL_VERSION_PATCH=${PROJECT_VERSION_PATCH})
       target_precompile_headers(tvxl_${layer} PRIVATE ${TVXL_PCH_HEADERS})
+      tvxl_qpdf_as_cxx17("${_srcs}")
       list(APPEND TVXL_BUILT_LAYERS ${layer})
       set(_below tvxl_${layer})
     endif()
@@ -111,6 +128,7 @@ function(tvxl_add_fixtures)
   list(FILTER _srcs INCLUDE REGEX "\\.(cpp|h)$")
   if(_srcs)
     add_library(tvxl_fixtures STATIC ${_srcs})
+    tvxl_qpdf_as_cxx17("${_srcs}")
     target_link_libraries(tvxl_fixtures PUBLIC ${TVXL_TOP_LAYER})
     target_include_directories(tvxl_fixtures PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   endif()
