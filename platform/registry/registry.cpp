@@ -4,6 +4,8 @@
 #include "platform/shellfolders/shell_folders.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QtEndian>
 
 namespace {
 
@@ -305,7 +307,8 @@ QStringList TRegistry::GetKeyNames() const
 
 void TRegistry::write(const QString &name, const QString &data)
 {
-    if (!fOpen || fReadOnly)
+    constexpr int kMaxValueName = 16383;
+    if (!fOpen || fReadOnly || name.size() > kMaxValueName)
         throw ERegistryException(QStringLiteral("Failed to set data for '") + name + QStringLiteral("'"));
     store().WriteString(resolve(QStringLiteral("\\") + fCurrentPath), valueKey(name), data);
 }
@@ -360,4 +363,78 @@ int TRegistry::ReadInteger(const QString &name) const
 bool TRegistry::ReadBool(const QString &name) const
 {
     return ReadInteger(name) != 0;
+}
+
+bool TRegistry::ReadData(const QString &name, TRegDataType *type, QByteArray *data) const
+{
+    bool found;
+    const QString raw = rawValue(name, &found);
+    *type = rdUnknown;
+    data->clear();
+    if (!found)
+        return false;
+    QString payload;
+    *type = typeOf(raw, &payload);
+    switch (*type) {
+    case rdString:
+    case rdExpandString:
+        *data = QByteArray(reinterpret_cast<const char *>(payload.utf16()), payload.size() * 2);
+        if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+            for (qsizetype i = 0; i + 1 < data->size(); i += 2)
+                std::swap((*data)[i], (*data)[i + 1]);
+        break;
+    case rdInteger: {
+        bool ok = false;
+        const quint32 v = payload.toUInt(&ok, 16);
+        if (!ok) {
+            *type = rdUnknown;
+            *data = raw.toUtf8();
+            break;
+        }
+        data->resize(4);
+        qToLittleEndian(v, data->data());
+        break;
+    }
+    case rdBinary:
+        *data = QByteArray::fromHex(payload.toLatin1());
+        break;
+    case rdUnknown:
+        *data = raw.toUtf8();
+        break;
+    }
+    return true;
+}
+
+void TRegistry::WriteData(const QString &name, TRegDataType type, const QByteArray &data)
+{
+    switch (type) {
+    case rdString:
+    case rdExpandString: {
+        QString text(data.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            text[i] = QChar(qFromLittleEndian<quint16>(data.constData() + 2 * i));
+        if (type == rdString)
+            WriteString(name, text);
+        else
+            WriteExpandString(name, text);
+        return;
+    }
+    case rdInteger:
+        if (data.size() != 4)
+            throw ERegistryException(QStringLiteral("Failed to set data for '") + name + QStringLiteral("'"));
+        WriteInteger(name, static_cast<int>(qFromLittleEndian<quint32>(data.constData())));
+        return;
+    case rdBinary:
+        write(name, QStringLiteral("hex:") + QString::fromLatin1(data.toHex()));
+        return;
+    case rdUnknown:
+        write(name, QString::fromUtf8(data));
+        return;
+    }
+}
+
+bool TRegistry::StoreWritable() const
+{
+    const QFileInfo file(fFileName);
+    return !file.exists() || (file.permissions() & QFileDevice::WriteOwner);
 }

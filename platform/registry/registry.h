@@ -69,6 +69,18 @@ public:
     void WriteInteger(const QString &name, int value);
     void WriteBool(const QString &name, bool value);
 
+    // The value's type and data as the registry holds them: texts in UTF-16 (two bytes a character, no terminating
+    // zero), integers in four bytes (low byte first), binary data as it is, a value of a type this store does not
+    // know as its text. False when the value does not exist.
+    bool ReadData(const QString &name, TRegDataType *type, QByteArray *data) const;
+    // Writes data of that type (rdUnknown: the text of a value read as unknown, kept as it was). Raises as the
+    // typed writes do; value names longer than the registry allows (16,383 characters) cannot be written either.
+    void WriteData(const QString &name, TRegDataType type, const QByteArray &data);
+
+    // False when the store's file is marked read-only (no owner write permission): keys can then be opened for
+    // reading only, as another user's keys can on Windows.
+    bool StoreWritable() const;
+
     // The empty text for a missing value; raises "Invalid data type for '<name>'" for a value of another type.
     QString ReadString(const QString &name) const;
     // Raise "Failed to get data for '<name>'" for a missing value and "Invalid data type for '<name>'" for a
