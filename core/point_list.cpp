@@ -405,11 +405,9 @@ void TNXWPointList::GetMinMax(double &MinX, double &MinY, double &MaxX, double &
             TNXWRealPoint centre;
             double radius = 0;
             if (circleThrough(p1, p2, fRealPoint, centre, radius)) {
-                const double cx = std::nearbyint(centre.X);
-                const double cy = std::nearbyint(centre.Y);
-                const double r = std::nearbyint(radius);
-                widen(cx - r, cy - r, MinX, MinY, MaxX, MaxY);
-                widen(cx + r, cy + r, MinX, MinY, MaxX, MaxY);
+                // Kept as floats: CAD drawings measure in units where a whole number is far too coarse.
+                widen(centre.X - radius, centre.Y - radius, MinX, MinY, MaxX, MaxY);
+                widen(centre.X + radius, centre.Y + radius, MinX, MinY, MaxX, MaxY);
                 continue;
             }
             // Three points on one line make no circle: the point itself still belongs to the extents.

@@ -233,13 +233,21 @@ TEST(PointList, GetMinMax)
     EXPECT_EQ(maxX, 10);
     EXPECT_EQ(maxY, 5);
 
-    // Centre (0.5, 0) and radius 2.5 round to the even neighbours 0 and 2.
+    // Centre (0.5, 0) and radius 2.5 stay as they are (no rounding to whole units).
     fill(l, {"8,-2,0", "9,3,0", "10,0.5,2.5"});
     l.GetMinMax(minX, minY, maxX, maxY);
     EXPECT_EQ(minX, -2);
     EXPECT_EQ(maxX, 3);
-    EXPECT_EQ(minY, -2);
-    EXPECT_EQ(maxY, 2);
+    EXPECT_EQ(minY, -2.5);
+    EXPECT_EQ(maxY, 2.5);
+
+    // A circle far smaller than one unit (CAD drawings in metres): centre (0.1, 0.2), radius 0.05.
+    fill(l, {"8,0.05,0.2", "9,0.15,0.2", "10,0.1,0.25"});
+    l.GetMinMax(minX, minY, maxX, maxY);
+    EXPECT_NEAR(minX, 0.05, 1e-9);
+    EXPECT_NEAR(maxX, 0.15, 1e-9);
+    EXPECT_NEAR(minY, 0.15, 1e-9);
+    EXPECT_NEAR(maxY, 0.25, 1e-9);
 
     // Collinear circle points and comment lines: the points count, the comment text lines do not.
     fill(l, {"8,0,0", "9,1,1", "10,2,2", "20,-1,7", "21,-50,-50,text", "27,99,99", "22,0,0", "0,500,500"});
