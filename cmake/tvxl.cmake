@@ -78,6 +78,10 @@ function(tvxl_add_tests)
     if(_srcs)
       add_executable(test_${layer} ${_srcs})
       target_link_libraries(test_${layer} PRIVATE tvxl_testsupport)
+      # The stand-in workbook is no layer: its tests link its library.
+      if(layer STREQUAL "host" AND TARGET tvxl_host)
+        target_link_libraries(test_${layer} PRIVATE tvxl_host)
+      endif()
       target_precompile_headers(test_${layer} REUSE_FROM tvxl_testsupport)
       # Libraries a test loads at run time (tests/<layer>/testlib/testlib.cmake) are built beside it.
       if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${layer}/testlib/testlib.cmake)

@@ -1,0 +1,59 @@
+// The stand-in workbook. Started without arguments it opens the sample plan (written on first run); given a file
+// name it opens that drawing instead.
+
+#include "host/sample_drawings.h"
+#include "host/workbook_window.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tallyvane XL Workbook"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows a plan drawing in the takeoff control's raster viewer."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("The drawing to open (default: the sample plan)."));
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Saves the window to <file> once it is shown, then quits."),
+                                  QStringLiteral("file"));
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    QString drawing = parser.positionalArguments().value(0);
+    if (drawing.isEmpty()) {
+        std::fprintf(stderr, "workbook: preparing the sample plan in %s\n", qPrintable(SamplePlanFolder()));
+        drawing = SamplePlanFile();
+        if (drawing.isEmpty()) {
+            std::fprintf(stderr, "workbook: the sample plan could not be written to %s\n",
+                         qPrintable(SamplePlanFolder()));
+            return 1;
+        }
+    }
+
+    TWorkbookWindow window;
+    window.show();
+    if (parser.isSet(screenshot)) {
+        // A check of the run command without a person watching: open, show, save what is on screen, quit.
+        QString error;
+        if (!window.OpenDrawing(drawing, &error)) {
+            std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
+            return 1;
+        }
+        const QString file = parser.value(screenshot);
+        QTimer::singleShot(500, &window, [&window, file] {
+            const bool saved = window.grab().save(file);
+            std::fprintf(saved ? stdout : stderr, "workbook: %s %s\n", saved ? "saved" : "could not save",
+                         qPrintable(file));
+            QApplication::exit(saved ? 0 : 1);
+        });
+        return QApplication::exec();
+    }
+    // Opened once the window is on screen, so a failure's message box has its owner.
+    QTimer::singleShot(0, &window, [&window, drawing] { window.OpenDrawingInteractive(drawing); });
+    return QApplication::exec();
+}
