@@ -62,6 +62,11 @@ public:
     static QString CoordToStr(double Coordinate);
     static double getCoord(const QString &Text);
     static QString PointLine(TDrawAction Action, const TNXWRealPoint &Point);
+    // Action and point of a point line, read as ParsePoint reads them, without touching any list.
+    static void SplitPointLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point)
+    {
+        ReadLine(Line, Action, Point);
+    }
 
     // Copies the lines of another list (and, from a point list, its Action and RealPoint); Index ends at -1 and
     // PointCount at 0.

@@ -1,0 +1,654 @@
+// Quantities of the current cell: areas, continuous and section lengths and counts. The geometry is done in paper
+// units (drawing units over the resolution, in inches or centimetres) and scaled to real-world units by the
+// adjustment factors at the end, so that dual scale and skewed axes only touch the final step.
+#include "core/draw_list.h"
+
+#include "core/geometry_rings.h"
+#include "platform/common/numbers.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double CmPerInch = 2.54;
+// Parts with more ring vertices are refused: the crossing test is quadratic.
+constexpr int MaxAreaVertices = 10000;
+constexpr double TwoDegrees = 0.03490658503988659;
+
+double round4(double v)
+{
+    return std::nearbyint(v * 10000.0) / 10000.0;
+}
+
+bool isCommentAction(TDrawAction a)
+{
+    return (a >= daAnnotateStart && a <= daHighlightEnd) || a == daAnnotateFont;
+}
+
+double wrapAngle(double a)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    a = std::fmod(a, twoPi);
+    return a < 0 ? a + twoPi : a;
+}
+
+} // namespace
+
+// --- paper units ----------------------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::checkResolution() const
+{
+    if (XRes * YRes == 0)
+        throw eNXWCalcEngineException(QStringLiteral("XRes and/or YRes is 0."));
+}
+
+RXYCoord TNXWCustomDrawList::LongPointRXY(QPoint P) const
+{
+    // Without a resolution there are no paper units; the measurements refuse such a drawing before they get here.
+    if (XRes * YRes == 0)
+        return {};
+    RXYCoord r{P.x() / XRes, P.y() / YRes};
+    const int u = Units();
+    if (u == 2) {
+        if (fXAxis.axUnits == 1)
+            r.X *= CmPerInch;
+        if (fYAxis.axUnits == 1)
+            r.Y *= CmPerInch;
+    } else if (u == 1 || u == 3) {
+        if (fXAxis.axUnits == 2)
+            r.X /= CmPerInch;
+        if (fYAxis.axUnits == 2)
+            r.Y /= CmPerInch;
+    }
+    return r;
+}
+
+RXYCoord TNXWCustomDrawList::PointRXY(const TNXWRealPoint &P) const
+{
+    if (XRes * YRes == 0)
+        return {};
+    RXYCoord r{P.X / XRes, P.Y / YRes};
+    const int u = Units();
+    if (u == 2) {
+        if (fXAxis.axUnits == 1)
+            r.X *= CmPerInch;
+        if (fYAxis.axUnits == 1)
+            r.Y *= CmPerInch;
+    } else if (u == 1 || u == 3) {
+        if (fXAxis.axUnits == 2)
+            r.X /= CmPerInch;
+        if (fYAxis.axUnits == 2)
+            r.Y /= CmPerInch;
+    }
+    return {round4(r.X), round4(r.Y)};
+}
+
+RXYCoord TNXWCustomDrawList::MakeRXY(const QString &Line) const
+{
+    TDrawAction a = daNone;
+    TNXWRealPoint p;
+    TNXWPointList::SplitPointLine(Line, a, p);
+    return PointRXY({round4(p.X), round4(p.Y)});
+}
+
+void TNXWCustomDrawList::unRXY(double rX, double rY, double &dX, double &dY) const
+{
+    const int u = Units();
+    if (u == 2) {
+        if (fXAxis.axUnits == 1)
+            rX /= CmPerInch;
+        if (fYAxis.axUnits == 1)
+            rY /= CmPerInch;
+    } else if (u == 1 || u == 3) {
+        if (fXAxis.axUnits == 2)
+            rX *= CmPerInch;
+        if (fYAxis.axUnits == 2)
+            rY *= CmPerInch;
+    }
+    dX = rX * XRes;
+    dY = rY * YRes;
+}
+
+double TNXWCustomDrawList::DualDistance(const RXYCoord &P1, const RXYCoord &P2) const
+{
+    double f, g;
+    if (ScaleSkew() == 0) {
+        // The general formula below gives the same without skew, but through tan(π/2) ≈ 1.6E16.
+        f = std::abs(P2.X - P1.X);
+        g = std::abs(P2.Y - P1.Y);
+    } else {
+        const double cx = (P2.Y - P1.Y - fSlopeY * P2.X + fSlopeX * P1.X) / (fSlopeX - fSlopeY);
+        const double cy = P1.Y + fSlopeX * (cx - P1.X);
+        f = std::hypot(cx - P1.X, cy - P1.Y);
+        g = std::hypot(P2.X - cx, P2.Y - cy);
+    }
+    return std::hypot(f * fAdjFactor, g * fAdjFactorY);
+}
+
+double TNXWCustomDrawList::RoundLength(double x)
+{
+    double d = 0;
+    const int code = Rounding();
+    if (code == 0)
+        return x;
+    if (Units() == 2) {
+        switch (code) {
+        case 1: d = 1; break;
+        case 2: d = 2; break;
+        case 3: d = 10; break;
+        case 4: d = 100; break;
+        default: return x;
+        }
+    } else {
+        switch (code) {
+        case 1: d = 1; break;
+        case 2: d = 2; break;
+        case 3: d = 3; break;
+        case 4: d = 4; break;
+        case 5: d = 1.5; break;
+        case 6: d = 12; break;
+        case 7: d = 0.5; break;
+        default: return x;
+        }
+    }
+    const double v = x * d;
+    if (RoundUp()) {
+        // Up to the next step; a length already on a step (within the noise of the factor arithmetic) stays.
+        return std::ceil(v - 1e-9 * std::max(1.0, std::abs(v))) / d;
+    }
+    return std::nearbyint(v) / d;
+}
+
+TNXWRealPoint TNXWCustomDrawList::linePoint(int i) const
+{
+    TDrawAction a = daNone;
+    TNXWRealPoint p;
+    if (const TNXWPointList *pl = CurrentList())
+        TNXWPointList::SplitPointLine(pl->Strings(i), a, p);
+    return p;
+}
+
+TDrawAction TNXWCustomDrawList::lineActionAt(int i) const
+{
+    TDrawAction a = daNone;
+    TNXWRealPoint p;
+    if (const TNXWPointList *pl = CurrentList())
+        TNXWPointList::SplitPointLine(pl->Strings(i), a, p);
+    return a;
+}
+
+double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
+{
+    const TNXWPointList *pl = CurrentList();
+    if (!pl || pl->Count() < 2 || iLine < 1 || iLine >= pl->Count())
+        return 0;
+    double len = RoundLength(DualDistance(MakeRXY(pl->Strings(iLine - 1)), MakeRXY(pl->Strings(iLine))));
+    if (bNegative)
+        len = -len;
+    digSegmentString = FormatResult(len);
+    return len;
+}
+
+double TNXWCustomDrawList::LineLength(int iIndex, bool bNegative)
+{
+    digLength += SegmentLength(iIndex, bNegative);
+    digLengthString = FormatResult(digLength);
+    return digLength;
+}
+
+// --- area -----------------------------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::AreaState::reset()
+{
+    MinX = MinY = std::numeric_limits<double>::max();
+    MaxX = MaxY = -std::numeric_limits<double>::max();
+    Counter = 0;
+}
+
+void TNXWCustomDrawList::AreaState::extend(const TNXWRealPoint &P)
+{
+    MinX = std::min(MinX, P.X);
+    MinY = std::min(MinY, P.Y);
+    MaxX = std::max(MaxX, P.X);
+    MaxY = std::max(MaxY, P.Y);
+    ++Counter;
+}
+
+double TNXWCustomDrawList::paperArea(double a) const
+{
+    double p = a / (XRes * YRes);
+    const int u = Units();
+    if (u == 2) {
+        if (fXAxis.axUnits == 1)
+            p *= CmPerInch;
+        if (fYAxis.axUnits == 1)
+            p *= CmPerInch;
+    } else if (u == 1 || u == 3) {
+        if (fXAxis.axUnits == 2)
+            p /= CmPerInch;
+        if (fYAxis.axUnits == 2)
+            p /= CmPerInch;
+    }
+    return round4(p);
+}
+
+void TNXWCustomDrawList::reportSubTotal(double a, bool Convert, AreaState &st)
+{
+    if (!PrintMeasure)
+        return;
+    digSubTotal = fAdjFactor * fAdjFactorY * a;
+    const double label = Convert ? paperArea(digSubTotal) : digSubTotal;
+    digSubTotalString = FormatResult(label);
+    digAveCoord = {(st.MinX + st.MaxX) / 2, (st.MinY + st.MaxY) / 2};
+    if (OnSubCalculation)
+        OnSubCalculation(this);
+    st.reset();
+}
+
+double TNXWCustomDrawList::polygonArea(int s, int e, int n, bool ShowErrors, AreaState &st)
+{
+    if (n > MaxAreaVertices) {
+        SendMessage(QStringLiteral("Area Calculation"), QStringLiteral("Too many points (") + QString::number(n) +
+                                                            QStringLiteral(") to calculate area. Break area into "
+                                                                           "several sub areas."));
+        return 0;
+    }
+    TNewPolyArray ring(1);
+    ring.reserve(static_cast<std::size_t>(n) + 2);
+    int count = 1;
+    TNXWRealPoint middle;
+    bool haveMiddle = false;
+    for (int j = s; j <= e; ++j) {
+        const TDrawAction a = lineActionAt(j);
+        const TNXWRealPoint p = linePoint(j);
+        if (a == daArc2) {
+            middle = p;
+            haveMiddle = true;
+        } else if (a == daArc3 && haveMiddle && count > 1) {
+            FlattenArc(ring, count, ring[static_cast<std::size_t>(count - 1)].Coord, middle, p);
+            haveMiddle = false;
+        } else {
+            ring.push_back({p, false});
+            ++count;
+        }
+    }
+    // The ring must end where it starts; a part closed on its own start point already does. Fewer than three
+    // vertices stay open, so that the kernel reports them as too few.
+    if (count > 3 && !SameRealPoint(ring[static_cast<std::size_t>(count - 1)].Coord, ring[1].Coord)) {
+        ring.push_back(ring[1]);
+        ++count;
+    }
+    const int vertices = count - 1;
+
+    if (!IsSimplePolygon(ring, vertices)) {
+        ComplexAreaDetected = true;
+        reportSubTotal(0, true, st);
+        return 0;
+    }
+    double a = AreaPolyN(ring, vertices);
+    if (lineActionAt(s) == daNegMove)
+        a = -a;
+    const int err = GetGeoError();
+    if (err != geoNoError) {
+        a = 0;
+        if (ShowErrors) {
+            QString msg;
+            if (err == geoTooFewEntries)
+                msg = QStringLiteral("Not enough points to calculate area.");
+            else if (err == geoRingNotClosed)
+                msg = QStringLiteral("Area not closed - can't calculate area.");
+            else
+                msg = QStringLiteral("Unknown error - ") + QString::number(err) + QLatin1Char('.');
+            SendMessage(QStringLiteral("Area Error"), msg);
+        }
+        return 0;
+    }
+    reportSubTotal(a, true, st);
+    return paperArea(a);
+}
+
+double TNXWCustomDrawList::circleArea(int s, AreaState &st)
+{
+    const TNXWPointList *pl = CurrentList();
+    RCircle c;
+    CircleEquation(1, MakeRXY(pl->Strings(s)), MakeRXY(pl->Strings(s + 1)), MakeRXY(pl->Strings(s + 2)), c);
+    // Collinear points have no circle; point entry refuses them, a hand-edited text measures 0.
+    double a = GetGeoError() == geoNoError ? std::numbers::pi * c.R * c.R : 0;
+    if (lineActionAt(s) != daCircle1)
+        a = -a;
+    st.reset();
+    for (int k = s; k <= s + 2; ++k)
+        st.extend(linePoint(k));
+    reportSubTotal(a, false, st);
+    return a;
+}
+
+double TNXWCustomDrawList::rectangleArea(int s, AreaState &st)
+{
+    const TNXWPointList *pl = CurrentList();
+    TNewPolyArray ring(5);
+    ring[1].Coord = MakeRXY(pl->Strings(s));
+    ring[2].Coord = MakeRXY(pl->Strings(s + 1));
+    ring[3].Coord = MakeRXY(pl->Strings(s + 2));
+    ring[4].Coord = ring[1].Coord;
+    // The three corners span half the rectangle.
+    double a = 2 * AreaPolyN(ring, 4);
+    if (GetGeoError() != geoNoError)
+        return 0;
+    if (lineActionAt(s) != daRect1)
+        a = -a;
+    st.reset();
+    st.extend(linePoint(s));
+    st.extend(linePoint(s + 2));
+    reportSubTotal(a, false, st);
+    return a;
+}
+
+int TNXWCustomDrawList::CalcArea(bool ShowErrors)
+{
+    ComplexAreaDetected = false;
+    checkResolution();
+    AreaState st;
+    st.reset();
+
+    const TNXWPointList *pl = CurrentList();
+    const int count = pl ? pl->Count() : 0;
+    int result = 1;
+    if (count < 3) {
+        if (count == 0)
+            digArea = 0;
+        else
+            result = 2;
+        digAreaString = FormatResult(digArea);
+        return result;
+    }
+
+    double area = 0;
+    int s = 0;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const TDrawAction a = lineActionAt(i);
+        switch (a) {
+        case daMove:
+        case daNegMove:
+        case daCircle1:
+        case daRect1:
+        case daNegCircle1:
+        case daNegRect1:
+            // An open part ends where the next begins; its ring is closed back to its own start.
+            if (n > 0)
+                area += polygonArea(s, i - 1, n, ShowErrors, st);
+            s = i;
+            st.extend(linePoint(i));
+            n = 1;
+            break;
+        case daClose:
+            if (n > 0)
+                area += polygonArea(s, i, n, ShowErrors, st);
+            s = i + 1;
+            n = 0;
+            break;
+        case daArc3:
+            if (i >= 2) {
+                RCircle c;
+                int k = 1;
+                double start = 0, end = 0, sweep = 0, step = 0;
+                ArcStep(MakeRXY(pl->Strings(i - 2)), MakeRXY(pl->Strings(i - 1)), MakeRXY(pl->Strings(i)), c, k,
+                        start, end, sweep, step);
+                st.extend(linePoint(i));
+                n += k;
+            }
+            break;
+        case daCircle3:
+            if (n == 2) {
+                area += circleArea(s, st);
+                s = i + 1;
+                n = 0;
+            } else {
+                SendMessage(QStringLiteral("Circle Error"), QStringLiteral("Trying to calculate circle area with ") +
+                                                                QString::number(n) + QStringLiteral(" points."));
+            }
+            break;
+        case daRect3:
+            if (n == 2) {
+                area += rectangleArea(s, st);
+                s = i + 1;
+                n = 0;
+            } else {
+                SendMessage(QStringLiteral("Rectangle Error"),
+                            QStringLiteral("Trying to calculate rectangle area with ") + QString::number(n) +
+                                QStringLiteral(" points."));
+            }
+            break;
+        default:
+            if (isCommentAction(a)) {
+                s = i + 1;
+                n = 0;
+            } else {
+                st.extend(linePoint(i));
+                ++n;
+            }
+            break;
+        }
+    }
+    if (n > 2)
+        area += polygonArea(s, count - 1, n, ShowErrors, st);
+
+    digArea = fAdjFactor * fAdjFactorY * area;
+    digAreaString = FormatResult(digArea);
+    return result;
+}
+
+// --- lengths --------------------------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::endRun(int j, int &r)
+{
+    digLength += digSubTotal;
+    if (PrintMeasure) {
+        digSubTotalString = FormatResult(digSubTotal);
+        const TNXWRealPoint a = linePoint(j);
+        const TNXWRealPoint b = j > 0 ? linePoint(j - 1) : a;
+        digAveCoord = {(std::min(a.X, b.X) + std::max(a.X, b.X)) / 2, (std::min(a.Y, b.Y) + std::max(a.Y, b.Y)) / 2};
+        if (OnSubCalculation)
+            OnSubCalculation(this);
+    }
+    digSubTotal = 0;
+    r = 0;
+}
+
+double TNXWCustomDrawList::arcLength(int k, bool Neg)
+{
+    const TNXWPointList *pl = CurrentList();
+    const RXYCoord p1 = MakeRXY(pl->Strings(k));
+    const RXYCoord p2 = MakeRXY(pl->Strings(k + 1));
+    const RXYCoord p3 = MakeRXY(pl->Strings(k + 2));
+    RCircle c;
+    int n = 0;
+    double t1 = 0, t3 = 0, sweep = 0;
+    ArcSweep(p1, p2, p3, c, n, t1, t3, sweep);
+    double len;
+    if (c.R == -1) {
+        // Three points on a line: the "arc" is the path through them.
+        len = DualDistance(p1, p2) + DualDistance(p2, p3);
+    } else if (!DualScale()) {
+        len = fAdjFactor * std::abs(sweep) * c.R;
+    } else {
+        const int m = static_cast<int>(std::trunc(std::abs(sweep) / TwoDegrees));
+        const double dir = sweep < 0 ? -1 : 1;
+        RXYCoord prev{c.X + c.R * std::cos(t1), c.Y + c.R * std::sin(t1)};
+        len = 0;
+        for (int q = 1; q <= m; ++q) {
+            const double t = wrapAngle(t1 + dir * q * TwoDegrees);
+            const RXYCoord pt{c.X + c.R * std::cos(t), c.Y + c.R * std::sin(t)};
+            len += DualDistance(prev, pt);
+            prev = pt;
+        }
+        len += DualDistance(prev, RXYCoord{c.X + c.R * std::cos(t3), c.Y + c.R * std::sin(t3)});
+    }
+    return Neg && TabletAction() != taArea ? -len : len;
+}
+
+double TNXWCustomDrawList::circlePerimeter(int k, bool Neg)
+{
+    const TNXWPointList *pl = CurrentList();
+    RCircle c;
+    CircleEquation(1, MakeRXY(pl->Strings(k)), MakeRXY(pl->Strings(k + 1)), MakeRXY(pl->Strings(k + 2)), c);
+    if (GetGeoError() != geoNoError)
+        return 0;
+    double len = 0;
+    if (!DualScale()) {
+        len = fAdjFactor * 2 * std::numbers::pi * c.R;
+    } else {
+        RXYCoord prev{c.X + c.R, c.Y};
+        for (int q = 1; q <= 180; ++q) {
+            const double t = q * TwoDegrees;
+            const RXYCoord pt{c.X + c.R * std::cos(t), c.Y + c.R * std::sin(t)};
+            len += DualDistance(prev, pt);
+            prev = pt;
+        }
+    }
+    return Neg && TabletAction() != taArea ? -len : len;
+}
+
+int TNXWCustomDrawList::CalcContLength()
+{
+    checkResolution();
+    digLength = 0;
+    digSubTotal = 0;
+    int c = 0;
+    int r = 0;
+    bool neg = false;
+    const TNXWPointList *pl = CurrentList();
+    const int count = pl ? pl->Count() : 0;
+    fdigCount = count;
+
+    int result = 1;
+    if (count > 0) {
+        result = 2;
+        r = 1;
+        const bool area = TabletAction() == taArea;
+        for (int i = 0; i < count; ++i) {
+            switch (lineActionAt(i)) {
+            case daMove:
+            case daNegMove:
+                if (r > 1) {
+                    endRun(i - 1, r);
+                    r = 1;
+                }
+                ++c;
+                neg = lineActionAt(i) == daNegMove && !area;
+                break;
+            case daLine:
+                digSubTotal += SegmentLength(i, neg);
+                ++r;
+                ++c;
+                break;
+            case daClose:
+                digSubTotal += SegmentLength(i, neg);
+                if (r > 1)
+                    endRun(i, r);
+                ++c;
+                break;
+            case daArc3:
+                if (i >= 2)
+                    digSubTotal += arcLength(i - 2, neg);
+                r += 3;
+                digSegmentString.clear();
+                break;
+            case daCircle1:
+            case daRect1:
+                if (r > 1)
+                    endRun(i - 1, r);
+                neg = false;
+                break;
+            case daNegCircle1:
+            case daNegRect1:
+                if (r > 1)
+                    endRun(i - 1, r);
+                neg = !area;
+                break;
+            case daCircle3:
+                if (i >= 2) {
+                    digSubTotal = circlePerimeter(i - 2, neg);
+                    endRun(i, r);
+                }
+                c += 3;
+                digSegmentString.clear();
+                break;
+            case daRect3:
+                if (i >= 2) {
+                    const double sides = SegmentLength(i, false) + SegmentLength(i - 1, false);
+                    digSubTotal = 2 * (neg && !area ? -sides : sides);
+                    endRun(i, r);
+                }
+                c += 3;
+                break;
+            default:
+                break;
+            }
+        }
+        if (r > 0 && digSubTotal != 0)
+            endRun(count - 1, r);
+    }
+    fdigCount = c;
+    fdigCountString = QString::number(c);
+    digLengthString = FormatResult(digLength);
+    return result;
+}
+
+int TNXWCustomDrawList::CalcSecLength()
+{
+    checkResolution();
+    digLength = 0;
+    digSegmentString.clear();
+    const TNXWPointList *pl = CurrentList();
+    const int count = pl ? pl->Count() : 0;
+    int result = 1;
+    int counted = 0;
+    if (count == 1) {
+        result = 2;
+    } else if (count > 1) {
+        bool neg = false;
+        TNXWRealPoint start;
+        for (int i = 0; i < count; ++i) {
+            const TDrawAction a = lineActionAt(i);
+            if (a == daMove || a == daNegMove) {
+                start = linePoint(i);
+                neg = a == daNegMove;
+                ++counted;
+                result = 2;
+            } else if (a == daLine) {
+                LineLength(i, neg);
+                ++counted;
+                if (PrintMeasure) {
+                    digSubTotalString = digSegmentString;
+                    const TNXWRealPoint p = linePoint(i);
+                    digAveCoord = {(start.X + p.X) / 2, (start.Y + p.Y) / 2};
+                    if (OnSubCalculation)
+                        OnSubCalculation(this);
+                }
+            }
+        }
+    }
+    fdigCount = counted;
+    fdigCountString = QString::number(counted);
+    digLengthString = FormatResult(digLength);
+    return result;
+}
+
+int TNXWCustomDrawList::CalcCount()
+{
+    const TNXWPointList *pl = CurrentList();
+    int n = 0;
+    if (pl)
+        for (int i = 0; i < pl->Count(); ++i) {
+            const TDrawAction a = lineActionAt(i);
+            if (a == daPoint || a == daNegPoint)
+                ++n;
+        }
+    fdigCount = n;
+    fdigCountString = QString::number(n);
+    return 1;
+}

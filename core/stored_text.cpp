@@ -1,0 +1,268 @@
+// The stored takeoff text: reading a body into the project model and writing the current cell's body.
+#include "core/stored_text.h"
+
+#include "core/draw_list.h"
+#include "core/text_fields.h"
+#include "platform/common/numbers.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// The text up to and including the last folder separator; Windows projects use "\".
+QString folderPart(const QString &FileName)
+{
+    const qsizetype k = std::max(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char('/')));
+    return k < 0 ? QString() : FileName.left(k + 1);
+}
+
+QString namePart(const QString &FileName)
+{
+    return FileName.mid(folderPart(FileName).size());
+}
+
+// Lines shorter than three characters carry no level and no payload.
+void skipShort(const QStringList &Lines, int &i)
+{
+    while (i < Lines.size() && Lines.at(i).size() < 3)
+        ++i;
+}
+
+} // namespace
+
+// --- what the control does with the text ----------------------------------------------------------------------------
+
+QString DrawingDataHeader()
+{
+    return QStringLiteral("//Drawing Data//");
+}
+
+QString MakeDrawingData(const QString &Body)
+{
+    const QString text = DrawingDataHeader() + CRLF + Body;
+    if (text.size() > MaxDrawingDataLength)
+        throw eDwgTooLargeException(
+            QStringLiteral("Drawing data is larger than allowed. Try breaking the measurement into several parts"));
+    return text;
+}
+
+QStringList SplitBodyLines(const QString &Body)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = Body.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const QChar c = Body.at(k);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(Body.mid(start, k - start));
+            if (c == QLatin1Char('\r') && k + 1 < n && Body.at(k + 1) == QLatin1Char('\n'))
+                ++k;
+            start = k + 1;
+        }
+    }
+    if (start < n)
+        lines.append(Body.mid(start));
+    return lines;
+}
+
+QString DrawingDataBody(const QString &Text)
+{
+    const QString header = DrawingDataHeader();
+    if (!Text.startsWith(header))
+        return {};
+    qsizetype k = header.size();
+    // The header's own line break: CR LF as written, a lone LF or CR as an editor may have left it.
+    if (k < Text.size() && Text.at(k) == QLatin1Char('\r'))
+        ++k;
+    if (k < Text.size() && Text.at(k) == QLatin1Char('\n'))
+        ++k;
+    QString body;
+    for (const QString &line : SplitBodyLines(Text.mid(k)))
+        if (!line.trimmed().isEmpty())
+            body += line + CRLF;
+    return body;
+}
+
+// --- the draw list's side -------------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::Load(const QString &Buffer)
+{
+    Empty();
+    if (!Buffer.isEmpty())
+        ParseDrawing(SplitBodyLines(Buffer));
+    fSheetName.clear();
+    fSRC.clear();
+    fCellIndex = 0;
+}
+
+void TNXWCustomDrawList::LoadW(const std::u16string &Buffer)
+{
+    Load(QString::fromStdU16String(Buffer));
+}
+
+void TNXWCustomDrawList::Append(const QString &Buffer, const QString &AppendCell)
+{
+    if (!Buffer.isEmpty()) {
+        ParseDrawing(SplitBodyLines(Buffer), AppendCell);
+        return;
+    }
+    TNXWCustomCellList *cl = fDrawingList ? fDrawingList->celllist() : nullptr;
+    if (!cl)
+        return;
+    const int keep = cl->CellIndex();
+    const int found = cl->FindCellInfo(AppendCell);
+    if (found != -1) {
+        cl->Delete(found);
+    } else if (keep >= 0 && keep < cl->Count()) {
+        // The search forgets the current cell; a cell that was not there must change nothing.
+        cl->SetCellIndex(keep);
+    }
+}
+
+QString TNXWCustomDrawList::compressDrawing()
+{
+    TNXWCustomCellList *cl = fDrawingList ? fDrawingList->celllist() : nullptr;
+    if (!cl)
+        return {};
+    QString text;
+    text += QStringLiteral("1,=") + QString::number(cl->Units()) + QLatin1Char(',') + cl->Scale() +
+            QLatin1Char(',') + FloatToStr(fFactor) + QStringLiteral(",4,OS") + CRLF;
+    if (cl->Count() > 0 && cl->HasCurrentCell()) {
+        text += QStringLiteral("2,") + cl->CellInfo().MakeCellInfoString() + CRLF;
+        if (const TNXWPointList *pl = cl->pointlist())
+            for (int i = 0; i < pl->Count(); ++i)
+                text += QStringLiteral("3,") + pl->Strings(i) + CRLF;
+    }
+    return text;
+}
+
+void TNXWCustomDrawList::ShowMissingInformation(const QString &Message)
+{
+    SendMessage(QStringLiteral("Missing Information"), Message, mtError);
+}
+
+void TNXWCustomDrawList::ParseDrawing(const QStringList &Lines, const QString &CellRef)
+{
+    const int n = static_cast<int>(Lines.size());
+    int i = 0;
+    if (n > 0 && Lines.at(0).startsWith(QLatin1String("Scale=")))
+        return;
+    if (n > 0 && Lines.at(0).startsWith(QLatin1Char('0'))) {
+        QString payload = Lines.at(0).mid(2);
+        Job = SplitBar(payload);
+        Location = SplitBar(payload);
+        Version = StrToIntDef(SplitBar(payload), 1);
+        i = 1;
+    }
+    const QString key = CellRef.isEmpty() ? QString() : CellKey(CellRef);
+    while (i < n) {
+        const QString &line = Lines.at(i);
+        if (line.size() < 3) {
+            ++i;
+            continue;
+        }
+        if (line.at(0) != QLatin1Char('1'))
+            throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") + key +
+                                     QStringLiteral(" on line ") + QString::number(i + 1) + QStringLiteral(" of ") +
+                                     QString::number(n) + QStringLiteral(" - \"") + line + QStringLiteral("\"."));
+        QString payload = line.mid(2);
+        SplitEquals(payload);
+        for (int k = 0; k < 3; ++k)
+            SplitComma(payload); // units, scale and factor belong to the cell, which carries them itself
+        Version = StrToIntDef(SplitComma(payload), 1);
+        ++i;
+        skipShort(Lines, i);
+        while (i < n && Lines.at(i).startsWith(QLatin1Char('2')))
+            if (!fileCell(Lines, i, CellRef))
+                return;
+    }
+}
+
+bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QString &CellRef)
+{
+    const int n = static_cast<int>(Lines.size());
+    const QString payload = Lines.at(i).mid(2);
+    const QString missing = QStringLiteral("The default cell containing drawing information appears to be missing. "
+                                           "Tallyvane is unable to correctly process takeoff cell ") +
+                            CellRef + QLatin1Char('.');
+    auto reportMissing = [&]() {
+        if (!fDefaultCellMessage)
+            ShowMissingInformation(missing);
+        fDefaultCellMessage = true;
+        return false;
+    };
+    if (!fDrawingList)
+        return false;
+
+    QString fields = payload;
+    SplitEquals(fields);
+    int drawingNo = -1;
+    if (Version >= 2) {
+        for (int k = 1; k < 27; ++k)
+            SplitComma(fields);
+        drawingNo = StrToIntDef(SplitComma(fields), 0);
+        // A number that names no drawing would file the cell into whatever drawing happens to be current.
+        if (drawingNo < 0 || drawingNo >= fDrawingList->Count())
+            return reportMissing();
+        fDrawingList->SetDrawingNo(drawingNo);
+        if (!fDrawingList->celllist())
+            return reportMissing();
+    } else {
+        for (int k = 1; k < 14; ++k)
+            SplitComma(fields);
+        const QString file = SplitComma(fields);
+        for (int k = 15; k <= 24; ++k)
+            SplitComma(fields);
+        const int page = StrToIntDef(fields, 1);
+        auto *os = dynamic_cast<TNXWDrawingListOS *>(fDrawingList);
+        if (!os)
+            return reportMissing();
+        try {
+            const int pathIndex = os->AddPath(folderPart(file));
+            drawingNo = os->IndexOf(namePart(file), page, pathIndex);
+            if (drawingNo == -1) {
+                os->AddDrawing(file, page, 4, 1);
+                drawingNo = os->DrawingNo();
+            }
+        } catch (const eMyException &) {
+            // A file name no drawing entry can keep: the line is as unreadable as a line of no level.
+            throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") + CellKey(CellRef) +
+                                     QStringLiteral(" on line ") + QString::number(i + 1) + QStringLiteral(" of ") +
+                                     QString::number(n) + QStringLiteral(" - \"") + Lines.at(i) +
+                                     QStringLiteral("\"."));
+        }
+        fDrawingList->SetDrawingNo(drawingNo);
+        if (!fDrawingList->celllist())
+            return reportMissing();
+    }
+
+    TNXWCustomCellList *cl = fDrawingList->celllist();
+    const QString key = CellRef.isEmpty() ? QString() : CellKey(CellRef);
+    if (ListCleared || cl->FindCellInfo(key) == -1) {
+        cl->AddObject(payload, std::make_unique<TNXWPointList>());
+        cl->SetCellIndex(cl->Count() - 1);
+    } else {
+        // Parsed again at once, so that the record never holds the old line's values over the new text.
+        cl->SetCellString(payload);
+        if (TNXWPointList *pl = cl->pointlist())
+            pl->Clear();
+    }
+    if (!CellRef.isEmpty() && cl->CellRef() != key)
+        cl->SetCellRef(key);
+    if (cl->DrawingIndex() != drawingNo)
+        cl->SetDrawingIndex(drawingNo);
+
+    ++i;
+    // A short line after the cell line carries no point (a lone "3" would add a point at the origin).
+    skipShort(Lines, i);
+    TNXWPointList *pl = cl->pointlist();
+    while (i < n && Lines.at(i).startsWith(QLatin1Char('3'))) {
+        if (pl)
+            pl->Add(Lines.at(i).mid(2));
+        ++i;
+        skipShort(Lines, i);
+    }
+    if (pl && pl->Count() > 0)
+        pl->SetIndex(0);
+    return true;
+}

@@ -1,0 +1,801 @@
+// Painting and hit testing of the current cell: the base screen mapping and extents, the painting primitives, the
+// incremental figures that point entry draws, the whole cell, the cross-hair and the point marks.
+#include "core/draw_list.h"
+
+#include "core/drawing_primitives.h"
+#include "core/geometry_rings.h"
+#include "platform/common/numbers.h"
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/screen.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double UnsetExtent = -2147483648.0;
+
+// Comment, highlight and arrow lines: the annotation paints them, not the cell's geometry.
+bool isAnnotationAction(TDrawAction a)
+{
+    return (a >= daAnnotateStart && a <= daHighlightEnd) || (a >= daAnnotateFont && a <= daCircleRad);
+}
+
+double wrapAngle(double a)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    a = std::fmod(a, twoPi);
+    return a < 0 ? a + twoPi : a;
+}
+
+// XOR drawing for the cross-hair and the copy outline: a white pen inverts what it covers, so drawing the same
+// figure again erases it. Only images of 32-bit formats take raster operations; elsewhere the figure is drawn
+// plainly.
+class XorScope
+{
+public:
+    explicit XorScope(QPainter &p) : fPainter(p)
+    {
+        fPainter.save();
+        fPainter.setRenderHint(QPainter::Antialiasing, false);
+        const QPaintDevice *d = p.device();
+        if (d && d->devType() == QInternal::Image) {
+            const QImage::Format f = static_cast<const QImage *>(d)->format();
+            if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied)
+                fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        }
+    }
+    ~XorScope() { fPainter.restore(); }
+    XorScope(const XorScope &) = delete;
+    XorScope &operator=(const XorScope &) = delete;
+
+private:
+    QPainter &fPainter;
+};
+
+QPen whiteXorPen()
+{
+    QPen pen(QColor(255, 255, 255));
+    pen.setWidth(1);
+    return pen;
+}
+
+} // namespace
+
+// --- screen mapping and extents -------------------------------------------------------------------------------------
+
+int TNXWCustomDrawList::ScreenX(double X)
+{
+    const TNXWCustomCellList *cl = CurrentCellList();
+    const double minX = cl ? cl->MinX() : 0;
+    return static_cast<int>(std::trunc(fOrgX + (X - minX) * fDrawScale));
+}
+
+int TNXWCustomDrawList::ScreenY(double Y)
+{
+    const TNXWCustomCellList *cl = CurrentCellList();
+    const double minY = cl ? cl->MinY() : 0;
+    const int h = fLinkedControl ? fLinkedControl->height() : 0;
+    return static_cast<int>(std::trunc(h - fOrgY + (Y - minY) * fDrawScale));
+}
+
+QPoint TNXWCustomDrawList::ScreenPoint(double X, double Y)
+{
+    if (fPrintRotate)
+        return QPoint(ScreenY(Y), ScreenX(X));
+    return QPoint(ScreenX(X), ScreenY(Y));
+}
+
+void TNXWCustomDrawList::ExtendExtentX(int X)
+{
+    TNXWCustomCellList *cl = CurrentCellList();
+    if (!cl)
+        return;
+    const double x = X;
+    // A cell without extents yet (the unset mark, or the -1 a new cell line reads back) starts with a box the
+    // size of the view around x.
+    if (cl->MaxX() == UnsetExtent || cl->MaxX() <= cl->MinX()) {
+        const int w = fLinkedControl ? fLinkedControl->width() : 0;
+        cl->SetMaxX(x + (w / 4) * 3);
+        cl->SetMinX(x - w / 4);
+        Redraw = true;
+    }
+    if (x > cl->MaxX()) {
+        cl->SetMaxX(RoundHalfEven(x + 0.1 * std::abs(x)));
+        Redraw = true;
+    }
+    if (x < cl->MinX()) {
+        cl->SetMinX(RoundHalfEven(x - 0.1 * std::abs(x)));
+        Redraw = true;
+    }
+}
+
+void TNXWCustomDrawList::ExtendExtentY(int Y)
+{
+    TNXWCustomCellList *cl = CurrentCellList();
+    if (!cl)
+        return;
+    const double y = Y;
+    if (cl->MaxY() == UnsetExtent || cl->MaxY() <= cl->MinY()) {
+        const int h = fLinkedControl ? fLinkedControl->height() : 0;
+        cl->SetMaxY(y + (h / 3) * 2);
+        cl->SetMinY(y - h / 3);
+        Redraw = true;
+    }
+    if (y > cl->MaxY()) {
+        cl->SetMaxY(RoundHalfEven(y + 0.1 * std::abs(y)));
+        Redraw = true;
+    }
+    if (y < cl->MinY()) {
+        cl->SetMinY(RoundHalfEven(y - 0.1 * std::abs(y)));
+        Redraw = true;
+    }
+}
+
+// --- primitives -----------------------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::SetPenStyle(QPainter *Canvas, bool Xor, TColor Colour, int Width, int Style)
+{
+    if (!Canvas)
+        return;
+    Canvas->setPen(CreateStylePen(Colour, Width, Style));
+    if (Xor && GdiNotXorScope::Supported(*Canvas))
+        Canvas->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    else
+        Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TNXWCustomDrawList::ResetCanvas(QPainter *Canvas)
+{
+    if (!Canvas)
+        return;
+    QPen pen(Qt::black);
+    pen.setWidth(1);
+    pen.setStyle(Qt::SolidLine);
+    Canvas->setPen(pen);
+    Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Canvas->setBrush(QBrush(Qt::black, Qt::NoBrush));
+}
+
+void TNXWCustomDrawList::PaintLineTo(int X, int Y, TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
+{
+    if (Canvas) {
+        Canvas->save();
+        Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+        Canvas->drawLine(fPenPos, QPoint(X, Y));
+        Canvas->restore();
+    }
+    fPenPos = QPoint(X, Y);
+}
+
+void TNXWCustomDrawList::PaintPolyline(const std::vector<QPoint> &Points, TColor Colour, int Style, int Width,
+                                       int Count, QPainter *Canvas, bool White)
+{
+    const int n = std::min(Count, static_cast<int>(Points.size()));
+    if (!Canvas || n < 2)
+        return;
+    Canvas->save();
+    Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+    Canvas->setBrush(Qt::NoBrush);
+    Canvas->drawPolyline(Points.data(), n);
+    Canvas->restore();
+}
+
+void TNXWCustomDrawList::PaintPolygon(const std::vector<QPoint> &Points, TColor Colour, bool White, bool Fill,
+                                      int Style, int FillStyle, int Width, int Count, QPainter *Canvas)
+{
+    const int n = std::min(Count, static_cast<int>(Points.size()));
+    if (!Canvas || n < 4)
+        return;
+    Canvas->save();
+    if (Fill) {
+        const int how = this->FillStyle();
+        if (how != 1) {
+            const QBrush brush =
+                how == 0 ? CreateFillSolidBrush(Colour, White) : CreateFillHatchBrush(Colour, FillStyle, White);
+            Canvas->setPen(Qt::NoPen);
+            Canvas->setBrush(brush);
+            Canvas->drawPolygon(Points.data(), n);
+        }
+    }
+    Canvas->setPen(CreateStylePen(Colour, Width, Style));
+    Canvas->setBrush(Qt::NoBrush);
+    Canvas->drawPolygon(Points.data(), n);
+    Canvas->restore();
+}
+
+void TNXWCustomDrawList::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Colour, int Style, int Width,
+                                     QPainter *Canvas, bool Fill, bool White, int FillStyle, int &CX, int &CY, int &R)
+{
+    RCircle c;
+    CircleEquation(1, RXYCoord{double(P1.x()), double(P1.y())}, RXYCoord{double(P2.x()), double(P2.y())},
+                   RXYCoord{double(P3.x()), double(P3.y())}, c);
+    if (GetGeoError() != geoNoError) {
+        // Three points on a line (or on one pixel) have no circle to paint.
+        CX = CY = R = 0;
+        return;
+    }
+    CX = RoundHalfEven(c.X);
+    CY = RoundHalfEven(c.Y);
+    R = RoundHalfEven(c.R);
+    if (!Canvas)
+        return;
+    const int size = RoundHalfEven(2 * c.R);
+    const QRect box(static_cast<int>(std::trunc(c.X - c.R)), static_cast<int>(std::trunc(c.Y - c.R)), size, size);
+    Canvas->save();
+    if (Fill && FillStyle != 1) {
+        Canvas->setPen(Qt::NoPen);
+        Canvas->setBrush(FillStyle == 0 ? CreateFillSolidBrush(Colour, White)
+                                        : CreateFillHatchBrush(Colour, FillStyle, White));
+        Canvas->drawEllipse(box);
+    }
+    Canvas->setPen(CreateStylePen(Colour, Width, Style));
+    Canvas->setBrush(Qt::NoBrush);
+    Canvas->drawEllipse(box);
+    Canvas->restore();
+}
+
+void TNXWCustomDrawList::PaintBezier(TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
+{
+    if (!Canvas)
+        return;
+    QPainterPath path(fBezier[0]);
+    path.cubicTo(fBezier[1], fBezier[2], fBezier[3]);
+    Canvas->save();
+    Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+    Canvas->setBrush(Qt::NoBrush);
+    Canvas->drawPath(path);
+    Canvas->restore();
+}
+
+void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHeight, TColor Colour,
+                                          TKVPointStyle PointStyle, int Width, QPainter *Canvas, const QString &Text,
+                                          bool Numbered)
+{
+    if (!Canvas)
+        return;
+    const QPen pen = CreateStylePen(Colour, Width, 0);
+    const int a = HalfWidth, b = HalfHeight;
+    switch (PointStyle) {
+    case kvpsCross: DrawMarkerCross(*Canvas, pen, X, Y, a, b); break;
+    case kvpsX: DrawMarkerX(*Canvas, pen, X, Y, a, b); break;
+    case kvpsBox: DrawMarkerBox(*Canvas, pen, X, Y, a, b); break;
+    case kvpsCircle: DrawMarkerCircle(*Canvas, pen, X, Y, a, b); break;
+    case kvpsTriangle: DrawMarkerTriangle(*Canvas, pen, X, Y, a, b); break;
+    case kvpsDiamond: DrawMarkerDiamond(*Canvas, pen, X, Y, a, b); break;
+    case kvpsBoxCross:
+        DrawMarkerBox(*Canvas, pen, X, Y, a, b);
+        DrawMarkerCross(*Canvas, pen, X, Y, a, b);
+        break;
+    case kvpsBoxX:
+        DrawMarkerBox(*Canvas, pen, X, Y, a, b);
+        DrawMarkerX(*Canvas, pen, X, Y, a, b);
+        break;
+    case kvpsCircleCross:
+        DrawMarkerCircle(*Canvas, pen, X, Y, a, b);
+        DrawMarkerCross(*Canvas, pen, X, Y, a, b);
+        break;
+    case kvpsCircleX:
+        DrawMarkerCircle(*Canvas, pen, X, Y, a, b);
+        DrawMarkerX(*Canvas, pen, X, Y, a, b);
+        break;
+    case kvpsDiamondCross:
+        DrawMarkerDiamond(*Canvas, pen, X, Y, a, b);
+        DrawMarkerCross(*Canvas, pen, X, Y, a, b);
+        break;
+    case kvpsDiamondX:
+        DrawMarkerDiamond(*Canvas, pen, X, Y, a, b);
+        DrawMarkerX(*Canvas, pen, X, Y, a, b);
+        break;
+    case kvpsCustom: {
+        QFont font = Canvas->font();
+        const int grow = 2 * (Width - 1);
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(std::max(1.0, font.pointSizeF() + grow));
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, font.pixelSize() + grow));
+        DrawTextLabel(*Canvas, QPointF(X, Y), Text, font, Colour, true);
+        break;
+    }
+    }
+    if (Numbered && NumberPoints)
+        DrawTextLabel(*Canvas, QPointF(X + a + 2, Y + b), QString::number(fPointNumber), Canvas->font(), Colour,
+                      false);
+}
+
+void TNXWCustomDrawList::ClearCanvas()
+{
+    if (fDrawCanvas && fLinkedControl)
+        fDrawCanvas->fillRect(QRect(0, 0, fLinkedControl->width(), fLinkedControl->height()), Qt::white);
+    fCursor = QPoint(-1, -1);
+}
+
+// --- incremental figures --------------------------------------------------------------------------------------------
+
+int TNXWCustomDrawList::FontCharWidth() const
+{
+    const QFont font = fDrawCanvas ? fDrawCanvas->font() : QFont();
+    return QFontMetrics(font).horizontalAdvance(QLatin1Char('G'));
+}
+
+void TNXWCustomDrawList::DrawMoveTo(const TNXWRealPoint &P)
+{
+    fPenPos = ScreenPoint(P.X, P.Y);
+    StartPoint = P;
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(1);
+}
+
+void TNXWCustomDrawList::DrawCountPoint(const TNXWRealPoint &P, bool Numbered)
+{
+    const QPoint sp = ScreenPoint(P.X, P.Y);
+    const int half = RoundHalfEven(1.5 * FontCharWidth());
+    QString text;
+    const TKVPointStyle style = PointStyle();
+    if (style == kvpsCustom && OnGetPointText) {
+        const TNXWCustomCellList *cl = CurrentCellList();
+        OnGetPointText(cl ? cl->Style() : 0, text, this);
+    }
+    PaintPointSymbol(sp.x(), sp.y(), half, half, paintColour(), style, paintWidth(), fDrawCanvas, text, Numbered);
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(1);
+}
+
+void TNXWCustomDrawList::DrawLineTo(const TNXWRealPoint &P, bool White)
+{
+    const QPoint sp = ScreenPoint(P.X, P.Y);
+    PaintLineTo(sp.x(), sp.y(), paintColour(), LineStyle(), paintWidth(), fDrawCanvas, White);
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(pl->PointCount() + 1);
+}
+
+void TNXWCustomDrawList::DrawMiddlePoint(const TNXWRealPoint &P)
+{
+    fMiddle = ScreenPoint(P.X, P.Y);
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(pl->PointCount() + 1);
+}
+
+std::vector<QPoint> TNXWCustomDrawList::ArcScreenPoints(const TNXWRealPoint &P1, const TNXWRealPoint &P2,
+                                                        const TNXWRealPoint &P3)
+{
+    std::vector<QPoint> pts;
+    pts.push_back(ScreenPoint(P1.X, P1.Y));
+    RCircle c;
+    int n = 0;
+    double start = 0, end = 0, sweep = 0, step = 0;
+    ArcStep(PointRXY(P1), PointRXY(P2), PointRXY(P3), c, n, start, end, sweep, step);
+    if (c.R != -1) {
+        pts.reserve(static_cast<std::size_t>(n));
+        for (int k = 1; k <= n - 2; ++k) {
+            const double t = wrapAngle(start + k * step);
+            double dx = 0, dy = 0;
+            unRXY(c.X + c.R * std::cos(t), c.Y + c.R * std::sin(t), dx, dy);
+            pts.push_back(ScreenPoint(dx, dy));
+        }
+    }
+    pts.push_back(ScreenPoint(P3.X, P3.Y));
+    return pts;
+}
+
+void TNXWCustomDrawList::DrawArcTo(int iLine, bool White)
+{
+    if (iLine < 2)
+        return;
+    const std::vector<QPoint> pts = ArcScreenPoints(linePoint(iLine - 2), linePoint(iLine - 1), linePoint(iLine));
+    PaintPolyline(pts, paintColour(), LineStyle(), paintWidth(), static_cast<int>(pts.size()), fDrawCanvas, White);
+    fPenPos = pts.back();
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(pl->PointCount() + 1);
+}
+
+void TNXWCustomDrawList::DrawCircleTo(const TNXWRealPoint &P, bool Fill, bool White)
+{
+    int cx = 0, cy = 0, r = 0;
+    PaintCircle(fPenPos, fMiddle, ScreenPoint(P.X, P.Y), paintColour(), LineStyle(), paintWidth(), fDrawCanvas, Fill,
+                White, FillStyle(), cx, cy, r);
+    if (fCircleHook)
+        CircleHook(cx, cy, r);
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(3);
+}
+
+void TNXWCustomDrawList::DrawRectangleTo(const TNXWRealPoint &P, bool Fill, bool White)
+{
+    const QPoint first = fPenPos;
+    const QPoint second = fMiddle;
+    const QPoint third = ScreenPoint(P.X, P.Y);
+    // The fourth corner mirrors the second through the middle of the diagonal.
+    const QPoint fourth = first + third - second;
+    const std::vector<QPoint> pts{first, second, third, fourth, first};
+    if (Fill)
+        PaintPolygon(pts, paintColour(), White, true, LineStyle(), FillStyle(), paintWidth(), 5, fDrawCanvas);
+    else
+        PaintPolyline(pts, paintColour(), LineStyle(), paintWidth(), 5, fDrawCanvas, White);
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(3);
+}
+
+void TNXWCustomDrawList::DrawBezierTo(const TNXWRealPoint &P, TDrawAction Action, bool White)
+{
+    const QPoint sp = ScreenPoint(P.X, P.Y);
+    TNXWPointList *pl = CurrentList();
+    switch (Action) {
+    case daBez1:
+    case daBez2:
+    case daBez3:
+        fBezier[Action - daBez1] = sp;
+        if (pl)
+            pl->SetPointCount(pl->PointCount() + 1);
+        break;
+    case daBez4:
+        fBezier[3] = sp;
+        PaintBezier(paintColour(), LineStyle(), paintWidth(), fDrawCanvas, White);
+        fPenPos = sp;
+        break;
+    default:
+        break;
+    }
+}
+
+TColor TNXWCustomDrawList::paintColour() const
+{
+    return fShowPoints ? SelectionColor : LineColor();
+}
+
+int TNXWCustomDrawList::paintWidth() const
+{
+    return fShowPoints ? 1 : LineWidth();
+}
+
+// --- the whole cell -------------------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::DrawCell()
+{
+    TNXWPointList *pl = CurrentList();
+    if (!pl || pl->Count() == 0)
+        return;
+    fPointNumber = 0;
+    const bool area = TabletAction() == taArea;
+    QString annotation;
+    std::vector<QPoint> poly;
+    bool polyNeg = false;
+    bool neg = false;
+
+    auto paintPoly = [&](bool closed) {
+        if (closed && poly.size() >= 2 && poly.back() != poly.front())
+            poly.push_back(poly.front());
+        if (closed)
+            PaintPolygon(poly, paintColour(), polyNeg, true, LineStyle(), FillStyle(), paintWidth(),
+                         static_cast<int>(poly.size()), fDrawCanvas);
+        else
+            PaintPolyline(poly, paintColour(), LineStyle(), paintWidth(), static_cast<int>(poly.size()), fDrawCanvas,
+                          polyNeg);
+        poly.clear();
+    };
+
+    for (int i = 0; i < pl->Count(); ++i) {
+        const QString line = pl->Strings(i);
+        TDrawAction a = daNone;
+        TNXWRealPoint p;
+        TNXWPointList::SplitPointLine(line, a, p);
+        if (isAnnotationAction(a)) {
+            annotation += line + QStringLiteral("\r\n");
+            continue;
+        }
+        ++fPointNumber;
+        const QPoint sp = ScreenPoint(p.X, p.Y);
+        if (area) {
+            switch (a) {
+            case daMove:
+            case daNegMove:
+                if (!poly.empty())
+                    paintPoly(true);
+                poly.push_back(sp);
+                polyNeg = a == daNegMove;
+                DrawMoveTo(p);
+                break;
+            case daLine:
+                poly.push_back(sp);
+                fPenPos = sp;
+                break;
+            case daClose:
+                poly.push_back(sp);
+                fPenPos = sp;
+                paintPoly(true);
+                break;
+            case daArc2:
+            case daCircle2:
+            case daRect2:
+                DrawMiddlePoint(p);
+                break;
+            case daArc3:
+                if (i >= 2) {
+                    const std::vector<QPoint> arc = ArcScreenPoints(linePoint(i - 2), linePoint(i - 1), p);
+                    poly.insert(poly.end(), arc.begin() + 1, arc.end());
+                }
+                fPenPos = sp;
+                break;
+            case daCircle1:
+            case daRect1:
+            case daNegCircle1:
+            case daNegRect1:
+                if (!poly.empty())
+                    paintPoly(true);
+                neg = a == daNegCircle1 || a == daNegRect1;
+                DrawMoveTo(p);
+                break;
+            case daCircle3:
+                DrawCircleTo(p, true, neg);
+                break;
+            case daRect3:
+                DrawRectangleTo(p, true, neg);
+                break;
+            case daBez1:
+            case daBez2:
+            case daBez3:
+            case daBez4:
+                DrawBezierTo(p, a, polyNeg);
+                break;
+            case daPoint:
+            case daNegPoint:
+                DrawCountPoint(p, true);
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+
+        if (fShowPoints)
+            PaintPointMark(p, false);
+        switch (a) {
+        case daMove:
+        case daHighlightStart:
+            neg = false;
+            DrawMoveTo(p);
+            break;
+        case daNegMove:
+            neg = true;
+            DrawMoveTo(p);
+            break;
+        case daCircle1:
+        case daRect1:
+            neg = false;
+            DrawMoveTo(p);
+            break;
+        case daNegCircle1:
+        case daNegRect1:
+            neg = true;
+            DrawMoveTo(p);
+            break;
+        case daPoint:
+        case daNegPoint:
+            DrawCountPoint(p, true);
+            break;
+        case daLine:
+        case daClose:
+            DrawLineTo(p, neg);
+            break;
+        case daArc2:
+        case daCircle2:
+        case daRect2:
+            DrawMiddlePoint(p);
+            break;
+        case daArc3:
+            DrawArcTo(i, neg);
+            break;
+        case daCircle3:
+            DrawCircleTo(p, false, neg);
+            break;
+        case daRect3:
+            DrawRectangleTo(p, false, neg);
+            break;
+        case daBez1:
+        case daBez2:
+        case daBez3:
+        case daBez4:
+            DrawBezierTo(p, a, neg);
+            break;
+        default:
+            break;
+        }
+    }
+    if (area && poly.size() >= 2)
+        paintPoly(false);
+    if (!annotation.isEmpty())
+        PaintAnnotationLines(annotation);
+}
+
+void TNXWCustomDrawList::DrawEditObject()
+{
+    const TNXWEditPointList *edit = EditPointList ? *EditPointList : nullptr;
+    if (!edit || edit->Count() == 0)
+        return;
+    std::vector<QPoint> pts;
+    pts.reserve(100);
+    for (int i = 0; i < edit->Count(); ++i) {
+        const TDrawAction a = edit->getPointAction(i);
+        const TNXWRealPoint p = edit->getPoint(i);
+        if (isAnnotationAction(a))
+            continue;
+        if (pts.capacity() == pts.size())
+            pts.reserve(pts.size() + 100);
+        if (a == daArc3 && i >= 2) {
+            const std::vector<QPoint> arc = ArcScreenPoints(edit->getPoint(i - 2), edit->getPoint(i - 1), p);
+            pts.insert(pts.end(), arc.begin() + 1, arc.end());
+        } else if (a != daArc2) {
+            pts.push_back(ScreenPoint(p.X, p.Y));
+        }
+    }
+    const TTabletAction ta = TabletAction();
+    if ((ta == taArea || ta == taHighlight) && !pts.empty())
+        pts.push_back(pts.front());
+    PaintPolyline(pts, LineColor(), LineStyle(), LineWidth(), static_cast<int>(pts.size()), fDrawCanvas, false);
+    for (int i = 0; i < edit->Count(); ++i)
+        if (!isAnnotationAction(edit->getPointAction(i)))
+            PaintPointMark(edit->getPoint(i), false);
+}
+
+// --- cross-hair -----------------------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::SetCursor(double X, double Y)
+{
+    if (fCursor != QPoint(-1, -1))
+        DrawCursor();
+    if (X != -1 && Y != -1) {
+        fCursor = ScreenPoint(X, Y);
+        DrawCursor();
+    } else {
+        fCursor = QPoint(-1, -1);
+    }
+}
+
+void TNXWCustomDrawList::DrawCursor()
+{
+    if (!fDrawCanvas || fCursor == QPoint(-1, -1))
+        return;
+    const int x = fCursor.x(), y = fCursor.y();
+    XorScope xorScope(*fDrawCanvas);
+    fDrawCanvas->setPen(whiteXorPen());
+    fDrawCanvas->setBrush(Qt::NoBrush);
+    if (fCopyObject) {
+        if (fCopyCursor.Allocated && fCopyCursor.Count > 1) {
+            std::vector<QPoint> outline;
+            outline.reserve(fCopyCursor.Cursor.size());
+            for (const QPoint &p : fCopyCursor.Cursor)
+                outline.push_back(p + fCursor);
+            fDrawCanvas->drawPolyline(outline.data(), static_cast<int>(outline.size()));
+        }
+        return;
+    }
+    if (fShowPoints && ShowPointAction != taMovePoint) {
+        fDrawCanvas->drawRect(QRect(QPoint(x - 15, y - 15), QPoint(x + 15, y + 15)));
+    } else {
+        fDrawCanvas->drawLine(x, y - 15, x, y + 15);
+        fDrawCanvas->drawLine(x - 15, y, x + 15, y);
+    }
+}
+
+// --- point marks and hit testing ------------------------------------------------------------------------------------
+
+void TNXWCustomDrawList::PaintPointMark(const TNXWRealPoint &P, bool Selected)
+{
+    const int e = std::max(1, Screen().PixelsPerInch / 16);
+    const int s = std::max(e, RoundHalfEven(e * fZoom / 200));
+    const int w = std::max(1, RoundHalfEven(double(s) * LineWidth() / e));
+    const QPoint sp = ScreenPoint(P.X, P.Y);
+    PaintPointSymbol(sp.x(), sp.y(), s, s, Selected ? TColor(0x0000FF) : SelectionColor, kvpsCross, w, fDrawCanvas,
+                     QString(), false);
+}
+
+int TNXWCustomDrawList::PointMarkSize() const
+{
+    const int e = std::max(1, Screen().PixelsPerInch / 16);
+    return std::max(e, RoundHalfEven(e * fZoom / 200));
+}
+
+void TNXWCustomDrawList::MarkRange(int First, int Last, bool Selected)
+{
+    const TNXWPointList *pl = CurrentList();
+    if (!pl)
+        return;
+    for (int k = std::max(First, 0); k <= Last && k < pl->Count(); ++k)
+        PaintPointMark(linePoint(k), Selected);
+}
+
+void TNXWCustomDrawList::TestPoint(double X, double Y)
+{
+    TNXWPointList *pl = CurrentList();
+    if (!pl) {
+        SelectedPoint = -1;
+        return;
+    }
+    int hit = -1;
+    for (int i = 0; i < pl->Count(); ++i) {
+        const TNXWRealPoint p = linePoint(i);
+        if (std::abs(p.X - X) < fSelectRadius && std::abs(p.Y - Y) < fSelectRadius)
+            hit = i;
+    }
+    if (hit == SelectedPoint)
+        return;
+    if (SelectedPoint != -1)
+        MarkRange(SelectedPolyStart, SelectedPolyEnd, false);
+    if (hit != -1) {
+        const int last = pl->Count() - 1;
+        const int keep = pl->Index();
+        int first = hit, end = hit;
+        switch (lineActionAt(hit)) {
+        case daMove:
+        case daLine:
+        case daClose:
+        case daNegMove:
+        case daArc2:
+        case daArc3:
+        case daHighlightStart:
+        case daHighlightLine:
+        case daHighlightEnd:
+            first = pl->FindFirst(hit);
+            end = pl->FindLast(hit);
+            break;
+        case daCircle1:
+        case daRect1:
+        case daNegCircle1:
+        case daNegRect1:
+            end = hit + 2;
+            break;
+        case daCircle2:
+        case daRect2:
+            first = hit - 1;
+            end = hit + 1;
+            break;
+        case daCircle3:
+        case daRect3:
+            first = hit - 2;
+            break;
+        default:
+            // Count points, comments and the actions no figure starts with select themselves alone.
+            break;
+        }
+        if (keep >= -1 && keep < pl->Count())
+            pl->SetIndex(keep);
+        SelectedPolyStart = std::max(first, 0);
+        SelectedPolyEnd = std::min(end, last);
+        MarkRange(SelectedPolyStart, SelectedPolyEnd, true);
+    }
+    SelectedPoint = hit;
+}
+
+void TNXWCustomDrawList::TestEditPoint(double X, double Y)
+{
+    const TNXWEditPointList *edit = EditPointList ? *EditPointList : nullptr;
+    if (!edit) {
+        SelectedPoint = -1;
+        return;
+    }
+    int hit = -1;
+    for (int i = 0; i < edit->Count(); ++i) {
+        const TNXWRealPoint p = edit->getPoint(i);
+        if (std::abs(p.X - X) < fSelectRadius && std::abs(p.Y - Y) < fSelectRadius)
+            hit = i;
+    }
+    if (hit == SelectedPoint)
+        return;
+    if (SelectedPoint >= 0 && SelectedPoint < edit->Count())
+        PaintPointMark(edit->getPoint(SelectedPoint), false);
+    if (hit != -1)
+        PaintPointMark(edit->getPoint(hit), true);
+    SelectedPoint = hit;
+}
+
+void TNXWCustomDrawList::PaintAnnotationLines(const QString &Lines)
+{
+    Q_UNUSED(Lines);
+}

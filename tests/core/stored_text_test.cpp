@@ -1,0 +1,274 @@
+// The stored takeoff text: what the workbook keeps of a cell, read back into the project and written again.
+#include "draw_list_fixture.h"
+
+#include "core/stored_text.h"
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+class StoredText : public DrawListTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawListTest::SetUp();
+        List.Version = 4;
+        List.SetScale(QStringLiteral("1/4\""));
+        List.SetFactor(48);
+        List.SetTabletAction(taContLine);
+        List.AddPoint(0, 0, daMove);
+        List.AddPoint(300, 0, daLine);
+        List.AddPoint(300, 12.25, daLine);
+    }
+
+    // A second engine on a project that holds the same drawing.
+    struct Reader
+    {
+        TNXWDrawingListOS Drawings;
+        TestDrawList List;
+        std::vector<QString> Missing;
+        Reader()
+        {
+            Drawings.AddDrawingEntry(QStringLiteral("plan.tif"), 1, 100, 100, 1000, 1000, -1);
+            List.SetDrawingList(&Drawings);
+            List.SetOnMessageEvent([this](const QString &Caption, const QString &Text, TMsgDlgType, TMsgDlgButtons,
+                                          qint32, TMsgDlgBtn, qint32 &, void *) {
+                Missing.push_back(Caption + QLatin1Char('|') + Text);
+            });
+        }
+        TNXWCustomCellList &Cells() { return *Drawings.celllist(); }
+    };
+};
+
+TEST_F(StoredText, CompressWritesOneBlockOfTheCurrentCell)
+{
+    const QString body = List.compressDrawing();
+    const QStringList lines = body.split(CRLF);
+    ASSERT_EQ(lines.size(), 6); // four lines and the empty text after the last CR LF
+    EXPECT_EQ(lines[0], QStringLiteral("1,=1,1/4\",48,4,OS"));
+    EXPECT_EQ(lines[1], QStringLiteral("2,") + Cell().CellInfo().MakeCellInfoString());
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2,B7=")));
+    EXPECT_EQ(lines[2], QStringLiteral("3,1,0,0"));
+    EXPECT_EQ(lines[4], QStringLiteral("3,3,300,12.250"));
+    EXPECT_TRUE(body.endsWith(CRLF));
+}
+
+TEST_F(StoredText, CompressEdgeCases)
+{
+    // A cell without points: the level-1 and level-2 lines only.
+    List.SetSRC(QStringLiteral("C3"));
+    EXPECT_EQ(List.compressDrawing().count(CRLF), 2);
+    // A drawing without cells: the level-1 line alone.
+    Cell().Clear();
+    EXPECT_EQ(List.compressDrawing(), QStringLiteral("1,=1,1/4\",48,4,OS\r\n"));
+    // No current drawing: nothing.
+    TNXWDrawingListOS empty;
+    List.SetDrawingList(&empty);
+    EXPECT_EQ(List.compressDrawing(), QString());
+    List.SetDrawingList(nullptr);
+    EXPECT_EQ(List.compressDrawing(), QString());
+}
+
+TEST_F(StoredText, RoundTripKeepsCellAndPoints)
+{
+    const QString body = List.compressDrawing();
+    Reader r;
+    r.List.Append(body, QStringLiteral("Sheet1!$B$7"));
+    ASSERT_EQ(r.Cells().Count(), 1);
+    EXPECT_EQ(r.Cells().CellString(), Cell().CellString());
+    EXPECT_EQ(r.List.CurrentList()->Text(), Points().Text());
+    EXPECT_EQ(r.List.Version, 4);
+    r.List.SetFactor(48);
+    EXPECT_EQ(r.List.compressDrawing(), body);
+    // Appending it again outside ClearCells/CellsLoaded replaces the cell.
+    r.List.Append(body, QStringLiteral("Sheet1!$B$7"));
+    EXPECT_EQ(r.Cells().Count(), 1);
+    EXPECT_EQ(r.List.CurrentList()->Count(), 3);
+    // Between them every appended cell is added.
+    r.List.ListCleared = true;
+    r.List.Append(body, QStringLiteral("Sheet1!$B$7"));
+    EXPECT_EQ(r.Cells().Count(), 2);
+}
+
+TEST_F(StoredText, ReplacedCellIsParsedAtOnce)
+{
+    // The same cell stored again in green: a later setter must not write the old red back over the new line.
+    Reader r;
+    r.List.Append(List.compressDrawing(), QStringLiteral("B7"));
+    List.SetLineColor(0x00FF00);
+    r.List.Append(List.compressDrawing(), QStringLiteral("B7"));
+    EXPECT_EQ(r.Cells().LineColor(), 0x00FF00);
+    r.List.SetRounding(2);
+    EXPECT_EQ(r.Cells().LineColor(), 0x00FF00);
+    r.Cells().SetCellIndex(0);
+    EXPECT_EQ(r.Cells().LineColor(), 0x00FF00);
+    EXPECT_EQ(r.Cells().Rounding(), 2);
+}
+
+TEST_F(StoredText, HeaderLinesAndVersions)
+{
+    Reader r;
+    // "Scale=" first: nothing is read, not even the version.
+    r.List.Version = 7;
+    r.List.Append(QStringLiteral("Scale=1\r\n1,=1,,0,4,OS\r\n"), QStringLiteral("B7"));
+    EXPECT_EQ(r.List.Version, 7);
+    EXPECT_EQ(r.Cells().Count(), 0);
+    // A level-0 line sets job, location and version; the level-1 line's version wins.
+    r.List.Append(QStringLiteral("0,Tower|Level 3|3\r\n1,=1,,0,4,OS\r\n"), QStringLiteral("B7"));
+    EXPECT_EQ(r.List.Job, QStringLiteral("Tower"));
+    EXPECT_EQ(r.List.Location, QStringLiteral("Level 3"));
+    EXPECT_EQ(r.List.Version, 4);
+    r.List.Append(QStringLiteral("0,J|L|x\r\n"), QStringLiteral("B7"));
+    EXPECT_EQ(r.List.Version, 1); // not a number
+    // Fewer than four fields after "=": version 1.
+    r.List.Append(QStringLiteral("1,=1,,0\r\n"), QStringLiteral("B7"));
+    EXPECT_EQ(r.List.Version, 1);
+}
+
+TEST_F(StoredText, OlderTextsNameTheirDrawingByFileAndPage)
+{
+    Reader r;
+    // Field 14 is the file, field 25 (the last) the page.
+    QStringList f;
+    for (int k = 1; k <= 25; ++k)
+        f << QStringLiteral("0");
+    f[13] = QStringLiteral("C:\\plans\\level2.tif");
+    f[24] = QStringLiteral("3");
+    const QString body = QStringLiteral("1,=1,,0,1,OS\r\n2,D9=") + f.join(QLatin1Char(',')) +
+                         QStringLiteral("\r\n3,2,10,10\r\n");
+    r.List.Append(body, QStringLiteral("D9"));
+    ASSERT_EQ(r.Drawings.Count(), 2);
+    EXPECT_EQ(r.Drawings.DrawingNo(), 1);
+    EXPECT_EQ(r.Drawings.FileName(), QStringLiteral("C:\\plans\\level2.tif"));
+    EXPECT_EQ(r.Drawings.Page(), 3);
+    EXPECT_EQ(r.Cells().CellRef(), QStringLiteral("D9"));
+    EXPECT_EQ(r.Cells().DrawingIndex(), 1);
+    EXPECT_EQ(r.List.CurrentList()->Text(), QStringLiteral("2,10,10\r\n"));
+    // The same drawing again is found, not added.
+    r.List.Append(body, QStringLiteral("D10"));
+    EXPECT_EQ(r.Drawings.Count(), 2);
+    EXPECT_EQ(r.Cells().Count(), 2);
+}
+
+TEST_F(StoredText, DrawingNumberOutOfRangeIsMissingNotFiledElsewhere)
+{
+    Reader r;
+    r.Drawings.AddDrawingEntry(QStringLiteral("second.tif"), 1, 100, 100, 10, 10, -1);
+    r.Drawings.SetDrawingNo(0);
+    // The cell names drawing 5 of a project of two.
+    Cell().SetDrawingIndex(5);
+    const QString body = List.compressDrawing();
+    r.List.Append(body, QStringLiteral("B7"));
+    EXPECT_EQ(r.Drawings.getCellCount(0), 0);
+    EXPECT_EQ(r.Drawings.getCellCount(1), 0);
+    ASSERT_EQ(r.Missing.size(), 1u);
+    EXPECT_EQ(r.Missing[0], QStringLiteral("Missing Information|The default cell containing drawing information "
+                                           "appears to be missing. Tallyvane is unable to correctly process takeoff "
+                                           "cell B7."));
+    EXPECT_TRUE(r.List.DefaultCellMessageShown());
+    r.List.Append(body, QStringLiteral("B7"));
+    EXPECT_EQ(r.Missing.size(), 1u); // once until the next Empty
+    r.List.Empty();
+    r.List.Append(body, QStringLiteral("B7"));
+    EXPECT_EQ(r.Missing.size(), 2u);
+
+    // Drawing 1 is filed into drawing 1, whichever drawing was current.
+    Cell().SetDrawingIndex(1);
+    r.List.Append(List.compressDrawing(), QStringLiteral("B7"));
+    EXPECT_EQ(r.Drawings.getCellCount(1), 1);
+    EXPECT_EQ(r.Drawings.getCellCount(0), 0);
+}
+
+TEST_F(StoredText, ShortLinesAfterACellAddNoPoint)
+{
+    Reader r;
+    const QString cell = List.compressDrawing().split(CRLF).at(1);
+    r.List.Append(QStringLiteral("1,=1,,0,4,OS\r\n") + cell + QStringLiteral("\r\n3\r\nx\r\n3,2,5,5\r\n"),
+                  QStringLiteral("B7"));
+    EXPECT_EQ(r.List.CurrentList()->Text(), QStringLiteral("2,5,5\r\n"));
+}
+
+TEST_F(StoredText, MalformedLevelRaisesAndFilesNothingAfter)
+{
+    Reader r;
+    const QString body = QStringLiteral("9,x\r\n1,=1,,0,4,OS\r\n2,B7=\r\n3,2,1,1\r\n");
+    try {
+        r.List.Append(body, QStringLiteral("Sheet1!$B$7"));
+        FAIL() << "no exception";
+    } catch (const eDrawListException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid drawing format in cell B7 on line 1 of 4 - \"9,x\"."));
+    }
+    EXPECT_EQ(r.Cells().Count(), 0);
+    // Without a reference the key is empty, which leaves two blanks.
+    try {
+        r.List.Load(QStringLiteral("1,=1,,0,4,OS\r\nzz\r\nzzz\r\n"));
+        FAIL() << "no exception";
+    } catch (const eDrawListException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid drawing format in cell  on line 3 of 3 - \"zzz\"."));
+    }
+}
+
+TEST_F(StoredText, BadInputTakesDefaultsAndLeavesOtherCellsAlone)
+{
+    Reader r;
+    r.List.Append(List.compressDrawing(), QStringLiteral("C3"));
+    const QString c3 = r.Cells().CellString();
+    const QString c3Points = r.List.CurrentList()->Text();
+
+    // Missing fields and non-numbers read as defaults (drawing 0); point lines are kept as written.
+    r.List.Append(QStringLiteral("1,=x,y,z,4,OS\r\n2,B7=a,b,c\r\n3,q,r,s\r\n"), QStringLiteral("B7"));
+    ASSERT_EQ(r.Cells().Count(), 2);
+    EXPECT_EQ(r.Cells().CellRef(), QStringLiteral("B7"));
+    EXPECT_EQ(r.List.CurrentList()->Strings(0), QStringLiteral("q,r,s"));
+    EXPECT_EQ(r.List.LastPoint(), (TNXWRealPoint{}));
+
+    // A broken text for B7 after a good block: the exception names it, C3 stays as it was.
+    EXPECT_THROW(r.List.Append(QStringLiteral("1,=1,,0,4,OS\r\n2,B7=\r\n#garbage\r\n"), QStringLiteral("B7")),
+                 eDrawListException);
+    r.Cells().FindCellInfo(QStringLiteral("C3"));
+    EXPECT_EQ(r.Cells().CellString(), c3);
+    EXPECT_EQ(r.List.CurrentList()->Text(), c3Points);
+
+    // An empty text removes its own cell only; for a cell the drawing does not hold it changes nothing.
+    r.Cells().FindCellInfo(QStringLiteral("C3"));
+    r.List.Append(QString(), QStringLiteral("Z99"));
+    EXPECT_EQ(r.Cells().Count(), 2);
+    EXPECT_EQ(r.Cells().CellRef(), QStringLiteral("C3"));
+    r.List.Append(QString(), QStringLiteral("B7"));
+    EXPECT_EQ(r.Cells().Count(), 1);
+}
+
+TEST_F(StoredText, HugePointCountsAreRead)
+{
+    QString body = QStringLiteral("1,=1,,0,4,OS\r\n") + List.compressDrawing().split(CRLF).at(1) + CRLF;
+    for (int k = 0; k < 20000; ++k)
+        body += QStringLiteral("3,3,%1,%2\r\n").arg(k).arg(k % 7);
+    Reader r;
+    r.List.Append(body, QStringLiteral("B7"));
+    EXPECT_EQ(r.List.CurrentList()->Count(), 20000);
+}
+
+TEST(StoredTextHeader, WhatTheControlDoes)
+{
+    const QString body = QStringLiteral("1,=1,,0,4,OS\r\n");
+    EXPECT_EQ(MakeDrawingData(body), QStringLiteral("//Drawing Data//\r\n1,=1,,0,4,OS\r\n"));
+    // 32,760 characters with the header are allowed, one more is not.
+    const QString fits = QString(MaxDrawingDataLength - 18, QLatin1Char('3'));
+    EXPECT_EQ(MakeDrawingData(fits).size(), MaxDrawingDataLength);
+    try {
+        MakeDrawingData(fits + QLatin1Char('3'));
+        FAIL() << "no exception";
+    } catch (const eDwgTooLargeException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Drawing data is larger than allowed. Try breaking the measurement "
+                                              "into several parts"));
+    }
+    // Back: the header and its break go, blank lines too; without the header there is nothing.
+    EXPECT_EQ(DrawingDataBody(QStringLiteral("//Drawing Data//\r\n1,=1\r\n   \r\n\r\n2,B7=\n3,1,0,0")),
+              QStringLiteral("1,=1\r\n2,B7=\r\n3,1,0,0\r\n"));
+    EXPECT_EQ(DrawingDataBody(QStringLiteral("//Drawing Data//\n1,=1")), QStringLiteral("1,=1\r\n"));
+    EXPECT_EQ(DrawingDataBody(QStringLiteral("1,=1\r\n2,B7=")), QString());
+    EXPECT_EQ(SplitBodyLines(QStringLiteral("a\r\nb\rc\nd\r\n")), (QStringList{"a", "b", "c", "d"}));
+}
+
+} // namespace
