@@ -125,7 +125,8 @@ QString TNXWCustomDrawList::compressDrawing()
     if (!cl)
         return {};
     QString text;
-    text += QStringLiteral("1,=") + QString::number(cl->Units()) + QLatin1Char(',') + cl->Scale() +
+    // The scale goes through FieldText: a comma in it would move the version field that readers rely on.
+    text += QStringLiteral("1,=") + QString::number(cl->Units()) + QLatin1Char(',') + FieldText(cl->Scale()) +
             QLatin1Char(',') + FloatToStr(fFactor) + QStringLiteral(",4,OS") + CRLF;
     if (cl->Count() > 0 && cl->HasCurrentCell()) {
         text += QStringLiteral("2,") + cl->CellInfo().MakeCellInfoString() + CRLF;

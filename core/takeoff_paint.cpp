@@ -321,8 +321,8 @@ void TNXWCustomDrawList::ClearCanvas()
 
 int TNXWCustomDrawList::FontCharWidth() const
 {
-    const QFont font = fDrawCanvas ? fDrawCanvas->font() : QFont();
-    return QFontMetrics(font).horizontalAdvance(QLatin1Char('G'));
+    // Without a canvas nothing is painted, and no font may be asked for (there may be no GUI application).
+    return fDrawCanvas ? QFontMetrics(fDrawCanvas->font()).horizontalAdvance(QLatin1Char('G')) : 0;
 }
 
 void TNXWCustomDrawList::DrawMoveTo(const TNXWRealPoint &P)

@@ -1,0 +1,149 @@
+// Measurement and stored-text speed: areas and lengths of a 10,000-point cell with arcs, reading and writing a
+// stored takeoff text at the worksheet cell's limit, and hit testing across 1,000 cells.
+#include "core/draw_list.h"
+#include "core/stored_text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+class BenchDrawList : public TNXWCustomDrawList
+{
+public:
+    void Draw() override {}
+
+protected:
+    void CircleHook(int, int, int) override {}
+};
+
+struct Project
+{
+    TNXWDrawingListOS Drawings;
+    BenchDrawList List;
+    Project()
+    {
+        SetTolerance(1e-5);
+        Drawings.AddDrawingEntry(QStringLiteral("plan.tif"), 1, 200, 200, 17000, 22000, -1);
+        List.SetDrawingList(&Drawings);
+        List.Version = 4;
+        List.SetSRC(QStringLiteral("Sheet1!$B$7"));
+        List.XRes = List.YRes = 200;
+        List.SetUnits(1);
+        List.SetAdjFactor(4);
+        List.SetTabletAction(taArea);
+    }
+};
+
+// 20 rings of 500 points each (a move, lines, an arc through every tenth pair of points, a close): 10,000 points.
+// One part of 10,000 points with arcs would pass the 10,000-vertex cap once its arcs are flattened.
+QString ringsWithArcs()
+{
+    TNXWPointList l;
+    constexpr int Rings = 20, PerRing = 500;
+    for (int r = 0; r < Rings; ++r) {
+        const double cx = 1000 + (r % 5) * 3000, cy = 1000 + (r / 5) * 3000, radius = 1200;
+        for (int j = 0; j < PerRing; ++j) {
+            const double t = 2 * std::numbers::pi * j / PerRing;
+            const TNXWRealPoint p{std::round((cx + radius * std::cos(t)) * 1000) / 1000,
+                                  std::round((cy + radius * std::sin(t)) * 1000) / 1000};
+            TDrawAction a = daLine;
+            if (j == 0)
+                a = daMove;
+            else if (j == PerRing - 1)
+                a = daClose;
+            else if (j % 10 == 5)
+                a = daArc2;
+            else if (j % 10 == 6)
+                a = daArc3;
+            l.AddPoint(a, p);
+        }
+    }
+    return l.Text();
+}
+
+void BM_CalcArea(benchmark::State &state)
+{
+    Project p;
+    p.List.CurrentList()->SetText(ringsWithArcs());
+    for (auto _ : state) {
+        p.List.CalcArea(true);
+        benchmark::DoNotOptimize(p.List.digArea);
+    }
+    state.SetItemsProcessed(state.iterations() * p.List.CurrentList()->Count());
+}
+BENCHMARK(BM_CalcArea)->Unit(benchmark::kMillisecond);
+
+void BM_CalcContLength(benchmark::State &state)
+{
+    Project p;
+    p.List.CurrentList()->SetText(ringsWithArcs());
+    p.List.SetTabletAction(taContLine);
+    for (auto _ : state) {
+        p.List.CalcContLength();
+        benchmark::DoNotOptimize(p.List.digLength);
+    }
+    state.SetItemsProcessed(state.iterations() * p.List.CurrentList()->Count());
+}
+BENCHMARK(BM_CalcContLength)->Unit(benchmark::kMillisecond);
+
+// A stored text filled with point lines up to the 32,760 characters a worksheet cell takes.
+QString fullStoredText()
+{
+    Project p;
+    TNXWPointList *pl = p.List.CurrentList();
+    const QString header = DrawingDataHeader() + QStringLiteral("\r\n");
+    for (int k = 0;; ++k) {
+        pl->AddPoint(k == 0 ? daMove : daLine, {1000.125 + k, 2000.5 + (k % 37)});
+        if (header.size() + p.List.compressDrawing().size() > MaxDrawingDataLength) {
+            pl->Delete(pl->Count() - 1);
+            break;
+        }
+    }
+    return MakeDrawingData(p.List.compressDrawing());
+}
+
+void BM_StoredTextParseCompress(benchmark::State &state)
+{
+    const QString text = fullStoredText();
+    const QString body = DrawingDataBody(text);
+    Project p;
+    for (auto _ : state) {
+        p.List.Append(body, QStringLiteral("Sheet1!$B$7"));
+        benchmark::DoNotOptimize(p.List.compressDrawing());
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+    state.counters["chars"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_StoredTextParseCompress)->Unit(benchmark::kMicrosecond);
+
+void BM_TestPoint1000Cells(benchmark::State &state)
+{
+    Project p;
+    p.List.SetTabletAction(taCount);
+    for (int c = 0; c < 1000; ++c) {
+        p.List.SetSRC(QStringLiteral("Sheet1!$A$%1").arg(c + 1));
+        for (int k = 0; k < 5; ++k)
+            p.List.CurrentList()->AddPoint(daPoint, {double(c * 10 + k), double(k * 7)});
+    }
+    p.List.SetSelectRadius(3);
+    TNXWCustomCellList *cells = p.Drawings.celllist();
+    for (auto _ : state) {
+        int hits = 0;
+        for (int c = 0; c < cells->Count(); ++c) {
+            cells->SetCellIndex(c);
+            p.List.TestPoint(c * 10 + 2, 14);
+            hits += p.List.SelectedPoint != -1;
+            p.List.SelectedPoint = -1;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_TestPoint1000Cells)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+// Stored takeoff texts as users edit them in worksheet cells: whatever the cell holds is either filed or refused
+// with the documented error, and the text written for the cell read reads back to itself.
+#include "core/draw_list.h"
+#include "core/stored_text.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+class FuzzDrawList : public TNXWCustomDrawList
+{
+public:
+    void Draw() override { DrawCell(); }
+
+protected:
+    void CircleHook(int, int, int) override {}
+};
+
+struct Project
+{
+    TNXWDrawingListOS Drawings;
+    FuzzDrawList List;
+    Project() { List.SetDrawingList(&Drawings); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    SetTolerance(1e-5);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QString ref = QStringLiteral("Sheet1!$B$7");
+
+    Project writer;
+    writer.Drawings.AddDrawingEntry(QStringLiteral("plan.tif"), 1, 200, 200, 1700, 2200, -1);
+    writer.Drawings.AddDrawingEntry(QStringLiteral("second.pdf"), 2, 200, 200, 1700, 2200, -1);
+    writer.Drawings.SetDrawingNo(0);
+    // Another cell that nothing in the text may touch.
+    writer.List.SetSRC(QStringLiteral("Other!$C$3"));
+    writer.List.CurrentList()->AddPoint(daPoint, {1, 2});
+    const QString other = writer.Drawings.celllist()->CellString();
+
+    try {
+        writer.List.Append(DrawingDataBody(DrawingDataHeader() + QStringLiteral("\r\n") + text), ref);
+    } catch (const eDrawListException &) {
+        // The documented refusal; cells filed before the bad line stay.
+    }
+    TNXWCellListOS *first = writer.Drawings.getCells(0);
+    const int keep = writer.Drawings.DrawingNo();
+    const int c3 = first->IndexOfName(QStringLiteral("C3"));
+    check(c3 != -1 && first->Strings(c3) == other);
+    writer.Drawings.SetDrawingNo(keep);
+
+    const QString body = writer.List.compressDrawing();
+    if (body.isEmpty())
+        return 0;
+    // What the control would store, if it fits a cell.
+    try {
+        check(DrawingDataBody(MakeDrawingData(body)) == body);
+    } catch (const eDwgTooLargeException &) {
+    }
+
+    Project reader;
+    writer.Drawings.CopyDrawingInfo(reader.Drawings);
+    const QString key = writer.Drawings.celllist() && writer.Drawings.celllist()->HasCurrentCell()
+                            ? writer.Drawings.celllist()->CellRef()
+                            : QString();
+    try {
+        reader.List.Append(body, key);
+    } catch (const eDrawListException &) {
+        __builtin_trap(); // what compressDrawing wrote must read
+    }
+    check(reader.List.compressDrawing() == body);
+    return 0;
+}
