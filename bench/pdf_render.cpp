@@ -1,11 +1,15 @@
-// Drawing PDF pages: our renderer against Qt PDF alone and poppler's pdftoppm at the same resolution, on a sample
-// plan sheet and a dense vector sheet, and the cost of switching a layer off.
+// Drawing PDF pages: the page image (automatic resolution, drawn at half of it and stretched) and our renderer
+// against Qt PDF alone and poppler's pdftoppm at the same resolution, on a sample plan sheet and a dense vector
+// sheet, and the cost of switching a layer off and drawing the page again.
 #include "platform/pdf/pdf_renderer.h"
+#include "viewers/vector_image.h"
 
 #include "fixtures/pdf_writer.h"
+#include "fixtures/sample_plan.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QPdfDocument>
 #include <QProcess>
@@ -25,30 +29,38 @@ struct Sheet
     int Layer = 0; // object number of the group that holds the walls
 };
 
-// A 36 x 24 inch floor plan on two layers (walls, dimensions and text) and a 36 x 48 inch sheet of 300,000 line
-// segments. Resolutions are the automatic ones of the page image: 216 and 144 dpi.
-Sheet makeSheet(bool dense, const QString &folder)
+enum SheetKind { kSamplePlan, kDense, kLayeredPlan };
+
+// The sample plan sheet (36 x 24 in, written by Qt's PDF writer), a 36 x 48 in sheet of 300,000 line segments on
+// two layers and a synthetic 36 x 24 in floor plan on two layers (walls; dimensions and text). Resolutions are the
+// automatic ones of the page image: 216, 144 and 216 dpi.
+Sheet makeSheet(SheetKind kind, const QString &folder)
 {
-    tvxltest::PdfFixtureWriter w;
     Sheet s;
-    const int walls = w.AddObject("<< /Type /OCG /Name (Walls) >>");
-    const int notes = w.AddObject("<< /Type /OCG /Name (Notes) >>");
-    const QByteArray content = dense ? "/OC /w BDC " + tvxltest::SegmentContent(300000) + " EMC"
-                                     : "/OC /w BDC " + tvxltest::FloorPlanContent(260) +
-                                           " EMC /OC /n BDC 0 0 1 RG 2 w 50 50 m 2500 1650 l S EMC";
-    const QByteArray box = dense ? "0 0 2592 3456" : "0 0 2592 1728";
-    w.AddPage(content, box,
-              "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-              "/Properties << /w " + QByteArray::number(walls) + " 0 R /n " + QByteArray::number(notes) +
-                  " 0 R >> >>");
-    w.SetCatalogKeys("/OCProperties << /OCGs [" + QByteArray::number(walls) + " 0 R " + QByteArray::number(notes) +
-                     " 0 R] /D << /Order [" + QByteArray::number(walls) + " 0 R " + QByteArray::number(notes) +
-                     " 0 R] >> >>");
-    s.Bytes = w.Finish();
-    s.Layer = walls;
+    const bool dense = kind == kDense;
     s.Dpi = dense ? 144 : 216;
     s.Frame = dense ? QSize(36 * 144, 48 * 144) : QSize(36 * 216, 24 * 216);
-    s.File = folder + (dense ? "/dense.pdf" : "/plan.pdf");
+    s.File = folder + QStringLiteral("/sheet%1.pdf").arg(int(kind));
+    if (kind == kSamplePlan) {
+        s.Bytes = tvxlfixtures::PlanPdf(36, 24);
+    } else {
+        tvxltest::PdfFixtureWriter w;
+        const int walls = w.AddObject("<< /Type /OCG /Name (Walls) >>");
+        const int notes = w.AddObject("<< /Type /OCG /Name (Notes) >>");
+        const QByteArray content = dense ? "/OC /w BDC " + tvxltest::SegmentContent(300000) + " EMC"
+                                         : "/OC /w BDC " + tvxltest::FloorPlanContent(260) +
+                                               " EMC /OC /n BDC 0 0 1 RG 2 w 50 50 m 2500 1650 l S EMC";
+        const QByteArray box = dense ? "0 0 2592 3456" : "0 0 2592 1728";
+        w.AddPage(content, box,
+                  "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                  "/Properties << /w " + QByteArray::number(walls) + " 0 R /n " + QByteArray::number(notes) +
+                      " 0 R >> >>");
+        w.SetCatalogKeys("/OCProperties << /OCGs [" + QByteArray::number(walls) + " 0 R " +
+                         QByteArray::number(notes) + " 0 R] /D << /Order [" + QByteArray::number(walls) + " 0 R " +
+                         QByteArray::number(notes) + " 0 R] >> >>");
+        s.Bytes = w.Finish();
+        s.Layer = walls;
+    }
     QFile f(s.File);
     if (f.open(QIODevice::WriteOnly))
         f.write(s.Bytes);
@@ -63,9 +75,10 @@ QTemporaryDir &folder()
 
 const Sheet &sheet(int which)
 {
-    static const Sheet plan = makeSheet(false, folder().path());
-    static const Sheet dense = makeSheet(true, folder().path());
-    return which ? dense : plan;
+    static const Sheet plan = makeSheet(kSamplePlan, folder().path());
+    static const Sheet dense = makeSheet(kDense, folder().path());
+    static const Sheet layered = makeSheet(kLayeredPlan, folder().path());
+    return which == kDense ? dense : which == kLayeredPlan ? layered : plan;
 }
 
 void BM_OurRenderer(benchmark::State &state)
@@ -133,12 +146,72 @@ void BM_LayerOffAndRender(benchmark::State &state)
     }
 }
 
+// The page as the viewers get it: the page image works out the resolution (216 and 144 dpi here), draws at half of
+// it and stretches.
+void BM_PageImage(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    image.SetQuickPDF(&lib);
+    image.SetUsingPDFLibrary(true);
+    if (!image.LoadPDFStream(s.Bytes, 1)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    image.SetPage(1);
+    for (auto _ : state) {
+        image.UpdateDPI(0, 0); // the automatic resolution every time, as for a newly opened page
+        if (!image.QuickPDFToBitmap(true, false))
+            state.SkipWithError("render failed");
+    }
+    if (image.DPI() != s.Dpi)
+        state.SkipWithError("unexpected resolution");
+    state.counters["dpi"] = image.DPI();
+}
+
+// The layer list's click: one layer off (the page drawn from an edited copy), through the page image.
+void BM_PageImageLayerOff(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    image.SetQuickPDF(&lib);
+    image.SetUsingPDFLibrary(true);
+    if (!image.LoadPDFStream(s.Bytes, 1)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    image.SetPage(1);
+    image.QuickPDFToBitmap(true, false);
+    const int walls = image.GetPDFOCGItemID(1);
+    for (auto _ : state) {
+        image.SetPDFPaintInhibit(true);
+        image.setLayerVisible(walls, false);
+        image.SetPDFPaintInhibit(false); // draws the page again
+        state.PauseTiming();
+        image.setLayerVisible(walls, true);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
-// 0: sample plan 36 x 24 in at 216 dpi; 1: dense 36 x 48 in at 144 dpi.
+// 0: sample plan 36 x 24 in at 216 dpi; 1: dense 36 x 48 in at 144 dpi; 2: layered floor plan 36 x 24 in at 216 dpi.
+BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtPdfAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pdftoppm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LayerOffAndRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayerOffAndRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageImageLayerOff)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

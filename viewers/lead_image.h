@@ -152,6 +152,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // For page images that make their page themselves: records a return code of their own.
+    void SetLastReturnCode(int code) { fLastError = code; }
 
 private:
     // Records a return code; true when it is success.

@@ -228,6 +228,11 @@ void PdfDocument::CollectPages()
     }
 }
 
+QByteArray PdfDocument::Bytes() const
+{
+    return fData ? fData->Bytes : QByteArray();
+}
+
 int PdfDocument::PageCount() const
 {
     return static_cast<int>(fPages.size());
@@ -689,8 +694,11 @@ int PdfDocumentLibrary::GetOptionalContentGroupVisible(int groupID) const
 
 int PdfDocumentLibrary::SetOptionalContentGroupVisible(int groupID, int visible)
 {
-    PdfDocument *d = Document();
-    return d && d->SetGroupVisible(groupID, visible != 0) ? 1 : 0;
+    Entry *e = Find(fSelected);
+    if (!e || !e->Doc->Group(groupID))
+        return 0;
+    e->LoadedState.try_emplace(groupID, e->Doc->GroupVisible(groupID));
+    return e->Doc->SetGroupVisible(groupID, visible != 0) ? 1 : 0;
 }
 
 int PdfDocumentLibrary::GetOptionalContentGroupObjectNumber(int groupID) const
@@ -716,6 +724,37 @@ std::vector<PdfOptionalContentGroup> PdfDocumentLibrary::GetViewOCGList() const
 {
     const PdfDocument *d = Document();
     return d ? d->OptionalContentGroups() : std::vector<PdfOptionalContentGroup>();
+}
+
+int PdfDocumentLibrary::RenderPage(double dpi, int page, const QSize &frame, QImage &out)
+{
+    out = QImage();
+    fLastRenderError.clear();
+    Entry *e = Find(fSelected);
+    if (!e) {
+        fLastRenderError = QStringLiteral("No document is selected.");
+        return 0;
+    }
+    if (!e->Renderer) {
+        auto renderer = std::make_unique<PdfPageRenderer>();
+        if (!renderer->Load(e->Doc->Bytes())) {
+            fLastRenderError = renderer->LastError();
+            return 0;
+        }
+        e->Renderer = std::move(renderer);
+    }
+    e->Renderer->ResetLayers();
+    for (const auto &[handle, loaded] : e->LoadedState) {
+        const PdfOptionalContentGroup *g = e->Doc->Group(handle);
+        if (g && g->ObjectNumber >= 0 && g->Visible != loaded)
+            e->Renderer->SetLayerVisible(g->ObjectNumber, g->Generation, g->Visible);
+    }
+    out = e->Renderer->Render(page, dpi, frame);
+    if (out.isNull()) {
+        fLastRenderError = e->Renderer->LastError();
+        return 0;
+    }
+    return 1;
 }
 
 const PdfDocument *PdfDocumentLibrary::Document() const

@@ -7,6 +7,7 @@
 // document and page at a time, the way the viewers and the page parser address them.
 
 #include "platform/pdf/pdf_object.h"
+#include "platform/pdf/pdf_renderer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,6 +75,8 @@ public:
                                                        int *errorCode, QString *errorText);
 
     QString FileName() const { return fFileName; }
+    // The document's bytes as loaded (shared, not copied).
+    QByteArray Bytes() const;
     int PageCount() const;
     // The page dictionary (1-based); the null object out of range.
     PdfObject Page(int page) const;
@@ -184,6 +187,12 @@ public:
     // Every group of the document with its current state: the list that marked content is looked up in.
     std::vector<PdfOptionalContentGroup> GetViewOCGList() const;
 
+    // Draws a page (1-based) of the selected document at dpi into a bitmap of frame pixels, as PdfPageRenderer::Render
+    // does, with the groups switched through SetOptionalContentGroupVisible shown or hidden. 1 with the bitmap in out;
+    // 0 with the reason in LastRenderError().
+    int RenderPage(double dpi, int page, const QSize &frame, QImage &out);
+    QString LastRenderError() const { return fLastRenderError; }
+
     // The selected document itself; null when none.
     const PdfDocument *Document() const;
     PdfDocument *Document();
@@ -194,6 +203,11 @@ private:
         int ID = 0;
         int Page = 1;
         std::unique_ptr<PdfDocument> Doc;
+        // Opened on the first render, so documents that are only parsed never reach the renderer.
+        std::unique_ptr<PdfPageRenderer> Renderer;
+        // The state each switched group had when the document was loaded: only groups that differ from it go to the
+        // renderer, which draws the document as it is (without an edited copy) while none does.
+        std::unordered_map<int, bool> LoadedState;
     };
     int AddDocument(std::unique_ptr<PdfDocument> doc, int errorCode, const QString &errorText);
     Entry *Find(int id);
@@ -204,4 +218,5 @@ private:
     int fNextID = 1;
     int fLastErrorCode = pdfErrorNone;
     QString fLastErrorText;
+    QString fLastRenderError;
 };

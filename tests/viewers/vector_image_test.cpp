@@ -1,0 +1,424 @@
+// The PDF page image: resolution and zoom limit from the page size, drawing the page so that parsed entities lie on
+// its lines, layers switched off really leaving the bitmap, load and render failures with their codes and texts.
+#include "viewers/vector_image.h"
+
+#include "fixtures/pdf_writer.h"
+#include "platform/pdf/pdf_renderer.h"
+#include "platform/vcl/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using tvxltest::PdfFixtureWriter;
+
+QByteArray Box(double w, double h)
+{
+    return "0 0 " + QByteArray::number(w) + " " + QByteArray::number(h);
+}
+
+class VectorImageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        screen.emplace(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+        image.SetQuickPDF(&lib);
+        image.OnMessageEvent = [this](const QString &caption, const QString &text, TMsgDlgType, TMsgDlgButtons, qint32,
+                                      TMsgDlgBtn, qint32 &, void *) { messages << caption + ": " + text; };
+    }
+
+    bool load(const QByteArray &pdf, int page = 1)
+    {
+        const bool ok = image.LoadPDFStream(pdf, page);
+        if (ok)
+            image.SetPage(page);
+        return ok;
+    }
+
+    std::optional<TScreenOverride> screen;
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    QStringList messages;
+};
+
+// Dark means drawn: any pixel of the 3 x 3 neighbourhood darker than mid grey (the stretch from half resolution
+// may move an edge by a pixel).
+bool DarkNear(const QImage &img, double x, double y)
+{
+    const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = cx + dx, py = cy + dy;
+            if (px >= 0 && py >= 0 && px < img.width() && py < img.height() && qGray(img.pixel(px, py)) < 128)
+                return true;
+        }
+    return false;
+}
+
+int DarkPixels(const QImage &img, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+TEST_F(VectorImageTest, ResolutionAndZoomLimitFollowThePageSize)
+{
+    image.SetUsingPDFLibrary(true);
+    struct Case
+    {
+        const char *Name;
+        double W, H;
+        const char *Keys;
+        int Dpi;
+        QSize Bitmap;
+    };
+    const Case cases[] = {
+        {"letter", 612, 792, "", 576, QSize(4896, 6336)},
+        {"letter turned", 612, 792, "/Rotate 90", 576, QSize(6336, 4896)},
+        {"36 x 48 in", 2592, 3456, "", 144, QSize(5184, 6912)},
+        {"24 x 36 in", 1728, 2592, "", 216, QSize(5184, 7776)},
+        {"longer side 1000", 1000, 500, "", 720, QSize(10000, 5000)},
+        {"longer side 999", 999, 500, "", 576, QSize(7992, 4000)},
+        {"200 x 200 in", 14400, 14400, "", 72, QSize(14400, 14400)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(load(tvxltest::SinglePagePdf("0 0 m 10 10 l S", Box(c.W, c.H), c.Keys)));
+        ASSERT_TRUE(image.QuickPDFToBitmap(false, false));
+        EXPECT_EQ(image.DPI(), c.Dpi);
+        // Every bitmap of these sizes is small enough for the full 400 %.
+        EXPECT_DOUBLE_EQ(image.MaxZoom(), 400);
+        EXPECT_EQ(image.BitmapWidth(), 0) << "nothing is drawn without ADraw";
+    }
+}
+
+TEST_F(VectorImageTest, ZoomLimitComesFromTheBitmapOfThisRender)
+{
+    image.SetUsingPDFLibrary(true);
+    PdfFixtureWriter w;
+    w.AddPage("0 0 m 50 50 l S", Box(100, 100));
+    w.AddPage("0 0 m 50 50 l S", Box(14400, 7200));
+    ASSERT_TRUE(load(w.Finish()));
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+    EXPECT_EQ(image.DPI(), 576);
+    EXPECT_EQ(QSize(image.BitmapWidth(), image.BitmapHeight()), QSize(800, 800));
+    EXPECT_DOUBLE_EQ(image.MaxZoom(), 400);
+    // A forced 792 dpi on the large page: its bitmap would be 158,400 pixels wide, so the limit is that page's,
+    // whatever the small bitmap drawn before allows.
+    image.UpdateDPI(792, 792);
+    image.SetPage(2);
+    ASSERT_TRUE(image.QuickPDFToBitmap(false, false));
+    EXPECT_EQ(image.DPI(), 792);
+    EXPECT_DOUBLE_EQ(image.MaxZoom(), 165);
+}
+
+// Pages turned every way and cut by a crop box: the parsed vertices of each outline lie on its drawn line.
+class VectorImageFrame : public VectorImageTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(VectorImageFrame, ParsedEntitiesLieOnTheDrawnLines)
+{
+    image.SetUsingPDFLibrary(true);
+    const QByteArray content = "0 0 0 RG 3 w 2 j 30 30 m 250 40 l 260 170 l 40 150 l h S "
+                               "100 60 80 50 re S 20 100 m 120 180 l 200 110 l S";
+    ASSERT_TRUE(load(tvxltest::SinglePagePdf(content, "0 0 300 200", GetParam())));
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, true));
+    const QImage page = image.DrawingBitmap();
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(image.PageParsed());
+    EXPECT_EQ(image.BitmapXRes(), image.DPI());
+    int vertices = 0;
+    for (const auto &layer : lib.Entities())
+        for (const TNXWPDFEntity &e : layer)
+            for (const TNXWEntityPoint &p : e.fPath) {
+                if (p.PointType != ept_Move && p.PointType != ept_Line)
+                    continue;
+                ++vertices;
+                EXPECT_TRUE(DarkNear(page, p.Point.X, p.Point.Y)) << "vertex " << p.Point.X << ", " << p.Point.Y;
+            }
+    EXPECT_GE(vertices, 11);
+    // The middle of the outline, away from every line, stays white: the page is not simply dark all over.
+    const QPoint inside(page.width() / 2, page.height() / 2 - page.height() / 8);
+    EXPECT_GT(qGray(page.pixel(inside)), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, VectorImageFrame,
+                         ::testing::Values("", "/Rotate 90", "/Rotate 180", "/Rotate 270",
+                                           "/CropBox [10 20 290 190]", "/Rotate 90 /CropBox [10 20 290 190]"));
+
+// Walls in black on the left half, notes in black on the right half, each on its own group.
+QByteArray TwoLayerPage()
+{
+    PdfFixtureWriter w;
+    const int walls = w.AddObject("<< /Type /OCG /Name (Walls) >>");
+    const int notes = w.AddObject("<< /Type /OCG /Name (Notes) >>");
+    auto ref = [](int n) { return QByteArray::number(n) + " 0 R"; };
+    w.SetCatalogKeys("/OCProperties << /OCGs [" + ref(walls) + " " + ref(notes) + "] /D << /Order [" + ref(walls) +
+                     " " + ref(notes) + "] >> >>");
+    w.AddPage("/OC /W BDC 0 0 0 rg 10 10 130 180 re f EMC /OC /N BDC 0 0 0 rg 160 10 130 180 re f EMC",
+              "0 0 300 200", "/Resources << /Properties << /W " + ref(walls) + " /N " + ref(notes) + " >> >>");
+    return w.Finish();
+}
+
+TEST_F(VectorImageTest, LayersAreListedAndASwitchedOffLayerLeavesTheBitmap)
+{
+    image.SetUsingPDFLibrary(true);
+    ASSERT_TRUE(load(TwoLayerPage()));
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, true));
+    ASSERT_EQ(image.LayerCount(), 2);
+    EXPECT_EQ(image.getLayerName(1), QStringLiteral("Walls"));
+    EXPECT_EQ(image.getLayerName(2), QStringLiteral("Notes"));
+    const int notes = image.GetPDFOCGItemID(2);
+    EXPECT_GT(notes, 0);
+    EXPECT_EQ(image.GetPDFLayer(notes), 2);
+    EXPECT_EQ(image.GetPDFLayer(12345), -1);
+    EXPECT_TRUE(image.getLayerVisible(notes));
+    EXPECT_TRUE(image.IsVector());
+
+    const QImage before = image.DrawingBitmap();
+    const QRect left(0, 0, before.width() / 2 - 1, before.height() - 1);
+    const QRect right(before.width() / 2 + 1, 0, before.width() / 2 - 2, before.height() - 1);
+    const int wallsDark = DarkPixels(before, left);
+    ASSERT_GT(wallsDark, 0);
+    ASSERT_GT(DarkPixels(before, right), 0);
+
+    // Several switches at once, drawn once when the inhibit is lifted.
+    image.SetPDFPaintInhibit(true);
+    image.setLayerVisible(notes, false);
+    EXPECT_EQ(image.DrawingBitmap().cacheKey(), before.cacheKey()) << "no drawing while inhibited";
+    image.SetPDFPaintInhibit(false);
+    EXPECT_FALSE(image.getLayerVisible(notes));
+    const QImage after = image.DrawingBitmap();
+    EXPECT_EQ(DarkPixels(after, right), 0);
+    EXPECT_EQ(DarkPixels(after, left), wallsDark);
+
+    image.SetPDFPaintInhibit(true);
+    image.setLayerVisible(notes, true);
+    image.SetPDFPaintInhibit(false);
+    EXPECT_GT(DarkPixels(image.DrawingBitmap(), right), 0);
+}
+
+TEST_F(VectorImageTest, DocumentsThatCannotBeLoadedGiveTheLibraryCode)
+{
+    const QByteArray good = tvxltest::SinglePagePdf("0 0 m 5 5 l S");
+    struct Case
+    {
+        const char *Name;
+        QByteArray Bytes;
+        int Code;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), pdfErrorDamaged},
+        {"not a pdf", QByteArray("%PDF-1.4\nthis is no document"), pdfErrorDamaged},
+        {"cut before the trailer", good.left(good.indexOf("xref")), pdfErrorDamaged},
+        {"user password", tvxltest::EncryptedPdf(good, "secret", "owner"), pdfErrorInvalidPassword},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(image.LoadPDFStream(c.Bytes, 1));
+        EXPECT_EQ(image.LastError(), 100003 + c.Code);
+        EXPECT_EQ(image.ErrorMsg(), QStringLiteral("PDF Error %1").arg(c.Code));
+        EXPECT_EQ(image.PDFDocument(), -1);
+        EXPECT_EQ(lib.DocumentCount(), 0);
+    }
+    EXPECT_EQ(PDFErrorText(image.LastError() - 100003), QStringLiteral("Invalid password (404)"));
+    EXPECT_EQ(PDFErrorText(409), QStringLiteral("Invalid file structure, file is damaged (409)"));
+    EXPECT_EQ(PDFErrorText(7), QStringLiteral("Unknown error"));
+
+    QTemporaryDir dir;
+    EXPECT_FALSE(image.LoadPDFFile(dir.path() + "/missing.pdf", 1, -1));
+    EXPECT_EQ(image.LastError(), 100003 + pdfErrorFileNotFound);
+
+    // Only an owner password: opens and draws.
+    image.SetUsingPDFLibrary(true);
+    ASSERT_TRUE(load(tvxltest::EncryptedPdf(good, "", "owner")));
+    EXPECT_TRUE(image.QuickPDFToBitmap(true, false));
+    EXPECT_EQ(image.LastError(), -1);
+}
+
+TEST_F(VectorImageTest, TruncatedDocumentsLoadAndDrawOrFailClearly)
+{
+    image.SetUsingPDFLibrary(true);
+    const QByteArray good = tvxltest::SinglePagePdf("0 0 0 RG 5 w 10 10 m 500 700 l S");
+    for (qsizetype cut = good.size() - 1; cut > 0; cut -= 37) {
+        SCOPED_TRACE(cut);
+        messages.clear();
+        if (!load(good.left(cut))) {
+            EXPECT_GT(image.LastError(), 100003);
+            continue;
+        }
+        if (!image.QuickPDFToBitmap(true, true)) {
+            // Either the page could not be selected (told through a message) or drawing failed with a reason.
+            EXPECT_TRUE(!messages.isEmpty() ||
+                        (image.LastError() == 100001 && image.ErrorMsg().size() > QString("Error rendering image - ").size()));
+        }
+        lib.RemoveDocument(image.PDFDocument());
+    }
+}
+
+TEST_F(VectorImageTest, PageErrorsAreReportedNotDrawn)
+{
+    image.SetUsingPDFLibrary(true);
+    // No pages at all: loaded, but there is no page to select.
+    PdfFixtureWriter none;
+    ASSERT_TRUE(load(none.Finish()));
+    EXPECT_FALSE(image.QuickPDFToBitmap(true, true));
+    EXPECT_EQ(messages, QStringList{"PDF Library: Error selecting page."});
+
+    messages.clear();
+    image.SetPDFDocument(999);
+    EXPECT_FALSE(image.QuickPDFToBitmap(true, false));
+    EXPECT_EQ(messages, QStringList{"PDF Library: Error selecting document."});
+}
+
+TEST_F(VectorImageTest, FailedRenderAtLowResolutionIsAFailure)
+{
+    image.SetUsingPDFLibrary(true);
+    // 200 x 200 inches: 72 dpi, drawn straight, 14,400 pixels square.
+    ASSERT_TRUE(load(tvxltest::SinglePagePdf("0 0 m 100 100 l S", Box(14400, 14400))));
+    const qint64 previous = PdfPageRenderer::MaxPixels();
+    PdfPageRenderer::SetMaxPixels(qint64(1) << 24);
+    const bool drawn = image.QuickPDFToBitmap(true, false);
+    PdfPageRenderer::SetMaxPixels(previous);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(image.DPI(), 72);
+    EXPECT_EQ(image.LastError(), 100001);
+    EXPECT_TRUE(image.ErrorMsg().startsWith("Error rendering image - The page is too large")) << image.ErrorMsg().toStdString();
+    EXPECT_EQ(image.BitmapWidth(), 0) << "nothing was allocated for it";
+}
+
+TEST_F(VectorImageTest, FailedRenderAtHighResolutionKeepsThePreviousBitmap)
+{
+    image.SetUsingPDFLibrary(true);
+    ASSERT_TRUE(load(tvxltest::SinglePagePdf("0 0 m 100 100 l S", Box(300, 200))));
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+    const qint64 key = image.DrawingBitmap().cacheKey();
+    const qint64 previous = PdfPageRenderer::MaxPixels();
+    PdfPageRenderer::SetMaxPixels(1000);
+    const bool drawn = image.QuickPDFToBitmap(true, false);
+    PdfPageRenderer::SetMaxPixels(previous);
+    EXPECT_FALSE(drawn);
+    EXPECT_EQ(image.LastError(), 100001);
+    EXPECT_EQ(image.DrawingBitmap().cacheKey(), key);
+}
+
+TEST_F(VectorImageTest, PageWithoutVectorContentIsRemovedWithItsOwnText)
+{
+    // Parsed once, found empty: loading it again for the PDF library's own display is refused.
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/blank.pdf";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tvxltest::SinglePagePdf("q Q"));
+    f.close();
+    ASSERT_TRUE(image.LoadPDFFile(file, 1, -1));
+    const int id = image.PDFDocument();
+    image.SetPage(1);
+    ASSERT_TRUE(image.QuickPDFToBitmap(false, true));
+    EXPECT_TRUE(image.PageParsed());
+    EXPECT_FALSE(image.IsVector());
+    EXPECT_FALSE(image.LoadPDFFile(file, 1, id));
+    EXPECT_EQ(image.LastError(), 100002);
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("The PDF has no vector content to show"));
+    EXPECT_EQ(lib.DocumentCount(), 0);
+}
+
+TEST_F(VectorImageTest, LoadedFilesAreFoundByTheirExactName)
+{
+    QTemporaryDir dir;
+    const QString lower = dir.path() + "/plan.pdf", upper = dir.path() + "/PLAN.pdf";
+    for (const QString &name : {lower, upper}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tvxltest::SinglePagePdf("0 0 m 5 5 l S"));
+    }
+    EXPECT_EQ(image.IsPDFLoaded(lower), -1);
+    ASSERT_TRUE(image.LoadPDFFile(lower, 1, -1));
+    const int first = image.PDFDocument();
+    ASSERT_TRUE(image.LoadPDFFile(upper, 1, -1));
+    const int second = image.PDFDocument();
+    lib.SelectDocument(first);
+    EXPECT_EQ(image.IsPDFLoaded(upper), second);
+    EXPECT_EQ(image.IsPDFLoaded(lower), first);
+    EXPECT_EQ(image.IsPDFLoaded(dir.path() + "/Plan.pdf"), -1);
+    EXPECT_EQ(lib.SelectedDocument(), first) << "the selection is put back";
+
+    // ADocument 0 or more loads nothing, it only selects that document's page.
+    ASSERT_TRUE(image.LoadPDFFile(QString(), 1, first));
+    EXPECT_EQ(lib.DocumentCount(), 2);
+    EXPECT_EQ(image.PDFDocument(), first);
+}
+
+TEST_F(VectorImageTest, DocumentsCanBeDeletedOnlyWhenNoOtherPageIsParsed)
+{
+    image.SetUsingPDFLibrary(true);
+    PdfFixtureWriter w;
+    w.AddPage("0 0 m 5 5 l S");
+    w.AddPage("0 0 m 9 9 l S");
+    ASSERT_TRUE(load(w.Finish()));
+    const int id = image.PDFDocument();
+    EXPECT_TRUE(image.CanRemove(id)) << "not in the entity store yet";
+    ASSERT_TRUE(image.QuickPDFToBitmap(false, true));
+    EXPECT_TRUE(image.CanDelete(id, 1));
+    EXPECT_FALSE(image.CanDelete(id, 2));
+    EXPECT_FALSE(image.CanRemove(id));
+    EXPECT_FALSE(image.CanDelete(-1, 1)) << "the reserved first slot";
+
+    image.SetFullFileName("/plans/a.pdf");
+    image.DeleteDrawing("/plans/A.pdf", 1);
+    EXPECT_EQ(lib.DocumentCount(), 1);
+    image.DeleteDrawing("/plans/a.pdf", 2);
+    EXPECT_EQ(lib.DocumentCount(), 1);
+    image.DeleteDrawing("/plans/a.pdf", 1);
+    EXPECT_EQ(lib.DocumentCount(), 0);
+}
+
+TEST_F(VectorImageTest, EntitiesOfALayerAreHandedOut)
+{
+    image.SetUsingPDFLibrary(true);
+    ASSERT_TRUE(load(TwoLayerPage()));
+    ASSERT_TRUE(image.QuickPDFToBitmap(false, true));
+    EXPECT_EQ(image.GetPageEntityCount(0), 2);
+    EXPECT_EQ(image.GetPageLayerCount(0), 2);
+    int seen = 0;
+    image.OnEnumerateEntity = [&seen](const TNXWPDFEntity &, void *) { ++seen; };
+    for (int layer = 1; layer <= 2; ++layer)
+        image.IterateEntities(layer);
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(VectorImageAlone, WithoutDocumentObjectEverythingIsNeutral)
+{
+    TNXWVectorImage image;
+    try {
+        image.LoadPDFStream(tvxltest::SinglePagePdf("0 0 m 5 5 l S"), 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const ePDFException &e) {
+        EXPECT_STREQ(e.what(), "QuickPDF not assigned");
+    }
+    EXPECT_THROW(image.LoadPDFFile("x.pdf", 1, -1), ePDFException);
+    EXPECT_FALSE(image.IsVector());
+    EXPECT_EQ(image.LayerCount(), 0);
+    EXPECT_FALSE(image.getLayerVisible(1));
+    EXPECT_EQ(image.GetPDFLayer(1), -1);
+    EXPECT_EQ(image.IsPDFLoaded("x.pdf"), -1);
+    EXPECT_FALSE(image.CanDelete(1, 1));
+    EXPECT_EQ(image.DocumentIndex(), 0);
+    image.SetUsingPDFLibrary(true);
+    EXPECT_EQ(image.PageWidth(), 11);
+    EXPECT_FALSE(image.QuickPDFToBitmap(true, true));
+}
+
+} // namespace
