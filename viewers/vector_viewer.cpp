@@ -804,3 +804,150 @@ QString TNXWVectorViewer_Base::DrawingInfo() const
                 QString::number(img->GetPageEntityCount(page)) + QStringLiteral("\n");
     return text;
 }
+
+// --- The viewer with its tool windows.
+
+TNXWAdvVectorViewer::TNXWAdvVectorViewer(QWidget *parent)
+    : TNXWVectorViewer_Base(parent), FMagWindow(std::make_unique<TNXWAdvLMag>(this)),
+      FPanWindow(std::make_unique<TNXWAdvLPan>(this))
+{
+    const auto setUp = [this](TNXWAdvLMagPan_Base &w, const QString &name) {
+        w.Caption = SubWindowCaption() + QLatin1Char(' ') + name;
+        w.SetFont(&fFont);
+        w.AppColor = static_cast<qint32>(AppColor());
+        w.HelpContext = 0;
+        w.SetINISection(name);
+        w.SetINIFile(ININame());
+        w.SetUseRegistry(false);
+        w.SetAllowCloseButton(true);
+        w.SetOnPaintDrawing([this](QPainter &Canvas, const TRect &SrcRect, const TRect &DestRect, void *) {
+            paintPart(Canvas, SrcRect, DestRect);
+        });
+    };
+    setUp(*FMagWindow, QStringLiteral("Mag Window"));
+    setUp(*FPanWindow, QStringLiteral("Pan Window"));
+    FPanWindow->SetOnZoom([this](int Zoom, void *) {
+        const QPoint c = Center();
+        ZoomCenter(c.x(), c.y(), Zoom);
+    });
+    FPanWindow->SetOnPan([this](const QPoint &PanOrigin, void *) {
+        PanTo(TNXWRealPoint{static_cast<double>(PanOrigin.x()), static_cast<double>(PanOrigin.y())});
+    });
+    // The host's takeoffs pause while the pan rectangle is dragged.
+    FPanWindow->SetOnStartPan([this](void *) { fPanInProgress = true; });
+    FPanWindow->SetOnStopPan([this](void *) { fPanInProgress = false; });
+}
+
+TNXWAdvVectorViewer::~TNXWAdvVectorViewer()
+{
+    FMagWindow.reset();
+    FPanWindow.reset();
+}
+
+void TNXWAdvVectorViewer::paintPart(QPainter &Canvas, const TRect &SrcRect, const TRect &DestRect)
+{
+    if (fLEADImage)
+        fLEADImage->PaintCanvas(Canvas, SrcRect, DestRect, DestRect);
+}
+
+bool TNXWAdvVectorViewer::MagWindowVisible() const
+{
+    // The truth: nothing stored depends on the old constant False.
+    return FMagWindow && FMagWindow->Visible();
+}
+
+void TNXWAdvVectorViewer::SetMagWindowVisible(bool value)
+{
+    FMagWindow->Caption = SubWindowCaption() + QStringLiteral(" Mag Window");
+    FMagWindow->SetVisible(value);
+    if (value && fLEADImage)
+        FMagWindow->SetDrawingRect(Rect(0, 0, fLEADImage->BitmapWidth() - 1, fLEADImage->BitmapHeight() - 1));
+}
+
+bool TNXWAdvVectorViewer::PanWindowVisible() const
+{
+    return FPanWindow && FPanWindow->Visible();
+}
+
+void TNXWAdvVectorViewer::SetPanWindowVisible(bool value)
+{
+    FPanWindow->Caption = SubWindowCaption() + QStringLiteral(" Pan Window");
+    FPanWindow->SetVisible(value);
+    if (value && fLEADImage) {
+        FPanWindow->SetDrawingRect(Rect(0, 0, fLEADImage->BitmapWidth() - 1, fLEADImage->BitmapHeight() - 1));
+        UpdatePanWindow();
+    }
+}
+
+double TNXWAdvVectorViewer::MagWindowZoom() const
+{
+    throw eVectorViewerException(QStringLiteral("Function not yet implimented"));
+}
+
+void TNXWAdvVectorViewer::SetMagWindowZoom(double)
+{
+    throw eVectorViewerException(QStringLiteral("Function not yet imlimented"));
+}
+
+int TNXWAdvVectorViewer::PanWindowHeight() const
+{
+    return FPanWindow ? FPanWindow->SavedHeight() : -1;
+}
+
+void TNXWAdvVectorViewer::SetPanWindowHeight(int value)
+{
+    FPanWindow->SetSavedHeight(value);
+}
+
+int TNXWAdvVectorViewer::PanWindowWidth() const
+{
+    return FPanWindow ? FPanWindow->SavedWidth() : -1;
+}
+
+void TNXWAdvVectorViewer::SetPanWindowWidth(int value)
+{
+    FPanWindow->SetSavedWidth(value);
+}
+
+void TNXWAdvVectorViewer::HideWindows()
+{
+    if (!AllowShowHide())
+        return;
+    FMagWindow->Minimize();
+    FPanWindow->Minimize();
+}
+
+void TNXWAdvVectorViewer::RestoreWindows()
+{
+    if (!AllowShowHide())
+        return;
+    FMagWindow->Restore();
+    FPanWindow->Restore();
+}
+
+void TNXWAdvVectorViewer::SetININame(const QString &value)
+{
+    TNXWVectorViewer_Base::SetININame(value);
+    FMagWindow->SetINIFile(value);
+    FPanWindow->SetINIFile(value);
+}
+
+void TNXWAdvVectorViewer::SetMagPanMessageHandle(QObject *value)
+{
+    TNXWVectorViewer_Base::SetMagPanMessageHandle(value);
+    FMagWindow->SetMessageHandle(value);
+    FPanWindow->SetMessageHandle(value);
+}
+
+void TNXWAdvVectorViewer::UpdateMagWindow(const TNXWRealPoint &AMagCenter)
+{
+    if (FMagWindow)
+        FMagWindow->PanTo(AMagCenter.X, AMagCenter.Y);
+}
+
+void TNXWAdvVectorViewer::UpdatePanWindow()
+{
+    // Called from the base's constructor-time paints too, before the windows exist.
+    if (FPanWindow)
+        FPanWindow->SetPanRectZoom(PanRect(), RoundHalfEven(Scale()));
+}

@@ -3,10 +3,13 @@
 // zoom limits from the page, wheel zoom collected over 200 ms, auto-scroll, the page's layers, and snapping to the
 // page's vector entities through a grid of screen cells that is rebuilt 250 ms after the last paint.
 
+#include "viewers/mag_pan_windows.h"
 #include "viewers/raster_viewer.h"
 #include "viewers/vector_image.h"
 
 #include <QTimer>
+
+#include <memory>
 
 #include <vector>
 
@@ -184,4 +187,40 @@ protected:
     QPoint fWheelMousePos{-1, -1};
     int fWheelCount = 0;
     int fWheelRemainder = 0; // eighths of a degree not yet a whole step
+};
+
+// The viewer the takeoff window and the drawing manager place: the PDF viewer with its magnifier and pan window.
+class TNXWAdvVectorViewer : public TNXWVectorViewer_Base
+{
+    Q_OBJECT
+
+public:
+    explicit TNXWAdvVectorViewer(QWidget *parent = nullptr);
+    ~TNXWAdvVectorViewer() override;
+
+    TNXWAdvLMag *MagWindow() const { return FMagWindow.get(); }
+    TNXWAdvLPan *PanWindow() const { return FPanWindow.get(); }
+
+    bool MagWindowVisible() const override;
+    void SetMagWindowVisible(bool value) override;
+    bool PanWindowVisible() const override;
+    void SetPanWindowVisible(bool value) override;
+    double MagWindowZoom() const override;
+    void SetMagWindowZoom(double value) override;
+    int PanWindowHeight() const override;
+    void SetPanWindowHeight(int value) override;
+    int PanWindowWidth() const override;
+    void SetPanWindowWidth(int value) override;
+    void HideWindows() override;
+    void RestoreWindows() override;
+    void SetININame(const QString &value) override;
+    void SetMagPanMessageHandle(QObject *value) override;
+    void UpdateMagWindow(const TNXWRealPoint &AMagCenter) override;
+    void UpdatePanWindow() override;
+
+private:
+    void paintPart(QPainter &Canvas, const TRect &SrcRect, const TRect &DestRect);
+
+    std::unique_ptr<TNXWAdvLMag> FMagWindow;
+    std::unique_ptr<TNXWAdvLPan> FPanWindow;
 };

@@ -429,4 +429,51 @@ TEST_F(VectorViewerTest, ResizeTimerRebuildsTheGridAfterAPaint)
     EXPECT_EQ(viewer->SnapMatrix().ColCount(), 499);
 }
 
+TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
+{
+    TNXWAdvVectorViewer adv;
+    adv.SetLEADImage(&image);
+    adv.SetDrawingLoaded(true);
+    adv.SetSubWindowCaption("Plan");
+    adv.resize(400, 300);
+    adv.show();
+    QCoreApplication::processEvents();
+    adv.RestoreToFullSize();
+    EXPECT_FALSE(adv.MagWindowVisible());
+    adv.SetMagWindowVisible(true);
+    // The truth, not the constant False of old.
+    EXPECT_TRUE(adv.MagWindowVisible());
+    EXPECT_EQ(adv.MagWindow()->Caption, QStringLiteral("Plan Mag Window"));
+    EXPECT_EQ(adv.MagWindow()->DrawingRect(), Rect(0, 0, 2399, 1599));
+    adv.SetPanWindowVisible(true);
+    EXPECT_TRUE(adv.PanWindowVisible());
+    ASSERT_NE(adv.PanWindow()->PanForm(), nullptr);
+    EXPECT_EQ(adv.PanWindow()->PanForm()->PanRect(), adv.PanRect());
+
+    // The pan window's rectangle moved by the user pans the viewer.
+    adv.ZoomCenter(1200, 800, 50);
+    adv.PanWindow()->PanForm()->OnPan(QPoint(600, 400), adv.PanWindow()->PanForm());
+    const TNXWRealPoint c = adv.PointScreenToDrawing(QPoint(adv.PaintBox()->width() / 2, adv.PaintBox()->height() / 2));
+    EXPECT_NEAR(c.X, 600, 3);
+    EXPECT_NEAR(c.Y, 400, 3);
+    // Its zoom bar zooms about the centre.
+    adv.PanWindow()->PanForm()->OnZoom(80, adv.PanWindow()->PanForm());
+    EXPECT_NEAR(adv.Scale(), 80, 0.2);
+
+    try {
+        (void)adv.MagWindowZoom();
+        ADD_FAILURE();
+    } catch (const eVectorViewerException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Function not yet implimented"));
+    }
+    EXPECT_THROW(adv.SetMagWindowZoom(2), eVectorViewerException);
+
+    adv.SetMagWindowVisible(false);
+    adv.SetPanWindowVisible(false);
+    EXPECT_FALSE(adv.MagWindowVisible());
+    EXPECT_FALSE(adv.PanWindowVisible());
+    adv.SetPanWindowHeight(150);
+    EXPECT_EQ(adv.PanWindowHeight(), 150);
+}
+
 } // namespace
