@@ -180,6 +180,7 @@ private:
     struct Pyramid;
     void preparePage(const QImage &page);
     std::unique_ptr<Pyramid> fPyramid;
+    QImage fScratch; // where a paint that cannot write to its device renders, kept for the next one
 };
 
 } // namespace imaging

@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -134,6 +136,26 @@ QImage halve(const QImage &in, bool grey, const std::array<uint8_t, 256> *lut, c
     return out;
 }
 
+// The device's image when a paint may write its pixels directly: a 32-bit image, a painter that only shifts,
+// no clip, plain source-over (the rows written are opaque, so blending would change nothing).
+QImage *directTarget(QPainter &painter)
+{
+    QPaintDevice *dev = painter.device();
+    if (!dev || dev->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(dev);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (image->devicePixelRatio() != 1 || painter.transform().type() > QTransform::TxTranslate ||
+        painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.opacity() != 1)
+        return nullptr;
+    const QPointF shift = painter.transform().map(QPointF(0, 0));
+    if (shift != shift.toPoint())
+        return nullptr;
+    return image;
+}
+
 } // namespace
 
 PageRenderer::PageRenderer() = default;
@@ -142,6 +164,7 @@ PageRenderer::~PageRenderer() = default;
 void PageRenderer::Clear()
 {
     fPyramid.reset();
+    fScratch = QImage();
 }
 
 qint64 PageRenderer::MemoryUsed() const
@@ -277,60 +300,109 @@ void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &so
     const std::vector<Tap> tx = zoom >= 1 ? nearestTaps(outW, ax, stepX, LW) : areaTaps(outW, ax * sx, stepX * sx, LW);
     const std::vector<Tap> ty = zoom >= 1 ? nearestTaps(outH, ay, stepY, LH) : areaTaps(outH, ay * sy, stepY * sy, LH);
 
-    QImage out;
-    if (Allocate(out, outW, outH, QImage::Format_RGB32) != code::Success)
-        return;
+    // Screen pixels go straight into the device when it is a 32-bit image painted without transformation,
+    // clipping or blending (the viewers' back buffers); otherwise into a scratch image kept between paints, so a
+    // paint neither copies a screenful twice nor touches freshly allocated memory.
+    Rows dst;
+    QImage *direct = directTarget(painter);
+    if (direct) {
+        const QPoint shift = painter.transform().map(QPoint(0, 0));
+        Rows whole = RowsOf(*direct);
+        dst = {whole.row(Y0 + shift.y()) + static_cast<qsizetype>(X0 + shift.x()) * 4, whole.bpl};
+    } else {
+        if (fScratch.width() < outW || fScratch.height() < outH) {
+            if (Allocate(fScratch, std::max(outW, fScratch.width()), std::max(outH, fScratch.height()),
+                         QImage::Format_RGB32) != code::Success)
+                return;
+        }
+        dst = RowsOf(fScratch);
+    }
     const ConstRows src = ConstRowsOf(*img);
-    const Rows dst = RowsOf(out);
     const bool grey = p.grey;
     const bool indexedBase = useLut;
     const std::array<uint8_t, 256> &lut = p.greyLut;
     const QList<QRgb> &palette = p.palette;
     const bool rgbSource = img->depth() == 32;
 
-    ParallelFor(outH, 24, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const Tap &ry = ty[static_cast<size_t>(y)];
-            QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
-            for (int x = 0; x < outW; ++x) {
-                const Tap &rx = tx[static_cast<size_t>(x)];
-                if (grey && !rgbSource) {
-                    int acc = 0;
-                    for (int j = 0; j < ry.count; ++j) {
-                        const uchar *r = src.row(ry.first + j);
-                        int rowAcc = 0;
-                        for (int i = 0; i < rx.count; ++i) {
-                            const uchar v = r[rx.first + i];
-                            rowAcc += (indexedBase ? lut[v] : v) * rx.w[static_cast<size_t>(i)];
-                        }
-                        acc += rowAcc * ry.w[static_cast<size_t>(j)];
-                    }
-                    const uint32_t g = static_cast<uint32_t>((acc + 32768) >> 16);
-                    d[x] = 0xff000000u | (g * 0x010101u);
+    if (zoom >= 1) {
+        // Enlarged: every screen pixel is one page pixel, looked up through a table of finished screen colours.
+        std::array<QRgb, 256> colourOf{};
+        if (!rgbSource)
+            for (int v = 0; v < 256; ++v) {
+                const QRgb c = indexedBase ? (grey ? qRgb(lut[static_cast<size_t>(v)], lut[static_cast<size_t>(v)],
+                                                          lut[static_cast<size_t>(v)])
+                                                   : palette[v])
+                                           : qRgb(v, v, v);
+                colourOf[static_cast<size_t>(v)] = 0xff000000u | c;
+            }
+        std::vector<int> column(static_cast<size_t>(outW));
+        for (int x = 0; x < outW; ++x)
+            column[static_cast<size_t>(x)] = tx[static_cast<size_t>(x)].first;
+        ParallelFor(outH, 64, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
+                // Rows of the same page row (most of them when zoomed in) are copies of the one before.
+                if (y > y0 && ty[static_cast<size_t>(y)].first == ty[static_cast<size_t>(y - 1)].first) {
+                    std::memcpy(d, dst.row(y - 1), static_cast<size_t>(outW) * 4);
+                    continue;
+                }
+                const uchar *r = src.row(ty[static_cast<size_t>(y)].first);
+                if (rgbSource) {
+                    const QRgb *q = reinterpret_cast<const QRgb *>(r);
+                    for (int x = 0; x < outW; ++x)
+                        d[x] = 0xff000000u | q[column[static_cast<size_t>(x)]];
                 } else {
-                    int ar = 0, ag = 0, ab = 0;
-                    for (int j = 0; j < ry.count; ++j) {
-                        const uchar *r = src.row(ry.first + j);
-                        int rr = 0, rg = 0, rb = 0;
-                        for (int i = 0; i < rx.count; ++i) {
-                            const QRgb c = indexedBase ? palette[r[rx.first + i]]
-                                                       : reinterpret_cast<const QRgb *>(r)[rx.first + i];
-                            const int wgt = rx.w[static_cast<size_t>(i)];
-                            rr += qRed(c) * wgt;
-                            rg += qGreen(c) * wgt;
-                            rb += qBlue(c) * wgt;
-                        }
-                        const int wy = ry.w[static_cast<size_t>(j)];
-                        ar += rr * wy;
-                        ag += rg * wy;
-                        ab += rb * wy;
-                    }
-                    d[x] = qRgb((ar + 32768) >> 16, (ag + 32768) >> 16, (ab + 32768) >> 16);
+                    for (int x = 0; x < outW; ++x)
+                        d[x] = colourOf[r[column[static_cast<size_t>(x)]]];
                 }
             }
-        }
-    });
-    painter.drawImage(QPoint(X0, Y0), out);
+        });
+    } else {
+        ParallelFor(outH, 24, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const Tap &ry = ty[static_cast<size_t>(y)];
+                QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
+                for (int x = 0; x < outW; ++x) {
+                    const Tap &rx = tx[static_cast<size_t>(x)];
+                    if (grey && !rgbSource) {
+                        int acc = 0;
+                        for (int j = 0; j < ry.count; ++j) {
+                            const uchar *r = src.row(ry.first + j);
+                            int rowAcc = 0;
+                            for (int i = 0; i < rx.count; ++i) {
+                                const uchar v = r[rx.first + i];
+                                rowAcc += (indexedBase ? lut[v] : v) * rx.w[static_cast<size_t>(i)];
+                            }
+                            acc += rowAcc * ry.w[static_cast<size_t>(j)];
+                        }
+                        const uint32_t g = static_cast<uint32_t>((acc + 32768) >> 16);
+                        d[x] = 0xff000000u | (g * 0x010101u);
+                    } else {
+                        int ar = 0, ag = 0, ab = 0;
+                        for (int j = 0; j < ry.count; ++j) {
+                            const uchar *r = src.row(ry.first + j);
+                            int rr = 0, rg = 0, rb = 0;
+                            for (int i = 0; i < rx.count; ++i) {
+                                const QRgb c = indexedBase ? palette[r[rx.first + i]]
+                                                           : reinterpret_cast<const QRgb *>(r)[rx.first + i];
+                                const int wgt = rx.w[static_cast<size_t>(i)];
+                                rr += qRed(c) * wgt;
+                                rg += qGreen(c) * wgt;
+                                rb += qBlue(c) * wgt;
+                            }
+                            const int wy = ry.w[static_cast<size_t>(j)];
+                            ar += rr * wy;
+                            ag += rg * wy;
+                            ab += rb * wy;
+                        }
+                        d[x] = qRgb((ar + 32768) >> 16, (ag + 32768) >> 16, (ab + 32768) >> 16);
+                    }
+                }
+            }
+        });
+    }
+    if (!direct)
+        painter.drawImage(QPoint(X0, Y0), fScratch, QRect(0, 0, outW, outH));
 }
 
 } // namespace imaging

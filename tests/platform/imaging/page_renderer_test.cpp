@@ -132,3 +132,57 @@ TEST(PageRenderer, EmptyInputsPaintNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The same paint written straight into a 32-bit back buffer, through a shifted painter, and through the scratch
+// image (a painter with a clip, on an image the renderer cannot write to directly) gives the same pixels.
+TEST(PageRenderer, DirectAndScratchPaintsAgree)
+{
+    QImage grey(300, 200, QImage::Format_Grayscale8);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            grey.scanLine(y)[x] = static_cast<uchar>((x * 7 + y * 3) % 256);
+    QImage indexed = grey.convertToFormat(QImage::Format_Indexed8);
+    QImage colour = grey.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 200; y += 5)
+        colour.setPixel(y, y, qRgb(200, 30, 90));
+    const struct {
+        const char *name;
+        QImage page;
+    } pages[] = {{"grey", grey}, {"indexed", indexed}, {"colour", colour}};
+    const QRectF dests[] = {QRectF(3, 4, 150, 100), QRectF(0, 0, 300, 200), QRectF(-100, -40, 900, 600)};
+    for (const auto &pg : pages)
+        for (const QRectF &dest : dests) {
+            SCOPED_TRACE(std::string(pg.name) + " " + std::to_string(dest.width()));
+            PageRenderer r;
+            QImage direct = canvas(320, 240);
+            {
+                QPainter p(&direct);
+                r.Paint(p, pg.page, QRectF(0, 0, 300, 200), dest, direct.rect());
+            }
+            QImage shifted = canvas(330, 250);
+            {
+                QPainter p(&shifted);
+                p.translate(10, 10);
+                r.Paint(p, pg.page, QRectF(0, 0, 300, 200), dest, QRect(0, 0, 320, 240));
+            }
+            QImage scratch = canvas(320, 240);
+            {
+                QPainter p(&scratch);
+                p.setClipRect(scratch.rect());
+                r.Paint(p, pg.page, QRectF(0, 0, 300, 200), dest, scratch.rect());
+            }
+            QImage other(320, 240, QImage::Format_ARGB32);
+            other.fill(kBackground);
+            {
+                QPainter p(&other);
+                r.Paint(p, pg.page, QRectF(0, 0, 300, 200), dest, other.rect());
+            }
+            EXPECT_EQ(direct, scratch);
+            EXPECT_EQ(direct, shifted.copy(10, 10, 320, 240));
+            EXPECT_EQ(direct, other.convertToFormat(QImage::Format_RGB32));
+        }
+}
+
+} // namespace
