@@ -15,6 +15,8 @@
 
 #include <tiffio.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -47,6 +49,14 @@ Memory memoryNow()
             m.Peak = kb();
     }
     return m;
+}
+
+// CPU time of the whole process (every thread) in seconds: what a paint costs whatever else the machine runs.
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Starts a new peak: from here VmHWM counts only what comes.
@@ -189,11 +199,14 @@ void BM_Repaint(benchmark::State &state)
         shown->viewer.ZoomCenterScreen(box->width() / 2, box->height() / 2, percent);
     }
     shown->viewer.PaintBox()->repaint();
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         shown->viewer.InvalidateControl();
         shown->viewer.PaintBox()->repaint();
     }
+    const double cpu = processCpuSeconds() - cpu0;
     state.counters["zoom_pct"] = shown->viewer.Scale();
+    state.counters["all_threads_cpu_ms"] = cpu * 1000 / std::max<benchmark::IterationCount>(1, state.iterations());
 }
 
 // Rotation of the whole 8-bit sheet: a quarter turn and a free angle (1.5 degrees), on a fresh copy each time.

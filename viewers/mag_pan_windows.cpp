@@ -2,6 +2,7 @@
 
 #include "platform/common/numbers.h"
 #include "platform/gdi/gdi.h"
+#include "platform/uipack/win_color.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -186,7 +187,21 @@ TfrmAdvMagPan_Base::TfrmAdvMagPan_Base(QWidget *parent)
     QObject::connect(&timResize, &QTimer::timeout, this, [this] { timResizeTimer(); });
 
     OnClose = [this](TCloseAction &Action) { FormClose(Action); };
+    QObject::connect(afsDialog, &TAdvFormStyler::StyleChanged, this, [this](TTMSStyle) { themeApplied(); });
     Panel1Resize();
+}
+
+void TfrmAdvMagPan_Base::themeApplied()
+{
+    // The track bar's marks and thumb take the theme's application colour.
+    if (AppColor() == 0)
+        return;
+    QPalette pal = TrackBar1->palette();
+    const QColor c = WinColor(AppColor());
+    pal.setColor(QPalette::Highlight, c);
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::Button, c);
+    TrackBar1->setPalette(pal);
 }
 
 void TfrmAdvMagPan_Base::SetAllowCloseButton(bool value)
@@ -205,6 +220,7 @@ void TfrmAdvMagPan_Base::SetAllowCloseButton(bool value)
 void TfrmAdvMagPan_Base::FormShow()
 {
     TdlgAdvBaseNP::FormShow();
+    themeApplied();
     fHaveShown = true;
     FProgramClose = false;
 }

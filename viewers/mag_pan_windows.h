@@ -107,6 +107,7 @@ protected:
     virtual void FormResize();
     virtual void timResizeTimer();
     void Panel1Resize();
+    void themeApplied();
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
