@@ -83,21 +83,29 @@ bool decodeWithLibtiff(const QString &path, std::vector<uint8_t> &out)
     return ok;
 }
 
-double libtiffSeconds()
+// Plain libtiff's decoding of the sheet, mean of three as for the load: wall-clock and process CPU seconds.
+struct Cost
 {
-    static const double seconds = [] {
-        std::vector<uint8_t> buffer;
-        double best = 1e9;
+    double Wall = 0;
+    double Cpu = 0;
+};
+Cost libtiffCost()
+{
+    static const Cost cost = [] {
+        Cost sum;
         for (int i = 0; i < 3; ++i) {
+            std::vector<uint8_t> buffer; // a fresh buffer, as a load has to allocate its page
             QElapsedTimer t;
             t.start();
+            const double cpu0 = processCpuSeconds();
             if (!decodeWithLibtiff(largeSheet(), buffer))
-                return 0.0;
-            best = std::min(best, t.nsecsElapsed() / 1e9);
+                return Cost{};
+            sum.Cpu += processCpuSeconds() - cpu0;
+            sum.Wall += t.nsecsElapsed() / 1e9;
         }
-        return best;
+        return Cost{sum.Wall / 3, sum.Cpu / 3};
     }();
-    return seconds;
+    return cost;
 }
 
 void BM_LibtiffDecode(benchmark::State &state)
@@ -143,8 +151,8 @@ struct ShownViewer
 // From the file to the page on screen, fitted: load, 8-bit page, fit and the first paint.
 void BM_LoadToFittedPage(benchmark::State &state)
 {
-    const double plain = libtiffSeconds();
-    double total = 0;
+    const Cost plain = libtiffCost();
+    double total = 0, totalCpu = 0;
     qint64 peakExtra = 0, held = 0, pageBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -155,11 +163,13 @@ void BM_LoadToFittedPage(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
+        const double cpu0 = processCpuSeconds();
         if (!shown->load(largeSheet())) {
             state.SkipWithError("the sheet did not load");
             return;
         }
         total += t.nsecsElapsed() / 1e9;
+        totalCpu += processCpuSeconds() - cpu0;
         state.PauseTiming();
         const Memory after = memoryNow();
         peakExtra = std::max(peakExtra, after.Peak - before.Rss);
@@ -168,9 +178,12 @@ void BM_LoadToFittedPage(benchmark::State &state)
         shown.reset();
         state.ResumeTiming();
     }
-    const double mean = total / std::max<benchmark::IterationCount>(1, state.iterations());
-    state.counters["vs_libtiff"] = plain > 0 ? mean / plain : 0;
-    state.counters["libtiff_ms"] = plain * 1000;
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["vs_libtiff"] = plain.Wall > 0 ? total / n / plain.Wall : 0;
+    state.counters["libtiff_ms"] = plain.Wall * 1000;
+    state.counters["cpu_vs_libtiff"] = plain.Cpu > 0 ? totalCpu / n / plain.Cpu : 0;
+    state.counters["cpu_ms"] = totalCpu / n * 1000;
+    state.counters["libtiff_cpu_ms"] = plain.Cpu * 1000;
     state.counters["page_MB"] = pageBytes / 1048576.0;
     state.counters["held_MB"] = held / 1048576.0;
     state.counters["peak_MB"] = peakExtra / 1048576.0;

@@ -1,36 +1,88 @@
 #include "platform/imaging/parallel.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
-#include <system_error>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace imaging::detail {
+
+namespace {
+
+int hardwareThreads()
+{
+    static const int n = static_cast<int>(std::max(1u, std::min(std::thread::hardware_concurrency(), 16u)));
+    return n;
+}
+
+// Threads kept for the life of the program: a repaint must not pay for starting threads every time.
+QThreadPool &pool()
+{
+    static QThreadPool *p = [] {
+        auto *tp = new QThreadPool;
+        tp->setMaxThreadCount(std::max(1, hardwareThreads() - 1));
+        tp->setExpiryTimeout(-1);
+        return tp;
+    }();
+    return *p;
+}
+
+// The chunks of one call. Helpers that start only after every chunk was taken leave without touching the caller's
+// body, so the caller waits for the chunks, never for helpers.
+struct Job
+{
+    const std::function<void(int, int)> *body = nullptr;
+    int count = 0;
+    int chunks = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::mutex m;
+    std::condition_variable cv;
+
+    int begin(int c) const { return static_cast<int>(static_cast<long long>(count) * c / chunks); }
+
+    void run()
+    {
+        for (;;) {
+            const int c = next.fetch_add(1);
+            if (c >= chunks)
+                return;
+            (*body)(begin(c), begin(c + 1));
+            if (done.fetch_add(1) + 1 == chunks) {
+                std::lock_guard<std::mutex> lock(m);
+                cv.notify_all();
+            }
+        }
+    }
+};
+
+} // namespace
 
 void ParallelFor(int count, int minPerBand, const std::function<void(int, int)> &body)
 {
     if (count <= 0)
         return;
-    const int hw = static_cast<int>(std::max(1u, std::min(std::thread::hardware_concurrency(), 16u)));
-    const int bands = std::clamp(count / std::max(1, minPerBand), 1, hw);
-    if (bands == 1) {
+    const int hw = hardwareThreads();
+    // More chunks than threads, so a thread the machine holds back does not hold back the whole call.
+    const int chunks = std::clamp(count / std::max(1, minPerBand), 1, hw * 4);
+    if (chunks == 1 || hw == 1) {
         body(0, count);
         return;
     }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<size_t>(bands - 1));
-    const auto bandBegin = [&](int b) { return static_cast<int>(static_cast<long long>(count) * b / bands); };
-    int b = 1;
-    try {
-        for (; b < bands; ++b)
-            workers.emplace_back(body, bandBegin(b), bandBegin(b + 1));
-    } catch (const std::system_error &) {
-        // No more threads to be had: the rest runs here.
-        body(bandBegin(b), count);
-    }
-    body(0, bandBegin(1));
-    for (std::thread &t : workers)
-        t.join();
+    auto job = std::make_shared<Job>();
+    job->body = &body;
+    job->count = count;
+    job->chunks = chunks;
+    const int helpers = std::min(chunks, hw) - 1;
+    for (int i = 0; i < helpers; ++i)
+        pool().start([job] { job->run(); });
+    job->run();
+    std::unique_lock<std::mutex> lock(job->m);
+    job->cv.wait(lock, [&] { return job->done.load() == chunks; });
 }
 
 } // namespace imaging::detail

@@ -1,7 +1,7 @@
 #pragma once
 // Splits a loop over rows into bands run on worker threads. Pages are large (hundreds of millions of pixels) and
 // every per-pixel pass over them is independent per row, so this is where load, rotation and painting get their
-// speed. The calling thread runs one band itself and returns when all are done.
+// speed. The workers are kept between calls; the calling thread takes bands too and returns when all are done.
 
 #include <functional>
 
