@@ -92,6 +92,9 @@ using TNotifyEvent = std::function<void(void *Sender)>;
 // position gives (0, 0).
 QPoint CommentAttachmentPoint(const QRect &Box, int Position);
 
+// A comment font's size in points, whatever unit the font was given in.
+double CommentFontSize(const QFont &Font);
+
 // The rectangle a text takes when drawn at (0, 0) in the face and style of Font with an em size of PixelSize pixels;
 // the lines are drawn one under the other.
 QRectF MeasureCommentText(const QFont &Font, int PixelSize, const QStringList &Lines);

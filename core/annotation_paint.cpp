@@ -23,16 +23,6 @@ QColor opaque(TColor Colour)
     return QColor::fromRgba(ColorToARGB(Colour));
 }
 
-// The font's size in points, whatever unit it was given in.
-double fontSize(const QFont &Font)
-{
-    if (Font.pointSizeF() > 0)
-        return Font.pointSizeF();
-    if (Font.pixelSize() > 0)
-        return Font.pixelSize() * 72.0 / 96.0;
-    return 8;
-}
-
 QFont pixelFont(const QFont &Font, int PixelSize)
 {
     QFont f(Font);
@@ -71,6 +61,15 @@ private:
 };
 
 } // namespace
+
+double CommentFontSize(const QFont &Font)
+{
+    if (Font.pointSizeF() > 0)
+        return Font.pointSizeF();
+    if (Font.pixelSize() > 0)
+        return Font.pixelSize() * 72.0 / 96.0;
+    return 8;
+}
 
 QPoint CommentAttachmentPoint(const QRect &Box, int Position)
 {
@@ -129,7 +128,7 @@ QRect TAnnotation::CommentBox(const TCommentInfo &Comment) const
     if (OffsetScalePointEvent)
         OffsetScalePointEvent(Comment.X, Comment.Y, origin, const_cast<TAnnotation *>(this));
     const QRectF r =
-        MeasureCommentText(Comment.Font, static_cast<int>(std::trunc(fontSize(Comment.Font))), Comment.Comment);
+        MeasureCommentText(Comment.Font, static_cast<int>(std::trunc(CommentFontSize(Comment.Font))), Comment.Comment);
     return edgeRect(origin.x(), origin.y(), origin.x() + r.width(), origin.y() + r.height());
 }
 
@@ -162,7 +161,7 @@ void TAnnotation::drawComment(int i)
     QPainter &p = *Canvas;
     PainterState keep(p);
     const QPoint origin = canvasPoint(c.X, c.Y);
-    const double size = fontSize(c.Font);
+    const double size = CommentFontSize(c.Font);
     const int a = static_cast<int>(std::trunc(size * Zoom));
     QRectF box;
     if (a >= 6) {
