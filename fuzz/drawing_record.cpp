@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,7 +23,7 @@ namespace {
 
 int clampCoordinate(double v)
 {
-    return static_cast<int>(std::clamp(v, -5000.0, 5000.0));
+    return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -5000.0, 5000.0));
 }
 
 void paint(TAnnotation &Markup)
