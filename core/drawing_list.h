@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+class TAnnotation;
+
 // Raised by the takeoff workspace, and here for a file or folder name that no drawing entry can keep.
 TVXL_DECLARE_EXCEPTION(eMyException);
 
@@ -304,6 +306,10 @@ public:
     QString getDrawingComments(int i) const;
     void setDrawingComments(int i, const QString &Text);
     static void ExtractCommentLines(TStringList &Lines);
+    // The drawing's comment lines read into an annotation (emptied outside the list), and an annotation's markup
+    // stored as the drawing's comment lines.
+    void getDrawingAnnotation(int i, TAnnotation &Annotation) const;
+    void setDrawingAnnotation(int i, const TAnnotation &Annotation);
 
     // --- folder table
     int AddPath(const QString &Folder);

@@ -4,6 +4,7 @@
 
 #include "core/drawing_list.h"
 
+#include "core/annotation.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 
@@ -226,6 +227,16 @@ void TNXWDrawingListOS::setDrawingComments(int i, const QString &Text)
 {
     if (TNXWCellListOS *cells = getCells(i))
         cells->DrawingComments = commentText(splitLines(Text), 0);
+}
+
+void TNXWDrawingListOS::getDrawingAnnotation(int i, TAnnotation &Annotation) const
+{
+    Annotation.SetText(getDrawingComments(i));
+}
+
+void TNXWDrawingListOS::setDrawingAnnotation(int i, const TAnnotation &Annotation)
+{
+    setDrawingComments(i, Annotation.Text());
 }
 
 void TNXWDrawingListOS::ExtractCommentLines(TStringList &Lines)

@@ -1,0 +1,162 @@
+// A large project: 200 drawings of 100 takeoff cells of 50 points each, written to and read from its texts (folder
+// table, drawing records with annotation lines, cell info strings, point lines), and the cell look-ups on it.
+#include "core/annotation.h"
+#include "core/drawing_list.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Drawings = 200;
+constexpr int CellsPerDrawing = 100;
+constexpr int PointsPerCell = 50;
+
+struct ProjectTexts
+{
+    QString Paths;
+    QStringList Records;
+    std::vector<QStringList> Cells;
+    std::vector<QStringList> Points;
+};
+
+QString cellRef(int Drawing, int Cell)
+{
+    return QStringLiteral("D%1R%2").arg(Drawing).arg(Cell);
+}
+
+std::unique_ptr<TNXWDrawingListOS> buildProject()
+{
+    auto project = std::make_unique<TNXWDrawingListOS>();
+    for (int d = 0; d < Drawings; ++d) {
+        project->AddDrawing(QStringLiteral("C:\\Plans\\Block %1\\Sheet %2.pdf").arg(d % 7).arg(d), d % 3 + 1, 4, 4);
+        TNXWCellListOS *cells = project->getCells(d);
+        for (int c = 0; c < CellsPerDrawing; ++c) {
+            cells->newCellInfo(cellRef(d, c));
+            cells->SetTabletAction(taArea);
+            cells->SetScale(QStringLiteral("1:100"));
+            cells->SetFactor(100);
+            TNXWPointList *points = cells->pointlist();
+            for (int p = 0; p < PointsPerCell; ++p)
+                points->AddPoint(p == 0 ? daMove : (p == PointsPerCell - 1 ? daClose : daLine),
+                                 {c * 10.0 + p * 0.125, d * 3.5 + (p % 13) * 1.75});
+            cells->updateMinMax();
+        }
+        TAnnotation markup;
+        TCommentInfo comment;
+        comment.X = d;
+        comment.Y = 2.5 * d;
+        comment.Comment = {QStringLiteral("Check sheet %1").arg(d), QStringLiteral("Revised, see note")};
+        markup.AddComment(comment);
+        TArrowInfo arrow;
+        arrow.PointList = {{0, 0}, {d * 1.5, 40}};
+        arrow.Associated = 0;
+        markup.AddArrow(arrow);
+        project->setDrawingAnnotation(d, markup);
+    }
+    return project;
+}
+
+ProjectTexts writeProject(const TNXWDrawingListOS &Project)
+{
+    ProjectTexts t;
+    t.Paths = Project.PathData();
+    for (int d = 0; d < Project.DrawingCount(); ++d) {
+        t.Records.append(Project.getDrawingInfo(d));
+        const TNXWCellListOS *cells = Project.getCells(d);
+        QStringList lines, points;
+        for (int c = 0; c < cells->Count(); ++c) {
+            lines.append(cells->Strings(c));
+            points.append(static_cast<const TNXWPointList *>(cells->Objects(c))->Text());
+        }
+        t.Cells.push_back(std::move(lines));
+        t.Points.push_back(std::move(points));
+    }
+    return t;
+}
+
+void readProject(const ProjectTexts &Texts, TNXWDrawingListOS &Project)
+{
+    Project.SetPathData(Texts.Paths);
+    for (const QString &record : Texts.Records)
+        Project.LoadDrawingInfo_V3(record);
+    for (int d = 0; d < Texts.Records.size(); ++d) {
+        TNXWCellListOS *cells = Project.getCells(d);
+        const QStringList &lines = Texts.Cells[static_cast<size_t>(d)];
+        for (int c = 0; c < lines.size(); ++c) {
+            auto points = std::make_unique<TNXWPointList>();
+            points->SetText(Texts.Points[static_cast<size_t>(d)][c]);
+            cells->AddObject(lines[c], std::move(points));
+        }
+    }
+}
+
+// Built once: the look-ups make cells current, which changes no text.
+TNXWDrawingListOS &sharedProject()
+{
+    static const std::unique_ptr<TNXWDrawingListOS> project = buildProject();
+    return *project;
+}
+
+void BM_ProjectWrite(benchmark::State &state)
+{
+    const TNXWDrawingListOS &project = sharedProject();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writeProject(project));
+    state.SetItemsProcessed(state.iterations() * Drawings * CellsPerDrawing);
+}
+BENCHMARK(BM_ProjectWrite)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectRead(benchmark::State &state)
+{
+    const ProjectTexts texts = writeProject(sharedProject());
+    for (auto _ : state) {
+        TNXWDrawingListOS project;
+        readProject(texts, project);
+        benchmark::DoNotOptimize(project.DrawingCount());
+    }
+    state.SetItemsProcessed(state.iterations() * Drawings * CellsPerDrawing);
+}
+BENCHMARK(BM_ProjectRead)->Unit(benchmark::kMillisecond);
+
+// Every drawing's markup read from its record and written again, as the drawing manager does on each save.
+void BM_ProjectAnnotations(benchmark::State &state)
+{
+    const TNXWDrawingListOS &project = sharedProject();
+    for (auto _ : state) {
+        qsizetype length = 0;
+        for (int d = 0; d < Drawings; ++d) {
+            TAnnotation markup;
+            project.getDrawingAnnotation(d, markup);
+            length += markup.Text().size();
+        }
+        benchmark::DoNotOptimize(length);
+    }
+    state.SetItemsProcessed(state.iterations() * Drawings);
+}
+BENCHMARK(BM_ProjectAnnotations)->Unit(benchmark::kMillisecond);
+
+// The last cell of the last drawing: the look-up runs through a whole cell list.
+void BM_FindCellInfo(benchmark::State &state)
+{
+    TNXWCellListOS *cells = sharedProject().getCells(Drawings - 1);
+    const QString last = cellRef(Drawings - 1, CellsPerDrawing - 1).toLower();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cells->FindCellInfo(last));
+}
+BENCHMARK(BM_FindCellInfo);
+
+// A cell of the last drawing: every drawing's cells are searched before it.
+void BM_FindDrawingNo(benchmark::State &state)
+{
+    TNXWDrawingListOS &project = sharedProject();
+    const QString last = cellRef(Drawings - 1, CellsPerDrawing - 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(project.FindDrawingNo(last));
+}
+BENCHMARK(BM_FindDrawingNo);
+
+} // namespace
+
+BENCHMARK_MAIN();
