@@ -1,0 +1,323 @@
+#include "platform/uipack/string_grid.h"
+
+#include "platform/common/exception.h"
+#include "platform/uipack/theme.h"
+
+#include <QAbstractTableModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+// The grid's cells as Qt sees them: every question goes back to the grid's virtual operations.
+class TStringGridModel : public QAbstractTableModel
+{
+public:
+    explicit TStringGridModel(TAdvStringGrid *grid)
+        : QAbstractTableModel(grid), fGrid(grid)
+    {
+    }
+
+    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : fRows; }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : fCols; }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const bool fixed = isFixed(index);
+        switch (role) {
+        case Qt::DisplayRole:
+            return fGrid->GetCellText(index.column(), index.row());
+        case Qt::EditRole:
+            return fGrid->GetEditText(index.column(), index.row());
+        case Qt::BackgroundRole:
+            return fixed ? QVariant(FixedColor) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        if (isFixed(index))
+            return Qt::ItemIsEnabled;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (fGrid->CanEditCell(index.column(), index.row()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        QString error;
+        try {
+            fGrid->SetEditText(index.column(), index.row(), value.toString());
+        } catch (const Exception &e) {
+            error = e.Message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!error.isEmpty()) {
+            if (fGrid->OnEditError)
+                fGrid->OnEditError(error);
+            return false;
+        }
+        Q_EMIT dataChanged(index, index);
+        return true;
+    }
+
+    void setShape(int rows, int cols)
+    {
+        if (cols != fCols) {
+            beginResetModel();
+            fRows = rows;
+            fCols = cols;
+            endResetModel();
+            return;
+        }
+        if (rows > fRows) {
+            beginInsertRows({}, fRows, rows - 1);
+            fRows = rows;
+            endInsertRows();
+        } else if (rows < fRows) {
+            beginRemoveRows({}, rows, fRows - 1);
+            fRows = rows;
+            endRemoveRows();
+        }
+    }
+
+    void refresh()
+    {
+        if (fRows > 0 && fCols > 0)
+            Q_EMIT dataChanged(index(0, 0), index(fRows - 1, fCols - 1));
+    }
+
+    QColor FixedColor = QColor(0xF0, 0xF0, 0xF0);
+
+private:
+    bool isFixed(const QModelIndex &index) const
+    {
+        return index.row() < fGrid->FixedRows() || index.column() < fGrid->FixedCols();
+    }
+
+    TAdvStringGrid *fGrid;
+    int fRows = 0;
+    int fCols = 0;
+};
+
+namespace {
+
+// Cell editors are line edits limited to what the grid allows for the cell.
+class TStringGridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TStringGridDelegate(TAdvStringGrid *grid)
+        : QStyledItemDelegate(grid), fGrid(grid)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            const int max = fGrid->EditMaxLength(index.column(), index.row());
+            if (max > 0)
+                line->setMaxLength(max);
+        }
+        return editor;
+    }
+
+private:
+    TAdvStringGrid *fGrid;
+};
+
+} // namespace
+
+TAdvStringGrid::TAdvStringGrid(QWidget *parent)
+    : QTableView(parent), fModel(new TStringGridModel(this))
+{
+    setModel(fModel);
+    setItemDelegate(new TStringGridDelegate(this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { ColWidthsChanged(); });
+    fModel->setShape(fRowCount, fColCount);
+    SetDefaultColWidth(fDefaultColWidth);
+    SetDefaultRowHeight(fDefaultRowHeight);
+    applyOptions();
+}
+
+TAdvStringGrid::~TAdvStringGrid() = default;
+
+void TAdvStringGrid::SetColCount(int count)
+{
+    fColCount = std::max(0, count);
+    fModel->setShape(fRowCount, fColCount);
+    for (int c = 0; c < fColCount; ++c)
+        setColumnWidth(c, fDefaultColWidth);
+}
+
+void TAdvStringGrid::SetRowCount(int count)
+{
+    fRowCount = std::max(0, count);
+    fModel->setShape(fRowCount, fColCount);
+}
+
+void TAdvStringGrid::SetFixedRows(int count)
+{
+    fFixedRows = std::clamp(count, 0, std::max(0, fRowCount - 1));
+    fModel->refresh();
+}
+
+void TAdvStringGrid::SetFixedCols(int count)
+{
+    fFixedCols = std::clamp(count, 0, std::max(0, fColCount - 1));
+    fModel->refresh();
+}
+
+void TAdvStringGrid::SetDefaultColWidth(int width)
+{
+    fDefaultColWidth = width;
+    horizontalHeader()->setDefaultSectionSize(width);
+    for (int c = 0; c < fColCount; ++c)
+        setColumnWidth(c, width);
+}
+
+void TAdvStringGrid::SetDefaultRowHeight(int height)
+{
+    fDefaultRowHeight = height;
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TAdvStringGrid::SetColWidths(int col, int width)
+{
+    setColumnWidth(col, width);
+}
+
+void TAdvStringGrid::SetOptions(TGridOptions options)
+{
+    fOptions = options;
+    applyOptions();
+}
+
+void TAdvStringGrid::applyOptions()
+{
+    setShowGrid(fOptions & (goVertLine | goHorzLine));
+    setTabKeyNavigation(fOptions.testFlag(goTabs));
+    setSelectionBehavior(fOptions.testFlag(goRowSelect) ? SelectRows : SelectItems);
+    setSelectionMode(fOptions.testFlag(goRangeSelect) ? ContiguousSelection : SingleSelection);
+    EditTriggers triggers = NoEditTriggers;
+    if (fOptions.testFlag(goEditing)) {
+        triggers = DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked;
+        if (fOptions.testFlag(goAlwaysShowEditor))
+            triggers |= CurrentChanged;
+    }
+    setEditTriggers(triggers);
+}
+
+int TAdvStringGrid::Row() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : fFixedRows;
+}
+
+void TAdvStringGrid::SetRow(int row)
+{
+    setCurrentIndex(fModel->index(row, Col()));
+}
+
+int TAdvStringGrid::Col() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : fFixedCols;
+}
+
+void TAdvStringGrid::SetCol(int col)
+{
+    setCurrentIndex(fModel->index(Row(), col));
+}
+
+void TAdvStringGrid::SetCells(int col, int row, const QString &text)
+{
+    fCells.insert(qMakePair(col, row), text);
+    const QModelIndex i = fModel->index(row, col);
+    if (i.isValid())
+        Q_EMIT fModel->dataChanged(i, i);
+}
+
+int TAdvStringGrid::ClientWidth() const
+{
+    return viewport()->width();
+}
+
+bool TAdvStringGrid::EditorMode() const
+{
+    return state() == EditingState;
+}
+
+void TAdvStringGrid::HideEditor()
+{
+    if (!EditorMode())
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TAdvStringGrid::ShowEditor()
+{
+    if (currentIndex().isValid())
+        edit(currentIndex());
+}
+
+void TAdvStringGrid::InvalidateGrid()
+{
+    fModel->refresh();
+    viewport()->update();
+}
+
+void TAdvStringGrid::SetComponentStyle(TTMSStyle AStyle)
+{
+    fModel->FixedColor = ThemeOf(AStyle).Panel;
+    InvalidateGrid();
+}
+
+QString TAdvStringGrid::GetCellText(int ACol, int ARow) const
+{
+    return Cells(ACol, ARow);
+}
+
+QString TAdvStringGrid::GetEditText(int ACol, int ARow) const
+{
+    return GetCellText(ACol, ARow);
+}
+
+void TAdvStringGrid::SetEditText(int ACol, int ARow, const QString &Value)
+{
+    SetCells(ACol, ARow, Value);
+}
+
+bool TAdvStringGrid::CanEditCell(int ACol, int ARow) const
+{
+    return fOptions.testFlag(goEditing) && ARow >= fFixedRows && ACol >= fFixedCols;
+}
+
+int TAdvStringGrid::EditMaxLength(int, int) const
+{
+    return 0;
+}
+
+bool TAdvStringGrid::viewportEvent(QEvent *event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    // The cell area also changes size when a scroll bar comes or goes, not only with the grid.
+    if (event->type() == QEvent::Resize)
+        Resize();
+    return handled;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The UI pack's tool bar: a strip of tool buttons with an optional caption band, docked at an edge of its window
+// or floating. Where the band and the buttons go is asked of CaptionRect and ButtonAreaRect, which a derived bar may
+// answer differently; buttons are laid out in a row (docked top or bottom, floating) or a column (left or right).
+
+#include <QList>
+#include <QWidget>
+
+#include "platform/uipack/tms_style.h"
+
+class QToolButton;
+
+enum TToolBarState { tsDocked, tsFloating, tsFixed };
+enum TDockAlign { daLeft, daTop, daRight, daBottom };
+enum TCaptionPosition { cpTop, cpBottom };
+
+class TAdvToolBar : public QWidget, public ITMSStyle
+{
+    Q_OBJECT
+
+public:
+    explicit TAdvToolBar(QWidget *parent = nullptr);
+
+    QString Caption() const { return fCaption; }
+    void SetCaption(const QString &caption);
+    bool ShowCaption() const { return fShowCaption; }
+    void SetShowCaption(bool show);
+    // Height of the caption band in design pixels.
+    int CaptionHeight() const { return fCaptionHeight; }
+    void SetCaptionHeight(int height);
+    TCaptionPosition CaptionPosition() const { return fCaptionPosition; }
+    void SetCaptionPosition(TCaptionPosition position);
+    TToolBarState ToolBarState() const { return fState; }
+    void SetToolBarState(TToolBarState state);
+    TDockAlign DockAlign() const { return fDockAlign; }
+    void SetDockAlign(TDockAlign align);
+
+    // Adds a tool button (the bar owns it) and lays the buttons out again.
+    QToolButton *AddButton(const QString &caption);
+    int ButtonCount() const { return static_cast<int>(fButtons.size()); }
+    QToolButton *Button(int index) const { return fButtons.value(index); }
+
+    // The caption band (empty when there is none) and the part of the client area that holds the buttons.
+    virtual QRect CaptionRect() const;
+    virtual QRect ButtonAreaRect() const;
+
+    void SetComponentStyle(TTMSStyle AStyle) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void LayoutButtons();
+
+private:
+    QString fCaption;
+    bool fShowCaption = false;
+    int fCaptionHeight = 15;
+    TCaptionPosition fCaptionPosition = cpTop;
+    TToolBarState fState = tsDocked;
+    TDockAlign fDockAlign = daTop;
+    TTMSStyle fStyle = tsWindows10;
+    QList<QToolButton *> fButtons;
+};
