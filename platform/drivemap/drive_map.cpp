@@ -73,27 +73,32 @@ bool SplitNetworkPath(const QString &path, QString *server, QString *share, QStr
     return true;
 }
 
+std::vector<TMountedShare> ParseMountTable(const QByteArray &text)
+{
+    std::vector<TMountedShare> shares;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3 || !isNetworkFileSystem(fields.at(2)))
+            continue;
+        QString server, share;
+        QStringList rest;
+        if (!SplitNetworkPath(unescapeMountField(fields.at(0)), &server, &share, &rest))
+            continue;
+        // A share mounted from a folder inside it: that folder is what the mount point holds.
+        if (!rest.isEmpty())
+            share += QLatin1Char('/') + rest.join(QLatin1Char('/'));
+        shares.push_back({server, share, unescapeMountField(fields.at(1))});
+    }
+    return shares;
+}
+
 std::vector<TMountedShare> ReadMountedShares(const QString &mountTable, const QString &gvfsFolder)
 {
     std::vector<TMountedShare> shares;
     QFile table(mountTable);
-    if (!mountTable.isEmpty() && table.open(QIODevice::ReadOnly)) {
-        // The table of a running system is small; a bound keeps a strange file from being read without end.
-        const QByteArray text = table.read(4 << 20);
-        for (const QByteArray &line : text.split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 3 || !isNetworkFileSystem(fields.at(2)))
-                continue;
-            QString server, share;
-            QStringList rest;
-            if (!SplitNetworkPath(unescapeMountField(fields.at(0)), &server, &share, &rest))
-                continue;
-            // A share mounted from a folder inside it: that folder is what the mount point holds.
-            if (!rest.isEmpty())
-                share += QLatin1Char('/') + rest.join(QLatin1Char('/'));
-            shares.push_back({server, share, unescapeMountField(fields.at(1))});
-        }
-    }
+    // The table of a running system is small; a bound keeps a strange file from being read without end.
+    if (!mountTable.isEmpty() && table.open(QIODevice::ReadOnly))
+        shares = ParseMountTable(table.read(4 << 20));
     const QDir gvfs(gvfsFolder);
     if (!gvfsFolder.isEmpty() && gvfs.exists()) {
         for (const QString &name : gvfs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {

@@ -40,6 +40,10 @@ struct TMountedShare
     QString MountPoint;
 };
 
+// The CIFS and SMB entries of a mount table's text (lines of source, mount point, type, ...; blanks and backslashes
+// in octal escapes).
+std::vector<TMountedShare> ParseMountTable(const QByteArray &text);
+
 // The mounted shares: CIFS and SMB entries of a mount table in the format of /proc/self/mounts, and GVFS SMB mounts
 // (folders named "smb-share:server=<server>,share=<share>[,...]") in a GVFS folder.
 std::vector<TMountedShare> ReadMountedShares(const QString &mountTable, const QString &gvfsFolder);

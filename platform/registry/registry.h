@@ -1,9 +1,9 @@
 #pragma once
 // The registry stand-in: one INI file in the per-user settings folder, one section per key path (the root's name,
 // "\", then the path: "HKEY_CURRENT_USER\Software\Quarnstead"). Values keep their registry type in front of the
-// data ("sz:", "expand_sz:", "dword:" and eight hexadecimal digits), so a value of the wrong type is told apart
-// from a missing one; "%", line breaks and blanks at either end are written as %XX so every text comes back as it
-// was. Changes are written to the file when the key is closed.
+// data ("sz:", "expand_sz:", "dword:" and eight hexadecimal digits, "hex:" and the bytes of binary data in
+// hexadecimal), so a value of the wrong type is told apart from a missing one; "%", line breaks and blanks at either
+// end are written as %XX so every text comes back as it was. Changes are written to the file when the key is closed.
 
 #include <QString>
 #include <QStringList>
