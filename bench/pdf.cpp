@@ -7,6 +7,9 @@
 #include "viewers/pdf_parser.h"
 
 #include "fixtures/pdf_writer.h"
+#include "fixtures/sample_plan.h"
+
+#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 #include <qpdf/Buffer.hh>
@@ -95,6 +98,27 @@ void BM_ParseSegments(benchmark::State &state)
 }
 BENCHMARK(BM_ParseSegments)->Unit(benchmark::kMillisecond);
 
+// The sample plan sheet as Qt's PDF writer puts it (36 x 24 in, text as glyph runs), its page content decoded.
+const QByteArray &SamplePlan()
+{
+    static const QByteArray content = [] {
+        TNXWPDFLibrary lib;
+        lib.LoadFromStream(tvxlfixtures::PlanPdf(36, 24), QString());
+        return lib.GetPageContentToString();
+    }();
+    return content;
+}
+
+void BM_ParseSamplePlan(benchmark::State &state)
+{
+    if (SamplePlan().isEmpty()) {
+        state.SkipWithError("no content");
+        return;
+    }
+    RunParse(state, SamplePlan());
+}
+BENCHMARK(BM_ParseSamplePlan)->Unit(benchmark::kMillisecond);
+
 void BM_QpdfTokenizeFloorPlan(benchmark::State &state)
 {
     for (auto _ : state)
@@ -136,4 +160,14 @@ BENCHMARK(BM_LibraryParsePage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The sample plan's text needs fonts, so a GUI application.
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

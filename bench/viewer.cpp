@@ -21,6 +21,7 @@ struct DenseView
     std::unique_ptr<TNXWVectorViewer_Base> Viewer;
     std::vector<QPolygonF> Cells; // drawing pixels
     bool Ok = false;
+    bool PaintCells = true;
 
     DenseView()
     {
@@ -46,6 +47,8 @@ struct DenseView
             Cells.push_back(QPolygonF({{x, y}, {x + 100, y}, {x + 100, y + 200}, {x, y + 200}, {x, y}}));
         }
         Viewer->OnDraw = [this](void *) {
+            if (!PaintCells)
+                return;
             QPainter *p = Viewer->DrawCanvas();
             p->setPen(QPen(Qt::red, 2));
             p->setBrush(QColor(0, 0, 255, 40));
@@ -73,8 +76,12 @@ void BM_WheelZoomStep(benchmark::State &state)
         state.SkipWithError("page not drawn");
         return;
     }
+    v.PaintCells = state.range(0) != 0;
     v.Viewer->RestoreToFullSize();
     v.Viewer->ZoomCenterScreen(800, 500, v.Viewer->Scale() * 4);
+    // The reduced copies of the page are built once, at the first paint that needs them; not part of a step.
+    v.Image.PrepareDisplay();
+    v.Viewer->PaintBox()->repaint();
     bool in = true;
     for (auto _ : state) {
         // In and out by turns, so the zoom stays where it is.
@@ -96,8 +103,11 @@ void BM_DragPanStep(benchmark::State &state)
         state.SkipWithError("page not drawn");
         return;
     }
+    v.PaintCells = state.range(0) != 0;
     v.Viewer->RestoreToFullSize();
     v.Viewer->ZoomCenterScreen(800, 500, v.Viewer->Scale() * 4);
+    v.Image.PrepareDisplay();
+    v.Viewer->PaintBox()->repaint();
     int dir = 1;
     for (auto _ : state) {
         v.Viewer->DragPan(600 + 15 * dir, 500, 600, 500);
@@ -125,8 +135,9 @@ void BM_SnapMatrixRebuild(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_WheelZoomStep)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DragPanStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 1: with the 1,000 outlines painted over the page on every frame; 0: the page alone.
+BENCHMARK(BM_WheelZoomStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_DragPanStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 // 0: the whole sheet fitted; 1: zoomed in four times.
 BENCHMARK(BM_SnapMatrixRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
