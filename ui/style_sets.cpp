@@ -105,6 +105,8 @@ void TNXWAdvStyleSet::SaveStyleSets()
         // differs from what the next start reads.
         fSetList->LoadFromFile(StyleFile);
         fSetList->Normalise();
+        loadDefaultStyle();
+        SetStyleIndex(StyleIndex());
         return;
     }
     try {
@@ -380,7 +382,11 @@ bool TNXWAdvStyleSet::Execute()
     dialog->OnRestore = [this] { RestoreStyles(); };
     SetDialog(std::move(dialog));
     // The dialog goes when Execute ends, also when saving raises.
-    const std::unique_ptr<void, std::function<void(void *)>> freeDialog(this, [this](void *) { TakeDialog().reset(); });
+    struct DialogScope
+    {
+        TNXWAdvStyleSet *owner;
+        ~DialogScope() { owner->TakeDialog().reset(); }
+    } freeDialog{this};
     const bool ok = Execute_Int() == mrOk;
     if (ok) {
         // The dialog has written its tree into the list already. Without a style chosen there the current number
