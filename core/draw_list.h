@@ -172,6 +172,9 @@ public:
 
     // Between the host's ClearCells and CellsLoaded appended cells do not replace cells of the same key.
     bool ListCleared = false;
+    // The drawing shown is a CAD drawing, a PDF (set by the owner).
+    bool IsCAD = false;
+    bool IsPDF = false;
 
     // Print options read by the printing descendants.
     bool PrintCells = false, PrintBorders = false, PrintLandscape = false, PrintMeasure = false;

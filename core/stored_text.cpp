@@ -88,8 +88,10 @@ QString DrawingDataBody(const QString &Text)
 void TNXWCustomDrawList::Load(const QString &Buffer)
 {
     Empty();
-    if (!Buffer.isEmpty())
+    if (!Buffer.isEmpty()) {
         ParseDrawing(SplitBodyLines(Buffer));
+        CreationVersion = Version;
+    }
     fSheetName.clear();
     fSRC.clear();
     fCellIndex = 0;
