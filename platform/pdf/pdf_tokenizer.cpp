@@ -11,12 +11,16 @@
 
 struct PdfContentTokenizer::Impl
 {
+    // A shared copy keeps the bytes alive for as long as the tokenizer reads them, even when the caller passed a
+    // temporary; the buffer below only borrows them.
+    const QByteArray Content;
     Buffer Bytes;
     std::shared_ptr<InputSource> Input;
     QPDFTokenizer Tokenizer;
     Impl(const QByteArray &content)
-        : Bytes(reinterpret_cast<unsigned char *>(const_cast<char *>(content.constData())),
-                static_cast<size_t>(content.size())),
+        : Content(content),
+          Bytes(reinterpret_cast<unsigned char *>(const_cast<char *>(Content.constData())),
+                static_cast<size_t>(Content.size())),
           Input(std::make_shared<BufferInputSource>("content", &Bytes, false))
     {
         Tokenizer.allowEOF();

@@ -38,7 +38,7 @@ public:
         bool Hex = false;   // a String written in hexadecimal form
     };
 
-    // The content is read in place: it must stay unchanged while the tokenizer lives.
+    // The tokenizer keeps a shared copy of the content, so a temporary may be passed.
     explicit PdfContentTokenizer(const QByteArray &content);
     ~PdfContentTokenizer();
     PdfContentTokenizer(const PdfContentTokenizer &) = delete;
