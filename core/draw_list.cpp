@@ -32,9 +32,18 @@ TNXWCustomDrawList::TNXWCustomDrawList()
     SetDecimalSeparator(0);
     fSlopeX = std::tan(0.0);
     fSlopeY = std::tan(std::numbers::pi / 2);
+    fAnnotation = std::make_unique<TAnnotation>();
+    fAnnotation->CellAnnotation = true;
+    fAnnotation->OffsetScalePointEvent = [this](double X, double Y, QPoint &thePoint, void *) {
+        thePoint = ScreenPoint(X, Y);
+    };
 }
 
-TNXWCustomDrawList::~TNXWCustomDrawList() = default;
+TNXWCustomDrawList::~TNXWCustomDrawList()
+{
+    TNXWCustomDrawList::Empty();
+    fAnnotation.reset();
+}
 
 // --- the model ------------------------------------------------------------------------------------------------------
 

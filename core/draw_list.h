@@ -7,6 +7,7 @@
 // Painting goes to DrawCanvas, a QPainter the owner keeps open on its back buffer; the linked control only gives the
 // size of the painted area and is asked to repaint after a change. Nothing here pumps the event loop.
 
+#include "core/annotation.h"
 #include "core/drawing_list.h"
 #include "core/geometry.h"
 #include "core/point_list.h"
@@ -184,6 +185,9 @@ public:
     QString ReportTitle1, ReportTitle2, ReportTitle3;
     double PointUnitLength = 0;
 
+    // The cell's markup: its comment, highlight and arrow lines are handed to it as text for painting.
+    TAnnotation *Annotation() const { return fAnnotation.get(); }
+
     // --- events -------------------------------------------------------------------------------------------------
 
     const TNXWMessageDialogEvent &OnMessageEvent() const { return fOnMessageEvent; }
@@ -328,6 +332,7 @@ protected:
     int paintWidth() const;
 
     TNXWCustomDrawingList *fDrawingList = nullptr;
+    std::unique_ptr<TAnnotation> fAnnotation;
     QString fSRC, fSheetDescription, fSheetName, fCellRef;
     int fUnits = 1;
     QString fScale, fYScale;

@@ -797,5 +797,11 @@ void TNXWCustomDrawList::TestEditPoint(double X, double Y)
 
 void TNXWCustomDrawList::PaintAnnotationLines(const QString &Lines)
 {
-    Q_UNUSED(Lines);
+    if (!fAnnotation || !fDrawCanvas)
+        return;
+    fAnnotation->Canvas = fDrawCanvas;
+    fAnnotation->CADCanvas = IsCAD;
+    fAnnotation->LineColor = paintColour();
+    fAnnotation->SetText(Lines);
+    fAnnotation->Draw();
 }

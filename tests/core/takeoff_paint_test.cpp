@@ -202,6 +202,18 @@ TEST_F(TakeoffPaint, BaseScreenMappingAndExtents)
     EXPECT_EQ(List.ScreenPoint(910, 401), QPoint(20, 302));
 }
 
+TEST_F(TakeoffPaint, CommentAndHighlightLinesArePaintedByTheAnnotationInTheCellsColour)
+{
+    List.SetTabletAction(taCount);
+    List.SetLineColor(0x00FF00);
+    // A count point, then a polygon highlight stored blue: a cell's markup takes the cell's colour.
+    SetPoints({"2,300,250", "23,20,20,1,0,16711680,255", "24,120,20,", "24,120,120,", "25,20,120"});
+    List.DrawCell();
+    EXPECT_EQ(At(20, 70), 0xFF00FF00u); // the highlight's left edge
+    EXPECT_EQ(List.Annotation()->HighlightCount(), 1);
+    EXPECT_EQ(List.Annotation()->getHighlightInfo(0).Color, 16711680); // its stored colour is kept
+}
+
 TEST_F(TakeoffPaint, ClearCanvasHidesTheCrossHair)
 {
     Painter->fillRect(QRect(0, 0, 400, 300), Qt::black);
