@@ -1,0 +1,112 @@
+#include "platform/report/report_page.h"
+
+#include "platform/printers/printers.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include "platform/pdf/qpdf_compat.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Qt's PDF writer always compresses; an uncompressed file is the same document written again by qpdf.
+QByteArray uncompressed(const QByteArray &pdf)
+{
+    try {
+        QPDF doc;
+        doc.processMemoryFile("report", pdf.constData(), size_t(pdf.size()));
+        QPDFWriter writer(doc);
+        writer.setOutputMemory();
+        writer.setCompressStreams(false);
+        writer.setDecodeLevel(qpdf_dl_generalized);
+        writer.write();
+        const auto buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception &e) {
+        throw ReportException(QStringLiteral("Unable to write the PDF file: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace
+
+QMarginsF ReportPage::marginsInPoints() const
+{
+    const double m[] = {MarginLeft, MarginTop, MarginRight, MarginBottom};
+    for (double v : m)
+        if (!std::isfinite(v) || v < 0)
+            throw ReportException(QStringLiteral("Page margins must be zero or more inches."));
+    return QMarginsF(MarginLeft * 72, MarginTop * 72, MarginRight * 72, MarginBottom * 72);
+}
+
+void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
+{
+    const QRect area = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    if (area.width() <= 0 || area.height() <= 0)
+        throw ReportException(QStringLiteral("Page margins leave no room to print on."));
+    // The image has the printable area's size at ppi; it is scaled to the device's own resolution when painted.
+    const QSize imageSize(int(std::lround(double(area.width()) * ppi / device.logicalDpiX())),
+                          int(std::lround(double(area.height()) * ppi / device.logicalDpiY())));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportException(QStringLiteral("Unable to start printing."));
+    for (int page = 0; page < PageCount; ++page) {
+        if (page > 0 && !device.newPage())
+            throw ReportException(QStringLiteral("Unable to start a new page."));
+        QImage image(imageSize, QImage::Format_RGB32);
+        if (image.isNull())
+            throw ReportException(QStringLiteral("Not enough memory for the page image."));
+        image.fill(Qt::white);
+        if (OnPrintQRep)
+            OnPrintQRep(page, image, ppi);
+        painter.drawImage(QRect(QPoint(0, 0), area.size()), image);
+    }
+    painter.end();
+}
+
+void ReportPage::Print()
+{
+    std::unique_ptr<QPrinter> printer = OpenPrinter(PrinterIndex);
+    PrintOn(*printer);
+}
+
+void ReportPage::PrintOn(QPrinter &printer)
+{
+    printer.setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QMarginsF margins = marginsInPoints();
+    const QMarginsF least = printer.pageLayout().minimumMargins();
+    margins = QMarginsF(std::max(margins.left(), least.left()), std::max(margins.top(), least.top()),
+                        std::max(margins.right(), least.right()), std::max(margins.bottom(), least.bottom()));
+    if (!printer.setPageMargins(margins, QPageLayout::Point))
+        throw ReportException(QStringLiteral("Page margins leave no room to print on."));
+    renderPages(printer, std::min(printer.resolution(), MaxPrinterResolution));
+}
+
+void ReportPage::ExportToPDF(const QString &fileName, bool compress)
+{
+    const QMarginsF margins = marginsInPoints();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(PdfResolution);
+        writer.setCreator(QStringLiteral("Tallyvane XL"));
+        if (!writer.setPageLayout(QPageLayout(PrinterPageSize(PrinterIndex),
+                                              Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+                                              QPageLayout::Point, QMarginsF())))
+            throw ReportException(QStringLiteral("Page margins leave no room to print on."));
+        renderPages(writer, PdfResolution);
+    }
+    const QByteArray bytes = compress ? buffer.data() : uncompressed(buffer.data());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ReportException(QStringLiteral("Unable to write the PDF file %1.").arg(fileName));
+}

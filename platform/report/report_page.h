@@ -1,0 +1,50 @@
+#pragma once
+// A report of whole-page images: for each page the owner is handed an image the size of the page's printable area
+// and the pixels per inch it stands for, fills it, and the report puts it on the printer or into a PDF file. The
+// page's margins are in inches; in landscape the printable area is wider than high.
+
+#include "platform/common/exception.h"
+
+#include <QImage>
+#include <QPageSize>
+#include <QString>
+
+#include <functional>
+
+class QPagedPaintDevice;
+class QPrinter;
+
+TVXL_DECLARE_EXCEPTION(ReportException);
+
+class ReportPage
+{
+public:
+    // Fills image (already of the printable area's size at ppi, white) for the page numbered from 0. The image may
+    // be replaced by another of the same size; one of another size is scaled to the printable area.
+    using PrintPageEvent = std::function<void(int page, QImage &image, int ppi)>;
+
+    int PrinterIndex = -1; // -1: the default printer
+    bool Landscape = false;
+    double MarginLeft = 0.5;
+    double MarginTop = 0.5;
+    double MarginRight = 0.5;
+    double MarginBottom = 0.5;
+    int PageCount = 1;
+    // Pixels per inch of the page images: for PDF files, and the most a printer's images get (a printer of a lower
+    // resolution gets its own).
+    int PdfResolution = 300;
+    int MaxPrinterResolution = 600;
+    PrintPageEvent OnPrintQRep;
+
+    // Prints every page on the printer of PrinterIndex.
+    void Print();
+    // Prints every page on a printer already set up (its orientation and margins are set from this report).
+    void PrintOn(QPrinter &printer);
+    // Writes every page into a PDF file on the paper of PrinterIndex's printer (Letter without one). The file is
+    // replaced only when every page was rendered; without compress its streams are stored uncompressed.
+    void ExportToPDF(const QString &fileName, bool compress);
+
+private:
+    QMarginsF marginsInPoints() const;
+    void renderPages(QPagedPaintDevice &device, int ppi);
+};

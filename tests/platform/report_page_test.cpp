@@ -1,0 +1,221 @@
+// Whole-page reports: what the page handler is given, what lands in the PDF file (read back with poppler's tools),
+// printing through a printer, and a page handler that fails.
+
+#include "platform/printers/printers.h"
+#include "platform/report/report_page.h"
+
+#include "support/pdf_readback.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+using tvxltest::PdfToolsPresent;
+using tvxltest::ReadPdfInfo;
+using tvxltest::RenderPdfPage;
+
+struct HandedPage {
+    int Page;
+    QSize Size;
+    int Ppi;
+};
+
+// Paints a black one-inch square at the top-left corner of each page's image and records what it was handed.
+ReportPage squareReport(QList<HandedPage> &handed)
+{
+    ReportPage r;
+    r.OnPrintQRep = [&handed](int page, QImage &image, int ppi) {
+        handed << HandedPage{page, image.size(), ppi};
+        QPainter p(&image);
+        p.fillRect(QRect(0, 0, ppi, ppi), Qt::black);
+    };
+    return r;
+}
+
+bool dark(const QImage &img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 100;
+}
+
+class ReportPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        fStandIn.emplace(QList<PrinterStandIn>{});
+    }
+    QString path(const QString &name) const { return fDir.filePath(name); }
+    QTemporaryDir fDir;
+    std::optional<PrinterListOverride> fStandIn;
+};
+
+struct ExportCase {
+    const char *name;
+    bool landscape;
+    bool compress;
+    QSizeF pageSize; // points, Letter without a printer
+    QSize image;     // printable area at 300 pixels per inch
+};
+
+TEST_F(ReportPageTest, ExportedPagesHaveThePaperTheOrientationAndThePrintableArea)
+{
+    if (!PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const ExportCase cases[] = {
+        {"portrait", false, true, {612, 792}, {2250, 3000}},
+        {"landscape", true, true, {792, 612}, {3000, 2250}},
+        {"portrait uncompressed", false, false, {612, 792}, {2250, 3000}},
+    };
+    for (const ExportCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<HandedPage> handed;
+        ReportPage r = squareReport(handed);
+        r.Landscape = c.landscape;
+        r.PageCount = 2;
+        const QString file = path(QString::fromLatin1(c.name) + ".pdf");
+        r.ExportToPDF(file, c.compress);
+
+        ASSERT_EQ(handed.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(handed[i].Page, i);
+            EXPECT_EQ(handed[i].Size, c.image);
+            EXPECT_EQ(handed[i].Ppi, 300);
+        }
+        const tvxltest::PdfInfo info = ReadPdfInfo(file);
+        EXPECT_EQ(info.Pages, 2);
+        EXPECT_NEAR(info.PageSize.width(), c.pageSize.width(), 0.5);
+        EXPECT_NEAR(info.PageSize.height(), c.pageSize.height(), 0.5);
+
+        // At 72 dpi the half-inch margin is 36 pixels: the square covers 36..107 on both axes.
+        const QImage page = RenderPdfPage(file, 2, 72);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(dark(page, 40, 40));
+        EXPECT_TRUE(dark(page, 100, 100));
+        EXPECT_FALSE(dark(page, 20, 20));   // margin
+        EXPECT_FALSE(dark(page, 120, 60));  // beside the square
+    }
+}
+
+TEST_F(ReportPageTest, UncompressedFileHoldsNoCompressedStream)
+{
+    QList<HandedPage> handed;
+    ReportPage r = squareReport(handed);
+    r.ExportToPDF(path("plain.pdf"), false);
+    r.ExportToPDF(path("packed.pdf"), true);
+    QFile plain(path("plain.pdf")), packed(path("packed.pdf"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+    const QByteArray p = plain.readAll(), k = packed.readAll();
+    EXPECT_FALSE(p.contains("/FlateDecode"));
+    EXPECT_TRUE(k.contains("/FlateDecode"));
+    EXPECT_GT(p.size(), k.size());
+}
+
+TEST_F(ReportPageTest, MarginsInInchesSetThePrintableArea)
+{
+    QList<HandedPage> handed;
+    ReportPage r = squareReport(handed);
+    r.MarginLeft = 1;
+    r.MarginRight = 0.25;
+    r.MarginTop = 2;
+    r.MarginBottom = 0;
+    r.PdfResolution = 100;
+    r.ExportToPDF(path("margins.pdf"), true);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].Size, QSize(725, 900)); // (8.5 - 1.25) and (11 - 2) inches at 100
+    EXPECT_EQ(handed[0].Ppi, 100);
+}
+
+TEST_F(ReportPageTest, BadMarginsAreRefusedAndWriteNothing)
+{
+    const struct {
+        double left, top;
+    } cases[] = {{-0.5, 0.5}, {0.5, std::nan("")}, {5, 0.5}, {0.5, 12}};
+    for (const auto &c : cases) {
+        QList<HandedPage> handed;
+        ReportPage r = squareReport(handed);
+        r.MarginLeft = r.MarginRight = c.left;
+        r.MarginTop = c.top;
+        EXPECT_THROW(r.ExportToPDF(path("bad.pdf"), true), ReportException);
+        EXPECT_FALSE(QFile::exists(path("bad.pdf")));
+        EXPECT_TRUE(handed.isEmpty());
+    }
+}
+
+TEST_F(ReportPageTest, FailingPageHandlerKeepsThePreviousFile)
+{
+    const QString file = path("kept.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous");
+    }
+    ReportPage r;
+    r.PageCount = 2;
+    r.OnPrintQRep = [](int page, QImage &, int) {
+        if (page == 1)
+            throw std::runtime_error("render failed");
+    };
+    EXPECT_THROW(r.ExportToPDF(file, true), std::runtime_error);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("previous"));
+}
+
+TEST_F(ReportPageTest, PrintsOnThePrinterOfItsIndex)
+{
+    if (!PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QString first = path("first.pdf"), second = path("second.pdf");
+    PrinterListOverride printers({{"Office", true, first}, {"Plotter", false, second}});
+    QList<HandedPage> handed;
+    ReportPage r = squareReport(handed);
+    r.PrinterIndex = 1;
+    r.Landscape = true;
+    r.Print();
+    EXPECT_FALSE(QFile::exists(first));
+    const tvxltest::PdfInfo info = ReadPdfInfo(second);
+    EXPECT_EQ(info.Pages, 1);
+    EXPECT_GT(info.PageSize.width(), info.PageSize.height());
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_GT(handed[0].Size.width(), handed[0].Size.height());
+    EXPECT_LE(handed[0].Ppi, r.MaxPrinterResolution);
+}
+
+TEST_F(ReportPageTest, PrinterListAnswers)
+{
+    {
+        PrinterListOverride none({});
+        EXPECT_TRUE(PrinterNames().isEmpty());
+        EXPECT_EQ(DefaultPrinterIndex(), -1);
+        EXPECT_EQ(PrinterColorCount(-1), 2);
+        EXPECT_EQ(PrinterPageSize(-1).id(), QPageSize::Letter);
+        try {
+            OpenPrinter(-1);
+            FAIL() << "no printer opened";
+        } catch (const PrinterException &e) {
+            EXPECT_EQ(e.Message(), "No printer is installed.");
+        }
+        ReportPage r;
+        EXPECT_THROW(r.Print(), PrinterException);
+    }
+    PrinterListOverride two({{"Colour", true, path("a.pdf")}, {"Mono", false, path("b.pdf")}});
+    EXPECT_EQ(PrinterNames(), QStringList({"Colour", "Mono"}));
+    EXPECT_EQ(DefaultPrinterIndex(), 0);
+    EXPECT_EQ(PrinterColorCount(-1), -1);
+    EXPECT_EQ(PrinterColorCount(0), -1);
+    EXPECT_EQ(PrinterColorCount(1), 2);
+    EXPECT_EQ(PrinterColorCount(7), 2);
+    EXPECT_THROW(OpenPrinter(2), PrinterException);
+    EXPECT_NE(OpenPrinter(1), nullptr);
+}
+
+} // namespace
