@@ -1,0 +1,377 @@
+// Printed pages of the draw lists: where the title block goes, colour on printers of two colours, the sub-total
+// labels, pages written into a PDF file and read back, a page that fails, the grid and the print-point events.
+
+#include "draw_list_fixture.h"
+
+#include "platform/printers/printers.h"
+#include "platform/vcl/cursors.h"
+#include "platform/vcl/screen.h"
+#include "ui/style_sets.h"
+#include "support/pdf_readback.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace tvxltest;
+
+// Records where the title block goes instead of painting it.
+class TitleRecorder : public TNXWAdvDrawListOS
+{
+public:
+    QRect TitleRect;
+    int TitleSpace = -1;
+    void PrintTitleBlock(QPainter *, const QRect &drawRect, int iSpace, const QString &) override
+    {
+        TitleRect = drawRect;
+        TitleSpace = iSpace;
+    }
+};
+
+TEST(DrawListPrintPage, TitleBlockSitsAtTheBottomRightOfWidePages)
+{
+    const struct {
+        double inchesWide;
+        int left;
+    } cases[] = {{8.5, 600}, {8.0, 0}, {11, 2100}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inchesWide);
+        TitleRecorder dl;
+        dl.PrintTakeoff = false;
+        const int w = int(c.inchesWide * 600);
+        QImage img(w, 6600, QImage::Format_RGB32);
+        QPainter p(&img);
+        dl.RenderPrintPage(&p, img.rect(), false, 600, 600, 0, 0, "1:1", 1);
+        EXPECT_EQ(dl.TitleRect.left(), c.left);
+        EXPECT_EQ(dl.TitleRect.top(), 6000);
+        EXPECT_EQ(dl.TitleRect.left() + dl.TitleRect.width(), w);
+        EXPECT_EQ(dl.TitleSpace, 75);
+    }
+}
+
+// An area cell printed at 1 device pixel per drawing unit.
+QImage printArea(int printerColours)
+{
+    TNXWAdvDrawListOS dl;
+    OpenDrawing(dl);
+    AddThreeCells(dl);
+    dl.SetFactor(1);
+    dl.XRes = 100;
+    dl.YRes = 100;
+    dl.PrinterColors = printerColours;
+    QImage img(1000, 1000, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    dl.RenderPrintPage(&p, QRect(0, 0, 1000, 1000), false, 100, 100, 0, 0, "1:1", 1);
+    return img;
+}
+
+TEST(DrawListPrintPage, PrintersOfTwoColoursPrintEveryTakeoffBlack)
+{
+    const QImage colour = printArea(-1);
+    EXPECT_TRUE(IsColour(colour.pixel(200, 200), WinRed));
+    EXPECT_TRUE(IsColour(colour.pixel(700, 100), WinBlue));
+    const QImage many = printArea(256);
+    EXPECT_TRUE(IsColour(many.pixel(200, 200), WinRed));
+    const QImage mono = printArea(2);
+    EXPECT_EQ(mono.pixel(200, 200), qRgb(0, 0, 0));
+    EXPECT_EQ(mono.pixel(700, 100), qRgb(0, 0, 0));
+}
+
+TEST(DrawListPrintPage, RotatedPagePutsDrawingXDownThePage)
+{
+    TNXWAdvDrawListOS dl;
+    OpenDrawing(dl);
+    AddCell(dl, "A2", taContLine, {{daMove, {100, 50}}, {daLine, {300, 50}}}, WinBlue, 3);
+    dl.SetFactor(1);
+    dl.XRes = 100;
+    dl.YRes = 100;
+    QImage img(1000, 1000, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    dl.RenderPrintPage(&p, img.rect(), true, 100, 100, 0, 0, "1:1", 1);
+    p.end();
+    // (x, y) prints at (y, page height - x).
+    EXPECT_TRUE(IsColour(img.pixel(50, 800), WinBlue));
+    EXPECT_TRUE(IsColour(img.pixel(50, 750), WinBlue));
+    EXPECT_EQ(img.pixel(100, 50), qRgb(255, 255, 255));
+}
+
+bool paintedIn(const QImage &img, const QRect &r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+
+TEST(DrawListPrintLegend, OneRowPerStyleAndKindStackedFromTheCorner)
+{
+    TScreenOverride screen({QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWAdvStyleSet styles;
+    styles.LoadStyleSets();
+    TNXWAdvDrawListOS dl;
+    OpenDrawing(dl);
+    AddThreeCells(dl); // an area, a length and a count, all of the same style
+    AddCell(dl, "A4", taCount, {{daPoint, {10, 10}}});
+    dl.StyleControl = &styles;
+    dl.PrintStyleLegend = true;
+    const struct {
+        int location;
+        int swatchLeft;
+        int firstTop, step;
+    } cases[] = {{3, 772, 576, -24}, {2, 772, 4, 24}, {0, 8, 4, 24}, {1, 8, 576, -24}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        dl.StyleLegendLocation = c.location;
+        QImage img(800, 600, QImage::Format_RGB32);
+        img.setDotsPerMeterX(3780);
+        img.setDotsPerMeterY(3780);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        QFont font = p.font();
+        font.setPointSize(10); // 13.3 pixels at 96 dpi: swatches of 20 pixels
+        p.setFont(font);
+        dl.doPrintStyles(&p, img.rect());
+        p.end();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(paintedIn(img, QRect(c.swatchLeft, c.firstTop + k * c.step, 20, 20))) << k;
+        EXPECT_FALSE(paintedIn(img, QRect(c.swatchLeft, c.firstTop + 3 * c.step, 20, 20)));
+    }
+    dl.StyleControl = nullptr;
+    QImage img(100, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    dl.doPrintStyles(&p, img.rect());
+    p.end();
+    EXPECT_FALSE(paintedIn(img, img.rect()));
+}
+
+TEST(DrawListPreviewPrep, NothingToPrintIsReportedAndTheOwnerClosed)
+{
+    QWidget owner;
+    owner.show();
+    TNXWAdvDrawListOS dl(&owner);
+    OpenDrawing(dl);
+    dl.SetSRC("A1"); // a cell without points
+    QStringList messages;
+    TMsgDlgType type = mtCustom;
+    dl.SetOnMessageEvent([&](const QString &caption, const QString &message, TMsgDlgType t, TMsgDlgButtons,
+                             qint32, TMsgDlgBtn, qint32 &, void *) {
+        messages << caption + ": " + message;
+        type = t;
+    });
+    bool previewed = false;
+    dl.OnPreview = [&](double, double, double, double, void *) { previewed = true; };
+    EXPECT_FALSE(dl.PreviewPrep());
+    EXPECT_EQ(messages, QStringList{"Print Error: Nothing to print."});
+    EXPECT_EQ(type, mtError);
+    EXPECT_FALSE(previewed);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(owner.isVisible());
+}
+
+TEST(DrawListPreviewPrep, ExtentsCoverEveryDrawing)
+{
+    TNXWAdvDrawListOS dl;
+    OpenDrawing(dl);
+    AddThreeCells(dl);
+    dl.setDrawingFileInfo("/plans/second.tif", 0, 100, 100, 1000, 1000);
+    AddCell(dl, "B1", taCount, {{daPoint, {-50, 1200}}});
+    dl.SetDrawingIndex(0);
+    double ext[4] = {0, 0, 0, 0};
+    dl.OnPreview = [&](double a, double b, double c, double d, void *) {
+        ext[0] = a, ext[1] = b, ext[2] = c, ext[3] = d;
+    };
+    ASSERT_TRUE(dl.PreviewPrep());
+    EXPECT_EQ(ext[0], -50);
+    EXPECT_EQ(ext[1], 100);
+    EXPECT_EQ(ext[2], 900);
+    EXPECT_EQ(ext[3], 1200);
+    EXPECT_EQ(dl.DrawingIndex(), 0);
+}
+
+class DrawListExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        OpenDrawing(fDl);
+        AddThreeCells(fDl);
+        fDl.SetFactor(1);
+        fDl.XRes = 100;
+        fDl.YRes = 100;
+        fDl.PrintMeasure = true;
+        fDl.OnGetPrinterMargins = [](double &l, double &r, double &t, double &b, void *) { l = r = t = b = 0.5; };
+    }
+    QString path(const QString &name) const { return fDir.filePath(name); }
+    QTemporaryDir fDir;
+    TNXWAdvDrawListOS fDl;
+};
+
+TEST_F(DrawListExport, PreviewPageReadsBackWithTheTakeoffWhereItWasDrawn)
+{
+    if (!PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QString file = path("page.pdf");
+    fDl.NewPrint(false, 0, 0, "1:1", 1, true, file, -1);
+    const PdfInfo info = ReadPdfInfo(file);
+    EXPECT_EQ(info.Pages, 1);
+    EXPECT_NEAR(info.PageSize.width(), 612, 0.5);
+    EXPECT_NEAR(info.PageSize.height(), 792, 0.5);
+    // The area spans 1 to 3 inches from the printable area's corner, 1.5 to 3.5 inches on the sheet: 108 to 252
+    // pixels at 72 dpi.
+    const QImage page = RenderPdfPage(file, 1, 72);
+    ASSERT_FALSE(page.isNull());
+    const QRgb inside = page.pixel(150, 230);
+    EXPECT_GT(qRed(inside), 200);
+    EXPECT_LT(qGreen(inside), 80);
+    EXPECT_LT(qBlue(inside), 80);
+    EXPECT_GE(qGray(page.pixel(300, 300)), 250); // white, give or take the image compression
+    EXPECT_EQ(ScreenCursor(), crHourGlass);
+    SetScreenCursor(crDefault);
+}
+
+TEST_F(DrawListExport, LegendOnItsOwnPageGoesIntoTheSameFile)
+{
+    if (!PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    fDl.PrintStyleLegend = true;
+    fDl.PrintStyle_2nd = true;
+    fDl.PrintLandscape = true;
+    const QString file = path("two.pdf");
+    fDl.NewPrint(false, 0, 0, "1:1", 1, true, file, -1);
+    const PdfInfo info = ReadPdfInfo(file);
+    EXPECT_EQ(info.Pages, 2);
+    EXPECT_NEAR(info.PageSize.width(), 792, 0.5);
+    SetScreenCursor(crDefault);
+}
+
+TEST_F(DrawListExport, FailingPageReleasesTheCursorAndThePage)
+{
+    const QString file = path("failed.pdf");
+    fDl.PrintMarkup = true;
+    fDl.OnPrintMarkup = [](QPainter *, double, bool, void *) { throw std::runtime_error("markup failed"); };
+    SetScreenCursor(crHourGlass);
+    EXPECT_THROW(fDl.NewPrint(false, 0, 0, "1:1", 1, true, file, -1), std::runtime_error);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+    EXPECT_EQ(fDl.PrintCanvas(), nullptr);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(fDl.OnSubCalculation);
+}
+
+TEST_F(DrawListExport, PrintingWithoutAPrinterFailsCleanly)
+{
+    PrinterListOverride none({});
+    SetScreenCursor(crHourGlass);
+    EXPECT_THROW(fDl.NewPrint(false, 0, 0, "1:1", 1, false, QString(), -1), PrinterException);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+}
+
+TEST(DrawListNPrintPoint, MissingEventNamesItself)
+{
+    TNXWAdvDrawListN dl;
+    const struct {
+        bool cad;
+        const char *text;
+    } cases[] = {{true, "OnGetCADPoint event not assigned"}, {false, "OnGetRasterPoint event not assigned"}};
+    for (const auto &c : cases) {
+        dl.IsCAD = c.cad;
+        try {
+            dl.PrintPoint(1, 2);
+            ADD_FAILURE() << "no exception";
+        } catch (const eMyException &e) {
+            EXPECT_EQ(e.Message(), c.text);
+        }
+    }
+    dl.IsCAD = true;
+    dl.OnGetCADPoint = [](int &x, int &y, double dx, double dy, void *) { x = int(dx * 2), y = int(dy * 3); };
+    EXPECT_EQ(dl.PrintPoint(5, 7), QPoint(10, 21));
+    dl.IsCAD = false;
+    dl.OnGetRasterPoint = [](int &x, int &y, double dx, double dy, void *) { x = int(dx) + 1, y = int(dy) + 1; };
+    EXPECT_EQ(dl.PrintPoint(5, 7), QPoint(6, 8));
+}
+
+TEST(DrawListNHitRadius, PointsStrictlyInsideTheRadiusAreHit)
+{
+    TNXWAdvDrawListN dl;
+    OpenDrawing(dl);
+    AddCell(dl, "C1", taCount, {{daPoint, {100, 100}}});
+    dl.SetSelectRadius(10);
+    dl.TestPoint(109.9, 91);
+    EXPECT_EQ(dl.SelectedPoint, 0);
+    dl.TestPoint(110, 100);
+    EXPECT_EQ(dl.SelectedPoint, -1);
+}
+
+// Columns of the image where a grid line runs (screen = drawing units).
+QList<int> gridColumns(TNXWAdvDrawListN &dl, int width)
+{
+    QImage img(width, 50, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    dl.SetDrawCanvas(&p);
+    dl.Draw();
+    p.end();
+    QList<int> cols;
+    for (int x = 0; x < width; ++x)
+        if (img.pixel(x, 25) != qRgb(255, 255, 255))
+            cols << x;
+    return cols;
+}
+
+TEST(DrawListNGrid, SpacingFollowsResolutionGridSizeAndUnits)
+{
+    const struct {
+        const char *name;
+        int units;
+        double gridSize;
+        double endX;
+        QList<int> columns;
+    } cases[] = {
+        {"English, one unit", 1, 1, 700, {0, 200, 400, 600}},
+        {"metric", 2, 1, 300, {0, 79, 157, 236}},
+        {"end equals start", 1, 1, 0, {}},
+        {"zero spacing is refused", 1, 0, 700, {}},
+        {"negative spacing is refused", 1, -2, 700, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNXWAdvDrawListN dl;
+        dl.setDrawingFileInfo("/plans/grid.tif", 0, 200, 200, 1000, 1000);
+        MapByZoom(dl, 1);
+        dl.SetUnits(c.units);
+        dl.SetAdjFactor(1);
+        dl.SetDrawGrid(true);
+        dl.SetGridSize(c.gridSize);
+        dl.GridColor = 0x000000;
+        dl.GridStart = {0, 0};
+        dl.GridEnd = {c.endX, c.endX > 0 ? 50.0 : 0.0};
+        EXPECT_EQ(gridColumns(dl, 800), c.columns);
+    }
+}
+
+TEST(DrawListNGrid, TooDenseAGridIsNotPainted)
+{
+    TNXWAdvDrawListN dl;
+    dl.setDrawingFileInfo("/plans/grid.tif", 0, 200, 200, 1000, 1000);
+    MapByZoom(dl, 1);
+    dl.SetAdjFactor(1);
+    dl.SetDrawGrid(true);
+    dl.SetGridSize(1e-6);
+    dl.GridColor = 0x000000;
+    dl.GridStart = {0, 0};
+    dl.GridEnd = {700, 50};
+    EXPECT_TRUE(gridColumns(dl, 800).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,434 @@
+// Painting of the on-screen draw list: the takeoffs of the current drawing over the viewer (the current cell on
+// top), cursor outlines, selection markers, the preview of every cell in the print preview, and the printed cell.
+
+#include "ui/draw_list_os.h"
+
+#include "core/drawing_list.h"
+#include "core/drawing_primitives.h"
+#include "platform/gdi/gdi.h"
+#include "platform/vcl/screen.h"
+#include "ui/style_sets.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+int roundInt(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+// Qt has raster operations only on 32-bit images; elsewhere (a printer, a widget) the figure is simply drawn.
+bool takesRasterOps(const QPainter &p)
+{
+    const auto *img = dynamic_cast<const QImage *>(p.device());
+    return img && (img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32 ||
+                   img->format() == QImage::Format_ARGB32_Premultiplied);
+}
+
+// Outlines drawn twice erase themselves: XOR while alive, copy mode afterwards.
+class XorMode
+{
+public:
+    explicit XorMode(QPainter &p) : fPainter(p)
+    {
+        fPainter.save();
+        fPainter.setRenderHint(QPainter::Antialiasing, false);
+        if (takesRasterOps(fPainter))
+            fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    }
+    ~XorMode() { fPainter.restore(); }
+    XorMode(const XorMode &) = delete;
+    XorMode &operator=(const XorMode &) = delete;
+
+private:
+    QPainter &fPainter;
+};
+
+// Sets a value for a scope and puts the old one back at its end, also when painting raises.
+template <typename T> class Temporarily
+{
+public:
+    Temporarily(T &target, T value) : fTarget(target), fOld(target) { fTarget = value; }
+    ~Temporarily() { fTarget = fOld; }
+    Temporarily(const Temporarily &) = delete;
+    Temporarily &operator=(const Temporarily &) = delete;
+
+private:
+    T &fTarget;
+    T fOld;
+};
+
+} // namespace
+
+// --- mapping through the owner ----------------------------------------------------------------------------------
+
+QPoint TNXWAdvDrawListOS::ScreenPoint(double X, double Y)
+{
+    QPoint p(0, 0);
+    if (OnGetScaledPoint)
+        OnGetScaledPoint(X, Y, fPrintRotate, p, this);
+    return p;
+}
+
+int TNXWAdvDrawListOS::ScreenX(double X)
+{
+    int v = roundInt(X);
+    if (OnGetScaledX)
+        OnGetScaledX(X, v, this);
+    return v;
+}
+
+int TNXWAdvDrawListOS::ScreenY(double Y)
+{
+    int v = roundInt(Y);
+    if (OnGetScaledY)
+        OnGetScaledY(Y, v, this);
+    return v;
+}
+
+// The extents grow by a tenth of the value's size, so that negative CAD coordinates widen them too (a factor of
+// 1.1 would pull a negative maximum below the value and clip the print).
+void TNXWAdvDrawListOS::ExtendExtentX(int X)
+{
+    TNXWCustomCellList *cl = CurrentCellList();
+    if (!cl)
+        return;
+    const int w = LinkedControl() ? LinkedControl()->width() : 0;
+    if (cl->MaxX() == -1) {
+        cl->SetMaxX(X + (w / 4) * 3);
+        cl->SetMinX(X - w / 4);
+    }
+    if (cl->MaxX() < X)
+        cl->SetMaxX(roundInt(X + 0.1 * std::abs(double(X))));
+    if (cl->MinX() > X)
+        cl->SetMinX(roundInt(X - 0.1 * std::abs(double(X))));
+}
+
+void TNXWAdvDrawListOS::ExtendExtentY(int Y)
+{
+    TNXWCustomCellList *cl = CurrentCellList();
+    if (!cl)
+        return;
+    const int h = LinkedControl() ? LinkedControl()->height() : 0;
+    if (cl->MaxY() == -1) {
+        cl->SetMaxY(Y + (h / 3) * 2);
+        cl->SetMinY(Y - h / 3);
+    }
+    if (cl->MaxY() < Y)
+        cl->SetMaxY(roundInt(Y + 0.1 * std::abs(double(Y))));
+    if (cl->MinY() > Y)
+        cl->SetMinY(roundInt(Y - 0.1 * std::abs(double(Y))));
+}
+
+void TNXWAdvDrawListOS::ClearCanvas()
+{
+    if (OnClearBitMap)
+        OnClearBitMap(this);
+}
+
+// --- the takeoffs of the drawing --------------------------------------------------------------------------------
+
+void TNXWAdvDrawListOS::Draw()
+{
+    Redraw = false;
+    if (EditObject()) {
+        DrawEditObject();
+        return;
+    }
+    TNXWCustomDrawingList *dl = DrawingList();
+    TNXWCustomCellList *cl = dl ? dl->celllist() : nullptr;
+    if (!cl || dl->DrawingIndex() < 0)
+        return;
+    const int current = cl->CellIndex();
+    const int currentDrawing = cl->HasCurrentCell() ? cl->DrawingIndex() : -1;
+    if (!ShowPoints()) {
+        if (AllCells) {
+            for (int i = 0; i < cl->Count(); ++i) {
+                if (i == current)
+                    continue;
+                cl->SetCellIndex(i);
+                DrawCell();
+            }
+        } else if (SelectedCells) {
+            for (const QString &ref : CellSelection) {
+                const int i = cl->FindCellInfo(CellKey(ref));
+                if (i == -1 || i == current)
+                    continue;
+                if (cl->DrawingIndex() == currentDrawing)
+                    DrawCell();
+            }
+        }
+        cl->SetCellIndex(current >= -1 && current < cl->Count() ? current : -1);
+    }
+    DrawCell();
+}
+
+void TNXWAdvDrawListOS::DrawCell()
+{
+    TNXWCustomCellList *cl = CurrentCellList();
+    if (!cl || fZoom <= 0 || fPreviewing) {
+        TNXWAdvCustomDrawListVB::DrawCell();
+        return;
+    }
+    // Thick lines stay visible when zoomed in; zoomed out they never get thinner than the cell's own width.
+    const int width = cl->LineWidth();
+    const int zoomed = std::max(width, roundInt(width * fZoom / 100));
+    if (zoomed == width) {
+        TNXWAdvCustomDrawListVB::DrawCell();
+        return;
+    }
+    struct WidthBack {
+        TNXWCustomCellList *cl;
+        int width;
+        ~WidthBack()
+        {
+            if (cl->HasCurrentCell())
+                cl->SetLineWidth(width);
+        }
+    } back{cl, width};
+    cl->SetLineWidth(zoomed);
+    TNXWAdvCustomDrawListVB::DrawCell();
+}
+
+int TNXWAdvDrawListOS::previewWidth() const
+{
+    return fPreviewWidth;
+}
+
+void TNXWAdvDrawListOS::PaintLineTo(int X, int Y, TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
+{
+    TNXWAdvCustomDrawListVB::PaintLineTo(X, Y, Colour, Style, fPreviewing ? fPreviewWidth : Width, Canvas, White);
+}
+
+void TNXWAdvDrawListOS::PaintPolyline(const std::vector<QPoint> &Points, TColor Colour, int Style, int Width,
+                                      int Count, QPainter *Canvas, bool White)
+{
+    TNXWAdvCustomDrawListVB::PaintPolyline(Points, Colour, Style, fPreviewing ? fPreviewWidth : Width, Count, Canvas,
+                                           White);
+}
+
+void TNXWAdvDrawListOS::PaintBezier(TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
+{
+    TNXWAdvCustomDrawListVB::PaintBezier(Colour, Style, fPreviewing ? fPreviewWidth : Width, Canvas, White);
+}
+
+void TNXWAdvDrawListOS::PaintPolygon(const std::vector<QPoint> &Points, TColor Colour, bool White, bool Fill,
+                                     int Style, int FillStyle, int Width, int Count, QPainter *Canvas)
+{
+    TNXWAdvCustomDrawListVB::PaintPolygon(Points, Colour, White, Fill, Style, FillStyle,
+                                          fPreviewing ? fPreviewWidth : Width, Count, Canvas);
+    if (Canvas)
+        ResetCanvas(Canvas);
+}
+
+void TNXWAdvDrawListOS::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Colour, int Style, int Width,
+                                    QPainter *Canvas, bool Fill, bool White, int FillStyle, int &CX, int &CY, int &R)
+{
+    TNXWAdvCustomDrawListVB::PaintCircle(P1, P2, P3, Colour, Style, fPreviewing ? fPreviewWidth : Width, Canvas, Fill,
+                                         White, FillStyle, CX, CY, R);
+    if (Canvas)
+        ResetCanvas(Canvas);
+}
+
+void TNXWAdvDrawListOS::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHeight, TColor Colour,
+                                         TKVPointStyle PointStyle, int Width, QPainter *Canvas, const QString &Text,
+                                         bool Numbered)
+{
+    if (!fPreviewing || !Canvas) {
+        TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, HalfWidth, HalfHeight, Colour, PointStyle, Width, Canvas,
+                                                  Text, Numbered);
+        return;
+    }
+    // The preview scales symbols to the printer: the symbol and its text grow with the line width.
+    const double e = LineWidth() / 2.0 + 0.5;
+    const QFont saved = Canvas->font();
+    QFont raised = saved;
+    const int grow = roundInt(2 * e);
+    if (raised.pointSizeF() > 0)
+        raised.setPointSizeF(raised.pointSizeF() + grow);
+    else if (raised.pixelSize() > 0)
+        raised.setPixelSize(raised.pixelSize() + grow);
+    Canvas->setFont(raised);
+    TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, fPreviewHalfSize, fPreviewHalfSize, Colour, PointStyle,
+                                              fPreviewWidth, Canvas, Text, false);
+    Canvas->setFont(saved);
+}
+
+void TNXWAdvDrawListOS::NewPreview(bool bRotate)
+{
+    fPrintRotate = bRotate;
+    Redraw = false;
+    Temporarily<bool> previewing(fPreviewing, true);
+    Temporarily<bool> showPoints(fShowPoints, false);
+    Temporarily<bool> numbers(NumberPoints, false);
+    struct RotationReset {
+        bool &flag;
+        ~RotationReset() { flag = false; }
+    } reset{fPrintRotate};
+    TNXWCustomCellList *cl = DrawingList() ? DrawingList()->celllist() : nullptr;
+    if (!cl)
+        return;
+    const double screenPpi = Screen().PixelsPerInch;
+    for (int i = 0; i < cl->Count(); ++i) {
+        cl->SetCellIndex(i);
+        if (UseStyles && StyleControl) {
+            StyleControl->SetStyleIndex(cl->Style());
+            if (cl->FillStyle() != StyleControl->FillStyle())
+                cl->SetFillStyle(StyleControl->FillStyle());
+            if (cl->LineColor() != StyleControl->LineColor())
+                cl->SetLineColor(StyleControl->LineColor());
+            if (cl->LineStyle() != StyleControl->LineStyle())
+                cl->SetLineStyle(StyleControl->LineStyle());
+            if (cl->LineWidth() != StyleControl->LineWidth())
+                cl->SetLineWidth(StyleControl->LineWidth());
+            if (cl->PointStyle() != StyleControl->PointStyle())
+                cl->SetPointStyle(StyleControl->PointStyle());
+        }
+        const int width = cl->LineWidth();
+        fPreviewWidth = std::max(1, roundInt(width * PrintUnitLength / screenPpi));
+        const double e = width / 2.0 + 0.5;
+        fPreviewHalfSize = std::max(1, roundInt(e * (PrintUnitLength / 8) * (PrintUnitLength / screenPpi)));
+        DrawCell();
+        struct SubTotalScope {
+            TNotifyEvent &event;
+            ~SubTotalScope() { event = nullptr; }
+        } sub{OnSubCalculation};
+        OnSubCalculation = [this](void *) { DrawSubTotal(); };
+        measureCurrentCell();
+    }
+}
+
+int TNXWAdvDrawListOS::PrintCountHalfSize() const
+{
+    return std::max(1, roundInt((LineWidth() / 2.0 + 0.5) * (PrintUnitLength / 8)));
+}
+
+void TNXWAdvDrawListOS::PrintDrawingImage(int lPageWidth, int lPageHeight, double nPixelX, double nPixelY,
+                                          bool bRotate, double OriginX, double OriginY, QRect)
+{
+    if (OnPrintDrawing && fPrintCanvas)
+        OnPrintDrawing(fPrintCanvas, lPageWidth, lPageHeight, nPixelX, nPixelY, bRotate, OriginX, OriginY,
+                       QRect(0, 0, lPageWidth, lPageHeight), this);
+}
+
+void TNXWAdvDrawListOS::doPrintStyles(QPainter *Canvas, const QRect &Rect)
+{
+    if (StyleControl && PrintStyleLegend)
+        PrintStyles(Canvas, Rect, !PrintDrawing && !PrintTakeoff);
+}
+
+// --- cursor outlines and selection markers ----------------------------------------------------------------------
+
+void TNXWAdvDrawListOS::DrawCursor()
+{
+    QPainter *c = DrawCanvas();
+    const QPoint at = CursorPosition();
+    const bool shown = at != QPoint(-1, -1);
+    if (!c)
+        return;
+    if (CopyObject()) {
+        const TCopyCursor &cursor = CopyCursor();
+        if (!cursor.Allocated || !shown || cursor.Cursor.empty())
+            return;
+        XorMode xorMode(*c);
+        c->setPen(QPen(Qt::white, 1, Qt::SolidLine));
+        std::vector<QPoint> outline;
+        outline.reserve(cursor.Cursor.size());
+        for (const QPoint &p : cursor.Cursor)
+            outline.push_back(at + p);
+        c->drawPolyline(outline.data(), int(outline.size()));
+    } else if (!DrawAnnotateCursor || !shown || ShowPoints()) {
+        return;
+    }
+    XorMode xorMode(*c);
+    c->setPen(QPen(QColor::fromRgba(ColorToARGB(SelectionColor)), 1, Qt::SolidLine));
+    const QRect r = AnnotateCursor.translated(at);
+    const QPoint box[5] = {r.topLeft(), QPoint(r.x() + r.width(), r.y()),
+                           QPoint(r.x() + r.width(), r.y() + r.height()), QPoint(r.x(), r.y() + r.height()),
+                           r.topLeft()};
+    c->drawPolyline(box, 5);
+}
+
+void TNXWAdvDrawListOS::savePen()
+{
+    if (QPainter *c = DrawCanvas()) {
+        fSavedPen = c->pen();
+        fSavedBrush = c->brush();
+        fSavedMode = c->compositionMode();
+    }
+}
+
+void TNXWAdvDrawListOS::restorePen()
+{
+    if (QPainter *c = DrawCanvas()) {
+        c->setPen(fSavedPen);
+        c->setBrush(fSavedBrush);
+        c->setCompositionMode(fSavedMode);
+    }
+}
+
+namespace {
+
+// Not-xor where the device takes it, so that a second drawing erases the marker.
+void drawSelected(QPainter &c, TColor colour, int width, const std::function<void()> &paint)
+{
+    const QPen pen(QColor::fromRgba(ColorToARGB(colour)), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (GdiNotXorScope::Supported(c)) {
+        GdiNotXorScope notXor(c);
+        c.setPen(pen);
+        c.setBrush(Qt::NoBrush);
+        paint();
+    } else {
+        c.save();
+        c.setPen(pen);
+        c.setBrush(Qt::NoBrush);
+        paint();
+        c.restore();
+    }
+}
+
+} // namespace
+
+void TNXWAdvDrawListOS::DrawSelectedLine(QPoint P0, QPoint P1, int APenWidth)
+{
+    QPainter *c = DrawCanvas();
+    if (!c)
+        return;
+    savePen();
+    drawSelected(*c, SelectionColor, APenWidth, [&] { c->drawLine(P0, P1); });
+    restorePen();
+}
+
+void TNXWAdvDrawListOS::DrawSelectedArc(QPoint P0, QPoint P1, QPoint P2)
+{
+    QPainter *c = DrawCanvas();
+    if (!c)
+        return;
+    std::vector<QPoint> pts{P0};
+    const std::vector<QPoint> arc = FlattenArc(P0, P1, P2);
+    if (arc.size() == 1)
+        pts.push_back(P1); // collinear: the two straight pieces
+    pts.insert(pts.end(), arc.begin(), arc.end());
+    savePen();
+    drawSelected(*c, SelectionColor, 3, [&] { c->drawPolyline(pts.data(), int(pts.size())); });
+    restorePen();
+}
+
+void TNXWAdvDrawListOS::DrawSelectedCurve(const std::vector<QPoint> &Points)
+{
+    QPainter *c = DrawCanvas();
+    if (!c || Points.size() < 4)
+        return;
+    QPainterPath path(Points[0]);
+    for (std::size_t i = 1; i + 2 < Points.size(); i += 3)
+        path.cubicTo(Points[i], Points[i + 1], Points[i + 2]);
+    savePen();
+    drawSelected(*c, SelectionColor, 3, [&] { c->drawPath(path); });
+    restorePen();
+}
