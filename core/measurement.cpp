@@ -38,6 +38,24 @@ double wrapAngle(double a)
 
 // --- paper units ----------------------------------------------------------------------------------------------------
 
+// Inches on paper to the units of each axis: centimetres under metric units, inches otherwise.
+static RXYCoord PaperUnits(double x, double y, int units, int xAxisUnits, int yAxisUnits)
+{
+    RXYCoord r{x, y};
+    if (units == 2) {
+        if (xAxisUnits == 1)
+            r.X *= CmPerInch;
+        if (yAxisUnits == 1)
+            r.Y *= CmPerInch;
+    } else if (units == 1 || units == 3) {
+        if (xAxisUnits == 2)
+            r.X /= CmPerInch;
+        if (yAxisUnits == 2)
+            r.Y /= CmPerInch;
+    }
+    return r;
+}
+
 void TNXWCustomDrawList::checkResolution() const
 {
     if (XRes * YRes == 0)
@@ -49,39 +67,14 @@ RXYCoord TNXWCustomDrawList::LongPointRXY(QPoint P) const
     // Without a resolution there are no paper units; the measurements refuse such a drawing before they get here.
     if (XRes * YRes == 0)
         return {};
-    RXYCoord r{P.x() / XRes, P.y() / YRes};
-    const int u = Units();
-    if (u == 2) {
-        if (fXAxis.axUnits == 1)
-            r.X *= CmPerInch;
-        if (fYAxis.axUnits == 1)
-            r.Y *= CmPerInch;
-    } else if (u == 1 || u == 3) {
-        if (fXAxis.axUnits == 2)
-            r.X /= CmPerInch;
-        if (fYAxis.axUnits == 2)
-            r.Y /= CmPerInch;
-    }
-    return r;
+    return PaperUnits(P.x() / XRes, P.y() / YRes, Units(), fXAxis.axUnits, fYAxis.axUnits);
 }
 
 RXYCoord TNXWCustomDrawList::PointRXY(const TNXWRealPoint &P) const
 {
     if (XRes * YRes == 0)
         return {};
-    RXYCoord r{P.X / XRes, P.Y / YRes};
-    const int u = Units();
-    if (u == 2) {
-        if (fXAxis.axUnits == 1)
-            r.X *= CmPerInch;
-        if (fYAxis.axUnits == 1)
-            r.Y *= CmPerInch;
-    } else if (u == 1 || u == 3) {
-        if (fXAxis.axUnits == 2)
-            r.X /= CmPerInch;
-        if (fYAxis.axUnits == 2)
-            r.Y /= CmPerInch;
-    }
+    const RXYCoord r = PaperUnits(P.X / XRes, P.Y / YRes, Units(), fXAxis.axUnits, fYAxis.axUnits);
     return {round4(r.X), round4(r.Y)};
 }
 
