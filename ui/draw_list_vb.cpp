@@ -1,5 +1,6 @@
 #include "ui/draw_list_vb.h"
 
+#include "core/annotation.h"
 #include "core/drawing_primitives.h"
 #include "platform/printers/printers.h"
 #include "platform/report/report_page.h"
@@ -491,7 +492,36 @@ int TNXWAdvCustomDrawListVB::PrintCountHalfSize() const
     return int((LineWidth() + 1) * PointUnitLength) / 32;
 }
 
-void TNXWAdvCustomDrawListVB::PrintAnnotationLines(const QString &, TColor) {}
+void TNXWAdvCustomDrawListVB::PrintAnnotationLines(const QString &Lines, TColor Colour)
+{
+    TAnnotation *note = Annotation();
+    if (!note || !fPrintCanvas)
+        return;
+    // The cell's annotation paints on screen through the screen mapping; for the print it is pointed at the print
+    // canvas and the print conversion, and given back its screen settings afterwards, also when painting throws.
+    struct Restore {
+        TAnnotation *Note;
+        QPainter *Canvas;
+        bool CADCanvas;
+        TColor Colour;
+        TOffsetScalePointEvent Convert;
+        ~Restore()
+        {
+            Note->Canvas = Canvas;
+            Note->CADCanvas = CADCanvas;
+            Note->LineColor = Colour;
+            Note->OffsetScalePointEvent = std::move(Convert);
+        }
+    } restore{note, note->Canvas, note->CADCanvas, note->LineColor, note->OffsetScalePointEvent};
+    note->Canvas = fPrintCanvas;
+    note->CADCanvas = IsCAD;
+    note->LineColor = Colour;
+    note->OffsetScalePointEvent = [this](double X, double Y, QPoint &thePoint, void *) {
+        thePoint = PrintPoint(X, Y);
+    };
+    note->SetText(Lines);
+    note->Draw();
+}
 
 std::vector<QPoint> TNXWAdvCustomDrawListVB::FlattenArc(QPoint P0, QPoint P1, QPoint P2)
 {

@@ -104,6 +104,43 @@ TEST(DrawListPrintPage, RotatedPagePutsDrawingXDownThePage)
     EXPECT_EQ(img.pixel(100, 50), qRgb(255, 255, 255));
 }
 
+TEST(DrawListPrintPage, CellMarkupPrintsThroughThePrintConversionInThePrintColour)
+{
+    const struct {
+        int printerColours;
+        QRgb edge;
+    } cases[] = {{-1, qRgb(0, 255, 0)}, {2, qRgb(0, 0, 0)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.printerColours);
+        TNXWAdvDrawListOS dl;
+        OpenDrawing(dl);
+        AddCell(dl, "A4", taCount, {{daPoint, {900, 900}}}, 0x00FF00, 1);
+        // A polygon highlight stored blue, from (200, 200) to (400, 400) in drawing units.
+        dl.CurrentList()->SetText(QStringLiteral("2,900,900\r\n23,200,200,1,0,16711680,255\r\n24,400,200,\r\n"
+                                                 "24,400,400,\r\n25,200,400"));
+        QPainter screen;
+        dl.Annotation()->Canvas = &screen;
+        dl.SetFactor(1);
+        dl.XRes = 100;
+        dl.YRes = 100;
+        dl.PrinterColors = c.printerColours;
+        // Half a device pixel per drawing unit: the highlight's left edge prints at x = 100.
+        QImage img(600, 600, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        dl.RenderPrintPage(&p, img.rect(), false, 50, 50, 0, 0, "1:1", 1);
+        p.end();
+        EXPECT_EQ(img.pixel(100, 150), c.edge);
+        EXPECT_EQ(img.pixel(200, 150), c.edge);
+        EXPECT_EQ(img.pixel(400, 150), qRgb(255, 255, 255)); // nothing where the screen mapping would put it
+        // The annotation is given back to the screen afterwards.
+        EXPECT_EQ(dl.Annotation()->Canvas, &screen);
+        QPoint back;
+        dl.Annotation()->OffsetScalePointEvent(10, 20, back, nullptr);
+        EXPECT_EQ(back, dl.ScreenPoint(10, 20));
+    }
+}
+
 bool paintedIn(const QImage &img, const QRect &r)
 {
     for (int y = r.top(); y <= r.bottom(); ++y)
