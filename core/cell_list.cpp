@@ -246,6 +246,21 @@ void TNXWCustomCellList::setStyleInfo(int FillStyle, TColor LineColor, quint8 Li
     UpdateCellString();
 }
 
+void TNXWCustomCellList::setScaleInfo(int Units, const QString &Scale, double Factor)
+{
+    fCellInfo->Units = Units;
+    fCellInfo->Scale = Scale;
+    fCellInfo->Factor = Factor;
+    UpdateCellString();
+}
+
+void TNXWCustomCellList::setRoundingInfo(int Rounding, bool RoundUp)
+{
+    fCellInfo->Rounding = Rounding;
+    fCellInfo->RoundUp = RoundUp;
+    UpdateCellString();
+}
+
 void TNXWCustomCellList::updateMinMax()
 {
     TNXWPointList *points = fCellInfo->PointList();
@@ -303,21 +318,6 @@ void TNXWCellList::SetDrawingIndex(int Value)
     }
 }
 
-void TNXWCellList::setScaleInfo(int Units, const QString &Scale, double Factor)
-{
-    fCellInfo->Units = Units;
-    fCellInfo->Scale = Scale;
-    fCellInfo->Factor = Factor;
-    UpdateCellString();
-}
-
-void TNXWCellList::setRoundingInfo(int Rounding, bool RoundUp)
-{
-    fCellInfo->Rounding = Rounding;
-    fCellInfo->RoundUp = RoundUp;
-    UpdateCellString();
-}
-
 void TNXWCellList::SetStyleModified(bool Value)
 {
     if (fCellInfo->StyleModified != Value) {
@@ -354,21 +354,6 @@ void TNXWCellListOS::SetDrawingIndex(int Value)
         fCellInfo->DrawingIndex = Value;
         UpdateCellString();
     }
-}
-
-void TNXWCellListOS::setScaleInfo(int Units, const QString &Scale, double Factor)
-{
-    fCellInfo->Units = Units;
-    fCellInfo->Scale = Scale;
-    fCellInfo->Factor = Factor;
-    UpdateCellString();
-}
-
-void TNXWCellListOS::setRoundingInfo(int Rounding, bool RoundUp)
-{
-    fCellInfo->Rounding = Rounding;
-    fCellInfo->RoundUp = RoundUp;
-    UpdateCellString();
 }
 
 bool TNXWCellListOS::IsEmpty() const

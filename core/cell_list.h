@@ -107,8 +107,9 @@ public:
 
     // Sets the five style fields without marking the style as changed by hand, then stores.
     void setStyleInfo(int FillStyle, TColor LineColor, quint8 LineStyle, int LineWidth, TKVPointStyle PointStyle);
-    virtual void setScaleInfo(int Units, const QString &Scale, double Factor) = 0;
-    virtual void setRoundingInfo(int Rounding, bool RoundUp) = 0;
+    // Both record kinds store the scale and the rounding the same way.
+    virtual void setScaleInfo(int Units, const QString &Scale, double Factor);
+    virtual void setRoundingInfo(int Rounding, bool RoundUp);
     // Takes the extents of the current cell's points.
     void updateMinMax();
 
@@ -142,8 +143,6 @@ public:
     void SetFillStyle(int Value) override;
     int DrawingIndex() const override { return fCellInfo->DrawingIndex; }
     void SetDrawingIndex(int Value) override;
-    void setScaleInfo(int Units, const QString &Scale, double Factor) override;
-    void setRoundingInfo(int Rounding, bool RoundUp) override;
 
     bool StyleModified() const { return fCellInfo->StyleModified; }
     void SetStyleModified(bool Value);
@@ -164,8 +163,6 @@ public:
 
     int DrawingIndex() const override { return fCellInfo->DrawingIndex; }
     void SetDrawingIndex(int Value) override;
-    void setScaleInfo(int Units, const QString &Scale, double Factor) override;
-    void setRoundingInfo(int Rounding, bool RoundUp) override;
 
     TNXWCellInfoOS &Info() const { return static_cast<TNXWCellInfoOS &>(*fCellInfo); }
 

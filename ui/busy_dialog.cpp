@@ -184,6 +184,53 @@ void TBusyRun::RethrowFailure()
     }
 }
 
+void TBusyRun::CancelClick()
+{
+    CancelPressed = true;
+    fWidgets.CancelLabel->show();
+    fWidgets.Cancel->hide();
+    QCoreApplication::processEvents();
+}
+
+void TBusyRun::RejectAsCancel()
+{
+    if (CancelVisible() && !fWidgets.Cancel->isHidden())
+        CancelClick();
+}
+
+void TBusyRun::SetCancelVisible(bool visible)
+{
+    if (visible != CancelVisible()) {
+        fWidgets.ButtonPanel->setVisible(visible);
+        fForm->resize(fForm->width(), fForm->height() + (visible ? kButtonPanelHeight : -kButtonPanelHeight));
+    }
+    fWidgets.CancelLabel->hide();
+    fWidgets.Cancel->show();
+}
+
+void TBusyRun::SetProgressVisible(bool visible)
+{
+    if (ProgressVisible() != visible)
+        fWidgets.ProgressPanel->setVisible(visible);
+}
+
+void TBusyRun::SetProgressMax(int value)
+{
+    if (fWidgets.Gauge->maximum() != value)
+        fWidgets.Gauge->setMaximum(value);
+}
+
+void TBusyRun::SetProgress(int value, bool processEvents)
+{
+    value = clampToGauge(fWidgets.Gauge, value);
+    if (fWidgets.Gauge->value() != value)
+        fWidgets.Gauge->setValue(value);
+    if (processEvents)
+        QCoreApplication::processEvents();
+    if (UseTimer)
+        WaitForTimer();
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // TdlgAdvBusy
 
@@ -238,6 +285,7 @@ TdlgAdvBusy::TdlgAdvBusy(QWidget *parent)
     lblCancel = new QLabel(kCancelling, pnlButtons);
     lblCancel->adjustSize();
     lblCancel->hide();
+    fRun.Attach({Gauge1, Panel1, pnlButtons, btnCancel, lblCancel});
     pnlButtons->resize(pnlButtons->width(), kButtonPanelHeight);
     SetButtonsAlign(alBottom);
 
@@ -277,12 +325,6 @@ bool TdlgAdvBusy::event(QEvent *event)
     return TdlgAdvBasePanelNP::event(event);
 }
 
-void TdlgAdvBusy::reject()
-{
-    if (CancelVisible() && !btnCancel->isHidden())
-        btnCancelClick();
-}
-
 void TdlgAdvBusy::pnlButtonsResize()
 {
     TdlgAdvBasePanelNP::pnlButtonsResize();
@@ -290,46 +332,6 @@ void TdlgAdvBusy::pnlButtonsResize()
         return;
     btnCancel->move((pnlButtons->width() - btnCancel->width()) / 2, (pnlButtons->height() - btnCancel->height()) / 2);
     lblCancel->move((pnlButtons->width() - lblCancel->width()) / 2, (pnlButtons->height() - lblCancel->height()) / 2);
-}
-
-void TdlgAdvBusy::btnCancelClick()
-{
-    fRun.CancelPressed = true;
-    lblCancel->show();
-    btnCancel->hide();
-    QCoreApplication::processEvents();
-}
-
-void TdlgAdvBusy::SetCancelVisible(bool visible)
-{
-    if (visible != CancelVisible()) {
-        pnlButtons->setVisible(visible);
-        const int h = kButtonPanelHeight;
-        resize(width(), height() + (visible ? h : -h));
-    }
-    lblCancel->hide();
-    btnCancel->show();
-}
-
-void TdlgAdvBusy::SetProgress(int value)
-{
-    value = clampToGauge(Gauge1, value);
-    if (Gauge1->value() != value)
-        Gauge1->setValue(value);
-    if (UseTimer())
-        fRun.WaitForTimer();
-}
-
-void TdlgAdvBusy::SetProgressMax(int value)
-{
-    if (Gauge1->maximum() != value)
-        Gauge1->setMaximum(value);
-}
-
-void TdlgAdvBusy::SetProgressVisible(bool visible)
-{
-    if (ProgressVisible() != visible)
-        Panel1->setVisible(visible);
 }
 
 QString TdlgAdvBusy::StatusMessage() const
@@ -353,66 +355,6 @@ TAdvBusyDialog::TAdvBusyDialog(QWidget *AOwner)
 }
 
 TAdvBusyDialog::~TAdvBusyDialog() = default;
-
-bool TAdvBusyDialog::UseTimer() const
-{
-    return Form() ? Form()->UseTimer() : fUseTimer;
-}
-
-void TAdvBusyDialog::SetUseTimer(bool on)
-{
-    fUseTimer = on;
-    if (Form())
-        Form()->SetUseTimer(on);
-}
-
-int TAdvBusyDialog::ProgressMax() const
-{
-    return Form() ? Form()->ProgressMax() : fProgressMax;
-}
-
-void TAdvBusyDialog::SetProgressMax(int value)
-{
-    fProgressMax = value;
-    if (Form())
-        Form()->SetProgressMax(value);
-}
-
-int TAdvBusyDialog::Progress() const
-{
-    return Form() ? Form()->Progress() : fProgress;
-}
-
-void TAdvBusyDialog::SetProgress(int value)
-{
-    fProgress = value;
-    if (Form())
-        Form()->SetProgress(value);
-}
-
-bool TAdvBusyDialog::ProgressVisible() const
-{
-    return Form() ? Form()->ProgressVisible() : fProgressVisible;
-}
-
-void TAdvBusyDialog::SetProgressVisible(bool visible)
-{
-    fProgressVisible = visible;
-    if (Form())
-        Form()->SetProgressVisible(visible);
-}
-
-bool TAdvBusyDialog::CancelVisible() const
-{
-    return Form() ? Form()->CancelVisible() : fCancelVisible;
-}
-
-void TAdvBusyDialog::SetCancelVisible(bool visible)
-{
-    fCancelVisible = visible;
-    if (Form())
-        Form()->SetCancelVisible(visible);
-}
 
 QString TAdvBusyDialog::StatusMessage() const
 {
@@ -558,6 +500,7 @@ TdlgBusy::TdlgBusy(QWidget *parent)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->addWidget(Label3);
     layout->SetAlign(Panel5, alClient);
+    fRun.Attach({Gauge1, Panel1, Panel2, btnCancel, lblCancel});
 
     OnActivate = [this] {
         lblCancel->hide();
@@ -577,12 +520,6 @@ bool TdlgBusy::event(QEvent *event)
     return TForm::event(event);
 }
 
-void TdlgBusy::reject()
-{
-    if (CancelVisible() && !btnCancel->isHidden())
-        btnCancelClick();
-}
-
 void TdlgBusy::Reset()
 {
     fRun.Reset();
@@ -594,46 +531,6 @@ void TdlgBusy::Reset()
         move((screen.Size.width() - width()) / 2, (screen.Size.height() - height()) / 2);
     else
         move(main->x() + (main->width() - width()) / 2, main->y() + (main->height() - height()) / 2);
-}
-
-void TdlgBusy::btnCancelClick()
-{
-    fRun.CancelPressed = true;
-    lblCancel->show();
-    btnCancel->hide();
-    QCoreApplication::processEvents();
-}
-
-void TdlgBusy::SetCancelVisible(bool visible)
-{
-    if (visible != CancelVisible()) {
-        Panel2->setVisible(visible);
-        resize(width(), height() + (visible ? kButtonPanelHeight : -kButtonPanelHeight));
-    }
-    lblCancel->hide();
-    btnCancel->show();
-}
-
-void TdlgBusy::SetProgress(int value)
-{
-    value = clampToGauge(Gauge1, value);
-    if (Gauge1->value() != value)
-        Gauge1->setValue(value);
-    QCoreApplication::processEvents();
-    if (UseTimer())
-        fRun.WaitForTimer();
-}
-
-void TdlgBusy::SetProgressMax(int value)
-{
-    if (Gauge1->maximum() != value)
-        Gauge1->setMaximum(value);
-}
-
-void TdlgBusy::SetProgressVisible(bool visible)
-{
-    if (ProgressVisible() != visible)
-        Panel1->setVisible(visible);
 }
 
 QString TdlgBusy::StatusMessage() const

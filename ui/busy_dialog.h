@@ -21,6 +21,7 @@
 #include "ui/base_dialog.h"
 
 class QLabel;
+class QPushButton;
 
 TVXL_DECLARE_EXCEPTION(eNoExecuteException);
 
@@ -76,8 +77,31 @@ public:
     // The exception the operation ended with, raised again (for Execute once the window has closed).
     void RethrowFailure();
 
+    // The widgets a form shows the run in, handed over once it has built them.
+    struct Widgets {
+        QProgressBar *Gauge = nullptr;
+        QWidget *ProgressPanel = nullptr;
+        QWidget *ButtonPanel = nullptr;
+        QPushButton *Cancel = nullptr;
+        QLabel *CancelLabel = nullptr;
+    };
+    void Attach(const Widgets &widgets) { fWidgets = widgets; }
+    // Cancel pressed: the button gives way to the "Cancelling" line at once.
+    void CancelClick();
+    // Escape acts as Cancel while the button is there.
+    void RejectAsCancel();
+    bool CancelVisible() const { return !fWidgets.ButtonPanel->isHidden(); }
+    // The button panel comes and goes with the form growing and shrinking by its height.
+    void SetCancelVisible(bool visible);
+    bool ProgressVisible() const { return !fWidgets.ProgressPanel->isHidden(); }
+    void SetProgressVisible(bool visible);
+    void SetProgressMax(int value);
+    // Moves the gauge, processing events first when asked, then waits for the timer while UseTimer is set.
+    void SetProgress(int value, bool processEvents);
+
 private:
     QWidget *fForm;
+    Widgets fWidgets;
     QTimer fTimer;
     bool fExecuting = false;
     bool fRunPosted = false;
@@ -100,14 +124,14 @@ public:
     void SetUseTimer(bool on) { fRun.UseTimer = on; }
     QTimer *Timer1() { return fRun.Timer(); }
 
-    bool CancelVisible() const { return !pnlButtons->isHidden(); }
-    void SetCancelVisible(bool visible);
+    bool CancelVisible() const { return fRun.CancelVisible(); }
+    void SetCancelVisible(bool visible) { fRun.SetCancelVisible(visible); }
     int Progress() const { return Gauge1->value(); }
-    void SetProgress(int value);
+    void SetProgress(int value) { fRun.SetProgress(value, false); }
     int ProgressMax() const { return Gauge1->maximum(); }
-    void SetProgressMax(int value);
-    bool ProgressVisible() const { return !Panel1->isHidden(); }
-    void SetProgressVisible(bool visible);
+    void SetProgressMax(int value) { fRun.SetProgressMax(value); }
+    bool ProgressVisible() const { return fRun.ProgressVisible(); }
+    void SetProgressVisible(bool visible) { fRun.SetProgressVisible(visible); }
     QString StatusMessage() const;
     void SetStatusMessage(const QString &text);
 
@@ -117,7 +141,7 @@ public:
     void PostRun() { fRun.PostRun(); }
     void RethrowFailure() { fRun.RethrowFailure(); }
 
-    void btnCancelClick();
+    void btnCancelClick() { fRun.CancelClick(); }
 
     TNXWAdvGroupBox *gbxOuter;
     TNXWAdvGroupBox *gbxHourGlass;
@@ -131,7 +155,7 @@ public:
 
     void PosSaverRestoring(void *Sender) override;
     // Escape asks the operation to stop, as the Cancel button does; it never takes the window from under it.
-    void reject() override;
+    void reject() override { fRun.RejectAsCancel(); }
 
 protected:
     void FormActivate() override;
@@ -156,16 +180,17 @@ public:
     // The progress timer's interval (ms) for forms created from now on.
     int TimerInterval = BusyTimerInterval;
 
-    bool UseTimer() const;
-    void SetUseTimer(bool on);
-    int ProgressMax() const;
-    void SetProgressMax(int value);
-    int Progress() const;
-    void SetProgress(int value);
-    bool ProgressVisible() const;
-    void SetProgressVisible(bool visible);
-    bool CancelVisible() const;
-    void SetCancelVisible(bool visible);
+    // Kept by the component and handed to the form, which answers for them while it exists.
+    bool UseTimer() const { return fromForm(&TdlgAdvBusy::UseTimer, fUseTimer); }
+    void SetUseTimer(bool on) { toForm(&TdlgAdvBusy::SetUseTimer, fUseTimer, on); }
+    int ProgressMax() const { return fromForm(&TdlgAdvBusy::ProgressMax, fProgressMax); }
+    void SetProgressMax(int value) { toForm(&TdlgAdvBusy::SetProgressMax, fProgressMax, value); }
+    int Progress() const { return fromForm(&TdlgAdvBusy::Progress, fProgress); }
+    void SetProgress(int value) { toForm(&TdlgAdvBusy::SetProgress, fProgress, value); }
+    bool ProgressVisible() const { return fromForm(&TdlgAdvBusy::ProgressVisible, fProgressVisible); }
+    void SetProgressVisible(bool visible) { toForm(&TdlgAdvBusy::SetProgressVisible, fProgressVisible, visible); }
+    bool CancelVisible() const { return fromForm(&TdlgAdvBusy::CancelVisible, fCancelVisible); }
+    void SetCancelVisible(bool visible) { toForm(&TdlgAdvBusy::SetCancelVisible, fCancelVisible, visible); }
     // Empty and unsettable without a form.
     QString StatusMessage() const;
     void SetStatusMessage(const QString &text);
@@ -183,6 +208,17 @@ public:
     void FocusOnDialog();
 
 private:
+    template <typename V> V fromForm(V (TdlgAdvBusy::*get)() const, V stored) const
+    {
+        return Form() ? (Form()->*get)() : stored;
+    }
+    template <typename V> void toForm(void (TdlgAdvBusy::*set)(V), V &stored, V value)
+    {
+        stored = value;
+        if (Form())
+            (Form()->*set)(value);
+    }
+
     bool fUseTimer = false;
     int fProgressMax = 0;
     int fProgress = 0;
@@ -209,14 +245,14 @@ public:
     void SetUseTimer(bool on) { fRun.UseTimer = on; }
     QTimer *Timer1() { return fRun.Timer(); }
 
-    bool CancelVisible() const { return !Panel2->isHidden(); }
-    void SetCancelVisible(bool visible);
+    bool CancelVisible() const { return fRun.CancelVisible(); }
+    void SetCancelVisible(bool visible) { fRun.SetCancelVisible(visible); }
     int Progress() const { return Gauge1->value(); }
-    void SetProgress(int value);
+    void SetProgress(int value) { fRun.SetProgress(value, true); }
     int ProgressMax() const { return Gauge1->maximum(); }
-    void SetProgressMax(int value);
-    bool ProgressVisible() const { return !Panel1->isHidden(); }
-    void SetProgressVisible(bool visible);
+    void SetProgressMax(int value) { fRun.SetProgressMax(value); }
+    bool ProgressVisible() const { return fRun.ProgressVisible(); }
+    void SetProgressVisible(bool visible) { fRun.SetProgressVisible(visible); }
     QString StatusMessage() const;
     void SetStatusMessage(const QString &text);
 
@@ -225,8 +261,8 @@ public:
     void PostRun() { fRun.PostRun(); }
     void RethrowFailure() { fRun.RethrowFailure(); }
 
-    void btnCancelClick();
-    void reject() override;
+    void btnCancelClick() { fRun.CancelClick(); }
+    void reject() override { fRun.RejectAsCancel(); }
 
     QWidget *Panel1;
     QWidget *Panel2;
