@@ -392,19 +392,30 @@ QString TNXWCellInfoOS::MakeDefaultString(int Version, const QString &Name) cons
     return TNXWCustomCellInfo::MakeDefaultString(Version, Name) + MakeInfoSuffix();
 }
 
+bool LayerShownIn(const QString &Bits, int i)
+{
+    if (i < 0 || i >= Bits.size())
+        return true;
+    return Bits.at(i) == QLatin1Char('1');
+}
+
+bool SetLayerShownIn(QString &Bits, int i, bool Shown)
+{
+    // No drawing has a million layers; an index that large is a caller's slip, not a reason to allocate.
+    if (i < 0 || i >= MaxLayerIndex)
+        return false;
+    if (i >= Bits.size())
+        Bits.append(QString(i + 2 - Bits.size(), QLatin1Char('1')));
+    Bits[i] = Shown ? QLatin1Char('1') : QLatin1Char('0');
+    return true;
+}
+
 bool TNXWCellInfoOS::getLayerVisible(int i) const
 {
-    if (i < 0 || i >= LayersVisible.size())
-        return true;
-    return LayersVisible.at(i) == QLatin1Char('1');
+    return LayerShownIn(LayersVisible, i);
 }
 
 void TNXWCellInfoOS::setLayerVisible(int i, bool Shown)
 {
-    // No drawing has a million layers; an index that large is a caller's slip, not a reason to allocate.
-    if (i < 0 || i >= MaxLayerIndex)
-        return;
-    if (i >= LayersVisible.size())
-        LayersVisible.append(QString(i + 2 - LayersVisible.size(), QLatin1Char('1')));
-    LayersVisible[i] = Shown ? QLatin1Char('1') : QLatin1Char('0');
+    SetLayerShownIn(LayersVisible, i, Shown);
 }

@@ -596,19 +596,13 @@ void TNXWDrawingListOS::SetOriginY(double Value)
 
 bool TNXWDrawingListOS::getLayerVisible(int i) const
 {
-    if (i < 0 || i >= fLayersVisible.size())
-        return true;
-    return fLayersVisible.at(i) == QLatin1Char('1');
+    return LayerShownIn(fLayersVisible, i);
 }
 
 void TNXWDrawingListOS::setLayerVisible(int i, bool Shown)
 {
-    if (i < 0 || i >= MaxLayerIndex)
-        return;
-    if (i >= fLayersVisible.size())
-        fLayersVisible.append(QString(i + 2 - fLayersVisible.size(), QLatin1Char('1')));
-    fLayersVisible[i] = Shown ? QLatin1Char('1') : QLatin1Char('0');
-    UpdateDrawingString();
+    if (SetLayerShownIn(fLayersVisible, i, Shown))
+        UpdateDrawingString();
 }
 
 int TNXWDrawingListOS::LayerCount() const

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <string>
 
-QString SplitFirst(QString &Text, QChar Delimiter)
+namespace {
+
+// The text before the delimiter at `at` is returned and removed with the delimiter; without one (at < 0) the
+// whole text is the field and nothing is left.
+QString takeField(QString &Text, qsizetype at)
 {
-    const qsizetype at = Text.indexOf(Delimiter);
     if (at < 0) {
         QString field;
         field.swap(Text);
@@ -17,6 +20,13 @@ QString SplitFirst(QString &Text, QChar Delimiter)
     QString field = Text.left(at);
     Text.remove(0, at + 1);
     return field;
+}
+
+} // namespace
+
+QString SplitFirst(QString &Text, QChar Delimiter)
+{
+    return takeField(Text, Text.indexOf(Delimiter));
 }
 
 QString SplitComma(QString &Text)
@@ -46,16 +56,8 @@ QString SplitDot(QString &Text)
 
 QString SplitLast(QString &Text, QChar Delimiter)
 {
-    const qsizetype at = Text.lastIndexOf(Delimiter);
-    if (at < 0) {
-        QString field;
-        field.swap(Text);
-        return field;
-    }
     // The whole tail is kept, however long: cutting it would lose part of the text.
-    QString field = Text.left(at);
-    Text.remove(0, at + 1);
-    return field;
+    return takeField(Text, Text.lastIndexOf(Delimiter));
 }
 
 QString SplitLastComma(QString &Text)

@@ -137,19 +137,10 @@ TdlgAdvAnnotate::TdlgAdvAnnotate(QWidget *parent) : TdlgAdvBasePanelNP(parent), 
         fLineColor = cmbLineColor->SelectedColor();
         setMemoColour(fLineColor);
     };
-    connect(afsDialog, &TAdvFormStyler::StyleChanged, this, [this](TTMSStyle s) { applyStyle(s); });
-    applyStyle(afsDialog->Style());
+    ThemeLineControls(afsDialog, cmbLineStyle, cmbLineColor, seLineWidth);
 
     SetLineColor(0);
     layoutStyleGroup();
-}
-
-void TdlgAdvAnnotate::applyStyle(TTMSStyle Style)
-{
-    cmbLineStyle->SetComponentStyle(Style);
-    cmbLineColor->SetStyle(Style);
-    const QColor border = ColorToQColor(StyleFormColor(Style));
-    seLineWidth->setStyleSheet(QStringLiteral("QSpinBox { border: 1px solid %1; }").arg(border.name()));
 }
 
 TColor TdlgAdvAnnotate::LineColor() const

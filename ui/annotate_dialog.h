@@ -84,7 +84,6 @@ private:
     void btnHelpClick();
     void layoutStyleGroup();
     void setMemoColour(TColor Colour);
-    void applyStyle(TTMSStyle Style);
 
     TColor fLineColor = 0;
     bool fTakeoffCell = false;

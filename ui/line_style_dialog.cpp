@@ -121,20 +121,11 @@ TdlgAdvLineStyle::TdlgAdvLineStyle(QWidget *parent) : TdlgAdvBasePanelNP(parent)
         if (!fSettingLocation)
             QApplication::postEvent(this, new QEvent(MessageEventType(WM_UPDOWN_STEP)));
     });
-    connect(afsDialog, &TAdvFormStyler::StyleChanged, this, [this](TTMSStyle s) { applyStyle(s); });
-    applyStyle(afsDialog->Style());
+    ThemeLineControls(afsDialog, cmbLineStyle, cmbLineColor, seLineWidth);
 
     SetShowArrow(true);
     updatePositionControls();
     layoutMain();
-}
-
-void TdlgAdvLineStyle::applyStyle(TTMSStyle Style)
-{
-    cmbLineStyle->SetComponentStyle(Style);
-    cmbLineColor->SetStyle(Style);
-    const QColor border = ColorToQColor(StyleFormColor(Style));
-    seLineWidth->setStyleSheet(QStringLiteral("QSpinBox { border: 1px solid %1; }").arg(border.name()));
 }
 
 int TdlgAdvLineStyle::LineStyle() const

@@ -87,7 +87,6 @@ private:
     void pickerClicked();
     void layoutMain();
     void layoutArrowGroup();
-    void applyStyle(TTMSStyle Style);
 
     QString fCommentLines;
     QStringList slComments;

@@ -166,83 +166,72 @@ bool TNXWSaver::sectionEmpty() const
     return fIniFile && fIniFile->ReadSection(fSection).isEmpty();
 }
 
-void TNXWSaver::saveString(const QString &Token, const QString &Value)
+template <typename IniWrite, typename RegWrite> void TNXWSaver::writeValue(IniWrite toIni, RegWrite toRegistry)
 {
     checkOpen(kOutsideSaving);
     if (fIniFile) {
-        fIniFile->WriteString(fSection, Token, Value);
+        toIni(*fIniFile);
         return;
     }
     try {
-        fRegistry->WriteString(Token, Value);
+        toRegistry(*fRegistry);
     } catch (const ERegistryException &e) {
         throw ePosSaverException(Name() + QStringLiteral(" - ") + e.Message());
     }
+}
+
+template <typename T, typename IniRead, typename RegRead>
+T TNXWSaver::readValue(IniRead fromIni, RegRead fromRegistry, T Def)
+{
+    checkOpen(kOutsideRestoring);
+    if (fIniFile)
+        return fromIni(*fIniFile);
+    try {
+        return fromRegistry(*fRegistry);
+    } catch (const ERegistryException &) {
+        return Def;
+    }
+}
+
+void TNXWSaver::saveString(const QString &Token, const QString &Value)
+{
+    writeValue([&](TIniFile &ini) { ini.WriteString(fSection, Token, Value); },
+               [&](TRegistry &reg) { reg.WriteString(Token, Value); });
 }
 
 void TNXWSaver::saveInteger(const QString &Token, int Value)
 {
-    checkOpen(kOutsideSaving);
-    if (fIniFile) {
-        fIniFile->WriteInteger(fSection, Token, Value);
-        return;
-    }
-    try {
-        fRegistry->WriteInteger(Token, Value);
-    } catch (const ERegistryException &e) {
-        throw ePosSaverException(Name() + QStringLiteral(" - ") + e.Message());
-    }
+    writeValue([&](TIniFile &ini) { ini.WriteInteger(fSection, Token, Value); },
+               [&](TRegistry &reg) { reg.WriteInteger(Token, Value); });
 }
 
 void TNXWSaver::saveBool(const QString &Token, bool Value)
 {
-    checkOpen(kOutsideSaving);
-    if (fIniFile) {
-        fIniFile->WriteBool(fSection, Token, Value);
-        return;
-    }
-    try {
-        fRegistry->WriteBool(Token, Value);
-    } catch (const ERegistryException &e) {
-        throw ePosSaverException(Name() + QStringLiteral(" - ") + e.Message());
-    }
+    writeValue([&](TIniFile &ini) { ini.WriteBool(fSection, Token, Value); },
+               [&](TRegistry &reg) { reg.WriteBool(Token, Value); });
 }
 
 QString TNXWSaver::restoreString(const QString &Token, const QString &Def)
 {
-    checkOpen(kOutsideRestoring);
-    if (fIniFile)
-        return fIniFile->ReadString(fSection, Token, Def);
-    try {
-        const QString s = fRegistry->ReadString(Token);
-        return s.isEmpty() ? Def : s;
-    } catch (const ERegistryException &) {
-        return Def;
-    }
+    return readValue(
+        [&](TIniFile &ini) { return ini.ReadString(fSection, Token, Def); },
+        [&](TRegistry &reg) {
+            const QString s = reg.ReadString(Token);
+            return s.isEmpty() ? Def : s;
+        },
+        Def);
 }
 
 int TNXWSaver::restoreInteger(const QString &Token, int Def)
 {
-    checkOpen(kOutsideRestoring);
-    if (fIniFile)
-        return fIniFile->ReadInteger(fSection, Token, Def);
-    try {
-        return fRegistry->ReadInteger(Token);
-    } catch (const ERegistryException &) {
-        return Def;
-    }
+    return readValue([&](TIniFile &ini) { return ini.ReadInteger(fSection, Token, Def); },
+                     [&](TRegistry &reg) { return reg.ReadInteger(Token); }, Def);
 }
 
 bool TNXWSaver::restoreBool(const QString &Token, bool Def)
 {
-    checkOpen(kOutsideRestoring);
-    if (fIniFile)
-        return fIniFile->ReadBool(fSection, Token, Def);
-    try {
-        return fRegistry->ReadBool(Token);
-    } catch (const ERegistryException &) {
-        return Def;
-    }
+    return readValue([&](TIniFile &ini) { return ini.ReadBool(fSection, Token, Def); },
+                     [&](TRegistry &reg) { return reg.ReadBool(Token); }, Def);
 }
 
 void TNXWSaver::eraseValue(const QString &Token)

@@ -79,6 +79,11 @@ protected:
     void checkOpen(const char *outsideMessage) const;
 
 private:
+    // One value written to the open INI store or the registry; a registry failure is raised with the saver's name.
+    template <typename IniWrite, typename RegWrite> void writeValue(IniWrite toIni, RegWrite toRegistry);
+    // One value read from the open store; a registry failure answers Def.
+    template <typename T, typename IniRead, typename RegRead> T readValue(IniRead fromIni, RegRead fromRegistry, T Def);
+
     QPointer<QObject> fOwner;
     QString fIniSection;
     QString fSection; // the section of the open INI store

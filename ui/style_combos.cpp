@@ -2,9 +2,12 @@
 
 #include "core/vocabulary.h"
 #include "platform/vcl/image_list.h"
+#include "ui/color_lookup.h"
+#include "ui/color_wheel.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 
@@ -251,4 +254,17 @@ void TNXWAdvGroupBox::SetComponentStyle(TTMSStyle AStyle)
     else if (AStyle == tsOffice2016Gray)
         SetFontColor(WinColor(kWindowText));
     update();
+}
+
+void ThemeLineControls(TAdvFormStyler *Styler, TNXWAdvComboBox *LineStyle, TNXWAdvColorLookup *LineColor,
+                       QSpinBox *LineWidth)
+{
+    const auto apply = [LineStyle, LineColor, LineWidth](TTMSStyle Style) {
+        LineStyle->SetComponentStyle(Style);
+        LineColor->SetStyle(Style);
+        const QColor border = ColorToQColor(StyleFormColor(Style));
+        LineWidth->setStyleSheet(QStringLiteral("QSpinBox { border: 1px solid %1; }").arg(border.name()));
+    };
+    QObject::connect(Styler, &TAdvFormStyler::StyleChanged, LineWidth, apply);
+    apply(Styler->Style());
 }

@@ -10,7 +10,9 @@
 #include "platform/uipack/controls.h"
 #include "platform/uipack/stylers.h"
 
+class QSpinBox;
 class TImageList;
+class TNXWAdvColorLookup;
 
 class TNXWAdvComboBox : public TAdvComboBox
 {
@@ -105,3 +107,8 @@ public:
     explicit TNXWAdvGroupBox(QWidget *parent = nullptr);
     void SetComponentStyle(TTMSStyle AStyle) override;
 };
+
+// The line style combo, colour lookup and width box of the line dialogs take the form's theme now and whenever it
+// changes.
+void ThemeLineControls(TAdvFormStyler *Styler, TNXWAdvComboBox *LineStyle, TNXWAdvColorLookup *LineColor,
+                       QSpinBox *LineWidth);

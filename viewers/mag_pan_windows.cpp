@@ -16,6 +16,14 @@
 
 namespace {
 
+// The component keeps an event and hands it to its window whenever there is one.
+template <typename Event, typename Form> void keepAndPass(Event &kept, Event value, Form *form, Event Form::*member)
+{
+    kept = std::move(value);
+    if (form)
+        form->*member = kept;
+}
+
 constexpr int kBottomPanelHeight = 26;
 constexpr int kResizeSettleMs = 1000;
 constexpr int kDefaultMagnifierZoom = 100;
@@ -744,16 +752,12 @@ void TNXWAdvLMagPan_Base::SetPictureRect(const TRect &value)
 
 void TNXWAdvLMagPan_Base::SetOnPaintDrawing(TNXWMagPanPaintEvent value)
 {
-    fOnPaintDrawing = std::move(value);
-    if (TfrmAdvLMagPan_Base *f = RasterForm())
-        f->OnPaintDrawing = fOnPaintDrawing;
+    keepAndPass(fOnPaintDrawing, std::move(value), RasterForm(), &TfrmAdvLMagPan_Base::OnPaintDrawing);
 }
 
 void TNXWAdvLMagPan_Base::SetOnZoom(TZoomNotifyEvent value)
 {
-    fOnZoom = std::move(value);
-    if (TfrmAdvLMagPan_Base *f = RasterForm())
-        f->OnZoom = fOnZoom;
+    keepAndPass(fOnZoom, std::move(value), RasterForm(), &TfrmAdvLMagPan_Base::OnZoom);
 }
 
 void TNXWAdvLMagPan_Base::ShowWindow()
@@ -796,23 +800,17 @@ void TNXWAdvLPan::SetPanRectZoom(const TRect &NewPanRect, int NewZoom)
 
 void TNXWAdvLPan::SetOnPan(TPanNotifyEvent value)
 {
-    fOnPan = std::move(value);
-    if (TfrmAdvLPan *f = PanForm())
-        f->OnPan = fOnPan;
+    keepAndPass(fOnPan, std::move(value), PanForm(), &TfrmAdvLPan::OnPan);
 }
 
 void TNXWAdvLPan::SetOnStartPan(TNotifyEvent value)
 {
-    FOnStartPan = std::move(value);
-    if (TfrmAdvLPan *f = PanForm())
-        f->OnStartPan = FOnStartPan;
+    keepAndPass(FOnStartPan, std::move(value), PanForm(), &TfrmAdvLPan::OnStartPan);
 }
 
 void TNXWAdvLPan::SetOnStopPan(TNotifyEvent value)
 {
-    FOnStopPan = std::move(value);
-    if (TfrmAdvLPan *f = PanForm())
-        f->OnStopPan = FOnStopPan;
+    keepAndPass(FOnStopPan, std::move(value), PanForm(), &TfrmAdvLPan::OnStopPan);
 }
 
 void TNXWAdvLPan::ShowWindow()
