@@ -108,6 +108,29 @@ private:
     std::exception_ptr fFailure;
 };
 
+// What both busy forms answer from their TBusyRun fRun and gauge Gauge1. ProcessOnProgress: every progress step lets
+// pending events through (the plain form has no theme timer doing it).
+#define TVXL_BUSY_FORM_RUN(ProcessOnProgress)                                                                       \
+    bool CancelPressed() const { return fRun.CancelPressed; }                                                       \
+    void SetCancelPressed(bool value) { fRun.CancelPressed = value; }                                               \
+    bool Executing() const { return fRun.Executing(); }                                                             \
+    TNotifyEvent &OnExecute() { return fRun.OnExecute; }                                                            \
+    bool UseTimer() const { return fRun.UseTimer; }                                                                 \
+    void SetUseTimer(bool on) { fRun.UseTimer = on; }                                                               \
+    QTimer *Timer1() { return fRun.Timer(); }                                                                       \
+    bool CancelVisible() const { return fRun.CancelVisible(); }                                                     \
+    void SetCancelVisible(bool visible) { fRun.SetCancelVisible(visible); }                                         \
+    int Progress() const { return Gauge1->value(); }                                                                \
+    void SetProgress(int value) { fRun.SetProgress(value, ProcessOnProgress); }                                     \
+    int ProgressMax() const { return Gauge1->maximum(); }                                                           \
+    void SetProgressMax(int value) { fRun.SetProgressMax(value); }                                                  \
+    bool ProgressVisible() const { return fRun.ProgressVisible(); }                                                 \
+    void SetProgressVisible(bool visible) { fRun.SetProgressVisible(visible); }                                     \
+    /* Execute on a window already on screen asks it to run again (which aborts a running operation). */            \
+    void PostRun() { fRun.PostRun(); }                                                                              \
+    void RethrowFailure() { fRun.RethrowFailure(); }                                                                \
+    void btnCancelClick() { fRun.CancelClick(); }
+
 class TdlgAdvBusy : public TdlgAdvBasePanelNP
 {
     Q_OBJECT
@@ -116,32 +139,12 @@ public:
     explicit TdlgAdvBusy(QWidget *parent = nullptr);
 
     bool ScreenCenter = true;
-    bool CancelPressed() const { return fRun.CancelPressed; }
-    void SetCancelPressed(bool value) { fRun.CancelPressed = value; }
-    bool Executing() const { return fRun.Executing(); }
-    TNotifyEvent &OnExecute() { return fRun.OnExecute; }
-    bool UseTimer() const { return fRun.UseTimer; }
-    void SetUseTimer(bool on) { fRun.UseTimer = on; }
-    QTimer *Timer1() { return fRun.Timer(); }
-
-    bool CancelVisible() const { return fRun.CancelVisible(); }
-    void SetCancelVisible(bool visible) { fRun.SetCancelVisible(visible); }
-    int Progress() const { return Gauge1->value(); }
-    void SetProgress(int value) { fRun.SetProgress(value, false); }
-    int ProgressMax() const { return Gauge1->maximum(); }
-    void SetProgressMax(int value) { fRun.SetProgressMax(value); }
-    bool ProgressVisible() const { return fRun.ProgressVisible(); }
-    void SetProgressVisible(bool visible) { fRun.SetProgressVisible(visible); }
+    TVXL_BUSY_FORM_RUN(false)
     QString StatusMessage() const;
     void SetStatusMessage(const QString &text);
 
     // What Execute does before every run: not executing, not cancelled, no status line.
     void Reset();
-    // Execute on a window already on screen asks it to run again (which aborts a running operation).
-    void PostRun() { fRun.PostRun(); }
-    void RethrowFailure() { fRun.RethrowFailure(); }
-
-    void btnCancelClick() { fRun.CancelClick(); }
 
     TNXWAdvGroupBox *gbxOuter;
     TNXWAdvGroupBox *gbxHourGlass;
@@ -237,31 +240,13 @@ public:
     explicit TdlgBusy(QWidget *parent = nullptr);
 
     bool ScreenCenter = true;
-    bool CancelPressed() const { return fRun.CancelPressed; }
-    void SetCancelPressed(bool value) { fRun.CancelPressed = value; }
-    bool Executing() const { return fRun.Executing(); }
-    TNotifyEvent &OnExecute() { return fRun.OnExecute; }
-    bool UseTimer() const { return fRun.UseTimer; }
-    void SetUseTimer(bool on) { fRun.UseTimer = on; }
-    QTimer *Timer1() { return fRun.Timer(); }
-
-    bool CancelVisible() const { return fRun.CancelVisible(); }
-    void SetCancelVisible(bool visible) { fRun.SetCancelVisible(visible); }
-    int Progress() const { return Gauge1->value(); }
-    void SetProgress(int value) { fRun.SetProgress(value, true); }
-    int ProgressMax() const { return Gauge1->maximum(); }
-    void SetProgressMax(int value) { fRun.SetProgressMax(value); }
-    bool ProgressVisible() const { return fRun.ProgressVisible(); }
-    void SetProgressVisible(bool visible) { fRun.SetProgressVisible(visible); }
+    TVXL_BUSY_FORM_RUN(true)
     QString StatusMessage() const;
     void SetStatusMessage(const QString &text);
 
     // Not executing, not cancelled, an empty status line; placed on the screen or over the main form.
     void Reset();
-    void PostRun() { fRun.PostRun(); }
-    void RethrowFailure() { fRun.RethrowFailure(); }
 
-    void btnCancelClick() { fRun.CancelClick(); }
     void reject() override { fRun.RejectAsCancel(); }
 
     QWidget *Panel1;
