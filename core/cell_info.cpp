@@ -11,21 +11,6 @@ namespace {
 
 constexpr double EmptyExtent = std::numeric_limits<double>::max();
 
-int readInt(QString &Rest, int Def)
-{
-    return StrToIntDef(SplitComma(Rest), Def);
-}
-
-double readFloat(QString &Rest, double Def)
-{
-    return StrToFloatDef(SplitComma(Rest), Def);
-}
-
-bool readBool(QString &Rest)
-{
-    return SplitComma(Rest) == QLatin1String("1");
-}
-
 QString boolText(bool Value)
 {
     return Value ? QStringLiteral("1") : QStringLiteral("0");
@@ -195,19 +180,19 @@ QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
     CellRef = SplitEquals(rest);
     // Extents are read as whole numbers only: a fractional text reads as -1 and the extents are recomputed from
     // the points before they are used.
-    MinX = readInt(rest, -1);
-    MaxX = readInt(rest, -1);
-    MinY = readInt(rest, -1);
-    MaxY = readInt(rest, -1);
-    LineColor = readInt(rest, 0);
-    TabletAction = OrdinalToEnum(readInt(rest, 0), taNone);
-    PointStyle = OrdinalToEnum(readInt(rest, 0), kvpsCross);
-    const int lineStyle = readInt(rest, 0);
+    MinX = ReadCommaInt(rest, -1);
+    MaxX = ReadCommaInt(rest, -1);
+    MinY = ReadCommaInt(rest, -1);
+    MaxY = ReadCommaInt(rest, -1);
+    LineColor = ReadCommaInt(rest, 0);
+    TabletAction = OrdinalToEnum(ReadCommaInt(rest, 0), taNone);
+    PointStyle = OrdinalToEnum(ReadCommaInt(rest, 0), kvpsCross);
+    const int lineStyle = ReadCommaInt(rest, 0);
     LineStyle = lineStyle >= 0 && lineStyle <= 255 ? static_cast<quint8>(lineStyle) : 0;
-    FillStyle = readInt(rest, 0);
+    FillStyle = ReadCommaInt(rest, 0);
     if (Version < 2)
         FillStyle = remapOldFillStyle(FillStyle);
-    Rounding = readInt(rest, 0);
+    Rounding = ReadCommaInt(rest, 0);
     const QString scale = SplitComma(rest);
     const QString factor = SplitComma(rest);
     // An empty scale field leaves the scale the record already has.
@@ -215,7 +200,7 @@ QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
         Scale = scale;
         Factor = StrToFloatDef(factor, 0);
     }
-    LineWidth = readInt(rest, 1);
+    LineWidth = ReadCommaInt(rest, 1);
     return rest;
 }
 
@@ -261,14 +246,14 @@ QString TNXWCellInfo::MakeInfoSuffix() const
 QString TNXWCellInfo::ExtractFromString(int Version, const QString &Line)
 {
     QString rest = TNXWCustomCellInfo::ExtractFromString(Version, Line);
-    DrawingIndex = readInt(rest, 0);
-    Style = readInt(rest, 1);
-    RoundUp = readBool(rest);
-    Units = readInt(rest, 1);
-    DualScale = readBool(rest);
-    ScaleSkew = readFloat(rest, 0);
+    DrawingIndex = ReadCommaInt(rest, 0);
+    Style = ReadCommaInt(rest, 1);
+    RoundUp = ReadCommaBool(rest);
+    Units = ReadCommaInt(rest, 1);
+    DualScale = ReadCommaBool(rest);
+    ScaleSkew = ReadCommaFloat(rest, 0);
     ScaleY = SplitComma(rest);
-    FactorY = readFloat(rest, 0);
+    FactorY = ReadCommaFloat(rest, 0);
     return rest;
 }
 
@@ -355,33 +340,33 @@ QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
     SplitComma(rest); // 14 "RFU"
     SplitComma(rest); // 15
     SplitComma(rest); // 16
-    Zoom = readFloat(rest, -1);
+    Zoom = ReadCommaFloat(rest, -1);
     for (int i = 18; i <= 22; ++i)
         SplitComma(rest);
-    RoundUp = readBool(rest);
+    RoundUp = ReadCommaBool(rest);
     SplitComma(rest); // 24
-    SnapAngle = readInt(rest, 0);
-    SnapGrid = readInt(rest, 0);
-    DrawingIndex = readInt(rest, 0);
-    Style = readInt(rest, 1);
+    SnapAngle = ReadCommaInt(rest, 0);
+    SnapGrid = ReadCommaInt(rest, 0);
+    DrawingIndex = ReadCommaInt(rest, 0);
+    Style = ReadCommaInt(rest, 1);
     SplitComma(rest); // 29
-    Units = readInt(rest, 1);
-    const int colourFlags = readInt(rest, 3);
+    Units = ReadCommaInt(rest, 1);
+    const int colourFlags = ReadCommaInt(rest, 3);
     ShowColors = (colourFlags & 1) != 0;
     WhiteBackground = (colourFlags & 2) != 0;
-    ShowThickLines = readInt(rest, 1) == 1;
+    ShowThickLines = ReadCommaInt(rest, 1) == 1;
     const QString layers = SplitComma(rest);
     SplitComma(rest); // 34
-    const int originX = readInt(rest, 0);
-    const int originY = readInt(rest, 0);
+    const int originX = ReadCommaInt(rest, 0);
+    const int originY = ReadCommaInt(rest, 0);
     ZoomOrigin = QPoint(originX, originY);
-    SnapObject = readBool(rest);
-    PDFConverted = readBool(rest);
-    DualScale = readBool(rest);
-    ScaleSkew = readFloat(rest, 0);
+    SnapObject = ReadCommaBool(rest);
+    PDFConverted = ReadCommaBool(rest);
+    DualScale = ReadCommaBool(rest);
+    ScaleSkew = ReadCommaFloat(rest, 0);
     ScaleY = SplitComma(rest);
-    FactorY = readFloat(rest, 0);
-    CellInfoVersion = readInt(rest, 0);
+    FactorY = ReadCommaFloat(rest, 0);
+    CellInfoVersion = ReadCommaInt(rest, 0);
     // Texts before version 4 kept the layer string as it is.
     LayersVisible = CellInfoVersion > 3 ? HexToBitString(layers) : layers;
     return rest;

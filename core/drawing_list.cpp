@@ -8,21 +8,6 @@
 
 namespace {
 
-int readInt(QString &Rest, int Def)
-{
-    return StrToIntDef(SplitComma(Rest), Def);
-}
-
-double readFloat(QString &Rest, double Def)
-{
-    return StrToFloatDef(SplitComma(Rest), Def);
-}
-
-bool readBool(QString &Rest)
-{
-    return SplitComma(Rest) == QLatin1String("1");
-}
-
 QLatin1Char comma()
 {
     return QLatin1Char(',');
@@ -254,52 +239,52 @@ void TNXWDrawingListOS::ParseDrawingString(const QString &Descriptor)
         fPathIdx = -1;
     fFileName = folderOf(fPathIdx) + name;
 
-    fDrawingIndex = readInt(rest, 0);
+    fDrawingIndex = ReadCommaInt(rest, 0);
     fLastDrawingIndex = std::max(fLastDrawingIndex, fDrawingIndex);
-    fDpiX = readInt(rest, 0);
-    fDpiY = readInt(rest, 0);
-    fSizeX = readInt(rest, 0);
-    fSizeY = readInt(rest, 0);
-    fRotation = readInt(rest, 0);
-    fUnits = readInt(rest, 1);
+    fDpiX = ReadCommaInt(rest, 0);
+    fDpiY = ReadCommaInt(rest, 0);
+    fSizeX = ReadCommaInt(rest, 0);
+    fSizeY = ReadCommaInt(rest, 0);
+    fRotation = ReadCommaInt(rest, 0);
+    fUnits = ReadCommaInt(rest, 1);
     fScale = SplitComma(rest);
-    fFactor = readFloat(rest, 0);
-    fStyle = readInt(rest, 0);
-    const int lineStyle = readInt(rest, 0);
+    fFactor = ReadCommaFloat(rest, 0);
+    fStyle = ReadCommaInt(rest, 0);
+    const int lineStyle = ReadCommaInt(rest, 0);
     fLineStyle = lineStyle >= 0 && lineStyle <= 255 ? static_cast<quint8>(lineStyle) : 0;
-    fPointStyle = OrdinalToEnum(readInt(rest, 0), kvpsCross);
-    fLineColor = readInt(rest, 0);
-    fLineWidth = readInt(rest, 1);
-    fFillStyle = readInt(rest, 4);
-    fRounding = readInt(rest, 0);
-    fRoundUp = readBool(rest);
-    fDeleted = readBool(rest);
-    const int colourFlags = readInt(rest, 3);
+    fPointStyle = OrdinalToEnum(ReadCommaInt(rest, 0), kvpsCross);
+    fLineColor = ReadCommaInt(rest, 0);
+    fLineWidth = ReadCommaInt(rest, 1);
+    fFillStyle = ReadCommaInt(rest, 4);
+    fRounding = ReadCommaInt(rest, 0);
+    fRoundUp = ReadCommaBool(rest);
+    fDeleted = ReadCommaBool(rest);
+    const int colourFlags = ReadCommaInt(rest, 3);
     fShowColors = (colourFlags & 1) != 0;
     fWhiteBackground = (colourFlags & 2) != 0;
-    fShowThickLines = readInt(rest, 1) == 1;
+    fShowThickLines = ReadCommaInt(rest, 1) == 1;
     const QString layersVisible = SplitComma(rest);
-    fLayoutIndex = readInt(rest, -1);
-    fZoom = readFloat(rest, 1);
-    const int originX = readInt(rest, 0);
-    const int originY = readInt(rest, 0);
+    fLayoutIndex = ReadCommaInt(rest, -1);
+    fZoom = ReadCommaFloat(rest, 1);
+    const int originX = ReadCommaInt(rest, 0);
+    const int originY = ReadCommaInt(rest, 0);
     fZoomOrigin = QPoint(originX, originY);
-    fViewerVersion = readInt(rest, 1);
-    fViewerType = viewerTypeOf(readInt(rest, 0));
-    fAcrobat_Multiplier = readFloat(rest, -1);
-    fHide = readBool(rest);
-    fListVersion = readInt(rest, 1);
+    fViewerVersion = ReadCommaInt(rest, 1);
+    fViewerType = viewerTypeOf(ReadCommaInt(rest, 0));
+    fAcrobat_Multiplier = ReadCommaFloat(rest, -1);
+    fHide = ReadCommaBool(rest);
+    fListVersion = ReadCommaInt(rest, 1);
     fDescription = SplitComma(rest);
     fLastTakeoffCell = SplitComma(rest);
-    fDualScale = readBool(rest);
-    fScaleSkew = readFloat(rest, 0);
+    fDualScale = ReadCommaBool(rest);
+    fScaleSkew = ReadCommaFloat(rest, 0);
     fScaleY = SplitComma(rest);
-    fFactorY = readFloat(rest, 0);
-    fFirstOpen = readBool(rest);
-    fPanWindowHeight = readInt(rest, 200);
-    fPanWindowWidth = readInt(rest, 280);
-    fDrawGrid = readBool(rest);
-    fGridSize = readFloat(rest, 0);
+    fFactorY = ReadCommaFloat(rest, 0);
+    fFirstOpen = ReadCommaBool(rest);
+    fPanWindowHeight = ReadCommaInt(rest, 200);
+    fPanWindowWidth = ReadCommaInt(rest, 280);
+    fDrawGrid = ReadCommaBool(rest);
+    fGridSize = ReadCommaFloat(rest, 0);
     const QString layersFrozen = SplitComma(rest);
     fEnableHatches = SplitComma(rest) != QLatin1String("0");
 

@@ -65,6 +65,21 @@ QString SplitLastComma(QString &Text)
     return SplitLast(Text, QLatin1Char(','));
 }
 
+int ReadCommaInt(QString &Rest, int Def)
+{
+    return StrToIntDef(SplitComma(Rest), Def);
+}
+
+double ReadCommaFloat(QString &Rest, double Def)
+{
+    return StrToFloatDef(SplitComma(Rest), Def);
+}
+
+bool ReadCommaBool(QString &Rest)
+{
+    return SplitComma(Rest) == QLatin1String("1");
+}
+
 void ParseKeyString(const QString &Line, QString &Name, QString &Rest, int &First, int &Second)
 {
     Rest = Line;

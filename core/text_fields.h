@@ -25,6 +25,11 @@ QString SplitDot(QString &Text);
 QString SplitLast(QString &Text, QChar Delimiter);
 QString SplitLastComma(QString &Text);
 
+// The next comma field as an integer, a number ("." separator) or a flag ("1"); Def when it is not one.
+int ReadCommaInt(QString &Rest, int Def);
+double ReadCommaFloat(QString &Rest, double Def);
+bool ReadCommaBool(QString &Rest);
+
 // Reads a key line "name,a,b=rest". Commas are taken from the right, so the name may hold commas. First is 0 and
 // Second -1 when missing or not integers; without "=" the whole line is the key and Rest is empty.
 void ParseKeyString(const QString &Line, QString &Name, QString &Rest, int &First, int &Second);

@@ -318,12 +318,8 @@ void TdlgAdvAnnotate::layoutStyleGroup()
 {
     const int w = pnlStyle->width();
     const int half = w / 2;
-    const int indent = 8;
-    lblLineStyle->move(indent, 8);
-    lblLineWidth->move(half, 8);
-    seLineWidth->setGeometry(half, 26, std::max(w - half - indent, 20), 22);
-    cmbLineStyle->setGeometry(indent, 26, seLineWidth->width(), 22);
-    lblLineColor->move(indent, 56);
+    const int indent = kLineControlsIndent;
+    LayoutLineControls(w, lblLineStyle, lblLineWidth, lblLineColor, cmbLineStyle, seLineWidth);
     if (fTakeoffCell)
         btnFont->move(half + lblLineWidth->sizeHint().width() / 2 - btnFont->width() / 2, 60);
     else

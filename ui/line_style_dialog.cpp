@@ -322,13 +322,8 @@ void TdlgAdvLineStyle::layoutMain()
     if (!pnlArrow)
         return;
     const int w = pnlDlgMain->width();
-    const int half = w / 2;
-    const int indent = 8;
-    lblLineStyle->move(indent, 8);
-    lblLineWidth->move(half, 8);
-    seLineWidth->setGeometry(half, 26, std::max(w - half - indent, 20), 22);
-    cmbLineStyle->setGeometry(indent, 26, seLineWidth->width(), 22);
-    lblLineColor->move(indent, 56);
+    const int indent = kLineControlsIndent;
+    LayoutLineControls(w, lblLineStyle, lblLineWidth, lblLineColor, cmbLineStyle, seLineWidth);
     cmbLineColor->setGeometry(indent, 74, std::max(seLineWidth->x() + seLineWidth->width() - indent, 20), 22);
     pnlArrow->setGeometry(0, std::max(pnlDlgMain->height() - ArrowGroupHeight, 104), w, ArrowGroupHeight);
 }

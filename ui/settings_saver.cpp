@@ -119,38 +119,29 @@ void TNXWSaver::closeAfter(std::exception_ptr &failure)
 
 void TNXWSaver::Restore()
 {
-    if (!Enabled)
-        return;
-    OpenFiles();
-    std::exception_ptr failure;
-    try {
-        fire(Restoring);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const bool ini = iniOpen();
-    closeAfter(failure);
-    if (ini)
-        fire(AfterRestoring);
-    if (failure)
-        std::rethrow_exception(failure);
+    runStore(Restoring, AfterRestoring);
 }
 
 void TNXWSaver::Save()
+{
+    runStore(Saving, AfterSaving);
+}
+
+void TNXWSaver::runStore(const TNotifyEvent &During, const TNotifyEvent &After)
 {
     if (!Enabled)
         return;
     OpenFiles();
     std::exception_ptr failure;
     try {
-        fire(Saving);
+        fire(During);
     } catch (...) {
         failure = std::current_exception();
     }
     const bool ini = iniOpen();
     closeAfter(failure);
     if (ini)
-        fire(AfterSaving);
+        fire(After);
     if (failure)
         std::rethrow_exception(failure);
 }

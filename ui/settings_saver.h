@@ -77,6 +77,8 @@ protected:
     // Closes the store after the body ran; a close failure is raised only when the body did not raise.
     void closeAfter(std::exception_ptr &failure);
     void checkOpen(const char *outsideMessage) const;
+    // Opens the store, fires During, closes the store (also when During raised) and, for an INI store, fires After.
+    void runStore(const TNotifyEvent &During, const TNotifyEvent &After);
 
 private:
     // One value written to the open INI store or the registry; a registry failure is raised with the saver's name.

@@ -6,7 +6,9 @@
 #include "ui/color_wheel.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QPainter>
+#include <QLabel>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -267,4 +269,16 @@ void ThemeLineControls(TAdvFormStyler *Styler, TNXWAdvComboBox *LineStyle, TNXWA
     };
     QObject::connect(Styler, &TAdvFormStyler::StyleChanged, LineWidth, apply);
     apply(Styler->Style());
+}
+
+void LayoutLineControls(int Width, QLabel *StyleLabel, QLabel *WidthLabel, QLabel *ColourLabel,
+                        TNXWAdvComboBox *LineStyle, QSpinBox *LineWidth)
+{
+    const int half = Width / 2;
+    const int indent = kLineControlsIndent;
+    StyleLabel->move(indent, 8);
+    WidthLabel->move(half, 8);
+    LineWidth->setGeometry(half, 26, std::max(Width - half - indent, 20), 22);
+    LineStyle->setGeometry(indent, 26, LineWidth->width(), 22);
+    ColourLabel->move(indent, 56);
 }

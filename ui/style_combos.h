@@ -10,6 +10,7 @@
 #include "platform/uipack/controls.h"
 #include "platform/uipack/stylers.h"
 
+class QLabel;
 class QSpinBox;
 class TImageList;
 class TNXWAdvColorLookup;
@@ -112,3 +113,10 @@ public:
 // changes.
 void ThemeLineControls(TAdvFormStyler *Styler, TNXWAdvComboBox *LineStyle, TNXWAdvColorLookup *LineColor,
                        QSpinBox *LineWidth);
+
+// The left edge of the line dialogs' controls.
+constexpr int kLineControlsIndent = 8;
+// Places the style and width controls side by side across Width, with their labels above and the colour label
+// below them.
+void LayoutLineControls(int Width, QLabel *StyleLabel, QLabel *WidthLabel, QLabel *ColourLabel,
+                        TNXWAdvComboBox *LineStyle, QSpinBox *LineWidth);
