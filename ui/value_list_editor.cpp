@@ -339,6 +339,7 @@ QString TNXWAdvValueListEditor::GetValue(const QString &Key) const
 
 void TNXWAdvValueListEditor::SetValue(const QString &Key, const QString &Value)
 {
+    refuseEqualsInKey(Key);
     int row = 0;
     if (FindRow(Key, row)) {
         const int line = row - FixedRows();
@@ -355,12 +356,14 @@ QString TNXWAdvValueListEditor::GetKey(int Index) const
 
 void TNXWAdvValueListEditor::SetKey(int Index, const QString &Value)
 {
+    refuseEqualsInKey(Value);
     const int line = Index - FixedRows();
     fStrings->Put(line, Value + QLatin1Char('=') + fStrings->ValueFromIndex(line));
 }
 
 int TNXWAdvValueListEditor::InsertRow(const QString &KeyName, const QString &Value, bool Append)
 {
+    refuseEqualsInKey(KeyName);
     const QString text = KeyName + QLatin1Char('=') + Value;
     const int line = Row() - FixedRows();
     if (line >= 0 && line < fStrings->Count() && fStrings->Names(line).isEmpty() &&
@@ -421,10 +424,16 @@ void TNXWAdvValueListEditor::StringsChanging()
     HideEditor();
 }
 
-bool TNXWAdvValueListEditor::KeyIsValid(const QString &Key, bool RaiseError) const
+void TNXWAdvValueListEditor::refuseEqualsInKey(const QString &Key)
 {
+    // The line is "key=value": an "=" in the key would move the rest of the key into the value.
     if (Key.contains(QLatin1Char('=')))
         throw eValueListException(QStringLiteral("Key may not contain equals sign (\"=\")"));
+}
+
+bool TNXWAdvValueListEditor::KeyIsValid(const QString &Key, bool RaiseError) const
+{
+    refuseEqualsInKey(Key);
     if (!fKeyOptions.Contains(keyUnique) || Key.isEmpty())
         return true;
     const bool valid = fStrings->IndexOfName(Key) < 0;

@@ -151,6 +151,8 @@ public:
     // Raises for a key with "="; with keyUnique answers whether no line has the key, raising instead when
     // RaiseError is set.
     bool KeyIsValid(const QString &Key, bool RaiseError) const;
+    // Raises for a key with "=", whatever the key options.
+    static void refuseEqualsInKey(const QString &Key);
 
     // A cell edit is writing its line.
     bool EditUpdating() const { return fEditUpdate > 0; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -104,6 +106,22 @@ TEST(ValueList, ValuesAndKeysByName)
     EXPECT_EQ(grid.Strings()->Strings(0), u"Line Width=2"_qs);
     int row = 0;
     EXPECT_FALSE(grid.FindRow(u"Width"_qs, row));
+}
+
+TEST(ValueList, KeysWithAnEqualsSignAreRefusedAndNothingIsWritten)
+{
+    const std::function<void(TNXWAdvValueListEditor &)> writes[] = {
+        [](TNXWAdvValueListEditor &g) { g.SetValue(u"a=b"_qs, u"1"_qs); },
+        [](TNXWAdvValueListEditor &g) { g.SetKey(1, u"Wid=th"_qs); },
+        [](TNXWAdvValueListEditor &g) { g.InsertRow(u"x=y"_qs, u"2"_qs, true); },
+        [](TNXWAdvValueListEditor &g) { g.InsertRow(u"x=y"_qs, u"2"_qs, false); },
+    };
+    for (const auto &write : writes) {
+        TNXWAdvValueListEditor grid;
+        grid.SetStrings({u"Width=2"_qs, u"Color=255"_qs});
+        EXPECT_THROW(write(grid), eValueListException);
+        EXPECT_EQ(grid.Strings()->Lines(), QStringList({u"Width=2"_qs, u"Color=255"_qs}));
+    }
 }
 
 TEST(ValueList, InsertRowFillsAnEmptyRowOrAddsALine)
