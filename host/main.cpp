@@ -1,6 +1,8 @@
-// The stand-in workbook. Started without arguments it opens the sample plan (written on first run); given a file
-// name it opens that drawing instead.
+// The stand-in workbook. Started without arguments it opens the sample plan (written on first run) with the sample
+// sheet's takeoffs painted over it; given a file name it opens that drawing instead (the sheet's takeoffs show on
+// either form of the sample plan only).
 
+#include "fixtures/sample_takeoffs.h"
 #include "host/sample_drawings.h"
 #include "host/workbook_window.h"
 
@@ -10,24 +12,41 @@
 
 #include <cstdio>
 
+namespace {
+
+TTakeoffSheet sampleSheet()
+{
+    TTakeoffSheet sheet;
+    sheet.DrawingFiles = SamplePlanForms();
+    sheet.Dpi = tvxlfixtures::kSampleTakeoffDpi;
+    for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs())
+        sheet.Cells << TSheetCell{t.Ref, t.Description, t.StoredText};
+    return sheet;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane XL Workbook"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows a plan drawing in the takeoff control's raster viewer."));
+    parser.setApplicationDescription(
+        QStringLiteral("Shows a plan drawing in the takeoff control's viewer with the sample sheet's takeoffs."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("drawing"), QStringLiteral("The drawing to open (default: the sample plan)."));
+    parser.addPositionalArgument(QStringLiteral("drawing"),
+                                 QStringLiteral("The drawing to open, raster or PDF (default: the sample plan)."));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Saves the window to <file> once it is shown, then quits."),
                                   QStringLiteral("file"));
     parser.addOption(screenshot);
     parser.process(app);
 
+    std::fprintf(stderr, "workbook: preparing the sample plan in %s\n", qPrintable(SamplePlanFolder()));
+    const TTakeoffSheet sheet = sampleSheet();
     QString drawing = parser.positionalArguments().value(0);
     if (drawing.isEmpty()) {
-        std::fprintf(stderr, "workbook: preparing the sample plan in %s\n", qPrintable(SamplePlanFolder()));
-        drawing = SamplePlanFile();
+        drawing = sheet.DrawingFiles.value(0);
         if (drawing.isEmpty()) {
             std::fprintf(stderr, "workbook: the sample plan could not be written to %s\n",
                          qPrintable(SamplePlanFolder()));
@@ -36,6 +55,7 @@ int main(int argc, char *argv[])
     }
 
     TWorkbookWindow window;
+    window.SetTakeoffSheet(sheet);
     window.show();
     if (parser.isSet(screenshot)) {
         // A check of the run command without a person watching: open, show, save what is on screen, quit.
@@ -44,6 +64,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
             return 1;
         }
+        for (const QString &e : window.SheetErrors())
+            std::fprintf(stderr, "workbook: %s\n", qPrintable(e));
+        std::fprintf(stdout, "workbook: %s\n", qPrintable(window.StatusText()));
         const QString file = parser.value(screenshot);
         QTimer::singleShot(500, &window, [&window, file] {
             const bool saved = window.grab().save(file);

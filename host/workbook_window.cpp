@@ -1,9 +1,11 @@
 #include "host/workbook_window.h"
 
+#include "core/drawing_list.h"
+#include "core/stored_text.h"
 #include "ui/message_dialog.h"
-#include "viewers/imaging_errors.h"
-#include "viewers/lead_image.h"
-#include "viewers/raster_viewer.h"
+#include "viewers/pdf_library.h"
+#include "viewers/vector_image.h"
+#include "viewers/vector_viewer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -11,34 +13,53 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <cmath>
+
 namespace {
 
-// Pointer tools of the raster viewer.
+// Pointer tools of the raster and PDF viewer.
 constexpr int kToolZoom = 1;
 constexpr int kToolZoomRectangle = 2;
 constexpr int kToolPan = 3;
 constexpr double kZoomStep = 1.2;
 
+bool isPdfName(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().toLower() == QLatin1String("pdf");
+}
+
+// The same file, however it was named.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
 } // namespace
 
 TWorkbookWindow::TWorkbookWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), fPDF(std::make_unique<TNXWPDFLibrary>())
 {
     setWindowTitle(QStringLiteral("Tallyvane XL Workbook"));
-    // The page lives in the image; it is never shown itself, the viewer paints from it.
-    fImage = new TNXWLEADImage(this);
-    fImage->hide();
-    fViewer = new TNXWLEADViewer(this);
-    fViewer->SetLEADImage(fImage);
+    fViewer = new TNXWAdvVectorViewer(this);
     fViewer->SetViewScrollBars(true);
+    fViewer->SetSubWindowCaption(QStringLiteral("Workbook"));
     setCentralWidget(fViewer);
     fStatus = new QLabel(this);
+    fStatus->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(fStatus, 1);
     fViewer->OnStatusChange = [this](void *) { updateStatus(); };
     fViewer->OnSizeChange = [this](void *) { updateStatus(); };
+    // The magnifier follows the pointer whatever tool is active, so it watches the drawing area itself.
+    fViewer->PaintBox()->installEventFilter(this);
+    connectDrawList();
     buildActions();
     SetPointerTool(PointerTool::Pan);
     resize(1280, 860);
@@ -47,9 +68,49 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent)
 
 TWorkbookWindow::~TWorkbookWindow()
 {
-    // The viewer paints from the image: it goes first.
+    fDrawList.SetLinkedControl(nullptr);
+    fDrawList.SetDrawCanvas(nullptr);
+    // The viewer paints from the image and its tool windows from the viewer: it goes first, then the image, then
+    // the PDF documents the image was drawn from.
     delete fViewer;
     fViewer = nullptr;
+    releaseImage(std::move(fImage));
+}
+
+void TWorkbookWindow::connectDrawList()
+{
+    fDrawList.SetLinkedControl(fViewer->PaintBox());
+    fDrawList.AllCells = true;
+    fDrawList.SetOnMessageEvent([this](const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                       TMsgDlgButtons Buttons, qint32 HelpContext, TMsgDlgBtn Default,
+                                       qint32 &Result, void *) {
+        TNXWAdvMessageDlg box(this);
+        Result = box.NXWMessageDlg(Caption, Text, Type, Buttons, HelpContext, Default);
+    });
+    // Drawing points of the project are pixels of its drawing at the project's resolution; the page on screen may
+    // have been drawn at another one (a PDF at the resolution its size calls for).
+    fDrawList.OnGetScaledPoint = [this](double X, double Y, bool, QPoint &P, void *) {
+        P = fViewer->PointDrawingToScreen(TNXWRealPoint{X * fPageScale, Y * fPageScale});
+    };
+    fDrawList.OnGetScaledX = [this](double X, int &scaled, void *) {
+        scaled = fViewer->PointDrawingToScreen(TNXWRealPoint{X * fPageScale, 0}).x();
+    };
+    fDrawList.OnGetScaledY = [this](double Y, int &scaled, void *) {
+        scaled = fViewer->PointDrawingToScreen(TNXWRealPoint{0, Y * fPageScale}).y();
+    };
+    // The project holds only the drawing on screen, so a cell made current is always on a loaded drawing.
+    fDrawList.OnTestDrawingLoaded = [this](bool &loaded, void *) { loaded = fViewer->DrawingLoaded(); };
+    fDrawList.OnClearBitMap = [this](void *) { fViewer->InvalidateControl(); };
+    fViewer->OnDraw = [this](void *) {
+        QPainter *canvas = fViewer->DrawCanvas();
+        if (!canvas || !fDrawList.DrawingList())
+            return;
+        fDrawList.SetDrawCanvas(canvas);
+        // Line widths follow the zoom of the project's drawing, not of the page's pixels.
+        fDrawList.SetZoom(fViewer->Scale() * fPageScale);
+        fDrawList.Draw();
+        fDrawList.SetDrawCanvas(nullptr);
+    };
 }
 
 void TWorkbookWindow::buildActions()
@@ -83,6 +144,51 @@ void TWorkbookWindow::buildActions()
     fPanAction->setToolTip(QStringLiteral("Drag to pan (the middle button always pans)"));
     fZoomAction->setToolTip(QStringLiteral("Click to zoom in, right-click to zoom out (also Shift with any tool)"));
     fRectAction->setToolTip(QStringLiteral("Drag a rectangle to zoom to it (also Ctrl+Shift with any tool)"));
+    bar->addSeparator();
+
+    fMagAction = bar->addAction(QStringLiteral("Magnifier"));
+    fMagAction->setCheckable(true);
+    fMagAction->setShortcut(Qt::Key_M);
+    fMagAction->setToolTip(QStringLiteral("Shows the drawing under the pointer enlarged in a window of its own"));
+    connect(fMagAction, &QAction::toggled, this, &TWorkbookWindow::showMagnifier);
+    fPanWindowAction = bar->addAction(QStringLiteral("Pan Window"));
+    fPanWindowAction->setCheckable(true);
+    fPanWindowAction->setShortcut(Qt::Key_P);
+    fPanWindowAction->setToolTip(QStringLiteral("Shows the whole drawing with the part in view; drag it to pan"));
+    connect(fPanWindowAction, &QAction::toggled, this, &TWorkbookWindow::showPanWindow);
+    // A window the user closes leaves its action checked otherwise; one the program closes announces nothing.
+    connect(fViewer->MagWindow(), &TNXWAdvMagPan_Base::UserClosed, this, [this] {
+        const QSignalBlocker block(fMagAction);
+        fMagAction->setChecked(false);
+    });
+    connect(fViewer->PanWindow(), &TNXWAdvMagPan_Base::UserClosed, this, [this] {
+        const QSignalBlocker block(fPanWindowAction);
+        fPanWindowAction->setChecked(false);
+    });
+}
+
+void TWorkbookWindow::showMagnifier(bool shown)
+{
+    fViewer->SetMagWindowVisible(shown);
+    if (shown && fViewer->DrawingLoaded()) {
+        const QWidget *box = fViewer->PaintBox();
+        fViewer->UpdateMagWindow(fViewer->PointScreenToDrawing(QPoint(box->width() / 2, box->height() / 2)));
+    }
+}
+
+void TWorkbookWindow::showPanWindow(bool shown)
+{
+    fViewer->SetPanWindowVisible(shown);
+}
+
+bool TWorkbookWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == fViewer->PaintBox() && event->type() == QEvent::MouseMove && fViewer->MagWindowVisible() &&
+        fViewer->DrawingLoaded()) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        fViewer->UpdateMagWindow(fViewer->PointScreenToDrawing(at));
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TWorkbookWindow::SetPointerTool(PointerTool tool)
@@ -96,24 +202,74 @@ void TWorkbookWindow::SetPointerTool(PointerTool tool)
         checked->setChecked(true);
 }
 
+std::unique_ptr<TNXWVectorImage> TWorkbookWindow::loadImage(const QString &fileName, bool isPdf, QString *error)
+{
+    auto image = std::make_unique<TNXWVectorImage>();
+    image->hide();
+    const QString name = QFileInfo(fileName).fileName();
+    if (!isPdf) {
+        if (image->LoadFile(fileName, 1))
+            return image;
+        if (error)
+            *error = QStringLiteral("%1: %2 (%3)").arg(name, image->ErrorMsg()).arg(image->LastReturnCode());
+        return nullptr;
+    }
+    image->SetQuickPDF(fPDF.get());
+    image->SetUsingPDFLibrary(true);
+    // Entities are not parsed: the workbook shows takeoffs and does not snap new ones.
+    image->SetDoNotParse(true);
+    bool ok = image->LoadPDFFile(fileName, 1, -1);
+    if (ok) {
+        image->SetPage(1);
+        ok = image->QuickPDFToBitmap(true, false);
+    }
+    if (ok)
+        return image;
+    if (error) {
+        const int code = image->LastError();
+        // A document the library refused carries the library's own code and text.
+        const QString reason = code > -kPDFLoadFailed ? PDFErrorText(code + kPDFLoadFailed)
+                                                      : QStringLiteral("%1 (%2)").arg(image->ErrorMsg()).arg(-code);
+        *error = QStringLiteral("%1: %2").arg(name, reason);
+    }
+    releaseImage(std::move(image));
+    return nullptr;
+}
+
+void TWorkbookWindow::releaseImage(std::unique_ptr<TNXWVectorImage> image)
+{
+    if (image && image->QuickPDF() && image->PDFDocument() > 0)
+        image->QuickPDF()->RemoveDocument(image->PDFDocument());
+}
+
 bool TWorkbookWindow::OpenDrawing(const QString &fileName, QString *error)
 {
-    // The page is loaded into a second image first, so a file that fails leaves the drawing on screen alone.
-    TNXWLEADImage probe;
-    if (!probe.LoadFile(fileName, 1)) {
-        if (error)
-            *error = QStringLiteral("%1: %2 (%3)")
-                         .arg(QFileInfo(fileName).fileName(), probe.ErrorMsg())
-                         .arg(probe.LastReturnCode());
+    const bool isPdf = isPdfName(fileName);
+    // The page goes into an image of its own first, so a file that fails leaves the drawing on screen alone.
+    std::unique_ptr<TNXWVectorImage> image = loadImage(fileName, isPdf, error);
+    if (!image)
         return false;
+    image->SetFullFileName(fileName);
+    if (!isPdf) {
+        image->UpdateFileInfo(fileName, 1, image->InfoTotalPages());
+        image->UpdateDrawingBitmap();
     }
-    fImage->SetBitmapHdl(probe.BitmapHdl());
-    fImage->SetFileInfo(probe.FileInfo());
-    fImage->UpdateFileInfo(fileName, 1, probe.InfoTotalPages());
-    fImage->UpdateDrawingBitmap();
+    std::unique_ptr<TNXWVectorImage> previous = std::move(fImage);
+    fImage = std::move(image);
+    fViewer->SetLEADImage(fImage.get());
+    releaseImage(std::move(previous));
+
+    fViewer->SetViewerType(isPdf ? tv_Vector : tv_Raster);
+    fViewer->SetDrawingLoaded(true);
     fViewer->SetFullFileName(fileName);
     fViewer->SetRotation(0);
+    loadProject();
     fViewer->RestoreToFullSize();
+    // Tool windows on screen show the new drawing.
+    if (fViewer->PanWindowVisible())
+        fViewer->SetPanWindowVisible(true);
+    if (fViewer->MagWindowVisible())
+        showMagnifier(true);
     setWindowTitle(QStringLiteral("%1 - Tallyvane XL Workbook").arg(QFileInfo(fileName).fileName()));
     updateStatus();
     return true;
@@ -131,12 +287,119 @@ bool TWorkbookWindow::OpenDrawingInteractive(const QString &fileName)
 
 void TWorkbookWindow::openFromDialog()
 {
+    const QString folder = fImage ? QFileInfo(fImage->FullFileName()).absolutePath() : QString();
     const QString name = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Drawing"), QFileInfo(fImage->FullFileName()).absolutePath(),
-        QStringLiteral("Raster drawings (*.tif *.tiff *.png *.jpg *.jpeg *.bmp *.gif *.cal *.cals *.pcx *.tga);;"
+        this, QStringLiteral("Open Drawing"), folder,
+        QStringLiteral("Drawings (*.pdf *.tif *.tiff *.png *.jpg *.jpeg *.bmp *.gif *.cal *.cals *.pcx *.tga);;"
+                       "PDF drawings (*.pdf);;"
+                       "Raster drawings (*.tif *.tiff *.png *.jpg *.jpeg *.bmp *.gif *.cal *.cals *.pcx *.tga);;"
                        "All files (*)"));
     if (!name.isEmpty())
         OpenDrawingInteractive(name);
+}
+
+void TWorkbookWindow::SetTakeoffSheet(const TTakeoffSheet &sheet)
+{
+    fSheet = sheet;
+    if (fViewer->DrawingLoaded()) {
+        loadProject();
+        fViewer->InvalidateControl();
+        fViewer->PaintBox()->update();
+        updateStatus();
+    }
+}
+
+bool TWorkbookWindow::sheetHolds(const QString &fileName) const
+{
+    for (const QString &file : fSheet.DrawingFiles)
+        if (sameFile(file, fileName))
+            return true;
+    return false;
+}
+
+void TWorkbookWindow::loadProject()
+{
+    fSheetErrors.clear();
+    fQuantities.clear();
+    fDrawList.Empty();
+    if (!fImage)
+        return;
+    const int width = fImage->BitmapWidth(), height = fImage->BitmapHeight();
+    const int dpiX = fImage->BitmapXRes(), dpiY = fImage->BitmapYRes();
+    const QString file = fImage->FullFileName();
+    const bool onSheet = sheetHolds(file) && fSheet.Dpi > 0;
+    fPageScale = onSheet && dpiX > 0 ? double(dpiX) / fSheet.Dpi : 1.0;
+    // The project's drawing as the workbook hands it back before its cells: the one drawing, by file and page, at
+    // the resolution the cells were made at.
+    if (onSheet)
+        fDrawList.setDrawingFileInfo(file, 1, fSheet.Dpi, fSheet.Dpi, int(std::lround(width / fPageScale)),
+                                     int(std::lround(height / fPageScale)));
+    else
+        fDrawList.setDrawingFileInfo(file, 1, dpiX, dpiY, width, height);
+    if (!onSheet)
+        return;
+    // The cells come back the way the workbook reloads them: every cell appended between ClearCells and
+    // CellsLoaded, each as the body of its stored text.
+    fDrawList.ListCleared = true;
+    for (const TSheetCell &cell : fSheet.Cells) {
+        try {
+            fDrawList.Append(DrawingDataBody(cell.StoredText), cell.Ref);
+        } catch (const Exception &e) {
+            fSheetErrors << QStringLiteral("%1: %2").arg(cell.Ref, e.Message());
+        }
+    }
+    fDrawList.ListCleared = false;
+    measureCells();
+}
+
+void TWorkbookWindow::measureCells()
+{
+    fQuantities.clear();
+    const bool metric = fDrawList.Units() == 2;
+    for (const TSheetCell &cell : fSheet.Cells) {
+        TNXWCustomDrawingList *drawings = fDrawList.DrawingList();
+        TNXWCustomCellList *cells = drawings ? drawings->celllist() : nullptr;
+        if (!cells || cells->FindCellInfo(TNXWCustomDrawList::CellKey(cell.Ref)) == -1)
+            continue;
+        // Made current the way the control pushes a cell into the engine: its settings (scale, units,
+        // resolution) become the draw list's.
+        fDrawList.SetSRC(cell.Ref);
+        fDrawList.ApplySettings();
+        TCellQuantity q;
+        q.Ref = cell.Ref;
+        q.Description = cell.Description;
+        q.Kind = fDrawList.TabletAction();
+        try {
+            switch (q.Kind) {
+            case taArea:
+                fDrawList.CalcArea(false);
+                q.Value = fDrawList.digArea;
+                q.Text = fDrawList.digAreaString + (metric ? QStringLiteral(" m²") : QStringLiteral(" sq ft"));
+                break;
+            case taContLine:
+                fDrawList.CalcContLength();
+                q.Value = fDrawList.digLength;
+                q.Text = fDrawList.digLengthString + (metric ? QStringLiteral(" m") : QStringLiteral(" ft"));
+                break;
+            case taSecLine:
+                fDrawList.CalcSecLength();
+                q.Value = fDrawList.digLength;
+                q.Text = fDrawList.digLengthString + (metric ? QStringLiteral(" m") : QStringLiteral(" ft"));
+                break;
+            case taCount:
+                fDrawList.CalcCount();
+                q.Value = fDrawList.digCount();
+                q.Text = QString::number(q.Value, 'f', 0) + QStringLiteral(" ea");
+                break;
+            default:
+                continue;
+            }
+        } catch (const Exception &e) {
+            fSheetErrors << QStringLiteral("%1: %2").arg(cell.Ref, e.Message());
+            continue;
+        }
+        fQuantities << q;
+    }
 }
 
 void TWorkbookWindow::Fit()
@@ -167,14 +430,19 @@ void TWorkbookWindow::ActualSize()
 
 QString TWorkbookWindow::StatusText() const
 {
-    if (fImage->BitmapWidth() <= 0)
+    if (!fImage || fImage->BitmapWidth() <= 0)
         return QStringLiteral("No drawing");
-    return QStringLiteral("%1   %2 x %3 px, %4 dpi   Zoom %5 %")
-        .arg(fImage->FileName())
-        .arg(fImage->BitmapWidth())
-        .arg(fImage->BitmapHeight())
-        .arg(fImage->BitmapXRes())
-        .arg(fViewer->Scale(), 0, 'f', 1);
+    QString text = QStringLiteral("%1   %2 x %3 px, %4 dpi   Zoom %5 %")
+                       .arg(QFileInfo(fImage->FullFileName()).fileName())
+                       .arg(fImage->BitmapWidth())
+                       .arg(fImage->BitmapHeight())
+                       .arg(fImage->BitmapXRes())
+                       .arg(fViewer->Scale(), 0, 'f', 1);
+    for (const TCellQuantity &q : fQuantities)
+        text += QStringLiteral("   %1 %2: %3").arg(q.Ref, q.Description, q.Text);
+    for (const QString &e : fSheetErrors)
+        text += QStringLiteral("   ") + e;
+    return text;
 }
 
 void TWorkbookWindow::updateStatus()

@@ -1,16 +1,52 @@
 #pragma once
-// The stand-in workbook's window. In this first form it shows one plan drawing in the raster viewer with the view
-// tools an estimator uses before any takeoff: fit, zoom in and out, actual size, drag pan, click zoom and zoom to a
-// dragged rectangle. The status bar tells the drawing, its size and the zoom.
+// The stand-in workbook's window. It shows one plan drawing (a raster file, or a page of a PDF) in the viewer the
+// takeoff window holds, with the takeoffs of the workbook's sheet painted over it by the on-screen draw list, the
+// view tools an estimator uses (fit, zoom in and out, actual size, drag pan, click zoom, zoom to a rectangle) and
+// the magnifier and pan windows. The status bar tells the drawing, its size, the zoom and each takeoff's quantity.
 
+#include "ui/draw_list_n.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class QAction;
 class QActionGroup;
 class QLabel;
-class TNXWLEADImage;
-class TNXWLEADViewer;
+class TNXWAdvVectorViewer;
+class TNXWPDFLibrary;
+class TNXWVectorImage;
+
+// One takeoff cell of the sheet: its reference, what it measures and its stored takeoff text (header included), as
+// the workbook keeps them in its cells.
+struct TSheetCell
+{
+    QString Ref;
+    QString Description;
+    QString StoredText;
+};
+
+// The takeoff cells of the sheet and the drawing they were made on. The drawing may come in several files (a PDF
+// sheet and its scan); each is one form of it, shown at the project's resolution so the cells' points fit it.
+struct TTakeoffSheet
+{
+    QStringList DrawingFiles;
+    int Dpi = 0;
+    QList<TSheetCell> Cells;
+};
+
+// What the status bar says of one takeoff cell.
+struct TCellQuantity
+{
+    QString Ref;
+    QString Description;
+    TTabletAction Kind = taNone;
+    double Value = 0;
+    QString Text; // the value with its unit
+};
 
 class TWorkbookWindow : public QMainWindow
 {
@@ -20,14 +56,25 @@ public:
     explicit TWorkbookWindow(QWidget *parent = nullptr);
     ~TWorkbookWindow() override;
 
-    // Loads page 1 of a drawing and fits it. On failure the drawing shown before stays and `error` gets the file
-    // name, the imaging kit's text and its code.
+    // The sheet whose cells are shown whenever one of its drawing's files is open; applied to the drawing on screen
+    // at once.
+    void SetTakeoffSheet(const TTakeoffSheet &sheet);
+
+    // Loads page 1 of a drawing (a PDF by its extension, else a raster file) and fits it. On failure the drawing
+    // shown before stays and `error` gets the file name, the reason and its code.
     bool OpenDrawing(const QString &fileName, QString *error = nullptr);
     // OpenDrawing, telling the user of a failure in a message box.
     bool OpenDrawingInteractive(const QString &fileName);
 
-    TNXWLEADViewer *Viewer() const { return fViewer; }
-    TNXWLEADImage *Image() const { return fImage; }
+    TNXWAdvVectorViewer *Viewer() const { return fViewer; }
+    TNXWVectorImage *Image() const { return fImage.get(); }
+    TNXWAdvDrawListN &DrawList() { return fDrawList; }
+    // The takeoff cells on the drawing shown, measured.
+    const QList<TCellQuantity> &Quantities() const { return fQuantities; }
+    // What went wrong reading the sheet's cells onto the drawing (reference: reason), empty when nothing did.
+    const QStringList &SheetErrors() const { return fSheetErrors; }
+    // Pixels of the page on screen per pixel of the project's drawing.
+    double PageScale() const { return fPageScale; }
     QString StatusText() const;
 
     // The pointer tools of the drawing area: left button pans, zooms by 1.2 (right button back), or zooms to a
@@ -41,17 +88,43 @@ public:
     void ZoomOut();
     void ActualSize();
 
+    QAction *MagnifierAction() const { return fMagAction; }
+    QAction *PanWindowAction() const { return fPanWindowAction; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildActions();
+    void connectDrawList();
     void updateStatus();
     void openFromDialog();
+    // Loads the file into a new page image; nullptr and `error` filled when it cannot be shown.
+    std::unique_ptr<TNXWVectorImage> loadImage(const QString &fileName, bool isPdf, QString *error);
+    // Drops the PDF document of an image that is going away.
+    void releaseImage(std::unique_ptr<TNXWVectorImage> image);
+    // The project of the drawing on screen: that drawing alone, with the sheet's cells when they were made on it.
+    void loadProject();
+    void measureCells();
+    bool sheetHolds(const QString &fileName) const;
+    void showMagnifier(bool shown);
+    void showPanWindow(bool shown);
 
-    TNXWLEADImage *fImage;
-    TNXWLEADViewer *fViewer;
+    // Declared before the images and the viewer: every page image refers to it until it is freed.
+    std::unique_ptr<TNXWPDFLibrary> fPDF;
+    std::unique_ptr<TNXWVectorImage> fImage;
+    TNXWAdvVectorViewer *fViewer;
+    TNXWAdvDrawListN fDrawList;
+    TTakeoffSheet fSheet;
+    QList<TCellQuantity> fQuantities;
+    QStringList fSheetErrors;
+    double fPageScale = 1.0;
     QLabel *fStatus;
     QActionGroup *fToolGroup = nullptr;
     QAction *fPanAction = nullptr;
     QAction *fZoomAction = nullptr;
     QAction *fRectAction = nullptr;
+    QAction *fMagAction = nullptr;
+    QAction *fPanWindowAction = nullptr;
     PointerTool fPointerTool = PointerTool::Pan;
 };
