@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -27,9 +28,13 @@ constexpr int kToolZoomRectangle = 2;
 constexpr int kToolPan = 3;
 constexpr double kZoomStep = 1.2;
 
-bool isPdfName(const QString &fileName)
+// A PDF by its extension, or by its first bytes when it was given another name.
+bool isPdfFile(const QString &fileName)
 {
-    return QFileInfo(fileName).suffix().toLower() == QLatin1String("pdf");
+    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("pdf"))
+        return true;
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
 }
 
 // The same file, however it was named.
@@ -156,15 +161,11 @@ void TWorkbookWindow::buildActions()
     fPanWindowAction->setShortcut(Qt::Key_P);
     fPanWindowAction->setToolTip(QStringLiteral("Shows the whole drawing with the part in view; drag it to pan"));
     connect(fPanWindowAction, &QAction::toggled, this, &TWorkbookWindow::showPanWindow);
-    // A window the user closes leaves its action checked otherwise; one the program closes announces nothing.
-    connect(fViewer->MagWindow(), &TNXWAdvMagPan_Base::UserClosed, this, [this] {
-        const QSignalBlocker block(fMagAction);
-        fMagAction->setChecked(false);
-    });
-    connect(fViewer->PanWindow(), &TNXWAdvMagPan_Base::UserClosed, this, [this] {
-        const QSignalBlocker block(fPanWindowAction);
-        fPanWindowAction->setChecked(false);
-    });
+    // A window the user closed is unchecked, which also lets the viewer free it; one the program closes announces
+    // nothing. The notification arrives after the close has run, so freeing the window here is safe.
+    connect(fViewer->MagWindow(), &TNXWAdvMagPan_Base::UserClosed, fMagAction, [this] { fMagAction->setChecked(false); });
+    connect(fViewer->PanWindow(), &TNXWAdvMagPan_Base::UserClosed, fPanWindowAction,
+            [this] { fPanWindowAction->setChecked(false); });
 }
 
 void TWorkbookWindow::showMagnifier(bool shown)
@@ -244,7 +245,7 @@ void TWorkbookWindow::releaseImage(std::unique_ptr<TNXWVectorImage> image)
 
 bool TWorkbookWindow::OpenDrawing(const QString &fileName, QString *error)
 {
-    const bool isPdf = isPdfName(fileName);
+    const bool isPdf = isPdfFile(fileName);
     // The page goes into an image of its own first, so a file that fails leaves the drawing on screen alone.
     std::unique_ptr<TNXWVectorImage> image = loadImage(fileName, isPdf, error);
     if (!image)

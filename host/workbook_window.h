@@ -60,8 +60,8 @@ public:
     // at once.
     void SetTakeoffSheet(const TTakeoffSheet &sheet);
 
-    // Loads page 1 of a drawing (a PDF by its extension, else a raster file) and fits it. On failure the drawing
-    // shown before stays and `error` gets the file name, the reason and its code.
+    // Loads page 1 of a drawing (a PDF by its extension or its first bytes, else a raster file) and fits it. On
+    // failure the drawing shown before stays and `error` gets the file name, the reason and its code.
     bool OpenDrawing(const QString &fileName, QString *error = nullptr);
     // OpenDrawing, telling the user of a failure in a message box.
     bool OpenDrawingInteractive(const QString &fileName);

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -345,15 +346,19 @@ TEST_F(WorkbookWindowTest, MagnifierAndPanWindowFollowTheirActions)
         QAction *action;
         std::function<bool()> visible;
         std::function<QWidget *()> form;
+        std::function<TNXWAdvMagPan_Base *()> wrapper;
     };
     const Window windows[] = {
         {"magnifier", window->MagnifierAction(), [this] { return viewer()->MagWindowVisible(); },
-         [this] { return static_cast<QWidget *>(viewer()->MagWindow()->PanWindow()); }},
+         [this] { return static_cast<QWidget *>(viewer()->MagWindow()->PanWindow()); },
+         [this] { return static_cast<TNXWAdvMagPan_Base *>(viewer()->MagWindow()); }},
         {"pan window", window->PanWindowAction(), [this] { return viewer()->PanWindowVisible(); },
-         [this] { return static_cast<QWidget *>(viewer()->PanWindow()->PanWindow()); }},
+         [this] { return static_cast<QWidget *>(viewer()->PanWindow()->PanWindow()); },
+         [this] { return static_cast<TNXWAdvMagPan_Base *>(viewer()->PanWindow()); }},
     };
     for (const Window &w : windows) {
         SCOPED_TRACE(w.name);
+        QSignalSpy userClosed(w.wrapper(), &TNXWAdvMagPan_Base::UserClosed);
         EXPECT_FALSE(w.action->isChecked());
         EXPECT_FALSE(w.visible());
         w.action->trigger();
@@ -362,6 +367,8 @@ TEST_F(WorkbookWindowTest, MagnifierAndPanWindowFollowTheirActions)
         w.action->trigger();
         EXPECT_FALSE(w.action->isChecked());
         EXPECT_FALSE(w.visible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(userClosed.count(), 0) << "a close by the program is not announced";
 
         // Shown again, then closed by the user with the window's own close button.
         w.action->trigger();
@@ -369,8 +376,10 @@ TEST_F(WorkbookWindowTest, MagnifierAndPanWindowFollowTheirActions)
         ASSERT_NE(w.form(), nullptr);
         w.form()->close();
         QCoreApplication::processEvents();
+        EXPECT_EQ(userClosed.count(), 1);
         EXPECT_FALSE(w.visible());
         EXPECT_FALSE(w.action->isChecked());
+        EXPECT_EQ(w.form(), nullptr) << "unchecking the action freed the window";
         // The action shows it again.
         w.action->trigger();
         EXPECT_TRUE(w.visible());
@@ -399,6 +408,32 @@ TEST_F(WorkbookWindowTest, TheMagnifierFollowsThePointer)
         EXPECT_NEAR((src.Left + src.Right) / 2.0, c.at.X, 2);
         EXPECT_NEAR((src.Top + src.Bottom) / 2.0, c.at.Y, 2);
     }
+}
+
+// A cell whose stored text the draw list cannot read is reported with its reference; the other cells still show.
+TEST_F(WorkbookWindowTest, AnUnreadableCellIsReportedAndTheOthersStay)
+{
+    TTakeoffSheet sheet = sampleSheet();
+    sheet.Cells.insert(1, TSheetCell{u"C9"_qs, u"Broken"_qs, u"//Drawing Data//\r\n9,bad\r\n3,1,0,0\r\n"_qs});
+    window->SetTakeoffSheet(sheet);
+    open(plans().SamplePdf);
+    ASSERT_EQ(window->SheetErrors().size(), 1);
+    EXPECT_EQ(window->SheetErrors()[0],
+              u"C9: Invalid drawing format in cell C9 on line 1 of 2 - \"9,bad\"."_qs);
+    EXPECT_EQ(window->Quantities().size(), 3);
+    EXPECT_TRUE(window->StatusText().contains(window->SheetErrors()[0]));
+    EXPECT_GT(colourAround(shown(), onScreen(buildingPoint(27, 5)), 6, AreaColour), 4);
+}
+
+TEST_F(WorkbookWindowTest, APdfUnderAnotherNameOpensAsAPdf)
+{
+    const QString renamed = plans().Dir.filePath(u"sheet.dwgx"_qs);
+    QFile::remove(renamed);
+    ASSERT_TRUE(QFile::copy(plans().SamplePdf, renamed));
+    open(renamed);
+    EXPECT_EQ(viewer()->ViewerType(), tv_Vector);
+    EXPECT_EQ(window->Image()->DPI(), 216);
+    EXPECT_TRUE(window->Quantities().isEmpty()) << "not a file of the sheet's drawing";
 }
 
 } // namespace
