@@ -448,6 +448,8 @@ QString TWorkbookWindow::StatusText() const
 
 void TWorkbookWindow::updateStatus()
 {
-    if (fStatus)
-        fStatus->setText(StatusText());
+    if (!fStatus)
+        return;
+    fStatus->setText(StatusText());
+    fStatus->setToolTip(fStatus->text());
 }
