@@ -73,6 +73,9 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent)
 
 TWorkbookWindow::~TWorkbookWindow()
 {
+    // The drawing area outlives the viewer's own destructor for a moment and still sends events then.
+    fViewer->PaintBox()->removeEventFilter(this);
+    fViewer->OnDraw = nullptr;
     fDrawList.SetLinkedControl(nullptr);
     fDrawList.SetDrawCanvas(nullptr);
     // The viewer paints from the image and its tool windows from the viewer: it goes first, then the image, then
