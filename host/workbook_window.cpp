@@ -2,6 +2,7 @@
 
 #include "core/drawing_list.h"
 #include "core/stored_text.h"
+#include "platform/shellfolders/shell_folders.h"
 #include "ui/message_dialog.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
@@ -56,6 +57,8 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent)
     fViewer = new TNXWAdvVectorViewer(this);
     fViewer->SetViewScrollBars(true);
     fViewer->SetSubWindowCaption(QStringLiteral("Workbook"));
+    // The tool windows keep their placement and the magnifier its zoom where the control keeps its settings.
+    fViewer->SetININame(UserSettingsFileName());
     setCentralWidget(fViewer);
     fStatus = new QLabel(this);
     fStatus->setTextFormat(Qt::PlainText);

@@ -391,6 +391,23 @@ TEST_F(WorkbookWindowTest, MagnifierAndPanWindowFollowTheirActions)
     EXPECT_EQ(viewer()->MagWindow()->DrawingRect(), Rect(0, 0, 7775, 5183));
 }
 
+TEST_F(WorkbookWindowTest, TheMagnifierKeepsItsZoomForTheNextWindow)
+{
+    open(plans().SmallPlan);
+    window->MagnifierAction()->trigger();
+    ASSERT_NE(viewer()->MagWindow()->MagForm(), nullptr);
+    viewer()->MagWindow()->MagForm()->SetZoom(150);
+    window->MagnifierAction()->trigger();
+    ASSERT_FALSE(viewer()->MagWindowVisible());
+
+    window = std::make_unique<TWorkbookWindow>();
+    window->show();
+    open(plans().SmallPlan);
+    window->MagnifierAction()->trigger();
+    ASSERT_NE(viewer()->MagWindow()->MagForm(), nullptr);
+    EXPECT_EQ(viewer()->MagWindow()->MagForm()->Zoom(), 150);
+}
+
 TEST_F(WorkbookWindowTest, TheMagnifierFollowsThePointer)
 {
     // Points well inside the page: near its edges the magnifier keeps its view on the page instead.
