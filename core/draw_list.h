@@ -14,6 +14,7 @@
 #include "core/vocabulary.h"
 #include "platform/common/exception.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QPoint>
 #include <QString>
@@ -367,6 +368,9 @@ protected:
     double fZoom = 100;
     bool fDefaultCellMessage = false;
     int fCellIndex = 0;
+    // The width of "G" in the font it was measured in (-1: not measured yet).
+    mutable QFont fCharWidthFont;
+    mutable int fCharWidth = -1;
 
 private:
     // Extents and vertex counter of the area part being measured, for its sub-total label.

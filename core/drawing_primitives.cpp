@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace {
 
@@ -22,25 +23,18 @@ QColor argbColour(TColor colour, bool white)
     return white ? QColor::fromRgba(0xFFFFFFFFu) : QColor::fromRgba(ColorToARGB(colour));
 }
 
-// Keeps the painter's pen and brush while a marker is drawn.
+// The marker's pen and no brush, the painter's own pen and brush back afterwards.
 class MarkerPen
 {
 public:
-    MarkerPen(QPainter &p, const QPen &pen) : fPainter(p), fPen(p.pen()), fBrush(p.brush())
+    MarkerPen(QPainter &p, const QPen &pen) : fKeep(p)
     {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
     }
-    ~MarkerPen()
-    {
-        fPainter.setPen(fPen);
-        fPainter.setBrush(fBrush);
-    }
 
 private:
-    QPainter &fPainter;
-    QPen fPen;
-    QBrush fBrush;
+    PenBrushKeeper fKeep;
 };
 
 // A closed outline (the painter's brush is off), joined at its corners.
@@ -84,7 +78,19 @@ QPen CreateStylePen(TColor colour, double width, int style)
 
 QPen CreateStylePenEx(TColor colour, double width, int style, bool white)
 {
-    QPen pen(argbColour(colour, white));
+    // A cell asks for the same pen figure after figure: handing out one shared pen spares building it again and
+    // lets the painter see at once that its pen did not change.
+    struct Last {
+        quint32 argb = 0;
+        double width = -1;
+        int style = 0;
+        QPen pen;
+    };
+    thread_local Last last;
+    const quint32 argb = argbColour(colour, white).rgba();
+    if (argb == last.argb && width == last.width && style == last.style)
+        return last.pen;
+    QPen pen(QColor::fromRgba(argb));
     pen.setWidthF(width);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -107,6 +113,7 @@ QPen CreateStylePenEx(TColor colour, double width, int style, bool white)
     }
     if (dash != GdiDashStyle::Solid)
         pen.setDashPattern(GdiDashPattern(dash));
+    last = Last{argb, width, style, pen};
     return pen;
 }
 
@@ -125,7 +132,19 @@ int FillCodeToHatchStyle(int fillCode)
 
 QBrush CreateFillHatchBrush(TColor colour, int fillCode, bool white)
 {
-    return GdiHatchBrush(FillCodeToHatchStyle(fillCode), argbColour(colour, white), QColor::fromRgba(0x00FFFFFFu));
+    // Every filled area of a repaint asks for its brush; building the pattern tile each time showed in the paint
+    // time, so brushes are kept by style and colour. A handful of styles is the rule: the cache is simply emptied
+    // when it fills up.
+    const int style = FillCodeToHatchStyle(fillCode);
+    const quint32 argb = argbColour(colour, white).rgba();
+    const quint64 key = (quint64(style) << 32) | argb;
+    thread_local std::unordered_map<quint64, QBrush> brushes;
+    if (const auto found = brushes.find(key); found != brushes.end())
+        return found->second;
+    if (brushes.size() >= 1024)
+        brushes.clear();
+    return brushes.emplace(key, GdiHatchBrush(style, QColor::fromRgba(argb), QColor::fromRgba(0x00FFFFFFu)))
+        .first->second;
 }
 
 QBrush CreateFillSolidBrush(TColor colour, bool white)
@@ -136,6 +155,34 @@ QBrush CreateFillSolidBrush(TColor colour, bool white)
 QPoint MakeGdiPoint(int x, int y)
 {
     return QPoint(x, y);
+}
+
+PenBrushKeeper::PenBrushKeeper(QPainter &painter) : fPainter(painter), fPen(painter.pen()), fBrush(painter.brush()) {}
+
+PenBrushKeeper::~PenBrushKeeper()
+{
+    fPainter.setPen(fPen);
+    fPainter.setBrush(fBrush);
+}
+
+bool OutsidePaintDevice(const QPainter &painter, const QRect &bounds)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device)
+        return false;
+    switch (device->devType()) {
+    case QInternal::Image:
+    case QInternal::Pixmap:
+    case QInternal::Widget:
+        break;
+    default:
+        return false;
+    }
+    const QTransform t = painter.combinedTransform();
+    const QRectF onDevice = t.isIdentity() ? QRectF(bounds) : t.mapRect(QRectF(bounds));
+    // Device pixels; a margin of a pixel keeps rounding at the edge on the painting side.
+    const QRectF area(-1, -1, device->width() + 2, device->height() + 2);
+    return !onDevice.intersects(area);
 }
 
 void DrawMarkerCross(QPainter &surface, const QPen &pen, int cx, int cy, int a, int b)

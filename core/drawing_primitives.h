@@ -37,6 +37,26 @@ QBrush CreateFillSolidBrush(TColor colour, bool white);
 
 QPoint MakeGdiPoint(int x, int y);
 
+// Keeps a painter's pen and brush while one figure is drawn and puts them back at the end of the scope: the
+// painters leave the canvas as they found it, without saving and restoring the painter's whole state.
+class PenBrushKeeper
+{
+public:
+    explicit PenBrushKeeper(QPainter &painter);
+    ~PenBrushKeeper();
+    PenBrushKeeper(const PenBrushKeeper &) = delete;
+    PenBrushKeeper &operator=(const PenBrushKeeper &) = delete;
+
+private:
+    QPainter &fPainter;
+    QPen fPen;
+    QBrush fBrush;
+};
+
+// True when nothing painted inside bounds (logical coordinates, the pen's reach included) can show on the painter's
+// image, pixmap or widget: such a figure need not be painted at all. Other devices (printers, PDF) always paint.
+bool OutsidePaintDevice(const QPainter &painter, const QRect &bounds);
+
 // Count markers around (cx, cy) with half-sizes a (across) and b (down), drawn with the pen; the painter's pen and
 // brush are left as they were. The cross and the X reach one pixel past the far end so that they cover the same
 // number of pixels on both sides of the centre.

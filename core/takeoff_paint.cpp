@@ -28,6 +28,51 @@ bool isAnnotationAction(TDrawAction a)
     return (a >= daAnnotateStart && a <= daHighlightEnd) || (a >= daAnnotateFont && a <= daCircleRad);
 }
 
+// One axis of the cell's extents taking in v. An axis without extents yet (the unset mark, or the -1 a new cell
+// line reads back) starts with a box the size of the view around v: a quarter of the width left of v, the rest
+// right of it; a third of the height below v, the rest above. Beyond that the axis grows past v by a tenth of |v|.
+// Returns whether the extents changed.
+bool extendCellAxis(TNXWCustomCellList &cl, Qt::Orientation axis, double v, int viewSize)
+{
+    const bool x = axis == Qt::Horizontal;
+    const int parts = x ? 4 : 3;
+    double lo = x ? cl.MinX() : cl.MinY(), hi = x ? cl.MaxX() : cl.MaxY();
+    const double oldLo = lo, oldHi = hi;
+    if (hi == UnsetExtent || hi <= lo) {
+        hi = v + (viewSize / parts) * (parts - 1);
+        lo = v - viewSize / parts;
+    }
+    if (v > hi)
+        hi = RoundHalfEven(v + 0.1 * std::abs(v));
+    if (v < lo)
+        lo = RoundHalfEven(v - 0.1 * std::abs(v));
+    if (lo == oldLo && hi == oldHi)
+        return false;
+    x ? cl.SetMinX(lo) : cl.SetMinY(lo);
+    x ? cl.SetMaxX(hi) : cl.SetMaxY(hi);
+    return true;
+}
+
+QRect boundsOf(const QPoint *points, int count)
+{
+    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, points[i].x());
+        right = std::max(right, points[i].x());
+        top = std::min(top, points[i].y());
+        bottom = std::max(bottom, points[i].y());
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A figure whose box lies off the canvas, with all its pen can reach (a miter join reaches twice the width past a
+// corner), is left out: a zoomed-in view holds most of a drawing's takeoffs outside it.
+bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
+{
+    const int reach = 2 * std::max(width, 1) + 2;
+    return OutsidePaintDevice(canvas, box.adjusted(-reach, -reach, reach, reach));
+}
+
 double wrapAngle(double a)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
@@ -96,47 +141,15 @@ QPoint TNXWCustomDrawList::ScreenPoint(double X, double Y)
 void TNXWCustomDrawList::ExtendExtentX(int X)
 {
     TNXWCustomCellList *cl = CurrentCellList();
-    if (!cl)
-        return;
-    const double x = X;
-    // A cell without extents yet (the unset mark, or the -1 a new cell line reads back) starts with a box the
-    // size of the view around x.
-    if (cl->MaxX() == UnsetExtent || cl->MaxX() <= cl->MinX()) {
-        const int w = fLinkedControl ? fLinkedControl->width() : 0;
-        cl->SetMaxX(x + (w / 4) * 3);
-        cl->SetMinX(x - w / 4);
+    if (cl && extendCellAxis(*cl, Qt::Horizontal, X, fLinkedControl ? fLinkedControl->width() : 0))
         Redraw = true;
-    }
-    if (x > cl->MaxX()) {
-        cl->SetMaxX(RoundHalfEven(x + 0.1 * std::abs(x)));
-        Redraw = true;
-    }
-    if (x < cl->MinX()) {
-        cl->SetMinX(RoundHalfEven(x - 0.1 * std::abs(x)));
-        Redraw = true;
-    }
 }
 
 void TNXWCustomDrawList::ExtendExtentY(int Y)
 {
     TNXWCustomCellList *cl = CurrentCellList();
-    if (!cl)
-        return;
-    const double y = Y;
-    if (cl->MaxY() == UnsetExtent || cl->MaxY() <= cl->MinY()) {
-        const int h = fLinkedControl ? fLinkedControl->height() : 0;
-        cl->SetMaxY(y + (h / 3) * 2);
-        cl->SetMinY(y - h / 3);
+    if (cl && extendCellAxis(*cl, Qt::Vertical, Y, fLinkedControl ? fLinkedControl->height() : 0))
         Redraw = true;
-    }
-    if (y > cl->MaxY()) {
-        cl->SetMaxY(RoundHalfEven(y + 0.1 * std::abs(y)));
-        Redraw = true;
-    }
-    if (y < cl->MinY()) {
-        cl->SetMinY(RoundHalfEven(y - 0.1 * std::abs(y)));
-        Redraw = true;
-    }
 }
 
 // --- primitives -----------------------------------------------------------------------------------------------------
@@ -166,49 +179,46 @@ void TNXWCustomDrawList::ResetCanvas(QPainter *Canvas)
 
 void TNXWCustomDrawList::PaintLineTo(int X, int Y, TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
 {
-    if (Canvas) {
-        Canvas->save();
+    const QPoint to(X, Y);
+    if (Canvas && !outsideCanvas(*Canvas, QRect(fPenPos, to).normalized(), Width)) {
+        PenBrushKeeper keep(*Canvas);
         Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
-        Canvas->drawLine(fPenPos, QPoint(X, Y));
-        Canvas->restore();
+        Canvas->drawLine(fPenPos, to);
     }
-    fPenPos = QPoint(X, Y);
+    fPenPos = to;
 }
 
 void TNXWCustomDrawList::PaintPolyline(const std::vector<QPoint> &Points, TColor Colour, int Style, int Width,
                                        int Count, QPainter *Canvas, bool White)
 {
     const int n = std::min(Count, static_cast<int>(Points.size()));
-    if (!Canvas || n < 2)
+    if (!Canvas || n < 2 || outsideCanvas(*Canvas, boundsOf(Points.data(), n), Width))
         return;
-    Canvas->save();
+    PenBrushKeeper keep(*Canvas);
     Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawPolyline(Points.data(), n);
-    Canvas->restore();
 }
 
 void TNXWCustomDrawList::PaintPolygon(const std::vector<QPoint> &Points, TColor Colour, bool White, bool Fill,
                                       int Style, int FillStyle, int Width, int Count, QPainter *Canvas)
 {
     const int n = std::min(Count, static_cast<int>(Points.size()));
-    if (!Canvas || n < 4)
+    if (!Canvas || n < 4 || outsideCanvas(*Canvas, boundsOf(Points.data(), n), Width))
         return;
-    Canvas->save();
+    PenBrushKeeper keep(*Canvas);
     if (Fill) {
         const int how = this->FillStyle();
         if (how != 1) {
-            const QBrush brush =
-                how == 0 ? CreateFillSolidBrush(Colour, White) : CreateFillHatchBrush(Colour, FillStyle, White);
             Canvas->setPen(Qt::NoPen);
-            Canvas->setBrush(brush);
+            Canvas->setBrush(how == 0 ? CreateFillSolidBrush(Colour, White)
+                                      : CreateFillHatchBrush(Colour, FillStyle, White));
             Canvas->drawPolygon(Points.data(), n);
         }
     }
     Canvas->setPen(CreateStylePen(Colour, Width, Style));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawPolygon(Points.data(), n);
-    Canvas->restore();
 }
 
 void TNXWCustomDrawList::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Colour, int Style, int Width,
@@ -229,7 +239,9 @@ void TNXWCustomDrawList::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Col
         return;
     const int size = RoundHalfEven(2 * c.R);
     const QRect box(static_cast<int>(std::trunc(c.X - c.R)), static_cast<int>(std::trunc(c.Y - c.R)), size, size);
-    Canvas->save();
+    if (outsideCanvas(*Canvas, box, Width))
+        return;
+    PenBrushKeeper keep(*Canvas);
     if (Fill && FillStyle != 1) {
         Canvas->setPen(Qt::NoPen);
         Canvas->setBrush(FillStyle == 0 ? CreateFillSolidBrush(Colour, White)
@@ -239,20 +251,19 @@ void TNXWCustomDrawList::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Col
     Canvas->setPen(CreateStylePen(Colour, Width, Style));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawEllipse(box);
-    Canvas->restore();
 }
 
 void TNXWCustomDrawList::PaintBezier(TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
 {
-    if (!Canvas)
+    // The curve stays inside the box of its control points.
+    if (!Canvas || outsideCanvas(*Canvas, boundsOf(fBezier, 4), Width))
         return;
     QPainterPath path(fBezier[0]);
     path.cubicTo(fBezier[1], fBezier[2], fBezier[3]);
-    Canvas->save();
+    PenBrushKeeper keep(*Canvas);
     Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawPath(path);
-    Canvas->restore();
 }
 
 void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHeight, TColor Colour,
@@ -261,8 +272,11 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
 {
     if (!Canvas)
         return;
-    const QPen pen = CreateStylePen(Colour, Width, 0);
     const int a = HalfWidth, b = HalfHeight;
+    const bool labelled = PointStyle == kvpsCustom || (Numbered && NumberPoints);
+    if (!labelled && outsideCanvas(*Canvas, QRect(X - a, Y - b, 2 * a + 2, 2 * b + 2), Width))
+        return;
+    const QPen pen = CreateStylePen(Colour, Width, 0);
     switch (PointStyle) {
     case kvpsCross: DrawMarkerCross(*Canvas, pen, X, Y, a, b); break;
     case kvpsX: DrawMarkerX(*Canvas, pen, X, Y, a, b); break;
@@ -322,7 +336,15 @@ void TNXWCustomDrawList::ClearCanvas()
 int TNXWCustomDrawList::FontCharWidth() const
 {
     // Without a canvas nothing is painted, and no font may be asked for (there may be no GUI application).
-    return fDrawCanvas ? QFontMetrics(fDrawCanvas->font()).horizontalAdvance(QLatin1Char('G')) : 0;
+    if (!fDrawCanvas)
+        return 0;
+    // Every count point asks; looking the font up each time showed in the paint time.
+    const QFont font = fDrawCanvas->font();
+    if (fCharWidth < 0 || font != fCharWidthFont) {
+        fCharWidthFont = font;
+        fCharWidth = QFontMetrics(font).horizontalAdvance(QLatin1Char('G'));
+    }
+    return fCharWidth;
 }
 
 void TNXWCustomDrawList::DrawMoveTo(const TNXWRealPoint &P)

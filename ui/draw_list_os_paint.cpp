@@ -23,6 +23,30 @@ int roundInt(double v)
     return int(std::nearbyint(v));
 }
 
+// One axis of the cell's extents taking in v. An unset axis (maximum -1) starts with a box the size of the view
+// around v: a quarter of the width left of v, the rest right of it; a third of the height below v, the rest above.
+// Beyond that the axis grows past v by a tenth of the value's size, so that negative CAD coordinates widen it too
+// (a factor of 1.1 would pull a negative maximum below the value and clip the print).
+void extendCellAxis(TNXWCustomCellList &cl, Qt::Orientation axis, int v, int viewSize)
+{
+    const bool x = axis == Qt::Horizontal;
+    const int parts = x ? 4 : 3;
+    double lo = x ? cl.MinX() : cl.MinY(), hi = x ? cl.MaxX() : cl.MaxY();
+    const double oldLo = lo, oldHi = hi;
+    if (hi == -1) {
+        hi = v + (viewSize / parts) * (parts - 1);
+        lo = v - viewSize / parts;
+    }
+    if (hi < v)
+        hi = roundInt(v + 0.1 * std::abs(double(v)));
+    if (lo > v)
+        lo = roundInt(v - 0.1 * std::abs(double(v)));
+    if (lo != oldLo)
+        x ? cl.SetMinX(lo) : cl.SetMinY(lo);
+    if (hi != oldHi)
+        x ? cl.SetMaxX(hi) : cl.SetMaxY(hi);
+}
+
 // Qt has raster operations only on 32-bit images; elsewhere (a printer, a widget) the figure is simply drawn.
 bool takesRasterOps(const QPainter &p)
 {
@@ -92,38 +116,16 @@ int TNXWAdvDrawListOS::ScreenY(double Y)
     return v;
 }
 
-// The extents grow by a tenth of the value's size, so that negative CAD coordinates widen them too (a factor of
-// 1.1 would pull a negative maximum below the value and clip the print).
 void TNXWAdvDrawListOS::ExtendExtentX(int X)
 {
-    TNXWCustomCellList *cl = CurrentCellList();
-    if (!cl)
-        return;
-    const int w = LinkedControl() ? LinkedControl()->width() : 0;
-    if (cl->MaxX() == -1) {
-        cl->SetMaxX(X + (w / 4) * 3);
-        cl->SetMinX(X - w / 4);
-    }
-    if (cl->MaxX() < X)
-        cl->SetMaxX(roundInt(X + 0.1 * std::abs(double(X))));
-    if (cl->MinX() > X)
-        cl->SetMinX(roundInt(X - 0.1 * std::abs(double(X))));
+    if (TNXWCustomCellList *cl = CurrentCellList())
+        extendCellAxis(*cl, Qt::Horizontal, X, LinkedControl() ? LinkedControl()->width() : 0);
 }
 
 void TNXWAdvDrawListOS::ExtendExtentY(int Y)
 {
-    TNXWCustomCellList *cl = CurrentCellList();
-    if (!cl)
-        return;
-    const int h = LinkedControl() ? LinkedControl()->height() : 0;
-    if (cl->MaxY() == -1) {
-        cl->SetMaxY(Y + (h / 3) * 2);
-        cl->SetMinY(Y - h / 3);
-    }
-    if (cl->MaxY() < Y)
-        cl->SetMaxY(roundInt(Y + 0.1 * std::abs(double(Y))));
-    if (cl->MinY() > Y)
-        cl->SetMinY(roundInt(Y - 0.1 * std::abs(double(Y))));
+    if (TNXWCustomCellList *cl = CurrentCellList())
+        extendCellAxis(*cl, Qt::Vertical, Y, LinkedControl() ? LinkedControl()->height() : 0);
 }
 
 void TNXWAdvDrawListOS::ClearCanvas()

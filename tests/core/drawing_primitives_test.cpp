@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -120,6 +121,87 @@ TEST(DrawingPrimitives, HatchBrushPaintsTheCodesPatternOverTransparentGaps)
     const QImage w = fill(2, true);
     EXPECT_EQ(w.pixel(3, 0), white);
     EXPECT_EQ(w.pixel(3, 1), 0xFF0000FFu);
+}
+
+// Pens and brushes are kept between calls; each call must still get the pen or brush of its own arguments.
+TEST(DrawingPrimitives, PensAndHatchBrushesAskedForInTurnFollowTheirArguments)
+{
+    struct PenCase {
+        TColor colour;
+        double width;
+        int style;
+        bool white;
+        QRgb expectedColour;
+    } pens[] = {
+        {0x0000FF, 2, 0, false, 0xFFFF0000u}, {0x0000FF, 2, 0, false, 0xFFFF0000u}, {0x0000FF, 3, 0, false, 0xFFFF0000u},
+        {0x0000FF, 3, 1, false, 0xFFFF0000u}, {0x0000FF, 3, 1, true, 0xFFFFFFFFu},  {0x00FF00, 3, 1, true, 0xFFFFFFFFu},
+        {0x00FF00, 3, 1, false, 0xFF00FF00u}, {0x00FF00, 3, 7, false, 0xFF00FF00u}, {0x0000FF, 2, 0, false, 0xFFFF0000u},
+    };
+    for (const PenCase &c : pens) {
+        SCOPED_TRACE(testing::Message() << c.colour << " " << c.width << " " << c.style << " " << c.white);
+        const QPen pen = CreateStylePenEx(c.colour, c.width, c.style, c.white);
+        EXPECT_EQ(pen.color().rgba(), c.expectedColour);
+        EXPECT_EQ(pen.widthF(), c.width);
+        EXPECT_EQ(pen.style(), c.style == 1 ? Qt::CustomDashLine : Qt::SolidLine);
+    }
+    // A pen changed by its caller leaves the next caller's pen alone.
+    QPen changed = CreateStylePen(0x0000FF, 2, 0);
+    changed.setWidth(9);
+    EXPECT_EQ(CreateStylePen(0x0000FF, 2, 0).widthF(), 2);
+
+    struct BrushCase {
+        TColor colour;
+        int code;
+        bool white;
+        QRgb expectedColour;
+    } brushes[] = {
+        {0x0000FF, 2, false, 0xFFFF0000u}, {0x00FF00, 2, false, 0xFF00FF00u}, {0x00FF00, 2, true, 0xFFFFFFFFu},
+        {0x0000FF, 2, true, 0xFFFFFFFFu},  {0x0000FF, 20, false, 0xFFFF0000u}, {0x0000FF, 2, false, 0xFFFF0000u},
+    };
+    for (const BrushCase &c : brushes) {
+        SCOPED_TRACE(testing::Message() << c.colour << " " << c.code << " " << c.white);
+        const QImage tile = CreateFillHatchBrush(c.colour, c.code, c.white).textureImage();
+        const GdiHatchBits &bits = GdiHatchPattern(FillCodeToHatchStyle(c.code));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const QRgb pixel = tile.pixel(x, y);
+                if (bits[y] & (0x80 >> x))
+                    ASSERT_EQ(pixel, c.expectedColour) << x << "," << y;
+                else
+                    ASSERT_EQ(qAlpha(pixel), 0) << x << "," << y;
+            }
+    }
+}
+
+TEST(DrawingPrimitives, OutsidePaintDeviceJudgesWhatCanShowOnImagesOnly)
+{
+    struct Case {
+        const char *name;
+        QRect bounds;
+        QTransform transform;
+        bool outside;
+    } cases[] = {
+        {"inside", QRect(10, 10, 20, 20), QTransform(), false},
+        {"across the left edge", QRect(-15, 10, 20, 20), QTransform(), false},
+        {"touching the right edge", QRect(99, 10, 20, 20), QTransform(), false},
+        {"wholly left", QRect(-40, 10, 20, 20), QTransform(), true},
+        {"wholly above", QRect(10, -40, 20, 20), QTransform(), true},
+        {"wholly below", QRect(10, 90, 20, 20), QTransform(), true},
+        {"left, but moved onto the image", QRect(-40, 10, 20, 20), QTransform::fromTranslate(50, 0), false},
+        {"inside, but moved off the image", QRect(10, 10, 20, 20), QTransform::fromTranslate(200, 0), true},
+        {"far right, but scaled onto the image", QRect(300, 10, 20, 20), QTransform::fromScale(0.25, 1), false},
+    };
+    QImage image(100, 80, QImage::Format_RGB32);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPainter p(&image);
+        p.setTransform(c.transform);
+        EXPECT_EQ(OutsidePaintDevice(p, c.bounds), c.outside);
+    }
+    // Other devices (a recording here, a printer or PDF in use) always paint.
+    QPicture picture;
+    QPainter p(&picture);
+    EXPECT_FALSE(OutsidePaintDevice(p, QRect(-4000, -4000, 10, 10)));
 }
 
 TEST(DrawingPrimitives, SolidBrush)

@@ -1,8 +1,10 @@
 // Painting and hit testing of the current cell, on an image the size of the linked control.
 #include "draw_list_fixture.h"
 
+#include "platform/common/numbers.h"
 #include "platform/vcl/screen.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -200,6 +202,118 @@ TEST_F(TakeoffPaint, BaseScreenMappingAndExtents)
     EXPECT_TRUE(List.Redraw);
     // ScreenX = trunc(OrgX + (x - MinX)·DrawScale); ScreenY = trunc(H - OrgY + (y - MinY)·DrawScale).
     EXPECT_EQ(List.ScreenPoint(910, 401), QPoint(20, 302));
+}
+
+TEST_F(TakeoffPaint, ExtentsGrowPastEitherEndByATenthOfTheValue)
+{
+    struct Case {
+        const char *name;
+        bool xAxis;
+        int value;
+        double min, max; // expected after opening the axis around 1000 (X) or 500 (Y) and taking in the value
+        bool redraw;
+    } cases[] = {
+        {"X inside", true, 1100, 900, 1300, false},
+        {"X past the maximum", true, 2000, 900, 2200, true},
+        {"X below the minimum", true, 500, 450, 1300, true},
+        {"X negative, as CAD drawings have", true, -1000, -1100, 1300, true},
+        {"Y inside", false, 600, 400, 700, false},
+        {"Y past the maximum", false, 900, 400, 990, true},
+        {"Y below the minimum", false, 200, 180, 700, true},
+        {"Y negative", false, -50, -55, 700, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Cell().SetMinX(-1);
+        Cell().SetMaxX(-1);
+        Cell().SetMinY(-1);
+        Cell().SetMaxY(-1);
+        List.ExtendExtentX(1000); // opens 900 .. 1300 in a view 400 wide
+        List.ExtendExtentY(500);  // opens 400 .. 700 in a view 300 high
+        List.Redraw = false;
+        c.xAxis ? List.ExtendExtentX(c.value) : List.ExtendExtentY(c.value);
+        EXPECT_EQ(c.xAxis ? Cell().MinX() : Cell().MinY(), c.min);
+        EXPECT_EQ(c.xAxis ? Cell().MaxX() : Cell().MaxY(), c.max);
+        EXPECT_EQ(List.Redraw, c.redraw);
+    }
+}
+
+// Figures off the canvas are left out of painting; what any part of them (a thick pen's reach, a miter spike, a
+// symbol's arm) would put on the canvas must still be there. Reference: the same cell painted onto a canvas 100
+// pixels larger on every side, through a painter moved by 100, on which nothing lies outside.
+TEST_F(TakeoffPaint, FiguresAtAndBeyondTheCanvasEdgesPaintAsOnALargerCanvas)
+{
+    struct Case {
+        const char *name;
+        TTabletAction kind;
+        int width;
+        TKVPointStyle symbol;
+        QStringList points;
+    } cases[] = {
+        {"thick line above the top edge whose pen reaches in", taContLine, 8, kvpsCross, {"1,-50,-3", "3,450,-3"}},
+        {"line wholly left of the canvas", taContLine, 4, kvpsCross, {"1,-60,10", "3,-20,290"}},
+        {"polyline running out and back in", taContLine, 3, kvpsCross, {"1,20,20", "3,-40,150", "3,20,280"}},
+        {"area whose miter spike pokes in at the right", taArea, 6, kvpsCross,
+         {"1,430,100", "3,404,110", "3,430,120", "4,430,100"}},
+        {"area wholly below the canvas", taArea, 2, kvpsCross, {"1,10,320", "3,90,320", "3,90,400", "4,10,320"}},
+        {"area covering the whole canvas", taArea, 1, kvpsCross,
+         {"1,-100,-100", "3,500,-100", "3,500,400", "4,-100,-100"}},
+        {"circle grazing the left edge", taContLine, 6, kvpsCross, {"8,-60,150", "9,-30,120", "10,-1,150"}},
+        {"rectangle across the bottom edge", taArea, 3, kvpsCross, {"11,100,280", "12,200,280", "13,200,330"}},
+        {"arc across the top edge", taContLine, 4, kvpsCross, {"1,100,20", "6,150,-30", "7,200,20"}},
+        {"count symbols just off every edge", taCount, 3, kvpsDiamondX,
+         {"2,-4,150", "2,404,150", "2,200,-4", "2,200,304", "2,-30,-30"}},
+        {"count circles on the corners", taCount, 2, kvpsCircleCross, {"2,0,0", "2,399,299", "2,399,0", "2,0,299"}},
+        {"Bezier bulging in from outside", taContLine, 4, kvpsCross,
+         {"1,-80,50", "33,-80,50", "34,60,100", "35,-80,200", "36,-80,250"}},
+    };
+    const auto paint = [this](QImage &image, QPoint shift) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.translate(shift);
+        List.SetDrawCanvas(&p);
+        List.DrawCell();
+        List.SetDrawCanvas(Painter.get());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        List.SetTabletAction(c.kind);
+        List.SetLineWidth(c.width);
+        List.SetPointStyle(c.symbol);
+        List.SetFillStyle(2);
+        SetPoints(c.points);
+        Painter->end();
+        QImage onCanvas(400, 300, QImage::Format_RGB32);
+        paint(onCanvas, {});
+        QImage larger(600, 500, QImage::Format_RGB32);
+        paint(larger, {100, 100});
+        Painter->begin(&Image);
+        EXPECT_TRUE(onCanvas == larger.copy(100, 100, 400, 300));
+    }
+}
+
+TEST_F(TakeoffPaint, CountSymbolsFollowTheCanvasFont)
+{
+    List.SetTabletAction(taCount);
+    List.SetPointStyle(kvpsBox);
+    SetPoints({"2,200,150"});
+    int previous = 0;
+    for (int pixels : {8, 20, 8}) {
+        SCOPED_TRACE(pixels);
+        QFont font = Painter->font();
+        font.setPixelSize(pixels);
+        Painter->setFont(font);
+        Image.fill(Qt::white);
+        List.DrawCell();
+        // The box's half-size is one and a half widths of "G" in the canvas font.
+        int left = 0;
+        while (left < 200 && At(left, 150) == White)
+            ++left;
+        const int half = 200 - left;
+        EXPECT_EQ(half, RoundHalfEven(1.5 * QFontMetrics(font).horizontalAdvance(QLatin1Char('G'))));
+        EXPECT_NE(half, previous);
+        previous = half;
+    }
 }
 
 TEST_F(TakeoffPaint, CommentAndHighlightLinesArePaintedByTheAnnotationInTheCellsColour)
