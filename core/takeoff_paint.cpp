@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
@@ -71,6 +73,112 @@ bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
 {
     const int reach = 2 * std::max(width, 1) + 2;
     return OutsidePaintDevice(canvas, box.adjusted(-reach, -reach, reach, reach));
+}
+
+// The outline of a count symbol about (x, y); the custom symbol is a text label, not an outline.
+void drawSymbolShape(QPainter &canvas, const QPen &pen, TKVPointStyle style, int x, int y, int a, int b)
+{
+    switch (style) {
+    case kvpsCross: DrawMarkerCross(canvas, pen, x, y, a, b); break;
+    case kvpsX: DrawMarkerX(canvas, pen, x, y, a, b); break;
+    case kvpsBox: DrawMarkerBox(canvas, pen, x, y, a, b); break;
+    case kvpsCircle: DrawMarkerCircle(canvas, pen, x, y, a, b); break;
+    case kvpsTriangle: DrawMarkerTriangle(canvas, pen, x, y, a, b); break;
+    case kvpsDiamond: DrawMarkerDiamond(canvas, pen, x, y, a, b); break;
+    case kvpsBoxCross:
+        DrawMarkerBox(canvas, pen, x, y, a, b);
+        DrawMarkerCross(canvas, pen, x, y, a, b);
+        break;
+    case kvpsBoxX:
+        DrawMarkerBox(canvas, pen, x, y, a, b);
+        DrawMarkerX(canvas, pen, x, y, a, b);
+        break;
+    case kvpsCircleCross:
+        DrawMarkerCircle(canvas, pen, x, y, a, b);
+        DrawMarkerCross(canvas, pen, x, y, a, b);
+        break;
+    case kvpsCircleX:
+        DrawMarkerCircle(canvas, pen, x, y, a, b);
+        DrawMarkerX(canvas, pen, x, y, a, b);
+        break;
+    case kvpsDiamondCross:
+        DrawMarkerDiamond(canvas, pen, x, y, a, b);
+        DrawMarkerCross(canvas, pen, x, y, a, b);
+        break;
+    case kvpsDiamondX:
+        DrawMarkerDiamond(canvas, pen, x, y, a, b);
+        DrawMarkerX(canvas, pen, x, y, a, b);
+        break;
+    case kvpsCustom: break;
+    }
+}
+
+// Count symbols come in a handful of shapes, sizes and colours and are painted by the thousand; stroking each one
+// anew took most of a repaint. An opaque pen without antialiasing covers the same pixels wherever the symbol
+// stands, so a symbol painted once onto a transparent image and copied into place gives the very pixels painting
+// it there would. That holds on a 32-bit image of one device pixel per pixel, in plain copy mode, fully opaque,
+// moved by whole pixels and without clipping, with the symbol's square inside the image (at the edges Qt shortens
+// thin lines before drawing them); anywhere else the symbol is painted directly.
+bool stampsAreExact(const QPainter &canvas, const QRect &square)
+{
+    const QPaintDevice *device = canvas.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const auto *image = static_cast<const QImage *>(device);
+    const QImage::Format f = image->format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1)
+        return false;
+    if (canvas.testRenderHint(QPainter::Antialiasing) ||
+        canvas.compositionMode() != QPainter::CompositionMode_SourceOver || canvas.opacity() != 1 ||
+        canvas.hasClipping())
+        return false;
+    const QTransform t = canvas.combinedTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()))
+        return false;
+    return image->rect().contains(square.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy())));
+}
+
+// A symbol painted once: the part of its square that it covers, and where that part lies in the square.
+struct SymbolStamp {
+    QImage Image;
+    QPoint Offset;
+};
+
+// The symbol of the style, half-sizes and pen about the centre of a square of side 2m + 1.
+const SymbolStamp &symbolStamp(TKVPointStyle style, int a, int b, int m, const QPen &pen)
+{
+    using Key = std::tuple<int, int, int, int, double, QRgb>;
+    struct Cache {
+        std::map<Key, SymbolStamp> Stamps;
+        qsizetype Bytes = 0;
+    };
+    thread_local Cache cache;
+    const Key key{style, a, b, m, pen.widthF(), pen.color().rgba()};
+    if (const auto found = cache.Stamps.find(key); found != cache.Stamps.end())
+        return found->second;
+    // Every count cell has a colour of its own, so there is a stamp per cell kind on view; a cache grown past a few
+    // megabytes is simply emptied.
+    if (cache.Bytes > (4 << 20)) {
+        cache.Stamps.clear();
+        cache.Bytes = 0;
+    }
+    QImage square(2 * m + 1, 2 * m + 1, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    {
+        QPainter p(&square);
+        drawSymbolShape(p, pen, style, m, m, a, b);
+    }
+    QRect covered;
+    for (int y = 0; y < square.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
+        for (int x = 0; x < square.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                covered |= QRect(x, y, 1, 1);
+    }
+    SymbolStamp stamp{square.copy(covered), covered.topLeft()};
+    cache.Bytes += stamp.Image.sizeInBytes();
+    return cache.Stamps.emplace(key, std::move(stamp)).first->second;
 }
 
 double wrapAngle(double a)
@@ -277,38 +385,7 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
     if (!labelled && outsideCanvas(*Canvas, QRect(X - a, Y - b, 2 * a + 2, 2 * b + 2), Width))
         return;
     const QPen pen = CreateStylePen(Colour, Width, 0);
-    switch (PointStyle) {
-    case kvpsCross: DrawMarkerCross(*Canvas, pen, X, Y, a, b); break;
-    case kvpsX: DrawMarkerX(*Canvas, pen, X, Y, a, b); break;
-    case kvpsBox: DrawMarkerBox(*Canvas, pen, X, Y, a, b); break;
-    case kvpsCircle: DrawMarkerCircle(*Canvas, pen, X, Y, a, b); break;
-    case kvpsTriangle: DrawMarkerTriangle(*Canvas, pen, X, Y, a, b); break;
-    case kvpsDiamond: DrawMarkerDiamond(*Canvas, pen, X, Y, a, b); break;
-    case kvpsBoxCross:
-        DrawMarkerBox(*Canvas, pen, X, Y, a, b);
-        DrawMarkerCross(*Canvas, pen, X, Y, a, b);
-        break;
-    case kvpsBoxX:
-        DrawMarkerBox(*Canvas, pen, X, Y, a, b);
-        DrawMarkerX(*Canvas, pen, X, Y, a, b);
-        break;
-    case kvpsCircleCross:
-        DrawMarkerCircle(*Canvas, pen, X, Y, a, b);
-        DrawMarkerCross(*Canvas, pen, X, Y, a, b);
-        break;
-    case kvpsCircleX:
-        DrawMarkerCircle(*Canvas, pen, X, Y, a, b);
-        DrawMarkerX(*Canvas, pen, X, Y, a, b);
-        break;
-    case kvpsDiamondCross:
-        DrawMarkerDiamond(*Canvas, pen, X, Y, a, b);
-        DrawMarkerCross(*Canvas, pen, X, Y, a, b);
-        break;
-    case kvpsDiamondX:
-        DrawMarkerDiamond(*Canvas, pen, X, Y, a, b);
-        DrawMarkerX(*Canvas, pen, X, Y, a, b);
-        break;
-    case kvpsCustom: {
+    if (PointStyle == kvpsCustom) {
         QFont font = Canvas->font();
         const int grow = 2 * (Width - 1);
         if (font.pointSizeF() > 0)
@@ -316,8 +393,18 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
         else if (font.pixelSize() > 0)
             font.setPixelSize(std::max(1, font.pixelSize() + grow));
         DrawTextLabel(*Canvas, QPointF(X, Y), Text, font, Colour, true);
-        break;
-    }
+    } else {
+        // The square that holds the symbol and all its pen reaches (a miter spike runs up to twice the width past a
+        // corner).
+        const int m = std::max(a, b) + 3 * std::max(Width, 1) + 2;
+        const QRect square(X - m, Y - m, 2 * m + 1, 2 * m + 1);
+        if (a >= 0 && b >= 0 && stampsAreExact(*Canvas, square)) {
+            const SymbolStamp &stamp = symbolStamp(PointStyle, a, b, m, pen);
+            if (!stamp.Image.isNull())
+                Canvas->drawImage(square.topLeft() + stamp.Offset, stamp.Image);
+        } else {
+            drawSymbolShape(*Canvas, pen, PointStyle, X, Y, a, b);
+        }
     }
     if (Numbered && NumberPoints)
         DrawTextLabel(*Canvas, QPointF(X + a + 2, Y + b), QString::number(fPointNumber), Canvas->font(), Colour,
