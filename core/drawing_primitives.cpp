@@ -165,6 +165,19 @@ PenBrushKeeper::~PenBrushKeeper()
     fPainter.setBrush(fBrush);
 }
 
+XorPaintScope::XorPaintScope(QPainter &painter) : fPainter(painter)
+{
+    fPainter.save();
+    fPainter.setRenderHint(QPainter::Antialiasing, false);
+    if (GdiNotXorScope::Supported(fPainter))
+        fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+}
+
+XorPaintScope::~XorPaintScope()
+{
+    fPainter.restore();
+}
+
 bool OutsidePaintDevice(const QPainter &painter, const QRect &bounds)
 {
     const QPaintDevice *device = painter.device();
@@ -227,6 +240,43 @@ void DrawMarkerDiamond(QPainter &surface, const QPen &pen, int cx, int cy, int a
 {
     MarkerPen keep(surface, pen);
     outline(surface, {QPoint(cx, cy + b), QPoint(cx + a, cy), QPoint(cx, cy - b), QPoint(cx - a, cy)});
+}
+
+void DrawPointStyleMarkers(QPainter &surface, const QPen &pen, TKVPointStyle style, int cx, int cy, int a, int b)
+{
+    switch (style) {
+    case kvpsCross: DrawMarkerCross(surface, pen, cx, cy, a, b); break;
+    case kvpsX: DrawMarkerX(surface, pen, cx, cy, a, b); break;
+    case kvpsBox: DrawMarkerBox(surface, pen, cx, cy, a, b); break;
+    case kvpsCircle: DrawMarkerCircle(surface, pen, cx, cy, a, b); break;
+    case kvpsTriangle: DrawMarkerTriangle(surface, pen, cx, cy, a, b); break;
+    case kvpsDiamond: DrawMarkerDiamond(surface, pen, cx, cy, a, b); break;
+    case kvpsBoxCross:
+        DrawMarkerBox(surface, pen, cx, cy, a, b);
+        DrawMarkerCross(surface, pen, cx, cy, a, b);
+        break;
+    case kvpsBoxX:
+        DrawMarkerBox(surface, pen, cx, cy, a, b);
+        DrawMarkerX(surface, pen, cx, cy, a, b);
+        break;
+    case kvpsCircleCross:
+        DrawMarkerCircle(surface, pen, cx, cy, a, b);
+        DrawMarkerCross(surface, pen, cx, cy, a, b);
+        break;
+    case kvpsCircleX:
+        DrawMarkerCircle(surface, pen, cx, cy, a, b);
+        DrawMarkerX(surface, pen, cx, cy, a, b);
+        break;
+    case kvpsDiamondCross:
+        DrawMarkerDiamond(surface, pen, cx, cy, a, b);
+        DrawMarkerCross(surface, pen, cx, cy, a, b);
+        break;
+    case kvpsDiamondX:
+        DrawMarkerDiamond(surface, pen, cx, cy, a, b);
+        DrawMarkerX(surface, pen, cx, cy, a, b);
+        break;
+    case kvpsCustom: break;
+    }
 }
 
 QFont TextLabelFont(const QFont &font)

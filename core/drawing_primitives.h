@@ -53,6 +53,21 @@ private:
     QBrush fBrush;
 };
 
+// While alive, the painter draws without antialiasing and, where its device takes raster operations (a 32-bit
+// image), in XOR mode, so that drawing an outline a second time erases it; elsewhere the outline is simply drawn.
+// The painter's whole state comes back at the end of the scope.
+class XorPaintScope
+{
+public:
+    explicit XorPaintScope(QPainter &painter);
+    ~XorPaintScope();
+    XorPaintScope(const XorPaintScope &) = delete;
+    XorPaintScope &operator=(const XorPaintScope &) = delete;
+
+private:
+    QPainter &fPainter;
+};
+
 // True when nothing painted inside bounds (logical coordinates, the pen's reach included) can show on the painter's
 // image, pixmap or widget: such a figure need not be painted at all. Other devices (printers, PDF) always paint.
 bool OutsidePaintDevice(const QPainter &painter, const QRect &bounds);
@@ -66,6 +81,9 @@ void DrawMarkerBox(QPainter &surface, const QPen &pen, int cx, int cy, int a, in
 void DrawMarkerCircle(QPainter &surface, const QPen &pen, int cx, int cy, int a, int b);
 void DrawMarkerTriangle(QPainter &surface, const QPen &pen, int cx, int cy, int a, int b);
 void DrawMarkerDiamond(QPainter &surface, const QPen &pen, int cx, int cy, int a, int b);
+// The markers of a count symbol style about (cx, cy), the second over the first for the combined styles. The custom
+// style is a text label, not a marker: nothing is drawn for it.
+void DrawPointStyleMarkers(QPainter &surface, const QPen &pen, TKVPointStyle style, int cx, int cy, int a, int b);
 
 // The font a text label is drawn in: the font's family, or "Arial" when no such family is installed; bold; the
 // point size taken as a size in pixels.

@@ -75,44 +75,6 @@ bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
     return OutsidePaintDevice(canvas, box.adjusted(-reach, -reach, reach, reach));
 }
 
-// The outline of a count symbol about (x, y); the custom symbol is a text label, not an outline.
-void drawSymbolShape(QPainter &canvas, const QPen &pen, TKVPointStyle style, int x, int y, int a, int b)
-{
-    switch (style) {
-    case kvpsCross: DrawMarkerCross(canvas, pen, x, y, a, b); break;
-    case kvpsX: DrawMarkerX(canvas, pen, x, y, a, b); break;
-    case kvpsBox: DrawMarkerBox(canvas, pen, x, y, a, b); break;
-    case kvpsCircle: DrawMarkerCircle(canvas, pen, x, y, a, b); break;
-    case kvpsTriangle: DrawMarkerTriangle(canvas, pen, x, y, a, b); break;
-    case kvpsDiamond: DrawMarkerDiamond(canvas, pen, x, y, a, b); break;
-    case kvpsBoxCross:
-        DrawMarkerBox(canvas, pen, x, y, a, b);
-        DrawMarkerCross(canvas, pen, x, y, a, b);
-        break;
-    case kvpsBoxX:
-        DrawMarkerBox(canvas, pen, x, y, a, b);
-        DrawMarkerX(canvas, pen, x, y, a, b);
-        break;
-    case kvpsCircleCross:
-        DrawMarkerCircle(canvas, pen, x, y, a, b);
-        DrawMarkerCross(canvas, pen, x, y, a, b);
-        break;
-    case kvpsCircleX:
-        DrawMarkerCircle(canvas, pen, x, y, a, b);
-        DrawMarkerX(canvas, pen, x, y, a, b);
-        break;
-    case kvpsDiamondCross:
-        DrawMarkerDiamond(canvas, pen, x, y, a, b);
-        DrawMarkerCross(canvas, pen, x, y, a, b);
-        break;
-    case kvpsDiamondX:
-        DrawMarkerDiamond(canvas, pen, x, y, a, b);
-        DrawMarkerX(canvas, pen, x, y, a, b);
-        break;
-    case kvpsCustom: break;
-    }
-}
-
 // Count symbols come in a handful of shapes, sizes and colours and are painted by the thousand; stroking each one
 // anew took most of a repaint. An opaque pen without antialiasing covers the same pixels wherever the symbol
 // stands, so a symbol painted once onto a transparent image and copied into place gives the very pixels painting
@@ -167,7 +129,7 @@ const SymbolStamp &symbolStamp(TKVPointStyle style, int a, int b, int m, const Q
     square.fill(Qt::transparent);
     {
         QPainter p(&square);
-        drawSymbolShape(p, pen, style, m, m, a, b);
+        DrawPointStyleMarkers(p, pen, style, m, m, a, b);
     }
     QRect covered;
     for (int y = 0; y < square.height(); ++y) {
@@ -187,31 +149,6 @@ double wrapAngle(double a)
     a = std::fmod(a, twoPi);
     return a < 0 ? a + twoPi : a;
 }
-
-// XOR drawing for the cross-hair and the copy outline: a white pen inverts what it covers, so drawing the same
-// figure again erases it. Only images of 32-bit formats take raster operations; elsewhere the figure is drawn
-// plainly.
-class XorScope
-{
-public:
-    explicit XorScope(QPainter &p) : fPainter(p)
-    {
-        fPainter.save();
-        fPainter.setRenderHint(QPainter::Antialiasing, false);
-        const QPaintDevice *d = p.device();
-        if (d && d->devType() == QInternal::Image) {
-            const QImage::Format f = static_cast<const QImage *>(d)->format();
-            if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied)
-                fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        }
-    }
-    ~XorScope() { fPainter.restore(); }
-    XorScope(const XorScope &) = delete;
-    XorScope &operator=(const XorScope &) = delete;
-
-private:
-    QPainter &fPainter;
-};
 
 QPen whiteXorPen()
 {
@@ -403,7 +340,7 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
             if (!stamp.Image.isNull())
                 Canvas->drawImage(square.topLeft() + stamp.Offset, stamp.Image);
         } else {
-            drawSymbolShape(*Canvas, pen, PointStyle, X, Y, a, b);
+            DrawPointStyleMarkers(*Canvas, pen, PointStyle, X, Y, a, b);
         }
     }
     if (Numbered && NumberPoints)
@@ -772,7 +709,9 @@ void TNXWCustomDrawList::DrawCursor()
     if (!fDrawCanvas || fCursor == QPoint(-1, -1))
         return;
     const int x = fCursor.x(), y = fCursor.y();
-    XorScope xorScope(*fDrawCanvas);
+    // Drawn in XOR with a white pen, the cross-hair and the copy outline invert what they cover and erase
+    // themselves when drawn again.
+    XorPaintScope xorScope(*fDrawCanvas);
     fDrawCanvas->setPen(whiteXorPen());
     fDrawCanvas->setBrush(Qt::NoBrush);
     if (fCopyObject) {

@@ -47,33 +47,6 @@ void extendCellAxis(TNXWCustomCellList &cl, Qt::Orientation axis, int v, int vie
         x ? cl.SetMaxX(hi) : cl.SetMaxY(hi);
 }
 
-// Qt has raster operations only on 32-bit images; elsewhere (a printer, a widget) the figure is simply drawn.
-bool takesRasterOps(const QPainter &p)
-{
-    const auto *img = dynamic_cast<const QImage *>(p.device());
-    return img && (img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32 ||
-                   img->format() == QImage::Format_ARGB32_Premultiplied);
-}
-
-// Outlines drawn twice erase themselves: XOR while alive, copy mode afterwards.
-class XorMode
-{
-public:
-    explicit XorMode(QPainter &p) : fPainter(p)
-    {
-        fPainter.save();
-        fPainter.setRenderHint(QPainter::Antialiasing, false);
-        if (takesRasterOps(fPainter))
-            fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    }
-    ~XorMode() { fPainter.restore(); }
-    XorMode(const XorMode &) = delete;
-    XorMode &operator=(const XorMode &) = delete;
-
-private:
-    QPainter &fPainter;
-};
-
 // Sets a value for a scope and puts the old one back at its end, also when painting raises.
 template <typename T> class Temporarily
 {
@@ -338,7 +311,7 @@ void TNXWAdvDrawListOS::DrawCursor()
         const TCopyCursor &cursor = CopyCursor();
         if (!cursor.Allocated || !shown || cursor.Cursor.empty())
             return;
-        XorMode xorMode(*c);
+        XorPaintScope xorMode(*c);
         c->setPen(QPen(Qt::white, 1, Qt::SolidLine));
         std::vector<QPoint> outline;
         outline.reserve(cursor.Cursor.size());
@@ -348,7 +321,7 @@ void TNXWAdvDrawListOS::DrawCursor()
     } else if (!DrawAnnotateCursor || !shown || ShowPoints()) {
         return;
     }
-    XorMode xorMode(*c);
+    XorPaintScope xorMode(*c);
     c->setPen(QPen(QColor::fromRgba(ColorToARGB(SelectionColor)), 1, Qt::SolidLine));
     const QRect r = AnnotateCursor.translated(at);
     const QPoint box[5] = {r.topLeft(), QPoint(r.x() + r.width(), r.y()),

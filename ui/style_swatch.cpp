@@ -52,44 +52,13 @@ int SwatchMarkerHalfSize(int LineWidth, int Dpi)
 
 void DrawStyleMarker(QPainter &Painter, const TNXWStyleInfo &Style, int Cx, int Cy, int S, const QFont &Font)
 {
-    const QPen pen = CreateStylePen(Style.LineColor, Style.LineWidth, 0);
-    switch (Style.PointStyle) {
-    case kvpsCross: DrawMarkerCross(Painter, pen, Cx, Cy, S, S); break;
-    case kvpsX: DrawMarkerX(Painter, pen, Cx, Cy, S, S); break;
-    case kvpsBox: DrawMarkerBox(Painter, pen, Cx, Cy, S, S); break;
-    case kvpsCircle: DrawMarkerCircle(Painter, pen, Cx, Cy, S, S); break;
-    case kvpsTriangle: DrawMarkerTriangle(Painter, pen, Cx, Cy, S, S); break;
-    case kvpsDiamond: DrawMarkerDiamond(Painter, pen, Cx, Cy, S, S); break;
-    case kvpsBoxCross:
-        DrawMarkerBox(Painter, pen, Cx, Cy, S, S);
-        DrawMarkerCross(Painter, pen, Cx, Cy, S, S);
-        break;
-    case kvpsBoxX:
-        DrawMarkerBox(Painter, pen, Cx, Cy, S, S);
-        DrawMarkerX(Painter, pen, Cx, Cy, S, S);
-        break;
-    case kvpsCircleCross:
-        DrawMarkerCircle(Painter, pen, Cx, Cy, S, S);
-        DrawMarkerCross(Painter, pen, Cx, Cy, S, S);
-        break;
-    case kvpsCircleX:
-        DrawMarkerCircle(Painter, pen, Cx, Cy, S, S);
-        DrawMarkerX(Painter, pen, Cx, Cy, S, S);
-        break;
-    case kvpsDiamondCross:
-        DrawMarkerDiamond(Painter, pen, Cx, Cy, S, S);
-        DrawMarkerCross(Painter, pen, Cx, Cy, S, S);
-        break;
-    case kvpsDiamondX:
-        DrawMarkerDiamond(Painter, pen, Cx, Cy, S, S);
-        DrawMarkerX(Painter, pen, Cx, Cy, S, S);
-        break;
-    case kvpsCustom:
+    if (Style.PointStyle == kvpsCustom) {
         // The text sits in the box of half-width 3s/2 and half-height s round the marker's place.
         DrawTextLabel(Painter, QPointF(Cx - 3 * S / 2, Cy + S), Style.PointText, Font, Style.LineColor, false);
-        break;
-    default: break;
+        return;
     }
+    DrawPointStyleMarkers(Painter, CreateStylePen(Style.LineColor, Style.LineWidth, 0), Style.PointStyle, Cx, Cy, S,
+                          S);
 }
 
 void DrawStyleAreaBox(QPainter &Painter, const QRect &Box, const TNXWStyleInfo &Style)

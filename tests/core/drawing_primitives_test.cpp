@@ -299,6 +299,42 @@ TEST(DrawingPrimitives, BoxCircleTriangleDiamondFillTheirBounds)
         EXPECT_TRUE(diamond.count({22 - x, y}) && diamond.count({x, 22 - y})) << x << "," << y;
 }
 
+TEST(DrawingPrimitives, PointStyleMarkersAreTheStylesMarkersOneOverTheOther)
+{
+    struct Case {
+        TKVPointStyle style;
+        std::vector<Marker> markers;
+    } cases[] = {
+        {kvpsCross, {DrawMarkerCross}},
+        {kvpsX, {DrawMarkerX}},
+        {kvpsBox, {DrawMarkerBox}},
+        {kvpsCircle, {DrawMarkerCircle}},
+        {kvpsTriangle, {DrawMarkerTriangle}},
+        {kvpsDiamond, {DrawMarkerDiamond}},
+        {kvpsBoxCross, {DrawMarkerBox, DrawMarkerCross}},
+        {kvpsBoxX, {DrawMarkerBox, DrawMarkerX}},
+        {kvpsCircleCross, {DrawMarkerCircle, DrawMarkerCross}},
+        {kvpsCircleX, {DrawMarkerCircle, DrawMarkerX}},
+        {kvpsDiamondCross, {DrawMarkerDiamond, DrawMarkerCross}},
+        {kvpsDiamondX, {DrawMarkerDiamond, DrawMarkerX}},
+        {kvpsCustom, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        QImage byStyle = canvas(24, 24), byMarkers = canvas(24, 24);
+        const QPen pen = CreateStylePen(0x0000FF, 2, 0);
+        {
+            QPainter p(&byStyle);
+            DrawPointStyleMarkers(p, pen, c.style, 11, 11, 6, 4);
+            QPainter q(&byMarkers);
+            for (Marker m : c.markers)
+                m(q, pen, 11, 11, 6, 4);
+        }
+        EXPECT_TRUE(byStyle == byMarkers);
+        EXPECT_EQ(painted(byStyle).empty(), c.markers.empty());
+    }
+}
+
 TEST(DrawingPrimitives, TextLabelFont)
 {
     QFont unknown(QStringLiteral("No Such Family Tallyvane"));
