@@ -292,33 +292,43 @@ TEST_F(TakeoffPaint, FiguresAtAndBeyondTheCanvasEdgesPaintAsOnALargerCanvas)
     }
 }
 
-// Symbols are copied from a stamp painted once where that gives the same pixels; a clipped painter always paints
-// them in place, which gives the reference.
+// Symbols are copied from a stamp painted once where that gives the same pixels, on opaque and half-transparent
+// canvases alike; a clipped painter always paints them in place, which gives the reference.
 TEST_F(TakeoffPaint, CountSymbolsFromStampsMatchSymbolsPaintedInPlace)
 {
+    const struct {
+        QImage::Format format;
+        QColor background;
+    } canvases[] = {
+        {QImage::Format_RGB32, Qt::white},
+        {QImage::Format_ARGB32_Premultiplied, QColor(10, 200, 30, 100)},
+        {QImage::Format_ARGB32, QColor(10, 200, 30, 3)},
+    };
     const TColor colours[] = {0x0000FF, 0x00FF00, 0x123456};
     const QSize halfSizes[] = {{0, 0}, {1, 1}, {4, 4}, {9, 5}, {5, 12}};
     const QPoint centres[] = {{60, 60}, {141, 77}, {200, 150}, {37, 262}};
-    for (int style = kvpsCross; style <= kvpsDiamondX; ++style)
-        for (int width = 1; width <= 4; ++width) {
-            SCOPED_TRACE(testing::Message() << "style " << style << ", width " << width);
-            QImage stamped(400, 300, QImage::Format_RGB32), inPlace(400, 300, QImage::Format_RGB32);
-            stamped.fill(Qt::white);
-            inPlace.fill(Qt::white);
-            QPainter s(&stamped), p(&inPlace);
-            p.setClipRect(inPlace.rect());
-            int k = 0;
-            for (const QSize &half : halfSizes)
-                for (const QPoint &c : centres) {
-                    const TColor colour = colours[k++ % 3];
-                    for (QPainter *canvas : {&s, &p})
-                        List.PaintPointSymbol(c.x() + 8 * k % 40, c.y(), half.width(), half.height(), colour,
-                                              static_cast<TKVPointStyle>(style), width, canvas, QString(), false);
-                }
-            s.end();
-            p.end();
-            EXPECT_TRUE(stamped == inPlace);
-        }
+    for (const auto &canvas : canvases)
+        for (int style = kvpsCross; style <= kvpsDiamondX; ++style)
+            for (int width = 1; width <= 4; ++width) {
+                SCOPED_TRACE(testing::Message() << "format " << canvas.format << ", style " << style << ", width "
+                                                << width);
+                QImage stamped(400, 300, canvas.format);
+                stamped.fill(canvas.background);
+                QImage inPlace = stamped.copy();
+                QPainter s(&stamped), p(&inPlace);
+                p.setClipRect(inPlace.rect());
+                int k = 0;
+                for (const QSize &half : halfSizes)
+                    for (const QPoint &c : centres) {
+                        const TColor colour = colours[k++ % 3];
+                        for (QPainter *target : {&s, &p})
+                            List.PaintPointSymbol(c.x() + 8 * k % 40, c.y(), half.width(), half.height(), colour,
+                                                  static_cast<TKVPointStyle>(style), width, target, QString(), false);
+                    }
+                s.end();
+                p.end();
+                EXPECT_TRUE(stamped == inPlace);
+            }
 }
 
 TEST_F(TakeoffPaint, CountSymbolsFollowTheCanvasFont)
