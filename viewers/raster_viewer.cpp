@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The drawing area: hands its paint, size and mouse events to the viewer.
 class TNXWPaintBox : public QWidget
@@ -288,11 +289,12 @@ void TNXWLEADViewer::PaintDrawing()
     if (!fLEADImage || PaintInhibit())
         return;
     QPainter *canvas = DrawCanvas();
+    renderPage(QSize(fPaintBox->width(), fPaintBox->height()));
     canvas->save();
     canvas->resetTransform();
     canvas->setClipping(false);
-    canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    fLEADImage->PaintCanvas(*canvas, fPictureRect, fDestRect, Rect(0, 0, fPaintBox->width(), fPaintBox->height()));
+    canvas->setCompositionMode(QPainter::CompositionMode_Source);
+    canvas->drawImage(0, 0, fPageBuffer);
     canvas->restore();
     // A rubber rectangle drawn before this paint is gone with it.
     fRectDrawn = false;
@@ -303,6 +305,65 @@ void TNXWLEADViewer::PaintDrawing()
         canvas->restore();
     }
     fPopupAuto = true;
+}
+
+namespace {
+
+// Moves the pixels of a 32-bit image by (dx, dy); what moves out is lost, what comes in keeps its old pixels.
+void shiftPixels(QImage &image, int dx, int dy)
+{
+    const int w = image.width(), h = image.height();
+    const int cols = w - std::abs(dx), rows = h - std::abs(dy);
+    if (cols <= 0 || rows <= 0)
+        return;
+    const qsizetype bpl = image.bytesPerLine();
+    uchar *bits = image.bits();
+    const qsizetype from = std::max(0, -dx) * 4, to = std::max(0, dx) * 4;
+    const auto move = [&](int y) { std::memmove(bits + y * bpl + to, bits + (y - dy) * bpl + from, cols * 4); };
+    // Rows are walked away from the side they move towards, so none is overwritten before it is moved.
+    if (dy > 0)
+        for (int y = h - 1; y >= dy; --y)
+            move(y);
+    else
+        for (int y = 0; y < rows; ++y)
+            move(y);
+}
+
+} // namespace
+
+void TNXWLEADViewer::renderPage(const QSize &size)
+{
+    const qint64 key = fLEADImage->DrawingBitmap().cacheKey();
+    const QRgb colour = fLEADImage->Color().rgba();
+    PageView &v = fPageView;
+    const int dx = fDestRect.Left - v.Dest.Left, dy = fDestRect.Top - v.Dest.Top;
+    const bool moved = fPageBuffer.size() == size && v.Image == fLEADImage && v.Key == key && v.Colour == colour &&
+                       v.Picture == fPictureRect && v.Dest.Width() == fDestRect.Width() &&
+                       v.Dest.Height() == fDestRect.Height() && std::abs(dx) < size.width() &&
+                       std::abs(dy) < size.height();
+    if (fPageBuffer.size() != size)
+        fPageBuffer = QImage(size, QImage::Format_RGB32);
+    v = PageView{fLEADImage, key, colour, fPictureRect, fDestRect};
+    QPainter page(&fPageBuffer);
+    if (!moved) {
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, size.width(), size.height()));
+        return;
+    }
+    if (dx == 0 && dy == 0)
+        return;
+    page.end();
+    shiftPixels(fPageBuffer, dx, dy);
+    page.begin(&fPageBuffer);
+    // The strips the move uncovered: a column band and a row band (their corner is rendered twice).
+    const int w = size.width(), h = size.height();
+    if (dx > 0)
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, dx, h));
+    else if (dx < 0)
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(w + dx, 0, w, h));
+    if (dy > 0)
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, w, dy));
+    else if (dy < 0)
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, h + dy, w, h));
 }
 
 void TNXWLEADViewer::InvalidateControl()

@@ -193,6 +193,9 @@ protected:
     void drawRubberRect();
     // A render of the page and the host's drawing is due at the next paint.
     void requestRender();
+    // Brings fPageBuffer up to the current view: a view moved by whole pixels at the same zoom keeps what it already
+    // shows and renders only the strips that came into view; anything else renders the whole area.
+    void renderPage(const QSize &size);
 
     QWidget *fImagePanel = nullptr;
     TNXWPaintBox *fPaintBox = nullptr;
@@ -242,4 +245,17 @@ protected:
     std::unique_ptr<QPainter> fCanvas;
     bool fRenderPending = true;
     bool fInPaint = false;
+
+    // The page alone as last rendered, and what it was rendered from: the host's takeoffs are painted over a copy
+    // of it in fBuffer, so a pan moves the page without rendering it again.
+    struct PageView
+    {
+        const TNXWLEADImage *Image = nullptr;
+        qint64 Key = 0; // the drawing bitmap's cache key: changes whenever the bitmap does
+        QRgb Colour = 0;
+        TRect Picture;
+        TRect Dest;
+    };
+    QImage fPageBuffer;
+    PageView fPageView;
 };

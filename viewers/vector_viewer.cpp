@@ -39,45 +39,41 @@ void TNXWSnapMatrix::SetSize(int ACols, int ARows)
 {
     fColCount = std::max(0, ACols);
     fRowCount = std::max(0, ARows);
-    fCells.assign(static_cast<size_t>(fColCount) * static_cast<size_t>(fRowCount), TNXWSnapMatrixEntry());
-}
-
-void TNXWSnapMatrix::SetCell(int ACol, int ARow, const TNXWSnapMatrixEntry &AEntry)
-{
-    if (ACol < 0 || ARow < 0 || ACol >= fColCount || ARow >= fRowCount)
-        return;
-    fCells[static_cast<size_t>(ACol) + static_cast<size_t>(ARow) * static_cast<size_t>(fColCount)] = AEntry;
+    fSlots.assign(static_cast<size_t>(fColCount) * static_cast<size_t>(fRowCount), -1);
+    fEntries.clear();
 }
 
 TNXWSnapMatrixEntry TNXWSnapMatrix::Cell(int ACol, int ARow) const
 {
     if (ACol < 0 || ARow < 0 || ACol >= fColCount || ARow >= fRowCount)
         return TNXWSnapMatrixEntry();
-    return fCells[static_cast<size_t>(ACol) + static_cast<size_t>(ARow) * static_cast<size_t>(fColCount)];
+    const qint32 slot = slotAt(ACol, ARow);
+    return slot >= 0 ? fEntries[static_cast<size_t>(slot)] : TNXWSnapMatrixEntry();
 }
 
 TNXWSnapMatrixEntry TNXWSnapMatrix::FindClosest(int ACol, int ARow) const
 {
     const int R = fFindRadius;
-    double best = R + 1;
-    TNXWSnapMatrixEntry found;
+    // Squared whole-pixel distances order the cells exactly as their Euclidean distances do.
+    long long best = static_cast<long long>(R + 1) * (R + 1);
+    qint32 found = -1;
     // Only the part of the square that lies in the grid is visited; the order (columns, then rows within a
     // column) decides ties.
     const int c0 = std::max(ACol - R, 0), c1 = std::min(ACol + R, fColCount - 1);
     const int r0 = std::max(ARow - R, 0), r1 = std::min(ARow + R, fRowCount - 1);
     for (int c = c0; c <= c1; ++c)
         for (int r = r0; r <= r1; ++r) {
-            const TNXWSnapMatrixEntry &e =
-                fCells[static_cast<size_t>(c) + static_cast<size_t>(r) * static_cast<size_t>(fColCount)];
-            if (e.Layer == -1)
+            const qint32 slot = slotAt(c, r);
+            if (slot < 0 || fEntries[static_cast<size_t>(slot)].Layer == -1)
                 continue;
-            const double d = std::hypot(double(c - ACol), double(r - ARow));
+            const long long dc = c - ACol, dr = r - ARow;
+            const long long d = dc * dc + dr * dr;
             if (d < best) {
                 best = d;
-                found = e;
+                found = slot;
             }
         }
-    return found;
+    return found >= 0 ? fEntries[static_cast<size_t>(found)] : TNXWSnapMatrixEntry();
 }
 
 // --- Viewer.
@@ -328,6 +324,18 @@ void TNXWVectorViewer_Base::BuildSnapMatrix()
     default:
         break;
     }
+    fSnapMapping.Left = fPictureRect.Left;
+    fSnapMapping.Top = fPictureRect.Top;
+    fSnapMapping.Zoom = fZoom;
+    fSnapMapping.DestLeft = fDestRect.Left;
+    fSnapMapping.DestTop = fDestRect.Top;
+    fSnapMapping.Width = PaintBox()->width();
+    fSnapMapping.Height = PaintBox()->height();
+    // Scaled offsets that may still round into the drawing area; a pixel of slack on each side.
+    fSnapMapping.MinX = -fDestRect.Left - 1.0;
+    fSnapMapping.MaxX = fSnapMapping.Width - fDestRect.Left + 1.0;
+    fSnapMapping.MinY = -fDestRect.Top - 1.0;
+    fSnapMapping.MaxY = fSnapMapping.Height - fDestRect.Top + 1.0;
     const int page = std::max(img->Page() - 1, 0);
     img->OnEnumerateEntity = [this](const TNXWPDFEntity &e, void *) { addToMatrix(e); };
     const int layers = img->GetPageLayerCount(page);
@@ -344,13 +352,19 @@ void TNXWVectorViewer_Base::addToMatrix(const TNXWPDFEntity &theEntity)
 {
     if (!fEntitySet.Contains(theEntity.FEntityType) || theEntity.FEntityNumber < 0)
         return;
-    const int w = PaintBox()->width(), h = PaintBox()->height();
+    const SnapMapping &m = fSnapMapping;
     for (const TNXWEntityPoint &p : theEntity.fPath) {
         if (isControlPoint(p.PointType))
             continue;
-        const QPoint s = PointDrawingToScreen(p.Point);
-        if (s.x() >= 0 && s.x() < w && s.y() >= 0 && s.y() < h)
-            fSnapMatrix.SetCell(s.x(), s.y(), TNXWSnapMatrixEntry{theEntity.FLayer, theEntity.FEntityNumber, p.Point});
+        // The drawing-to-screen conversion of the viewer, its invariants taken out of the loop: a page holds
+        // hundreds of thousands of points, most of them outside the view once zoomed in.
+        const double sx = (p.Point.X - m.Left) * m.Zoom, sy = (p.Point.Y - m.Top) * m.Zoom;
+        if (!(sx >= m.MinX && sx <= m.MaxX && sy >= m.MinY && sy <= m.MaxY))
+            continue;
+        const int x = static_cast<int>(std::nearbyint(sx)) + m.DestLeft;
+        const int y = static_cast<int>(std::nearbyint(sy)) + m.DestTop;
+        if (x >= 0 && x < m.Width && y >= 0 && y < m.Height)
+            fSnapMatrix.SetCell(x, y, TNXWSnapMatrixEntry{theEntity.FLayer, theEntity.FEntityNumber, p.Point});
     }
 }
 

@@ -38,17 +38,36 @@ public:
     bool Valid() const { return fValid; }
     void SetValid(bool value) { fValid = value; }
 
-    // Cells outside the grid are ignored.
-    void SetCell(int ACol, int ARow, const TNXWSnapMatrixEntry &AEntry);
+    // Cells outside the grid are ignored. Inline: a rebuild sets a cell for every entity point in view.
+    void SetCell(int ACol, int ARow, const TNXWSnapMatrixEntry &AEntry)
+    {
+        if (ACol < 0 || ARow < 0 || ACol >= fColCount || ARow >= fRowCount)
+            return;
+        qint32 &slot = fSlots[static_cast<size_t>(ACol) + static_cast<size_t>(ARow) * static_cast<size_t>(fColCount)];
+        if (slot >= 0) {
+            fEntries[static_cast<size_t>(slot)] = AEntry;
+            return;
+        }
+        slot = static_cast<qint32>(fEntries.size());
+        fEntries.push_back(AEntry);
+    }
     TNXWSnapMatrixEntry Cell(int ACol, int ARow) const;
     // The closest filled cell within FindRadius pixels (Euclidean); ties go to the lower column, then the lower row.
     // Layer -1 when none.
     TNXWSnapMatrixEntry FindClosest(int ACol, int ARow) const;
 
 private:
+    qint32 slotAt(int ACol, int ARow) const
+    {
+        return fSlots[static_cast<size_t>(ACol) + static_cast<size_t>(ARow) * static_cast<size_t>(fColCount)];
+    }
+
     int fRowCount = 0;
     int fColCount = 0;
-    std::vector<TNXWSnapMatrixEntry> fCells;
+    // A grid the size of the drawing area is mostly empty: each cell holds the index of its entry in fEntries
+    // (-1 empty), so emptying it for a rebuild and scanning it for the pointer touch four bytes a cell.
+    std::vector<qint32> fSlots;
+    std::vector<TNXWSnapMatrixEntry> fEntries;
     int fFindRadius = 10;
     bool fValid = false;
 };
@@ -186,6 +205,13 @@ protected:
     bool FEnableResizeTimer = false;
     QPoint fWheelMousePos{-1, -1};
     int fWheelCount = 0;
+    // The view's drawing-to-screen conversion while the snap grid is built.
+    struct SnapMapping
+    {
+        double Left = 0, Top = 0, Zoom = 0;
+        int DestLeft = 0, DestTop = 0, Width = 0, Height = 0;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    } fSnapMapping;
     int fWheelRemainder = 0; // eighths of a degree not yet a whole step
 };
 

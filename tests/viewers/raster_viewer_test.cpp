@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -397,3 +398,144 @@ TEST_F(RasterViewerTest, ResetDrawingAsksTheHostAndFits)
 }
 
 } // namespace
+
+// The frame after pans and page changes against a fresh render of the same view. The zooms are powers of two, where
+// a strip rendered on its own samples exactly the page pixels a render of the whole area samples.
+class RasterViewerFrameTest : public ::testing::Test
+{
+protected:
+    static constexpr QSize kBox{200, 150};
+
+    void SetUp() override
+    {
+        viewer.SetLEADImage(&image);
+        viewer.SetViewScrollBars(false);
+        viewer.resize(kBox);
+        viewer.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(box()->size(), kBox);
+    }
+
+    // Every pixel its own colour, so a page part shown at the wrong place cannot match.
+    void loadPattern(int w, int h, int salt)
+    {
+        QImage page(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                page.setPixel(x, y, qRgb((x + salt) % 256, (y * 3) % 256, (x * 7 + y * 5 + salt) % 256));
+        imaging::Bitmap b;
+        b.SetImage(page);
+        image.SetBitmapHdl(b);
+        image.UpdateDrawingBitmap();
+    }
+
+    QWidget *box() { return viewer.PaintBox(); }
+
+    QImage frame()
+    {
+        box()->repaint();
+        return box()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The page alone, rendered afresh for the viewer's current rectangles.
+    QImage reference()
+    {
+        QImage ref(kBox, QImage::Format_RGB32);
+        QPainter p(&ref);
+        image.PaintCanvas(p, viewer.PictureRect(), viewer.DestRect(), Rect(0, 0, kBox.width(), kBox.height()));
+        return ref;
+    }
+
+    TNXWLEADImage image;
+    TNXWLEADViewer viewer;
+};
+
+TEST_F(RasterViewerFrameTest, PansShowWhatAFreshRenderShows)
+{
+    struct Case {
+        const char *name;
+        QSize page;
+        TRect dest; // for the picture (0, 0, page width, page height)
+        std::vector<QPoint> moves;
+    };
+    const Case cases[] = {
+        {"enlarged twice", {400, 300}, Rect(-100, -50, 700, 550), {{30, 0}, {0, -20}, {-45, 25}, {7, -3}, {0, 0}}},
+        {"one to one", {400, 300}, Rect(-60, -40, 340, 260), {{-17, 11}, {50, 50}, {-1, 0}}},
+        {"reduced by half, page edges coming into view", {800, 600}, Rect(-50, -40, 350, 260),
+         {{20, 0}, {40, 30}, {-90, -60}, {-30, 0}}},
+        {"moves wider or taller than the view", {400, 300}, Rect(-100, -50, 700, 550),
+         {{250, 0}, {0, -160}, {-200, 150}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadPattern(c.page.width(), c.page.height(), 0);
+        viewer.SetPictureRect(Rect(0, 0, c.page.width(), c.page.height()));
+        viewer.SetDestRect(c.dest);
+        viewer.InvalidateControl();
+        ASSERT_EQ(frame(), reference());
+        for (const QPoint &m : c.moves) {
+            SCOPED_TRACE(testing::Message() << "move " << m.x() << "," << m.y());
+            viewer.ScrollBy(m.x(), m.y(), false);
+            ASSERT_EQ(frame(), reference());
+        }
+    }
+}
+
+TEST_F(RasterViewerFrameTest, TakeoffsPaintedOverThePageLeaveNoTrailWhenPanned)
+{
+    loadPattern(400, 300, 0);
+    viewer.SetPictureRect(Rect(0, 0, 400, 300));
+    viewer.SetDestRect(Rect(-100, -50, 700, 550));
+    const auto marker = [this] {
+        const QPoint at = viewer.PointDrawingToScreen({100, 80});
+        return QRect(at, QSize(12, 12));
+    };
+    viewer.OnDraw = [&](void *) { viewer.DrawCanvas()->fillRect(marker(), Qt::magenta); };
+    viewer.InvalidateControl();
+    frame();
+    for (const QPoint &m : {QPoint(15, 10), QPoint(-40, 0), QPoint(0, -25)}) {
+        viewer.ScrollBy(m.x(), m.y(), false);
+        QImage expected = reference();
+        QPainter(&expected).fillRect(marker(), Qt::magenta);
+        ASSERT_EQ(frame(), expected) << m.x() << "," << m.y();
+    }
+}
+
+TEST_F(RasterViewerFrameTest, AChangedPageOrBackgroundIsRenderedAgain)
+{
+    loadPattern(800, 600, 0);
+    viewer.SetPictureRect(Rect(0, 0, 800, 600));
+    viewer.SetDestRect(Rect(-50, -40, 350, 260));
+    viewer.InvalidateControl();
+    frame();
+
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        QPoint move;
+    };
+    const Step steps[] = {
+        {"a new page", [this] { loadPattern(800, 600, 91); }, {0, 0}},
+        {"a new page, then a pan", [this] { loadPattern(800, 600, 17); }, {12, -8}},
+        {"the page's pixels changed in place", [this] { image.DrawingBitmap().setPixel(300, 250, qRgb(1, 2, 3)); },
+         {0, 0}},
+        {"the background colour", [this] { image.SetColor(Qt::darkCyan); }, {60, 0}},
+        {"a larger drawing area", [this] { viewer.resize(QSize(260, 190)); }, {0, 0}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        QCoreApplication::processEvents();
+        if (s.move.isNull())
+            viewer.InvalidateControl();
+        else
+            viewer.ScrollBy(s.move.x(), s.move.y(), false);
+        box()->repaint();
+        const QImage shot = box()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage ref(box()->size(), QImage::Format_RGB32);
+        QPainter p(&ref);
+        image.PaintCanvas(p, viewer.PictureRect(), viewer.DestRect(), Rect(0, 0, ref.width(), ref.height()));
+        p.end();
+        ASSERT_EQ(shot, ref);
+    }
+}

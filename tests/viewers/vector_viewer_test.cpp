@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -356,6 +358,69 @@ TEST_F(VectorViewerTest, SnapsToParsedEntitiesAndHighlightsThem)
     const TFPoint r = viewer->GetDrawingCoords(n.x(), n.y(), units);
     EXPECT_NE(viewer->EntityType(), QStringLiteral("Polyline Entity"));
     EXPECT_FALSE(std::abs(r.X - 1600) < 0.01 && std::abs(r.Y - 800) < 0.01);
+}
+
+// The grid holds, for every screen pixel of the drawing area, the last entity point the viewer's own
+// drawing-to-screen conversion puts there, whatever part of the page is in view.
+TEST_F(VectorViewerTest, SnapGridHoldsEveryEntityPointInViewAtItsScreenPixel)
+{
+    struct View {
+        const char *name;
+        std::function<void()> set;
+    };
+    const View views[] = {
+        {"fitted", [this] { viewer->RestoreToFullSize(); }},
+        {"zoomed in about the outline's corner, points beyond every edge",
+         [this] { viewer->ZoomCenter(400, 1200, 60); }},
+        {"zoomed in and panned by whole pixels", [this] {
+             viewer->ZoomCenter(1600, 800, 45);
+             viewer->ScrollBy(-37, 23, true);
+         }},
+        {"zoomed out below the fit", [this] {
+             viewer->RestoreToFullSize();
+             viewer->ZoomCenter(1200, 800, viewer->Scale() * 0.6);
+         }},
+    };
+    // Every entity point of the page in the order the grid is built from.
+    std::vector<TNXWSnapMatrixEntry> points;
+    image.OnEnumerateEntity = [&](const TNXWPDFEntity &e, void *) {
+        for (const TNXWEntityPoint &p : e.fPath)
+            if (p.PointType != ept_Curve2 && p.PointType != ept_Curve3)
+                points.push_back({e.FLayer, e.FEntityNumber, p.Point});
+    };
+    for (int i = 0; i < image.GetPageLayerCount(0); ++i)
+        image.IterateEntities(viewer->GetPageLayerLayer(0, i));
+    image.OnEnumerateEntity = nullptr;
+    ASSERT_GE(points.size(), 6u);
+
+    for (const View &v : views) {
+        SCOPED_TRACE(v.name);
+        v.set();
+        viewer->BuildSnapMatrix();
+        const TNXWSnapMatrix &m = viewer->SnapMatrix();
+        std::map<std::pair<int, int>, TNXWSnapMatrixEntry> expected;
+        for (const TNXWSnapMatrixEntry &p : points) {
+            const QPoint s = viewer->PointDrawingToScreen(p.DrawingPoint);
+            if (s.x() >= 0 && s.y() >= 0 && s.x() < m.ColCount() && s.y() < m.RowCount())
+                expected[{s.x(), s.y()}] = p;
+        }
+        EXPECT_FALSE(expected.empty());
+        int filled = 0;
+        for (int c = 0; c < m.ColCount(); ++c)
+            for (int r = 0; r < m.RowCount(); ++r) {
+                const TNXWSnapMatrixEntry e = m.Cell(c, r);
+                if (e.Layer == -1)
+                    continue;
+                ++filled;
+                const auto it = expected.find({c, r});
+                ASSERT_NE(it, expected.end()) << c << "," << r;
+                EXPECT_EQ(e.Layer, it->second.Layer);
+                EXPECT_EQ(e.EntityNo, it->second.EntityNo);
+                EXPECT_EQ(e.DrawingPoint.X, it->second.DrawingPoint.X);
+                EXPECT_EQ(e.DrawingPoint.Y, it->second.DrawingPoint.Y);
+            }
+        EXPECT_EQ(filled, static_cast<int>(expected.size()));
+    }
 }
 
 TEST_F(VectorViewerTest, WorkingEntityPathsJoinAtTheCloserEnd)
