@@ -148,6 +148,8 @@ void BM_WheelZoomStep(benchmark::State &state)
     state.counters["zoom%"] = d.Viewer->Scale();
 }
 
+// Cells 2: the takeoffs shown while panning; 1: the viewer's default, takeoffs paused for the drag's frames;
+// 0: no takeoffs at all.
 void BM_DragPanStep(benchmark::State &state)
 {
     ShownDrawing &d = drawing(static_cast<int>(state.range(0)));
@@ -157,6 +159,7 @@ void BM_DragPanStep(benchmark::State &state)
     }
     state.SetLabel(drawingName(static_cast<int>(state.range(0))));
     d.PaintCells = state.range(2) != 0;
+    d.Viewer->SetShowTakeoffWhilePanning(state.range(2) == 2);
     d.viewAt(static_cast<int>(state.range(1)));
     int dir = 1;
     for (auto _ : state) {
@@ -184,22 +187,22 @@ void BM_SnapMatrixRebuild(benchmark::State &state)
     state.counters["entities"] = d.Image.GetPageEntityCount(0);
 }
 
-// Fitted, the sheet fills the view's height and a drag has nowhere to go: pans are measured zoomed in.
-void frameArgs(benchmark::internal::Benchmark *b, std::initializer_list<int> zooms)
+void frameArgs(benchmark::internal::Benchmark *b, std::initializer_list<int> zooms, std::initializer_list<int> cells)
 {
     b->ArgNames({"raster", "zoom", "cells"});
     for (int which : {0, 1})
         for (int zoom : zooms)
-            for (int cells : {1, 0})
-                b->Args({which, zoom, cells});
+            for (int c : cells)
+                b->Args({which, zoom, c});
 }
 void wheelArgs(benchmark::internal::Benchmark *b)
 {
-    frameArgs(b, {1, 4});
+    frameArgs(b, {1, 4}, {1, 0});
 }
+// Fitted, the sheet fills the view's height and a drag has nowhere to go: pans are measured zoomed in.
 void panArgs(benchmark::internal::Benchmark *b)
 {
-    frameArgs(b, {2, 4});
+    frameArgs(b, {2, 4}, {2, 1, 0});
 }
 
 } // namespace

@@ -243,7 +243,25 @@ void TNXWLEADViewer::SaveToBMP(const QString &)
 void TNXWLEADViewer::requestRender()
 {
     fRenderPending = true;
+    // The paint comes later, from the event loop: whether it is a step of a pan is known only now.
+    fPanFrame = fPanInProgress;
     fPaintBox->update();
+}
+
+void TNXWLEADViewer::resumeTakeoffs()
+{
+    if (fRenderPending) {
+        // The paint still to come shows them.
+        fPanFrame = false;
+        return;
+    }
+    if (!fTakeoffsPaused || !OnDraw || !fLEADImage || PaintInhibit())
+        return;
+    fTakeoffsPaused = false;
+    QPainter *canvas = DrawCanvas();
+    canvas->save();
+    OnDraw(this);
+    canvas->restore();
 }
 
 QPainter *TNXWLEADViewer::DrawCanvas()
@@ -299,7 +317,12 @@ void TNXWLEADViewer::PaintDrawing()
     // A rubber rectangle drawn before this paint is gone with it.
     fRectDrawn = false;
     UpdatePanWindow();
-    if (!(fPanInProgress && !ShowTakeoffWhilePanning()) && OnDraw) {
+    // A step of a pan shows the page alone unless the takeoffs are to be shown while panning; the end of the pan
+    // brings them back.
+    const bool paused = (fPanInProgress || fPanFrame) && !ShowTakeoffWhilePanning();
+    fPanFrame = false;
+    fTakeoffsPaused = paused && OnDraw;
+    if (!paused && OnDraw) {
         canvas->save();
         OnDraw(this);
         canvas->restore();
@@ -477,8 +500,7 @@ void TNXWLEADViewer::paintBoxMouseUp(QMouseEvent *event)
             fPanning = false;
             fPanPressed = false;
             endedPan = true;
-            if (OnDraw)
-                OnDraw(this);
+            resumeTakeoffs();
         }
         chooseTool(TShiftState());
     } else {
@@ -499,8 +521,8 @@ void TNXWLEADViewer::paintBoxMouseUp(QMouseEvent *event)
                 DragPan(X, Y, fPanX, fPanY);
             fPanning = false;
             fPanPressed = false;
-            if (panned && OnDraw)
-                OnDraw(this);
+            if (panned)
+                resumeTakeoffs();
         }
     } else if (fPaintBoxCursor == crZoomSelectionTool) {
         if (button == mbLeft && fRectZooming)

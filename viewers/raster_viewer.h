@@ -196,6 +196,8 @@ protected:
     // Brings fPageBuffer up to the current view: a view moved by whole pixels at the same zoom keeps what it already
     // shows and renders only the strips that came into view; anything else renders the whole area.
     void renderPage(const QSize &size);
+    // At the end of a pan: the host's takeoffs, left out of the pan's frames, are painted again.
+    void resumeTakeoffs();
 
     QWidget *fImagePanel = nullptr;
     TNXWPaintBox *fPaintBox = nullptr;
@@ -245,6 +247,8 @@ protected:
     std::unique_ptr<QPainter> fCanvas;
     bool fRenderPending = true;
     bool fInPaint = false;
+    bool fPanFrame = false;       // the render due was asked for by a step of a pan
+    bool fTakeoffsPaused = false; // the frame shown was painted without the host's takeoffs
 
     // The page alone as last rendered, and what it was rendered from: the host's takeoffs are painted over a copy
     // of it in fBuffer, so a pan moves the page without rendering it again.

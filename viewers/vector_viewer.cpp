@@ -849,7 +849,10 @@ TNXWAdvVectorViewer::TNXWAdvVectorViewer(QWidget *parent)
     });
     // The host's takeoffs pause while the pan rectangle is dragged.
     FPanWindow->SetOnStartPan([this](void *) { fPanInProgress = true; });
-    FPanWindow->SetOnStopPan([this](void *) { fPanInProgress = false; });
+    FPanWindow->SetOnStopPan([this](void *) {
+        fPanInProgress = false;
+        resumeTakeoffs();
+    });
 }
 
 TNXWAdvVectorViewer::~TNXWAdvVectorViewer()

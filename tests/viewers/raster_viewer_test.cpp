@@ -121,6 +121,8 @@ TEST_F(RasterViewerTest, HandDragPansWithinThePage)
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 280));
     EXPECT_EQ(viewer.DestRect().Left, before.Left + 50);
     EXPECT_EQ(viewer.DestRect().Top, before.Top + 30);
+    // The takeoffs come back with the frame the release asked for.
+    box()->repaint();
     EXPECT_GE(draws, 1);
 
     // A drag to the right by 50 with the page's left edge 20 pixels out moves it by 20.
@@ -128,6 +130,61 @@ TEST_F(RasterViewerTest, HandDragPansWithinThePage)
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
     EXPECT_EQ(viewer.DestRect().Left, 0);
+}
+
+// The frames of a drag pan show the page alone unless the takeoffs are to be shown while panning; the release
+// brings them back in one paint.
+TEST_F(RasterViewerTest, TakeoffsPauseDuringADragPanUnlessShownWhilePanning)
+{
+    struct Case {
+        const char *name;
+        bool showWhilePanning;
+        Qt::MouseButton button;
+        int drawsPerMove;
+    };
+    const Case cases[] = {
+        {"left button, takeoffs paused", false, Qt::LeftButton, 0},
+        {"middle button, takeoffs paused", false, Qt::MiddleButton, 0},
+        {"left button, takeoffs shown while panning", true, Qt::LeftButton, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer.RestoreToFullSize();
+        viewer.ZoomCenter(1000, 500, 100);
+        viewer.setAllTools(3, 0, 3, 0);
+        viewer.SetShowTakeoffWhilePanning(c.showWhilePanning);
+        int draws = 0;
+        viewer.OnDraw = [&](void *) {
+            ++draws;
+            viewer.DrawCanvas()->fillRect(QRect(10, 10, 5, 5), Qt::red);
+        };
+        box()->repaint();
+        const auto takeoffShown = [this] { return box()->grab().toImage().pixel(12, 12) == qRgb(255, 0, 0); };
+        ASSERT_TRUE(takeoffShown());
+        draws = 0;
+        QTest::mousePress(box(), c.button, Qt::NoModifier, QPoint(250, 250));
+        for (const QPoint to : {QPoint(270, 260), QPoint(300, 240)}) {
+            QTest::mouseMove(box(), to);
+            box()->repaint();
+            EXPECT_EQ(draws, c.drawsPerMove);
+            EXPECT_EQ(takeoffShown(), c.showWhilePanning);
+            draws = 0;
+        }
+        QTest::mouseRelease(box(), c.button, Qt::NoModifier, QPoint(310, 230));
+        box()->repaint();
+        EXPECT_EQ(draws, 1);
+        EXPECT_TRUE(takeoffShown());
+        // A release that does not move the page paints them without a new frame, and only when they are missing.
+        QTest::mousePress(box(), c.button, Qt::NoModifier, QPoint(200, 200));
+        QTest::mouseMove(box(), QPoint(220, 200));
+        box()->repaint();
+        draws = 0;
+        QTest::mouseRelease(box(), c.button, Qt::NoModifier, QPoint(220, 200));
+        box()->repaint();
+        EXPECT_EQ(draws, c.showWhilePanning ? 0 : 1);
+        EXPECT_TRUE(takeoffShown());
+        viewer.OnDraw = nullptr;
+    }
 }
 
 // A release over the hand cursor used to pan from whatever pan point was left from an earlier drag.
