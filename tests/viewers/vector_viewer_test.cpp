@@ -521,6 +521,22 @@ TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
     const TNXWRealPoint c = adv.PointScreenToDrawing(QPoint(adv.PaintBox()->width() / 2, adv.PaintBox()->height() / 2));
     EXPECT_NEAR(c.X, 600, 3);
     EXPECT_NEAR(c.Y, 400, 3);
+    // While its rectangle is dragged the viewer's frames leave the takeoffs out; letting go paints them once.
+    TfrmAdvLPan *form = adv.PanWindow()->PanForm();
+    int draws = 0;
+    adv.OnDraw = [&](void *) { ++draws; };
+    adv.PaintBox()->repaint();
+    draws = 0;
+    form->OnStartPan(form);
+    form->OnPan(QPoint(700, 450), form);
+    adv.PaintBox()->repaint();
+    form->OnPan(QPoint(720, 470), form);
+    adv.PaintBox()->repaint();
+    EXPECT_EQ(draws, 0);
+    form->OnStopPan(form);
+    adv.PaintBox()->repaint();
+    EXPECT_EQ(draws, 1);
+    adv.OnDraw = nullptr;
     // Its zoom bar zooms about the centre.
     adv.PanWindow()->PanForm()->OnZoom(80, adv.PanWindow()->PanForm());
     EXPECT_NEAR(adv.Scale(), 80, 0.2);
