@@ -364,19 +364,18 @@ void TNXWLEADViewer::renderPage(const QSize &size)
                        v.Picture == fPictureRect && v.Dest.Width() == fDestRect.Width() &&
                        v.Dest.Height() == fDestRect.Height() && std::abs(dx) < size.width() &&
                        std::abs(dy) < size.height();
+    if (moved && dx == 0 && dy == 0)
+        return;
     if (fPageBuffer.size() != size)
         fPageBuffer = QImage(size, QImage::Format_RGB32);
     v = PageView{fLEADImage, key, colour, fPictureRect, fDestRect};
-    QPainter page(&fPageBuffer);
     if (!moved) {
+        QPainter page(&fPageBuffer);
         fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, size.width(), size.height()));
         return;
     }
-    if (dx == 0 && dy == 0)
-        return;
-    page.end();
     shiftPixels(fPageBuffer, dx, dy);
-    page.begin(&fPageBuffer);
+    QPainter page(&fPageBuffer);
     // The strips the move uncovered: a column band and a row band (their corner is rendered twice).
     const int w = size.width(), h = size.height();
     if (dx > 0)

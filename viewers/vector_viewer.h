@@ -205,6 +205,7 @@ protected:
     bool FEnableResizeTimer = false;
     QPoint fWheelMousePos{-1, -1};
     int fWheelCount = 0;
+    int fWheelRemainder = 0; // eighths of a degree not yet a whole step
     // The view's drawing-to-screen conversion while the snap grid is built.
     struct SnapMapping
     {
@@ -212,7 +213,6 @@ protected:
         int DestLeft = 0, DestTop = 0, Width = 0, Height = 0;
         double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     } fSnapMapping;
-    int fWheelRemainder = 0; // eighths of a degree not yet a whole step
 };
 
 // The viewer the takeoff window and the drawing manager place: the PDF viewer with its magnifier and pan window.
