@@ -4,8 +4,9 @@
 //   - the large raster sheet: 36 x 48 in at 400 dpi (14,400 x 19,200 pixels, G4 TIFF).
 // The takeoffs are 1,000 cells (filled areas, lengths, counts with markers) of a draw list, painted in the viewer's
 // OnDraw through the draw list's Draw, its screen mapping answered by the viewer. Each frame is measured with the
-// cells and with the page alone, so what the viewer costs and what the cells cost show apart. Last, the rebuild of
-// the snap grid on the dense page, fitted and zoomed in.
+// cells and with the page alone, so what the viewer costs and what the cells cost show apart; a drag pan also with
+// the viewer's default of leaving the takeoffs out of a pan's frames. Last, the rebuild of the snap grid on the
+// dense page, fitted and zoomed in.
 #include "takeoff_cells.h"
 
 #include "fixtures/pdf_writer.h"
@@ -109,6 +110,7 @@ struct ShownDrawing
     }
 };
 
+// Built once for the whole run and never freed: widgets and the document object must not outlive the application.
 ShownDrawing &drawing(int which)
 {
     static ShownDrawing *pdf = ShownDrawing::densePage();
