@@ -5,6 +5,7 @@
 
 #include "core/drawing_list.h"
 #include "core/drawing_primitives.h"
+#include "platform/common/numbers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_sets.h"
@@ -23,24 +24,26 @@ int roundInt(double v)
     return int(std::nearbyint(v));
 }
 
-// One axis of the cell's extents taking in v. An unset axis (maximum -1) starts with a box the size of the view
+// One axis of the cell's extents taking in v. An unset axis (the -1 pair a new cell's line reads back as; a
+// maximum of -1 alone is a real extent once coordinates run below zero) starts with a box the size of the view
 // around v: a quarter of the width left of v, the rest right of it; a third of the height below v, the rest above.
 // Beyond that the axis grows past v by a tenth of the value's size, so that negative CAD coordinates widen it too
-// (a factor of 1.1 would pull a negative maximum below the value and clip the print).
+// (a factor of 1.1 would pull a negative maximum below the value and clip the print); the growth saturates at the
+// int range rather than wrapping.
 void extendCellAxis(TNXWCustomCellList &cl, Qt::Orientation axis, int v, int viewSize)
 {
     const bool x = axis == Qt::Horizontal;
     const int parts = x ? 4 : 3;
     double lo = x ? cl.MinX() : cl.MinY(), hi = x ? cl.MaxX() : cl.MaxY();
     const double oldLo = lo, oldHi = hi;
-    if (hi == -1) {
-        hi = v + (viewSize / parts) * (parts - 1);
-        lo = v - viewSize / parts;
+    if (hi == -1 && lo == -1) {
+        hi = double(v) + (viewSize / parts) * (parts - 1);
+        lo = double(v) - viewSize / parts;
     }
     if (hi < v)
-        hi = roundInt(v + 0.1 * std::abs(double(v)));
+        hi = RoundHalfEven(v + 0.1 * std::abs(double(v)));
     if (lo > v)
-        lo = roundInt(v - 0.1 * std::abs(double(v)));
+        lo = RoundHalfEven(v - 0.1 * std::abs(double(v)));
     if (lo != oldLo)
         x ? cl.SetMinX(lo) : cl.SetMinY(lo);
     if (hi != oldHi)

@@ -287,4 +287,34 @@ TEST(DrawListOSExtents, ExtentsGrowByATenthOfTheValueOnBothSidesOfZero)
     EXPECT_GE(cl->MaxX(), -1000);
 }
 
+// Points entered one by one into a new cell: the extents must hold every point, whatever its sign or size.
+TEST(DrawListOSExtents, EnteredPointsStayInsideTheExtents)
+{
+    const struct {
+        const char *name;
+        std::vector<double> xs;
+        double minX, maxX;
+    } cases[] = {
+        {"a new cell starts with the view-sized box", {1000}, 800, 1600},
+        {"a maximum grown to -1 is not taken for unset", {-5000, -1, -3000}, -5200, -1},
+        {"growth near the int range saturates", {1e9, 2e9}, 1e9 - 200, 2147483647},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget control;
+        control.resize(800, 600);
+        TNXWAdvDrawListN dl;
+        dl.SetLinkedControl(&control);
+        OpenDrawing(dl);
+        AddCell(dl, "A1", taCount, {});
+        for (double x : c.xs)
+            dl.AddPoint(x, 900, daPoint);
+        TNXWCustomCellList *cl = dl.CurrentCellList();
+        EXPECT_EQ(cl->MinX(), c.minX);
+        EXPECT_EQ(cl->MaxX(), c.maxX);
+        EXPECT_EQ(cl->MinY(), 700);
+        EXPECT_EQ(cl->MaxY(), 1300);
+    }
+}
+
 } // namespace
