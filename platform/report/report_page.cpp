@@ -55,20 +55,28 @@ void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
     // The image has the printable area's size at ppi; it is scaled to the device's own resolution when painted.
     const QSize imageSize(int(std::lround(double(area.width()) * ppi / device.logicalDpiX())),
                           int(std::lround(double(area.height()) * ppi / device.logicalDpiY())));
+    // Each page is rendered before the device hears of it: a print job, once begun, goes to the printer when its
+    // painter ends, also on the way out of an exception, so a first page that fails must not have begun one.
     QPainter painter;
-    if (!painter.begin(&device))
-        throw ReportException(QStringLiteral("Unable to start printing."));
+    const auto start = [&] {
+        if (!painter.begin(&device))
+            throw ReportException(QStringLiteral("Unable to start printing."));
+    };
     for (int page = 0; page < PageCount; ++page) {
-        if (page > 0 && !device.newPage())
-            throw ReportException(QStringLiteral("Unable to start a new page."));
         QImage image(imageSize, QImage::Format_RGB32);
         if (image.isNull())
             throw ReportException(QStringLiteral("Not enough memory for the page image."));
         image.fill(Qt::white);
         if (OnPrintQRep)
             OnPrintQRep(page, image, ppi);
+        if (page == 0)
+            start();
+        else if (!device.newPage())
+            throw ReportException(QStringLiteral("Unable to start a new page."));
         painter.drawImage(QRect(QPoint(0, 0), area.size()), image);
     }
+    if (!painter.isActive())
+        start(); // a report of no pages is one blank sheet
     painter.end();
 }
 

@@ -170,6 +170,16 @@ TEST_F(ReportPageTest, FailingPageHandlerKeepsThePreviousFile)
     EXPECT_EQ(f.readAll(), QByteArray("previous"));
 }
 
+TEST_F(ReportPageTest, PageThatFailsSendsNothingToThePrinter)
+{
+    const QString out = path("printed.pdf");
+    PrinterListOverride printers({{"Office", true, out}});
+    ReportPage r;
+    r.OnPrintQRep = [](int, QImage &, int) { throw std::runtime_error("render failed"); };
+    EXPECT_THROW(r.Print(), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST_F(ReportPageTest, PrintsOnThePrinterOfItsIndex)
 {
     if (!PdfToolsPresent())
