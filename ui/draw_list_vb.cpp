@@ -337,6 +337,8 @@ bool TNXWAdvCustomDrawListVB::PreviewPrep()
 void TNXWAdvCustomDrawListVB::NewPrint(bool bRotate, double OriginX, double OriginY, const QString &sScale,
                                        double nScale, bool bExport, const QString &sFileName, int PrinterIndex)
 {
+    // Set up first: a margins handler that raises must not leave the caller's busy cursor behind either.
+    PrintCursorScope cursor;
     ReportPage report;
     report.PrinterIndex = PrinterIndex;
     report.Landscape = PrintLandscape;
@@ -361,7 +363,6 @@ void TNXWAdvCustomDrawListVB::NewPrint(bool bRotate, double OriginX, double Orig
         fLegendPage = page == 0 ? !PrintStyle_2nd : true;
         RenderReportPage(image, ppi);
     };
-    PrintCursorScope cursor;
     if (bExport)
         report.ExportToPDF(sFileName, CompressPDF);
     else

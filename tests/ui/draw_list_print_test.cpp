@@ -306,6 +306,18 @@ TEST_F(DrawListExport, FailingPageReleasesTheCursorAndThePage)
     EXPECT_FALSE(fDl.OnSubCalculation);
 }
 
+TEST_F(DrawListExport, FailingMarginsHandlerReleasesTheCursor)
+{
+    const QString file = path("margins.pdf");
+    fDl.OnGetPrinterMargins = [](double &, double &, double &, double &, void *) {
+        throw std::runtime_error("no printer settings");
+    };
+    SetScreenCursor(crHourGlass);
+    EXPECT_THROW(fDl.NewPrint(false, 0, 0, "1:1", 1, true, file, -1), std::runtime_error);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST_F(DrawListExport, PrintingWithoutAPrinterFailsCleanly)
 {
     PrinterListOverride none({});
