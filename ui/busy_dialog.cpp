@@ -560,30 +560,6 @@ void TBusyDialog::SetDialogCaption(const QString &caption)
     fForm->SetCaption(caption);
 }
 
-void TBusyDialog::SetProgressMax(int value)
-{
-    fProgressMax = value;
-    fForm->SetProgressMax(value);
-}
-
-void TBusyDialog::SetProgress(int value)
-{
-    fProgress = value;
-    fForm->SetProgress(value);
-}
-
-void TBusyDialog::SetProgressVisible(bool visible)
-{
-    fProgressVisible = visible;
-    fForm->SetProgressVisible(visible);
-}
-
-void TBusyDialog::SetCancelVisible(bool visible)
-{
-    fCancelVisible = visible;
-    fForm->SetCancelVisible(visible);
-}
-
 void TBusyDialog::Execute()
 {
     if (!OnExecute)

@@ -285,15 +285,15 @@ public:
     QString DialogCaption() const { return fDialogCaption; }
     void SetDialogCaption(const QString &caption);
     bool UseTimer() const { return fForm->UseTimer(); }
-    void SetUseTimer(bool on) { fUseTimer = on; fForm->SetUseTimer(on); }
+    void SetUseTimer(bool on) { toForm(&TdlgBusy::SetUseTimer, fUseTimer, on); }
     int ProgressMax() const { return fForm->ProgressMax(); }
-    void SetProgressMax(int value);
+    void SetProgressMax(int value) { toForm(&TdlgBusy::SetProgressMax, fProgressMax, value); }
     int Progress() const { return fForm->Progress(); }
-    void SetProgress(int value);
+    void SetProgress(int value) { toForm(&TdlgBusy::SetProgress, fProgress, value); }
     bool ProgressVisible() const { return fForm->ProgressVisible(); }
-    void SetProgressVisible(bool visible);
+    void SetProgressVisible(bool visible) { toForm(&TdlgBusy::SetProgressVisible, fProgressVisible, visible); }
     bool CancelVisible() const { return fForm->CancelVisible(); }
-    void SetCancelVisible(bool visible);
+    void SetCancelVisible(bool visible) { toForm(&TdlgBusy::SetCancelVisible, fCancelVisible, visible); }
     QString StatusMessage() const { return fForm->StatusMessage(); }
     void SetStatusMessage(const QString &text) { fForm->SetStatusMessage(text); }
     bool Cancelled() const { return fForm->CancelPressed(); }
@@ -308,6 +308,13 @@ public:
     void FocusOnDialog();
 
 private:
+    // Kept for the next Execute, which hands them to the form again, and given to the form now.
+    template <typename V> void toForm(void (TdlgBusy::*set)(V), V &stored, V value)
+    {
+        stored = value;
+        (fForm.get()->*set)(value);
+    }
+
     QPointer<QWidget> fOwner;
     QString fDialogCaption = QStringLiteral("Calculating");
     bool fUseTimer = false;
