@@ -1,8 +1,8 @@
 // Painting a whole drawing's takeoffs: 1,000 cells (filled areas, lengths, counts with markers) into a 1920 x 1080
 // back buffer, with the drawing fitted to the view and zoomed in eight times.
+#include "gui_main.h"
 #include "takeoff_cells.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -48,14 +48,7 @@ BENCHMARK(BM_PaintThousandCellsZoom8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Fonts need a GUI application; the offscreen platform needs no display.
 int main(int argc, char **argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvxlbench::RunInGuiApplication(argc, argv);
 }

@@ -9,7 +9,7 @@
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
 
-#include <QGuiApplication>
+#include "gui_main.h"
 
 #include <benchmark/benchmark.h>
 #include <qpdf/Buffer.hh>
@@ -162,12 +162,6 @@ BENCHMARK(BM_LibraryParsePage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The sample plan's text needs fonts, so a GUI application.
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The sample plan's text needs fonts.
+    return tvxlbench::RunInGuiApplication(argc, argv);
 }

@@ -146,6 +146,20 @@ void BM_LayerOffAndRender(benchmark::State &state)
     }
 }
 
+// The sheet's first page opened in a page image as the viewers open it; false (the benchmark skipped) when it does
+// not load.
+bool openPageImage(benchmark::State &state, const Sheet &s, TNXWPDFLibrary &lib, TNXWVectorImage &image)
+{
+    image.SetQuickPDF(&lib);
+    image.SetUsingPDFLibrary(true);
+    if (!image.LoadPDFStream(s.Bytes, 1)) {
+        state.SkipWithError("load failed");
+        return false;
+    }
+    image.SetPage(1);
+    return true;
+}
+
 // The page as the viewers get it: the page image works out the resolution (216 and 144 dpi here), draws at half of
 // it and stretches.
 void BM_PageImage(benchmark::State &state)
@@ -153,13 +167,8 @@ void BM_PageImage(benchmark::State &state)
     const Sheet &s = sheet(static_cast<int>(state.range(0)));
     TNXWPDFLibrary lib;
     TNXWVectorImage image;
-    image.SetQuickPDF(&lib);
-    image.SetUsingPDFLibrary(true);
-    if (!image.LoadPDFStream(s.Bytes, 1)) {
-        state.SkipWithError("load failed");
+    if (!openPageImage(state, s, lib, image))
         return;
-    }
-    image.SetPage(1);
     for (auto _ : state) {
         image.UpdateDPI(0, 0); // the automatic resolution every time, as for a newly opened page
         if (!image.QuickPDFToBitmap(true, false))
@@ -176,13 +185,8 @@ void BM_PageImageLayerOff(benchmark::State &state)
     const Sheet &s = sheet(static_cast<int>(state.range(0)));
     TNXWPDFLibrary lib;
     TNXWVectorImage image;
-    image.SetQuickPDF(&lib);
-    image.SetUsingPDFLibrary(true);
-    if (!image.LoadPDFStream(s.Bytes, 1)) {
-        state.SkipWithError("load failed");
+    if (!openPageImage(state, s, lib, image))
         return;
-    }
-    image.SetPage(1);
     image.QuickPDFToBitmap(true, false);
     const int walls = image.GetPDFOCGItemID(1);
     for (auto _ : state) {

@@ -526,10 +526,11 @@ int TNXWCustomDrawList::CalcContLength()
             switch (lineActionAt(i)) {
             case daMove:
             case daNegMove:
-                if (r > 1) {
+                if (r > 1)
                     endRun(i - 1, r);
-                    r = 1;
-                }
+                // A move starts a run even after one that ended: otherwise a single line after it never ends its
+                // run, and a circle or rectangle that follows takes its sub-total over and loses that line.
+                r = 1;
                 ++c;
                 neg = lineActionAt(i) == daNegMove && !area;
                 break;

@@ -113,12 +113,20 @@ void TNXWCustomDrawList::Append(const QString &Buffer, const QString &AppendCell
         return;
     const int keep = cl->CellIndex();
     const int found = cl->FindCellInfo(AppendCell);
+    if (found == keep && found != -1) {
+        cl->Delete(found);
+        return;
+    }
+    // The search forgets the current cell. Another cell's removal must leave it current (a cell that was not there
+    // changes nothing): the takeoff on it goes on, and its text is written back from it.
+    int current = keep;
     if (found != -1) {
         cl->Delete(found);
-    } else if (keep >= 0 && keep < cl->Count()) {
-        // The search forgets the current cell; a cell that was not there must change nothing.
-        cl->SetCellIndex(keep);
+        if (found < keep)
+            --current;
     }
+    if (current >= 0 && current < cl->Count())
+        cl->SetCellIndex(current);
 }
 
 QString TNXWCustomDrawList::compressDrawing()

@@ -347,6 +347,14 @@ TEST_F(Measurement, ContinuousLengthTable)
         {"rectangle, English single", {"11,0,0", "12,300,0", "13,300,200"}, &EnglishSingle, 40, 1e-9},
         // Dual: 2·(12 + 16) = 56 ft.
         {"rectangle, English dual", {"11,0,0", "12,300,0", "13,300,200"}, &EnglishDual, 56, 1e-9},
+        // A closed run (3 + 2 in), a run of one line (1 in), then a circle (8π ft): 20 + 4 + 8π ft.
+        {"one-line run before a circle",
+         {"1,0,0", "3,300,0", "4,300,200", "1,0,500", "3,100,500", "8,0,100", "9,100,0", "10,200,100"},
+         &EnglishSingle, 24 + 8 * Pi, 1e-9},
+        // A circle, a run of one line, a rectangle: 8π + 4 + 40 ft.
+        {"one-line run before a rectangle",
+         {"8,0,100", "9,100,0", "10,200,100", "1,0,500", "3,100,500", "11,0,0", "12,300,0", "13,300,200"},
+         &EnglishSingle, 44 + 8 * Pi, 1e-9},
     };
     for (const LengthCase &c : cases) {
         SCOPED_TRACE(c.Name);

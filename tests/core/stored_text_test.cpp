@@ -235,8 +235,17 @@ TEST_F(StoredText, BadInputTakesDefaultsAndLeavesOtherCellsAlone)
     r.List.Append(QString(), QStringLiteral("Z99"));
     EXPECT_EQ(r.Cells().Count(), 2);
     EXPECT_EQ(r.Cells().CellRef(), QStringLiteral("C3"));
+    // Removing another cell leaves the current one current, so that its takeoff goes on and is written back.
     r.List.Append(QString(), QStringLiteral("B7"));
     EXPECT_EQ(r.Cells().Count(), 1);
+    ASSERT_TRUE(r.Cells().HasCurrentCell());
+    EXPECT_EQ(r.Cells().CellRef(), QStringLiteral("C3"));
+    EXPECT_EQ(r.List.CurrentList()->Text(), c3Points);
+    EXPECT_TRUE(r.List.compressDrawing().contains(QStringLiteral("\r\n2,") + c3 + QStringLiteral("\r\n")));
+    // Removing the current cell leaves none current.
+    r.List.Append(QString(), QStringLiteral("C3"));
+    EXPECT_EQ(r.Cells().Count(), 0);
+    EXPECT_EQ(r.List.CurrentList(), nullptr);
 }
 
 TEST_F(StoredText, HugePointCountsAreRead)
