@@ -524,6 +524,10 @@ void TNXWVectorViewer_Base::wheelEvent(QWheelEvent *event)
 
 bool TNXWVectorViewer_Base::eventFilter(QObject *watched, QEvent *event)
 {
+    // A grid of the old size leaves what a larger drawing area shows without snapping: it is built again for the
+    // new size after the paint that follows.
+    if (watched == PaintBox() && event->type() == QEvent::Resize)
+        fSnapMatrix.SetValid(false);
     if (watched == PaintBox() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         takeWheel(wheel, PaintBox()->mapTo(this, wheel->position().toPoint()));

@@ -494,6 +494,33 @@ TEST_F(VectorViewerTest, ResizeTimerRebuildsTheGridAfterAPaint)
     EXPECT_EQ(viewer->SnapMatrix().ColCount(), 499);
 }
 
+// A larger drawing area shows entity points the grid was not built for: the grid is built again for the new size
+// after the paint that follows, so the points that came into view snap.
+TEST_F(VectorViewerTest, AResizedDrawingAreaGetsAGridOfItsOwnSize)
+{
+    viewer->SetEnableResizeTimer(true);
+    // Zoomed in about the middle: the outline's corner at pixel (2000, 1200) of the page lies right of the area.
+    viewer->ZoomCenter(1200, 800, 40);
+    const TNXWRealPoint corner{2000, 1200};
+    ASSERT_GE(viewer->PointDrawingToScreen(corner).x(), box()->width());
+    viewer->BuildSnapMatrix();
+    ASSERT_TRUE(viewer->SnapMatrixValid());
+
+    viewer->resize(700, 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(box()->width(), 700);
+    const QPoint s = viewer->PointDrawingToScreen(corner);
+    ASSERT_LT(s.x(), box()->width() - 5) << "the corner is in view now";
+    box()->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->SnapMatrixValid(), 3000);
+    EXPECT_EQ(viewer->SnapMatrix().ColCount(), 699);
+    QString units;
+    const TFPoint p = viewer->GetDrawingCoords(s.x() - 4, s.y() + 3, units);
+    EXPECT_EQ(viewer->EntityType(), QStringLiteral("Polygon Entity"));
+    EXPECT_NEAR(p.X, corner.X, 0.01);
+    EXPECT_NEAR(p.Y, corner.Y, 0.01);
+}
+
 TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
 {
     TNXWAdvVectorViewer adv;
