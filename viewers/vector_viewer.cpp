@@ -635,6 +635,9 @@ void TNXWVectorViewer_Base::PaintDrawing()
     if (OnPaint)
         OnPaint(this);
     TNXWLEADViewer::PaintDrawing();
+    // The new frame replaced the one the host's inverting highlight was drawn on: nothing is highlighted now, so
+    // the entity under the pointer is highlighted afresh and the old one is not drawn back.
+    fLastEntity.FEntityNumber = -1;
     if (FEnableResizeTimer)
         fTimPanZoom->start();
 }

@@ -521,6 +521,45 @@ TEST_F(VectorViewerTest, AResizedDrawingAreaGetsAGridOfItsOwnSize)
     EXPECT_NEAR(p.Y, corner.Y, 0.01);
 }
 
+// The host draws highlights inverting, over the frame on screen. A frame painted again (a pan, a zoom) no longer
+// carries the highlight: the entity under the pointer is highlighted afresh, and one left behind is not drawn again,
+// which would put it back on screen.
+TEST_F(VectorViewerTest, AFramePaintedAgainCarriesNoHighlight)
+{
+    int lines = 0;
+    viewer->OnDrawSelectedPoint = [](const TFPoint &, void *) {};
+    viewer->OnDrawSelectedLine = [&](const TFPoint &, const TFPoint &, void *) { ++lines; };
+    viewer->OnDrawSelectedCurve = [](const TFPoint &, const TFPoint &, const TFPoint &, const TFPoint &, void *) {};
+    viewer->SetSelectEntityEnable(true);
+    QString units;
+    const auto pointAt = [&](const TNXWRealPoint &p) {
+        lines = 0;
+        const QPoint s = viewer->PointDrawingToScreen(p);
+        viewer->GetDrawingCoords(s.x(), s.y(), units);
+    };
+    const auto newFrame = [&](int dx) {
+        viewer->ScrollBy(dx, 0, true);
+        box()->repaint();
+        viewer->BuildSnapMatrix();
+    };
+    const TNXWRealPoint outlineCorner{400, 1200}, noteEnd{1600, 800};
+
+    viewer->BuildSnapMatrix();
+    pointAt(outlineCorner);
+    ASSERT_EQ(viewer->EntityType(), QStringLiteral("Polygon Entity"));
+    const int outline = lines;
+    ASSERT_GE(outline, 3);
+
+    newFrame(10);
+    pointAt(outlineCorner);
+    EXPECT_EQ(lines, outline) << "the outline is highlighted on the new frame";
+
+    newFrame(-10);
+    pointAt(noteEnd);
+    ASSERT_EQ(viewer->EntityType(), QStringLiteral("Polyline Entity"));
+    EXPECT_EQ(lines, 1) << "only the note line is drawn, the outline is not drawn over the new frame";
+}
+
 TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
 {
     TNXWAdvVectorViewer adv;
