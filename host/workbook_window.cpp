@@ -226,17 +226,28 @@ std::unique_ptr<TNXWVectorImage> TWorkbookWindow::loadImage(const QString &fileN
     // Entities are not parsed: the workbook shows takeoffs and does not snap new ones.
     image->SetDoNotParse(true);
     bool ok = image->LoadPDFFile(fileName, 1, -1);
+    // A document that loads but cannot be drawn leaves no code of its own: its reason is kept here.
+    QString reason;
+    if (ok && image->InfoTotalPages() < 1) {
+        ok = false;
+        reason = QStringLiteral("The document has no pages");
+    }
     if (ok) {
+        // The image tells of a document or page it cannot select through its message event.
+        image->OnMessageEvent = [&reason](const QString &, const QString &text, TMsgDlgType, TMsgDlgButtons, qint32,
+                                          TMsgDlgBtn, qint32 &, void *) { reason = text; };
         image->SetPage(1);
         ok = image->QuickPDFToBitmap(true, false);
+        image->OnMessageEvent = nullptr;
     }
     if (ok)
         return image;
     if (error) {
         const int code = image->LastError();
         // A document the library refused carries the library's own code and text.
-        const QString reason = code > -kPDFLoadFailed ? PDFErrorText(code + kPDFLoadFailed)
-                                                      : QStringLiteral("%1 (%2)").arg(image->ErrorMsg()).arg(-code);
+        if (reason.isEmpty())
+            reason = code > -kPDFLoadFailed ? PDFErrorText(code + kPDFLoadFailed)
+                                            : QStringLiteral("%1 (%2)").arg(image->ErrorMsg()).arg(-code);
         *error = QStringLiteral("%1: %2").arg(name, reason);
     }
     releaseImage(std::move(image));

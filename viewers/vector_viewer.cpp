@@ -524,6 +524,10 @@ void TNXWVectorViewer_Base::wheelEvent(QWheelEvent *event)
 
 bool TNXWVectorViewer_Base::eventFilter(QObject *watched, QEvent *event)
 {
+    // A grid of the old size leaves what a larger drawing area shows without snapping: it is built again for the
+    // new size after the paint that follows.
+    if (watched == PaintBox() && event->type() == QEvent::Resize)
+        fSnapMatrix.SetValid(false);
     if (watched == PaintBox() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         takeWheel(wheel, PaintBox()->mapTo(this, wheel->position().toPoint()));
@@ -631,6 +635,9 @@ void TNXWVectorViewer_Base::PaintDrawing()
     if (OnPaint)
         OnPaint(this);
     TNXWLEADViewer::PaintDrawing();
+    // The new frame replaced the one the host's inverting highlight was drawn on: nothing is highlighted now, so
+    // the entity under the pointer is highlighted afresh and the old one is not drawn back.
+    fLastEntity.FEntityNumber = -1;
     if (FEnableResizeTimer)
         fTimPanZoom->start();
 }

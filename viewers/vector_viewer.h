@@ -185,7 +185,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
-    // Wheel events of the drawing area are taken where they arrive: Qt hands on only the window system's own.
+    // Wheel events of the drawing area are taken where they arrive: Qt hands on only the window system's own. A
+    // resize of the drawing area makes the snap grid invalid.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void takeWheel(QWheelEvent *event, const QPoint &at);
     // The highlight follows the selected entity (host draws it inverting, so drawing twice erases it).

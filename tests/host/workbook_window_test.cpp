@@ -2,6 +2,7 @@
 // where their points map, PDF and raster drawings, bad files, the view tools and the magnifier and pan windows.
 #include "host/workbook_window.h"
 
+#include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
 #include "viewers/pdf_library.h"
@@ -277,6 +278,45 @@ TEST_F(WorkbookWindowTest, ABadFileIsReportedAndTheDrawingWithItsTakeoffsStays)
     // Nothing of the failed files stays in the library, and the drawing still paints.
     EXPECT_EQ(window->Image()->QuickPDF()->DocumentCount(), 1);
     EXPECT_GT(colourAround(shown(), onScreen(buildingPoint(27, 5)), 6, AreaColour), 4);
+}
+
+// A document that loads but has no page to show (also what is left of some cut-off files) is refused with its reason,
+// not with the last code of a load that succeeded.
+TEST_F(WorkbookWindowTest, APdfWithoutAShowablePageIsReportedWithItsReason)
+{
+    open(plans().SamplePdf);
+    const TNXWVectorImage *before = window->Image();
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        const QString path = plans().Dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    };
+
+    QString error;
+    EXPECT_FALSE(window->OpenDrawing(write(u"no-pages.pdf"_qs, tvxltest::PdfFixtureWriter().Finish()), &error));
+    EXPECT_EQ(error.toStdString(), "no-pages.pdf: The document has no pages");
+    EXPECT_EQ(window->Image(), before);
+    EXPECT_EQ(window->Quantities().size(), 3);
+
+    QFile sample(plans().SamplePdf);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray whole = sample.readAll();
+    for (int part = 1; part < 8; ++part) {
+        const qsizetype cut = whole.size() * part / 8;
+        SCOPED_TRACE(cut);
+        error.clear();
+        if (window->OpenDrawing(write(u"cut.pdf"_qs, whole.left(cut)), &error)) {
+            open(plans().SamplePdf);
+            before = window->Image();
+            continue;
+        }
+        EXPECT_TRUE(error.startsWith(u"cut.pdf: "_qs)) << error.toStdString();
+        EXPECT_FALSE(error.contains(u"Failure"_qs)) << error.toStdString();
+        EXPECT_EQ(window->Image(), before);
+    }
+    EXPECT_EQ(window->Image()->QuickPDF()->DocumentCount(), 1);
 }
 
 TEST_F(WorkbookWindowTest, ZoomButtonsFitAndActualSize)

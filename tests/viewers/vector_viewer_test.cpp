@@ -494,6 +494,72 @@ TEST_F(VectorViewerTest, ResizeTimerRebuildsTheGridAfterAPaint)
     EXPECT_EQ(viewer->SnapMatrix().ColCount(), 499);
 }
 
+// A larger drawing area shows entity points the grid was not built for: the grid is built again for the new size
+// after the paint that follows, so the points that came into view snap.
+TEST_F(VectorViewerTest, AResizedDrawingAreaGetsAGridOfItsOwnSize)
+{
+    viewer->SetEnableResizeTimer(true);
+    // Zoomed in about the middle: the outline's corner at pixel (2000, 1200) of the page lies right of the area.
+    viewer->ZoomCenter(1200, 800, 40);
+    const TNXWRealPoint corner{2000, 1200};
+    ASSERT_GE(viewer->PointDrawingToScreen(corner).x(), box()->width());
+    viewer->BuildSnapMatrix();
+    ASSERT_TRUE(viewer->SnapMatrixValid());
+
+    viewer->resize(700, 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(box()->width(), 700);
+    const QPoint s = viewer->PointDrawingToScreen(corner);
+    ASSERT_LT(s.x(), box()->width() - 5) << "the corner is in view now";
+    box()->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->SnapMatrixValid(), 3000);
+    EXPECT_EQ(viewer->SnapMatrix().ColCount(), 699);
+    QString units;
+    const TFPoint p = viewer->GetDrawingCoords(s.x() - 4, s.y() + 3, units);
+    EXPECT_EQ(viewer->EntityType(), QStringLiteral("Polygon Entity"));
+    EXPECT_NEAR(p.X, corner.X, 0.01);
+    EXPECT_NEAR(p.Y, corner.Y, 0.01);
+}
+
+// The host draws highlights inverting, over the frame on screen. A frame painted again (a pan, a zoom) no longer
+// carries the highlight: the entity under the pointer is highlighted afresh, and one left behind is not drawn again,
+// which would put it back on screen.
+TEST_F(VectorViewerTest, AFramePaintedAgainCarriesNoHighlight)
+{
+    int lines = 0;
+    viewer->OnDrawSelectedPoint = [](const TFPoint &, void *) {};
+    viewer->OnDrawSelectedLine = [&](const TFPoint &, const TFPoint &, void *) { ++lines; };
+    viewer->OnDrawSelectedCurve = [](const TFPoint &, const TFPoint &, const TFPoint &, const TFPoint &, void *) {};
+    viewer->SetSelectEntityEnable(true);
+    QString units;
+    const auto pointAt = [&](const TNXWRealPoint &p) {
+        lines = 0;
+        const QPoint s = viewer->PointDrawingToScreen(p);
+        viewer->GetDrawingCoords(s.x(), s.y(), units);
+    };
+    const auto newFrame = [&](int dx) {
+        viewer->ScrollBy(dx, 0, true);
+        box()->repaint();
+        viewer->BuildSnapMatrix();
+    };
+    const TNXWRealPoint outlineCorner{400, 1200}, noteEnd{1600, 800};
+
+    viewer->BuildSnapMatrix();
+    pointAt(outlineCorner);
+    ASSERT_EQ(viewer->EntityType(), QStringLiteral("Polygon Entity"));
+    const int outline = lines;
+    ASSERT_GE(outline, 3);
+
+    newFrame(10);
+    pointAt(outlineCorner);
+    EXPECT_EQ(lines, outline) << "the outline is highlighted on the new frame";
+
+    newFrame(-10);
+    pointAt(noteEnd);
+    ASSERT_EQ(viewer->EntityType(), QStringLiteral("Polyline Entity"));
+    EXPECT_EQ(lines, 1) << "only the note line is drawn, the outline is not drawn over the new frame";
+}
+
 TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
 {
     TNXWAdvVectorViewer adv;
