@@ -1,11 +1,19 @@
 #include "core/cell_list.h"
 
+#include "platform/common/numbers.h"
+
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QString indexMessage(int Index)
 {
     return QStringLiteral("Invalid Cell List index: ") + QString::number(Index);
 }
+
+// The extents of a cell that never had any.
+constexpr double UnsetExtent = -2147483648.0;
 
 } // namespace
 
@@ -425,4 +433,25 @@ void TNXWCellListOS::setLayerVisible(int i, bool Shown)
 {
     Info().setLayerVisible(i, Shown);
     UpdateCellString();
+}
+
+bool TNXWCustomCellList::ExtendExtent(Qt::Orientation Axis, double V, int ViewSize)
+{
+    const bool x = Axis == Qt::Horizontal;
+    const int parts = x ? 4 : 3;
+    double lo = x ? MinX() : MinY(), hi = x ? MaxX() : MaxY();
+    const double oldLo = lo, oldHi = hi;
+    if (hi == UnsetExtent || hi == std::numeric_limits<double>::lowest() || (hi == -1 && lo == -1)) {
+        hi = V + (ViewSize / parts) * (parts - 1);
+        lo = V - ViewSize / parts;
+    }
+    if (V > hi)
+        hi = RoundHalfEven(V + 0.1 * std::abs(V));
+    if (V < lo)
+        lo = RoundHalfEven(V - 0.1 * std::abs(V));
+    if (lo != oldLo)
+        x ? SetMinX(lo) : SetMinY(lo);
+    if (hi != oldHi)
+        x ? SetMaxX(hi) : SetMaxY(hi);
+    return lo != oldLo || hi != oldHi;
 }

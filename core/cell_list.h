@@ -67,6 +67,13 @@ public:
     void SetFactor(double Value);
     double FactorY() const { return fCellInfo->FactorY; }
     void SetFactorY(double Value);
+    // One axis of the extents taking in V, in a view ViewSize pixels across (its width for Qt::Horizontal, its
+    // height for Qt::Vertical). An axis without extents yet (the unset mark, the -1 pair a new cell's line reads
+    // back as, or the empty span of a fresh record) opens with a box the size of the view around V: a quarter of
+    // the width left of V and the rest right of it; a third of the height below V and the rest above. Beyond that
+    // the axis grows past V by a tenth of |V|, so that negative CAD coordinates widen it too. A maximum of -1 alone
+    // is a real extent once coordinates run below zero. Returns whether the extents changed.
+    bool ExtendExtent(Qt::Orientation Axis, double V, int ViewSize);
     double MinX() const { return fCellInfo->MinX; }
     void SetMinX(double Value);
     double MaxX() const { return fCellInfo->MaxX; }

@@ -22,37 +22,10 @@
 
 namespace {
 
-constexpr double UnsetExtent = -2147483648.0;
-
 // Comment, highlight and arrow lines: the annotation paints them, not the cell's geometry.
 bool isAnnotationAction(TDrawAction a)
 {
     return (a >= daAnnotateStart && a <= daHighlightEnd) || (a >= daAnnotateFont && a <= daCircleRad);
-}
-
-// One axis of the cell's extents taking in v. An axis without extents yet (the unset mark, or the -1 a new cell
-// line reads back) starts with a box the size of the view around v: a quarter of the width left of v, the rest
-// right of it; a third of the height below v, the rest above. Beyond that the axis grows past v by a tenth of |v|.
-// Returns whether the extents changed.
-bool extendCellAxis(TNXWCustomCellList &cl, Qt::Orientation axis, double v, int viewSize)
-{
-    const bool x = axis == Qt::Horizontal;
-    const int parts = x ? 4 : 3;
-    double lo = x ? cl.MinX() : cl.MinY(), hi = x ? cl.MaxX() : cl.MaxY();
-    const double oldLo = lo, oldHi = hi;
-    if (hi == UnsetExtent || hi <= lo) {
-        hi = v + (viewSize / parts) * (parts - 1);
-        lo = v - viewSize / parts;
-    }
-    if (v > hi)
-        hi = RoundHalfEven(v + 0.1 * std::abs(v));
-    if (v < lo)
-        lo = RoundHalfEven(v - 0.1 * std::abs(v));
-    if (lo == oldLo && hi == oldHi)
-        return false;
-    x ? cl.SetMinX(lo) : cl.SetMinY(lo);
-    x ? cl.SetMaxX(hi) : cl.SetMaxY(hi);
-    return true;
 }
 
 QRect boundsOf(const QPoint *points, int count)
@@ -165,7 +138,7 @@ int TNXWCustomDrawList::ScreenX(double X)
 {
     const TNXWCustomCellList *cl = CurrentCellList();
     const double minX = cl ? cl->MinX() : 0;
-    return static_cast<int>(std::trunc(fOrgX + (X - minX) * fDrawScale));
+    return TruncToInt(fOrgX + (X - minX) * fDrawScale);
 }
 
 int TNXWCustomDrawList::ScreenY(double Y)
@@ -173,7 +146,7 @@ int TNXWCustomDrawList::ScreenY(double Y)
     const TNXWCustomCellList *cl = CurrentCellList();
     const double minY = cl ? cl->MinY() : 0;
     const int h = fLinkedControl ? fLinkedControl->height() : 0;
-    return static_cast<int>(std::trunc(h - fOrgY + (Y - minY) * fDrawScale));
+    return TruncToInt(h - fOrgY + (Y - minY) * fDrawScale);
 }
 
 QPoint TNXWCustomDrawList::ScreenPoint(double X, double Y)
@@ -186,14 +159,14 @@ QPoint TNXWCustomDrawList::ScreenPoint(double X, double Y)
 void TNXWCustomDrawList::ExtendExtentX(int X)
 {
     TNXWCustomCellList *cl = CurrentCellList();
-    if (cl && extendCellAxis(*cl, Qt::Horizontal, X, fLinkedControl ? fLinkedControl->width() : 0))
+    if (cl && cl->ExtendExtent(Qt::Horizontal, X, fLinkedControl ? fLinkedControl->width() : 0))
         Redraw = true;
 }
 
 void TNXWCustomDrawList::ExtendExtentY(int Y)
 {
     TNXWCustomCellList *cl = CurrentCellList();
-    if (cl && extendCellAxis(*cl, Qt::Vertical, Y, fLinkedControl ? fLinkedControl->height() : 0))
+    if (cl && cl->ExtendExtent(Qt::Vertical, Y, fLinkedControl ? fLinkedControl->height() : 0))
         Redraw = true;
 }
 
@@ -283,7 +256,7 @@ void TNXWCustomDrawList::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Col
     if (!Canvas)
         return;
     const int size = RoundHalfEven(2 * c.R);
-    const QRect box(static_cast<int>(std::trunc(c.X - c.R)), static_cast<int>(std::trunc(c.Y - c.R)), size, size);
+    const QRect box(TruncToInt(c.X - c.R), TruncToInt(c.Y - c.R), size, size);
     if (outsideCanvas(*Canvas, box, Width))
         return;
     PenBrushKeeper keep(*Canvas);

@@ -19,37 +19,6 @@
 
 namespace {
 
-int roundInt(double v)
-{
-    return int(std::nearbyint(v));
-}
-
-// One axis of the cell's extents taking in v. An unset axis (the -1 pair a new cell's line reads back as; a
-// maximum of -1 alone is a real extent once coordinates run below zero) starts with a box the size of the view
-// around v: a quarter of the width left of v, the rest right of it; a third of the height below v, the rest above.
-// Beyond that the axis grows past v by a tenth of the value's size, so that negative CAD coordinates widen it too
-// (a factor of 1.1 would pull a negative maximum below the value and clip the print); the growth saturates at the
-// int range rather than wrapping.
-void extendCellAxis(TNXWCustomCellList &cl, Qt::Orientation axis, int v, int viewSize)
-{
-    const bool x = axis == Qt::Horizontal;
-    const int parts = x ? 4 : 3;
-    double lo = x ? cl.MinX() : cl.MinY(), hi = x ? cl.MaxX() : cl.MaxY();
-    const double oldLo = lo, oldHi = hi;
-    if (hi == -1 && lo == -1) {
-        hi = double(v) + (viewSize / parts) * (parts - 1);
-        lo = double(v) - viewSize / parts;
-    }
-    if (hi < v)
-        hi = RoundHalfEven(v + 0.1 * std::abs(double(v)));
-    if (lo > v)
-        lo = RoundHalfEven(v - 0.1 * std::abs(double(v)));
-    if (lo != oldLo)
-        x ? cl.SetMinX(lo) : cl.SetMinY(lo);
-    if (hi != oldHi)
-        x ? cl.SetMaxX(hi) : cl.SetMaxY(hi);
-}
-
 // Sets a value for a scope and puts the old one back at its end, also when painting raises.
 template <typename T> class Temporarily
 {
@@ -78,7 +47,7 @@ QPoint TNXWAdvDrawListOS::ScreenPoint(double X, double Y)
 
 int TNXWAdvDrawListOS::ScreenX(double X)
 {
-    int v = roundInt(X);
+    int v = RoundHalfEven(X);
     if (OnGetScaledX)
         OnGetScaledX(X, v, this);
     return v;
@@ -86,7 +55,7 @@ int TNXWAdvDrawListOS::ScreenX(double X)
 
 int TNXWAdvDrawListOS::ScreenY(double Y)
 {
-    int v = roundInt(Y);
+    int v = RoundHalfEven(Y);
     if (OnGetScaledY)
         OnGetScaledY(Y, v, this);
     return v;
@@ -95,13 +64,13 @@ int TNXWAdvDrawListOS::ScreenY(double Y)
 void TNXWAdvDrawListOS::ExtendExtentX(int X)
 {
     if (TNXWCustomCellList *cl = CurrentCellList())
-        extendCellAxis(*cl, Qt::Horizontal, X, LinkedControl() ? LinkedControl()->width() : 0);
+        cl->ExtendExtent(Qt::Horizontal, X, LinkedControl() ? LinkedControl()->width() : 0);
 }
 
 void TNXWAdvDrawListOS::ExtendExtentY(int Y)
 {
     if (TNXWCustomCellList *cl = CurrentCellList())
-        extendCellAxis(*cl, Qt::Vertical, Y, LinkedControl() ? LinkedControl()->height() : 0);
+        cl->ExtendExtent(Qt::Vertical, Y, LinkedControl() ? LinkedControl()->height() : 0);
 }
 
 void TNXWAdvDrawListOS::ClearCanvas()
@@ -156,7 +125,7 @@ void TNXWAdvDrawListOS::DrawCell()
     }
     // Thick lines stay visible when zoomed in; zoomed out they never get thinner than the cell's own width.
     const int width = cl->LineWidth();
-    const int zoomed = std::max(width, roundInt(width * fZoom / 100));
+    const int zoomed = std::max(width, RoundHalfEven(width * fZoom / 100));
     if (zoomed == width) {
         TNXWAdvCustomDrawListVB::DrawCell();
         return;
@@ -227,7 +196,7 @@ void TNXWAdvDrawListOS::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHe
     const double e = LineWidth() / 2.0 + 0.5;
     const QFont saved = Canvas->font();
     QFont raised = saved;
-    const int grow = roundInt(2 * e);
+    const int grow = RoundHalfEven(2 * e);
     if (raised.pointSizeF() > 0)
         raised.setPointSizeF(raised.pointSizeF() + grow);
     else if (raised.pixelSize() > 0)
@@ -269,9 +238,9 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
                 cl->SetPointStyle(StyleControl->PointStyle());
         }
         const int width = cl->LineWidth();
-        fPreviewWidth = std::max(1, roundInt(width * PrintUnitLength / screenPpi));
+        fPreviewWidth = std::max(1, RoundHalfEven(width * PrintUnitLength / screenPpi));
         const double e = width / 2.0 + 0.5;
-        fPreviewHalfSize = std::max(1, roundInt(e * (PrintUnitLength / 8) * (PrintUnitLength / screenPpi)));
+        fPreviewHalfSize = std::max(1, RoundHalfEven(e * (PrintUnitLength / 8) * (PrintUnitLength / screenPpi)));
         DrawCell();
         struct SubTotalScope {
             TNotifyEvent &event;
@@ -284,7 +253,7 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
 
 int TNXWAdvDrawListOS::PrintCountHalfSize() const
 {
-    return std::max(1, roundInt((LineWidth() / 2.0 + 0.5) * (PrintUnitLength / 8)));
+    return std::max(1, RoundHalfEven((LineWidth() / 2.0 + 0.5) * (PrintUnitLength / 8)));
 }
 
 void TNXWAdvDrawListOS::PrintDrawingImage(int lPageWidth, int lPageHeight, double nPixelX, double nPixelY,

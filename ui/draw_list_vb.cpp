@@ -2,6 +2,7 @@
 
 #include "core/annotation.h"
 #include "core/drawing_primitives.h"
+#include "platform/common/numbers.h"
 #include "platform/printers/printers.h"
 #include "platform/report/report_page.h"
 #include "platform/vcl/cursors.h"
@@ -435,8 +436,8 @@ void TNXWAdvCustomDrawListVB::getPrintScale(int iPPIX, int iPPIY, double nScale)
 
 QPoint TNXWAdvCustomDrawListVB::PrintPoint(double x, double y)
 {
-    int px = fPrintOrigin.x() + int(std::trunc(x * fPixelX));
-    int py = fPrintOrigin.y() + int(std::trunc(y * fPixelY));
+    int px = TruncToInt(fPrintOrigin.x() + std::trunc(x * fPixelX));
+    int py = TruncToInt(fPrintOrigin.y() + std::trunc(y * fPixelY));
     RotatePrintPoint(px, py, fPrintRotate);
     return QPoint(px, py);
 }

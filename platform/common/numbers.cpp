@@ -192,14 +192,30 @@ double StrToFloatDef(QStringView text, double def)
     return TryStrToFloat(text).value_or(def);
 }
 
+namespace {
+
+// A whole-numbered double as an int, saturating at the int range; NaN gives 0.
+int saturatedInt(double whole)
+{
+    if (std::isnan(whole))
+        return 0;
+    if (whole >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (whole <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
+
+} // namespace
+
 int RoundHalfEven(double value)
 {
     if (!std::isfinite(value))
         return 0;
-    const double r = std::nearbyint(value);
-    if (r >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(r);
+    return saturatedInt(std::nearbyint(value));
+}
+
+int TruncToInt(double value)
+{
+    return saturatedInt(std::trunc(value));
 }

@@ -28,3 +28,5 @@ double StrToFloatDef(QStringView text, double def);
 
 // Rounds to the nearest integer, halves to the even neighbour; values beyond the int range saturate.
 int RoundHalfEven(double value);
+// Drops the fraction (toward zero); values beyond the int range saturate, NaN gives 0.
+int TruncToInt(double value);

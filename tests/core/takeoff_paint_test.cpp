@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <limits>
+
 namespace {
 
 constexpr QRgb White = 0xFFFFFFFF;
@@ -202,6 +204,40 @@ TEST_F(TakeoffPaint, BaseScreenMappingAndExtents)
     EXPECT_TRUE(List.Redraw);
     // ScreenX = trunc(OrgX + (x - MinX)·DrawScale); ScreenY = trunc(H - OrgY + (y - MinY)·DrawScale).
     EXPECT_EQ(List.ScreenPoint(910, 401), QPoint(20, 302));
+}
+
+// Extents taken in point by point must hold every point, also without a linked control (a view of no size) and
+// from the empty span of a fresh record; coordinates past the int range map to the screen's edge values.
+TEST_F(TakeoffPaint, ExtentsHoldEveryPointAndFarPointsStayOnTheIntRange)
+{
+    const struct {
+        const char *name;
+        bool linked;
+        double startMin, startMax; // the X axis before the first point
+        std::vector<int> xs;
+        double min, max;
+    } cases[] = {
+        {"no control, two points", false, -1, -1, {5, 10}, 5, 11},
+        {"no control, negative points", false, -1, -1, {-50, -20, -80}, -88, -18},
+        {"fresh record", true, std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(), {1000},
+         900, 1300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        List.SetLinkedControl(c.linked ? &Control : nullptr);
+        Cell().SetMinX(c.startMin);
+        Cell().SetMaxX(c.startMax);
+        for (int x : c.xs)
+            List.ExtendExtentX(x);
+        EXPECT_EQ(Cell().MinX(), c.min);
+        EXPECT_EQ(Cell().MaxX(), c.max);
+    }
+
+    List.SetLinkedControl(&Control);
+    List.IdentityScreen = false;
+    List.SetDrawScale(1e6);
+    EXPECT_EQ(List.ScreenPoint(1e9, -1e9),
+              QPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
 }
 
 TEST_F(TakeoffPaint, ExtentsGrowPastEitherEndByATenthOfTheValue)

@@ -93,4 +93,23 @@ TEST(Numbers, RoundHalfEven)
     EXPECT_EQ(RoundHalfEven(std::nan("")), 0);
 }
 
+TEST(Numbers, TruncToIntDropsTheFractionAndSaturates)
+{
+    const struct {
+        double value;
+        int expected;
+    } cases[] = {
+        {2.9, 2},
+        {-2.9, -2},
+        {2147483646.5, 2147483646},
+        {3e9, std::numeric_limits<int>::max()},
+        {-3e9, std::numeric_limits<int>::min()},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+        {-std::numeric_limits<double>::infinity(), std::numeric_limits<int>::min()},
+        {std::nan(""), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TruncToInt(c.value), c.expected) << c.value;
+}
+
 } // namespace
