@@ -159,6 +159,25 @@ public:
     TNXWCellInfo &Info() const { return static_cast<TNXWCellInfo &>(*fCellInfo); }
 };
 
+// The current cell of a cell list is changed while every cell is visited; this puts the one the owner had back,
+// also when painting or measuring raises.
+class CellIndexKeeper
+{
+public:
+    explicit CellIndexKeeper(TNXWCustomCellList *list) : fList(list), fIndex(list ? list->CellIndex() : -1) {}
+    ~CellIndexKeeper()
+    {
+        if (fList && fIndex < fList->Count())
+            fList->SetCellIndex(fIndex);
+    }
+    CellIndexKeeper(const CellIndexKeeper &) = delete;
+    CellIndexKeeper &operator=(const CellIndexKeeper &) = delete;
+
+private:
+    TNXWCustomCellList *fList;
+    int fIndex;
+};
+
 // Cells of the on-screen record: the list a drawing list keeps for each drawing.
 class TNXWCellListOS : public TNXWCustomCellList
 {

@@ -95,6 +95,7 @@ void TNXWAdvDrawListOS::Draw()
     const int current = cl->CellIndex();
     const int currentDrawing = cl->HasCurrentCell() ? cl->DrawingIndex() : -1;
     if (!ShowPoints()) {
+        const CellIndexKeeper keep(cl);
         if (AllCells) {
             for (int i = 0; i < cl->Count(); ++i) {
                 if (i == current)
@@ -111,7 +112,6 @@ void TNXWAdvDrawListOS::Draw()
                     DrawCell();
             }
         }
-        cl->SetCellIndex(current >= -1 && current < cl->Count() ? current : -1);
     }
     DrawCell();
 }

@@ -18,10 +18,15 @@ class RecordingDrawList : public TNXWAdvDrawListN
 {
 public:
     QStringList Painted;
+    // Painting this cell raises, as a failing painter or scaling event would.
+    QString FailOn;
     void DrawCell() override
     {
-        if (CurrentCellList())
-            Painted << CurrentCellList()->CellRef();
+        if (!CurrentCellList())
+            return;
+        if (CurrentCellList()->CellRef() == FailOn)
+            throw Exception(QStringLiteral("paint failed"));
+        Painted << CurrentCellList()->CellRef();
     }
 };
 
@@ -61,6 +66,24 @@ TEST(DrawListPaintOrder, OtherCellsFirstTheCurrentCellLast)
         dl.Painted.clear();
         dl.Draw();
         EXPECT_EQ(dl.Painted, c.expected);
+        EXPECT_EQ(dl.CurrentCellList()->CellRef(), "A2");
+    }
+}
+
+// A cell whose painting raises must not leave another cell current: the next point entered would go into it.
+TEST(DrawListPaintOrder, ACellThatFailsToPaintLeavesTheCurrentCellCurrent)
+{
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected cells" : "all cells");
+        RecordingDrawList dl;
+        OpenDrawing(dl);
+        AddThreeCells(dl);
+        dl.SetSRC("A2");
+        dl.AllCells = !selected;
+        dl.SelectedCells = selected;
+        dl.CellSelection = {"A1", "A3"};
+        dl.FailOn = "A3";
+        EXPECT_THROW(dl.Draw(), Exception);
         EXPECT_EQ(dl.CurrentCellList()->CellRef(), "A2");
     }
 }
