@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -454,8 +455,10 @@ void TfrmAdvLPan::centreOn(int X, int Y)
 
 void TfrmAdvLPan::PaintBox1MouseDown(QMouseEvent *event)
 {
-    if (OnStartPan)
+    if (OnStartPan) {
+        fStartSent = true;
         OnStartPan(this);
+    }
     if (event->button() != Qt::LeftButton)
         return;
     fMouseButtons = -1;
@@ -482,6 +485,7 @@ void TfrmAdvLPan::PaintBox1MouseUp(QMouseEvent *event)
     const bool dragging = fMouseButtons == -1;
     fMouseButtons = 0;
     fPanning = false;
+    fStartSent = false;
     if (OnStopPan)
         OnStopPan(this);
     if (dragging) {
@@ -492,8 +496,20 @@ void TfrmAdvLPan::PaintBox1MouseUp(QMouseEvent *event)
 
 void TfrmAdvLPan::PaintBox1MouseLeave()
 {
+    fStartSent = false;
     if (OnStopPan)
         OnStopPan(this);
+}
+
+void TfrmAdvLPan::hideEvent(QHideEvent *event)
+{
+    // A window closed while its button is held gets no release: the viewer must not stay paused for a pan that
+    // has ended.
+    fMouseButtons = 0;
+    fPanning = false;
+    if (std::exchange(fStartSent, false) && OnStopPan)
+        OnStopPan(this);
+    TfrmAdvLMagPan_Base::hideEvent(event);
 }
 
 void TfrmAdvLPan::PaintBox1Paint(QPainter &canvas)

@@ -184,6 +184,7 @@ protected:
     void PaintBox1MouseLeave() override;
     void FormResize() override;
     void timResizeTimer() override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void fitToAspect();
@@ -191,6 +192,8 @@ private:
     void centreOn(int X, int Y);
 
     bool fPanning = false;
+    // OnStartPan was sent and OnStopPan not yet.
+    bool fStartSent = false;
     int fMouseButtons = 0;
     TRect fPanRect;
     int fPanRectLeft = INT_MIN;

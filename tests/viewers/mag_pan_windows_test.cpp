@@ -285,6 +285,33 @@ TEST_F(MagPanWindowsTest, PanWindowTakesTheDrawingsAspectAndDragsItsRectangle)
     EXPECT_EQ(pan.PanRect(), kept);
 }
 
+// Closing the window while its button is held ends the pan the viewer was told of, by the user or by the program.
+TEST_F(MagPanWindowsTest, AWindowClosedDuringAPanEndsThePan)
+{
+    for (const bool byUser : {true, false}) {
+        SCOPED_TRACE(byUser ? "user close" : "program close");
+        TNXWAdvLPan pan(&host);
+        setUpWrapper(pan, u"Pan Window"_qs);
+        int starts = 0, stops = 0;
+        pan.SetOnPan([](const QPoint &, void *) {});
+        pan.SetOnStartPan([&](void *) { ++starts; });
+        pan.SetOnStopPan([&](void *) { ++stops; });
+        pan.SetVisible(true);
+        TfrmAdvLPan *form = pan.PanForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        pan.SetDrawingRect(Rect(0, 0, 1000, 500));
+        QWidget *box = form->PaintBox1;
+        QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, box->height() / 2));
+        ASSERT_EQ(starts, 1);
+        const int stopsBefore = stops;
+        if (byUser)
+            form->close();
+        else
+            pan.SetVisible(false);
+        EXPECT_EQ(stops, stopsBefore + 1);
+    }
+}
+
 TEST_F(MagPanWindowsTest, MovingTheZoomTrackBarTellsTheViewerButSettingItDoesNot)
 {
     TNXWAdvLPan pan(&host);
