@@ -31,19 +31,6 @@ const QStringList lineStyleNames = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Do
 
 constexpr int buttonHeight = 25;
 
-// The hourglass while the tree is written back; the previous screen cursor afterwards.
-class HourGlass
-{
-public:
-    HourGlass() : fPrevious(ScreenCursor()) { SetScreenCursor(crHourGlass); }
-    ~HourGlass() { SetScreenCursor(fPrevious); }
-    HourGlass(const HourGlass &) = delete;
-    HourGlass &operator=(const HourGlass &) = delete;
-
-private:
-    TCursor fPrevious;
-};
-
 QIcon imageIcon(const TImageList *images, int index)
 {
     if (!images || index < 0 || index >= images->Count())
@@ -786,7 +773,7 @@ void TdlgAdvStyleSet::pnlButtonsResize()
 void TdlgAdvStyleSet::okClick()
 {
     {
-        const HourGlass busy;
+        const THourGlassScope busy; // while the tree is written back
         fFrame->ReloadList();
     }
     SetModalResult(mrOk);

@@ -759,11 +759,7 @@ void TNXWLEADViewer::ReloadDrawing()
 {
     if (ScreenCursor() != crDefault || !fLEADImage || !OnResetDrawing)
         return;
-    SetScreenCursor(crHourGlass);
-    struct Restore
-    {
-        ~Restore() { SetScreenCursor(crDefault); }
-    } restore;
+    const THourGlassScope cursor;
     bool result = false;
     OnResetDrawing(result, this);
     if (result)

@@ -16,13 +16,6 @@ double round2(double v)
     return std::nearbyint(v * 100) / 100;
 }
 
-struct HourGlass
-{
-    TCursor Previous = ScreenCursor();
-    HourGlass() { SetScreenCursor(crHourGlass); }
-    ~HourGlass() { SetScreenCursor(Previous); }
-};
-
 } // namespace
 
 QString PDFErrorText(int code)
@@ -249,7 +242,7 @@ bool TNXWVectorImage::LoadPDFStream(const QByteArray &AStream, int iPage)
 
 bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
 {
-    HourGlass cursor;
+    const THourGlassScope cursor;
     const auto refuse = [this](const char *text) {
         DoMessage(QStringLiteral("PDF Library"), QString::fromLatin1(text), mtError, TMsgDlgButtons{mbOK}, 0,
                   mbRetry);

@@ -14,13 +14,6 @@ namespace {
 
 constexpr double kWheelStep = 1.2;
 
-struct HourGlass
-{
-    TCursor Previous = ScreenCursor();
-    HourGlass() { SetScreenCursor(crHourGlass); }
-    ~HourGlass() { SetScreenCursor(Previous); }
-};
-
 bool isControlPoint(TNXWEntityPointType t)
 {
     return t == ept_Curve2 || t == ept_Curve3;
@@ -291,7 +284,7 @@ void TNXWVectorViewer_Base::BuildSnapMatrix()
     TNXWVectorImage *img = VectorImage();
     if (!img || !img->QuickPDF() || fGetting)
         return;
-    HourGlass cursor;
+    const THourGlassScope cursor;
     fGetting = true;
     struct Finish
     {
@@ -469,33 +462,28 @@ void TNXWVectorViewer_Base::IterateEntityPoints()
 
 void TNXWVectorViewer_Base::WheelUp(const QPoint &MousePos)
 {
-    const QRect box(PaintBox()->mapTo(this, QPoint(0, 0)), PaintBox()->size());
-    if (box.contains(MousePos)) {
-        fWheelTimer->stop();
-        if (fWheelMousePos == QPoint(-1, -1))
-            fWheelMousePos = MousePos - box.topLeft();
-        ++fWheelCount;
-        fWheelTimer->start();
-    } else if (fScrollBarH->isVisible() && fScrollBarH->geometry().contains(MousePos)) {
-        fScrollBarH->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    } else if (fScrollBarV->isVisible() && fScrollBarV->geometry().contains(MousePos)) {
-        fScrollBarV->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    }
+    wheelStep(MousePos, 1);
 }
 
 void TNXWVectorViewer_Base::WheelDown(const QPoint &MousePos)
 {
+    wheelStep(MousePos, -1);
+}
+
+void TNXWVectorViewer_Base::wheelStep(const QPoint &MousePos, int Step)
+{
     const QRect box(PaintBox()->mapTo(this, QPoint(0, 0)), PaintBox()->size());
+    const auto scroll = Step > 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub;
     if (box.contains(MousePos)) {
         fWheelTimer->stop();
         if (fWheelMousePos == QPoint(-1, -1))
             fWheelMousePos = MousePos - box.topLeft();
-        --fWheelCount;
+        fWheelCount += Step;
         fWheelTimer->start();
     } else if (fScrollBarH->isVisible() && fScrollBarH->geometry().contains(MousePos)) {
-        fScrollBarH->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        fScrollBarH->triggerAction(scroll);
     } else if (fScrollBarV->isVisible() && fScrollBarV->geometry().contains(MousePos)) {
-        fScrollBarV->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        fScrollBarV->triggerAction(scroll);
     }
 }
 

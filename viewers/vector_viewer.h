@@ -189,6 +189,8 @@ protected:
     // resize of the drawing area makes the snap grid invalid.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void takeWheel(QWheelEvent *event, const QPoint &at);
+    // One wheel step (+1 up, -1 down): collected over the drawing area, a scroll-bar step over a scroll bar.
+    void wheelStep(const QPoint &MousePos, int Step);
     // The highlight follows the selected entity (host draws it inverting, so drawing twice erases it).
     void updateHighlight();
     void addToMatrix(const TNXWPDFEntity &theEntity);

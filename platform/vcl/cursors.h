@@ -24,3 +24,16 @@ QCursor CursorShape(TCursor id);
 // The screen cursor: crDefault lets every window show its own.
 TCursor ScreenCursor();
 void SetScreenCursor(TCursor id);
+
+// Shows the hourglass for a scope and puts the previous screen cursor back at its end, also when the work raises.
+class THourGlassScope
+{
+public:
+    THourGlassScope() : fPrevious(ScreenCursor()) { SetScreenCursor(crHourGlass); }
+    ~THourGlassScope() { SetScreenCursor(fPrevious); }
+    THourGlassScope(const THourGlassScope &) = delete;
+    THourGlassScope &operator=(const THourGlassScope &) = delete;
+
+private:
+    TCursor fPrevious;
+};
