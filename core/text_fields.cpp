@@ -124,8 +124,24 @@ QString FormatSignificant(double Value, int Digits)
         // Beyond the smallest double every further digit is 0; the cap only bounds the text.
         return fixed(Value, static_cast<int>(std::min(decimals, 1100LL)));
     }
-    const double f = std::pow(10.0, static_cast<double>(decimals));
-    return fixed(std::nearbyint(Value * f) / f, 0);
+    // More whole digits than asked: the leading digits rounded on the exact value, then zeros. Scaling by an
+    // inexact power of ten instead gives texts such as 999999999999999872 for 1E18, which read back to another
+    // value and write again to another text.
+    std::string buf(static_cast<size_t>(Digits) + 32, '\0');
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), Value, std::chars_format::scientific, Digits - 1);
+    if (res.ec != std::errc())
+        return QStringLiteral("0");
+    const std::string sci(buf.data(), res.ptr);
+    const size_t e = sci.find('e');
+    const long long exp = std::stoll(sci.substr(e + 1));
+    std::string out;
+    for (size_t i = 0; i < e; ++i)
+        if (sci[i] != '.')
+            out.push_back(sci[i]);
+    if (exp >= Digits - 1)
+        out.append(static_cast<size_t>(exp - (Digits - 1)), '0');
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 namespace {

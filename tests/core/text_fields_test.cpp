@@ -97,14 +97,22 @@ TEST(TextFields, FormatSignificant)
     {
         double value;
         int digits;
-        const char *text;
+        std::string text;
     } cases[] = {
         {1234.5678, 4, "1235"}, {0.012345, 2, "0.012"}, {-1, 4, "-1.000"}, {123456, 2, "120000"},
         {0, 4, "0.000"},        {125000, 2, "120000"},  {1e20, 12, "100000000000000000000"},
         {std::numeric_limits<double>::infinity(), 2, "0.0"},
+        {-98765, 3, "-98800"},  {99960, 4, "99960"},    {99995, 4, "100000"},
+        {999999999999991996.5, 4, "1000000000000000000"}, {1e18, 4, "1000000000000000000"},
+        {-1.5e300, 2, "-15" + std::string(299, '0')},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatSignificant(c.value, c.digits), QString::fromLatin1(c.text)) << c.value << " " << c.digits;
+        EXPECT_EQ(FormatSignificant(c.value, c.digits), QString::fromStdString(c.text)) << c.value << " " << c.digits;
+    // A text written reads back to a value that writes the same text.
+    for (const double v : {999999999999991996.5, 1e18, 123456789e10, -4.2e25, 7.77e200}) {
+        const QString once = FormatSignificant(v, 4);
+        EXPECT_EQ(FormatSignificant(once.toDouble(), 4), once) << v;
+    }
     EXPECT_THROW(FormatSignificant(1, 0), EAssertionFailed);
 }
 
