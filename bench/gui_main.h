@@ -1,17 +1,25 @@
 #pragma once
-// The main of the benchmarks that paint text or render pages: fonts need a GUI application, and the offscreen
-// platform (unless another one is asked for) needs no display.
+// The main of the benchmarks that paint text, render pages or show widgets: they need a GUI application (App is
+// QApplication where widgets are shown), and the offscreen platform (unless another one is asked for) needs no
+// display. Ready, when given, prepares what the benchmarks share and says whether that worked.
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace tvxlbench {
 
-inline int RunInGuiApplication(int argc, char **argv)
+template <class App = QGuiApplication>
+int RunInGuiApplication(int argc, char **argv, const std::function<bool()> &Ready = {})
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    App app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (Ready && !Ready())
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // Drawing PDF pages: the page image (automatic resolution, drawn at half of it and stretched) and our renderer
 // against Qt PDF alone and poppler's pdftoppm at the same resolution, on a sample plan sheet and a dense vector
 // sheet, and the cost of switching a layer off and drawing the page again.
+#include "gui_main.h"
 #include "platform/pdf/pdf_renderer.h"
 #include "viewers/vector_image.h"
 
@@ -211,11 +212,5 @@ BENCHMARK(BM_PageImageLayerOff)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Raster drawings on the large sheet (36 x 48 in at 400 dpi, 14,400 x 19,200 pixels, G4 TIFF): loading it to a
 // shown, fitted page against plain libtiff decoding of the same file, the memory the loaded page holds, one repaint
 // of the viewer into a 1920 x 1080 drawing area at fit, 100 % and 400 %, and rotating the sheet.
+#include "gui_main.h"
 #include "fixtures/sample_plan.h"
 #include "platform/imaging/imaging.h"
 #include "viewers/lead_image.h"
@@ -265,17 +266,10 @@ BENCHMARK(BM_Rotate)->Arg(9000)->Arg(150)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (largeSheet().isEmpty()) {
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv, [] {
+        if (!largeSheet().isEmpty())
+            return true;
         std::fprintf(stderr, "raster bench: the large sheet could not be written\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        return false;
+    });
 }

@@ -7,6 +7,7 @@
 // cells and with the page alone, so what the viewer costs and what the cells cost show apart; a drag pan also with
 // the viewer's default of leaving the takeoffs out of a pan's frames. Last, the rebuild of the snap grid on the
 // dense page, fitted and zoomed in.
+#include "gui_main.h"
 #include "takeoff_cells.h"
 
 #include "fixtures/pdf_writer.h"
@@ -215,13 +216,5 @@ BENCHMARK(BM_SnapMatrixRebuild)->ArgName("zoomed")->Arg(0)->Arg(1)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
 }
