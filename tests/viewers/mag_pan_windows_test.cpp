@@ -159,8 +159,25 @@ protected:
         w.SetOnPaintDrawing(recorder());
     }
 
+    // Shows the pan window over a 1000 x 500 drawing, counting the pans it starts and stops; null when the window
+    // is not shown.
+    TfrmAdvLPan *showPanWindow(TNXWAdvLPan &pan)
+    {
+        setUpWrapper(pan, u"Pan Window"_qs);
+        pan.SetOnPan([](const QPoint &, void *) {});
+        pan.SetOnStartPan([this](void *) { ++panStarts; });
+        pan.SetOnStopPan([this](void *) { ++panStops; });
+        pan.SetVisible(true);
+        TfrmAdvLPan *form = pan.PanForm();
+        if (!QTest::qWaitForWindowExposed(form))
+            return nullptr;
+        pan.SetDrawingRect(Rect(0, 0, 1000, 500));
+        return form;
+    }
+
     QTemporaryDir dir;
     HostWindow host;
+    int panStarts = 0, panStops = 0;
     int paints = 0;
     TRect lastSrc, lastDest;
 };
@@ -242,17 +259,10 @@ TEST_F(MagPanWindowsTest, AHostMayFreeTheWindowInsideTheCloseNotification)
 TEST_F(MagPanWindowsTest, PanWindowTakesTheDrawingsAspectAndDragsItsRectangle)
 {
     TNXWAdvLPan pan(&host);
-    setUpWrapper(pan, u"Pan Window"_qs);
+    TfrmAdvLPan *form = showPanWindow(pan);
+    ASSERT_NE(form, nullptr);
     std::vector<QPoint> pans;
-    int starts = 0, stops = 0;
     pan.SetOnPan([&](const QPoint &origin, void *) { pans.push_back(origin); });
-    pan.SetOnStartPan([&](void *) { ++starts; });
-    pan.SetOnStopPan([&](void *) { ++stops; });
-    pan.SetVisible(true);
-    TfrmAdvLPan *form = pan.PanForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-
-    pan.SetDrawingRect(Rect(0, 0, 1000, 500));
     QWidget *box = form->PaintBox1;
     EXPECT_NEAR(static_cast<double>(box->width()) / box->height(), 2.0, 0.02)
         << box->width() << " x " << box->height();
@@ -272,8 +282,8 @@ TEST_F(MagPanWindowsTest, PanWindowTakesTheDrawingsAspectAndDragsItsRectangle)
     const TRect moved = form->PaintBoxPanRect();
     EXPECT_EQ(moved.Right, box->width() - 1);
     EXPECT_EQ(moved.Right - moved.Left + 1, w);
-    EXPECT_EQ(starts, 1);
-    EXPECT_GE(stops, 1);
+    EXPECT_EQ(panStarts, 1);
+    EXPECT_GE(panStops, 1);
     ASSERT_FALSE(pans.empty());
     EXPECT_GT(pans.back().x(), 850) << "the viewer pans to the right end";
     EXPECT_NEAR(pans.back().y(), 250, 4);
@@ -291,24 +301,18 @@ TEST_F(MagPanWindowsTest, AWindowClosedDuringAPanEndsThePan)
     for (const bool byUser : {true, false}) {
         SCOPED_TRACE(byUser ? "user close" : "program close");
         TNXWAdvLPan pan(&host);
-        setUpWrapper(pan, u"Pan Window"_qs);
-        int starts = 0, stops = 0;
-        pan.SetOnPan([](const QPoint &, void *) {});
-        pan.SetOnStartPan([&](void *) { ++starts; });
-        pan.SetOnStopPan([&](void *) { ++stops; });
-        pan.SetVisible(true);
-        TfrmAdvLPan *form = pan.PanForm();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-        pan.SetDrawingRect(Rect(0, 0, 1000, 500));
+        TfrmAdvLPan *form = showPanWindow(pan);
+        ASSERT_NE(form, nullptr);
         QWidget *box = form->PaintBox1;
+        const int startsBefore = panStarts;
         QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, box->height() / 2));
-        ASSERT_EQ(starts, 1);
-        const int stopsBefore = stops;
+        ASSERT_EQ(panStarts, startsBefore + 1);
+        const int stopsBefore = panStops;
         if (byUser)
             form->close();
         else
             pan.SetVisible(false);
-        EXPECT_EQ(stops, stopsBefore + 1);
+        EXPECT_EQ(panStops, stopsBefore + 1);
     }
 }
 
