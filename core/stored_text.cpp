@@ -111,22 +111,12 @@ void TNXWCustomDrawList::Append(const QString &Buffer, const QString &AppendCell
     TNXWCustomCellList *cl = fDrawingList ? fDrawingList->celllist() : nullptr;
     if (!cl)
         return;
-    const int keep = cl->CellIndex();
-    const int found = cl->FindCellInfo(AppendCell);
-    if (found == keep && found != -1) {
+    // Looked up without making it current: Delete keeps the current index on its cell, so another cell's removal
+    // leaves it current (the takeoff on it goes on, and its text is written back from it), the current cell's own
+    // removal leaves none, and a cell that was not there changes nothing.
+    const int found = cl->IndexOfName(AppendCell);
+    if (found != -1)
         cl->Delete(found);
-        return;
-    }
-    // The search forgets the current cell. Another cell's removal must leave it current (a cell that was not there
-    // changes nothing): the takeoff on it goes on, and its text is written back from it.
-    int current = keep;
-    if (found != -1) {
-        cl->Delete(found);
-        if (found < keep)
-            --current;
-    }
-    if (current >= 0 && current < cl->Count())
-        cl->SetCellIndex(current);
 }
 
 QString TNXWCustomDrawList::compressDrawing()
