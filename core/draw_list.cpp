@@ -39,11 +39,7 @@ TNXWCustomDrawList::TNXWCustomDrawList()
     };
 }
 
-TNXWCustomDrawList::~TNXWCustomDrawList()
-{
-    TNXWCustomDrawList::Empty();
-    fAnnotation.reset();
-}
+TNXWCustomDrawList::~TNXWCustomDrawList() = default;
 
 // --- the model ------------------------------------------------------------------------------------------------------
 
