@@ -33,7 +33,7 @@ void setGaugeColour(QProgressBar *gauge, const QColor &colour)
     gauge->setPalette(p);
 }
 
-// The gauge of the original kept its position inside its range rather than refusing the value.
+// A value outside the gauge's range moves it to the nearer end rather than being refused.
 int clampToGauge(const QProgressBar *gauge, int value)
 {
     return std::clamp(value, gauge->minimum(), std::max(gauge->minimum(), gauge->maximum()));
