@@ -33,10 +33,27 @@ void setGaugeColour(QProgressBar *gauge, const QColor &colour)
     gauge->setPalette(p);
 }
 
-// The gauge of the original kept its position inside its range rather than refusing the value.
+// A value outside the gauge's range moves it to the nearer end rather than being refused.
 int clampToGauge(const QProgressBar *gauge, int value)
 {
     return std::clamp(value, gauge->minimum(), std::max(gauge->minimum(), gauge->maximum()));
+}
+
+// What a busy component gives its form before every run: placement and tag, which Reset places the form by, then
+// the operation, the kept settings and the form style.
+template <typename Component, typename Form>
+void handOver(const Component &owner, const TBusyFormSettings &kept, Form *form)
+{
+    form->ScreenCenter = owner.ScreenCenter;
+    form->Tag = owner.Tag;
+    form->Reset();
+    form->OnExecute() = owner.OnExecute;
+    form->SetProgressMax(kept.ProgressMax);
+    form->SetProgress(kept.Progress);
+    form->SetProgressVisible(kept.ProgressVisible);
+    form->SetFormStyle(owner.FormStyle);
+    form->SetCancelVisible(kept.CancelVisible);
+    form->SetUseTimer(kept.UseTimer);
 }
 
 QLabel *centredLabel(const QString &text, QWidget *parent)
@@ -389,16 +406,7 @@ bool TAdvBusyDialog::Execute()
     }
     InitDialog();
     TdlgAdvBusy *form = Form();
-    form->ScreenCenter = ScreenCenter;
-    form->Tag = Tag;
-    form->Reset();
-    form->OnExecute() = OnExecute;
-    form->SetProgressMax(fProgressMax);
-    form->SetProgress(fProgress);
-    form->SetProgressVisible(fProgressVisible);
-    form->SetFormStyle(FormStyle);
-    form->SetCancelVisible(fCancelVisible);
-    form->SetUseTimer(fUseTimer);
+    handOver(*this, fKept, form);
     if (form->isVisible()) {
         form->PostRun();
         return true;
@@ -565,18 +573,9 @@ void TBusyDialog::Execute()
     if (!OnExecute)
         throw eNoExecuteException(QStringLiteral("Busy Dialog OnExecute not assigned."));
     TdlgBusy *form = fForm.get();
-    form->ScreenCenter = ScreenCenter;
-    form->Tag = Tag;
-    form->Reset();
     form->Timer1()->setInterval(TimerInterval);
     form->SetCaption(fDialogCaption);
-    form->OnExecute() = OnExecute;
-    form->SetProgressMax(fProgressMax);
-    form->SetProgress(fProgress);
-    form->SetProgressVisible(fProgressVisible);
-    form->SetFormStyle(FormStyle);
-    form->SetCancelVisible(fCancelVisible);
-    form->SetUseTimer(fUseTimer);
+    handOver(*this, fKept, form);
     if (form->isVisible()) {
         form->PostRun();
         return;

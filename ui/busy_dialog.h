@@ -169,6 +169,16 @@ private:
     TBusyRun fRun;
 };
 
+// The form settings a busy component keeps, answers for while it has no form, and hands to its form at Execute.
+struct TBusyFormSettings
+{
+    bool UseTimer = false;
+    int ProgressMax = 0;
+    int Progress = 0;
+    bool ProgressVisible = false;
+    bool CancelVisible = false;
+};
+
 class TAdvBusyDialog : public TNXWAdvBasePanelDlgNP
 {
 public:
@@ -184,16 +194,16 @@ public:
     int TimerInterval = BusyTimerInterval;
 
     // Kept by the component and handed to the form, which answers for them while it exists.
-    bool UseTimer() const { return fromForm(&TdlgAdvBusy::UseTimer, fUseTimer); }
-    void SetUseTimer(bool on) { toForm(&TdlgAdvBusy::SetUseTimer, fUseTimer, on); }
-    int ProgressMax() const { return fromForm(&TdlgAdvBusy::ProgressMax, fProgressMax); }
-    void SetProgressMax(int value) { toForm(&TdlgAdvBusy::SetProgressMax, fProgressMax, value); }
-    int Progress() const { return fromForm(&TdlgAdvBusy::Progress, fProgress); }
-    void SetProgress(int value) { toForm(&TdlgAdvBusy::SetProgress, fProgress, value); }
-    bool ProgressVisible() const { return fromForm(&TdlgAdvBusy::ProgressVisible, fProgressVisible); }
-    void SetProgressVisible(bool visible) { toForm(&TdlgAdvBusy::SetProgressVisible, fProgressVisible, visible); }
-    bool CancelVisible() const { return fromForm(&TdlgAdvBusy::CancelVisible, fCancelVisible); }
-    void SetCancelVisible(bool visible) { toForm(&TdlgAdvBusy::SetCancelVisible, fCancelVisible, visible); }
+    bool UseTimer() const { return fromForm(&TdlgAdvBusy::UseTimer, fKept.UseTimer); }
+    void SetUseTimer(bool on) { toForm(&TdlgAdvBusy::SetUseTimer, fKept.UseTimer, on); }
+    int ProgressMax() const { return fromForm(&TdlgAdvBusy::ProgressMax, fKept.ProgressMax); }
+    void SetProgressMax(int value) { toForm(&TdlgAdvBusy::SetProgressMax, fKept.ProgressMax, value); }
+    int Progress() const { return fromForm(&TdlgAdvBusy::Progress, fKept.Progress); }
+    void SetProgress(int value) { toForm(&TdlgAdvBusy::SetProgress, fKept.Progress, value); }
+    bool ProgressVisible() const { return fromForm(&TdlgAdvBusy::ProgressVisible, fKept.ProgressVisible); }
+    void SetProgressVisible(bool visible) { toForm(&TdlgAdvBusy::SetProgressVisible, fKept.ProgressVisible, visible); }
+    bool CancelVisible() const { return fromForm(&TdlgAdvBusy::CancelVisible, fKept.CancelVisible); }
+    void SetCancelVisible(bool visible) { toForm(&TdlgAdvBusy::SetCancelVisible, fKept.CancelVisible, visible); }
     // Empty and unsettable without a form.
     QString StatusMessage() const;
     void SetStatusMessage(const QString &text);
@@ -222,11 +232,7 @@ private:
             (Form()->*set)(value);
     }
 
-    bool fUseTimer = false;
-    int fProgressMax = 0;
-    int fProgress = 0;
-    bool fProgressVisible = false;
-    bool fCancelVisible = false;
+    TBusyFormSettings fKept;
     // A form CloseDialog let go of while Execute still runs its modal loop; freed when that loop has returned.
     std::vector<std::unique_ptr<TdlgAdvBaseNP>> fClosedForms;
     int fExecuting = 0;
@@ -285,15 +291,15 @@ public:
     QString DialogCaption() const { return fDialogCaption; }
     void SetDialogCaption(const QString &caption);
     bool UseTimer() const { return fForm->UseTimer(); }
-    void SetUseTimer(bool on) { toForm(&TdlgBusy::SetUseTimer, fUseTimer, on); }
+    void SetUseTimer(bool on) { toForm(&TdlgBusy::SetUseTimer, fKept.UseTimer, on); }
     int ProgressMax() const { return fForm->ProgressMax(); }
-    void SetProgressMax(int value) { toForm(&TdlgBusy::SetProgressMax, fProgressMax, value); }
+    void SetProgressMax(int value) { toForm(&TdlgBusy::SetProgressMax, fKept.ProgressMax, value); }
     int Progress() const { return fForm->Progress(); }
-    void SetProgress(int value) { toForm(&TdlgBusy::SetProgress, fProgress, value); }
+    void SetProgress(int value) { toForm(&TdlgBusy::SetProgress, fKept.Progress, value); }
     bool ProgressVisible() const { return fForm->ProgressVisible(); }
-    void SetProgressVisible(bool visible) { toForm(&TdlgBusy::SetProgressVisible, fProgressVisible, visible); }
+    void SetProgressVisible(bool visible) { toForm(&TdlgBusy::SetProgressVisible, fKept.ProgressVisible, visible); }
     bool CancelVisible() const { return fForm->CancelVisible(); }
-    void SetCancelVisible(bool visible) { toForm(&TdlgBusy::SetCancelVisible, fCancelVisible, visible); }
+    void SetCancelVisible(bool visible) { toForm(&TdlgBusy::SetCancelVisible, fKept.CancelVisible, visible); }
     QString StatusMessage() const { return fForm->StatusMessage(); }
     void SetStatusMessage(const QString &text) { fForm->SetStatusMessage(text); }
     bool Cancelled() const { return fForm->CancelPressed(); }
@@ -317,10 +323,6 @@ private:
 
     QPointer<QWidget> fOwner;
     QString fDialogCaption = QStringLiteral("Calculating");
-    bool fUseTimer = false;
-    int fProgressMax = 0;
-    int fProgress = 0;
-    bool fProgressVisible = false;
-    bool fCancelVisible = false;
+    TBusyFormSettings fKept;
     std::unique_ptr<TdlgBusy> fForm;
 };

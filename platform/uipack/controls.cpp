@@ -10,9 +10,7 @@
 #include <QStyleOptionComboBox>
 #include <QTreeView>
 
-namespace {
-
-void drawBorder(QWidget *w, qint32 color)
+void DrawControlBorder(QWidget *w, qint32 color)
 {
     if (color == clNone)
         return;
@@ -21,8 +19,6 @@ void drawBorder(QWidget *w, qint32 color)
     p.setBrush(Qt::NoBrush);
     p.drawRect(w->rect().adjusted(0, 0, -1, -1));
 }
-
-} // namespace
 
 // --- TAdvPanel
 
@@ -192,7 +188,7 @@ void TAdvComboBox::SetComponentStyle(TTMSStyle AStyle)
 void TAdvComboBox::paintEvent(QPaintEvent *event)
 {
     QComboBox::paintEvent(event);
-    drawBorder(this, fBorderColor);
+    DrawControlBorder(this, fBorderColor);
 }
 
 // --- TAdvTreeComboBox

@@ -14,6 +14,9 @@ class TImageList;
 class QStandardItemModel;
 class QTreeView;
 
+// Paints a one-pixel frame of a Windows colour round the widget, over what its style drew (nothing for clNone).
+void DrawControlBorder(QWidget *w, qint32 color);
+
 // A panel filled with one colour.
 class TAdvPanel : public QWidget
 {

@@ -8,16 +8,6 @@
 
 namespace {
 
-void drawBorder(QWidget *w, qint32 color)
-{
-    if (color == clNone)
-        return;
-    QPainter p(w);
-    p.setPen(WinColor(color));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
-}
-
 void setTextColor(QWidget *w, const QColor &color)
 {
     QPalette p = w->palette();
@@ -69,7 +59,7 @@ void TAdvEdit::SetComponentStyle(TTMSStyle AStyle)
 void TAdvEdit::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
-    drawBorder(this, fBorderColor);
+    DrawControlBorder(this, fBorderColor);
     if (ErrorMarkerLen <= 0)
         return;
     // A red line under the marked characters, where the text is drawn.
@@ -115,7 +105,7 @@ void TAdvSpinEdit::SetComponentStyle(TTMSStyle AStyle)
 void TAdvSpinEdit::paintEvent(QPaintEvent *event)
 {
     QSpinBox::paintEvent(event);
-    drawBorder(this, fBorderColor);
+    DrawControlBorder(this, fBorderColor);
 }
 
 // --- TAdvOfficeRadioButton
