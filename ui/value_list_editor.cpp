@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -170,11 +171,16 @@ void TNXWAdvValueListStrings::Clear()
 void TNXWAdvValueListStrings::Assign(const QStringList &lines)
 {
     BeginUpdate();
+    // The old lines, with their item properties, are kept aside until every new line is taken: a refused line
+    // puts them back as they were.
+    TStringList old = std::move(fLines);
+    fLines = TStringList();
+    fLines.SetNameValueSeparator(old.NameValueSeparator());
     try {
-        Clear();
         for (const QString &line : lines)
             Add(line);
     } catch (...) {
+        fLines = std::move(old);
         EndUpdate();
         throw;
     }

@@ -138,6 +138,20 @@ TEST(ValueList, InsertRowFillsAnEmptyRowOrAddsALine)
     EXPECT_EQ(grid.RowCount(), 6);
 }
 
+// New lines that repeat a unique key are refused as a whole: the old lines and their item properties stay.
+TEST(ValueList, RefusedNewLinesLeaveTheOldOnes)
+{
+    TNXWAdvValueListEditor grid;
+    grid.SetKeyOptions(TKeyOptions{keyEdit, keyUnique});
+    grid.SetStrings({u"A=1"_qs, u"B=2"_qs});
+    grid.GetItemProp(u"B"_qs)->SetKeyDesc(u"Bee"_qs);
+    EXPECT_THROW(grid.SetStrings({u"C=1"_qs, u"D=2"_qs, u"c=3"_qs}), eValueListException);
+    EXPECT_EQ(grid.Strings()->Lines(), QStringList({u"A=1"_qs, u"B=2"_qs}));
+    EXPECT_EQ(grid.GetItemProp(u"B"_qs)->KeyDesc(), u"Bee"_qs);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.GetCellText(0, 2), u"Bee"_qs); // the key column shows the description
+}
+
 TEST(ValueList, UniqueKeysAreCheckedWhereLinesAreWritten)
 {
     TNXWAdvValueListEditor grid;
