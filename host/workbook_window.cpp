@@ -358,6 +358,8 @@ void TWorkbookWindow::loadProject()
         return;
     // The cells come back the way the workbook reloads them: every cell appended between ClearCells and
     // CellsLoaded, each as the body of its stored text.
+    TNXWCustomDrawingList *drawings = fDrawList.DrawingList();
+    const int shown = drawings ? drawings->DrawingNo() : -1;
     fDrawList.ListCleared = true;
     for (const TSheetCell &cell : fSheet.Cells) {
         try {
@@ -367,6 +369,10 @@ void TWorkbookWindow::loadProject()
         }
     }
     fDrawList.ListCleared = false;
+    // A cell that names its drawing by file leaves that drawing current: the drawing on screen is made current again,
+    // so it is its cells that are measured and painted.
+    if (drawings)
+        drawings->SetDrawingNo(shown);
     measureCells();
 }
 

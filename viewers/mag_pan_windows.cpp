@@ -374,21 +374,16 @@ void TfrmAdvLPan::fitToAspect()
         return;
     fResizing = true;
     // The layout must have placed the paint box for its size to count.
-    if (QLayout *l = layout())
-        l->activate();
-    if (QLayout *l = pnlDialog->layout())
-        l->activate();
-    if (QLayout *l = pnlDlgMain->layout())
-        l->activate();
+    const auto placePaintBox = [this] {
+        for (QLayout *l : {layout(), pnlDialog->layout(), pnlDlgMain->layout()})
+            if (l)
+                l->activate();
+    };
+    placePaintBox();
     const magpan::AspectGrowth g = magpan::PanAspectGrowth(PaintBox1->size(), fDrawingRect);
     if (g.Width != 0 || g.Height != 0) {
         resize(width() + g.Width, height() + g.Height);
-        if (QLayout *l = layout())
-            l->activate();
-        if (QLayout *l = pnlDialog->layout())
-            l->activate();
-        if (QLayout *l = pnlDlgMain->layout())
-            l->activate();
+        placePaintBox();
     }
     fResizing = false;
 }
@@ -401,12 +396,16 @@ void TfrmAdvLPan::FormResize()
     fitToAspect();
     fScale = static_cast<double>(PaintBox1->height()) / fDrawingRect.Height();
     // The rectangle follows the new scale.
-    if (fPanRectLeft != INT_MIN) {
-        fPanRectLeft = magpan::DrawingToPaintBox(fPanRect.Left, fPictureRect.Left, fScale);
-        fPanRectTop = magpan::DrawingToPaintBox(fPanRect.Top, fPictureRect.Top, fScale);
-        fPanRectRight = magpan::DrawingToPaintBox(fPanRect.Right, fPictureRect.Left, fScale);
-        fPanRectBottom = magpan::DrawingToPaintBox(fPanRect.Bottom, fPictureRect.Top, fScale);
-    }
+    if (fPanRectLeft != INT_MIN)
+        mapPanRect();
+}
+
+void TfrmAdvLPan::mapPanRect()
+{
+    fPanRectLeft = magpan::DrawingToPaintBox(fPanRect.Left, fPictureRect.Left, fScale);
+    fPanRectTop = magpan::DrawingToPaintBox(fPanRect.Top, fPictureRect.Top, fScale);
+    fPanRectRight = magpan::DrawingToPaintBox(fPanRect.Right, fPictureRect.Left, fScale);
+    fPanRectBottom = magpan::DrawingToPaintBox(fPanRect.Bottom, fPictureRect.Top, fScale);
 }
 
 void TfrmAdvLPan::timResizeTimer()
@@ -422,10 +421,7 @@ void TfrmAdvLPan::setPanRectZoom(const TRect &NewPanRect, int NewZoom)
     fPanRect = NewPanRect;
     SetZoom(NewZoom);
     fScale = static_cast<double>(PaintBox1->height()) / fDrawingRect.Height();
-    fPanRectLeft = magpan::DrawingToPaintBox(NewPanRect.Left, fPictureRect.Left, fScale);
-    fPanRectTop = magpan::DrawingToPaintBox(NewPanRect.Top, fPictureRect.Top, fScale);
-    fPanRectRight = magpan::DrawingToPaintBox(NewPanRect.Right, fPictureRect.Left, fScale);
-    fPanRectBottom = magpan::DrawingToPaintBox(NewPanRect.Bottom, fPictureRect.Top, fScale);
+    mapPanRect();
     PaintBox1->update();
 }
 

@@ -188,6 +188,8 @@ protected:
 
 private:
     void fitToAspect();
+    // The pan rectangle in paint-box pixels, from fPanRect at the current scale.
+    void mapPanRect();
     void drawPanRect();
     void centreOn(int X, int Y);
 

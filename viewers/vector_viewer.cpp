@@ -317,18 +317,6 @@ void TNXWVectorViewer_Base::BuildSnapMatrix()
     default:
         break;
     }
-    fSnapMapping.Left = fPictureRect.Left;
-    fSnapMapping.Top = fPictureRect.Top;
-    fSnapMapping.Zoom = fZoom;
-    fSnapMapping.DestLeft = fDestRect.Left;
-    fSnapMapping.DestTop = fDestRect.Top;
-    fSnapMapping.Width = PaintBox()->width();
-    fSnapMapping.Height = PaintBox()->height();
-    // Scaled offsets that may still round into the drawing area; a pixel of slack on each side.
-    fSnapMapping.MinX = -fDestRect.Left - 1.0;
-    fSnapMapping.MaxX = fSnapMapping.Width - fDestRect.Left + 1.0;
-    fSnapMapping.MinY = -fDestRect.Top - 1.0;
-    fSnapMapping.MaxY = fSnapMapping.Height - fDestRect.Top + 1.0;
     const int page = std::max(img->Page() - 1, 0);
     img->OnEnumerateEntity = [this](const TNXWPDFEntity &e, void *) { addToMatrix(e); };
     const int layers = img->GetPageLayerCount(page);
@@ -345,18 +333,23 @@ void TNXWVectorViewer_Base::addToMatrix(const TNXWPDFEntity &theEntity)
 {
     if (!fEntitySet.Contains(theEntity.FEntityType) || theEntity.FEntityNumber < 0)
         return;
-    const SnapMapping &m = fSnapMapping;
+    const int w = PaintBox()->width(), h = PaintBox()->height();
+    const double left = fPictureRect.Left, top = fPictureRect.Top, zoom = fZoom;
+    const int destLeft = fDestRect.Left, destTop = fDestRect.Top;
+    // Scaled offsets that may still round into the drawing area; a pixel of slack on each side.
+    const double minX = -destLeft - 1.0, maxX = w - destLeft + 1.0;
+    const double minY = -destTop - 1.0, maxY = h - destTop + 1.0;
     for (const TNXWEntityPoint &p : theEntity.fPath) {
         if (isControlPoint(p.PointType))
             continue;
         // The drawing-to-screen conversion of the viewer, its invariants taken out of the loop: a page holds
         // hundreds of thousands of points, most of them outside the view once zoomed in.
-        const double sx = (p.Point.X - m.Left) * m.Zoom, sy = (p.Point.Y - m.Top) * m.Zoom;
-        if (!(sx >= m.MinX && sx <= m.MaxX && sy >= m.MinY && sy <= m.MaxY))
+        const double sx = (p.Point.X - left) * zoom, sy = (p.Point.Y - top) * zoom;
+        if (!(sx >= minX && sx <= maxX && sy >= minY && sy <= maxY))
             continue;
-        const int x = static_cast<int>(std::nearbyint(sx)) + m.DestLeft;
-        const int y = static_cast<int>(std::nearbyint(sy)) + m.DestTop;
-        if (x >= 0 && x < m.Width && y >= 0 && y < m.Height)
+        const int x = static_cast<int>(std::nearbyint(sx)) + destLeft;
+        const int y = static_cast<int>(std::nearbyint(sy)) + destTop;
+        if (x >= 0 && x < w && y >= 0 && y < h)
             fSnapMatrix.SetCell(x, y, TNXWSnapMatrixEntry{theEntity.FLayer, theEntity.FEntityNumber, p.Point});
     }
 }

@@ -209,13 +209,6 @@ protected:
     QPoint fWheelMousePos{-1, -1};
     int fWheelCount = 0;
     int fWheelRemainder = 0; // eighths of a degree not yet a whole step
-    // The view's drawing-to-screen conversion while the snap grid is built.
-    struct SnapMapping
-    {
-        double Left = 0, Top = 0, Zoom = 0;
-        int DestLeft = 0, DestTop = 0, Width = 0, Height = 0;
-        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
-    } fSnapMapping;
 };
 
 // The viewer the takeoff window and the drawing manager place: the PDF viewer with its magnifier and pan window.

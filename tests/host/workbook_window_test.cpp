@@ -482,6 +482,31 @@ TEST_F(WorkbookWindowTest, AnUnreadableCellIsReportedAndTheOthersStay)
     EXPECT_GT(colourAround(shown(), onScreen(buildingPoint(27, 5)), 6, AreaColour), 4);
 }
 
+// A cell whose older-form text files it on a drawing of its own, named by file, is not on the drawing shown: it is
+// neither measured nor painted there, and wherever it comes in the sheet the other cells still are.
+TEST_F(WorkbookWindowTest, ACellFiledOnAnotherDrawingLeavesTheOthersShown)
+{
+    const TSheetCell foreign{u"C8"_qs, u"Elsewhere"_qs,
+                             u"//Drawing Data//\r\n1,=1,1/4\",48,1,OS\r\n"
+                             "2,C8=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,other.tif,RFU,,,-1.000,,,,,,,1\r\n"
+                             "3,1,3109,1173\r\n3,3,4291,1173\r\n3,3,4291,2031\r\n"_qs};
+    for (const int at : {0, 3}) {
+        SCOPED_TRACE(at);
+        TTakeoffSheet sheet = sampleSheet();
+        sheet.Cells.insert(at, foreign);
+        window->SetTakeoffSheet(sheet);
+        open(plans().SamplePdf);
+        EXPECT_TRUE(window->SheetErrors().isEmpty()) << window->SheetErrors().join(u'\n').toStdString();
+        QStringList measured;
+        for (const TCellQuantity &q : window->Quantities())
+            measured << q.Ref;
+        EXPECT_EQ(measured, QStringList({u"C5"_qs, u"C6"_qs, u"C7"_qs}));
+        const QImage img = shown();
+        EXPECT_GT(colourAround(img, onScreen(buildingPoint(27, 5)), 6, AreaColour), 4);
+        EXPECT_GT(colourAround(img, onScreen(buildingPoint(12, 24)), 2, LengthColour), 0);
+    }
+}
+
 TEST_F(WorkbookWindowTest, APdfUnderAnotherNameOpensAsAPdf)
 {
     const QString renamed = plans().Dir.filePath(u"sheet.dwgx"_qs);
