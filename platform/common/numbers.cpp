@@ -1,5 +1,6 @@
 #include "platform/common/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -218,4 +219,12 @@ int RoundHalfEven(double value)
 int TruncToInt(double value)
 {
     return saturatedInt(std::trunc(value));
+}
+
+int ToDeviceCoord(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double limit = kDeviceCoordLimit;
+    return static_cast<int>(std::nearbyint(std::clamp(value, -limit, limit)));
 }

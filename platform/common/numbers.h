@@ -30,3 +30,9 @@ double StrToFloatDef(QStringView text, double def);
 int RoundHalfEven(double value);
 // Drops the fraction (toward zero); values beyond the int range saturate, NaN gives 0.
 int TruncToInt(double value);
+
+// Device coordinates (screen, print and image pixels) are computed in double and handed to the painter once,
+// through this: rounded halves to even and kept within +-kDeviceCoordLimit, so that adding an offset, doubling a
+// width or taking a rectangle's size of such values can never overflow an int. NaN gives 0.
+inline constexpr int kDeviceCoordLimit = 1 << 26;
+int ToDeviceCoord(double value);

@@ -113,3 +113,22 @@ TEST(Numbers, TruncToIntDropsTheFractionAndSaturates)
 }
 
 } // namespace
+
+TEST(Numbers, ToDeviceCoordRoundsHalvesToEvenAndStaysWhereSumsCannotOverflow)
+{
+    const struct {
+        double value;
+        int expected;
+    } cases[] = {
+        {2.5, 2},
+        {-3.5, -4},
+        {1e308, kDeviceCoordLimit},
+        {-1e308, -kDeviceCoordLimit},
+        {std::numeric_limits<double>::infinity(), kDeviceCoordLimit},
+        {std::nan(""), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ToDeviceCoord(c.value), c.expected) << c.value;
+    // Two limits and an offset of another limit still fit an int.
+    EXPECT_LT(3.0 * kDeviceCoordLimit, static_cast<double>(std::numeric_limits<int>::max()));
+}
