@@ -1,5 +1,7 @@
 #include "core/cell_list.h"
 
+#include <algorithm>
+
 #include "platform/common/numbers.h"
 
 #include <cmath>
@@ -174,6 +176,49 @@ void TNXWCustomCellList::Clear()
     while (Count() > 0)
         TStringList::Delete(Count() - 1);
     fCellIndex = -1;
+}
+
+void TNXWCustomCellList::Insert(int Index, const QString &Text)
+{
+    InsertObject(Index, Text, nullptr);
+}
+
+void TNXWCustomCellList::InsertObject(int Index, const QString &Text, std::unique_ptr<TListObject> Object)
+{
+    Index = std::clamp(Index, 0, Count());
+    TStringList::InsertObject(Index, Text, std::move(Object));
+    if (fCellIndex >= 0 && Index <= fCellIndex)
+        ++fCellIndex;
+}
+
+void TNXWCustomCellList::Move(int From, int To)
+{
+    if (From == To || From < 0 || To < 0 || From >= Count() || To >= Count())
+        return;
+    TStringList::Move(From, To);
+    if (fCellIndex == From)
+        fCellIndex = To;
+    else if (From < fCellIndex && fCellIndex <= To)
+        --fCellIndex;
+    else if (To <= fCellIndex && fCellIndex < From)
+        ++fCellIndex;
+}
+
+void TNXWCustomCellList::Exchange(int A, int B)
+{
+    if (A == B || A < 0 || B < 0 || A >= Count() || B >= Count())
+        return;
+    TStringList::Exchange(A, B);
+    if (fCellIndex == A)
+        fCellIndex = B;
+    else if (fCellIndex == B)
+        fCellIndex = A;
+}
+
+void TNXWCustomCellList::SetText(const QString &Text)
+{
+    Clear();
+    TStringList::SetText(Text);
 }
 
 QString TNXWCustomCellList::CellString() const

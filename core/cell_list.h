@@ -47,6 +47,14 @@ public:
     // Removes line Index and frees its points; the current cell keeps pointing at the same cell.
     void Delete(int Index);
     void Clear();
+    // The plain list's reordering, with the current index following its cell. (They hide the plain list's own,
+    // which know nothing of the current cell.)
+    void Insert(int Index, const QString &Text);
+    void InsertObject(int Index, const QString &Text, std::unique_ptr<TListObject> Object);
+    void Move(int From, int To);
+    void Exchange(int A, int B);
+    // Replaces every cell: Clear, then the lines of Text; no cell is current afterwards.
+    void SetText(const QString &Text);
 
     TNXWCustomCellInfo &CellInfo() const { return *fCellInfo; }
     void SetCellInfo(const TNXWCustomCellInfo &Info);

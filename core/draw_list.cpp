@@ -446,7 +446,8 @@ void TNXWCustomDrawList::AddPoint(double X, double Y, TDrawAction theAction)
     if (!pl)
         return;
     const TNXWRealPoint p{X, Y};
-    pl->AddPoint(theAction, p);
+    // Appended without the list's own counting: the piece drawn below counts the point, as a full redraw does.
+    pl->Add(TNXWPointList::PointLine(theAction, p));
     pl->SetIndex(pl->Count() - 1);
     // A circle's third point lies on the circle, which the extents of its first two points already cover well
     // enough; the full redraw after the circle widens them.
@@ -584,7 +585,7 @@ void TNXWCustomDrawList::DeleteLast()
     }
     pl->Delete(pl->Count() - 1);
     pl->SetIndex(pl->Count() - 1);
-    pl->SetPointCount(std::max(pl->PointCount() - 1, 0));
+    // The point counter is left to the redraw below, which counts the figure still open from its lines.
     LastDrawAction = pl->Count() == 0 ? daNone : lineAction(*pl, pl->Count() - 1);
     fireChangeLastPoint();
     Draw();

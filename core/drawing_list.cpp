@@ -393,6 +393,64 @@ void TNXWDrawingListOS::Delete(int Index)
         --fDrawingNo;
 }
 
+void TNXWDrawingListOS::Insert(int Index, const QString &Text)
+{
+    InsertObject(Index, Text, nullptr);
+}
+
+void TNXWDrawingListOS::InsertObject(int Index, const QString &Text, std::unique_ptr<TListObject> Object)
+{
+    Index = std::clamp(Index, 0, Count());
+    TStringList::InsertObject(Index, Text, std::move(Object));
+    if (Index <= static_cast<int>(fXRefSearchPaths.size()))
+        fXRefSearchPaths.insert(fXRefSearchPaths.begin() + Index, QString());
+    if (fDrawingNo >= 0 && Index <= fDrawingNo)
+        ++fDrawingNo;
+}
+
+void TNXWDrawingListOS::Move(int From, int To)
+{
+    if (From == To || From < 0 || To < 0 || From >= Count() || To >= Count())
+        return;
+    TStringList::Move(From, To);
+    fXRefSearchPaths.resize(std::max(fXRefSearchPaths.size(), static_cast<size_t>(Count())));
+    QString paths = std::move(fXRefSearchPaths[static_cast<size_t>(From)]);
+    fXRefSearchPaths.erase(fXRefSearchPaths.begin() + From);
+    fXRefSearchPaths.insert(fXRefSearchPaths.begin() + To, std::move(paths));
+    if (fDrawingNo == From)
+        fDrawingNo = To;
+    else if (From < fDrawingNo && fDrawingNo <= To)
+        --fDrawingNo;
+    else if (To <= fDrawingNo && fDrawingNo < From)
+        ++fDrawingNo;
+}
+
+void TNXWDrawingListOS::Exchange(int A, int B)
+{
+    if (A == B || A < 0 || B < 0 || A >= Count() || B >= Count())
+        return;
+    TStringList::Exchange(A, B);
+    fXRefSearchPaths.resize(std::max(fXRefSearchPaths.size(), static_cast<size_t>(Count())));
+    std::swap(fXRefSearchPaths[static_cast<size_t>(A)], fXRefSearchPaths[static_cast<size_t>(B)]);
+    if (fDrawingNo == A)
+        fDrawingNo = B;
+    else if (fDrawingNo == B)
+        fDrawingNo = A;
+}
+
+void TNXWDrawingListOS::Clear()
+{
+    TStringList::Clear();
+    fXRefSearchPaths.clear();
+    SetDrawingIndex(-1);
+}
+
+void TNXWDrawingListOS::SetText(const QString &Text)
+{
+    Clear();
+    TStringList::SetText(Text);
+}
+
 void TNXWDrawingListOS::SetDrawingCount(int Value)
 {
     if (Value < 0)

@@ -187,6 +187,16 @@ public:
     void Empty() override;
     // Removes drawing Index with its cells and external-reference folders.
     void Delete(int Index);
+    // The plain list's reordering, with the current drawing and the search paths following their drawings. (They
+    // hide the plain list's own, which know nothing of either.)
+    void Insert(int Index, const QString &Text);
+    void InsertObject(int Index, const QString &Text, std::unique_ptr<TListObject> Object);
+    void Move(int From, int To);
+    void Exchange(int A, int B);
+    // Removes every drawing with its cells and search paths; no drawing is current afterwards.
+    void Clear();
+    // Clear, then the lines of Text.
+    void SetText(const QString &Text);
     int DrawingCount() const { return Count(); }
     void SetDrawingCount(int Value);
 

@@ -441,8 +441,10 @@ void CircleEquation(int method, RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &
             SetGeoError(geoCircleUndefined);
             break;
         }
-        // Any axis-parallel square: the diagonal may run either way and from either corner.
-        if (TolNonZero(std::abs(dx) - std::abs(dy))) {
+        // The diagonal of the square runs along the line x = y: up and to the right, from either end. The centre
+        // is the diagonal's middle (offsetting P1 by half the side, as a formula taken alone would, puts the
+        // centre outside the square when P1 is the upper corner).
+        if (TolNonZero(dx - dy)) {
             SetGeoError(geoNotSquare);
             break;
         }

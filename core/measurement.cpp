@@ -267,12 +267,8 @@ double TNXWCustomDrawList::polygonArea(int s, int e, int n, bool ShowErrors, Are
             ++count;
         }
     }
-    // The ring must end where it starts; a part closed on its own start point already does. Fewer than three
-    // vertices stay open, so that the kernel reports them as too few.
-    if (count > 3 && !SameRealPoint(ring[static_cast<std::size_t>(count - 1)].Coord, ring[1].Coord)) {
-        ring.push_back(ring[1]);
-        ++count;
-    }
+    // The ring is measured as entered: a part that does not end on its start point is not closed, and the kernel
+    // says so (estimators rely on that warning to find an outline they never closed).
     const int vertices = count - 1;
 
     if (!IsSimplePolygon(ring, vertices)) {
@@ -370,9 +366,10 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
         case daRect1:
         case daNegCircle1:
         case daNegRect1:
-            // An open part ends where the next begins; its ring is closed back to its own start.
+            // An open part ends where the next begins, with the new part's first point: only a part that returns
+            // to its own start there is closed.
             if (n > 0)
-                area += polygonArea(s, i - 1, n, ShowErrors, st);
+                area += polygonArea(s, i, n, ShowErrors, st);
             s = i;
             st.extend(linePoint(i));
             n = 1;

@@ -135,11 +135,10 @@ QString DrawActionCaption(TDrawAction Action)
         return QStringLiteral(" - Highlight End");
     case daArrowStart:
         return QStringLiteral(" - Arrow Start");
-    // Appended to the point number like every other suffix, so they need the separator too.
     case daArrowPoint:
-        return QStringLiteral(" - Arrow Line");
+        return QStringLiteral("Arrow Line");
     case daArrowEnd:
-        return QStringLiteral(" - Arrow End");
+        return QStringLiteral("Arrow End");
     case daBez2:
         return QStringLiteral(" - Bezier 2");
     case daBez3:
@@ -221,6 +220,21 @@ QString TNXWPointList::PointLine(TDrawAction Action, const TNXWRealPoint &Point)
     *end++ = ',';
     end = coordChars(Point.Y, end);
     return QString::fromLatin1(buf, static_cast<qsizetype>(end - buf));
+}
+
+QString TNXWPointList::ScaleLineCoords(const QString &Line, double Factor)
+{
+    QString rest = Line;
+    const QString action = SplitComma(rest);
+    const bool more = rest.count(QLatin1Char(',')) >= 2;
+    const double x = getCoord(SplitComma(rest));
+    const double y = getCoord(SplitComma(rest));
+    const QChar comma = QLatin1Char(',');
+    QString line =
+        action + comma + CoordToStr(std::nearbyint(Factor * x)) + comma + CoordToStr(std::nearbyint(Factor * y));
+    if (more)
+        line += comma + rest;
+    return line;
 }
 
 void TNXWPointList::Clear()

@@ -62,6 +62,9 @@ public:
     static QString CoordToStr(double Coordinate);
     static double getCoord(const QString &Text);
     static QString PointLine(TDrawAction Action, const TNXWRealPoint &Point);
+    // The line with its coordinates (fields 2 and 3) multiplied by Factor and rounded to whole numbers (halves to
+    // even); the action text and every later field are kept as they stand.
+    static QString ScaleLineCoords(const QString &Line, double Factor);
     // Action and point of a point line, read as ParsePoint reads them, without touching any list.
     static void SplitPointLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point)
     {

@@ -125,9 +125,12 @@ QString TNXWCustomDrawList::compressDrawing()
     if (!cl)
         return {};
     QString text;
-    // The scale goes through FieldText: a comma in it would move the version field that readers rely on.
-    text += QStringLiteral("1,=") + QString::number(cl->Units()) + QLatin1Char(',') + FieldText(cl->Scale()) +
-            QLatin1Char(',') + FloatToStr(fFactor) + QStringLiteral(",4,OS") + CRLF;
+    // The scale goes through FieldText: a comma in it would move the version field that readers rely on. Scale and
+    // factor are the current cell's; without one the draw list's own copies stand in.
+    const bool cell = cl->HasCurrentCell();
+    text += QStringLiteral("1,=") + QString::number(cl->Units()) + QLatin1Char(',') +
+            FieldText(cell ? cl->Scale() : fScale) + QLatin1Char(',') + FloatToStr(cell ? cl->Factor() : fFactor) +
+            QStringLiteral(",4,OS") + CRLF;
     if (cl->Count() > 0 && cl->HasCurrentCell()) {
         text += QStringLiteral("2,") + cl->CellInfo().MakeCellInfoString() + CRLF;
         if (const TNXWPointList *pl = cl->pointlist())

@@ -488,6 +488,9 @@ void TNXWCustomDrawList::DrawCell()
     bool polyNeg = false;
     bool neg = false;
 
+    // The point counter follows the figure being entered as the incremental pieces count it, so a full redraw in
+    // the middle of entering an area leaves it where point entry had it.
+    const auto countPoint = [pl] { pl->SetPointCount(pl->PointCount() + 1); };
     auto paintPoly = [&](bool closed) {
         if (closed && poly.size() >= 2 && poly.back() != poly.front())
             poly.push_back(poly.front());
@@ -524,10 +527,12 @@ void TNXWCustomDrawList::DrawCell()
             case daLine:
                 poly.push_back(sp);
                 fPenPos = sp;
+                countPoint();
                 break;
             case daClose:
                 poly.push_back(sp);
                 fPenPos = sp;
+                countPoint();
                 paintPoly(true);
                 break;
             case daArc2:
@@ -541,6 +546,7 @@ void TNXWCustomDrawList::DrawCell()
                     poly.insert(poly.end(), arc.begin() + 1, arc.end());
                 }
                 fPenPos = sp;
+                countPoint();
                 break;
             case daCircle1:
             case daRect1:

@@ -678,11 +678,10 @@ void TNXWAdvDrawListOS::ConvertPDF()
         if (cl->PDFConverted())
             continue;
         if (TNXWPointList *pl = cl->pointlist()) {
-            for (int k = 0; k < pl->Count(); ++k) {
-                pl->SetIndex(k);
-                const TNXWRealPoint p = pl->RealPoint();
-                pl->SetRealPoint(TNXWRealPoint{std::nearbyint(m * p.X), std::nearbyint(m * p.Y)});
-            }
+            // Only the coordinates are in drawing units: colours, widths, styles, texts and the links of arrows to
+            // their comments stay as they stand.
+            for (int k = 0; k < pl->Count(); ++k)
+                pl->SetStrings(k, TNXWPointList::ScaleLineCoords(pl->Strings(k), m));
             if (pl->Count() > 0)
                 pl->SetIndex(0);
         }

@@ -45,12 +45,13 @@ public:
     double OrgY() const { return fOrgY; }
     void SetOrgY(double Value);
     bool PDFMode = false;
-    bool IsCAD = false;
     bool UsingBlank_or_NameChanged = false;
     QRect AnnotateCursor;
     bool DrawAnnotateCursor = false;
     QStringList CellSelection;
     bool SelectedCells = false;
+    // The print resolution that scales preview line widths and printed count symbols; 0 (unset) prints count
+    // symbols by the printer's own resolution.
     double PrintUnitLength = 0;
     void AddSelectedCell(const QString &Ref) { CellSelection << Ref; }
 

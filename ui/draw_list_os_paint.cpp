@@ -253,7 +253,10 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
 
 int TNXWAdvDrawListOS::PrintCountHalfSize() const
 {
-    return std::max(1, RoundHalfEven((LineWidth() / 2.0 + 0.5) * (PrintUnitLength / 8)));
+    // Without a print unit length set by the preview, the printer's pixels per inch stand in: sized from 0 every
+    // printed symbol would be a pixel across.
+    const double unit = PrintUnitLength > 0 ? PrintUnitLength : PointUnitLength;
+    return std::max(1, RoundHalfEven((LineWidth() / 2.0 + 0.5) * (unit / 8)));
 }
 
 void TNXWAdvDrawListOS::PrintDrawingImage(int lPageWidth, int lPageHeight, double nPixelX, double nPixelY,

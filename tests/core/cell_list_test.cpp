@@ -292,3 +292,56 @@ TEST(CellList, PointListsChangeHandsWithoutLeaks)
 }
 
 } // namespace
+
+namespace {
+
+// Replacing the lines wholesale frees every point list: the record must not keep pointing at one of them.
+TEST(CellList, SetTextLeavesNoCellCurrentAndNoFreedPoints)
+{
+    TNXWCellListOS list;
+    addCells(list, {QStringLiteral("A1"), QStringLiteral("A2")});
+    ASSERT_NE(list.pointlist(), nullptr);
+    list.SetText(QStringLiteral("B1=1\r\nB2=2\r\n"));
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.CellIndex(), -1);
+    EXPECT_EQ(list.pointlist(), nullptr);
+    list.SetScale(QStringLiteral("1:9")); // no cell current: the lines stay as they were
+    EXPECT_EQ(list.Strings(0), QStringLiteral("B1=1"));
+    EXPECT_EQ(list.Strings(1), QStringLiteral("B2=2"));
+}
+
+// Insert, Move and Exchange shift lines under the current cell: the index follows the cell, so the next setter
+// writes the cell it was meant for.
+TEST(CellList, ReorderingKeepsTheCurrentIndexOnTheSameCell)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TNXWCellListOS &)> change;
+        int expected;
+    };
+    const Case cases[] = {
+        {"insert before", [](TNXWCellListOS &l) { l.Insert(0, QStringLiteral("X=")); }, 2},
+        {"insert after", [](TNXWCellListOS &l) { l.Insert(2, QStringLiteral("X=")); }, 1},
+        {"move the current cell", [](TNXWCellListOS &l) { l.Move(1, 2); }, 2},
+        {"move a cell across it", [](TNXWCellListOS &l) { l.Move(2, 0); }, 2},
+        {"move a cell from before it", [](TNXWCellListOS &l) { l.Move(0, 2); }, 0},
+        {"exchange it", [](TNXWCellListOS &l) { l.Exchange(0, 1); }, 0},
+        {"exchange others", [](TNXWCellListOS &l) { l.Exchange(0, 2); }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNXWCellListOS list;
+        addCells(list, {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")});
+        list.FindCellInfo(QStringLiteral("A2"));
+        TNXWPointList *points = list.pointlist();
+        c.change(list);
+        EXPECT_EQ(list.CellIndex(), c.expected);
+        EXPECT_EQ(list.pointlist(), points);
+        EXPECT_EQ(list.Objects(c.expected), points);
+        list.SetScale(QStringLiteral("1:7"));
+        EXPECT_TRUE(list.Strings(c.expected).startsWith(QStringLiteral("A2=")));
+        EXPECT_TRUE(list.Strings(c.expected).contains(QStringLiteral("1:7")));
+    }
+}
+
+} // namespace

@@ -335,3 +335,65 @@ TEST_F(DrawList, ShowPointsRedrawsAndTells)
 }
 
 } // namespace
+
+namespace {
+
+using DrawListCounter = DrawListTest;
+
+// The takeoff window's state machine reads the counter after every point: one point entered counts one, and a
+// full redraw in between leaves it where it was.
+TEST_F(DrawListCounter, EachEnteredPointCountsOnce)
+{
+    struct Step {
+        double X, Y;
+        TDrawAction Action;
+        int Expected;
+    };
+    const std::vector<Step> run{{0, 0, daMove, 1}, {100, 0, daLine, 2}, {100, 100, daLine, 3}, {0, 0, daClose, 4}};
+    const std::vector<Step> arc{{0, 0, daMove, 1}, {50, 50, daArc2, 2}, {100, 0, daArc3, 3}, {0, 0, daClose, 4}};
+    const std::vector<Step> counts{{0, 0, daPoint, 1}, {10, 10, daPoint, 1}};
+    const std::vector<Step> circle{{0, 0, daCircle1, 1}, {10, 0, daCircle2, 2}, {5, 5, daCircle3, 3}};
+    const struct {
+        const char *Name;
+        TTabletAction Kind;
+        const std::vector<Step> *Steps;
+    } cases[] = {
+        {"line", taContLine, &run}, {"area", taArea, &run},     {"area with an arc", taArea, &arc},
+        {"count", taCount, &counts}, {"circle", taArea, &circle},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Points().Clear();
+        List.SetTabletAction(c.Kind);
+        for (const Step &s : *c.Steps) {
+            List.AddPoint(s.X, s.Y, s.Action);
+            EXPECT_EQ(List.PointCount(), s.Expected) << s.Action;
+            List.Draw();
+            EXPECT_EQ(List.PointCount(), s.Expected) << "after a redraw, " << s.Action;
+        }
+    }
+}
+
+TEST_F(DrawListCounter, DeleteLastLeavesTheCountOfTheOpenFigure)
+{
+    List.SetTabletAction(taContLine);
+    List.AddPoint(0, 0, daMove);
+    List.AddPoint(10, 0, daLine);
+    List.AddPoint(10, 10, daLine);
+    ASSERT_EQ(List.PointCount(), 3);
+    List.DeleteLast();
+    EXPECT_EQ(List.PointCount(), 2);
+}
+
+// A new cell belongs to the drawing whose list holds it: the stored text names its drawing by this, so a cell
+// created without it would come back on another drawing.
+TEST_F(DrawList, NewCellTakesTheCurrentDrawingsIndex)
+{
+    Drawings.AddDrawingEntry(QStringLiteral("second.tif"), 1, 100, 100, 1000, 1000, -1);
+    Drawings.SetDrawingIndex(1);
+    List.SetSRC(QStringLiteral("Sheet1!$E$5"));
+    ASSERT_EQ(Cell().CellRef(), QStringLiteral("E5"));
+    EXPECT_EQ(Cell().DrawingIndex(), 1);
+}
+
+} // namespace

@@ -495,3 +495,55 @@ TEST(DrawingList, DescriptionsCannotSplitTheDescriptor)
 }
 
 } // namespace
+
+namespace {
+
+// Lines moved under the current drawing: it stays current, and each drawing's search paths go with it.
+TEST(DrawingList, ReorderingKeepsTheCurrentDrawingAndItsSearchPaths)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TNXWDrawingListOS &)> change;
+        int expected;
+        QStringList paths;
+    };
+    const Case cases[] = {
+        {"move it down", [](TNXWDrawingListOS &l) { l.Move(1, 2); }, 2, {"x0", "x2", "x1"}},
+        {"move another across it", [](TNXWDrawingListOS &l) { l.Move(0, 2); }, 0, {"x1", "x2", "x0"}},
+        {"exchange it", [](TNXWDrawingListOS &l) { l.Exchange(1, 0); }, 0, {"x1", "x0", "x2"}},
+        {"exchange others", [](TNXWDrawingListOS &l) { l.Exchange(0, 2); }, 1, {"x2", "x1", "x0"}},
+        {"insert before it", [](TNXWDrawingListOS &l) { l.Insert(0, QStringLiteral("new.tif,0,0=9")); }, 2,
+         {"", "x0", "x1", "x2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNXWDrawingListOS list;
+        for (int k = 0; k < 3; ++k) {
+            list.AddDrawing(QStringLiteral("d%1.tif").arg(k), 0, 4, 4);
+            list.setXRefSearchPaths(k, QStringLiteral("x%1").arg(k));
+        }
+        list.SetDrawingIndex(1);
+        c.change(list);
+        EXPECT_EQ(list.DrawingNo(), c.expected);
+        for (int k = 0; k < c.paths.size(); ++k)
+            EXPECT_EQ(list.getXRefSearchPaths(k), c.paths[k]) << k;
+        list.SetDpiX(77);
+        EXPECT_TRUE(list.Strings(c.expected).startsWith(QStringLiteral("d1.tif,0,0=")));
+        EXPECT_TRUE(list.Strings(c.expected).contains(QStringLiteral(",77,")));
+    }
+}
+
+// Replacing the lines wholesale frees every cell list: no drawing is current afterwards.
+TEST(DrawingList, SetTextLeavesNoDrawingCurrent)
+{
+    TNXWDrawingListOS list;
+    list.AddDrawing(QStringLiteral("d0.tif"), 0, 4, 4);
+    list.SetDrawingIndex(0);
+    ASSERT_NE(list.celllist(), nullptr);
+    list.SetText(QStringLiteral("a.tif,0,0=0\r\nb.tif,0,0=1\r\n"));
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.DrawingNo(), -1);
+    EXPECT_EQ(list.celllist(), nullptr);
+}
+
+} // namespace

@@ -287,16 +287,15 @@ TEST_F(Geometry, CircleEquationLeavesTheAbsoluteDistanceFlagAsItWas)
     EXPECT_LT(DistPntLine(0, {0, 3}, abc, {}, {}, {}), 0); // still signed
 }
 
-TEST_F(Geometry, CircleInASquareFromEitherDiagonal)
+TEST_F(Geometry, CircleInASquareFromItsRisingDiagonal)
 {
     struct Case
     {
         RXYCoord p1, p2;
     } squares[] = {
         {{0, 0}, {2, 2}},
+        // From the upper corner: the centre is still the middle of the diagonal, inside the square.
         {{2, 2}, {0, 0}},
-        {{0, 2}, {2, 0}},
-        {{2, 0}, {0, 2}},
     };
     for (const Case &s : squares) {
         RCircle c;
@@ -305,6 +304,12 @@ TEST_F(Geometry, CircleInASquareFromEitherDiagonal)
         EXPECT_DOUBLE_EQ(c.X, 1);
         EXPECT_DOUBLE_EQ(c.Y, 1);
         EXPECT_DOUBLE_EQ(c.R, 1);
+    }
+    // The falling diagonal is not taken.
+    for (const Case &s : {Case{{0, 2}, {2, 0}}, Case{{2, 0}, {0, 2}}}) {
+        RCircle c;
+        CircleEquation(3, s.p1, s.p2, {}, c);
+        EXPECT_EQ(GetGeoError(), geoNotSquare);
     }
     RCircle c;
     CircleEquation(3, {0, 0}, {3, 1}, {}, c);

@@ -77,13 +77,14 @@ Lines reversed(const Lines &l)
 }
 
 // Rectangle 300 x 200 dots = 3 x 2 in.
-const Lines Rectangle{"1,0,0", "3,300,0", "3,300,200", "4,0,200"};
+const Lines Rectangle{"1,0,0", "3,300,0", "3,300,200", "3,0,200", "4,0,0"};
 // The same rectangle from three corners.
 const Lines RectangleByCorners{"11,0,0", "12,300,0", "13,300,200"};
 // L-shape: a 400 x 100 bar and a 100 x 300 leg = 40000 + 30000 = 70000 dots² = 7 in².
-const Lines LShape{"1,0,0", "3,400,0", "3,400,100", "3,100,100", "3,100,400", "4,0,400"};
+const Lines LShape{"1,0,0", "3,400,0", "3,400,100", "3,100,100", "3,100,400", "3,0,400", "4,0,0"};
 // 500 x 500 square (25 in²) with a 100 x 100 hole (1 in²) entered as a negative part.
-const Lines Holed{"1,0,0", "3,500,0", "3,500,500", "4,0,500", "5,100,100", "3,200,100", "3,200,200", "4,100,200"};
+const Lines Holed{"1,0,0",   "3,500,0",   "3,500,500", "3,0,500",   "4,0,0",
+                  "5,100,100", "3,200,100", "3,200,200", "3,100,200", "4,100,100"};
 // Circle through three points of the circle of radius 100 dots (1 in) about (100, 100).
 const Lines Circle{"8,0,100", "9,100,0", "10,200,100"};
 // Half disc: the diameter from (0,100) to (200,100) closed by the arc through (100,0); radius 1 in.
@@ -147,7 +148,7 @@ TEST_F(Measurement, AreaDoesNotDependOnDirectionOrStart)
 {
     Use(EnglishSingle);
     // The L-shape clockwise from another corner: still 112 ft².
-    EXPECT_NEAR(Area({"1,100,400", "3,0,400", "3,0,0", "3,400,0", "3,400,100", "4,100,100"}), 112, 1e-9);
+    EXPECT_NEAR(Area({"1,100,400", "3,0,400", "3,0,0", "3,400,0", "3,400,100", "3,100,100", "4,100,400"}), 112, 1e-9);
     // The half disc entered the other way round: from (200,100) through (100,0) to (0,100).
     EXPECT_NEAR(Area({"1,200,100", "6,100,0", "7,0,100", "4,200,100"}), 8 * Pi, 8 * Pi * 3e-5);
     // A rectangle whose corners come clockwise in drawing space: 2·(half of 6 in²)·16.
@@ -171,7 +172,7 @@ TEST_F(Measurement, SpecifiedAreaCases)
 {
     // Metric, inch axes, 100 x 100 dots at 100 dpi, factors 1: 1 in² = 6.4516 cm².
     Use(MetricSingle);
-    EXPECT_NEAR(Area({"1,0,0", "3,100,0", "3,100,100", "4,0,100"}), 6.4516, 1e-12);
+    EXPECT_NEAR(Area({"1,0,0", "3,100,0", "3,100,100", "3,0,100", "4,0,0"}), 6.4516, 1e-12);
 
     // Three corners at one dot per unit: 10 x 10 = 100; negative: -100.
     List.XRes = List.YRes = 1;
@@ -187,8 +188,8 @@ TEST_F(Measurement, SelfCrossingPartCountsNothingOthersStill)
 {
     Use(EnglishSingle);
     // A bow tie (crossing itself) then the 3 x 2 in rectangle: only the rectangle's 96 ft² count.
-    EXPECT_NEAR(Area({"1,0,0", "3,200,200", "3,200,0", "4,0,200", "1,1000,0", "3,1300,0", "3,1300,200",
-                      "4,1000,200"}),
+    EXPECT_NEAR(Area({"1,0,0", "3,200,200", "3,200,0", "3,0,200", "4,0,0", "1,1000,0", "3,1300,0", "3,1300,200",
+                      "3,1000,200", "4,1000,0"}),
                 96, 1e-9);
     EXPECT_TRUE(List.ComplexAreaDetected);
     Area(Rectangle);
@@ -213,7 +214,7 @@ TEST_F(Measurement, AreaMessages)
 {
     Use(EnglishSingle);
     // A circle closed after one point only.
-    SetPoints({"1,0,0", "3,10,0", "3,10,10", "4,0,10", "8,50,50", "10,60,60"});
+    SetPoints({"1,0,0", "3,10,0", "3,10,10", "3,0,10", "4,0,0", "8,50,50", "10,60,60"});
     List.CalcArea(true);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Caption, QStringLiteral("Circle Error"));
@@ -228,8 +229,8 @@ TEST_F(Measurement, AreaMessages)
     EXPECT_EQ(Messages[0].Caption, QStringLiteral("Rectangle Error"));
     EXPECT_EQ(Messages[0].Text, QStringLiteral("Trying to calculate rectangle area with 3 points."));
     Messages.clear();
-    // An open part of two points before the next part: not enough points, shown only when asked.
-    SetPoints({"1,0,0", "3,10,0", "1,100,100", "3,200,100", "3,200,200", "4,100,200"});
+    // A lone move before the next part: not enough points, shown only when asked.
+    SetPoints({"1,0,0", "1,100,100", "3,200,100", "3,200,200", "3,100,200", "4,100,100"});
     List.CalcArea(false);
     EXPECT_TRUE(Messages.empty());
     List.CalcArea(true);
@@ -242,14 +243,15 @@ TEST_F(Measurement, AreaMessages)
 TEST_F(Measurement, VertexCapAllowsTenThousand)
 {
     Use(EnglishSingle);
-    // A comb: a flat back at y = -100 and n - 1 teeth on a zig-zag; it never crosses itself. The move and the
-    // lines are its n counted vertices (the close line is not one).
+    // A comb: a flat back at y = -100 and n - 2 teeth on a zig-zag; it never crosses itself. The move and the
+    // lines are its n counted vertices (the close line back to the start is not one).
     auto comb = [](int n) {
         Lines l{"1,0,-100"};
-        const int m = n - 1;
+        const int m = n - 2;
         for (int k = 0; k < m; ++k)
             l.append(QStringLiteral("3,%1,%2").arg(k).arg(k % 2 ? 10 : 0));
-        l.append(QStringLiteral("4,%1,-100").arg(m - 1));
+        l.append(QStringLiteral("3,%1,-100").arg(m - 1));
+        l.append(QStringLiteral("4,0,-100"));
         return l;
     };
     Area(comb(10000));
@@ -273,7 +275,7 @@ TEST_F(Measurement, SubTotalsOfAreaParts)
         labels << List.digSubTotalString;
         anchors.push_back(List.digAveCoord);
     };
-    Area({"1,0,0", "3,300,0", "3,300,200", "4,0,200", "8,0,100", "9,100,0", "10,200,100"});
+    Area({"1,0,0", "3,300,0", "3,300,200", "3,0,200", "4,0,0", "8,0,100", "9,100,0", "10,200,100"});
     // Rectangle 96 ft² about its centre (150, 100); circle 16π = 50.27 ft² about the centre of its three points.
     ASSERT_EQ(labels.size(), 2);
     EXPECT_EQ(labels[0], QStringLiteral("96.00"));
@@ -505,6 +507,50 @@ TEST_F(Measurement, SkewedAxes)
     EXPECT_NEAR(List.DualDistance({0, 0}, {0, 1}), 4, 1e-6);
     List.SetScaleSkew(0);
     EXPECT_NEAR(List.DualDistance({0, 0}, {1, 0}), 4, 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+// A part that does not return to its start is not closed: it measures 0, and with errors shown the estimator is told
+// so; the other parts still count.
+TEST_F(Measurement, OpenPartsMeasureNothingAndSaySo)
+{
+    Use(EnglishSingle);
+    const QString notClosed = QStringLiteral("Area not closed - can't calculate area.");
+    const struct {
+        const char *Name;
+        Lines Points;
+        double Expected;
+        int Messages;
+    } cases[] = {
+        {"open at the end", {"1,0,0", "3,300,0", "3,300,200", "3,0,200"}, 0, 1},
+        {"closed on its last corner", {"1,0,0", "3,300,0", "3,300,200", "4,0,200"}, 0, 1},
+        {"open before the next part",
+         {"1,0,0", "3,300,0", "3,300,200", "1,1000,1000", "3,1100,1000", "3,1100,1100", "3,1000,1100", "4,1000,1000"},
+         16, 1},
+        {"open part returning to its start", {"1,0,0", "3,100,0", "3,100,100", "3,0,100", "3,0,0"}, 16, 0},
+        {"next part starts on the open part's start",
+         {"1,0,0", "3,100,0", "3,100,100", "3,0,100", "1,0,0", "3,-100,0", "3,-100,100", "3,0,100", "4,0,0"}, 32, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        SetPoints(c.Points);
+        List.SetTabletAction(taArea);
+        EXPECT_EQ(List.CalcArea(true), 1);
+        EXPECT_NEAR(List.digArea, c.Expected, 1e-9);
+        ASSERT_EQ(static_cast<int>(Messages.size()), c.Messages);
+        for (const SentMessage &m : Messages) {
+            EXPECT_EQ(m.Caption, QStringLiteral("Area Error"));
+            EXPECT_EQ(m.Text, notClosed);
+        }
+        Messages.clear();
+        List.CalcArea(false);
+        EXPECT_TRUE(Messages.empty());
+        EXPECT_NEAR(List.digArea, c.Expected, 1e-9);
+    }
 }
 
 } // namespace

@@ -294,7 +294,7 @@ TEST(PointList, DrawActionCaptions)
         {daMove, " - Move"},         {daNegMove, " - Move"},        {daLine, " - Line"},
         {daArc3, " - Arc 3"},        {daCircle2, " - Circle 2"},    {daRect3, " - Rectangle 3"},
         {daHighlightEnd, " - Highlight End"}, {daArrowStart, " - Arrow Start"},
-        {daArrowPoint, " - Arrow Line"}, {daArrowEnd, " - Arrow End"}, {daBez2, " - Bezier 2"},
+        {daArrowPoint, "Arrow Line"}, {daArrowEnd, "Arrow End"}, {daBez2, " - Bezier 2"},
         {daBez1, " - Other"},        {daPoint, " - Other"},         {daNone, " - Other"},
     };
     for (const auto &c : cases)

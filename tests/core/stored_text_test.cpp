@@ -281,3 +281,15 @@ TEST(StoredTextHeader, WhatTheControlDoes)
 }
 
 } // namespace
+
+namespace {
+
+// The level-1 line carries the current cell's scale and factor, whatever the draw list's own copies hold.
+TEST_F(StoredText, LevelOneLineCarriesTheCurrentCellsScaleAndFactor)
+{
+    Cell().SetScale(QStringLiteral("1/8\""));
+    Cell().SetFactor(96);
+    EXPECT_TRUE(List.compressDrawing().startsWith(QStringLiteral("1,=1,1/8\",96,4,OS\r\n")));
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 namespace {
 
 using namespace tvxltest;
@@ -231,6 +233,40 @@ TEST(DrawListOSConvertPDF, EachCellAndTheDrawingAreConvertedOnce)
     EXPECT_EQ(dl.CurrentList()->Strings(0), "2,10,14");
     EXPECT_EQ(dl.SizeX(), 2000);
     EXPECT_EQ(dl.DpiX(), 200);
+}
+
+// Only coordinates are in drawing units: colours, fills, widths, styles, texts and an arrow's link to its comment
+// come through the conversion as they stand.
+TEST(DrawListOSConvertPDF, FieldsAfterTheCoordinatesAreKept)
+{
+    TNXWAdvDrawListN dl;
+    OpenDrawing(dl);
+    dl.SetViewerType(tv_Acrobat);
+    dl.SetAcrobat_Multiplier(2);
+    AddCell(dl, "A1", taHighlight, {});
+    TNXWPointList *pl = dl.CurrentList();
+    const QStringList before{"23,200,200,1,0,16711680,7", "28,1,1,2,0,255,0,3", "21,10.5,3,hello, world",
+                             "20,5,5,2,0", "1,3,4"};
+    for (const QString &line : before)
+        pl->Add(line);
+    static_cast<TNXWCellListOS *>(dl.CurrentCellList())->SetPDFConverted(false);
+    dl.ConvertPDF();
+    pl = dl.CurrentList();
+    const QStringList after{"23,400,400,1,0,16711680,7", "28,2,2,2,0,255,0,3", "21,21,6,hello, world",
+                            "20,10,10,2,0", "1,6,8"};
+    ASSERT_EQ(pl->Count(), after.size());
+    for (int k = 0; k < pl->Count(); ++k)
+        EXPECT_EQ(pl->Strings(k), after[k]);
+}
+
+// The owner, the engine and the print code read one CAD flag.
+TEST(DrawListOSFlags, OneCADFlag)
+{
+    TNXWAdvDrawListN dl;
+    dl.IsCAD = true;
+    EXPECT_TRUE(static_cast<TNXWCustomDrawList &>(dl).IsCAD);
+    static_cast<TNXWCustomDrawList &>(dl).IsCAD = false;
+    EXPECT_FALSE(dl.IsCAD);
 }
 
 TEST(DrawListOSConvertPDF, OnlyDocumentViewerDrawingsAreConverted)

@@ -85,6 +85,48 @@ TEST(DrawListPrintPage, PrintersOfTwoColoursPrintEveryTakeoffBlack)
     EXPECT_EQ(mono.pixel(700, 100), qRgb(0, 0, 0));
 }
 
+// The box around the pixels of a colour.
+QRect colourBounds(const QImage &img, TColor colour)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (IsColour(img.pixel(x, y), colour))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A printed count symbol has the size the print resolution gives it: from the print unit length when the preview
+// set one, from the printer's pixels per inch otherwise (a half-size of (width / 2 + 0.5) · unit / 8).
+TEST(DrawListPrintPage, CountSymbolsPrintAtTheirSize)
+{
+    const struct {
+        const char *name;
+        double printUnitLength;
+        int half;
+    } cases[] = {{"no print unit length: 100 ppi", 0, 12}, {"print unit length 200", 200, 25}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNXWAdvDrawListOS dl;
+        OpenDrawing(dl);
+        AddCell(dl, "A3", taCount, {{daPoint, {500, 500}}}, WinGreen, 1);
+        dl.SetFactor(1);
+        dl.XRes = 100;
+        dl.YRes = 100;
+        dl.PrintUnitLength = c.printUnitLength;
+        QImage img(1000, 1000, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        dl.RenderPrintPage(&p, img.rect(), false, 100, 100, 0, 0, "1:1", 1);
+        p.end();
+        const QRect box = colourBounds(img, WinGreen);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(box.width(), 2 * c.half + 1, 2);
+        EXPECT_NEAR(box.height(), 2 * c.half + 1, 2);
+        EXPECT_NEAR(box.center().x(), 500, 1);
+    }
+}
+
 TEST(DrawListPrintPage, RotatedPagePutsDrawingXDownThePage)
 {
     TNXWAdvDrawListOS dl;
