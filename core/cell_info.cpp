@@ -1,5 +1,7 @@
 #include "core/cell_info.h"
 
+#include <algorithm>
+
 #include "core/drawing_primitives.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
@@ -200,7 +202,7 @@ QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
         Scale = scale;
         Factor = StrToFloatDef(factor, 0);
     }
-    LineWidth = ReadCommaInt(rest, 1);
+    LineWidth = std::clamp(ReadCommaInt(rest, 1), 0, kMaxLineWidth);
     return rest;
 }
 

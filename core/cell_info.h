@@ -21,6 +21,9 @@ QString FieldText(const QString &Text);
 
 // Layer indexes at or beyond this are ignored by the layer setters.
 constexpr int MaxLayerIndex = 1 << 20;
+// Widest pen a cell may ask for, in pixels: far beyond any style, and small enough that a figure's reach
+// (twice the width past a corner) stays well within int whatever a stored text says.
+constexpr int kMaxLineWidth = 1000;
 // A layer visibility string holds one character a layer, "1" shown and "0" hidden; layers past its end are shown.
 bool LayerShownIn(const QString &Bits, int i);
 // Shows or hides layer i, padding the string with "1"; False (and nothing changed) for an index out of range.

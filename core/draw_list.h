@@ -392,6 +392,8 @@ private:
     double circlePerimeter(int k, bool Neg);
     void endRun(int j, int &r);
     void checkResolution() const;
+    // False, the value 0 and (when Show) a message under Caption when a quantity came out infinite or NaN.
+    bool finiteQuantity(double &Value, const QString &Caption, bool Show);
     // Reads one cell (its level-2 line and level-3 lines) starting at line i; false when reading must stop.
     bool fileCell(const QStringList &Lines, int &i, const QString &CellRef);
 };

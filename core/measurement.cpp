@@ -36,6 +36,19 @@ double wrapAngle(double a)
 
 } // namespace
 
+bool TNXWCustomDrawList::finiteQuantity(double &Value, const QString &Caption, bool Show)
+{
+    if (std::isfinite(Value))
+        return true;
+    // Factors or coordinates far beyond any drawing overflow the arithmetic: the quantity is refused, never handed
+    // on as infinity under a text that shows a number.
+    Value = 0;
+    if (Show)
+        SendMessage(Caption, QStringLiteral("The quantity is too large to calculate. Check the scale and the "
+                                            "points of the takeoff."));
+    return false;
+}
+
 // --- paper units ----------------------------------------------------------------------------------------------------
 
 // Inches on paper to the units of each axis: centimetres under metric units, inches otherwise.
@@ -180,7 +193,8 @@ double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
     double len = RoundLength(DualDistance(MakeRXY(pl->Strings(iLine - 1)), MakeRXY(pl->Strings(iLine))));
     if (bNegative)
         len = -len;
-    digSegmentString = FormatResult(len);
+    // A length beyond measure shows as 0; the total that sums it reports the error.
+    digSegmentString = FormatResult(std::isfinite(len) ? len : 0);
     return len;
 }
 
@@ -232,7 +246,11 @@ void TNXWCustomDrawList::reportSubTotal(double a, bool Convert, AreaState &st)
     if (!PrintMeasure)
         return;
     digSubTotal = fAdjFactor * fAdjFactorY * a;
-    const double label = Convert ? paperArea(digSubTotal) : digSubTotal;
+    if (!std::isfinite(digSubTotal))
+        digSubTotal = 0; // the area's total reports the error
+    double label = Convert ? paperArea(digSubTotal) : digSubTotal;
+    if (!std::isfinite(label))
+        label = 0;
     digSubTotalString = FormatResult(label);
     digAveCoord = {(st.MinX + st.MaxX) / 2, (st.MinY + st.MaxY) / 2};
     if (OnSubCalculation)
@@ -427,6 +445,7 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
         area += polygonArea(s, count - 1, n, ShowErrors, st);
 
     digArea = fAdjFactor * fAdjFactorY * area;
+    finiteQuantity(digArea, QStringLiteral("Area Error"), ShowErrors);
     digAreaString = FormatResult(digArea);
     return result;
 }
@@ -437,7 +456,7 @@ void TNXWCustomDrawList::endRun(int j, int &r)
 {
     digLength += digSubTotal;
     if (PrintMeasure) {
-        digSubTotalString = FormatResult(digSubTotal);
+        digSubTotalString = FormatResult(std::isfinite(digSubTotal) ? digSubTotal : 0);
         const TNXWRealPoint a = linePoint(j);
         const TNXWRealPoint b = j > 0 ? linePoint(j - 1) : a;
         digAveCoord = {(std::min(a.X, b.X) + std::max(a.X, b.X)) / 2, (std::min(a.Y, b.Y) + std::max(a.Y, b.Y)) / 2};
@@ -585,6 +604,7 @@ int TNXWCustomDrawList::CalcContLength()
     }
     fdigCount = c;
     fdigCountString = QString::number(c);
+    finiteQuantity(digLength, QStringLiteral("Length Error"), true);
     digLengthString = FormatResult(digLength);
     return result;
 }
@@ -625,6 +645,7 @@ int TNXWCustomDrawList::CalcSecLength()
     }
     fdigCount = counted;
     fdigCountString = QString::number(counted);
+    finiteQuantity(digLength, QStringLiteral("Length Error"), true);
     digLengthString = FormatResult(digLength);
     return result;
 }

@@ -44,7 +44,7 @@ QRect boundsOf(const QPoint *points, int count)
 // corner), is left out: a zoomed-in view holds most of a drawing's takeoffs outside it.
 bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
 {
-    const int reach = 2 * std::max(width, 1) + 2;
+    const int reach = 2 * std::clamp(width, 1, kMaxLineWidth) + 2;
     return OutsidePaintDevice(canvas, box.adjusted(-reach, -reach, reach, reach));
 }
 
@@ -138,7 +138,7 @@ int TNXWCustomDrawList::ScreenX(double X)
 {
     const TNXWCustomCellList *cl = CurrentCellList();
     const double minX = cl ? cl->MinX() : 0;
-    return TruncToInt(fOrgX + (X - minX) * fDrawScale);
+    return ToDeviceCoord(std::trunc(fOrgX + (X - minX) * fDrawScale));
 }
 
 int TNXWCustomDrawList::ScreenY(double Y)
@@ -146,7 +146,7 @@ int TNXWCustomDrawList::ScreenY(double Y)
     const TNXWCustomCellList *cl = CurrentCellList();
     const double minY = cl ? cl->MinY() : 0;
     const int h = fLinkedControl ? fLinkedControl->height() : 0;
-    return TruncToInt(h - fOrgY + (Y - minY) * fDrawScale);
+    return ToDeviceCoord(std::trunc(h - fOrgY + (Y - minY) * fDrawScale));
 }
 
 QPoint TNXWCustomDrawList::ScreenPoint(double X, double Y)
@@ -250,13 +250,13 @@ void TNXWCustomDrawList::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Col
         CX = CY = R = 0;
         return;
     }
-    CX = RoundHalfEven(c.X);
-    CY = RoundHalfEven(c.Y);
-    R = RoundHalfEven(c.R);
+    CX = ToDeviceCoord(c.X);
+    CY = ToDeviceCoord(c.Y);
+    R = ToDeviceCoord(c.R);
     if (!Canvas)
         return;
-    const int size = RoundHalfEven(2 * c.R);
-    const QRect box(TruncToInt(c.X - c.R), TruncToInt(c.Y - c.R), size, size);
+    const int size = ToDeviceCoord(2 * c.R);
+    const QRect box(ToDeviceCoord(std::trunc(c.X - c.R)), ToDeviceCoord(std::trunc(c.Y - c.R)), size, size);
     if (outsideCanvas(*Canvas, box, Width))
         return;
     PenBrushKeeper keep(*Canvas);

@@ -3,6 +3,11 @@
 #include "core/draw_list.h"
 #include "core/stored_text.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,7 +35,43 @@ struct Project
     Project() { List.SetDrawingList(&Drawings); }
 };
 
+// Whatever numbers the text holds, the cell paints (figures, point marks, hit testing) without any sum of device
+// coordinates overflowing, and every quantity is a finite number or refused.
+void paintAndMeasure(FuzzDrawList &List)
+{
+    if (!List.CurrentList())
+        return;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    List.SetDrawCanvas(&painter);
+    List.DrawCell();
+    List.SetShowPoints(true); // repaints with point marks
+    List.SetShowPoints(false);
+    List.TestPoint(1, 1);
+    List.SetDrawCanvas(nullptr);
+    painter.end();
+
+    List.XRes = List.YRes = 200;
+    List.SetAdjFactor(List.Factor() / 12);
+    List.PrintMeasure = true;
+    List.CalcArea(true);
+    check(std::isfinite(List.digArea));
+    List.CalcContLength();
+    check(std::isfinite(List.digLength));
+    List.CalcSecLength();
+    check(std::isfinite(List.digLength));
+    List.CalcCount();
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -78,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap(); // what compressDrawing wrote must read
     }
     check(reader.List.compressDrawing() == body);
+    paintAndMeasure(reader.List);
     return 0;
 }

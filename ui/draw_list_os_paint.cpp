@@ -42,23 +42,24 @@ QPoint TNXWAdvDrawListOS::ScreenPoint(double X, double Y)
     QPoint p(0, 0);
     if (OnGetScaledPoint)
         OnGetScaledPoint(X, Y, fPrintRotate, p, this);
-    return p;
+    // Whatever the owner answers, the figures add widths and offsets to it: keep it within the device range.
+    return QPoint(ToDeviceCoord(p.x()), ToDeviceCoord(p.y()));
 }
 
 int TNXWAdvDrawListOS::ScreenX(double X)
 {
-    int v = RoundHalfEven(X);
+    int v = ToDeviceCoord(X);
     if (OnGetScaledX)
         OnGetScaledX(X, v, this);
-    return v;
+    return ToDeviceCoord(v);
 }
 
 int TNXWAdvDrawListOS::ScreenY(double Y)
 {
-    int v = RoundHalfEven(Y);
+    int v = ToDeviceCoord(Y);
     if (OnGetScaledY)
         OnGetScaledY(Y, v, this);
-    return v;
+    return ToDeviceCoord(v);
 }
 
 void TNXWAdvDrawListOS::ExtendExtentX(int X)

@@ -417,8 +417,8 @@ void TNXWAdvCustomDrawListVB::getPrintScale(int iPPIX, int iPPIY, double nScale)
 
 QPoint TNXWAdvCustomDrawListVB::PrintPoint(double x, double y)
 {
-    int px = TruncToInt(fPrintOrigin.x() + std::trunc(x * fPixelX));
-    int py = TruncToInt(fPrintOrigin.y() + std::trunc(y * fPixelY));
+    int px = ToDeviceCoord(fPrintOrigin.x() + std::trunc(x * fPixelX));
+    int py = ToDeviceCoord(fPrintOrigin.y() + std::trunc(y * fPixelY));
     RotatePrintPoint(px, py, fPrintRotate);
     return QPoint(px, py);
 }

@@ -124,6 +124,9 @@ TEST(CellInfo, MissingOrGarbledFieldsTakeTheirDefaults)
         {7, QStringLiteral("-3"), [](const auto &i) { EXPECT_EQ(i.PointStyle, kvpsCross); }},
         {9, QString(), [](const auto &i) { EXPECT_EQ(i.FillStyle, 0); }},
         {13, QStringLiteral("x"), [](const auto &i) { EXPECT_EQ(i.LineWidth, 1); }},
+        // A width from a hand-edited text is held to what a pen can paint without overflowing its reach.
+        {13, QStringLiteral("2000000000"), [](const auto &i) { EXPECT_EQ(i.LineWidth, kMaxLineWidth); }},
+        {13, QStringLiteral("-7"), [](const auto &i) { EXPECT_EQ(i.LineWidth, 0); }},
         {17, QStringLiteral("fast"), [](const auto &i) { EXPECT_EQ(i.Zoom, -1); }},
         {23, QStringLiteral("2"), [](const auto &i) { EXPECT_FALSE(i.RoundUp); }},
         {27, QString(), [](const auto &i) { EXPECT_EQ(i.DrawingIndex, 0); }},

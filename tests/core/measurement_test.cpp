@@ -53,6 +53,28 @@ protected:
         EXPECT_EQ(List.CalcArea(true), 1);
         return List.digArea;
     }
+    // The measurements with every quantity cleared first, for tables of cases.
+    int AreaAll()
+    {
+        clearResults();
+        return List.CalcArea(true);
+    }
+    int ContAll()
+    {
+        clearResults();
+        return List.CalcContLength();
+    }
+    int SecAll()
+    {
+        clearResults();
+        return List.CalcSecLength();
+    }
+    void clearResults()
+    {
+        List.digArea = List.digLength = 0;
+        List.digAreaString.clear();
+        List.digLengthString.clear();
+    }
     double ContLength(const Lines &l, TTabletAction Kind = taContLine)
     {
         SetPoints(l);
@@ -550,6 +572,49 @@ TEST_F(Measurement, OpenPartsMeasureNothingAndSaySo)
         List.CalcArea(false);
         EXPECT_TRUE(Messages.empty());
         EXPECT_NEAR(List.digArea, c.Expected, 1e-9);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A quantity that overflows (a factor or coordinates beyond any drawing) is refused like any other measurement
+// error: the value is 0, its text says 0 and the estimator is told; nothing infinite reaches the workbook.
+TEST_F(Measurement, QuantitiesThatAreNotFiniteAreErrors)
+{
+    const struct {
+        const char *Name;
+        double Factor;
+        Lines Points;
+        char Calc; // 'a' area, 'c' continuous, 's' section
+        QString Caption;
+    } cases[] = {
+        {"area by its factor", 1e308, {"1,0,0", "3,300,0", "3,300,200", "3,0,200", "4,0,0"},
+         'a', QStringLiteral("Area Error")},
+        {"area by its points", 4, {"1,0,0", "3,1e308,0", "3,1e308,1e308", "3,0,1e308", "4,0,0"},
+         'a', QStringLiteral("Area Error")},
+        {"continuous length", 1e308, {"1,0,0", "3,300,0", "3,300,200"}, 'c',
+         QStringLiteral("Length Error")},
+        {"continuous length of a circle", 1e308, {"8,0,100", "9,100,0", "10,200,100"}, 'c',
+         QStringLiteral("Length Error")},
+        {"section length", 4, {"1,-1e308,0", "3,1e308,0"}, 's', QStringLiteral("Length Error")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Use(EnglishSingle);
+        List.SetAdjFactor(c.Factor);
+        Messages.clear();
+        SetPoints(c.Points);
+        List.SetTabletAction(taArea);
+        c.Calc == 'a' ? AreaAll() : c.Calc == 'c' ? ContAll() : SecAll();
+        EXPECT_EQ(List.digArea, 0);
+        EXPECT_EQ(List.digLength, 0);
+        EXPECT_TRUE(List.digAreaString.isEmpty() || List.digAreaString == QStringLiteral("0.00"));
+        EXPECT_TRUE(List.digLengthString.isEmpty() || List.digLengthString == QStringLiteral("0.00"));
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0].Caption, c.Caption);
+        EXPECT_EQ(Messages[0].Type, mtWarning);
     }
 }
 

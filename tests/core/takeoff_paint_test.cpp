@@ -236,8 +236,48 @@ TEST_F(TakeoffPaint, ExtentsHoldEveryPointAndFarPointsStayOnTheIntRange)
     List.SetLinkedControl(&Control);
     List.IdentityScreen = false;
     List.SetDrawScale(1e6);
-    EXPECT_EQ(List.ScreenPoint(1e9, -1e9),
-              QPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
+    EXPECT_EQ(List.ScreenPoint(1e9, -1e9), QPoint(kDeviceCoordLimit, -kDeviceCoordLimit));
+}
+
+// Stored texts may hold any number: figures far off the canvas, of absurd widths or through points at the ends of
+// the double range paint nothing they should not, and no sum of device coordinates overflows on the way.
+TEST_F(TakeoffPaint, HugeCoordinatesAndWidthsPaintWithoutOverflow)
+{
+    const struct {
+        const char *name;
+        TTabletAction kind;
+        QStringList points;
+    } cases[] = {
+        {"line", taContLine, {"1,1,1", "3,1e308,1e308"}},
+        {"area", taArea, {"1,1,1", "3,1e308,1", "3,1e308,1e308", "4,1,1"}},
+        {"circle", taArea, {"8,0,0", "9,1e308,0", "10,0,-1e308"}},
+        {"nearly collinear circle", taContLine, {"8,0,0", "9,1e300,1", "10,-1e300,1"}},
+        {"rectangle", taContLine, {"11,-1e308,-1e308", "12,1e308,-1e308", "13,1e308,1e308"}},
+        {"arc", taContLine, {"1,0,0", "6,1e308,1", "7,-1e308,-1e308"}},
+        {"count", taCount, {"2,1e308,-1e308", "2,-1e308,1e308"}},
+        {"curve", taContLine, {"33,1e308,0", "34,0,1e308", "35,-1e308,0", "36,0,-1e308"}},
+    };
+    List.IdentityScreen = false;
+    List.SetShowPoints(false);
+    for (const int width : {1, 2000000000}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            List.SetTabletAction(c.kind);
+            // The width as a stored text gives it: field 13 of the cell's line.
+            const QString line = Cell().CellString();
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            QStringList fields = line.mid(eq + 1).split(QLatin1Char(','));
+            fields[12] = QString::number(width);
+            Cell().SetCellString(line.left(eq + 1) + fields.join(QLatin1Char(',')));
+            EXPECT_LE(List.LineWidth(), kMaxLineWidth);
+            SetPoints(c.points);
+            List.DrawCell();
+            List.SetShowPoints(true);
+            List.DrawCell();
+            List.SetShowPoints(false);
+            List.TestPoint(1e308, 1e308);
+        }
+    }
 }
 
 TEST_F(TakeoffPaint, ExtentsGrowPastEitherEndByATenthOfTheValue)
