@@ -6,6 +6,7 @@
 #include "core/drawing_primitives.h"
 #include "core/geometry.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/screen.h"
 
 #include <QColor>
@@ -42,23 +43,6 @@ bool inBox(const TNXWRealPoint &P, const TNXWRealPoint &Centre, double Radius)
     return P.X >= Centre.X - Radius && P.X <= Centre.X + Radius && P.Y >= Centre.Y - Radius &&
            P.Y <= Centre.Y + Radius;
 }
-
-// Restores the canvas's pen and brush whether or not painting raises.
-class PainterState
-{
-public:
-    explicit PainterState(QPainter &P)
-        : fPainter(P)
-    {
-        fPainter.save();
-    }
-    ~PainterState() { fPainter.restore(); }
-    PainterState(const PainterState &) = delete;
-    PainterState &operator=(const PainterState &) = delete;
-
-private:
-    QPainter &fPainter;
-};
 
 } // namespace
 
@@ -159,7 +143,7 @@ void TAnnotation::drawComment(int i)
     CADCanvas = false;
 
     QPainter &p = *Canvas;
-    PainterState keep(p);
+    const tvxl::PainterState keep(p);
     const QPoint origin = canvasPoint(c.X, c.Y);
     const double size = CommentFontSize(c.Font);
     const int a = static_cast<int>(std::trunc(size * Zoom));
@@ -209,7 +193,7 @@ void TAnnotation::drawArrow(int i)
         points.append(canvasPoint(a.PointList[k]));
 
     QPainter &p = *Canvas;
-    PainterState keep(p);
+    const tvxl::PainterState keep(p);
     p.setBrush(Qt::NoBrush);
     p.setPen(CreateStylePen(LineColor, a.Width, a.Style));
     p.drawPolyline(points);
@@ -247,7 +231,7 @@ void TAnnotation::drawHighlight(int i)
     const auto &pts = h.PointList;
 
     QPainter &p = *Canvas;
-    PainterState keep(p);
+    const tvxl::PainterState keep(p);
     p.setPen(outline);
     // The circle's bounding square in drawing units, converted corner by corner.
     const auto drawCircle = [&](double left, double top, double right, double bottom) {

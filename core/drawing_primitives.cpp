@@ -2,12 +2,12 @@
 
 #include "core/geometry_rings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/image_list.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -302,7 +302,7 @@ void DrawTextLabel(QPainter &surface, QPointF anchor, const QString &text, const
     const QRectF box(anchor.x(), anchor.y() - size.height(), size.width(), size.height());
     const QColor c = QColor::fromRgba(ColorToARGB(colour));
 
-    surface.save();
+    const tvxl::PainterState keep(surface);
     surface.fillRect(box, QColor::fromRgba(0xFFFFFFFFu));
     surface.setFont(labelFont);
     surface.setPen(c);
@@ -315,7 +315,6 @@ void DrawTextLabel(QPainter &surface, QPointF anchor, const QString &text, const
         surface.drawLine(QPointF(anchor.x() - h, anchor.y()), QPointF(anchor.x() + h, anchor.y()));
         surface.drawLine(QPointF(anchor.x(), anchor.y() - h), QPointF(anchor.x(), anchor.y() + h));
     }
-    surface.restore();
 }
 
 void ArcFromThreePoints(RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle, int &segments, double &startAngle,
@@ -385,19 +384,23 @@ QString HexToBitString(const QString &hex)
     return out;
 }
 
-void ScaleImageListDpi(TImageList &list, int inputDpi, int outputDpi, bool showSizes)
+void ScaleImageListDpi(TImageList &list, int inputDpi, int outputDpi, bool showSizes,
+                       const TNXWMessageDialogEvent &onMessage)
 {
     if (outputDpi == -1) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         outputDpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
     }
-    if (showSizes)
-        QMessageBox::information(nullptr, QString(),
-                                 QStringLiteral("Input ImageSize: %1 X %2\nInputDPI: %3\nOutputDPI: %4")
-                                     .arg(list.Height())
-                                     .arg(list.Width())
-                                     .arg(inputDpi)
-                                     .arg(outputDpi));
+    if (showSizes && onMessage) {
+        qint32 answer = 0;
+        onMessage(QString(),
+                  QStringLiteral("Input ImageSize: %1 X %2\nInputDPI: %3\nOutputDPI: %4")
+                      .arg(list.Height())
+                      .arg(list.Width())
+                      .arg(inputDpi)
+                      .arg(outputDpi),
+                  mtInformation, TMsgDlgButtons{mbOK}, 0, mbOK, answer, nullptr);
+    }
     if (inputDpi == outputDpi || inputDpi <= 0 || outputDpi <= 0)
         return;
     const int oldW = list.Width(), oldH = list.Height();

@@ -113,5 +113,7 @@ QString HexToBitString(const QString &hex);
 
 // Rescales the icons of a list drawn for inputDpi to outputDpi (-1: the primary screen's). Only enlarges: up to
 // twice the resolution the old icons are centred in the larger size, beyond it they are stretched over it. With
-// showSizes an information box tells the sizes first.
-void ScaleImageListDpi(TImageList &list, int inputDpi, int outputDpi, bool showSizes);
+// showSizes the sizes are first told through onMessage (an information message; nothing when it is not assigned),
+// since core shows nothing itself.
+void ScaleImageListDpi(TImageList &list, int inputDpi, int outputDpi, bool showSizes,
+                       const TNXWMessageDialogEvent &onMessage = {});

@@ -2,6 +2,7 @@
 
 #include "core/drawing_list.h"
 #include "core/drawing_primitives.h"
+#include "platform/common/scope_guard.h"
 
 #include <QPainter>
 
@@ -64,7 +65,7 @@ void TNXWAdvDrawListN::paintGrid()
     const double spanX = GridEnd.X - GridStart.X, spanY = GridEnd.Y - GridStart.Y;
     if (spanX / dx > MaxGridLines || spanY / dy > MaxGridLines)
         return;
-    c->save();
+    const tvxl::PainterState keep(c);
     c->setPen(CreateStylePenEx(GridColor, 1, 0, false));
     // Counted steps rather than repeated sums, so rounding cannot add or lose a line.
     for (int k = 0;; ++k) {
@@ -79,7 +80,6 @@ void TNXWAdvDrawListN::paintGrid()
             break;
         c->drawLine(ScreenPoint(GridStart.X, y), ScreenPoint(GridEnd.X, y));
     }
-    c->restore();
 }
 
 QPoint TNXWAdvDrawListN::PrintPoint(double x, double y)

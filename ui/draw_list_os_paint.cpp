@@ -6,6 +6,7 @@
 #include "core/drawing_list.h"
 #include "core/drawing_primitives.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_sets.h"
@@ -16,24 +17,6 @@
 #include <QWidget>
 
 #include <cmath>
-
-namespace {
-
-// Sets a value for a scope and puts the old one back at its end, also when painting raises.
-template <typename T> class Temporarily
-{
-public:
-    Temporarily(T &target, T value) : fTarget(target), fOld(target) { fTarget = value; }
-    ~Temporarily() { fTarget = fOld; }
-    Temporarily(const Temporarily &) = delete;
-    Temporarily &operator=(const Temporarily &) = delete;
-
-private:
-    T &fTarget;
-    T fOld;
-};
-
-} // namespace
 
 // --- mapping through the owner ----------------------------------------------------------------------------------
 
@@ -131,15 +114,10 @@ void TNXWAdvDrawListOS::DrawCell()
         TNXWAdvCustomDrawListVB::DrawCell();
         return;
     }
-    struct WidthBack {
-        TNXWCustomCellList *cl;
-        int width;
-        ~WidthBack()
-        {
-            if (cl->HasCurrentCell())
-                cl->SetLineWidth(width);
-        }
-    } back{cl, width};
+    const tvxl::ScopeExit widthBack([cl, width] {
+        if (cl->HasCurrentCell())
+            cl->SetLineWidth(width);
+    });
     cl->SetLineWidth(zoomed);
     TNXWAdvCustomDrawListVB::DrawCell();
 }
@@ -212,13 +190,10 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
 {
     fPrintRotate = bRotate;
     Redraw = false;
-    Temporarily<bool> previewing(fPreviewing, true);
-    Temporarily<bool> showPoints(fShowPoints, false);
-    Temporarily<bool> numbers(NumberPoints, false);
-    struct RotationReset {
-        bool &flag;
-        ~RotationReset() { flag = false; }
-    } reset{fPrintRotate};
+    const tvxl::Temporarily<bool> previewing(fPreviewing, true);
+    const tvxl::Temporarily<bool> showPoints(fShowPoints, false);
+    const tvxl::Temporarily<bool> numbers(NumberPoints, false);
+    const tvxl::ScopeExit rotationReset([this] { fPrintRotate = false; });
     TNXWCustomCellList *cl = DrawingList() ? DrawingList()->celllist() : nullptr;
     if (!cl)
         return;
@@ -243,10 +218,7 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
         const double e = width / 2.0 + 0.5;
         fPreviewHalfSize = std::max(1, RoundHalfEven(e * (PrintUnitLength / 8) * (PrintUnitLength / screenPpi)));
         DrawCell();
-        struct SubTotalScope {
-            TNotifyEvent &event;
-            ~SubTotalScope() { event = nullptr; }
-        } sub{OnSubCalculation};
+        const tvxl::ScopeExit subTotalsOff([this] { OnSubCalculation = nullptr; });
         OnSubCalculation = [this](void *) { DrawSubTotal(); };
         measureCurrentCell();
     }
@@ -336,11 +308,10 @@ void drawSelected(QPainter &c, TColor colour, int width, const std::function<voi
         c.setBrush(Qt::NoBrush);
         paint();
     } else {
-        c.save();
+        const tvxl::PainterState keep(c);
         c.setPen(pen);
         c.setBrush(Qt::NoBrush);
         paint();
-        c.restore();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/annotation.h"
 #include "core/drawing_primitives.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/printers/printers.h"
 #include "platform/report/report_page.h"
 #include "platform/vcl/cursors.h"
@@ -25,33 +26,6 @@
 #include <numbers>
 
 namespace {
-
-// Sets a notify event for a scope and clears it when the scope ends.
-class EventScope
-{
-public:
-    EventScope(TNotifyEvent &event, TNotifyEvent handler) : fEvent(event) { fEvent = std::move(handler); }
-    ~EventScope() { fEvent = nullptr; }
-    EventScope(const EventScope &) = delete;
-    EventScope &operator=(const EventScope &) = delete;
-
-private:
-    TNotifyEvent &fEvent;
-};
-
-// The arrow while the report runs; the busy cursor afterwards, as the caller expects while it finishes, unless the
-// report failed: then nothing is left busy.
-class PrintCursorScope
-{
-public:
-    PrintCursorScope() : fExceptions(std::uncaught_exceptions()) { SetScreenCursor(crDefault); }
-    ~PrintCursorScope() { SetScreenCursor(std::uncaught_exceptions() > fExceptions ? crDefault : crHourGlass); }
-    PrintCursorScope(const PrintCursorScope &) = delete;
-    PrintCursorScope &operator=(const PrintCursorScope &) = delete;
-
-private:
-    int fExceptions;
-};
 
 // Text drawn with its top-left corner at (x, y).
 void drawTextAt(QPainter *canvas, int x, int y, const QString &text)
@@ -262,30 +236,27 @@ void TNXWAdvCustomDrawListVB::DrawSubTotal()
     const QFontMetrics fm(c->font(), c->device());
     const int hw = (fm.horizontalAdvance(digSubTotalString) + 4) / 2;
     const int hh = (fm.height() + 4) / 2;
-    c->save();
+    const tvxl::PainterState keep(c);
     c->setPen(Qt::NoPen);
     c->setBrush(Qt::white);
     c->drawRect(QRect(QPoint(at.x() - hw, at.y() - hh), QPoint(at.x() + hw - 1, at.y() + hh - 1)));
     c->setPen(QColor::fromRgba(ColorToARGB(LineColor())));
     drawTextAt(c, at.x() - hw + 2, at.y() - hh + 2, digSubTotalString);
-    c->restore();
 }
 
 void TNXWAdvCustomDrawListVB::NewPreview(bool bRotate)
 {
     fPrintRotate = bRotate;
     Redraw = false;
-    struct RotationReset {
-        bool &flag;
-        ~RotationReset() { flag = false; }
-    } reset{fPrintRotate};
+    const tvxl::ScopeExit rotationReset([this] { fPrintRotate = false; });
     TNXWCustomCellList *cl = DrawingList() ? DrawingList()->celllist() : nullptr;
     if (!cl)
         return;
     for (int i = 0; i < cl->Count(); ++i) {
         cl->SetCellIndex(i);
         DrawCell();
-        EventScope sub(OnSubCalculation, [this](void *) { DrawSubTotal(); });
+        const tvxl::ScopeExit subTotalsOff([this] { OnSubCalculation = nullptr; });
+        OnSubCalculation = [this](void *) { DrawSubTotal(); };
         measureCurrentCell();
     }
 }
@@ -320,7 +291,12 @@ void TNXWAdvCustomDrawListVB::NewPrint(bool bRotate, double OriginX, double Orig
                                        double nScale, bool bExport, const QString &sFileName, int PrinterIndex)
 {
     // Set up first: a margins handler that raises must not leave the caller's busy cursor behind either.
-    PrintCursorScope cursor;
+    // The arrow while the report runs; the busy cursor afterwards, as the caller expects while it finishes, unless
+    // the report failed: then nothing is left busy.
+    SetScreenCursor(crDefault);
+    const tvxl::ScopeExit cursorBack([raised = std::uncaught_exceptions()] {
+        SetScreenCursor(std::uncaught_exceptions() > raised ? crDefault : crHourGlass);
+    });
     ReportPage report;
     report.PrinterIndex = PrinterIndex;
     report.Landscape = PrintLandscape;
@@ -376,25 +352,20 @@ void TNXWAdvCustomDrawListVB::RenderPrintPage(QPainter *PrintCanvas, const QRect
     PointUnitLength = iPPIX;
     fPrintRotate = bRotate;
     fPrintOrigin = QPoint(0, 0);
-    struct CanvasScope {
-        TNXWAdvCustomDrawListVB &dl;
-        ~CanvasScope()
-        {
-            dl.fPrintCanvas = nullptr;
-            dl.fPrintRotate = false;
-        }
-    } scope{*this};
+    const tvxl::ScopeExit canvasScope([this] {
+        fPrintCanvas = nullptr;
+        fPrintRotate = false;
+    });
     fPrintCanvas = PrintCanvas;
 
     if (fTakeoffPage && PrintDrawing)
         PrintDrawingImage(fPageWidth, fPageHeight, fPixelX, fPixelY, bRotate, OriginX, OriginY,
                           QRect(fPrintOrigin, QSize(fPageWidth, fPageHeight)));
     if (PrintBorders) {
-        PrintCanvas->save();
+        const tvxl::PainterState keep(PrintCanvas);
         PrintCanvas->setPen(QPen(Qt::black, 1));
         PrintCanvas->setBrush(Qt::NoBrush);
         PrintCanvas->drawRect(QRect(0, 0, fPageWidth - 1, fPageHeight - 1));
-        PrintCanvas->restore();
     }
     if (fTakeoffPage) {
         if (PrintMarkup && OnPrintMarkup)
@@ -440,14 +411,13 @@ void TNXWAdvCustomDrawListVB::printSubTotal()
     const QPoint at = PrintPoint(std::nearbyint(digAveCoord.X), std::nearbyint(digAveCoord.Y));
     const QFontMetrics fm(c->font(), c->device());
     const int w = fm.horizontalAdvance(digSubTotalString), h = fm.height();
-    c->save();
+    const tvxl::PainterState keep(c);
     c->setPen(Qt::NoPen);
     c->setBrush(Qt::white);
     c->drawRect(QRect(QPoint(at.x() - w / 2 - 2, at.y() - h / 2 - 2), QPoint(at.x() + w / 2 + 2, at.y() + h / 2 + 2)));
     const bool colour = PrinterColors == -1 || PrinterColors > 2;
     c->setPen(QColor::fromRgba(ColorToARGB(colour ? LineColor() : 0)));
     drawTextAt(c, at.x() - w / 2, at.y() - h / 2, digSubTotalString);
-    c->restore();
 }
 
 void TNXWAdvCustomDrawListVB::doPrintTakeoff(double, double, int, QPoint View, bool bRotate, double nPixelX,
@@ -460,7 +430,8 @@ void TNXWAdvCustomDrawListVB::doPrintTakeoff(double, double, int, QPoint View, b
     fPrintRotate = bRotate;
     fPixelX = nPixelX;
     fPixelY = nPixelY;
-    EventScope sub(OnSubCalculation, [this](void *) { printSubTotal(); });
+    const tvxl::ScopeExit subTotalsOff([this] { OnSubCalculation = nullptr; });
+    OnSubCalculation = [this](void *) { printSubTotal(); };
     CellIndexKeeper keep(cl);
     for (int i = 0; i < cl->Count(); ++i) {
         cl->SetCellIndex(i);
@@ -482,26 +453,12 @@ void TNXWAdvCustomDrawListVB::PrintAnnotationLines(const QString &Lines, TColor 
         return;
     // The cell's annotation paints on screen through the screen mapping; for the print it is pointed at the print
     // canvas and the print conversion, and given back its screen settings afterwards, also when painting throws.
-    struct Restore {
-        TAnnotation *Note;
-        QPainter *Canvas;
-        bool CADCanvas;
-        TColor Colour;
-        TOffsetScalePointEvent Convert;
-        ~Restore()
-        {
-            Note->Canvas = Canvas;
-            Note->CADCanvas = CADCanvas;
-            Note->LineColor = Colour;
-            Note->OffsetScalePointEvent = std::move(Convert);
-        }
-    } restore{note, note->Canvas, note->CADCanvas, note->LineColor, note->OffsetScalePointEvent};
-    note->Canvas = fPrintCanvas;
-    note->CADCanvas = IsCAD;
-    note->LineColor = Colour;
-    note->OffsetScalePointEvent = [this](double X, double Y, QPoint &thePoint, void *) {
-        thePoint = PrintPoint(X, Y);
-    };
+    const tvxl::Temporarily<QPainter *> canvas(note->Canvas, fPrintCanvas);
+    const tvxl::Temporarily<bool> cad(note->CADCanvas, IsCAD);
+    const tvxl::Temporarily<TColor> colour(note->LineColor, Colour);
+    const tvxl::Temporarily<TOffsetScalePointEvent> convert(
+        note->OffsetScalePointEvent,
+        [this](double X, double Y, QPoint &thePoint, void *) { thePoint = PrintPoint(X, Y); });
     note->SetText(Lines);
     note->Draw();
 }
@@ -704,7 +661,7 @@ void TNXWAdvCustomDrawListVB::PrintTitleBlock(QPainter *theCanvas, const QRect &
     QPainter *c = theCanvas;
     const int L = drawRect.x(), T = drawRect.y();
     const int R = L + drawRect.width(), B = T + drawRect.height();
-    c->save();
+    const tvxl::PainterState keep(c);
     c->setPen(QPen(Qt::black, 1));
     c->setBrush(Qt::white);
     const int h = (B - T) / 4;
@@ -724,28 +681,24 @@ void TNXWAdvCustomDrawListVB::PrintTitleBlock(QPainter *theCanvas, const QRect &
                               ReportTitle3 + QLatin1Char(' ') + Measurement};
     for (int row = 0; row < 3; ++row) {
         const int top = T + row * h;
-        c->save();
+        const tvxl::PainterState clip(c);
         c->setClipRect(QRect(QPoint(L + iSpace, top + 1), QPoint(R - iSpace - 1, top + h - 2)));
         drawTextAt(c, L + iSpace, top + v, texts[row]);
-        c->restore();
     }
     const auto cell = [&](int from, int to, int offset, const QString &text) {
-        c->save();
+        const tvxl::PainterState clip(c);
         c->setClipRect(QRect(QPoint(from, top4 + 1), QPoint(to - 1, B - 2)));
         drawTextAt(c, from, top4 + offset, text);
-        c->restore();
     };
     cell(L + iSpace, c1 - iSpace, v, QStringLiteral("Print Scale: ") + sScale);
     {
-        const QFont saved = c->font();
-        QFont small = saved;
+        const tvxl::PainterState smallFont(c);
+        QFont small = c->font();
         small.setPointSize(8);
         c->setFont(small);
         const QFontMetrics sm(small, c->device());
         cell(c1 + iSpace, c2 - iSpace, (B - top4 - sm.height()) / 2, AppProgram);
-        c->setFont(saved);
     }
     cell(c2 + iSpace, R - iSpace,
          v, QStringLiteral("Date: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-    c->restore();
 }

@@ -535,4 +535,20 @@ TEST(DrawingPrimitives, ScaleImageListDpi)
     }
 }
 
+// Core shows nothing itself: the sizes go to the owner's message event, as an information message.
+TEST(DrawingPrimitives, ScaleImageListDpiTellsTheSizesThroughTheOwner)
+{
+    TImageList list(16, 24);
+    QStringList told;
+    ScaleImageListDpi(list, 96, 192, true,
+                      [&](const QString &, const QString &Message, TMsgDlgType Type, TMsgDlgButtons, qint32,
+                          TMsgDlgBtn, qint32 &, void *) {
+                          EXPECT_EQ(Type, mtInformation);
+                          told << Message;
+                      });
+    EXPECT_EQ(told, QStringList{QStringLiteral("Input ImageSize: 24 X 16\nInputDPI: 96\nOutputDPI: 192")});
+    EXPECT_EQ(list.Width(), 32);
+    ScaleImageListDpi(list, 96, 192, true); // nobody to tell: nothing shown, no modal box
+}
+
 } // namespace
