@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,8 @@ struct Project
     }
 };
 
-// 20 rings of 500 points each (a move, lines, an arc through every tenth pair of points, a close): 10,000 points.
+// 20 rings of 500 points each (a move, lines, an arc through every tenth pair of points, a close back on the move's
+// point): 10,000 points.
 // One part of 10,000 points with arcs would pass the 10,000-vertex cap once its arcs are flattened.
 QString ringsWithArcs()
 {
@@ -47,8 +50,9 @@ QString ringsWithArcs()
         const double cx = 1000 + (r % 5) * 3000, cy = 1000 + (r / 5) * 3000, radius = 1200;
         for (int j = 0; j < PerRing; ++j) {
             const double t = 2 * std::numbers::pi * j / PerRing;
-            const TNXWRealPoint p{std::round((cx + radius * std::cos(t)) * 1000) / 1000,
-                                  std::round((cy + radius * std::sin(t)) * 1000) / 1000};
+            const double s = j == PerRing - 1 ? 0 : t; // the close returns to the start
+            const TNXWRealPoint p{std::round((cx + radius * std::cos(s)) * 1000) / 1000,
+                                  std::round((cy + radius * std::sin(s)) * 1000) / 1000};
             TDrawAction a = daLine;
             if (j == 0)
                 a = daMove;
@@ -75,6 +79,60 @@ void BM_CalcArea(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * p.List.CurrentList()->Count());
 }
 BENCHMARK(BM_CalcArea)->Unit(benchmark::kMillisecond);
+
+// The same after every change of the text: the lines are read again before they are measured.
+void BM_CalcAreaAfterEdit(benchmark::State &state)
+{
+    Project p;
+    TNXWPointList *pl = p.List.CurrentList();
+    pl->SetText(ringsWithArcs());
+    for (auto _ : state) {
+        pl->SetStrings(0, pl->Strings(0)); // an edit that leaves the text as it was
+        p.List.CalcArea(true);
+        benchmark::DoNotOptimize(p.List.digArea);
+    }
+    state.SetItemsProcessed(state.iterations() * pl->Count());
+}
+BENCHMARK(BM_CalcAreaAfterEdit)->Unit(benchmark::kMillisecond);
+
+// The anchor: each line read once with from_chars (action, X, Y), and the shoelace sum of every ring, arcs taken
+// as their chords. What CalcArea does beyond this is the price of its rules (arcs, crossing test, units).
+void BM_CalcAreaAnchor(benchmark::State &state)
+{
+    TNXWPointList l;
+    l.SetText(ringsWithArcs());
+    const QStringList lines = l.Lines();
+    std::vector<QByteArray> bytes;
+    bytes.reserve(static_cast<std::size_t>(lines.size()));
+    for (const QString &line : lines)
+        bytes.push_back(line.toLatin1());
+    for (auto _ : state) {
+        double total = 0, ring = 0, x0 = 0, y0 = 0, px = 0, py = 0;
+        for (const QByteArray &b : bytes) {
+            const char *c = b.constData(), *end = c + b.size();
+            int action = 0;
+            double x = 0, y = 0;
+            c = std::from_chars(c, end, action).ptr + 1;
+            c = std::from_chars(c, end, x).ptr + 1;
+            std::from_chars(c, end, y);
+            if (action == daMove) {
+                total += std::abs(ring) / 2;
+                ring = 0;
+                x0 = x;
+                y0 = y;
+            } else {
+                ring += px * y - x * py;
+            }
+            px = x;
+            py = y;
+        }
+        ring += px * y0 - x0 * py;
+        total += std::abs(ring) / 2;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(bytes.size()));
+}
+BENCHMARK(BM_CalcAreaAnchor)->Unit(benchmark::kMillisecond);
 
 void BM_CalcContLength(benchmark::State &state)
 {

@@ -1,5 +1,5 @@
-// Painting a whole drawing's takeoffs: 1,000 cells (filled areas, lengths, counts with markers) into a 1920 x 1080
-// back buffer, with the drawing fitted to the view and zoomed in eight times.
+// Painting a whole drawing's takeoffs: 100, 1,000 and 10,000 cells (filled areas, lengths, counts with markers) into
+// a 1920 x 1080 back buffer, with the drawing fitted to the view, and 1,000 zoomed in eight times.
 #include "gui_main.h"
 #include "takeoff_cells.h"
 
@@ -11,10 +11,10 @@
 
 namespace {
 
-void paintAt(benchmark::State &state, double zoom)
+void paintAt(benchmark::State &state, double zoom, int count)
 {
     TNXWAdvDrawListN dl;
-    tvxlbench::FillThousandCells(dl); // a 34 x 22 inch sheet at 200 dpi
+    tvxlbench::FillCells(dl, count); // a 34 x 22 inch sheet at 200 dpi
     dl.AllCells = true;
     // Fit: the whole sheet in the view; zoomed: eight times that, centred on the sheet.
     const double fit = std::min(1920.0 / 6800, 1080.0 / 4400);
@@ -31,18 +31,19 @@ void paintAt(benchmark::State &state, double zoom)
         dl.Draw();
         dl.SetDrawCanvas(nullptr);
     }
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_PaintThousandCellsFit(benchmark::State &state)
+// The argument is the number of takeoffs.
+void BM_PaintCellsFit(benchmark::State &state)
 {
-    paintAt(state, 1);
+    paintAt(state, 1, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_PaintThousandCellsFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintCellsFit)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintThousandCellsZoom8(benchmark::State &state)
 {
-    paintAt(state, 8);
+    paintAt(state, 8, 1000);
 }
 BENCHMARK(BM_PaintThousandCellsZoom8)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The takeoffs the painting benchmarks draw: 1,000 cells on a 40 by 25 raster over one drawing (filled areas,
+// The takeoffs the painting benchmarks draw: 1,000 cells (or any number) on a raster over one drawing (filled areas,
 // lengths and counts with markers, by turns), in the cell list of a draw list.
 
 #include "core/drawing_list.h"
@@ -7,19 +7,29 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tvxlbench {
 
 // The cells are laid out for a 6800 x 4400 sheet and stretched by the drawing's size over that one, so they cover
-// any drawing the same way. The drawing (file, page, resolution, size in drawing units) becomes the draw list's
+// any drawing the same way: Count cells on a raster of about 1.6 columns a row (40 x 25 for 1,000), each figure
+// scaled to its raster cell. The drawing (file, page, resolution, size in drawing units) becomes the draw list's
 // current one.
-inline void FillThousandCells(TNXWAdvDrawListN &dl, const QString &file = QStringLiteral("/plans/bench.tif"),
-                              int page = 0, int dpi = 200, int width = 6800, int height = 4400)
+inline void FillCells(TNXWAdvDrawListN &dl, int Count, const QString &file = QStringLiteral("/plans/bench.tif"),
+                      int page = 0, int dpi = 200, int width = 6800, int height = 4400)
 {
     dl.setDrawingFileInfo(file, page, dpi, dpi, width, height);
-    const double sx = width / 6800.0, sy = height / 4400.0;
-    for (int i = 0; i < 1000; ++i) {
-        const double x0 = 50 + (i % 40) * 168.0, y0 = 50 + (i / 40) * 172.0;
-        const auto at = [sx, sy](double x, double y) { return TNXWRealPoint{x * sx, y * sy}; };
+    const int columns = std::max(1, static_cast<int>(std::lround(40 * std::sqrt(Count / 1000.0))));
+    const int rows = (Count + columns - 1) / columns;
+    // 1,000 cells keep the pitch of 168 x 172 units they always had.
+    const double pitchX = 6720.0 / columns, pitchY = 4300.0 / std::max(rows, 25 * columns / 40);
+    const double k = std::min(pitchX / 168, pitchY / 172);
+    const double sx = width / 6800.0 * k, sy = height / 4400.0 * k;
+    for (int i = 0; i < Count; ++i) {
+        const double ox = (50 + (i % columns) * pitchX) * width / 6800.0;
+        const double oy = (50 + (i / columns) * pitchY) * height / 4400.0;
+        const auto at = [sx, sy, ox, oy](double x, double y) { return TNXWRealPoint{ox + x * sx, oy + y * sy}; };
         // Straight into the cell list: looking each new reference up in every drawing first is not what is measured.
         TNXWCustomCellList *cl = dl.DrawingList()->celllist();
         cl->newCellInfo(QStringLiteral("B%1").arg(i + 1));
@@ -30,27 +40,33 @@ inline void FillThousandCells(TNXWAdvDrawListN &dl, const QString &file = QStrin
         case 0:
             cl->SetTabletAction(taArea);
             cl->SetFillStyle(i % 7 == 0 ? 0 : 2 + i % 50);
-            pl->AddPoint(daMove, at(x0, y0));
-            pl->AddPoint(daLine, at(x0 + 120, y0));
-            pl->AddPoint(daLine, at(x0 + 140, y0 + 60));
-            pl->AddPoint(daLine, at(x0 + 120, y0 + 120));
-            pl->AddPoint(daLine, at(x0, y0 + 120));
-            pl->AddPoint(daClose, at(x0, y0));
+            pl->AddPoint(daMove, at(0, 0));
+            pl->AddPoint(daLine, at(120, 0));
+            pl->AddPoint(daLine, at(140, 60));
+            pl->AddPoint(daLine, at(120, 120));
+            pl->AddPoint(daLine, at(0, 120));
+            pl->AddPoint(daClose, at(0, 0));
             break;
         case 1:
             cl->SetTabletAction(taContLine);
-            pl->AddPoint(daMove, at(x0, y0));
-            for (int k = 1; k <= 6; ++k)
-                pl->AddPoint(daLine, at(x0 + k * 20, y0 + (k % 2) * 100));
+            pl->AddPoint(daMove, at(0, 0));
+            for (int j = 1; j <= 6; ++j)
+                pl->AddPoint(daLine, at(j * 20, (j % 2) * 100));
             break;
         default:
             cl->SetTabletAction(taCount);
             cl->SetPointStyle(TKVPointStyle(i % 12));
-            for (int k = 0; k < 5; ++k)
-                pl->AddPoint(daPoint, at(x0 + k * 25, y0 + k * 25));
+            for (int j = 0; j < 5; ++j)
+                pl->AddPoint(daPoint, at(j * 25, j * 25));
             break;
         }
     }
+}
+
+inline void FillThousandCells(TNXWAdvDrawListN &dl, const QString &file = QStringLiteral("/plans/bench.tif"),
+                              int page = 0, int dpi = 200, int width = 6800, int height = 4400)
+{
+    FillCells(dl, 1000, file, page, dpi, width, height);
 }
 
 } // namespace tvxlbench

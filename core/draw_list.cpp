@@ -17,10 +17,7 @@ bool isCommentAction(TDrawAction a)
 
 TDrawAction lineAction(const TNXWPointList &pl, int i)
 {
-    TDrawAction a = daNone;
-    TNXWRealPoint p;
-    TNXWPointList::SplitPointLine(pl.Strings(i), a, p);
-    return a;
+    return i >= 0 && i < pl.Count() ? pl.Line(i).Action : daNone;
 }
 
 } // namespace

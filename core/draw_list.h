@@ -383,6 +383,8 @@ private:
     };
     TNXWRealPoint linePoint(int i) const;
     TDrawAction lineActionAt(int i) const;
+    // MakeRXY of line i, from the list's parsed view.
+    RXYCoord lineRXY(int i) const;
     double polygonArea(int s, int e, int n, bool ShowErrors, AreaState &st);
     double circleArea(int s, AreaState &st);
     double rectangleArea(int s, AreaState &st);

@@ -169,20 +169,20 @@ double TNXWCustomDrawList::RoundLength(double x)
 
 TNXWRealPoint TNXWCustomDrawList::linePoint(int i) const
 {
-    TDrawAction a = daNone;
-    TNXWRealPoint p;
-    if (const TNXWPointList *pl = CurrentList())
-        TNXWPointList::SplitPointLine(pl->Strings(i), a, p);
-    return p;
+    const TNXWPointList *pl = CurrentList();
+    return pl && i >= 0 && i < pl->Count() ? pl->Line(i).Point : TNXWRealPoint{};
 }
 
 TDrawAction TNXWCustomDrawList::lineActionAt(int i) const
 {
-    TDrawAction a = daNone;
-    TNXWRealPoint p;
-    if (const TNXWPointList *pl = CurrentList())
-        TNXWPointList::SplitPointLine(pl->Strings(i), a, p);
-    return a;
+    const TNXWPointList *pl = CurrentList();
+    return pl && i >= 0 && i < pl->Count() ? pl->Line(i).Action : daNone;
+}
+
+RXYCoord TNXWCustomDrawList::lineRXY(int i) const
+{
+    const TNXWRealPoint p = linePoint(i);
+    return PointRXY({round4(p.X), round4(p.Y)});
 }
 
 double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
@@ -190,7 +190,7 @@ double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
     const TNXWPointList *pl = CurrentList();
     if (!pl || pl->Count() < 2 || iLine < 1 || iLine >= pl->Count())
         return 0;
-    double len = RoundLength(DualDistance(MakeRXY(pl->Strings(iLine - 1)), MakeRXY(pl->Strings(iLine))));
+    double len = RoundLength(DualDistance(lineRXY(iLine - 1), lineRXY(iLine)));
     if (bNegative)
         len = -len;
     // A length beyond measure shows as 0; the total that sums it reports the error.
@@ -318,9 +318,8 @@ double TNXWCustomDrawList::polygonArea(int s, int e, int n, bool ShowErrors, Are
 
 double TNXWCustomDrawList::circleArea(int s, AreaState &st)
 {
-    const TNXWPointList *pl = CurrentList();
     RCircle c;
-    CircleEquation(1, MakeRXY(pl->Strings(s)), MakeRXY(pl->Strings(s + 1)), MakeRXY(pl->Strings(s + 2)), c);
+    CircleEquation(1, lineRXY(s), lineRXY(s + 1), lineRXY(s + 2), c);
     // Collinear points have no circle; point entry refuses them, a hand-edited text measures 0.
     double a = GetGeoError() == geoNoError ? std::numbers::pi * c.R * c.R : 0;
     if (lineActionAt(s) != daCircle1)
@@ -334,11 +333,10 @@ double TNXWCustomDrawList::circleArea(int s, AreaState &st)
 
 double TNXWCustomDrawList::rectangleArea(int s, AreaState &st)
 {
-    const TNXWPointList *pl = CurrentList();
     TNewPolyArray ring(5);
-    ring[1].Coord = MakeRXY(pl->Strings(s));
-    ring[2].Coord = MakeRXY(pl->Strings(s + 1));
-    ring[3].Coord = MakeRXY(pl->Strings(s + 2));
+    ring[1].Coord = lineRXY(s);
+    ring[2].Coord = lineRXY(s + 1);
+    ring[3].Coord = lineRXY(s + 2);
     ring[4].Coord = ring[1].Coord;
     // The three corners span half the rectangle.
     double a = 2 * AreaPolyN(ring, 4);
@@ -403,7 +401,7 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
                 RCircle c;
                 int k = 1;
                 double start = 0, end = 0, sweep = 0, step = 0;
-                ArcStep(MakeRXY(pl->Strings(i - 2)), MakeRXY(pl->Strings(i - 1)), MakeRXY(pl->Strings(i)), c, k,
+                ArcStep(lineRXY(i - 2), lineRXY(i - 1), lineRXY(i), c, k,
                         start, end, sweep, step);
                 st.extend(linePoint(i));
                 n += k;
@@ -469,10 +467,9 @@ void TNXWCustomDrawList::endRun(int j, int &r)
 
 double TNXWCustomDrawList::arcLength(int k, bool Neg)
 {
-    const TNXWPointList *pl = CurrentList();
-    const RXYCoord p1 = MakeRXY(pl->Strings(k));
-    const RXYCoord p2 = MakeRXY(pl->Strings(k + 1));
-    const RXYCoord p3 = MakeRXY(pl->Strings(k + 2));
+    const RXYCoord p1 = lineRXY(k);
+    const RXYCoord p2 = lineRXY(k + 1);
+    const RXYCoord p3 = lineRXY(k + 2);
     RCircle c;
     int n = 0;
     double t1 = 0, t3 = 0, sweep = 0;
@@ -501,9 +498,8 @@ double TNXWCustomDrawList::arcLength(int k, bool Neg)
 
 double TNXWCustomDrawList::circlePerimeter(int k, bool Neg)
 {
-    const TNXWPointList *pl = CurrentList();
     RCircle c;
-    CircleEquation(1, MakeRXY(pl->Strings(k)), MakeRXY(pl->Strings(k + 1)), MakeRXY(pl->Strings(k + 2)), c);
+    CircleEquation(1, lineRXY(k), lineRXY(k + 1), lineRXY(k + 2), c);
     if (GetGeoError() != geoNoError)
         return 0;
     double len = 0;

@@ -173,8 +173,92 @@ bool TNXWPointList::IsStartAction(TDrawAction Action)
     }
 }
 
+namespace {
+
+// The plain forms the writer produces (an integer action, coordinates of digits, sign, point and exponent) read
+// straight from the characters; anything else is left to the general reader, which gives the same for these.
+bool fastNumber(const char16_t *begin, const char16_t *end, double &value)
+{
+    if (begin == end) {
+        value = 0;
+        return true;
+    }
+    char buf[64];
+    const std::ptrdiff_t n = end - begin;
+    if (n >= static_cast<std::ptrdiff_t>(sizeof buf) || *begin == u'+')
+        return false;
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        const char16_t c = begin[k];
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E'))
+            return false;
+        buf[k] = static_cast<char>(c);
+    }
+    const auto res = std::from_chars(buf, buf + n, value, std::chars_format::general);
+    return res.ec == std::errc() && res.ptr == buf + n && std::isfinite(value);
+}
+
+bool fastAction(const char16_t *begin, const char16_t *end, TDrawAction &action)
+{
+    if (begin == end) {
+        action = daNone;
+        return true;
+    }
+    char buf[20];
+    const std::ptrdiff_t n = end - begin;
+    if (n >= static_cast<std::ptrdiff_t>(sizeof buf))
+        return false;
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        const char16_t c = begin[k];
+        if (!((c >= u'0' && c <= u'9') || (c == u'-' && k == 0)))
+            return false;
+        buf[k] = static_cast<char>(c);
+    }
+    long long v = 0;
+    const auto res = std::from_chars(buf, buf + n, v);
+    if (res.ec != std::errc() || res.ptr != buf + n)
+        return false;
+    action = OrdinalToEnum<TDrawAction>(v, daNone);
+    return true;
+}
+
+bool fastReadLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(Line.utf16());
+    const char16_t *end = p + Line.size();
+    const auto field = [&](const char16_t *&from) {
+        const char16_t *f = from;
+        while (from < end && *from != u',')
+            ++from;
+        const char16_t *fieldEnd = from;
+        if (from < end)
+            ++from;
+        return std::pair{f, fieldEnd};
+    };
+    const auto [a0, a1] = field(p);
+    const auto [x0, x1] = field(p);
+    const auto [y0, y1] = field(p);
+    return fastAction(a0, a1, Action) && fastNumber(x0, x1, Point.X) && fastNumber(y0, y1, Point.Y);
+}
+
+} // namespace
+
+const TPointLines &TNXWPointList::Parsed() const
+{
+    if (fParsedGeneration != Generation() || fParsed.size() != static_cast<std::size_t>(Count())) {
+        fParsed.resize(static_cast<std::size_t>(Count()));
+        for (int i = 0; i < Count(); ++i) {
+            TPointLine &l = fParsed[static_cast<std::size_t>(i)];
+            ReadLine(Strings(i), l.Action, l.Point);
+        }
+        fParsedGeneration = Generation();
+    }
+    return fParsed;
+}
+
 void TNXWPointList::ReadLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point)
 {
+    if (fastReadLine(Line, Action, Point))
+        return;
     QString rest = Line;
     const auto ordinal = TryStrToInt64(SplitComma(rest));
     Action = ordinal ? OrdinalToEnum<TDrawAction>(*ordinal, daNone) : daNone;
@@ -398,9 +482,11 @@ void TNXWPointList::GetMinMax(double &MinX, double &MinY, double &MaxX, double &
     if (Count() == 0)
         return;
     const int saved = fIndex;
+    const TPointLines &lines = Parsed();
     for (int k = 0; k < Count(); ++k) {
-        SetIndex(k);
-        switch (fAction) {
+        const TDrawAction action = lines[static_cast<std::size_t>(k)].Action;
+        const TNXWRealPoint &point = lines[static_cast<std::size_t>(k)].Point;
+        switch (action) {
         case daNone:
         case daAnnotateLine:
         case daAnnotateEnd:
@@ -411,14 +497,12 @@ void TNXWPointList::GetMinMax(double &MinX, double &MinY, double &MaxX, double &
         default:
             break;
         }
-        if (fAction == daCircle3 && k >= 2) {
-            TDrawAction a1, a2;
-            TNXWRealPoint p1, p2;
-            ReadLine(Strings(k - 2), a1, p1);
-            ReadLine(Strings(k - 1), a2, p2);
+        if (action == daCircle3 && k >= 2) {
+            const TNXWRealPoint &p1 = lines[static_cast<std::size_t>(k - 2)].Point;
+            const TNXWRealPoint &p2 = lines[static_cast<std::size_t>(k - 1)].Point;
             TNXWRealPoint centre;
             double radius = 0;
-            if (circleThrough(p1, p2, fRealPoint, centre, radius)) {
+            if (circleThrough(p1, p2, point, centre, radius)) {
                 // Kept as floats: CAD drawings measure in units where a whole number is far too coarse.
                 widen(centre.X - radius, centre.Y - radius, MinX, MinY, MaxX, MaxY);
                 widen(centre.X + radius, centre.Y + radius, MinX, MinY, MaxX, MaxY);
@@ -426,11 +510,14 @@ void TNXWPointList::GetMinMax(double &MinX, double &MinY, double &MaxX, double &
             }
             // Three points on one line make no circle: the point itself still belongs to the extents.
         }
-        widen(fRealPoint.X, fRealPoint.Y, MinX, MinY, MaxX, MaxY);
+        widen(point.X, point.Y, MinX, MinY, MaxX, MaxY);
     }
-    if (saved == -1)
-        fIndex = -1; // Action and RealPoint keep the last line's values
-    else
+    if (saved == -1) {
+        // Action and RealPoint keep the last line's values, as when every line had been made current in turn.
+        fIndex = -1;
+        fAction = lines.back().Action;
+        fRealPoint = lines.back().Point;
+    } else
         SetIndex(std::clamp(saved, 0, Count() - 1));
 }
 

@@ -9,10 +9,20 @@
 
 #include <QString>
 
+#include <vector>
+
 // A bad point or cell index.
 TVXL_DECLARE_EXCEPTION(eCellRefException);
 // A stored takeoff text the draw list cannot read.
 TVXL_DECLARE_EXCEPTION(eDrawListException);
+
+// Action and point of one point line, as the list's reader gives them.
+struct TPointLine
+{
+    TDrawAction Action = daNone;
+    TNXWRealPoint Point;
+};
+using TPointLines = std::vector<TPointLine>;
 
 // The suffix the takeoff window shows after "Point Number: " and the point number.
 QString DrawActionCaption(TDrawAction Action);
@@ -71,6 +81,12 @@ public:
         ReadLine(Line, Action, Point);
     }
 
+    // Every line read as SplitPointLine reads it, in order. The lines stay the truth: the view is read once and
+    // again only after the text changed (painting, measuring and hit testing all read it many times a second).
+    const TPointLines &Parsed() const;
+    // Action and point of line i from the parsed view; i must be a line of the list.
+    const TPointLine &Line(int i) const { return Parsed()[static_cast<std::size_t>(i)]; }
+
     // Copies the lines of another list (and, from a point list, its Action and RealPoint); Index ends at -1 and
     // PointCount at 0.
     void Assign(const TStringList &Source);
@@ -93,6 +109,8 @@ protected:
     int fPointCount = 0;
 
 private:
+    mutable TPointLines fParsed;
+    mutable quint64 fParsedGeneration = 0;
     void deleteLines(int first, int last);
 };
 

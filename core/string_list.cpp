@@ -1,6 +1,14 @@
 #include "core/string_list.h"
 
 #include <algorithm>
+#include <atomic>
+
+void TStringList::changed()
+{
+    // One counter for every list: a list moved into another can never bring a stamp its new owner has seen.
+    static std::atomic<quint64> counter{0};
+    fGeneration = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 QString TStringList::Strings(int index) const
 {
@@ -9,8 +17,10 @@ QString TStringList::Strings(int index) const
 
 void TStringList::SetStrings(int index, const QString &text)
 {
-    if (valid(index))
+    if (valid(index)) {
         fItems[index].text = text;
+        changed();
+    }
 }
 
 TListObject *TStringList::Objects(int index) const
@@ -48,6 +58,7 @@ int TStringList::Add(const QString &text)
 int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> object)
 {
     fItems.push_back(Item{text, std::move(object), 0});
+    changed();
     return Count() - 1;
 }
 
@@ -60,23 +71,29 @@ void TStringList::InsertObject(int index, const QString &text, std::unique_ptr<T
 {
     index = std::clamp(index, 0, Count());
     fItems.insert(fItems.begin() + index, Item{text, std::move(object), 0});
+    changed();
 }
 
 void TStringList::Delete(int index)
 {
-    if (valid(index))
+    if (valid(index)) {
         fItems.erase(fItems.begin() + index);
+        changed();
+    }
 }
 
 void TStringList::Clear()
 {
     fItems.clear();
+    changed();
 }
 
 void TStringList::Exchange(int a, int b)
 {
-    if (valid(a) && valid(b) && a != b)
+    if (valid(a) && valid(b) && a != b) {
         std::swap(fItems[a], fItems[b]);
+        changed();
+    }
 }
 
 void TStringList::Move(int from, int to)
@@ -86,6 +103,7 @@ void TStringList::Move(int from, int to)
     Item item = std::move(fItems[from]);
     fItems.erase(fItems.begin() + from);
     fItems.insert(fItems.begin() + to, std::move(item));
+    changed();
 }
 
 void TStringList::Append(const QStringList &lines)

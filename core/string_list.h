@@ -26,6 +26,9 @@ public:
     TStringList &operator=(TStringList &&) = default;
 
     int Count() const { return static_cast<int>(fItems.size()); }
+    // A stamp that changes whenever a line's text is set, a line is added, removed or moved, or the list is cleared;
+    // no two states of any lists share one. Views parsed from the lines compare it to know they are still true.
+    quint64 Generation() const { return fGeneration; }
     bool IsEmpty() const { return fItems.empty(); }
 
     // Line text; an index out of range reads as the empty text and is ignored on write.
@@ -81,6 +84,9 @@ private:
     };
     bool valid(int index) const { return index >= 0 && index < Count(); }
 
+    void changed();
+
     std::vector<Item> fItems;
     QChar fSeparator = QLatin1Char('=');
+    quint64 fGeneration = 0;
 };

@@ -504,12 +504,11 @@ void TNXWCustomDrawList::DrawCell()
     };
 
     for (int i = 0; i < pl->Count(); ++i) {
-        const QString line = pl->Strings(i);
-        TDrawAction a = daNone;
-        TNXWRealPoint p;
-        TNXWPointList::SplitPointLine(line, a, p);
+        const TPointLine &parsed = pl->Line(i);
+        const TDrawAction a = parsed.Action;
+        const TNXWRealPoint p = parsed.Point;
         if (isAnnotationAction(a)) {
-            annotation += line + QStringLiteral("\r\n");
+            annotation += pl->Strings(i) + QStringLiteral("\r\n");
             continue;
         }
         ++fPointNumber;
@@ -647,14 +646,14 @@ void TNXWCustomDrawList::DrawEditObject()
     std::vector<QPoint> pts;
     pts.reserve(100);
     for (int i = 0; i < edit->Count(); ++i) {
-        const TDrawAction a = edit->getPointAction(i);
-        const TNXWRealPoint p = edit->getPoint(i);
+        const TDrawAction a = edit->Line(i).Action;
+        const TNXWRealPoint p = edit->Line(i).Point;
         if (isAnnotationAction(a))
             continue;
         if (pts.capacity() == pts.size())
             pts.reserve(pts.size() + 100);
         if (a == daArc3 && i >= 2) {
-            const std::vector<QPoint> arc = ArcScreenPoints(edit->getPoint(i - 2), edit->getPoint(i - 1), p);
+            const std::vector<QPoint> arc = ArcScreenPoints(edit->Line(i - 2).Point, edit->Line(i - 1).Point, p);
             pts.insert(pts.end(), arc.begin() + 1, arc.end());
         } else if (a != daArc2) {
             pts.push_back(ScreenPoint(p.X, p.Y));
@@ -665,8 +664,8 @@ void TNXWCustomDrawList::DrawEditObject()
         pts.push_back(pts.front());
     PaintPolyline(pts, LineColor(), LineStyle(), LineWidth(), static_cast<int>(pts.size()), fDrawCanvas, false);
     for (int i = 0; i < edit->Count(); ++i)
-        if (!isAnnotationAction(edit->getPointAction(i)))
-            PaintPointMark(edit->getPoint(i), false);
+        if (!isAnnotationAction(edit->Line(i).Action))
+            PaintPointMark(edit->Line(i).Point, false);
 }
 
 // --- cross-hair -----------------------------------------------------------------------------------------------------
@@ -746,8 +745,9 @@ void TNXWCustomDrawList::TestPoint(double X, double Y)
         return;
     }
     int hit = -1;
-    for (int i = 0; i < pl->Count(); ++i) {
-        const TNXWRealPoint p = linePoint(i);
+    const TPointLines &lines = pl->Parsed();
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const TNXWRealPoint &p = lines[static_cast<std::size_t>(i)].Point;
         if (std::abs(p.X - X) < fSelectRadius && std::abs(p.Y - Y) < fSelectRadius)
             hit = i;
     }
@@ -808,8 +808,9 @@ void TNXWCustomDrawList::TestEditPoint(double X, double Y)
         return;
     }
     int hit = -1;
-    for (int i = 0; i < edit->Count(); ++i) {
-        const TNXWRealPoint p = edit->getPoint(i);
+    const TPointLines &lines = edit->Parsed();
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const TNXWRealPoint &p = lines[static_cast<std::size_t>(i)].Point;
         if (std::abs(p.X - X) < fSelectRadius && std::abs(p.Y - Y) < fSelectRadius)
             hit = i;
     }
