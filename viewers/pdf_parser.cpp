@@ -587,8 +587,13 @@ struct TPDFParser::Interpreter
             e->FTextMode = mode;
             e->FTextRotation = rotation;
         }
-        if (adjustment != 0)
-            TextMove(-adjustment / 1000 * GS.TextSize * th, 0);
+        // The adjustment moves the text matrix only: the line matrix keeps the start of the line, so the next
+        // Td, TD, T*, ' or " goes from there as if the array had not been kerned.
+        if (adjustment != 0) {
+            TPDFMatrix t;
+            t.dx = -adjustment / 1000 * GS.TextSize * th;
+            GS.TM = TPDFMatrix::Multiply(t, GS.TM);
+        }
     }
 
     // --- marked content -----------------------------------------------------------------------------------------
@@ -994,8 +999,13 @@ struct TPDFParser::Interpreter
         case Op::Tf: {
             Need(2, w);
             const std::string &font = NameOp(2, 0, w);
-            GS.TextFont = QLatin1Char('/') + QString::fromLatin1(font.data(), static_cast<qsizetype>(font.size()));
             GS.TextSize = Num(2, 1, w);
+            // The font is loaded from the page's font resources: a name they do not hold selects no font, and text
+            // shown with it gives no entity (its glyphs, and so where it runs, are unknown).
+            if (Resources.Get("Font").Get(font).IsDictionary())
+                GS.TextFont = QLatin1Char('/') + QString::fromLatin1(font.data(), static_cast<qsizetype>(font.size()));
+            else
+                GS.TextFont.clear();
             break;
         }
         case Op::Tm: {

@@ -1,6 +1,8 @@
 #include "viewers/raster_viewer.h"
 
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
+#include "ui/busy_dialog.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -53,9 +55,12 @@ private:
 namespace {
 
 constexpr double kZoomStep = 1.2;
+// Corners a rotation uncovers are filled white whatever colour the caller offers.
+constexpr TColor kWhite = 0xFFFFFF;
 constexpr double kZoomStepBack = 0.8333333333333334;
-// Destination rectangles stay well inside the integer range at any zoom.
-constexpr double kMaxDestExtent = 1 << 30;
+// Destination rectangles stay within half the device range at any zoom, so every point of the page reaches the
+// painter exactly (ToDeviceCoord limits only points off the page).
+constexpr double kMaxDestExtent = kDeviceCoordLimit / 2;
 
 bool isZoomTool(TTool t)
 {
@@ -766,32 +771,48 @@ void TNXWLEADViewer::ReloadDrawing()
         RestoreToFullSize();
 }
 
+bool TNXWLEADViewer::rotateInBusyDialog(int newRotation)
+{
+    // A free angle takes seconds on a large sheet: the busy window shows its progress and keeps the interface
+    // alive, and Cancel stops the turn, leaving the page as it was.
+    TBusyDialog busy(this);
+    busy.SetDialogCaption(QStringLiteral("Deskew/Rotate Drawing"));
+    busy.ScreenCenter = true;
+    busy.SetProgressVisible(true);
+    busy.SetProgressMax(100);
+    busy.SetProgress(0);
+    busy.SetCancelVisible(true);
+    bool rotated = false;
+    busy.OnExecute = [&](void *) {
+        const tvxl::ScopeExit close([&busy] { busy.CloseDialog(); });
+        const tvxl::Temporarily<TNXWLEADProgressEvent> progress(
+            fLEADImage->OnProgress, [&busy](int Percent, bool &Cancel, void *) {
+                busy.SetProgress(Percent);
+                Cancel = busy.Cancelled();
+            });
+        const tvxl::Temporarily<bool> events(fLEADImage->EnableProgressEvent, true);
+        busy.SetStatusMessage(QString());
+        rotated = fLEADImage->RotateBitmap(-newRotation, kWhite);
+    };
+    busy.Execute();
+    return rotated;
+}
+
 void TNXWLEADViewer::doRotate(int newRotation, TColor Color)
 {
     if (!fLEADImage)
         return;
-    constexpr TColor white = 0xFFFFFF;
     bool rotated;
     if (newRotation % 9000 != 0) {
-        // A free angle takes a while on a large sheet: progress keeps the interface alive (never cancels).
-        const TNXWLEADProgressEvent previous = fLEADImage->OnProgress;
-        const bool previousEnabled = fLEADImage->EnableProgressEvent;
-        fLEADImage->OnProgress = [](int, bool &, void *) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
-        fLEADImage->EnableProgressEvent = true;
-        rotated = fLEADImage->RotateBitmap(-newRotation, white);
-        fLEADImage->EnableProgressEvent = previousEnabled;
-        fLEADImage->OnProgress = previous;
+        rotated = rotateInBusyDialog(newRotation);
     } else {
-        const bool previousEnabled = fLEADImage->EnableProgressEvent;
-        fLEADImage->EnableProgressEvent = false;
-        rotated = fLEADImage->RotateBitmap(-newRotation, white);
-        fLEADImage->EnableProgressEvent = previousEnabled;
+        const tvxl::Temporarily<bool> events(fLEADImage->EnableProgressEvent, false);
+        rotated = fLEADImage->RotateBitmap(-newRotation, kWhite);
     }
     fLEADImage->UpdateDrawingBitmap();
     RestoreToFullSize();
-    // The running sum counts only turns that happened: a failed rotation leaves the page and the sum as they were.
+    // The running sum counts only turns that happened: a failed or cancelled rotation leaves the page and the sum
+    // as they were.
     if (rotated)
         fRotation += newRotation;
     TNXWCustomViewer::doRotate(newRotation, Color);
@@ -1102,8 +1123,12 @@ bool TNXWLEADViewer::Error(QString &)
 
 QPoint TNXWLEADViewer::PointDrawingToScreen(const TNXWRealPoint &inPoint) const
 {
-    return QPoint(RoundHalfEven((inPoint.X - fPictureRect.Left) * fZoom) + fDestRect.Left,
-                  RoundHalfEven((inPoint.Y - fPictureRect.Top) * fZoom) + fDestRect.Top);
+    // Rounded before the destination offset is added, as the mapping is defined, but all in double and handed to
+    // int once: a point far off the page (a stored 1e308, or any point at the highest zoom) cannot overflow.
+    const auto axis = [this](double v, int pictureStart, int destStart) {
+        return ToDeviceCoord(std::nearbyint((v - pictureStart) * fZoom) + destStart);
+    };
+    return QPoint(axis(inPoint.X, fPictureRect.Left, fDestRect.Left), axis(inPoint.Y, fPictureRect.Top, fDestRect.Top));
 }
 
 TNXWRealPoint TNXWLEADViewer::PointScreenToDrawing(const QPoint &InPoint) const

@@ -198,6 +198,8 @@ protected:
     void renderPage(const QSize &size);
     // At the end of a pan: the host's takeoffs, left out of the pan's frames, are painted again.
     void resumeTakeoffs();
+    // Turns the page by a free angle in the busy window; false when it failed or was cancelled.
+    bool rotateInBusyDialog(int newRotation);
 
     QWidget *fImagePanel = nullptr;
     TNXWPaintBox *fPaintBox = nullptr;

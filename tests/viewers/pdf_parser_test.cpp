@@ -21,7 +21,22 @@ struct Parsed
     int MaxX = 0, MaxY = 0;
 };
 
-Parsed ParseContent(const QByteArray &content, double dpi = 72, const PdfObject &page = PdfObject(),
+// A letter page whose resources hold the fonts /F1 and /F2: Tf selects only fonts the page has.
+PdfObject FontPage()
+{
+    static const std::shared_ptr<PdfDocument> doc = [] {
+        tvxltest::PdfFixtureWriter w;
+        w.AddPage("", "0 0 612 792",
+                  "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+                  "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>");
+        int code = 0;
+        QString text;
+        return std::shared_ptr<PdfDocument>(PdfDocument::LoadFromMemory(w.Finish(), QByteArray(), &code, &text));
+    }();
+    return doc ? doc->Page(1) : PdfObject();
+}
+
+Parsed ParseContent(const QByteArray &content, double dpi = 72, const PdfObject &page = FontPage(),
                     int layers = 2)
 {
     TPDFParser p;
@@ -234,7 +249,14 @@ TEST(PdfParser, TextAnchors)
         {"two bytes are 8-bit", "BT /F1 10 Tf <FEFF> Tj ET", {QString::fromUtf8("\u00FE\u00FF@0,792")}},
         {"literal strings are 8-bit", "BT /F1 10 Tf (\\376\\377A\\200) Tj ET",
          {QString::fromUtf8("\u00FE\u00FFA\u20AC@0,792")}},
+        {"TJ kerning leaves the line start", "BT /F1 10 Tf 100 700 Td [(A) -1000] TJ 0 -20 Td (B) Tj ET",
+         {"A@100,92", "B@100,112"}},
+        {"next lines after TJ start at the line start",
+         "BT /F1 10 Tf 20 TL 100 700 Td [(A) 500 (B)] TJ T* (C) Tj [(D) -2000] TJ (E) ' ET",
+         {"A@100,92", "B@100,92", "C@100,112", "D@100,112", "E@100,132"}},
         {"no font, no text", "BT (x) Tj ET", {}},
+        {"a font the page lacks selects none", "BT /F1 10 Tf /F9 10 Tf (x) Tj /F2 10 Tf (y) Tj ET", {"y@0,792"}},
+        {"Q gives back the font of the saved state", "BT /F1 10 Tf q /F9 10 Tf (x) Tj Q (y) Tj ET", {"y@0,792"}},
         {"size 0, no text", "BT /F1 0 Tf (x) Tj ET", {}},
     };
     for (const Case &c : cases) {

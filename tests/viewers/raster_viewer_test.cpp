@@ -1,5 +1,8 @@
 #include "viewers/raster_viewer.h"
 
+#include "platform/common/numbers.h"
+#include "ui/busy_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -306,6 +310,96 @@ TEST_F(RasterViewerTest, RotationsSumAndTurnThePage)
     // Writing Rotation stores the number only.
     viewer.SetRotation(0);
     EXPECT_GT(viewer.SizeY(), 1000);
+}
+
+// What a busy window showed while a rotation ran: looked at from the events it lets through.
+struct BusyWindowSeen
+{
+    bool Shown = false;
+    QString Caption;
+    bool ProgressVisible = false;
+    int ProgressMax = 0;
+    bool CancelVisible = false;
+    bool HourGlass = false;
+};
+
+TEST_F(RasterViewerTest, FreeAnglesTurnInTheBusyWindowRightAnglesAtOnce)
+{
+    BusyWindowSeen seen;
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TdlgBusy *>(QApplication::activeModalWidget());
+        if (!form || seen.Shown)
+            return;
+        seen = {true, form->windowTitle(), form->ProgressVisible(), form->ProgressMax(), form->CancelVisible(),
+                form->ImageHourGlass->Animating()};
+    });
+    look.start();
+    viewer.doRotate(9000, 0);
+    EXPECT_FALSE(seen.Shown);
+    EXPECT_EQ(viewer.Rotation(), 9000);
+    viewer.doRotate(4500, 0);
+    look.stop();
+    EXPECT_TRUE(seen.Shown);
+    EXPECT_EQ(seen.Caption, QStringLiteral("Deskew/Rotate Drawing"));
+    EXPECT_TRUE(seen.ProgressVisible);
+    EXPECT_EQ(seen.ProgressMax, 100);
+    EXPECT_TRUE(seen.CancelVisible);
+    EXPECT_TRUE(seen.HourGlass);
+    EXPECT_EQ(viewer.Rotation(), 13500);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The page's own progress handler is the host's again.
+    EXPECT_FALSE(image.OnProgress);
+}
+
+TEST_F(RasterViewerTest, CancelInTheBusyWindowLeavesThePageAsItWas)
+{
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<TdlgBusy *>(QApplication::activeModalWidget()))
+            if (form->btnCancel->isVisible())
+                QTest::mouseClick(form->btnCancel, Qt::LeftButton);
+    });
+    cancel.start();
+    viewer.doRotate(4500, 0);
+    cancel.stop();
+    EXPECT_EQ(viewer.Rotation(), 0);
+    EXPECT_EQ(viewer.SizeX(), 2000);
+    EXPECT_EQ(viewer.SizeY(), 1000);
+    EXPECT_TRUE(viewer.Restored());
+}
+
+TEST_F(RasterViewerTest, PointsFarOffThePageReachTheScreenWithoutOverflow)
+{
+    // Fitted, the page is moved down into the view: a huge coordinate plus that offset once wrapped round.
+    ASSERT_GT(viewer.DestRect().Top, 0);
+    struct Case
+    {
+        TNXWRealPoint p;
+        QPoint expected;
+    } const cases[] = {
+        {{1e308, 1e308}, {kDeviceCoordLimit, kDeviceCoordLimit}},
+        {{-1e308, -1e308}, {-kDeviceCoordLimit, -kDeviceCoordLimit}},
+        {{1e308, -1e308}, {kDeviceCoordLimit, -kDeviceCoordLimit}},
+        {{std::nan(""), 3}, {0, viewer.PointDrawingToScreen({0, 3}).y()}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(viewer.PointDrawingToScreen(c.p), c.expected) << c.p.X << "," << c.p.Y;
+    // At the highest zoom, about the page's far corner, every point of the page still lands exactly.
+    viewer.ZoomCenter(1999, 999, 1e12);
+    ASSERT_NEAR(viewer.Scale(), viewer.MaxZoom(), viewer.MaxZoom() * 0.01);
+    for (const TNXWRealPoint p : {TNXWRealPoint{0, 0}, TNXWRealPoint{1999, 999}, TNXWRealPoint{1000, 17}}) {
+        const QPoint at = viewer.PointDrawingToScreen(p);
+        EXPECT_LT(std::abs(at.x()), kDeviceCoordLimit);
+        EXPECT_LT(std::abs(at.y()), kDeviceCoordLimit);
+        const TNXWRealPoint back = viewer.PointScreenToDrawing(at);
+        EXPECT_NEAR(back.X, p.X, 1e-3);
+        EXPECT_NEAR(back.Y, p.Y, 1e-3);
+    }
+    EXPECT_EQ(viewer.PointDrawingToScreen({1e308, 1e308}), QPoint(kDeviceCoordLimit, kDeviceCoordLimit));
+    EXPECT_EQ(viewer.PointDrawingToScreen({-1e308, -1e308}), QPoint(-kDeviceCoordLimit, -kDeviceCoordLimit));
 }
 
 TEST_F(RasterViewerTest, DrawingInfoLines)
