@@ -193,7 +193,7 @@ QString TNXWVectorImage::ErrorMsg() const
     if (code == kPDFRenderFailed)
         return QStringLiteral("Error rendering image - ") + fRenderError;
     if (code == kPDFNotVector)
-        return QStringLiteral("The PDF has no vector content to show");
+        return QStringLiteral("Error converting TBitmap to Dib");
     return QStringLiteral("PDF Error ") + QString::number(kPDFLoadFailed - code);
 }
 

@@ -331,7 +331,7 @@ TEST_F(VectorImageTest, PageWithoutVectorContentIsRemovedWithItsOwnText)
     EXPECT_FALSE(image.IsVector());
     EXPECT_FALSE(image.LoadPDFFile(file, 1, id));
     EXPECT_EQ(image.LastError(), 100002);
-    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("The PDF has no vector content to show"));
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("Error converting TBitmap to Dib"));
     EXPECT_EQ(lib.DocumentCount(), 0);
 }
 
