@@ -30,7 +30,16 @@ TNXWLEADImage::~TNXWLEADImage() = default;
 bool TNXWLEADImage::result(int code)
 {
     fLastError = code;
+    fErrorDetail.clear();
     return fLastError == imaging::code::Success;
+}
+
+bool TNXWLEADImage::failOpening(int code, const QString &fileName)
+{
+    result(code);
+    if (code == imaging::code::FileOpen || code == imaging::code::FileNotFound)
+        fErrorDetail = FileAccessErrorText(fileName);
+    return false;
 }
 
 imaging::Progress TNXWLEADImage::progressHandler()
@@ -123,6 +132,8 @@ int TNXWLEADImage::ColorCount() const
 
 QString TNXWLEADImage::ErrorMsg() const
 {
+    if (!fErrorDetail.isEmpty())
+        return GetLEADErrorText(fLastError) + QStringLiteral(": ") + fErrorDetail;
     return GetLEADErrorText(fLastError);
 }
 
@@ -181,7 +192,7 @@ bool TNXWLEADImage::LoadFile(const QString &sFileName, int iPage)
     fLoadOptions = TNXWLoadOptions();
     fFileInfo = imaging::FileInfo();
     if (!result(imaging::ReadFileInfo(sFileName, fFileInfo)))
-        return false;
+        return failOpening(fLastError, sFileName);
     return Load(sFileName, fFileInfo.BitsPerPixel, iPage, fFileInfo.TotalPages);
 }
 
@@ -202,7 +213,7 @@ bool TNXWLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
     // The load itself does not report the page count; the one read before stays.
     fFileInfo.TotalPages = pages;
     if (!result(rc))
-        return false;
+        return failOpening(rc, sFileName);
     if (fhBitmap.ViewPerspective() != imaging::TopLeft &&
         !result(imaging::ChangeViewPerspective(fhBitmap, imaging::TopLeft)))
         return false;
@@ -218,7 +229,7 @@ bool TNXWLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
 bool TNXWLEADImage::GetFileInfo(const QString &sName, int)
 {
     fFileInfo = imaging::FileInfo();
-    return result(imaging::ReadFileInfo(sName, fFileInfo));
+    return result(imaging::ReadFileInfo(sName, fFileInfo)) || failOpening(fLastError, sName);
 }
 
 void TNXWLEADImage::UpdateFileInfo(const QString &Filename, int iPage, int iPageCount)

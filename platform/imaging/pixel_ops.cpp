@@ -209,9 +209,12 @@ int TrueColourToIndexed8(const QImage &rgb, QImage &out)
         return rc;
     const Rows dst = RowsOf(idx);
     if (few) {
-        std::sort(exact.begin(), exact.end());
-        idx.setColorTable(exact);
-        ParallelFor(h, 64, [&](int y0, int y1) {
+        // The workers search a plain sorted copy: the colour table shares the list's data with the image, and a
+        // non-const access from several threads would detach it under each of them.
+        std::vector<QRgb> sorted(exact.cbegin(), exact.cend());
+        std::sort(sorted.begin(), sorted.end());
+        idx.setColorTable(QList<QRgb>(sorted.cbegin(), sorted.cend()));
+        ParallelFor(h, 64, [&sorted, &src, &dst, w, alpha](int y0, int y1) {
             QRgb last = 0;
             uint8_t lastIndex = 0;
             bool haveLast = false;
@@ -223,8 +226,8 @@ int TrueColourToIndexed8(const QImage &rgb, QImage &out)
                     if (!haveLast || c != last) {
                         last = c;
                         haveLast = true;
-                        lastIndex = static_cast<uint8_t>(std::lower_bound(exact.begin(), exact.end(), c) -
-                                                         exact.begin());
+                        lastIndex = static_cast<uint8_t>(std::lower_bound(sorted.cbegin(), sorted.cend(), c) -
+                                                         sorted.cbegin());
                     }
                     d[x] = lastIndex;
                 }
