@@ -2,6 +2,8 @@
 
 #include "viewers/imaging_errors.h"
 
+#include "platform/common/scope_guard.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -431,12 +433,12 @@ bool TNXWLEADImage::PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const 
 void TNXWLEADImage::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    fCanvas = &p;
+    // DrawCanvas answers only while this paint runs, however it ends.
+    const tvxl::Temporarily<QPainter *> canvas(fCanvas, &p);
     const int bw = BitmapWidth(), bh = BitmapHeight();
     if (bw <= 0 || bh <= 0 || width() <= 0 || height() <= 0 || fDrawingBitmap.isNull()) {
         // An empty image has no aspect to keep: the background only.
         p.fillRect(event->rect(), fColor);
-        fCanvas = nullptr;
         return;
     }
     TRect dest = Rect(0, 0, width(), height());
@@ -446,7 +448,6 @@ void TNXWLEADImage::paintEvent(QPaintEvent *event)
         dest.Bottom = dest.Top + static_cast<int>(std::trunc(static_cast<double>(width()) * bh / bw));
     const QRect clip = event->rect();
     PaintCanvas(p, Rect(0, 0, bw - 1, bh - 1), dest, Rect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1));
-    fCanvas = nullptr;
 }
 
 void TNXWLEADImage::UpdateDPI(int DPIX, int DPIY)

@@ -21,6 +21,10 @@ class QPainter;
 
 namespace imaging {
 
+namespace detail {
+struct Rows;
+}
+
 // Return codes. Every operation below answers one of these (or another negative kit code).
 namespace code {
 constexpr int Failure = 0;
@@ -179,6 +183,8 @@ public:
 private:
     struct Pyramid;
     void preparePage(const QImage &page);
+    const QImage *levelFor(double zoom, double &levelScale);
+    detail::Rows targetRows(QPainter &painter, int x0, int y0, int width, int height, bool &direct);
     std::unique_ptr<Pyramid> fPyramid;
     QImage fScratch; // where a paint that cannot write to its device renders, kept for the next one
 };

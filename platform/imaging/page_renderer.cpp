@@ -243,6 +243,192 @@ void PageRenderer::Prepare(const QImage &page)
     }
 }
 
+namespace {
+
+// The screen pixels one paint fills, and where their left/top edges lie on the page.
+struct Frame
+{
+    int X0 = 0, Y0 = 0, outW = 0, outH = 0;
+    double ax = 0, ay = 0;       // page coordinates of the first screen pixel's left and top edges
+    double stepX = 1, stepY = 1; // page pixels per screen pixel
+    double zoom = 1;
+};
+
+// Screen area that shows page pixels: the destination, the clip, the device and the page's own extent on screen.
+bool frameOf(const QPainter &painter, int W, int H, const QRectF &source, const QRectF &dest, const QRect &clip,
+             Frame &f)
+{
+    const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
+    const QRectF pageOnScreen(dest.left() + (0 - source.left()) * kx, dest.top() + (0 - source.top()) * ky, W * kx,
+                              H * ky);
+    QRectF area = dest.intersected(QRectF(clip)).intersected(pageOnScreen);
+    if (const QPaintDevice *dev = painter.device())
+        area = area.intersected(painter.transform().inverted().mapRect(QRectF(0, 0, dev->width(), dev->height())));
+    f.X0 = static_cast<int>(std::ceil(area.left() - 0.5));
+    f.Y0 = static_cast<int>(std::ceil(area.top() - 0.5));
+    const int X1 = static_cast<int>(std::ceil(area.right() - 0.5));
+    const int Y1 = static_cast<int>(std::ceil(area.bottom() - 0.5));
+    if (X1 <= f.X0 || Y1 <= f.Y0)
+        return false;
+    f.outW = X1 - f.X0;
+    f.outH = Y1 - f.Y0;
+    f.ax = (f.X0 - dest.left()) / kx + source.left();
+    f.stepX = 1 / kx;
+    f.ay = (f.Y0 - dest.top()) / ky + source.top();
+    f.stepY = 1 / ky;
+    f.zoom = std::min(kx, ky);
+    return true;
+}
+
+// What the samplers read: the rows of one level and how their bytes are turned into screen colours.
+struct SourceRows
+{
+    ConstRows rows;
+    bool grey = false;     // one byte a pixel, a grey level (through the table when indexed)
+    bool indexed = false;  // bytes are palette indices
+    bool rgb = false;      // four bytes a pixel
+    const std::array<uint8_t, 256> *lut = nullptr;
+    const QList<QRgb> *palette = nullptr;
+};
+
+// Enlarged or 1:1: every screen pixel is one page pixel, looked up through a table of finished screen colours.
+void paintNearest(const SourceRows &s, const Frame &f, const std::vector<Tap> &tx, const std::vector<Tap> &ty,
+                  const Rows &dst)
+{
+    std::array<QRgb, 256> colourOf{};
+    if (!s.rgb)
+        for (int v = 0; v < 256; ++v) {
+            const size_t i = static_cast<size_t>(v);
+            const QRgb c = s.indexed ? (s.grey ? qRgb((*s.lut)[i], (*s.lut)[i], (*s.lut)[i]) : (*s.palette)[v])
+                                     : qRgb(v, v, v);
+            colourOf[i] = 0xff000000u | c;
+        }
+    const int outW = f.outW;
+    std::vector<int> column(static_cast<size_t>(outW));
+    for (int x = 0; x < outW; ++x)
+        column[static_cast<size_t>(x)] = tx[static_cast<size_t>(x)].first;
+    ParallelFor(f.outH, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
+            // Rows of the same page row (most of them when zoomed in) are copies of the one before.
+            if (y > y0 && ty[static_cast<size_t>(y)].first == ty[static_cast<size_t>(y - 1)].first) {
+                std::memcpy(d, dst.row(y - 1), static_cast<size_t>(outW) * 4);
+                continue;
+            }
+            const uchar *r = s.rows.row(ty[static_cast<size_t>(y)].first);
+            if (s.rgb) {
+                const QRgb *q = reinterpret_cast<const QRgb *>(r);
+                for (int x = 0; x < outW; ++x)
+                    d[x] = 0xff000000u | q[column[static_cast<size_t>(x)]];
+            } else {
+                for (int x = 0; x < outW; ++x)
+                    d[x] = colourOf[r[column[static_cast<size_t>(x)]]];
+            }
+        }
+    });
+}
+
+// One screen pixel of a grey source: the weighted sum of the source pixels under it.
+inline QRgb greyAverage(const SourceRows &s, const Tap &rx, const Tap &ry)
+{
+    int acc = 0;
+    for (int j = 0; j < ry.count; ++j) {
+        const uchar *r = s.rows.row(ry.first + j);
+        int rowAcc = 0;
+        for (int i = 0; i < rx.count; ++i) {
+            const uchar v = r[rx.first + i];
+            rowAcc += (s.indexed ? (*s.lut)[v] : v) * rx.w[static_cast<size_t>(i)];
+        }
+        acc += rowAcc * ry.w[static_cast<size_t>(j)];
+    }
+    const uint32_t g = static_cast<uint32_t>((acc + 32768) >> 16);
+    return 0xff000000u | (g * 0x010101u);
+}
+
+inline QRgb colourAverage(const SourceRows &s, const Tap &rx, const Tap &ry)
+{
+    int ar = 0, ag = 0, ab = 0;
+    for (int j = 0; j < ry.count; ++j) {
+        const uchar *r = s.rows.row(ry.first + j);
+        int rr = 0, rg = 0, rb = 0;
+        for (int i = 0; i < rx.count; ++i) {
+            const QRgb c = s.indexed ? (*s.palette)[r[rx.first + i]] : reinterpret_cast<const QRgb *>(r)[rx.first + i];
+            const int wgt = rx.w[static_cast<size_t>(i)];
+            rr += qRed(c) * wgt;
+            rg += qGreen(c) * wgt;
+            rb += qBlue(c) * wgt;
+        }
+        const int wy = ry.w[static_cast<size_t>(j)];
+        ar += rr * wy;
+        ag += rg * wy;
+        ab += rb * wy;
+    }
+    return qRgb((ar + 32768) >> 16, (ag + 32768) >> 16, (ab + 32768) >> 16);
+}
+
+// Reduced: every screen pixel is the area-weighted average of the level pixels under it.
+void paintAveraged(const SourceRows &s, const Frame &f, const std::vector<Tap> &tx, const std::vector<Tap> &ty,
+                   const Rows &dst)
+{
+    const bool grey = s.grey && !s.rgb;
+    ParallelFor(f.outH, 24, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Tap &ry = ty[static_cast<size_t>(y)];
+            QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
+            for (int x = 0; x < f.outW; ++x)
+                d[x] = grey ? greyAverage(s, tx[static_cast<size_t>(x)], ry)
+                            : colourAverage(s, tx[static_cast<size_t>(x)], ry);
+        }
+    });
+}
+
+} // namespace
+
+// The reduced copy to paint from at `zoom`, built now when it is missing; the base when nothing smaller helps.
+// `f` gets the level's pixels per page pixel.
+const QImage *PageRenderer::levelFor(double zoom, double &f)
+{
+    Pyramid &p = *fPyramid;
+    f = 1;
+    if (zoom >= 1)
+        return &p.base;
+    const int level = std::min(30, static_cast<int>(std::floor(std::log2(1 / zoom) + 1e-9)));
+    while (static_cast<int>(p.levels.size()) < level) {
+        const QImage &from = p.levels.empty() ? p.base : p.levels.back();
+        if (from.width() <= 1 && from.height() <= 1)
+            break;
+        QImage next = halve(from, p.grey, &p.greyLut, &p.palette);
+        if (next.isNull())
+            break;
+        p.levels.push_back(next);
+    }
+    const int use = std::min(level, static_cast<int>(p.levels.size()));
+    if (use <= 0)
+        return &p.base;
+    f = std::ldexp(1.0, -use);
+    return &p.levels[static_cast<size_t>(use - 1)];
+}
+
+// Where the screen pixels go: straight into the device when it is a 32-bit image painted without transformation,
+// clipping or blending (the viewers' back buffers); otherwise into a scratch image kept between paints, so a paint
+// neither copies a screenful twice nor touches freshly allocated memory. Null rows when no scratch could be had.
+Rows PageRenderer::targetRows(QPainter &painter, int X0, int Y0, int outW, int outH, bool &direct)
+{
+    QImage *device = directTarget(painter);
+    direct = device != nullptr;
+    if (device) {
+        const QPoint shift = painter.transform().map(QPoint(0, 0));
+        const Rows whole = RowsOf(*device);
+        return {whole.row(Y0 + shift.y()) + static_cast<qsizetype>(X0 + shift.x()) * 4, whole.bpl};
+    }
+    if (fScratch.width() < outW || fScratch.height() < outH) {
+        if (Allocate(fScratch, std::max(outW, fScratch.width()), std::max(outH, fScratch.height()),
+                     QImage::Format_RGB32) != code::Success)
+            return {};
+    }
+    return RowsOf(fScratch);
+}
+
 void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &source, const QRectF &dest,
                          const QRect &clip)
 {
@@ -251,158 +437,40 @@ void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &so
     preparePage(page);
     if (!fPyramid || fPyramid->base.isNull())
         return;
-    Pyramid &p = *fPyramid;
-    const int W = p.base.width(), H = p.base.height();
-    const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
-
-    // Screen area that shows page pixels: the destination, the clip, and the page's own extent on screen.
-    const QRectF pageOnScreen(dest.left() + (0 - source.left()) * kx, dest.top() + (0 - source.top()) * ky, W * kx,
-                              H * ky);
-    QRectF area = dest.intersected(QRectF(clip)).intersected(pageOnScreen);
-    if (const QPaintDevice *dev = painter.device())
-        area = area.intersected(painter.transform().inverted().mapRect(QRectF(0, 0, dev->width(), dev->height())));
-    const int X0 = static_cast<int>(std::ceil(area.left() - 0.5)), X1 = static_cast<int>(std::ceil(area.right() - 0.5));
-    const int Y0 = static_cast<int>(std::ceil(area.top() - 0.5)), Y1 = static_cast<int>(std::ceil(area.bottom() - 0.5));
-    if (X1 <= X0 || Y1 <= Y0)
+    Frame fr;
+    if (!frameOf(painter, fPyramid->base.width(), fPyramid->base.height(), source, dest, clip, fr))
         return;
-    const int outW = X1 - X0, outH = Y1 - Y0;
 
-    // Page coordinates of the left/top edge of the first screen pixel, and page pixels per screen pixel.
-    const double ax = (X0 - dest.left()) / kx + source.left(), stepX = 1 / kx;
-    const double ay = (Y0 - dest.top()) / ky + source.top(), stepY = 1 / ky;
-    const double zoom = std::min(kx, ky);
-
-    const QImage *img = &p.base;
     double f = 1; // level pixels per page pixel
-    bool useLut = p.base.format() == QImage::Format_Indexed8;
-    if (zoom < 1) {
-        const int level = std::min(30, static_cast<int>(std::floor(std::log2(1 / zoom) + 1e-9)));
-        while (static_cast<int>(p.levels.size()) < level) {
-            const QImage &from = p.levels.empty() ? p.base : p.levels.back();
-            if (from.width() <= 1 && from.height() <= 1)
-                break;
-            QImage next = halve(from, p.grey, &p.greyLut, &p.palette);
-            if (next.isNull())
-                break;
-            p.levels.push_back(next);
-        }
-        const int use = std::min(level, static_cast<int>(p.levels.size()));
-        if (use > 0) {
-            img = &p.levels[static_cast<size_t>(use - 1)];
-            useLut = false;
-            f = std::ldexp(1.0, -use);
-        }
-    }
-    const int LW = img->width(), LH = img->height();
+    const QImage *img = levelFor(fr.zoom, f);
+    const Pyramid &p = *fPyramid;
+    SourceRows s;
+    s.rows = ConstRowsOf(*img);
+    s.rgb = img->depth() == 32;
+    s.grey = p.grey;
+    s.indexed = img == &p.base && p.base.format() == QImage::Format_Indexed8;
+    s.lut = &p.greyLut;
+    s.palette = &p.palette;
+
     // Level pixel i covers page pixels [i / f, (i + 1) / f); a level rounds its size up, so its last pixel may
     // reach past the page, holding the average of the page pixels it does cover.
-    const double sx = f, sy = f;
-    const std::vector<Tap> tx = zoom >= 1 ? nearestTaps(outW, ax, stepX, LW) : areaTaps(outW, ax * sx, stepX * sx, LW);
-    const std::vector<Tap> ty = zoom >= 1 ? nearestTaps(outH, ay, stepY, LH) : areaTaps(outH, ay * sy, stepY * sy, LH);
+    const int LW = img->width(), LH = img->height();
+    const bool enlarged = fr.zoom >= 1;
+    const std::vector<Tap> tx = enlarged ? nearestTaps(fr.outW, fr.ax, fr.stepX, LW)
+                                         : areaTaps(fr.outW, fr.ax * f, fr.stepX * f, LW);
+    const std::vector<Tap> ty = enlarged ? nearestTaps(fr.outH, fr.ay, fr.stepY, LH)
+                                         : areaTaps(fr.outH, fr.ay * f, fr.stepY * f, LH);
 
-    // Screen pixels go straight into the device when it is a 32-bit image painted without transformation,
-    // clipping or blending (the viewers' back buffers); otherwise into a scratch image kept between paints, so a
-    // paint neither copies a screenful twice nor touches freshly allocated memory.
-    Rows dst;
-    QImage *direct = directTarget(painter);
-    if (direct) {
-        const QPoint shift = painter.transform().map(QPoint(0, 0));
-        Rows whole = RowsOf(*direct);
-        dst = {whole.row(Y0 + shift.y()) + static_cast<qsizetype>(X0 + shift.x()) * 4, whole.bpl};
-    } else {
-        if (fScratch.width() < outW || fScratch.height() < outH) {
-            if (Allocate(fScratch, std::max(outW, fScratch.width()), std::max(outH, fScratch.height()),
-                         QImage::Format_RGB32) != code::Success)
-                return;
-        }
-        dst = RowsOf(fScratch);
-    }
-    const ConstRows src = ConstRowsOf(*img);
-    const bool grey = p.grey;
-    const bool indexedBase = useLut;
-    const std::array<uint8_t, 256> &lut = p.greyLut;
-    const QList<QRgb> &palette = p.palette;
-    const bool rgbSource = img->depth() == 32;
-
-    if (zoom >= 1) {
-        // Enlarged: every screen pixel is one page pixel, looked up through a table of finished screen colours.
-        std::array<QRgb, 256> colourOf{};
-        if (!rgbSource)
-            for (int v = 0; v < 256; ++v) {
-                const QRgb c = indexedBase ? (grey ? qRgb(lut[static_cast<size_t>(v)], lut[static_cast<size_t>(v)],
-                                                          lut[static_cast<size_t>(v)])
-                                                   : palette[v])
-                                           : qRgb(v, v, v);
-                colourOf[static_cast<size_t>(v)] = 0xff000000u | c;
-            }
-        std::vector<int> column(static_cast<size_t>(outW));
-        for (int x = 0; x < outW; ++x)
-            column[static_cast<size_t>(x)] = tx[static_cast<size_t>(x)].first;
-        ParallelFor(outH, 64, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
-                // Rows of the same page row (most of them when zoomed in) are copies of the one before.
-                if (y > y0 && ty[static_cast<size_t>(y)].first == ty[static_cast<size_t>(y - 1)].first) {
-                    std::memcpy(d, dst.row(y - 1), static_cast<size_t>(outW) * 4);
-                    continue;
-                }
-                const uchar *r = src.row(ty[static_cast<size_t>(y)].first);
-                if (rgbSource) {
-                    const QRgb *q = reinterpret_cast<const QRgb *>(r);
-                    for (int x = 0; x < outW; ++x)
-                        d[x] = 0xff000000u | q[column[static_cast<size_t>(x)]];
-                } else {
-                    for (int x = 0; x < outW; ++x)
-                        d[x] = colourOf[r[column[static_cast<size_t>(x)]]];
-                }
-            }
-        });
-    } else {
-        ParallelFor(outH, 24, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const Tap &ry = ty[static_cast<size_t>(y)];
-                QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
-                for (int x = 0; x < outW; ++x) {
-                    const Tap &rx = tx[static_cast<size_t>(x)];
-                    if (grey && !rgbSource) {
-                        int acc = 0;
-                        for (int j = 0; j < ry.count; ++j) {
-                            const uchar *r = src.row(ry.first + j);
-                            int rowAcc = 0;
-                            for (int i = 0; i < rx.count; ++i) {
-                                const uchar v = r[rx.first + i];
-                                rowAcc += (indexedBase ? lut[v] : v) * rx.w[static_cast<size_t>(i)];
-                            }
-                            acc += rowAcc * ry.w[static_cast<size_t>(j)];
-                        }
-                        const uint32_t g = static_cast<uint32_t>((acc + 32768) >> 16);
-                        d[x] = 0xff000000u | (g * 0x010101u);
-                    } else {
-                        int ar = 0, ag = 0, ab = 0;
-                        for (int j = 0; j < ry.count; ++j) {
-                            const uchar *r = src.row(ry.first + j);
-                            int rr = 0, rg = 0, rb = 0;
-                            for (int i = 0; i < rx.count; ++i) {
-                                const QRgb c = indexedBase ? palette[r[rx.first + i]]
-                                                           : reinterpret_cast<const QRgb *>(r)[rx.first + i];
-                                const int wgt = rx.w[static_cast<size_t>(i)];
-                                rr += qRed(c) * wgt;
-                                rg += qGreen(c) * wgt;
-                                rb += qBlue(c) * wgt;
-                            }
-                            const int wy = ry.w[static_cast<size_t>(j)];
-                            ar += rr * wy;
-                            ag += rg * wy;
-                            ab += rb * wy;
-                        }
-                        d[x] = qRgb((ar + 32768) >> 16, (ag + 32768) >> 16, (ab + 32768) >> 16);
-                    }
-                }
-            }
-        });
-    }
+    bool direct = false;
+    const Rows dst = targetRows(painter, fr.X0, fr.Y0, fr.outW, fr.outH, direct);
+    if (!dst.bits)
+        return;
+    if (enlarged)
+        paintNearest(s, fr, tx, ty, dst);
+    else
+        paintAveraged(s, fr, tx, ty, dst);
     if (!direct)
-        painter.drawImage(QPoint(X0, Y0), fScratch, QRect(0, 0, outW, outH));
+        painter.drawImage(QPoint(fr.X0, fr.Y0), fScratch, QRect(0, 0, fr.outW, fr.outH));
 }
 
 } // namespace imaging
