@@ -94,28 +94,12 @@ bool decodeWithLibtiff(const QString &path, std::vector<uint8_t> &out)
     return ok;
 }
 
-// Plain libtiff's decoding of the sheet, mean of three as for the load: wall-clock and process CPU seconds.
+// Plain libtiff's decoding of the sheet: wall-clock and process CPU seconds.
 struct Cost
 {
     double Wall = 0;
     double Cpu = 0;
 };
-Cost libtiffCost(int which)
-{
-    Cost sum;
-    for (int i = 0; i < 3; ++i) {
-        std::vector<uint8_t> buffer; // a fresh buffer, as a load has to allocate its page
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = processCpuSeconds();
-        if (!decodeWithLibtiff(largeSheet(which), buffer))
-            return Cost{};
-        sum.Cpu += processCpuSeconds() - cpu0;
-        sum.Wall += t.nsecsElapsed() / 1e9;
-    }
-    return Cost{sum.Wall / 3, sum.Cpu / 3};
-}
-
 void BM_LibtiffDecode(benchmark::State &state)
 {
     std::vector<uint8_t> buffer;
@@ -160,10 +144,23 @@ struct ShownViewer
 void BM_LoadToFittedPage(benchmark::State &state)
 {
     const int which = static_cast<int>(state.range(0));
-    double total = 0, totalCpu = 0;
+    double total = 0, totalCpu = 0, plainWall = 0, plainCpu = 0;
     qint64 peakExtra = 0, held = 0, pageBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The anchor alternates with the load, so both meet the same machine.
+        {
+            std::vector<uint8_t> buffer;
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = processCpuSeconds();
+            if (!decodeWithLibtiff(largeSheet(which), buffer)) {
+                state.SkipWithError("libtiff could not decode the sheet");
+                return;
+            }
+            plainCpu += processCpuSeconds() - cpu0;
+            plainWall += t.nsecsElapsed() / 1e9;
+        }
         QCoreApplication::processEvents();
         auto shown = std::make_unique<ShownViewer>(QSize(1920, 1080));
         const Memory before = memoryNow();
@@ -186,9 +183,8 @@ void BM_LoadToFittedPage(benchmark::State &state)
         shown.reset();
         state.ResumeTiming();
     }
-    // The anchor is measured right after, in the same run, alternating with nothing else.
-    const Cost plain = libtiffCost(which);
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const Cost plain{plainWall / n, plainCpu / n};
     state.counters["vs_libtiff"] = plain.Wall > 0 ? total / n / plain.Wall : 0;
     state.counters["libtiff_ms"] = plain.Wall * 1000;
     state.counters["cpu_vs_libtiff"] = plain.Cpu > 0 ? totalCpu / n / plain.Cpu : 0;

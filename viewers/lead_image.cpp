@@ -365,8 +365,9 @@ bool TNXWLEADImage::LEADToBitmap(QImage &ABitmap)
 {
     if (!fhBitmap.IsAllocated())
         return false;
-    // The viewers paint 8-bit pages directly, so the drawing bitmap shares the page's pixels.
-    ABitmap = fhBitmap.Image();
+    // The viewers paint 8-bit pages directly, so the drawing bitmap shares the page's pixels; a bilevel page is
+    // painted from its bits, never expanded for the screen.
+    ABitmap = fhBitmap.DisplayImage();
     return result(imaging::code::Success);
 }
 
@@ -405,11 +406,12 @@ bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const 
         return false;
     const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
     const QRect clip = dest.toAlignedRect();
-    if (fhBitmap.Image().cacheKey() == fDrawingBitmap.cacheKey()) {
-        fRenderer.Paint(hDevContext, fhBitmap.Image(), src, dest, clip);
+    const QImage &page = fhBitmap.DisplayImage();
+    if (page.cacheKey() == fDrawingBitmap.cacheKey()) {
+        fRenderer.Paint(hDevContext, page, src, dest, clip);
     } else {
         imaging::PageRenderer once;
-        once.Paint(hDevContext, fhBitmap.Image(), src, dest, clip);
+        once.Paint(hDevContext, page, src, dest, clip);
     }
     return result(imaging::code::Success);
 }
@@ -505,10 +507,19 @@ void TNXWLEADImage::PrepareDisplay()
 
 qint64 TNXWLEADImage::MemoryUsed() const
 {
-    qint64 n = fhBitmap.Image().sizeInBytes() + fRenderer.MemoryUsed();
-    if (fDrawingBitmap.cacheKey() != fhBitmap.Image().cacheKey())
+    // What is held, never what asking would make: a packed page counts its bits (and its expansion only once a
+    // caller has made it).
+    const auto held = [](const imaging::Bitmap &b) {
+        qint64 bytes = b.DisplayImage().sizeInBytes();
+        if (b.IsPacked() && b.IsExpanded())
+            bytes += b.Image().sizeInBytes();
+        return bytes;
+    };
+    const qint64 page = fhBitmap.DisplayImage().cacheKey();
+    qint64 n = held(fhBitmap) + fRenderer.MemoryUsed();
+    if (fDrawingBitmap.cacheKey() != page)
         n += fDrawingBitmap.sizeInBytes();
-    if (fhBackupBitmap.Image().cacheKey() != fhBitmap.Image().cacheKey())
-        n += fhBackupBitmap.Image().sizeInBytes();
+    if (fhBackupBitmap.DisplayImage().cacheKey() != page)
+        n += held(fhBackupBitmap);
     return n;
 }

@@ -1,8 +1,14 @@
 // The display path. A plan sheet is far larger than any screen, so a paint never touches the whole page: it works
 // out which screen pixels show the page, picks the reduced copy whose pixels are just smaller than the screen's
-// (each copy halves the one before, averaging 2 x 2 pixels), and gives every screen pixel the area-weighted average
-// of the copy's pixels under it. That is what a halftone stretch does, and it keeps a one-pixel line visible as grey
-// at any zoom. Enlarged views take the nearest page pixel, so line work stays crisp where the estimator clicks.
+// (the page averaged over blocks of 2^k x 2^k pixels), and gives every screen pixel the area-weighted average of the
+// copy's pixels under it. That is what a halftone stretch does, and it keeps a one-pixel line visible as grey at
+// any zoom. Enlarged views take the nearest page pixel, so line work stays crisp where the estimator clicks.
+//
+// Reduced copies are built only for the zooms a paint asks for, each from the nearest finer copy already built (or
+// the page), in one pass of branch-free block sums over bands of rows on the imaging layer's threads. A 1-bit page
+// is never expanded: its copies count set bits per block, and the few page rows an enlarged paint shows are
+// expanded as it reads them. Pages of other forms (RGB888, ARGB32, a colour palette) are read the same way, a row
+// at a time, so no page-sized converted copy is ever made for the display.
 
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/parallel.h"
@@ -14,20 +20,33 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imaging {
 
 using namespace detail;
 
+namespace {
+
+// How the page holds its pixels.
+enum class BaseKind { Grey8, Rgb32, Mono, Indexed, Rgb888, Argb32 };
+
+} // namespace
+
 struct PageRenderer::Pyramid
 {
     qint64 key = 0;
-    QImage base; // the page in a form the sampler reads: Grayscale8, Indexed8 or RGB32
-    bool grey = false;
-    std::array<uint8_t, 256> greyLut{}; // Indexed8 with a grey palette
-    QList<QRgb> palette;               // Indexed8 in colour
-    std::vector<QImage> levels;        // levels[i] is the page reduced by 2^(i+1): Grayscale8 or RGB32
+    QImage base; // the page itself, shared; pages of rarer forms converted once to ARGB32
+    BaseKind kind = BaseKind::Grey8;
+    bool grey = false;                   // shown in grey levels; reduced copies are then Grayscale8, else RGB32
+    std::array<uint8_t, 256> greyLut{};  // Mono and Indexed in grey: the grey level of a bit or an index
+    std::array<QRgb, 256> colours{};     // Mono and Indexed in colour: the opaque colour of a bit or an index
+    std::vector<QImage> levels;          // levels[i]: the page reduced by 2^(i+1); null until a paint needs it
 };
 
 namespace {
@@ -87,55 +106,6 @@ std::vector<Tap> nearestTaps(int n, double a, double step, int size)
     return taps;
 }
 
-QImage halve(const QImage &in, bool grey, const std::array<uint8_t, 256> *lut, const QList<QRgb> *palette)
-{
-    const int w = in.width(), h = in.height();
-    const int ow = (w + 1) / 2, oh = (h + 1) / 2;
-    QImage out;
-    if (Allocate(out, ow, oh, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32) != code::Success)
-        return {};
-    const ConstRows src = ConstRowsOf(in);
-    const Rows dst = RowsOf(out);
-    const bool indexed = in.format() == QImage::Format_Indexed8;
-    ParallelFor(oh, 32, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const int sy0 = 2 * y, sy1 = std::min(h - 1, 2 * y + 1);
-            const uchar *r0 = src.row(sy0), *r1 = src.row(sy1);
-            uchar *d = dst.row(y);
-            for (int x = 0; x < ow; ++x) {
-                const int sx0 = 2 * x, sx1 = std::min(w - 1, 2 * x + 1);
-                if (grey) {
-                    if (indexed)
-                        d[x] = static_cast<uchar>(((*lut)[r0[sx0]] + (*lut)[r0[sx1]] + (*lut)[r1[sx0]] +
-                                                   (*lut)[r1[sx1]] + 2) >> 2);
-                    else
-                        d[x] = static_cast<uchar>((r0[sx0] + r0[sx1] + r1[sx0] + r1[sx1] + 2) >> 2);
-                } else {
-                    QRgb p[4];
-                    if (indexed) {
-                        p[0] = (*palette)[r0[sx0]];
-                        p[1] = (*palette)[r0[sx1]];
-                        p[2] = (*palette)[r1[sx0]];
-                        p[3] = (*palette)[r1[sx1]];
-                    } else {
-                        const QRgb *q0 = reinterpret_cast<const QRgb *>(r0);
-                        const QRgb *q1 = reinterpret_cast<const QRgb *>(r1);
-                        p[0] = q0[sx0];
-                        p[1] = q0[sx1];
-                        p[2] = q1[sx0];
-                        p[3] = q1[sx1];
-                    }
-                    const int r = (qRed(p[0]) + qRed(p[1]) + qRed(p[2]) + qRed(p[3]) + 2) >> 2;
-                    const int g = (qGreen(p[0]) + qGreen(p[1]) + qGreen(p[2]) + qGreen(p[3]) + 2) >> 2;
-                    const int b = (qBlue(p[0]) + qBlue(p[1]) + qBlue(p[2]) + qBlue(p[3]) + 2) >> 2;
-                    reinterpret_cast<QRgb *>(d)[x] = qRgb(r, g, b);
-                }
-            }
-        }
-    });
-    return out;
-}
-
 // The device's image when a paint may write its pixels directly: a 32-bit image, a painter that only shifts,
 // no clip, plain source-over (the rows written are opaque, so blending would change nothing).
 QImage *directTarget(QPainter &painter)
@@ -156,94 +126,234 @@ QImage *directTarget(QPainter &painter)
     return image;
 }
 
-} // namespace
 
-PageRenderer::PageRenderer() = default;
-PageRenderer::~PageRenderer() = default;
-
-void PageRenderer::Clear()
+// A colour composed over white, so transparent parts of a page read as paper.
+inline QRgb overWhite(QRgb c)
 {
-    fPyramid.reset();
-    fScratch = QImage();
+    const uint32_t a = qAlpha(c);
+    if (a == 255)
+        return c;
+    const auto mix = [a](uint32_t v) { return (v * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(static_cast<int>(mix(qRed(c))), static_cast<int>(mix(qGreen(c))), static_cast<int>(mix(qBlue(c))));
 }
 
-qint64 PageRenderer::MemoryUsed() const
+// Rows of the page as the samplers want them: grey bytes (grey pages) or opaque RGB32 words. A page that holds
+// its pixels otherwise has the columns asked for converted into the caller's buffer, a row at a time.
+class BaseRows
 {
-    if (!fPyramid)
-        return 0;
-    qint64 n = 0;
-    for (const QImage &l : fPyramid->levels)
-        n += l.sizeInBytes();
-    return n;
-}
-
-void PageRenderer::preparePage(const QImage &page)
-{
-    if (page.isNull()) {
-        fPyramid.reset();
-        return;
-    }
-    // The page as the sampler reads it; converted once per page only when it is in none of those forms.
-    if (!fPyramid || fPyramid->key != page.cacheKey() || fPyramid->base.isNull()) {
-        auto p = std::make_unique<Pyramid>();
-        p->key = page.cacheKey();
-        switch (page.format()) {
-        case QImage::Format_Grayscale8:
-            p->base = page;
-            p->grey = true;
-            break;
-        case QImage::Format_Indexed8:
-            p->base = page;
-            p->palette = page.colorTable();
-            while (p->palette.size() < 256)
-                p->palette.append(qRgb(255, 255, 255));
-            p->grey = PaletteIsGrey(p->palette);
-            for (int i = 0; i < 256; ++i)
-                p->greyLut[static_cast<size_t>(i)] = static_cast<uint8_t>(qRed(p->palette[i]));
-            break;
-        case QImage::Format_RGB32:
-            p->base = page;
-            break;
-        case QImage::Format_Mono:
-        case QImage::Format_MonoLSB:
-            if (PaletteIsGrey(page.colorTable())) {
-                MonoToGrey8(page.convertToFormat(QImage::Format_Mono), p->base);
-                p->grey = true;
-                break;
+public:
+    explicit BaseRows(const PageRenderer::Pyramid &p) : fP(p), fRows(ConstRowsOf(p.base)) {}
+    int BytesPerPixel() const { return fP.grey ? 1 : 4; }
+    // Row y, valid for columns [c0, c1); buf holds at least c1 pixels.
+    const uchar *Row(int y, int c0, int c1, uchar *buf) const
+    {
+        const uchar *s = fRows.row(y);
+        auto *out32 = reinterpret_cast<QRgb *>(buf);
+        switch (fP.kind) {
+        case BaseKind::Grey8:
+        case BaseKind::Rgb32:
+            return s;
+        case BaseKind::Mono:
+            for (int x = c0; x < c1; ++x) {
+                const int bit = (s[x >> 3] >> (7 - (x & 7))) & 1;
+                if (fP.grey)
+                    buf[x] = fP.greyLut[static_cast<size_t>(bit)];
+                else
+                    out32[x] = fP.colours[static_cast<size_t>(bit)];
             }
-            [[fallthrough]];
-        default: {
-            // Transparent parts show as paper.
-            if (Allocate(p->base, page.width(), page.height(), QImage::Format_RGB32) != code::Success)
-                return;
-            p->base.fill(Qt::white);
-            QPainter painter(&p->base);
-            painter.drawImage(0, 0, page);
-            break;
+            return buf;
+        case BaseKind::Indexed:
+            if (fP.grey)
+                for (int x = c0; x < c1; ++x)
+                    buf[x] = fP.greyLut[s[x]];
+            else
+                for (int x = c0; x < c1; ++x)
+                    out32[x] = fP.colours[s[x]];
+            return buf;
+        case BaseKind::Rgb888:
+            for (int x = c0; x < c1; ++x)
+                out32[x] = qRgb(s[3 * x], s[3 * x + 1], s[3 * x + 2]);
+            return buf;
+        case BaseKind::Argb32: {
+            const auto *q = reinterpret_cast<const QRgb *>(s);
+            for (int x = c0; x < c1; ++x)
+                out32[x] = overWhite(q[x]);
+            return buf;
         }
         }
-        fPyramid = std::move(p);
+        return s;
     }
-}
 
-void PageRenderer::Prepare(const QImage &page)
+private:
+    const PageRenderer::Pyramid &fP;
+    ConstRows fRows;
+};
+
+// acc[i] += row[i] for n bytes: the vertical half of a block sum, written so it runs 16 bytes a step.
+template <typename Acc>
+void accumulate(Acc *acc, const uchar *row, int n)
 {
-    preparePage(page);
-    if (!fPyramid || fPyramid->base.isNull())
-        return;
-    Pyramid &p = *fPyramid;
-    while (true) {
-        const QImage &from = p.levels.empty() ? p.base : p.levels.back();
-        if (from.width() <= 1 && from.height() <= 1)
-            break;
-        QImage next = halve(from, p.grey, &p.greyLut, &p.palette);
-        if (next.isNull())
-            break;
-        p.levels.push_back(next);
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Acc) == 2) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i));
+            auto *a = reinterpret_cast<__m128i *>(acc + i);
+            _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, zero)));
+            _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, zero)));
+        }
     }
+#endif
+    for (; i < n; ++i)
+        acc[i] = static_cast<Acc>(acc[i] + row[i]);
 }
 
-namespace {
+// The rounded average of `count` pixels summing to `sum`; a whole block divides by a power of two.
+inline uint32_t average(uint64_t sum, uint64_t count, uint64_t whole, int shift)
+{
+    return static_cast<uint32_t>(count == whole ? (sum + whole / 2) >> shift : (2 * sum + count) / (2 * count));
+}
+
+// A copy reduced by F = 2^shift from rows of w x h pixels of `bpp` bytes (1 grey, 4 RGB32): every pixel the
+// rounded average of the block it covers (edge blocks of the pixels they do cover).
+template <typename Acc, typename RowAt>
+QImage reduceBlocks(int w, int h, int bpp, int shift, const RowAt &rowAt)
+{
+    const int F = 1 << shift;
+    const int ow = (w + F - 1) / F, oh = (h + F - 1) / F;
+    QImage out;
+    if (Allocate(out, ow, oh, bpp == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32) != code::Success)
+        return {};
+    const Rows dst = RowsOf(out);
+    const uint64_t whole = uint64_t(1) << (2 * shift);
+    ParallelFor(oh, std::max(1, 64 >> shift), [&](int y0, int y1) {
+        std::vector<Acc> acc(static_cast<size_t>(w) * bpp);
+        std::vector<uchar> buf(static_cast<size_t>(w) * bpp);
+        for (int oy = y0; oy < y1; ++oy) {
+            std::fill(acc.begin(), acc.end(), Acc(0));
+            const int rows = std::min(F, h - oy * F);
+            for (int r = 0; r < rows; ++r)
+                accumulate(acc.data(), rowAt(oy * F + r, buf.data()), w * bpp);
+            uchar *d = dst.row(oy);
+            for (int ox = 0; ox < ow; ++ox) {
+                const int cols = std::min(F, w - ox * F);
+                const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols);
+                const Acc *a = acc.data() + static_cast<size_t>(ox) * F * bpp;
+                if (bpp == 1) {
+                    uint64_t sum = 0;
+                    for (int k = 0; k < cols; ++k)
+                        sum += a[k];
+                    d[ox] = static_cast<uchar>(average(sum, count, whole, 2 * shift));
+                } else {
+                    uint64_t sum[3] = {0, 0, 0};
+                    for (int k = 0; k < cols; ++k)
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += a[4 * k + c];
+                    reinterpret_cast<QRgb *>(d)[ox] = 0xff000000u | (average(sum[2], count, whole, 2 * shift) << 16) |
+                                                      (average(sum[1], count, whole, 2 * shift) << 8) |
+                                                      average(sum[0], count, whole, 2 * shift);
+                }
+            }
+        }
+    });
+    return out;
+}
+
+// Set bits of a 64-bit word without relying on a population-count instruction.
+inline uint64_t bitsSet(uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return (x * 0x0101010101010101ull) >> 56;
+}
+
+struct ByteCounts
+{
+    std::array<uint8_t, 256> n{};
+    ByteCounts()
+    {
+        for (int b = 0; b < 256; ++b)
+            n[static_cast<size_t>(b)] = static_cast<uint8_t>(bitsSet(static_cast<uint64_t>(b)));
+    }
+};
+const ByteCounts kByteCounts;
+
+// Adds the set bits of one packed row (w pixels, most significant bit first) per block of F = 2^shift columns.
+void countRow(const uchar *bits, int w, int shift, uint64_t *cnt)
+{
+    const int F = 1 << shift;
+    int done = 0; // columns counted by the block loops; the rest bit by bit
+    if (F >= 64) {
+        const int words = F / 64, blocks = w / F;
+        for (int b = 0; b < blocks; ++b) {
+            uint64_t n = 0;
+            for (int k = 0; k < words; ++k) {
+                uint64_t v;
+                std::memcpy(&v, bits + (static_cast<size_t>(b) * words + k) * 8, 8);
+                n += bitsSet(v);
+            }
+            cnt[b] += n;
+        }
+        done = blocks * F;
+    } else if (F >= 8) {
+        // Eight bytes a step; paper (a zero word) is skipped, which is most of a plan sheet.
+        const int words = w / 64;
+        for (int i = 0; i < words; ++i) {
+            uint64_t v;
+            std::memcpy(&v, bits + static_cast<size_t>(i) * 8, 8);
+            if (!v)
+                continue;
+            const uchar *p = bits + static_cast<size_t>(i) * 8;
+            for (int j = 0; j < 8; ++j)
+                cnt[((i * 8 + j) * 8) >> shift] += kByteCounts.n[p[j]];
+        }
+        done = words * 64;
+    } else {
+        const int perByte = 8 / F, mask = (1 << F) - 1, full = w / 8;
+        for (int i = 0; i < full; ++i) {
+            const uchar v = bits[i];
+            if (!v)
+                continue;
+            for (int j = 0; j < perByte; ++j)
+                cnt[i * perByte + j] += kByteCounts.n[static_cast<size_t>((v >> (8 - F * (j + 1))) & mask)];
+        }
+        done = full * 8;
+    }
+    for (int x = done; x < w; ++x)
+        cnt[x >> shift] += (bits[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// A grey copy of a 1-bit page reduced by 2^shift, straight from the bits: each pixel the rounded average of the
+// grey levels of its block, the same value the expanded page's block average has.
+QImage countBlocks(const QImage &mono, uint8_t g0, uint8_t g1, int shift)
+{
+    const int w = mono.width(), h = mono.height(), F = 1 << shift;
+    const int ow = (w + F - 1) / F, oh = (h + F - 1) / F;
+    QImage out;
+    if (Allocate(out, ow, oh, QImage::Format_Grayscale8) != code::Success)
+        return {};
+    const ConstRows src = ConstRowsOf(mono);
+    const Rows dst = RowsOf(out);
+    const uint64_t whole = uint64_t(1) << (2 * shift);
+    ParallelFor(oh, std::max(1, 64 >> shift), [&](int y0, int y1) {
+        std::vector<uint64_t> cnt(static_cast<size_t>(ow));
+        for (int oy = y0; oy < y1; ++oy) {
+            std::fill(cnt.begin(), cnt.end(), 0);
+            const int rows = std::min(F, h - oy * F);
+            for (int r = 0; r < rows; ++r)
+                countRow(src.row(oy * F + r), w, shift, cnt.data());
+            uchar *d = dst.row(oy);
+            for (int ox = 0; ox < ow; ++ox) {
+                const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(std::min(F, w - ox * F));
+                const uint64_t sum = g1 * cnt[static_cast<size_t>(ox)] + g0 * (count - cnt[static_cast<size_t>(ox)]);
+                d[ox] = static_cast<uchar>(average(sum, count, whole, 2 * shift));
+            }
+        }
+    });
+    return out;
+}
 
 // The screen pixels one paint fills, and where their left/top edges lie on the page.
 struct Frame
@@ -280,34 +390,24 @@ bool frameOf(const QPainter &painter, int W, int H, const QRectF &source, const 
     return true;
 }
 
-// What the samplers read: the rows of one level and how their bytes are turned into screen colours.
-struct SourceRows
+// Screen pixels of rows [y0, y1) from source rows read through rowAt(y, c0, c1, buffer).
+struct SampledRows
 {
-    ConstRows rows;
-    bool grey = false;     // one byte a pixel, a grey level (through the table when indexed)
-    bool indexed = false;  // bytes are palette indices
-    bool rgb = false;      // four bytes a pixel
-    const std::array<uint8_t, 256> *lut = nullptr;
-    const QList<QRgb> *palette = nullptr;
+    bool grey = false;
+    std::function<const uchar *(int y, int c0, int c1, uchar *buf)> rowAt;
 };
 
-// Enlarged or 1:1: every screen pixel is one page pixel, looked up through a table of finished screen colours.
-void paintNearest(const SourceRows &s, const Frame &f, const std::vector<Tap> &tx, const std::vector<Tap> &ty,
+// Enlarged or 1:1: every screen pixel is one page pixel.
+void paintNearest(const SampledRows &s, const Frame &f, const std::vector<Tap> &tx, const std::vector<Tap> &ty,
                   const Rows &dst)
 {
-    std::array<QRgb, 256> colourOf{};
-    if (!s.rgb)
-        for (int v = 0; v < 256; ++v) {
-            const size_t i = static_cast<size_t>(v);
-            const QRgb c = s.indexed ? (s.grey ? qRgb((*s.lut)[i], (*s.lut)[i], (*s.lut)[i]) : (*s.palette)[v])
-                                     : qRgb(v, v, v);
-            colourOf[i] = 0xff000000u | c;
-        }
     const int outW = f.outW;
     std::vector<int> column(static_cast<size_t>(outW));
     for (int x = 0; x < outW; ++x)
         column[static_cast<size_t>(x)] = tx[static_cast<size_t>(x)].first;
+    const int c0 = column.front(), c1 = column.back() + 1;
     ParallelFor(f.outH, 64, [&](int y0, int y1) {
+        std::vector<uchar> buf(static_cast<size_t>(c1) * (s.grey ? 1 : 4));
         for (int y = y0; y < y1; ++y) {
             QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
             // Rows of the same page row (most of them when zoomed in) are copies of the one before.
@@ -315,98 +415,207 @@ void paintNearest(const SourceRows &s, const Frame &f, const std::vector<Tap> &t
                 std::memcpy(d, dst.row(y - 1), static_cast<size_t>(outW) * 4);
                 continue;
             }
-            const uchar *r = s.rows.row(ty[static_cast<size_t>(y)].first);
-            if (s.rgb) {
+            const uchar *r = s.rowAt(ty[static_cast<size_t>(y)].first, c0, c1, buf.data());
+            if (s.grey) {
+                for (int x = 0; x < outW; ++x)
+                    d[x] = 0xff000000u | (uint32_t(r[column[static_cast<size_t>(x)]]) * 0x010101u);
+            } else {
                 const QRgb *q = reinterpret_cast<const QRgb *>(r);
                 for (int x = 0; x < outW; ++x)
                     d[x] = 0xff000000u | q[column[static_cast<size_t>(x)]];
-            } else {
-                for (int x = 0; x < outW; ++x)
-                    d[x] = colourOf[r[column[static_cast<size_t>(x)]]];
             }
         }
     });
 }
 
-// One screen pixel of a grey source: the weighted sum of the source pixels under it.
-inline QRgb greyAverage(const SourceRows &s, const Tap &rx, const Tap &ry)
-{
-    int acc = 0;
-    for (int j = 0; j < ry.count; ++j) {
-        const uchar *r = s.rows.row(ry.first + j);
-        int rowAcc = 0;
-        for (int i = 0; i < rx.count; ++i) {
-            const uchar v = r[rx.first + i];
-            rowAcc += (s.indexed ? (*s.lut)[v] : v) * rx.w[static_cast<size_t>(i)];
-        }
-        acc += rowAcc * ry.w[static_cast<size_t>(j)];
-    }
-    const uint32_t g = static_cast<uint32_t>((acc + 32768) >> 16);
-    return 0xff000000u | (g * 0x010101u);
-}
-
-inline QRgb colourAverage(const SourceRows &s, const Tap &rx, const Tap &ry)
-{
-    int ar = 0, ag = 0, ab = 0;
-    for (int j = 0; j < ry.count; ++j) {
-        const uchar *r = s.rows.row(ry.first + j);
-        int rr = 0, rg = 0, rb = 0;
-        for (int i = 0; i < rx.count; ++i) {
-            const QRgb c = s.indexed ? (*s.palette)[r[rx.first + i]] : reinterpret_cast<const QRgb *>(r)[rx.first + i];
-            const int wgt = rx.w[static_cast<size_t>(i)];
-            rr += qRed(c) * wgt;
-            rg += qGreen(c) * wgt;
-            rb += qBlue(c) * wgt;
-        }
-        const int wy = ry.w[static_cast<size_t>(j)];
-        ar += rr * wy;
-        ag += rg * wy;
-        ab += rb * wy;
-    }
-    return qRgb((ar + 32768) >> 16, (ag + 32768) >> 16, (ab + 32768) >> 16);
-}
-
-// Reduced: every screen pixel is the area-weighted average of the level pixels under it.
-void paintAveraged(const SourceRows &s, const Frame &f, const std::vector<Tap> &tx, const std::vector<Tap> &ty,
+// Reduced: every screen pixel is the area-weighted average of the source pixels under it (at most kMaxTaps rows).
+void paintAveraged(const SampledRows &s, const Frame &f, const std::vector<Tap> &tx, const std::vector<Tap> &ty,
                    const Rows &dst)
 {
-    const bool grey = s.grey && !s.rgb;
+    const int c0 = tx.front().first, c1 = tx.back().first + tx.back().count;
+    const size_t rowBytes = static_cast<size_t>(c1) * (s.grey ? 1 : 4);
     ParallelFor(f.outH, 24, [&](int y0, int y1) {
+        std::vector<uchar> buf(rowBytes * kMaxTaps);
+        std::array<const uchar *, kMaxTaps> rows{};
         for (int y = y0; y < y1; ++y) {
             const Tap &ry = ty[static_cast<size_t>(y)];
+            for (int j = 0; j < ry.count; ++j)
+                rows[static_cast<size_t>(j)] = s.rowAt(ry.first + j, c0, c1, buf.data() + rowBytes * j);
             QRgb *d = reinterpret_cast<QRgb *>(dst.row(y));
-            for (int x = 0; x < f.outW; ++x)
-                d[x] = grey ? greyAverage(s, tx[static_cast<size_t>(x)], ry)
-                            : colourAverage(s, tx[static_cast<size_t>(x)], ry);
+            for (int x = 0; x < f.outW; ++x) {
+                const Tap &rx = tx[static_cast<size_t>(x)];
+                if (s.grey) {
+                    int acc = 0;
+                    for (int j = 0; j < ry.count; ++j) {
+                        const uchar *r = rows[static_cast<size_t>(j)] + rx.first;
+                        int rowAcc = 0;
+                        for (int i = 0; i < rx.count; ++i)
+                            rowAcc += r[i] * rx.w[static_cast<size_t>(i)];
+                        acc += rowAcc * ry.w[static_cast<size_t>(j)];
+                    }
+                    d[x] = 0xff000000u | (static_cast<uint32_t>((acc + 32768) >> 16) * 0x010101u);
+                } else {
+                    int ar = 0, ag = 0, ab = 0;
+                    for (int j = 0; j < ry.count; ++j) {
+                        const QRgb *r = reinterpret_cast<const QRgb *>(rows[static_cast<size_t>(j)]) + rx.first;
+                        int rr = 0, rg = 0, rb = 0;
+                        for (int i = 0; i < rx.count; ++i) {
+                            const int wgt = rx.w[static_cast<size_t>(i)];
+                            rr += qRed(r[i]) * wgt;
+                            rg += qGreen(r[i]) * wgt;
+                            rb += qBlue(r[i]) * wgt;
+                        }
+                        const int wy = ry.w[static_cast<size_t>(j)];
+                        ar += rr * wy;
+                        ag += rg * wy;
+                        ab += rb * wy;
+                    }
+                    d[x] = qRgb((ar + 32768) >> 16, (ag + 32768) >> 16, (ab + 32768) >> 16);
+                }
+            }
         }
     });
 }
 
 } // namespace
 
-// The reduced copy to paint from at `zoom`, built now when it is missing; the base when nothing smaller helps.
-// `f` gets the level's pixels per page pixel.
-const QImage *PageRenderer::levelFor(double zoom, double &f)
+PageRenderer::PageRenderer() = default;
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::Clear()
+{
+    fPyramid.reset();
+    fScratch = QImage();
+}
+
+qint64 PageRenderer::MemoryUsed() const
+{
+    if (!fPyramid)
+        return 0;
+    qint64 n = 0;
+    for (const QImage &l : fPyramid->levels)
+        n += l.sizeInBytes();
+    if (fPyramid->base.cacheKey() != fPyramid->key)
+        n += fPyramid->base.sizeInBytes(); // a converted copy of a page of a rare form
+    return n;
+}
+
+void PageRenderer::preparePage(const QImage &page)
+{
+    if (page.isNull()) {
+        fPyramid.reset();
+        return;
+    }
+    if (fPyramid && fPyramid->key == page.cacheKey() && !fPyramid->base.isNull())
+        return;
+    auto p = std::make_unique<Pyramid>();
+    p->key = page.cacheKey();
+    p->base = page;
+    const auto setTable = [&p](QList<QRgb> table, int size) {
+        while (table.size() < size)
+            table.append(qRgb(255, 255, 255));
+        p->grey = PaletteIsGrey(table);
+        for (int i = 0; i < size; ++i) {
+            p->greyLut[static_cast<size_t>(i)] = static_cast<uint8_t>(qRed(table[i]));
+            p->colours[static_cast<size_t>(i)] = overWhite(table[i]) | 0xff000000u;
+        }
+    };
+    switch (page.format()) {
+    case QImage::Format_Grayscale8:
+        p->kind = BaseKind::Grey8;
+        p->grey = true;
+        break;
+    case QImage::Format_Indexed8:
+        p->kind = BaseKind::Indexed;
+        setTable(page.colorTable(), 256);
+        break;
+    case QImage::Format_RGB32:
+        p->kind = BaseKind::Rgb32;
+        break;
+    case QImage::Format_RGB888:
+        p->kind = BaseKind::Rgb888;
+        break;
+    case QImage::Format_ARGB32:
+        p->kind = BaseKind::Argb32;
+        break;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        if (page.format() == QImage::Format_MonoLSB)
+            p->base = page.convertToFormat(QImage::Format_Mono);
+        p->kind = BaseKind::Mono;
+        QList<QRgb> table = page.colorTable();
+        if (table.isEmpty())
+            table = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        setTable(table, 2);
+        if (p->grey) // grey levels as the page answers them at 8 bits
+            for (int i = 0; i < 2; ++i)
+                p->greyLut[static_cast<size_t>(i)] = static_cast<uint8_t>(Luma(table[i]));
+        break;
+    }
+    default:
+        // Rare forms (16-bit, premultiplied, ...) once to ARGB32, read over white like any ARGB32 page.
+        p->base = page.convertToFormat(QImage::Format_ARGB32);
+        p->kind = BaseKind::Argb32;
+        break;
+    }
+    if (p->base.isNull())
+        return;
+    fPyramid = std::move(p);
+}
+
+// Reduced copy n (the page reduced by 2^n), built from the nearest finer copy already there, or from the
+// page; a 1-bit page always from its bits, so its copies are exact averages.
+const QImage &PageRenderer::level(int n)
 {
     Pyramid &p = *fPyramid;
-    f = 1;
-    if (zoom >= 1)
-        return &p.base;
-    const int level = std::min(30, static_cast<int>(std::floor(std::log2(1 / zoom) + 1e-9)));
-    while (static_cast<int>(p.levels.size()) < level) {
-        const QImage &from = p.levels.empty() ? p.base : p.levels.back();
-        if (from.width() <= 1 && from.height() <= 1)
-            break;
-        QImage next = halve(from, p.grey, &p.greyLut, &p.palette);
-        if (next.isNull())
-            break;
-        p.levels.push_back(next);
+    if (static_cast<int>(p.levels.size()) < n)
+        p.levels.resize(static_cast<size_t>(n));
+    QImage &slot = p.levels[static_cast<size_t>(n - 1)];
+    if (!slot.isNull())
+        return slot;
+    const int bpp = p.grey ? 1 : 4;
+    if (p.kind == BaseKind::Mono && p.grey) {
+        slot = countBlocks(p.base, p.greyLut[0], p.greyLut[1], n);
+        return slot;
     }
-    const int use = std::min(level, static_cast<int>(p.levels.size()));
-    if (use <= 0)
-        return &p.base;
-    f = std::ldexp(1.0, -use);
-    return &p.levels[static_cast<size_t>(use - 1)];
+    int from = n - 1;
+    while (from > 0 && p.levels[static_cast<size_t>(from - 1)].isNull())
+        --from;
+    const int shift = n - from;
+    if (from > 0) {
+        const ConstRows rows = ConstRowsOf(p.levels[static_cast<size_t>(from - 1)]);
+        const QImage &src = p.levels[static_cast<size_t>(from - 1)];
+        const auto rowAt = [&rows](int y, uchar *) { return rows.row(y); };
+        slot = shift <= 8 ? reduceBlocks<uint16_t>(src.width(), src.height(), bpp, shift, rowAt)
+                          : reduceBlocks<uint32_t>(src.width(), src.height(), bpp, shift, rowAt);
+    } else {
+        const BaseRows rows(p);
+        const int w = p.base.width();
+        const auto rowAt = [&rows, w](int y, uchar *buf) { return rows.Row(y, 0, w, buf); };
+        slot = shift <= 8 ? reduceBlocks<uint16_t>(w, p.base.height(), bpp, shift, rowAt)
+                          : reduceBlocks<uint32_t>(w, p.base.height(), bpp, shift, rowAt);
+    }
+    return slot;
+}
+
+int PageRenderer::deepestLevel() const
+{
+    const int side = std::max(fPyramid->base.width(), fPyramid->base.height());
+    int n = 0;
+    while ((1 << n) < side && n < 30)
+        ++n;
+    return n;
+}
+
+void PageRenderer::Prepare(const QImage &page)
+{
+    preparePage(page);
+    if (!fPyramid)
+        return;
+    const int deepest = deepestLevel();
+    for (int l = 1; l <= deepest; ++l)
+        if (level(l).isNull())
+            break;
 }
 
 // Where the screen pixels go: straight into the device when it is a 32-bit image painted without transformation,
@@ -435,26 +644,37 @@ void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &so
     if (page.isNull() || source.width() <= 0 || source.height() <= 0 || dest.width() <= 0 || dest.height() <= 0)
         return;
     preparePage(page);
-    if (!fPyramid || fPyramid->base.isNull())
+    if (!fPyramid)
         return;
-    Frame fr;
-    if (!frameOf(painter, fPyramid->base.width(), fPyramid->base.height(), source, dest, clip, fr))
-        return;
-
-    double f = 1; // level pixels per page pixel
-    const QImage *img = levelFor(fr.zoom, f);
     const Pyramid &p = *fPyramid;
-    SourceRows s;
-    s.rows = ConstRowsOf(*img);
-    s.rgb = img->depth() == 32;
-    s.grey = p.grey;
-    s.indexed = img == &p.base && p.base.format() == QImage::Format_Indexed8;
-    s.lut = &p.greyLut;
-    s.palette = &p.palette;
+    Frame fr;
+    if (!frameOf(painter, p.base.width(), p.base.height(), source, dest, clip, fr))
+        return;
 
-    // Level pixel i covers page pixels [i / f, (i + 1) / f); a level rounds its size up, so its last pixel may
-    // reach past the page, holding the average of the page pixels it does cover.
-    const int LW = img->width(), LH = img->height();
+    // The copy whose pixels are just smaller than the screen's; the page itself when enlarged or nearly 1:1.
+    int use = 0;
+    if (fr.zoom < 1)
+        use = std::min(deepestLevel(), static_cast<int>(std::floor(std::log2(1 / fr.zoom) + 1e-9)));
+    const QImage *copy = use > 0 ? &level(use) : nullptr;
+    if (copy && copy->isNull()) { // no memory for the copy: the page itself, averaged as far as the taps reach
+        copy = nullptr;
+        use = 0;
+    }
+    const double f = std::ldexp(1.0, -use); // copy pixels per page pixel
+
+    SampledRows s;
+    s.grey = p.grey;
+    BaseRows base(p);
+    ConstRows copyRows;
+    if (copy) {
+        copyRows = ConstRowsOf(*copy);
+        s.rowAt = [&copyRows](int y, int, int, uchar *) { return copyRows.row(y); };
+    } else {
+        s.rowAt = [&base](int y, int c0, int c1, uchar *buf) { return base.Row(y, c0, c1, buf); };
+    }
+    // Copy pixel i covers page pixels [i / f, (i + 1) / f); a copy rounds its size up, so its last pixel may reach
+    // past the page, holding the average of the page pixels it does cover.
+    const int LW = copy ? copy->width() : p.base.width(), LH = copy ? copy->height() : p.base.height();
     const bool enlarged = fr.zoom >= 1;
     const std::vector<Tap> tx = enlarged ? nearestTaps(fr.outW, fr.ax, fr.stepX, LW)
                                          : areaTaps(fr.outW, fr.ax * f, fr.stepX * f, LW);
