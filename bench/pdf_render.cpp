@@ -1,6 +1,10 @@
-// Drawing PDF pages: the page image (automatic resolution, drawn at half of it and stretched) and our renderer
-// against Qt PDF alone and poppler's pdftoppm at the same resolution, on a sample plan sheet and a dense vector
-// sheet, and the cost of switching a layer off and drawing the page again.
+// Drawing PDF pages: the page image (automatic resolution, drawn at half of it and stretched), our renderer and the
+// whole open of a file to its first shown frame (a process of its own, fitted into 1920 x 1080) against Qt PDF alone
+// and poppler's pdftoppm at the same resolution, in one run, on a sample plan sheet and a dense vector sheet; and
+// the cost of switching a layer off and drawing the page again.
+//
+// `bench_pdf_render --first-frame <file>` is the process the open is timed with: it opens the file as the viewers
+// do, draws the page image and paints the first fitted frame, then exits.
 #include "gui_main.h"
 #include "platform/pdf/pdf_renderer.h"
 #include "viewers/vector_image.h"
@@ -12,12 +16,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -130,6 +136,22 @@ void BM_Pdftoppm(benchmark::State &state)
     }
 }
 
+// The whole open as a user waits for it: a process that starts, opens the file, draws the page image and paints the
+// first fitted frame at 1920 x 1080; the anchor is pdftoppm at the page image's resolution, also a whole process.
+void BM_OpenToFirstFrame(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    const QString self = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(self, {QStringLiteral("--first-frame"), s.File});
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            state.SkipWithError("the open failed");
+    }
+}
+
 // One layer off, then the page drawn again (the edited copy is made each time, as after a click in the layer list).
 void BM_LayerOffAndRender(benchmark::State &state)
 {
@@ -207,10 +229,36 @@ BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtPdfAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pdftoppm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayerOffAndRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageImageLayerOff)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The process BM_OpenToFirstFrame times.
+int firstFrame(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    image.SetQuickPDF(&lib);
+    image.SetUsingPDFLibrary(true);
+    if (!image.LoadPDFFile(QString::fromLocal8Bit(argv[2]), 1, -1))
+        return 1;
+    image.SetPage(1);
+    if (!image.QuickPDFToBitmap(true, false))
+        return 2;
+    const QSize screen(1920, 1080);
+    const int W = image.BitmapWidth(), H = image.BitmapHeight();
+    const double k = std::min(double(screen.width()) / W, double(screen.height()) / H);
+    QImage back(screen, QImage::Format_RGB32);
+    QPainter p(&back);
+    image.PaintCanvas(p, Rect(0, 0, W, H), Rect(0, 0, int(W * k), int(H * k)), Rect(0, 0, screen.width(), screen.height()));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--first-frame") == 0)
+        return firstFrame(argc, argv);
     return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
 }

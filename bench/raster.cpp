@@ -1,7 +1,13 @@
-// Raster drawings on the large sheet (36 x 48 in at 400 dpi, 14,400 x 19,200 pixels, G4 TIFF): loading it to a
-// shown, fitted page against plain libtiff decoding of the same file, the memory the loaded page holds, one repaint
-// of the viewer into a 1920 x 1080 drawing area at fit, 100 % and 400 %, and rotating the sheet.
+// Raster drawings on two large sheets (36 x 48 in at 400 dpi, 14,400 x 19,200 pixels, G4 TIFF): the project's
+// sample plan, mostly paper, and a dense sheet of hatching, line work and text (about 5 MB of G4). For each: loading
+// it to a shown, fitted page at 1920 x 1080 against plain libtiff decoding of the same file in the same run, the
+// memory the loaded page holds, a real render of the page into a 1920 x 1080 back buffer at fit, 100 % and 400 %
+// (every iteration paints the page's pixels again; nothing is blitted from a frame before), and rotating the sheet.
+//
+// `bench_raster --open <file>` opens one sheet to its first fitted frame and exits: run it under /usr/bin/time -v
+// for the peak memory of an open.
 #include "gui_main.h"
+#include "fixtures/dense_sheet.h"
 #include "fixtures/sample_plan.h"
 #include "platform/imaging/imaging.h"
 #include "viewers/lead_image.h"
@@ -13,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 
 #include <tiffio.h>
 
@@ -20,14 +27,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-const QString &largeSheet()
+// 0: the project's sample sheet; 1: the dense sheet.
+const QString &largeSheet(int which = 0)
 {
-    static const QString path = tvxlfixtures::LargeSheetG4(QDir::tempPath() + QStringLiteral("/tvxl-bench"));
-    return path;
+    static const QString plain = tvxlfixtures::LargeSheetG4(QDir::tempPath() + QStringLiteral("/tvxl-bench"));
+    static const QString dense = tvxlfixtures::DenseSheetG4(QDir::tempPath() + QStringLiteral("/tvxl-bench"));
+    return which == 1 ? dense : plain;
 }
 
 // Resident and peak resident memory of the process in bytes (/proc/self/status).
@@ -84,36 +94,17 @@ bool decodeWithLibtiff(const QString &path, std::vector<uint8_t> &out)
     return ok;
 }
 
-// Plain libtiff's decoding of the sheet, mean of three as for the load: wall-clock and process CPU seconds.
+// Plain libtiff's decoding of the sheet: wall-clock and process CPU seconds.
 struct Cost
 {
     double Wall = 0;
     double Cpu = 0;
 };
-Cost libtiffCost()
-{
-    static const Cost cost = [] {
-        Cost sum;
-        for (int i = 0; i < 3; ++i) {
-            std::vector<uint8_t> buffer; // a fresh buffer, as a load has to allocate its page
-            QElapsedTimer t;
-            t.start();
-            const double cpu0 = processCpuSeconds();
-            if (!decodeWithLibtiff(largeSheet(), buffer))
-                return Cost{};
-            sum.Cpu += processCpuSeconds() - cpu0;
-            sum.Wall += t.nsecsElapsed() / 1e9;
-        }
-        return Cost{sum.Wall / 3, sum.Cpu / 3};
-    }();
-    return cost;
-}
-
 void BM_LibtiffDecode(benchmark::State &state)
 {
     std::vector<uint8_t> buffer;
     for (auto _ : state) {
-        if (!decodeWithLibtiff(largeSheet(), buffer)) {
+        if (!decodeWithLibtiff(largeSheet(static_cast<int>(state.range(0))), buffer)) {
             state.SkipWithError("libtiff could not decode the sheet");
             return;
         }
@@ -152,11 +143,24 @@ struct ShownViewer
 // From the file to the page on screen, fitted: load, 8-bit page, fit and the first paint.
 void BM_LoadToFittedPage(benchmark::State &state)
 {
-    const Cost plain = libtiffCost();
-    double total = 0, totalCpu = 0;
+    const int which = static_cast<int>(state.range(0));
+    double total = 0, totalCpu = 0, plainWall = 0, plainCpu = 0;
     qint64 peakExtra = 0, held = 0, pageBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The anchor alternates with the load, so both meet the same machine.
+        {
+            std::vector<uint8_t> buffer;
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = processCpuSeconds();
+            if (!decodeWithLibtiff(largeSheet(which), buffer)) {
+                state.SkipWithError("libtiff could not decode the sheet");
+                return;
+            }
+            plainCpu += processCpuSeconds() - cpu0;
+            plainWall += t.nsecsElapsed() / 1e9;
+        }
         QCoreApplication::processEvents();
         auto shown = std::make_unique<ShownViewer>(QSize(1920, 1080));
         const Memory before = memoryNow();
@@ -165,7 +169,7 @@ void BM_LoadToFittedPage(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         const double cpu0 = processCpuSeconds();
-        if (!shown->load(largeSheet())) {
+        if (!shown->load(largeSheet(which))) {
             state.SkipWithError("the sheet did not load");
             return;
         }
@@ -180,6 +184,7 @@ void BM_LoadToFittedPage(benchmark::State &state)
         state.ResumeTiming();
     }
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const Cost plain{plainWall / n, plainCpu / n};
     state.counters["vs_libtiff"] = plain.Wall > 0 ? total / n / plain.Wall : 0;
     state.counters["libtiff_ms"] = plain.Wall * 1000;
     state.counters["cpu_vs_libtiff"] = plain.Cpu > 0 ? totalCpu / n / plain.Cpu : 0;
@@ -190,37 +195,53 @@ void BM_LoadToFittedPage(benchmark::State &state)
     state.counters["peak_MB"] = peakExtra / 1048576.0;
 }
 
-// One repaint of the drawing area (page render into the back buffer and its showing) at fit, 100 % and 400 %.
-void BM_Repaint(benchmark::State &state)
+// A real render of the page into a 1920 x 1080 back buffer at fit (0), 100 % and 400 % of the sheet's middle:
+// the page image's own paint, as the viewer calls it for a frame, every iteration painting every pixel again. The
+// reduced copy a zoom needs is built before timing, as the first frame at that zoom builds it.
+void BM_Render(benchmark::State &state)
 {
-    static ShownViewer *shown = [] {
-        auto *s = new ShownViewer(QSize(1920, 1080));
-        if (!s->load(largeSheet()))
-            return static_cast<ShownViewer *>(nullptr);
-        return s;
-    }();
-    if (!shown) {
-        state.SkipWithError("the sheet did not load");
-        return;
+    const int which = static_cast<int>(state.range(0));
+    const int percent = static_cast<int>(state.range(1));
+    static TNXWLEADImage *images[2] = {nullptr, nullptr};
+    if (!images[which]) {
+        auto *image = new TNXWLEADImage;
+        if (!image->LoadFile(largeSheet(which), 1)) {
+            state.SkipWithError("the sheet did not load");
+            return;
+        }
+        image->UpdateDrawingBitmap();
+        images[which] = image;
     }
-    const int percent = static_cast<int>(state.range(0));
+    TNXWLEADImage &image = *images[which];
+    const QSize screen(1920, 1080);
+    const int W = image.BitmapWidth(), H = image.BitmapHeight();
+    TRect src, dest;
     if (percent == 0) {
-        shown->viewer.RestoreToFullSize();
+        const double k = std::min(double(screen.width()) / W, double(screen.height()) / H);
+        const int dw = static_cast<int>(W * k), dh = static_cast<int>(H * k);
+        src = Rect(0, 0, W, H);
+        dest = Rect((screen.width() - dw) / 2, (screen.height() - dh) / 2, (screen.width() + dw) / 2,
+                    (screen.height() + dh) / 2);
     } else {
-        // The middle of the sheet, where the plan is.
-        shown->viewer.RestoreToFullSize();
-        const QWidget *box = shown->viewer.PaintBox();
-        shown->viewer.ZoomCenterScreen(box->width() / 2, box->height() / 2, percent);
+        const int sw = screen.width() * 100 / percent, sh = screen.height() * 100 / percent;
+        src = Rect(W / 2 - sw / 2, H / 2 - sh / 2, W / 2 - sw / 2 + sw, H / 2 - sh / 2 + sh);
+        dest = Rect(0, 0, screen.width(), screen.height());
     }
-    shown->viewer.PaintBox()->repaint();
+    QImage back(screen, QImage::Format_RGB32);
+    {
+        QPainter p(&back);
+        image.PaintCanvas(p, src, dest, Rect(0, 0, screen.width(), screen.height()));
+    }
     const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
-        shown->viewer.InvalidateControl();
-        shown->viewer.PaintBox()->repaint();
+        QPainter p(&back);
+        image.PaintCanvas(p, src, dest, Rect(0, 0, screen.width(), screen.height()));
+        p.end();
+        benchmark::DoNotOptimize(back.constBits());
     }
     const double cpu = processCpuSeconds() - cpu0;
-    state.counters["zoom_pct"] = shown->viewer.Scale();
     state.counters["all_threads_cpu_ms"] = cpu * 1000 / std::max<benchmark::IterationCount>(1, state.iterations());
+    state.counters["display_MB"] = image.MemoryUsed() / 1048576.0;
 }
 
 // Rotation of the whole 8-bit sheet: a quarter turn and a free angle (1.5 degrees), on a fresh copy each time.
@@ -258,16 +279,38 @@ void BM_Rotate(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_LibtiffDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadToFittedPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-// 0 is the fitted view.
-BENCHMARK(BM_Repaint)->Arg(0)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Sheets: 0 the sample plan, 1 the dense sheet.
+BENCHMARK(BM_LibtiffDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadToFittedPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Sheet, zoom percent (0 is the fitted view).
+BENCHMARK(BM_Render)
+    ->ArgsProduct({{0, 1}, {0, 100, 400}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Rotate)->Arg(9000)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Opens one sheet to its first fitted frame at 1920 x 1080 and reports what the page image holds; the peak memory
+// of the whole process is what /usr/bin/time -v says.
+int openOnly(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ShownViewer shown(QSize(1920, 1080));
+    QElapsedTimer t;
+    t.start();
+    if (!shown.load(QString::fromLocal8Bit(argv[2])))
+        return 1;
+    std::printf("open to first fitted frame: %.1f ms; page image holds %.1f MB\n", t.nsecsElapsed() / 1e6,
+                shown.image.MemoryUsed() / 1048576.0);
+    return 0;
+}
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
+        return openOnly(argc, argv);
     return tvxlbench::RunInGuiApplication<QApplication>(argc, argv, [] {
-        if (!largeSheet().isEmpty())
+        if (!largeSheet(0).isEmpty() && !largeSheet(1).isEmpty())
             return true;
         std::fprintf(stderr, "raster bench: the large sheet could not be written\n");
         return false;

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr QSize kViewSize(1600, 1000);
+constexpr QSize kViewSize(1920, 1080);
 
 // A viewer showing one drawing, and a draw list of 1,000 cells over that drawing painted in its OnDraw.
 struct ShownDrawing

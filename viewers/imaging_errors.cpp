@@ -1,5 +1,7 @@
 #include "viewers/imaging_errors.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <iterator>
 
@@ -291,4 +293,18 @@ QString GetLEADErrorText(int code)
             return QString::fromLatin1(e.text);
     }
     return QStringLiteral("Unknown error");
+}
+
+QString FileAccessErrorText(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return QString();
+    const QFileInfo fi(fileName);
+    if (!fi.exists())
+        return QString();
+    if (fi.isDir())
+        return QStringLiteral("%1 is a folder, not a file").arg(fileName);
+    if (!fi.isReadable())
+        return QStringLiteral("Permission denied: %1 cannot be read").arg(fileName);
+    return QString();
 }

@@ -4,3 +4,7 @@
 #include <QString>
 
 QString GetLEADErrorText(int code);
+
+// Why a file cannot be opened when its name exists: "<name> is a folder, not a file" or "Permission denied: <name>
+// cannot be read". Empty when the name is missing or the file can be read, so the code's own text applies.
+QString FileAccessErrorText(const QString &fileName);

@@ -2,6 +2,8 @@
 
 #include "viewers/imaging_errors.h"
 
+#include "platform/common/scope_guard.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -30,7 +32,16 @@ TNXWLEADImage::~TNXWLEADImage() = default;
 bool TNXWLEADImage::result(int code)
 {
     fLastError = code;
+    fErrorDetail.clear();
     return fLastError == imaging::code::Success;
+}
+
+bool TNXWLEADImage::failOpening(int code, const QString &fileName)
+{
+    result(code);
+    if (code == imaging::code::FileOpen || code == imaging::code::FileNotFound)
+        fErrorDetail = FileAccessErrorText(fileName);
+    return false;
 }
 
 imaging::Progress TNXWLEADImage::progressHandler()
@@ -123,6 +134,8 @@ int TNXWLEADImage::ColorCount() const
 
 QString TNXWLEADImage::ErrorMsg() const
 {
+    if (!fErrorDetail.isEmpty())
+        return GetLEADErrorText(fLastError) + QStringLiteral(": ") + fErrorDetail;
     return GetLEADErrorText(fLastError);
 }
 
@@ -181,7 +194,7 @@ bool TNXWLEADImage::LoadFile(const QString &sFileName, int iPage)
     fLoadOptions = TNXWLoadOptions();
     fFileInfo = imaging::FileInfo();
     if (!result(imaging::ReadFileInfo(sFileName, fFileInfo)))
-        return false;
+        return failOpening(fLastError, sFileName);
     return Load(sFileName, fFileInfo.BitsPerPixel, iPage, fFileInfo.TotalPages);
 }
 
@@ -202,7 +215,7 @@ bool TNXWLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
     // The load itself does not report the page count; the one read before stays.
     fFileInfo.TotalPages = pages;
     if (!result(rc))
-        return false;
+        return failOpening(rc, sFileName);
     if (fhBitmap.ViewPerspective() != imaging::TopLeft &&
         !result(imaging::ChangeViewPerspective(fhBitmap, imaging::TopLeft)))
         return false;
@@ -218,7 +231,7 @@ bool TNXWLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
 bool TNXWLEADImage::GetFileInfo(const QString &sName, int)
 {
     fFileInfo = imaging::FileInfo();
-    return result(imaging::ReadFileInfo(sName, fFileInfo));
+    return result(imaging::ReadFileInfo(sName, fFileInfo)) || failOpening(fLastError, sName);
 }
 
 void TNXWLEADImage::UpdateFileInfo(const QString &Filename, int iPage, int iPageCount)
@@ -352,8 +365,9 @@ bool TNXWLEADImage::LEADToBitmap(QImage &ABitmap)
 {
     if (!fhBitmap.IsAllocated())
         return false;
-    // The viewers paint 8-bit pages directly, so the drawing bitmap shares the page's pixels.
-    ABitmap = fhBitmap.Image();
+    // The viewers paint 8-bit pages directly, so the drawing bitmap shares the page's pixels; a bilevel page is
+    // painted from its bits, never expanded for the screen.
+    ABitmap = fhBitmap.DisplayImage();
     return result(imaging::code::Success);
 }
 
@@ -392,11 +406,12 @@ bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const 
         return false;
     const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
     const QRect clip = dest.toAlignedRect();
-    if (fhBitmap.Image().cacheKey() == fDrawingBitmap.cacheKey()) {
-        fRenderer.Paint(hDevContext, fhBitmap.Image(), src, dest, clip);
+    const QImage &page = fhBitmap.DisplayImage();
+    if (page.cacheKey() == fDrawingBitmap.cacheKey()) {
+        fRenderer.Paint(hDevContext, page, src, dest, clip);
     } else {
         imaging::PageRenderer once;
-        once.Paint(hDevContext, fhBitmap.Image(), src, dest, clip);
+        once.Paint(hDevContext, page, src, dest, clip);
     }
     return result(imaging::code::Success);
 }
@@ -420,12 +435,12 @@ bool TNXWLEADImage::PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const 
 void TNXWLEADImage::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    fCanvas = &p;
+    // DrawCanvas answers only while this paint runs, however it ends.
+    const tvxl::Temporarily<QPainter *> canvas(fCanvas, &p);
     const int bw = BitmapWidth(), bh = BitmapHeight();
     if (bw <= 0 || bh <= 0 || width() <= 0 || height() <= 0 || fDrawingBitmap.isNull()) {
         // An empty image has no aspect to keep: the background only.
         p.fillRect(event->rect(), fColor);
-        fCanvas = nullptr;
         return;
     }
     TRect dest = Rect(0, 0, width(), height());
@@ -435,7 +450,6 @@ void TNXWLEADImage::paintEvent(QPaintEvent *event)
         dest.Bottom = dest.Top + static_cast<int>(std::trunc(static_cast<double>(width()) * bh / bw));
     const QRect clip = event->rect();
     PaintCanvas(p, Rect(0, 0, bw - 1, bh - 1), dest, Rect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1));
-    fCanvas = nullptr;
 }
 
 void TNXWLEADImage::UpdateDPI(int DPIX, int DPIY)
@@ -493,10 +507,19 @@ void TNXWLEADImage::PrepareDisplay()
 
 qint64 TNXWLEADImage::MemoryUsed() const
 {
-    qint64 n = fhBitmap.Image().sizeInBytes() + fRenderer.MemoryUsed();
-    if (fDrawingBitmap.cacheKey() != fhBitmap.Image().cacheKey())
+    // What is held, never what asking would make: a packed page counts its bits (and its expansion only once a
+    // caller has made it).
+    const auto held = [](const imaging::Bitmap &b) {
+        qint64 bytes = b.DisplayImage().sizeInBytes();
+        if (b.IsPacked() && b.IsExpanded())
+            bytes += b.Image().sizeInBytes();
+        return bytes;
+    };
+    const qint64 page = fhBitmap.DisplayImage().cacheKey();
+    qint64 n = held(fhBitmap) + fRenderer.MemoryUsed();
+    if (fDrawingBitmap.cacheKey() != page)
         n += fDrawingBitmap.sizeInBytes();
-    if (fhBackupBitmap.Image().cacheKey() != fhBitmap.Image().cacheKey())
-        n += fhBackupBitmap.Image().sizeInBytes();
+    if (fhBackupBitmap.DisplayImage().cacheKey() != page)
+        n += held(fhBackupBitmap);
     return n;
 }

@@ -153,7 +153,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     // For page images that make their page themselves: records a return code of their own.
-    void SetLastReturnCode(int code) { fLastError = code; }
+    void SetLastReturnCode(int code)
+    {
+        fLastError = code;
+        fErrorDetail.clear();
+    }
+    // A failure to open a file that exists (a folder, no permission): the last return code with the reason, so
+    // ErrorMsg names the file and why instead of the bare code's text. False, as every failure.
+    bool failOpening(int code, const QString &fileName);
 
 private:
     // Records a return code; true when it is success.
@@ -172,6 +179,7 @@ private:
     imaging::Bitmap fhBackupBitmap;
     int fDisplayMode = 0;
     int fLastError = 0;
+    QString fErrorDetail; // why the last failure happened, where the code alone does not say
     QImage fDrawingBitmap;
     QPainter *fCanvas = nullptr;
     imaging::PageRenderer fRenderer;

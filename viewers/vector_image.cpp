@@ -1,5 +1,7 @@
 #include "viewers/vector_image.h"
 
+#include "viewers/imaging_errors.h"
+
 #include "platform/common/numbers.h"
 #include "platform/pdf/pdf_renderer.h"
 #include "platform/vcl/cursors.h"
@@ -193,7 +195,7 @@ QString TNXWVectorImage::ErrorMsg() const
     if (code == kPDFRenderFailed)
         return QStringLiteral("Error rendering image - ") + fRenderError;
     if (code == kPDFNotVector)
-        return QStringLiteral("The PDF has no vector content to show");
+        return QStringLiteral("Error converting TBitmap to Dib");
     return QStringLiteral("PDF Error ") + QString::number(kPDFLoadFailed - code);
 }
 
@@ -205,6 +207,9 @@ bool TNXWVectorImage::LoadPDFFile(const QString &AFileName, int APage, int ADocu
     if (!fQuickPDF)
         throw ePDFException(QStringLiteral("QuickPDF not assigned"));
     if (ADocument < 0) {
+        // A folder or a file that cannot be read is the file's fault, not the document's: said as such.
+        if (!FileAccessErrorText(AFileName).isEmpty())
+            return failOpening(imaging::code::FileOpen, AFileName);
         if (fQuickPDF->LoadFromFile(AFileName, QString()) != 1)
             return fail(kPDFLoadFailed - fQuickPDF->LastErrorCode());
         fPDFDocument = fQuickPDF->SelectedDocument();

@@ -21,6 +21,10 @@ class QPainter;
 
 namespace imaging {
 
+namespace detail {
+struct Rows;
+}
+
 // Return codes. Every operation below answers one of these (or another negative kit code).
 namespace code {
 constexpr int Failure = 0;
@@ -93,14 +97,18 @@ struct FileInfo
 
 // One raster page in memory. Pixels are a QImage in one of Mono (1 bit), Grayscale8, Indexed8 (with its palette),
 // RGB32 or ARGB32; copies share the pixels until one of them changes.
+//
+// A bilevel page brought to 8-bit grey stays packed: it answers as an 8-bit grey page to every caller (depth,
+// Image(), pixel colours, operations), but holds one bit a pixel. Image() expands it once, the first time a caller
+// really needs 8-bit pixels (a rotation, a save); GreyRow expands single rows; the display path reads the bits.
 class Bitmap
 {
 public:
-    bool IsAllocated() const { return !fImage.isNull(); }
+    bool IsAllocated() const { return !DisplayImage().isNull(); }
     void Free();
 
-    int Width() const { return fImage.width(); }
-    int Height() const { return fImage.height(); }
+    int Width() const { return DisplayImage().width(); }
+    int Height() const { return DisplayImage().height(); }
     int BitsPerPixel() const;
     int XResolution() const { return IsAllocated() ? fXRes : 0; }
     int YResolution() const { return IsAllocated() ? fYRes : 0; }
@@ -108,11 +116,25 @@ public:
     int ViewPerspective() const { return fViewPerspective; }
     void SetViewPerspective(int value) { fViewPerspective = value; }
 
-    const QImage &Image() const { return fImage; }
-    void SetImage(const QImage &image) { fImage = image; }
+    // The page's pixels at the depth it answers to; a packed page is expanded here (null if memory runs out).
+    const QImage &Image() const;
+    void SetImage(const QImage &image);
+
+    // Holds a 1-bit page (Format_Mono, grey palette) packed as an 8-bit grey page.
+    void SetPackedGrey(const QImage &mono);
+    bool IsPacked() const { return fPacked != nullptr; }
+    // Whether a packed page's 8-bit expansion has been made (Image() was asked for).
+    bool IsExpanded() const;
+    // What the display path paints from: the packed 1-bit page, or the page itself. Never expands.
+    const QImage &DisplayImage() const;
+    // Grey levels of columns [x, x + count) of row y into out, without expanding the whole page. Only for pages
+    // that answer as grey (IsGreyScale 8); false otherwise or out of range.
+    bool GreyRow(int y, int x, int count, uint8_t *out) const;
 
 private:
+    struct Packed;
     QImage fImage;
+    std::shared_ptr<Packed> fPacked; // shared by copies, with its expansion
     int fXRes = 0;
     int fYRes = 0;
     int fViewPerspective = TopLeft;
@@ -156,8 +178,8 @@ int PasteFromClipboard(Bitmap &bitmap);
 
 // The display path. A PageRenderer paints any part of a page image at any scale, the way a halftone stretch does:
 // every screen pixel shows the average of the page pixels it covers, so a one-pixel line stays visible as grey when
-// zoomed out. It paints only the screen pixels asked for, from a pyramid of halved copies built once per image, and
-// never converts the whole page while painting.
+// zoomed out. It paints only the screen pixels asked for, from reduced copies built for the zooms shown and kept
+// with the page, and never converts the whole page: 1-bit pages are read as bits, other forms a row at a time.
 class PageRenderer
 {
 public:
@@ -176,9 +198,13 @@ public:
     // Bytes held by the reduced copies.
     qint64 MemoryUsed() const;
 
+    struct Pyramid; // the page as the samplers read it and its reduced copies (defined with the renderer)
+
 private:
-    struct Pyramid;
     void preparePage(const QImage &page);
+    const QImage &level(int n);
+    int deepestLevel() const;
+    detail::Rows targetRows(QPainter &painter, int x0, int y0, int width, int height, bool &direct);
     std::unique_ptr<Pyramid> fPyramid;
     QImage fScratch; // where a paint that cannot write to its device renders, kept for the next one
 };

@@ -7,21 +7,93 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace imaging {
 
 using namespace detail;
 
+struct Bitmap::Packed
+{
+    QImage Mono;
+    uint8_t Grey[2] = {0, 255}; // grey levels of bit 0 and bit 1
+    std::once_flag Once;
+    std::atomic<bool> Done{false};
+    QImage Expanded;
+};
+
+bool Bitmap::IsExpanded() const
+{
+    return fPacked && fPacked->Done.load();
+}
+
 void Bitmap::Free()
 {
     fImage = QImage();
+    fPacked.reset();
     fXRes = fYRes = 0;
     fViewPerspective = TopLeft;
 }
 
+const QImage &Bitmap::DisplayImage() const
+{
+    return fPacked ? fPacked->Mono : fImage;
+}
+
+const QImage &Bitmap::Image() const
+{
+    if (!fPacked)
+        return fImage;
+    Packed &p = *fPacked;
+    std::call_once(p.Once, [&p] {
+        MonoToGrey8(p.Mono, p.Expanded);
+        p.Done = true;
+    });
+    return p.Expanded;
+}
+
+void Bitmap::SetImage(const QImage &image)
+{
+    fImage = image;
+    fPacked.reset();
+}
+
+void Bitmap::SetPackedGrey(const QImage &mono)
+{
+    auto p = std::make_shared<Packed>();
+    p->Mono = mono.format() == QImage::Format_Mono ? mono : mono.convertToFormat(QImage::Format_Mono);
+    const QList<QRgb> table = p->Mono.colorTable();
+    p->Grey[0] = static_cast<uint8_t>(table.size() > 0 ? Luma(table[0]) : 0);
+    p->Grey[1] = static_cast<uint8_t>(table.size() > 1 ? Luma(table[1]) : 255);
+    fImage = QImage();
+    fPacked = std::move(p);
+}
+
+bool Bitmap::GreyRow(int y, int x, int count, uint8_t *out) const
+{
+    const QImage &page = DisplayImage();
+    if (y < 0 || y >= page.height() || x < 0 || count < 0 || x + count > page.width())
+        return false;
+    if (fPacked) {
+        const uchar *bits = page.constScanLine(y);
+        for (int i = 0; i < count; ++i) {
+            const int c = x + i;
+            out[i] = fPacked->Grey[(bits[c >> 3] >> (7 - (c & 7))) & 1];
+        }
+        return true;
+    }
+    if (page.format() != QImage::Format_Grayscale8)
+        return false;
+    std::memcpy(out, page.constScanLine(y) + x, static_cast<size_t>(count));
+    return true;
+}
+
 int Bitmap::BitsPerPixel() const
 {
+    if (fPacked)
+        return 8;
     switch (fImage.format()) {
     case QImage::Format_Invalid:
         return 0;

@@ -209,9 +209,12 @@ int TrueColourToIndexed8(const QImage &rgb, QImage &out)
         return rc;
     const Rows dst = RowsOf(idx);
     if (few) {
-        std::sort(exact.begin(), exact.end());
-        idx.setColorTable(exact);
-        ParallelFor(h, 64, [&](int y0, int y1) {
+        // The workers search a plain sorted copy: the colour table shares the list's data with the image, and a
+        // non-const access from several threads would detach it under each of them.
+        std::vector<QRgb> sorted(exact.cbegin(), exact.cend());
+        std::sort(sorted.begin(), sorted.end());
+        idx.setColorTable(QList<QRgb>(sorted.cbegin(), sorted.cend()));
+        ParallelFor(h, 64, [&sorted, &src, &dst, w, alpha](int y0, int y1) {
             QRgb last = 0;
             uint8_t lastIndex = 0;
             bool haveLast = false;
@@ -223,8 +226,8 @@ int TrueColourToIndexed8(const QImage &rgb, QImage &out)
                     if (!haveLast || c != last) {
                         last = c;
                         haveLast = true;
-                        lastIndex = static_cast<uint8_t>(std::lower_bound(exact.begin(), exact.end(), c) -
-                                                         exact.begin());
+                        lastIndex = static_cast<uint8_t>(std::lower_bound(sorted.cbegin(), sorted.cend(), c) -
+                                                         sorted.cbegin());
                     }
                     d[x] = lastIndex;
                 }
@@ -265,6 +268,8 @@ int TrueColourToIndexed8(const QImage &rgb, QImage &out)
 
 int IsGreyScale(const Bitmap &bitmap)
 {
+    if (bitmap.IsPacked())
+        return 8;
     const QImage &img = bitmap.Image();
     switch (img.format()) {
     case QImage::Format_Invalid:
@@ -301,6 +306,8 @@ int GreyScale(Bitmap &bitmap, int bits)
         return code::NoBitmap;
     if (bits != 8)
         return code::BitsPerPixel;
+    if (bitmap.IsPacked())
+        return code::Success;
     const QImage &img = bitmap.Image();
     QImage grey;
     int rc = code::Success;
@@ -309,6 +316,11 @@ int GreyScale(Bitmap &bitmap, int bits)
         return code::Success;
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
+        if (PaletteIsGrey(img.colorTable())) {
+            // Eight times smaller kept packed; callers still see 8-bit grey.
+            bitmap.SetPackedGrey(img);
+            return code::Success;
+        }
         rc = MonoToGrey8(img.format() == QImage::Format_Mono ? img : img.convertToFormat(QImage::Format_Mono), grey);
         break;
     case QImage::Format_Indexed8: {
@@ -364,6 +376,8 @@ int ColourRes(Bitmap &bitmap, int bits)
 {
     if (!bitmap.IsAllocated())
         return code::NoBitmap;
+    if (bits == 8 && bitmap.IsPacked())
+        return code::Success;
     const QImage &img = bitmap.Image();
     if (bits == 8) {
         switch (img.format()) {
@@ -408,14 +422,19 @@ int ChangeViewPerspective(Bitmap &bitmap, int viewPerspective)
     const int from = bitmap.ViewPerspective();
     if (from == viewPerspective)
         return code::Success;
-    // Through top-left: first undo the stored order, then apply the wanted one.
-    QImage img = bitmap.Image();
+    // Through top-left: first undo the stored order, then apply the wanted one. A packed page stays packed through
+    // mirrors; a transposed one comes back at 8 bits.
+    const bool packed = bitmap.IsPacked();
+    QImage img = bitmap.DisplayImage();
     int rc = ToTopLeft(img, from);
     if (rc == code::Success)
         rc = FromTopLeft(img, viewPerspective);
     if (rc != code::Success)
         return rc;
-    bitmap.SetImage(img);
+    if (packed && img.depth() == 1)
+        bitmap.SetPackedGrey(img);
+    else
+        bitmap.SetImage(img);
     bitmap.SetViewPerspective(viewPerspective);
     if ((from >= 5) != (viewPerspective >= 5))
         bitmap.SetResolution(bitmap.YResolution(), bitmap.XResolution());
@@ -427,7 +446,8 @@ int ColourCount(const Bitmap &bitmap, int &count)
     count = 0;
     if (!bitmap.IsAllocated())
         return code::NoBitmap;
-    const QImage &img = bitmap.Image();
+    // A packed page has the colours of its bits.
+    const QImage &img = bitmap.DisplayImage();
     const ConstRows src = ConstRowsOf(img);
     const int w = img.width();
     if (img.depth() == 1) {
@@ -475,9 +495,14 @@ int ColourCount(const Bitmap &bitmap, int &count)
 
 QRgb PixelColour(const Bitmap &bitmap, int x, int y)
 {
-    const QImage &img = bitmap.Image();
+    const QImage &img = bitmap.DisplayImage();
     if (img.isNull() || x < 0 || y < 0 || x >= img.width() || y >= img.height())
         return qRgb(255, 255, 255);
+    if (bitmap.IsPacked()) {
+        uint8_t g = 0;
+        bitmap.GreyRow(y, x, 1, &g);
+        return qRgb(g, g, g);
+    }
     return img.pixel(x, y);
 }
 

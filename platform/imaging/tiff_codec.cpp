@@ -125,7 +125,10 @@ public:
     Handle &operator=(const Handle &) = delete;
 
     TIFF *tif() const { return fTif; }
+    // Whether libtiff reported an error since the last ClearError: a codec that meets bad data (a fax code word
+    // that does not exist, a run past the row) says so here and goes on filling rows with paper.
     bool failed() const { return !fMem.error.isEmpty(); }
+    void ClearError() { fMem.error.clear(); }
 
 private:
     Memory fMem;
@@ -354,7 +357,10 @@ int decodeInParallel(const Source &src, int page, uint32_t units, Fn decode)
             }
             const uint32_t first = static_cast<uint32_t>(static_cast<uint64_t>(units) * b / bands);
             const uint32_t last = static_cast<uint32_t>(static_cast<uint64_t>(units) * (b + 1) / bands);
-            const int rc = decode(h.tif(), first, last);
+            h.ClearError();
+            int rc = decode(h.tif(), first, last);
+            if (rc == code::Success && h.failed())
+                rc = code::FileFormat;
             if (rc != code::Success) {
                 int expected = code::Success;
                 result.compare_exchange_strong(expected, rc);
@@ -523,7 +529,11 @@ int TiffLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info)
     int rc = CheckDimensions(t.width, t.height, false);
     if (rc != code::Success)
         return rc;
+    // Pixels that failed to decode make a page of paper, which would pass for a blank sheet: a format error.
+    h.ClearError();
     rc = direct ? loadDirect(src, page, tif, t, bitmap) : loadRgba(tif, t, bitmap);
+    if (rc == code::Success && h.failed())
+        rc = code::FileFormat;
     if (rc != code::Success) {
         bitmap.Free();
         return rc;

@@ -507,6 +507,8 @@ private:
 
 } // namespace
 
+// Reads a function dictionary: what every type shares (domain, range, output bounds) once, each type's own
+// entries in a step of its own.
 struct PdfFunctionReader
 {
     static std::shared_ptr<const PdfFunction> Read(const PdfObject &obj, int depth)
@@ -520,117 +522,144 @@ struct PdfFunctionReader
             return nullptr;
         const int m = static_cast<int>(domain.size() / 2);
         std::shared_ptr<PdfFunction> result;
-        if (type == 0) {
-            if (!obj.IsStream() || range.size() < 2 || m > kMaxSampledInputs)
-                return nullptr;
-            auto f = std::make_shared<SampledFunction>();
-            const int n = static_cast<int>(range.size() / 2);
-            const std::vector<double> size = NumberArray(obj.Get("Size"), kMaxSampledInputs);
-            if (static_cast<int>(size.size()) != m)
-                return nullptr;
-            qsizetype points = 1;
-            for (double s : size) {
-                if (!(s >= 1 && s <= 1 << 20))
-                    return nullptr;
-                f->Size.push_back(static_cast<int>(s));
-                points *= static_cast<qsizetype>(s);
-                if (points * n > kMaxSampleBytes)
-                    return nullptr;
-            }
-            const long long bps = obj.Get("BitsPerSample").Integer(0);
-            if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 12 && bps != 16 && bps != 24 && bps != 32)
-                return nullptr;
-            f->Encode = NumberArray(obj.Get("Encode"), 2 * m);
-            if (static_cast<int>(f->Encode.size()) != 2 * m) {
-                f->Encode.clear();
-                for (int i = 0; i < m; ++i) {
-                    f->Encode.push_back(0);
-                    f->Encode.push_back(f->Size[static_cast<size_t>(i)] - 1);
-                }
-            }
-            f->Decode = NumberArray(obj.Get("Decode"), 2 * n);
-            if (static_cast<int>(f->Decode.size()) != 2 * n)
-                f->Decode.assign(range.begin(), range.begin() + 2 * n);
-            const qsizetype count = points * n;
-            const qsizetype bytesNeeded = (count * bps + 7) / 8;
-            if (bytesNeeded > kMaxSampleBytes)
-                return nullptr;
-            bool complete = false;
-            const QByteArray data = obj.StreamData(bytesNeeded, &complete);
-            const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
-            const qsizetype bits = data.size() * 8;
-            const double maxv = std::ldexp(1.0, static_cast<int>(bps)) - 1;
-            f->Samples.resize(static_cast<size_t>(count), 0);
-            for (qsizetype k = 0; k < count; ++k) {
-                const qsizetype bit = k * bps;
-                if (bit + bps > bits)
-                    break; // short data: the missing samples stay 0
-                unsigned long long v = 0;
-                for (long long b = 0; b < bps; ++b) {
-                    const qsizetype at = bit + b;
-                    v = (v << 1) | ((p[at >> 3] >> (7 - (at & 7))) & 1u);
-                }
-                f->Samples[static_cast<size_t>(k)] = static_cast<double>(v) / maxv;
-            }
-            f->fOutputs = n;
-            result = f;
-        } else if (type == 2) {
-            auto f = std::make_shared<ExponentialFunction>();
-            f->C0 = NumberArray(obj.Get("C0"), kMaxComponents);
-            f->C1 = NumberArray(obj.Get("C1"), kMaxComponents);
-            if (f->C0.empty())
-                f->C0 = {0};
-            if (f->C1.empty())
-                f->C1 = {1};
-            if (f->C0.size() != f->C1.size())
-                return nullptr;
-            f->N = obj.Get("N").Number(1);
-            if (!std::isfinite(f->N))
-                return nullptr;
-            f->fOutputs = static_cast<int>(f->C0.size());
-            result = f;
-        } else if (type == 3) {
-            if (m != 1)
-                return nullptr;
-            auto f = std::make_shared<StitchingFunction>();
-            const PdfObject fns = obj.Get("Functions");
-            const int k = fns.Count();
-            if (k < 1 || k > kMaxStitched)
-                return nullptr;
-            for (int i = 0; i < k; ++i) {
-                auto sub = Read(fns.At(i), depth + 1);
-                if (!sub || sub->Inputs() != 1)
-                    return nullptr;
-                f->Functions.push_back(sub);
-            }
-            f->Bounds = NumberArray(obj.Get("Bounds"), k);
-            f->Encode = NumberArray(obj.Get("Encode"), 2 * k);
-            if (static_cast<int>(f->Bounds.size()) != k - 1 || static_cast<int>(f->Encode.size()) != 2 * k)
-                return nullptr;
-            f->fOutputs = f->Functions[0]->Outputs();
-            result = f;
-        } else if (type == 4) {
-            if (!obj.IsStream() || range.size() < 2)
-                return nullptr;
-            auto f = std::make_shared<CalculatorFunction>();
-            bool complete = false;
-            const QByteArray text = obj.StreamData(kMaxProgramBytes, &complete);
-            if (!complete)
-                return nullptr;
-            CalculatorCompiler c(text, *f);
-            if (!c.Compile())
-                return nullptr;
-            f->fOutputs = static_cast<int>(range.size() / 2);
-            result = f;
-        } else {
-            return nullptr;
+        switch (type) {
+        case 0: result = ReadSampled(obj, m, range); break;
+        case 2: result = ReadExponential(obj); break;
+        case 3: result = m == 1 ? ReadStitching(obj, depth) : nullptr; break;
+        case 4: result = ReadCalculator(obj, range); break;
+        default: break;
         }
+        if (!result)
+            return nullptr;
         result->fInputs = m;
         result->fDomain = domain;
         result->fRange = range;
         if (result->fOutputs < 1 || result->fOutputs > kMaxComponents)
             return nullptr;
         return result;
+    }
+
+    // Type 0: a table of samples, bounded in size before anything is read.
+    static std::shared_ptr<PdfFunction> ReadSampled(const PdfObject &obj, int m, const std::vector<double> &range)
+    {
+        if (!obj.IsStream() || range.size() < 2 || m > kMaxSampledInputs)
+            return nullptr;
+        auto f = std::make_shared<SampledFunction>();
+        const int n = static_cast<int>(range.size() / 2);
+        const std::vector<double> size = NumberArray(obj.Get("Size"), kMaxSampledInputs);
+        if (static_cast<int>(size.size()) != m)
+            return nullptr;
+        qsizetype points = 1;
+        for (double s : size) {
+            if (!(s >= 1 && s <= 1 << 20))
+                return nullptr;
+            f->Size.push_back(static_cast<int>(s));
+            points *= static_cast<qsizetype>(s);
+            if (points * n > kMaxSampleBytes)
+                return nullptr;
+        }
+        const long long bps = obj.Get("BitsPerSample").Integer(0);
+        if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 12 && bps != 16 && bps != 24 && bps != 32)
+            return nullptr;
+        f->Encode = NumberArray(obj.Get("Encode"), 2 * m);
+        if (static_cast<int>(f->Encode.size()) != 2 * m) {
+            f->Encode.clear();
+            for (int i = 0; i < m; ++i) {
+                f->Encode.push_back(0);
+                f->Encode.push_back(f->Size[static_cast<size_t>(i)] - 1);
+            }
+        }
+        f->Decode = NumberArray(obj.Get("Decode"), 2 * n);
+        if (static_cast<int>(f->Decode.size()) != 2 * n)
+            f->Decode.assign(range.begin(), range.begin() + 2 * n);
+        const qsizetype count = points * n;
+        const qsizetype bytesNeeded = (count * bps + 7) / 8;
+        if (bytesNeeded > kMaxSampleBytes)
+            return nullptr;
+        bool complete = false;
+        const QByteArray data = obj.StreamData(bytesNeeded, &complete);
+        f->Samples = UnpackSamples(data, count, static_cast<int>(bps));
+        f->fOutputs = n;
+        return f;
+    }
+
+    // Samples of bps bits, big-endian, as fractions of the largest value; short data leaves the rest 0.
+    static std::vector<double> UnpackSamples(const QByteArray &data, qsizetype count, int bps)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+        const qsizetype bits = data.size() * 8;
+        const double maxv = std::ldexp(1.0, bps) - 1;
+        std::vector<double> samples(static_cast<size_t>(count), 0);
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype bit = k * bps;
+            if (bit + bps > bits)
+                break;
+            unsigned long long v = 0;
+            for (int b = 0; b < bps; ++b) {
+                const qsizetype at = bit + b;
+                v = (v << 1) | ((p[at >> 3] >> (7 - (at & 7))) & 1u);
+            }
+            samples[static_cast<size_t>(k)] = static_cast<double>(v) / maxv;
+        }
+        return samples;
+    }
+
+    // Type 2: C0 + x^N (C1 - C0).
+    static std::shared_ptr<PdfFunction> ReadExponential(const PdfObject &obj)
+    {
+        auto f = std::make_shared<ExponentialFunction>();
+        f->C0 = NumberArray(obj.Get("C0"), kMaxComponents);
+        f->C1 = NumberArray(obj.Get("C1"), kMaxComponents);
+        if (f->C0.empty())
+            f->C0 = {0};
+        if (f->C1.empty())
+            f->C1 = {1};
+        if (f->C0.size() != f->C1.size())
+            return nullptr;
+        f->N = obj.Get("N").Number(1);
+        if (!std::isfinite(f->N))
+            return nullptr;
+        f->fOutputs = static_cast<int>(f->C0.size());
+        return f;
+    }
+
+    // Type 3: one-input functions side by side, each read with the nesting counted.
+    static std::shared_ptr<PdfFunction> ReadStitching(const PdfObject &obj, int depth)
+    {
+        auto f = std::make_shared<StitchingFunction>();
+        const PdfObject fns = obj.Get("Functions");
+        const int k = fns.Count();
+        if (k < 1 || k > kMaxStitched)
+            return nullptr;
+        for (int i = 0; i < k; ++i) {
+            auto sub = Read(fns.At(i), depth + 1);
+            if (!sub || sub->Inputs() != 1)
+                return nullptr;
+            f->Functions.push_back(sub);
+        }
+        f->Bounds = NumberArray(obj.Get("Bounds"), k);
+        f->Encode = NumberArray(obj.Get("Encode"), 2 * k);
+        if (static_cast<int>(f->Bounds.size()) != k - 1 || static_cast<int>(f->Encode.size()) != 2 * k)
+            return nullptr;
+        f->fOutputs = f->Functions[0]->Outputs();
+        return f;
+    }
+
+    // Type 4: a PostScript calculator program, compiled once; an incomplete program is refused.
+    static std::shared_ptr<PdfFunction> ReadCalculator(const PdfObject &obj, const std::vector<double> &range)
+    {
+        if (!obj.IsStream() || range.size() < 2)
+            return nullptr;
+        auto f = std::make_shared<CalculatorFunction>();
+        bool complete = false;
+        const QByteArray text = obj.StreamData(kMaxProgramBytes, &complete);
+        if (!complete)
+            return nullptr;
+        CalculatorCompiler c(text, *f);
+        if (!c.Compile())
+            return nullptr;
+        f->fOutputs = static_cast<int>(range.size() / 2);
+        return f;
     }
 };
 
@@ -684,6 +713,83 @@ std::shared_ptr<const Impl> FromDeviceName(const QByteArray &n)
     return Device(Family::Unknown, 0);
 }
 
+std::shared_ptr<const Impl> Read(const PdfObject &obj, int depth);
+
+// ICC-based spaces show as the device space of their component count.
+std::shared_ptr<const Impl> ReadICCBased(const PdfObject &obj, int depth)
+{
+    const PdfObject stream = obj.At(1);
+    const long long n = stream.Get("N").Integer(0);
+    if (n == 1)
+        return Device(Family::Gray, 1);
+    if (n == 3)
+        return Device(Family::RGB, 3);
+    if (n == 4)
+        return Device(Family::CMYK, 4);
+    // An unusual count: the alternate space, when there is one, knows how to show it.
+    if (stream.Has("Alternate"))
+        return Read(stream.Get("Alternate"), depth + 1);
+    return Device(Family::Unknown, 0);
+}
+
+std::shared_ptr<const Impl> ReadLab(const PdfObject &obj)
+{
+    auto i = std::make_shared<Impl>();
+    i->Kind = Family::Lab;
+    i->Components = 3;
+    const PdfObject dict = obj.At(1);
+    const std::vector<double> wp = NumberArray(dict.Get("WhitePoint"), 3);
+    if (wp.size() == 3 && wp[1] > 0)
+        for (int k = 0; k < 3; ++k)
+            i->White[k] = wp[static_cast<size_t>(k)];
+    const std::vector<double> r = NumberArray(dict.Get("Range"), 4);
+    if (r.size() == 4)
+        for (int k = 0; k < 4; ++k)
+            i->Range[k] = r[static_cast<size_t>(k)];
+    return i;
+}
+
+std::shared_ptr<const Impl> ReadIndexed(const PdfObject &obj, int depth)
+{
+    auto i = std::make_shared<Impl>();
+    i->Kind = Family::Indexed;
+    i->Components = 1;
+    i->Base = Read(obj.At(1), depth + 1);
+    if (i->Base->Kind == Family::Indexed || i->Base->Kind == Family::Pattern)
+        return Device(Family::Unknown, 0);
+    i->HiVal = static_cast<int>(Clip(static_cast<double>(obj.At(2).Integer(0)), 0, 255));
+    const int nb = std::max(i->Base->Components, 1);
+    const qsizetype need = static_cast<qsizetype>(i->HiVal + 1) * nb;
+    const PdfObject lookup = obj.At(3);
+    i->Lookup = lookup.IsStream() ? lookup.StreamData(need) : lookup.StringBytes().left(need);
+    return i;
+}
+
+std::shared_ptr<const Impl> ReadSeparationOrDeviceN(const PdfObject &obj, bool separation, int depth)
+{
+    auto i = std::make_shared<Impl>();
+    i->Kind = separation ? Family::Separation : Family::DeviceN;
+    const PdfObject names = obj.At(1);
+    i->Components = separation ? 1 : std::clamp(names.Count(), 1, kMaxComponents);
+    i->None = separation && names.IsName("None");
+    i->Base = Read(obj.At(2), depth + 1);
+    if (i->Base->Kind == Family::Pattern || i->Base->Kind == Family::Indexed)
+        i->Base = Device(Family::Unknown, 0);
+    i->Tint = PdfFunction::FromObject(obj.At(3));
+    return i;
+}
+
+std::shared_ptr<const Impl> ReadPattern(const PdfObject &obj, int depth)
+{
+    auto i = std::make_shared<Impl>();
+    i->Kind = Family::Pattern;
+    i->Components = 0;
+    if (obj.Count() > 1)
+        i->Base = Read(obj.At(1), depth + 1);
+    return i;
+}
+
+// A colour space by name or array; each family's array is read by its own step.
 std::shared_ptr<const Impl> Read(const PdfObject &obj, int depth)
 {
     if (depth > kMaxNesting)
@@ -693,76 +799,18 @@ std::shared_ptr<const Impl> Read(const PdfObject &obj, int depth)
     if (!obj.IsArray() || obj.Count() < 1)
         return Device(Family::Unknown, 0);
     const QByteArray family = obj.At(0).Name();
-    if (family == "DeviceGray" || family == "CalGray" || family == "G")
-        return Device(Family::Gray, 1);
-    if (family == "DeviceRGB" || family == "CalRGB" || family == "RGB")
-        return Device(Family::RGB, 3);
-    if (family == "DeviceCMYK" || family == "CMYK")
-        return Device(Family::CMYK, 4);
-    if (family == "ICCBased") {
-        const PdfObject stream = obj.At(1);
-        const long long n = stream.Get("N").Integer(0);
-        if (n == 1)
-            return Device(Family::Gray, 1);
-        if (n == 3)
-            return Device(Family::RGB, 3);
-        if (n == 4)
-            return Device(Family::CMYK, 4);
-        // An unusual count: the alternate space, when there is one, knows how to show it.
-        if (stream.Has("Alternate"))
-            return Read(stream.Get("Alternate"), depth + 1);
-        return Device(Family::Unknown, 0);
-    }
-    if (family == "Lab") {
-        auto i = std::make_shared<Impl>();
-        i->Kind = Family::Lab;
-        i->Components = 3;
-        const PdfObject dict = obj.At(1);
-        const std::vector<double> wp = NumberArray(dict.Get("WhitePoint"), 3);
-        if (wp.size() == 3 && wp[1] > 0)
-            for (int k = 0; k < 3; ++k)
-                i->White[k] = wp[static_cast<size_t>(k)];
-        const std::vector<double> r = NumberArray(dict.Get("Range"), 4);
-        if (r.size() == 4)
-            for (int k = 0; k < 4; ++k)
-                i->Range[k] = r[static_cast<size_t>(k)];
-        return i;
-    }
-    if (family == "Indexed" || family == "I") {
-        auto i = std::make_shared<Impl>();
-        i->Kind = Family::Indexed;
-        i->Components = 1;
-        i->Base = Read(obj.At(1), depth + 1);
-        if (i->Base->Kind == Family::Indexed || i->Base->Kind == Family::Pattern)
-            return Device(Family::Unknown, 0);
-        i->HiVal = static_cast<int>(Clip(static_cast<double>(obj.At(2).Integer(0)), 0, 255));
-        const int nb = std::max(i->Base->Components, 1);
-        const qsizetype need = static_cast<qsizetype>(i->HiVal + 1) * nb;
-        const PdfObject lookup = obj.At(3);
-        i->Lookup = lookup.IsStream() ? lookup.StreamData(need) : lookup.StringBytes().left(need);
-        return i;
-    }
-    if (family == "Separation" || family == "DeviceN") {
-        auto i = std::make_shared<Impl>();
-        i->Kind = family == "Separation" ? Family::Separation : Family::DeviceN;
-        const PdfObject names = obj.At(1);
-        i->Components = i->Kind == Family::Separation ? 1 : std::clamp(names.Count(), 1, kMaxComponents);
-        i->None = i->Kind == Family::Separation && names.IsName("None");
-        i->Base = Read(obj.At(2), depth + 1);
-        if (i->Base->Kind == Family::Pattern || i->Base->Kind == Family::Indexed)
-            i->Base = Device(Family::Unknown, 0);
-        i->Tint = PdfFunction::FromObject(obj.At(3));
-        return i;
-    }
-    if (family == "Pattern") {
-        auto i = std::make_shared<Impl>();
-        i->Kind = Family::Pattern;
-        i->Components = 0;
-        if (obj.Count() > 1)
-            i->Base = Read(obj.At(1), depth + 1);
-        return i;
-    }
-    return Device(Family::Unknown, 0);
+    if (family == "ICCBased")
+        return ReadICCBased(obj, depth);
+    if (family == "Lab")
+        return ReadLab(obj);
+    if (family == "Indexed" || family == "I")
+        return ReadIndexed(obj, depth);
+    if (family == "Separation" || family == "DeviceN")
+        return ReadSeparationOrDeviceN(obj, family == "Separation", depth);
+    if (family == "Pattern")
+        return ReadPattern(obj, depth);
+    // The device families and their abbreviations, as a name or alone in an array.
+    return FromDeviceName(family);
 }
 
 double Component(const std::vector<double> &c, size_t i)

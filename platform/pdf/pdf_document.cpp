@@ -117,18 +117,23 @@ std::unique_ptr<PdfDocument> PdfDocument::LoadFromFile(const QString &fileName, 
                                                        int *errorCode, QString *errorText)
 {
     QFile f(fileName);
-    if (!QFileInfo::exists(fileName) || QFileInfo(fileName).isDir()) {
+    const QFileInfo fi(fileName);
+    if (!fi.exists()) {
         if (errorCode)
             *errorCode = pdfErrorFileNotFound;
         if (errorText)
             *errorText = QStringLiteral("File not found: %1").arg(fileName);
         return nullptr;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A folder of that name or a file without read permission exists: it cannot be opened, and the text says why.
+    if (fi.isDir() || !f.open(QIODevice::ReadOnly)) {
         if (errorCode)
             *errorCode = pdfErrorCannotOpen;
         if (errorText)
-            *errorText = f.errorString();
+            *errorText = fi.isDir() ? QStringLiteral("%1 is a folder, not a file").arg(fileName)
+                         : f.error() == QFileDevice::PermissionsError
+                             ? QStringLiteral("Permission denied: %1 cannot be read").arg(fileName)
+                             : QStringLiteral("%1: %2").arg(fileName, f.errorString());
         return nullptr;
     }
     QByteArray bytes = f.readAll();

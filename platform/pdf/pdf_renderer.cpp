@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -123,24 +124,38 @@ void paintOnWhite(QImage &out, const QImage &tile, QPoint at)
     const QImage src = tile.format() == QImage::Format_ARGB32 ? tile : tile.convertToFormat(QImage::Format_ARGB32);
     const int w = std::min(src.width(), out.width() - at.x());
     const int h = std::min(src.height(), out.height() - at.y());
+    const qsizetype inStride = src.bytesPerLine();
+    const qsizetype outStride = out.bytesPerLine();
+    const uchar *inBits = src.constBits();
+    uchar *outBits = out.bits() + at.y() * outStride + 3 * at.x();
     for (int y = 0; y < h; ++y) {
-        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-        uchar *o = out.scanLine(at.y() + y) + 3 * at.x();
-        for (int x = 0; x < w; ++x, o += 3) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(inBits + y * inStride);
+        uchar *o = outBits + y * outStride;
+        int x = 0;
+        while (x < w) {
+            // Most of a drawing is paper the renderer left transparent, and most ink is opaque: runs of either are
+            // written whole; only the edges of anti-aliased strokes are blended.
+            int run = x;
+            while (run < w && (in[run] >> 24) == 0)
+                ++run;
+            if (run > x) {
+                std::memset(o + 3 * x, 0xff, static_cast<size_t>(run - x) * 3);
+                x = run;
+                continue;
+            }
             const QRgb p = in[x];
             const unsigned a = p >> 24;
             unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            if (a == 0) {
-                r = g = b = 255;
-            } else if (a != 255) {
+            if (a != 255) {
                 const unsigned white = 255 * (255 - a);
                 r = (r * a + white + 127) / 255;
                 g = (g * a + white + 127) / 255;
                 b = (b * a + white + 127) / 255;
             }
-            o[0] = static_cast<uchar>(r);
-            o[1] = static_cast<uchar>(g);
-            o[2] = static_cast<uchar>(b);
+            o[3 * x] = static_cast<uchar>(r);
+            o[3 * x + 1] = static_cast<uchar>(g);
+            o[3 * x + 2] = static_cast<uchar>(b);
+            ++x;
         }
     }
 }

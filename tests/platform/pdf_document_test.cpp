@@ -3,6 +3,7 @@
 
 #include "fixtures/pdf_writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -271,6 +272,11 @@ TEST(PdfDocumentLibrary, SelectsDocumentsAndPages)
     EXPECT_EQ(lib.SelectedDocument(), 0);
     EXPECT_EQ(lib.LoadFromFile(dir.filePath("missing.pdf"), QString()), 0);
     EXPECT_EQ(lib.LastErrorCode(), pdfErrorFileNotFound);
+    // A folder of that name exists but cannot be opened as a document, and the text says so.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.pdf")));
+    EXPECT_EQ(lib.LoadFromFile(dir.filePath("folder.pdf"), QString()), 0);
+    EXPECT_EQ(lib.LastErrorCode(), pdfErrorCannotOpen);
+    EXPECT_EQ(lib.LastErrorText(), QStringLiteral("%1 is a folder, not a file").arg(dir.filePath("folder.pdf")));
 
     ASSERT_EQ(lib.LoadFromFile(file, QString()), 1);
     const int first = lib.SelectedDocument();

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 
 #include <tiffio.h>
+#include <unistd.h>
 
 using namespace imagingtest;
 
@@ -109,6 +111,31 @@ TEST(LEADImage, FailuresLeaveTheirCodeAndText)
     EXPECT_FALSE(image.BitmapHdl().IsAllocated());
     EXPECT_TRUE(image.Bitmap().isNull());
     EXPECT_EQ(image.LastError(), 2);
+}
+
+// A folder named like a drawing, or a drawing the user may not read, used to say only "File Open Error": the text
+// now names the file and why.
+TEST(LEADImage, FilesThatCannotBeOpenedSayWhy)
+{
+    const QString folder = TempPath(QStringLiteral("folder.tif"));
+    QDir().mkpath(folder);
+    TNXWLEADImage image;
+    EXPECT_FALSE(image.LoadFile(folder, 1));
+    EXPECT_EQ(image.LastError(), 14);
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("File Open Error: %1 is a folder, not a file").arg(folder));
+    EXPECT_FALSE(image.GetFileInfo(folder, 1));
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("File Open Error: %1 is a folder, not a file").arg(folder));
+    // The next failure of another kind has its own text again.
+    EXPECT_FALSE(image.LoadFile(TempPath(QStringLiteral("missing.tif")), 1));
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("File not found"));
+
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file: no permission to deny";
+    const QString locked = bilevelTiff();
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    EXPECT_FALSE(image.LoadFile(locked, 1));
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("File Open Error: Permission denied: %1 cannot be read").arg(locked));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST(LEADImage, PropertiesWithoutAPage)

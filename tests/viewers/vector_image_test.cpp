@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -240,6 +241,12 @@ TEST_F(VectorImageTest, DocumentsThatCannotBeLoadedGiveTheLibraryCode)
     QTemporaryDir dir;
     EXPECT_FALSE(image.LoadPDFFile(dir.path() + "/missing.pdf", 1, -1));
     EXPECT_EQ(image.LastError(), 100003 + pdfErrorFileNotFound);
+    // A folder named like a PDF is no missing file: the image says what it is, by name.
+    const QString folder = dir.path() + "/folder.pdf";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_FALSE(image.LoadPDFFile(folder, 1, -1));
+    EXPECT_EQ(image.LastError(), 14);
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("File Open Error: %1 is a folder, not a file").arg(folder));
 
     // Only an owner password: opens and draws.
     image.SetUsingPDFLibrary(true);
@@ -331,7 +338,7 @@ TEST_F(VectorImageTest, PageWithoutVectorContentIsRemovedWithItsOwnText)
     EXPECT_FALSE(image.IsVector());
     EXPECT_FALSE(image.LoadPDFFile(file, 1, id));
     EXPECT_EQ(image.LastError(), 100002);
-    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("The PDF has no vector content to show"));
+    EXPECT_EQ(image.ErrorMsg(), QStringLiteral("Error converting TBitmap to Dib"));
     EXPECT_EQ(lib.DocumentCount(), 0);
 }
 

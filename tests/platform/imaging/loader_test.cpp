@@ -296,6 +296,56 @@ TEST(ImagingLoad, BadInputGivesACodeAndNoPage)
     }
 }
 
+// G4 strips of random bytes: the fax decoder reports bad code words and fills the rows with paper. That is a page
+// that failed to decode, not a blank sheet, whether the page is read on one thread or its strips on several.
+QByteArray randomFaxTiff(int width, int height, int rowsPerStrip)
+{
+    const QString path = TempPath(QStringLiteral("random-g4-%1.tif").arg(rowsPerStrip));
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    quint32 state = 12345;
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    for (int s = 0; s < strips; ++s) {
+        QByteArray noise(rowsPerStrip * width / 16, '\0');
+        for (char &c : noise) {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>(state >> 24);
+        }
+        TIFFWriteRawStrip(tif, static_cast<uint32_t>(s), noise.data(), noise.size());
+    }
+    TIFFClose(tif);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(ImagingLoad, UndecodableFaxDataIsAFormatErrorNotABlankPage)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"one strip", randomFaxTiff(1200, 900, 900)},
+        {"many strips on several threads", randomFaxTiff(2400, 2000, 64)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        Bitmap bmp;
+        FileInfo info;
+        EXPECT_EQ(LoadBitmap(c.bytes, QStringLiteral("noise.tif"), 0, 1, bmp, info), code::FileFormat);
+        EXPECT_FALSE(bmp.IsAllocated());
+    }
+}
+
 TEST(ImagingLoad, FilesByNameAndContentNotExtension)
 {
     Bitmap bmp;

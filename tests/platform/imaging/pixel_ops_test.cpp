@@ -216,4 +216,30 @@ TEST(ImagingOps, ClipboardRoundTrip)
     EXPECT_EQ(PasteFromClipboard(pasted), code::NoBitmap);
 }
 
+// The workers that map a page of few colours to its palette once shared the palette list with the image, and each
+// detached it under the others: heap overflows and freed palettes on ordinary 4-colour PNGs, most loads out of
+// eight. Every load now gives the exact palette and every pixel its own colour.
+TEST(ImagingOps, FewColourPagesReduceExactlyOnEveryLoad)
+{
+    const QRgb colours[] = {qRgb(255, 255, 255), qRgb(0, 0, 255), qRgb(0, 128, 0), qRgb(200, 30, 40)};
+    QImage page(1200, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            row[x] = colours[((x / 7) + (y / 5)) % 4];
+    }
+    const QByteArray png = QtBytes(page, "png");
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        Bitmap b;
+        FileInfo info;
+        ASSERT_EQ(LoadBitmap(png, QStringLiteral("four.png"), 8, 1, b, info), code::Success);
+        ASSERT_EQ(b.Image().format(), QImage::Format_Indexed8);
+        EXPECT_EQ(b.Image().colorCount(), 4);
+        for (const QPoint p : {QPoint(0, 0), QPoint(7, 0), QPoint(14, 0), QPoint(21, 0), QPoint(1199, 1599),
+                               QPoint(600, 800)})
+            EXPECT_EQ(PixelColour(b, p.x(), p.y()), colours[((p.x() / 7) + (p.y() / 5)) % 4]) << p.x() << "," << p.y();
+    }
+}
+
 } // namespace
