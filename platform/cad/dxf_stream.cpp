@@ -128,6 +128,8 @@ bool TDxfStream::nextText(TGroup &g)
         fail("value missing");
     // Value line, kept whole apart from its line end (leading blanks of a text value are its own).
     const char *v = nl + 1;
+    if (v >= fEnd)
+        fail("value missing");
     const char *vnl = static_cast<const char *>(std::memchr(v, '\n', size_t(fEnd - v)));
     const char *vEnd = vnl ? vnl : fEnd;
     fPos = vnl ? vnl + 1 : fEnd;

@@ -96,8 +96,6 @@ void mergeXRef(TCADDrawing &host, int hostBlock, const TCADDrawing &x, const QSt
     host.TextStyles.insert(host.TextStyles.end(), x.TextStyles.begin(), x.TextStyles.end());
     const int defBase = int(host.ImageDefs.size());
     host.ImageDefs.insert(host.ImageDefs.end(), x.ImageDefs.begin(), x.ImageDefs.end());
-    for (TLayer &l : host.Layers)
-        (void)l;
     for (size_t i = 0; i < layerMap.size(); ++i)
         if (host.Layers[size_t(layerMap[i])].LineType >= 0 && x.Layers[i].LineType >= 0)
             host.Layers[size_t(layerMap[i])].LineType = x.Layers[i].LineType + ltBase;
@@ -120,10 +118,11 @@ void mergeXRef(TCADDrawing &host, int hostBlock, const TCADDrawing &x, const QSt
         TBlock &dst = host.Blocks[size_t(blockMap[i])];
         const TBlock &src = x.Blocks[i];
         const QString name = dst.Name, path = dst.XRefPath, resolved = dst.XRefResolvedPath;
-        const bool isXRef = dst.IsXRef;
+        const bool isXRef = dst.IsXRef, loaded = dst.XRefLoaded;
         dst = src;
         if (int(i) == modelBlock) {
             dst.Name = name, dst.XRefPath = path, dst.XRefResolvedPath = resolved, dst.IsXRef = isXRef;
+            dst.XRefLoaded = loaded;
             dst.Base = {};
         } else
             dst.Name = prefix + QLatin1Char('|') + src.Name;
