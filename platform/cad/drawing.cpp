@@ -279,7 +279,6 @@ TWalk TCADDrawing::ForEachIn(int block, const TMatrix &m, const TEntityVisit *pa
     if (block < 0 || block >= int(Blocks.size()))
         return TWalk::Continue;
     const TBlock &b = Blocks[size_t(block)];
-    const int layer0 = parent ? LayerIndex(QStringLiteral("0")) : -1;
     stack.push_back(block);
     TEntityVisit v;
     v.Block = &b;
@@ -290,26 +289,8 @@ TWalk TCADDrawing::ForEachIn(int block, const TMatrix &m, const TEntityVisit *pa
         v.Index = i;
         v.Entity = &e;
         v.Insert = parent ? (parent->Insert ? parent->Insert : parent->Entity) : nullptr;
-        v.Layer = (parent && e.Layer == layer0) ? parent->Layer : e.Layer;
+        Resolve(e, parent, v);
         const TLayer *layer = v.Layer >= 0 && v.Layer < int(Layers.size()) ? &Layers[size_t(v.Layer)] : nullptr;
-        if (e.Colour == kColourByLayer)
-            v.Colour = layer ? layer->Colour : 7;
-        else if (e.Colour == kColourByBlock)
-            v.Colour = parent ? parent->Colour : 7;
-        else
-            v.Colour = e.Colour;
-        if (e.LineType == kLineTypeByLayer)
-            v.LineType = layer ? layer->LineType : kLineTypeContinuous;
-        else if (e.LineType == kLineTypeByBlock)
-            v.LineType = parent ? parent->LineType : kLineTypeContinuous;
-        else
-            v.LineType = e.LineType;
-        int16_t w = e.LineWeight;
-        if (w == kWeightByLayer)
-            w = layer ? layer->LineWeight : kWeightDefault;
-        else if (w == kWeightByBlock)
-            w = parent ? parent->LineWeight : kWeightDefault;
-        v.LineWeight = w < 0 ? kDefaultLineWeight : w;
 
         const TWalk r = visitor(v);
         if (r == TWalk::Stop) {
@@ -340,6 +321,39 @@ TWalk TCADDrawing::ForEachIn(int block, const TMatrix &m, const TEntityVisit *pa
     }
     stack.pop_back();
     return TWalk::Continue;
+}
+
+void TCADDrawing::Resolve(const TEntity &e, const TEntityVisit *parent, TEntityVisit &v) const
+{
+    const int layer0 = parent ? Layer0() : -1;
+    v.Layer = (parent && e.Layer == layer0) ? parent->Layer : e.Layer;
+    const TLayer *layer = v.Layer >= 0 && v.Layer < int(Layers.size()) ? &Layers[size_t(v.Layer)] : nullptr;
+    if (e.Colour == kColourByLayer)
+        v.Colour = layer ? layer->Colour : 7;
+    else if (e.Colour == kColourByBlock)
+        v.Colour = parent ? parent->Colour : 7;
+    else
+        v.Colour = e.Colour;
+    if (e.LineType == kLineTypeByLayer)
+        v.LineType = layer ? layer->LineType : kLineTypeContinuous;
+    else if (e.LineType == kLineTypeByBlock)
+        v.LineType = parent ? parent->LineType : kLineTypeContinuous;
+    else
+        v.LineType = e.LineType;
+    int16_t w = e.LineWeight;
+    if (w == kWeightByLayer)
+        w = layer ? layer->LineWeight : kWeightDefault;
+    else if (w == kWeightByBlock)
+        w = parent ? parent->LineWeight : kWeightDefault;
+    v.LineWeight = w < 0 ? kDefaultLineWeight : w;
+}
+
+int TCADDrawing::Layer0() const
+{
+    for (size_t i = 0; i < Layers.size(); ++i)
+        if (Layers[i].Name == QLatin1String("0"))
+            return int(i);
+    return -1;
 }
 
 uint64_t TCADDrawing::ExpandedCount(int block) const
@@ -399,6 +413,13 @@ uint64_t TCADDrawing::ExpandedCount(int block) const
 std::vector<TFPoint> TCADDrawing::Outline(const TBlock &b, const TEntity &e) const
 {
     std::vector<TFPoint> out;
+    OutlineInto(b, e, out);
+    return out;
+}
+
+void TCADDrawing::OutlineInto(const TBlock &b, const TEntity &e, std::vector<TFPoint> &out) const
+{
+    out.clear();
     const TFPoint *p = b.PointsOf(e);
     switch (e.Kind) {
     case TEntityKind::Circle:
@@ -457,7 +478,6 @@ std::vector<TFPoint> TCADDrawing::Outline(const TBlock &b, const TEntity &e) con
         out.assign(p, p + e.Count);
         break;
     }
-    return out;
 }
 
 bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) const
@@ -495,6 +515,12 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
     case TEntityKind::Ellipse:
         if (e.Count < 1 || e.Data >= b.Curves.size())
             return false;
+        if (e.Kind == TEntityKind::Circle) {
+            const TFPoint c = b.PointsOf(e)[0];
+            const double r = b.Curves[e.Data].Radius;
+            box.Add(c.X - r, c.Y - r), box.Add(c.X + r, c.Y + r);
+            break;
+        }
         for (const TFPoint &p : Outline(b, e))
             box.Add(p.X, p.Y);
         break;
@@ -518,6 +544,20 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
         const double c = std::cos(t.Rotation), s = std::sin(t.Rotation);
         for (const auto &[dx, dy] : {std::pair{-w, -tall}, std::pair{w, -tall}, std::pair{-w, tall}, std::pair{w, tall}})
             box.Add(p.X + dx * c - dy * s, p.Y + dx * s + dy * c);
+        break;
+    }
+    case TEntityKind::Point:
+    case TEntityKind::Line:
+    case TEntityKind::Polyline:
+    case TEntityKind::Spline:
+    case TEntityKind::Leader:
+    case TEntityKind::Hatch:
+    case TEntityKind::Solid:
+    case TEntityKind::Trace:
+    case TEntityKind::Face3D: {
+        const TFPoint *p = b.PointsOf(e);
+        for (uint32_t i = 0; i < e.Count; ++i)
+            box.Add(p[i].X, p[i].Y);
         break;
     }
     default:

@@ -332,6 +332,11 @@ public:
                     const std::function<TWalk(const TEntityVisit &)> &visitor, bool expandInserts,
                     std::vector<int> &stack) const;
 
+    // The visit record of an entity met in a block walked through `parent` (null at layout level): resolved layer,
+    // colour, line type and weight by the layer-0 and ByBlock rules.
+    void Resolve(const TEntity &e, const TEntityVisit *parent, TEntityVisit &v) const;
+    int Layer0() const; // index of layer "0", -1 when the drawing has none
+
     // Entities of a block counting every expanded insert (rows and columns included), memoised per block; cycles and
     // nesting past kMaxNesting count nothing more. Saturates instead of overflowing.
     uint64_t ExpandedCount(int block) const;
@@ -339,6 +344,7 @@ public:
     // The polyline form of an entity in its block's coordinates: circles and arcs at 144 segments per turn (at least 2
     // per arc), ellipses alike, texts their insertion point, inserts their position.
     std::vector<TFPoint> Outline(const TBlock &b, const TEntity &e) const;
+    void OutlineInto(const TBlock &b, const TEntity &e, std::vector<TFPoint> &out) const;
     // Bounding box of an entity in its block (inserts through their block's extents); false when it has none.
     bool EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) const;
     // Extents of a block's own entities, inserts expanded; empty blocks give false. Memoised.
