@@ -1,0 +1,763 @@
+#include "platform/cad/drawing.h"
+#include "platform/cad/drawing_cache.h"
+
+#include "platform/imaging/imaging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace cad {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t saturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+bool isInsertLike(TEntityKind k)
+{
+    return k == TEntityKind::Insert || k == TEntityKind::Dimension || k == TEntityKind::Table ||
+           k == TEntityKind::Proxy;
+}
+
+} // namespace
+
+// --- matrices -------------------------------------------------------------------------------------------------
+
+TMatrix TMatrix::operator*(const TMatrix &n) const
+{
+    TMatrix r;
+    r.A = A * n.A + C * n.B;
+    r.B = B * n.A + D * n.B;
+    r.C = A * n.C + C * n.D;
+    r.D = B * n.C + D * n.D;
+    r.E = A * n.E + C * n.F + E;
+    r.F = B * n.E + D * n.F + F;
+    r.SZ = SZ * n.SZ;
+    r.G = SZ * n.G + G;
+    return r;
+}
+
+double TMatrix::ScaleFactor() const { return std::sqrt(std::abs(A * D - B * C)); }
+
+TMatrix TMatrix::Translate(double x, double y, double z)
+{
+    TMatrix m;
+    m.E = x, m.F = y, m.G = z;
+    return m;
+}
+
+TMatrix TMatrix::Scale(double sx, double sy, double sz)
+{
+    TMatrix m;
+    m.A = sx, m.D = sy, m.SZ = sz;
+    return m;
+}
+
+TMatrix TMatrix::Rotate(double radians)
+{
+    TMatrix m;
+    const double c = std::cos(radians), s = std::sin(radians);
+    m.A = c, m.B = s, m.C = -s, m.D = c;
+    return m;
+}
+
+bool TMatrix::Invert(TMatrix &out) const
+{
+    const double det = A * D - B * C;
+    if (det == 0 || !std::isfinite(det) || SZ == 0)
+        return false;
+    out.A = D / det;
+    out.B = -B / det;
+    out.C = -C / det;
+    out.D = A / det;
+    out.E = -(out.A * E + out.C * F);
+    out.F = -(out.B * E + out.D * F);
+    out.SZ = 1 / SZ;
+    out.G = -G / SZ;
+    return true;
+}
+
+TMatrix TInsert::Transform(const TFPoint &base, int column, int row, bool mirrored) const
+{
+    // Block base to origin, scale, rotate, then to the position plus this copy's offset along the rotated grid.
+    const TMatrix offset = TMatrix::Translate(column * ColumnSpacing, row * RowSpacing);
+    TMatrix m = TMatrix::Translate(Position.X, Position.Y, Position.Z) * TMatrix::Rotate(Rotation) * offset *
+                TMatrix::Scale(SX, SY, SZ) * TMatrix::Translate(-base.X, -base.Y, -base.Z);
+    if (mirrored)
+        m = TMatrix::Scale(-1, 1) * m;
+    return m;
+}
+
+TMatrix TViewport::ModelToPaper(const TFPoint &paperCentre) const
+{
+    if (!(ViewHeight > 0) || !(Height > 0))
+        return {};
+    const double s = Height / ViewHeight;
+    return TMatrix::Translate(paperCentre.X, paperCentre.Y) * TMatrix::Scale(s, s) * TMatrix::Rotate(Twist) *
+           TMatrix::Translate(-ViewCentre.X, -ViewCentre.Y);
+}
+
+TBox TBox::Transformed(const TMatrix &m) const
+{
+    TBox r;
+    if (Empty())
+        return r;
+    for (const TFPoint &p : {TFPoint{X0, Y0, 0}, TFPoint{X1, Y0, 0}, TFPoint{X0, Y1, 0}, TFPoint{X1, Y1, 0}}) {
+        const TFPoint q = m.Apply(p);
+        r.Add(q.X, q.Y);
+    }
+    return r;
+}
+
+TBox ToBox(const TFRect &r)
+{
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
+}
+
+TFRect ToRect(const TBox &b)
+{
+    TFRect r;
+    r.Left = b.X0, r.Right = b.X1, r.Top = b.Y1, r.Bottom = b.Y0;
+    return r;
+}
+
+// --- colours, line types, arcs --------------------------------------------------------------------------------
+
+unsigned AciToRgb(int32_t colour)
+{
+    if (colour & kTrueColour)
+        return unsigned(colour) & 0xFFFFFF;
+    colour = std::abs(colour);
+    static const unsigned basic[10] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
+                                       0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
+    if (colour < 10)
+        return basic[colour];
+    if (colour >= 250) {
+        static const unsigned grey[6] = {51, 91, 132, 173, 214, 255};
+        const unsigned g = grey[std::min(colour, 255) - 250];
+        return g << 16 | g << 8 | g;
+    }
+    // 24 hues of 15 degrees, five brightnesses, each full and half saturated.
+    const int hue = (colour - 10) / 10, shade = colour % 10;
+    static const int value[5] = {255, 165, 127, 76, 38};
+    const int v = value[shade / 2];
+    const int low = (shade % 2) ? v / 2 : 0;
+    const int sector = hue / 4;
+    const double f = (hue % 4) / 4.0;
+    const int up = low + int((v - low) * f), down = low + int((v - low) * (1 - f));
+    int r = 0, g = 0, b = 0;
+    switch (sector) {
+    case 0: r = v, g = up, b = low; break;
+    case 1: r = down, g = v, b = low; break;
+    case 2: r = low, g = v, b = up; break;
+    case 3: r = low, g = down, b = v; break;
+    case 4: r = up, g = low, b = v; break;
+    default: r = v, g = low, b = down; break;
+    }
+    return unsigned(r) << 16 | unsigned(g) << 8 | unsigned(b);
+}
+
+unsigned AciToWindows(int32_t colour)
+{
+    const unsigned rgb = AciToRgb(colour);
+    return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+unsigned TLayer::WindowsColour() const { return AciToWindows(Colour); }
+
+double TLineType::PatternLength() const
+{
+    double sum = 0;
+    for (double d : Dashes)
+        sum += std::abs(d);
+    return sum;
+}
+
+void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
+               std::vector<TFPoint> &out)
+{
+    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
+        return;
+    double sweep = end - start;
+    if (sweep <= 0)
+        sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
+    if (sweep > kTwoPi || sweep == 0)
+        sweep = kTwoPi;
+    const int n = std::max(2, int(std::ceil(144 * sweep / kTwoPi - 1e-9)));
+    const double cr = std::cos(rotation), sr = std::sin(rotation);
+    for (int i = 0; i <= n; ++i) {
+        const double a = start + sweep * i / n;
+        const double x = rx * std::cos(a), y = ry * std::sin(a);
+        out.push_back({c.X + x * cr - y * sr, c.Y + x * sr + y * cr, c.Z});
+    }
+}
+
+// --- drawing --------------------------------------------------------------------------------------------------
+
+TCADDrawing::TCADDrawing() = default;
+TCADDrawing::~TCADDrawing() = default;
+
+TCADDrawing::TCache &TCADDrawing::Cache() const
+{
+    static std::mutex creation;
+    std::lock_guard lock(creation);
+    if (!fCache)
+        fCache = std::make_unique<TCache>();
+    return *fCache;
+}
+
+void TCADDrawing::Invalidate() const
+{
+    TCache &c = Cache();
+    std::lock_guard lock(c.Mutex);
+    c.CountState.clear();
+    c.Counts.clear();
+    c.BoundsState.clear();
+    c.Bounds.clear();
+    c.Index.clear();
+}
+
+int TCADDrawing::LayerIndex(const QString &name) const
+{
+    for (size_t i = 0; i < Layers.size(); ++i)
+        if (Layers[i].Name == name)
+            return int(i);
+    for (size_t i = 0; i < Layers.size(); ++i)
+        if (Layers[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int TCADDrawing::BlockIndex(const QString &name) const
+{
+    for (size_t i = 0; i < Blocks.size(); ++i)
+        if (Blocks[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int TCADDrawing::LineTypeIndex(const QString &name) const
+{
+    for (size_t i = 0; i < LineTypes.size(); ++i)
+        if (LineTypes[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int TCADDrawing::DefaultLayout() const
+{
+    if (!TileMode && ActivePaperLayout > 0 && ActivePaperLayout < int(Layouts.size()))
+        return ActivePaperLayout;
+    if (!TileMode && Layouts.size() > 1)
+        return 1;
+    return 0;
+}
+
+const TLayout *TCADDrawing::Current() const
+{
+    return CurrentLayout >= 0 && CurrentLayout < int(Layouts.size()) ? &Layouts[size_t(CurrentLayout)] : nullptr;
+}
+
+void TCADDrawing::ForEach(int layout, bool expandInserts,
+                          const std::function<TWalk(const TEntityVisit &)> &visitor) const
+{
+    if (layout < 0 || layout >= int(Layouts.size()))
+        return;
+    const int block = Layouts[size_t(layout)].Block;
+    std::vector<int> stack;
+    ForEachIn(block, TMatrix{}, nullptr, visitor, expandInserts, stack);
+}
+
+TWalk TCADDrawing::ForEachIn(int block, const TMatrix &m, const TEntityVisit *parent,
+                             const std::function<TWalk(const TEntityVisit &)> &visitor, bool expandInserts,
+                             std::vector<int> &stack) const
+{
+    if (block < 0 || block >= int(Blocks.size()))
+        return TWalk::Continue;
+    const TBlock &b = Blocks[size_t(block)];
+    stack.push_back(block);
+    TEntityVisit v;
+    v.Block = &b;
+    v.Transform = m;
+    v.Depth = int(stack.size()) - 1;
+    for (uint32_t i = 0; i < b.Entities.size(); ++i) {
+        const TEntity &e = b.Entities[i];
+        v.Index = i;
+        v.Entity = &e;
+        v.Insert = parent ? (parent->Insert ? parent->Insert : parent->Entity) : nullptr;
+        Resolve(e, parent, v);
+        const TLayer *layer = v.Layer >= 0 && v.Layer < int(Layers.size()) ? &Layers[size_t(v.Layer)] : nullptr;
+
+        const TWalk r = visitor(v);
+        if (r == TWalk::Stop) {
+            stack.pop_back();
+            return TWalk::Stop;
+        }
+        if (!expandInserts || r == TWalk::SkipChildren || !isInsertLike(e.Kind) || e.Data >= b.Inserts.size())
+            continue;
+        if (layer && layer->Frozen)
+            continue;
+        const TInsert &ins = b.Inserts[e.Data];
+        const int child = ins.Block;
+        if (child < 0 || child >= int(Blocks.size()) || int(stack.size()) >= kMaxNesting ||
+            std::find(stack.begin(), stack.end(), child) != stack.end())
+            continue;
+        const TFPoint base = e.Kind == TEntityKind::Insert ? Blocks[size_t(child)].Base : TFPoint{};
+        const int cols = std::max(1, ins.Columns), rows = std::max(1, ins.Rows);
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < cols; ++col) {
+                const TMatrix cm = e.Kind == TEntityKind::Proxy
+                                       ? m
+                                       : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
+                if (ForEachIn(child, cm, &v, visitor, expandInserts, stack) == TWalk::Stop) {
+                    stack.pop_back();
+                    return TWalk::Stop;
+                }
+            }
+    }
+    stack.pop_back();
+    return TWalk::Continue;
+}
+
+void TCADDrawing::Resolve(const TEntity &e, const TEntityVisit *parent, TEntityVisit &v) const
+{
+    const int layer0 = parent ? Layer0() : -1;
+    v.Layer = (parent && e.Layer == layer0) ? parent->Layer : e.Layer;
+    const TLayer *layer = v.Layer >= 0 && v.Layer < int(Layers.size()) ? &Layers[size_t(v.Layer)] : nullptr;
+    if (e.Colour == kColourByLayer)
+        v.Colour = layer ? layer->Colour : 7;
+    else if (e.Colour == kColourByBlock)
+        v.Colour = parent ? parent->Colour : 7;
+    else
+        v.Colour = e.Colour;
+    if (e.LineType == kLineTypeByLayer)
+        v.LineType = layer ? layer->LineType : kLineTypeContinuous;
+    else if (e.LineType == kLineTypeByBlock)
+        v.LineType = parent ? parent->LineType : kLineTypeContinuous;
+    else
+        v.LineType = e.LineType;
+    int16_t w = e.LineWeight;
+    if (w == kWeightByLayer)
+        w = layer ? layer->LineWeight : kWeightDefault;
+    else if (w == kWeightByBlock)
+        w = parent ? parent->LineWeight : kWeightDefault;
+    v.LineWeight = w < 0 ? kDefaultLineWeight : w;
+}
+
+int TCADDrawing::Layer0() const
+{
+    for (size_t i = 0; i < Layers.size(); ++i)
+        if (Layers[i].Name == QLatin1String("0"))
+            return int(i);
+    return -1;
+}
+
+uint64_t TCADDrawing::ExpandedCount(int block) const
+{
+    if (block < 0 || block >= int(Blocks.size()))
+        return 0;
+    TCache &c = Cache();
+    std::lock_guard lock(c.Mutex);
+    if (c.CountState.size() != Blocks.size()) {
+        c.CountState.assign(Blocks.size(), 0);
+        c.Counts.assign(Blocks.size(), 0);
+    }
+    // Depth-first with an explicit stack so that deep chains of blocks cannot overflow the call stack.
+    struct Frame { int Block; size_t Next; uint64_t Sum; };
+    std::vector<Frame> stack{{block, 0, 0}};
+    if (c.CountState[size_t(block)] == 2)
+        return c.Counts[size_t(block)];
+    c.CountState[size_t(block)] = 1;
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        const TBlock &b = Blocks[size_t(f.Block)];
+        bool descended = false;
+        while (f.Next < b.Entities.size()) {
+            const TEntity &e = b.Entities[f.Next];
+            if (!isInsertLike(e.Kind) || e.Data >= b.Inserts.size()) {
+                f.Sum = saturatingAdd(f.Sum, 1);
+                ++f.Next;
+                continue;
+            }
+            const TInsert &ins = b.Inserts[e.Data];
+            const int child = ins.Block;
+            if (child < 0 || child >= int(Blocks.size()) || c.CountState[size_t(child)] == 1 ||
+                stack.size() >= size_t(kMaxNesting)) {
+                ++f.Next;
+                continue;
+            }
+            if (c.CountState[size_t(child)] == 2) {
+                const uint64_t copies = uint64_t(std::max(1, ins.Columns)) * uint64_t(std::max(1, ins.Rows));
+                f.Sum = saturatingAdd(f.Sum, saturatingMul(copies, c.Counts[size_t(child)]));
+                ++f.Next;
+                continue;
+            }
+            c.CountState[size_t(child)] = 1;
+            stack.push_back({child, 0, 0});
+            descended = true;
+            break;
+        }
+        if (descended)
+            continue;
+        c.Counts[size_t(f.Block)] = f.Sum;
+        c.CountState[size_t(f.Block)] = 2;
+        stack.pop_back();
+    }
+    return c.Counts[size_t(block)];
+}
+
+std::vector<TFPoint> TCADDrawing::Outline(const TBlock &b, const TEntity &e) const
+{
+    std::vector<TFPoint> out;
+    OutlineInto(b, e, out);
+    return out;
+}
+
+void TCADDrawing::OutlineInto(const TBlock &b, const TEntity &e, std::vector<TFPoint> &out) const
+{
+    out.clear();
+    const TFPoint *p = b.PointsOf(e);
+    switch (e.Kind) {
+    case TEntityKind::Circle:
+    case TEntityKind::Arc:
+    case TEntityKind::Ellipse:
+        if (e.Count >= 1 && e.Data < b.Curves.size()) {
+            const TCurve &c = b.Curves[e.Data];
+            const double rx = c.Radius, ry = c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1);
+            const bool full = e.Kind == TEntityKind::Circle;
+            ArcPoints(p[0], rx, ry, c.Rotation, full ? 0 : c.Start, full ? kTwoPi : c.End, out);
+            if (e.Flags & efMirrored)
+                for (TFPoint &q : out)
+                    q.X = 2 * p[0].X - q.X;
+        }
+        break;
+    case TEntityKind::Solid:
+    case TEntityKind::Trace:
+        // Stored as the file gives them: the third and fourth corners are swapped against the outline order.
+        if (e.Count == 4)
+            out = {p[0], p[1], p[3], p[2]};
+        else
+            out.assign(p, p + e.Count);
+        break;
+    case TEntityKind::Image:
+    case TEntityKind::Wipeout:
+        if (e.Count >= 3 && e.Data < b.Images.size()) {
+            const TImage &im = b.Images[e.Data];
+            const TFPoint o = p[0], u = p[1], v = p[2];
+            const double w = im.PixelsU, h = im.PixelsV;
+            out = {o, {o.X + u.X * w, o.Y + u.Y * w, o.Z}, {o.X + u.X * w + v.X * h, o.Y + u.Y * w + v.Y * h, o.Z},
+                   {o.X + v.X * h, o.Y + v.Y * h, o.Z}};
+        }
+        break;
+    case TEntityKind::Viewport:
+        if (e.Count >= 1 && e.Data < b.Viewports.size()) {
+            const TViewport &vp = b.Viewports[e.Data];
+            const double hw = vp.Width / 2, hh = vp.Height / 2;
+            out = {{p[0].X - hw, p[0].Y - hh, 0}, {p[0].X + hw, p[0].Y - hh, 0}, {p[0].X + hw, p[0].Y + hh, 0},
+                   {p[0].X - hw, p[0].Y + hh, 0}};
+        }
+        break;
+    case TEntityKind::Insert:
+    case TEntityKind::Dimension:
+    case TEntityKind::Table:
+        if (e.Data < b.Inserts.size())
+            out = {b.Inserts[e.Data].Position};
+        break;
+    case TEntityKind::Text:
+    case TEntityKind::MText:
+    case TEntityKind::Attrib:
+    case TEntityKind::AttDef:
+        if (e.Count >= 1)
+            out = {p[0]};
+        break;
+    default:
+        out.assign(p, p + e.Count);
+        break;
+    }
+}
+
+bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) const
+{
+    TBox box;
+    switch (e.Kind) {
+    case TEntityKind::XLine:
+    case TEntityKind::Ray:
+        return false;
+    case TEntityKind::Insert:
+    case TEntityKind::Dimension:
+    case TEntityKind::Table:
+    case TEntityKind::Proxy: {
+        if (e.Data >= b.Inserts.size())
+            return false;
+        const TInsert &ins = b.Inserts[e.Data];
+        TFRect child;
+        if (!BlockBounds(ins.Block, child))
+            return false;
+        const TFPoint base = e.Kind == TEntityKind::Insert ? Blocks[size_t(ins.Block)].Base : TFPoint{};
+        const TBox cb = ToBox(child);
+        if (e.Kind == TEntityKind::Proxy) {
+            box = cb;
+            break;
+        }
+        const int cols = std::max(1, ins.Columns), rows = std::max(1, ins.Rows);
+        // The outer copies of a rectangular array bound all of them.
+        for (int row : {0, rows - 1})
+            for (int col : {0, cols - 1})
+                box.Add(cb.Transformed(ins.Transform(base, col, row, (e.Flags & efMirrored) != 0)));
+        break;
+    }
+    case TEntityKind::Circle:
+    case TEntityKind::Arc:
+    case TEntityKind::Ellipse:
+        if (e.Count < 1 || e.Data >= b.Curves.size())
+            return false;
+        if (e.Kind == TEntityKind::Circle) {
+            const TFPoint c = b.PointsOf(e)[0];
+            const double r = b.Curves[e.Data].Radius;
+            box.Add(c.X - r, c.Y - r), box.Add(c.X + r, c.Y + r);
+            break;
+        }
+        for (const TFPoint &p : Outline(b, e))
+            box.Add(p.X, p.Y);
+        break;
+    case TEntityKind::Text:
+    case TEntityKind::MText:
+    case TEntityKind::Attrib:
+    case TEntityKind::AttDef: {
+        if (e.Count < 1 || e.Data >= b.Texts.size())
+            return false;
+        const TText &t = b.Texts[e.Data];
+        const TFPoint p = b.PointsOf(e)[0];
+        const QStringList lines = t.Text.split(QLatin1Char('\n'));
+        int longest = 0;
+        for (const QString &l : lines)
+            longest = std::max(longest, int(l.size()));
+        const double h = std::abs(t.Height) > 0 ? std::abs(t.Height) : 1;
+        const double w = e.Kind == TEntityKind::MText && t.BoxWidth > 0
+                             ? t.BoxWidth
+                             : longest * h * 0.7 * std::max(0.01, std::abs(t.WidthFactor));
+        const double tall = h * 1.4 * lines.size();
+        const double c = std::cos(t.Rotation), s = std::sin(t.Rotation);
+        for (const auto &[dx, dy] : {std::pair{-w, -tall}, std::pair{w, -tall}, std::pair{-w, tall}, std::pair{w, tall}})
+            box.Add(p.X + dx * c - dy * s, p.Y + dx * s + dy * c);
+        break;
+    }
+    case TEntityKind::Point:
+    case TEntityKind::Line:
+    case TEntityKind::Polyline:
+    case TEntityKind::Spline:
+    case TEntityKind::Leader:
+    case TEntityKind::Hatch:
+    case TEntityKind::Solid:
+    case TEntityKind::Trace:
+    case TEntityKind::Face3D: {
+        const TFPoint *p = b.PointsOf(e);
+        for (uint32_t i = 0; i < e.Count; ++i)
+            box.Add(p[i].X, p[i].Y);
+        break;
+    }
+    default:
+        for (const TFPoint &p : Outline(b, e))
+            if (std::isfinite(p.X) && std::isfinite(p.Y))
+                box.Add(p.X, p.Y);
+        break;
+    }
+    if (box.Empty() || !std::isfinite(box.X0) || !std::isfinite(box.X1) || !std::isfinite(box.Y0) ||
+        !std::isfinite(box.Y1))
+        return false;
+    r = ToRect(box);
+    return true;
+}
+
+bool TCADDrawing::BlockBounds(int block, TFRect &r) const
+{
+    if (block < 0 || block >= int(Blocks.size()))
+        return false;
+    TCache &c = Cache();
+    std::lock_guard lock(c.Mutex);
+    if (c.BoundsState.size() != Blocks.size()) {
+        c.BoundsState.assign(Blocks.size(), 0);
+        c.Bounds.assign(Blocks.size(), TBox{});
+    }
+    const size_t bi = size_t(block);
+    if (c.BoundsState[bi] == 1)
+        return false; // a block inside itself adds nothing
+    if (c.BoundsState[bi] == 0) {
+        // Nesting is bounded by the depth of this recursion: a chain deeper than the limit stops growing.
+        thread_local int depth = 0;
+        if (depth >= kMaxNesting)
+            return false;
+        ++depth;
+        c.BoundsState[bi] = 1;
+        TBox box;
+        const TBlock &b = Blocks[bi];
+        TFRect er;
+        for (const TEntity &e : b.Entities)
+            if (EntityBounds(b, e, er))
+                box.Add(ToBox(er));
+        c.Bounds[bi] = box;
+        c.BoundsState[bi] = 2;
+        --depth;
+    }
+    if (c.Bounds[bi].Empty())
+        return false;
+    r = ToRect(c.Bounds[bi]);
+    return true;
+}
+
+TFRect TCADDrawing::Extents(int layout) const
+{
+    TFRect r;
+    if (layout < 0 || layout >= int(Layouts.size()) || !BlockBounds(Layouts[size_t(layout)].Block, r))
+        return TFRect{};
+    return r;
+}
+
+uint32_t TCADDrawing::AddEntity(int layout, TEntity e, const std::vector<TFPoint> &points, const TText *text)
+{
+    TBlock &b = Blocks.at(size_t(Layouts.at(size_t(layout)).Block));
+    e.First = uint32_t(b.Points.size());
+    e.Count = uint32_t(points.size());
+    b.Points.insert(b.Points.end(), points.begin(), points.end());
+    if (text) {
+        e.Data = uint32_t(b.Texts.size());
+        b.Texts.push_back(*text);
+    }
+    if (e.Layer >= 0 && e.Layer < int(Layers.size()))
+        Layers[size_t(e.Layer)].InUse = true;
+    b.Entities.push_back(e);
+    Invalidate();
+    return uint32_t(b.Entities.size() - 1);
+}
+
+bool TCADDrawing::RemoveEntity(int layout, uint32_t index)
+{
+    if (layout < 0 || layout >= int(Layouts.size()))
+        return false;
+    const int block = Layouts[size_t(layout)].Block;
+    if (block < 0 || block >= int(Blocks.size()))
+        return false;
+    TBlock &b = Blocks[size_t(block)];
+    if (index >= b.Entities.size())
+        return false;
+    b.Entities.erase(b.Entities.begin() + index);
+    // Attribute ranges of inserts name entity indexes of the same block.
+    for (TInsert &ins : b.Inserts) {
+        if (ins.AttribCount == 0)
+            continue;
+        if (index < ins.FirstAttrib)
+            --ins.FirstAttrib;
+        else if (index < ins.FirstAttrib + ins.AttribCount)
+            --ins.AttribCount;
+    }
+    Invalidate();
+    return true;
+}
+
+bool TCADDrawing::ReloadImage(int definition, const QString &path)
+{
+    if (definition < 0 || definition >= int(ImageDefs.size()))
+        return false;
+    TImageDef &def = ImageDefs[size_t(definition)];
+    def.FileName = path;
+    imaging::Bitmap bitmap;
+    imaging::FileInfo info;
+    if (imaging::LoadBitmap(path, 0, 1, bitmap, info) != imaging::code::Success || !bitmap.IsAllocated()) {
+        def.Loaded = false;
+        def.Picture = QImage();
+        return false;
+    }
+    def.Picture = bitmap.Image();
+    def.ResolvedPath = path;
+    def.Loaded = true;
+    return true;
+}
+
+// --- spatial index --------------------------------------------------------------------------------------------
+
+std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int block)
+{
+    auto idx = std::make_unique<TSpatialIndex>();
+    if (block < 0 || block >= int(d.Blocks.size()))
+        return idx;
+    const TBlock &b = d.Blocks[size_t(block)];
+    const size_t n = b.Entities.size();
+    idx->Boxes.resize(n);
+    std::vector<uint32_t> bounded;
+    bounded.reserve(n);
+    TFRect r;
+    for (uint32_t i = 0; i < n; ++i) {
+        const TEntity &e = b.Entities[i];
+        auto &fb = idx->Boxes[i];
+        if (e.Kind == TEntityKind::XLine || e.Kind == TEntityKind::Ray) {
+            fb = {1, 1, 0, 0};
+            idx->Unbounded.push_back(i);
+            continue;
+        }
+        if (!d.EntityBounds(b, e, r)) {
+            fb = {1, 1, 0, 0};
+            continue;
+        }
+        const TBox box = ToBox(r);
+        constexpr float big = std::numeric_limits<float>::max();
+        fb = {std::nextafter(float(std::max(box.X0, -1e38)), -big), std::nextafter(float(std::max(box.Y0, -1e38)), -big),
+              std::nextafter(float(std::min(box.X1, 1e38)), big), std::nextafter(float(std::min(box.Y1, 1e38)), big)};
+        idx->Box.Add(box);
+        bounded.push_back(i);
+    }
+    if (bounded.empty())
+        return idx;
+    // A grid of about 32 entities per cell over the bounds, by the centre of each box; cells keep their own bounds.
+    const double cellsWanted = std::max(1.0, double(bounded.size()) / 32);
+    const TBox &all = idx->Box;
+    const double w = std::max(all.Width(), 1e-300), h = std::max(all.Height(), 1e-300);
+    int gx = std::max(1, int(std::sqrt(cellsWanted * w / h)));
+    int gy = std::max(1, int(cellsWanted / gx));
+    gx = std::min(gx, 4096), gy = std::min(gy, 4096);
+    std::vector<uint32_t> cellOf(bounded.size());
+    std::vector<uint32_t> counts(size_t(gx) * size_t(gy) + 1, 0);
+    for (size_t k = 0; k < bounded.size(); ++k) {
+        const auto &fb = idx->Boxes[bounded[k]];
+        const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
+        const int ix = std::clamp(int((cx - all.X0) / w * gx), 0, gx - 1);
+        const int iy = std::clamp(int((cy - all.Y0) / h * gy), 0, gy - 1);
+        cellOf[k] = uint32_t(iy * gx + ix);
+        ++counts[cellOf[k] + 1];
+    }
+    for (size_t c = 1; c < counts.size(); ++c)
+        counts[c] += counts[c - 1];
+    idx->Order.resize(bounded.size());
+    std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
+    for (size_t k = 0; k < bounded.size(); ++k)
+        idx->Order[fill[cellOf[k]]++] = bounded[k];
+    for (size_t c = 0; c + 1 < counts.size(); ++c) {
+        if (counts[c] == counts[c + 1])
+            continue;
+        TCell cell;
+        cell.Begin = counts[c], cell.End = counts[c + 1];
+        for (uint32_t k = cell.Begin; k < cell.End; ++k)
+            cell.Box.Add(idx->EntityBox(idx->Order[k]));
+        idx->Cells.push_back(cell);
+    }
+    return idx;
+}
+
+const TSpatialIndex &TCADDrawing::TCache::IndexOf(const TCADDrawing &d, int block)
+{
+    std::lock_guard lock(Mutex);
+    if (Index.size() != d.Blocks.size())
+        Index.resize(d.Blocks.size());
+    static const TSpatialIndex none;
+    if (block < 0 || block >= int(Index.size()))
+        return none;
+    auto &slot = Index[size_t(block)];
+    if (!slot)
+        slot = TSpatialIndex::Build(d, block);
+    return *slot;
+}
+
+} // namespace cad

@@ -1,0 +1,73 @@
+#pragma once
+// What a drawing remembers about itself once asked: expanded counts and extents per block, and the spatial index the
+// renderer and the object snap search. Built lazily under a lock, dropped by TCADDrawing::Invalidate.
+
+#include "platform/cad/drawing.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace cad {
+
+struct TBox
+{
+    double X0 = 0, Y0 = 0, X1 = -1, Y1 = -1;
+    bool Empty() const { return !(X0 <= X1 && Y0 <= Y1); }
+    void Add(double x, double y)
+    {
+        if (Empty()) {
+            X0 = X1 = x;
+            Y0 = Y1 = y;
+            return;
+        }
+        X0 = std::min(X0, x), X1 = std::max(X1, x), Y0 = std::min(Y0, y), Y1 = std::max(Y1, y);
+    }
+    void Add(const TBox &b)
+    {
+        if (!b.Empty())
+            Add(b.X0, b.Y0), Add(b.X1, b.Y1);
+    }
+    bool Intersects(const TBox &b) const { return X0 <= b.X1 && b.X0 <= X1 && Y0 <= b.Y1 && b.Y0 <= Y1; }
+    double Width() const { return X1 - X0; }
+    double Height() const { return Y1 - Y0; }
+    // Bounds of this box after a transform.
+    TBox Transformed(const TMatrix &m) const;
+};
+
+TBox ToBox(const TFRect &r);
+TFRect ToRect(const TBox &b);
+
+// Entities of one block grouped into cells of neighbouring entities, each cell with the bounds of its members: a
+// query tests the cells, then the members of the cells it meets. Cells small on screen are drawn as one dot.
+struct TSpatialIndex
+{
+    struct TCell
+    {
+        uint32_t Begin = 0, End = 0; // into Order
+        TBox Box;
+    };
+    std::vector<uint32_t> Order;  // entity indexes, cell by cell
+    std::vector<TCell> Cells;
+    std::vector<std::array<float, 4>> Boxes; // per entity index, rounded outwards; empty when X0 > X1
+    std::vector<uint32_t> Unbounded;         // XLINE and RAY: always considered
+    TBox Box;
+
+    static std::unique_ptr<TSpatialIndex> Build(const TCADDrawing &d, int block);
+    TBox EntityBox(uint32_t i) const { return {Boxes[i][0], Boxes[i][1], Boxes[i][2], Boxes[i][3]}; }
+};
+
+struct TCADDrawing::TCache
+{
+    std::recursive_mutex Mutex;
+    std::vector<int8_t> CountState; // 0 unknown, 1 in progress, 2 known
+    std::vector<uint64_t> Counts;
+    std::vector<int8_t> BoundsState;
+    std::vector<TBox> Bounds;
+    std::vector<std::unique_ptr<TSpatialIndex>> Index;
+
+    const TSpatialIndex &IndexOf(const TCADDrawing &d, int block);
+};
+
+} // namespace cad

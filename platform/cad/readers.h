@@ -1,0 +1,26 @@
+#pragma once
+// The readers behind Load: each fills a fresh drawing from the bytes of one file. They raise ECADLoadError for
+// files they cannot read, skip entities they cannot make sense of, and leave references and images to Load.
+
+#include "platform/cad/drawing.h"
+#include "platform/cad/load.h"
+
+#include <QByteArray>
+
+namespace cad {
+
+void ReadDxf(const QByteArray &bytes, TCADDrawing &d, const TLoadOptions &options);
+void ReadHpgl(const QByteArray &bytes, TCADDrawing &d, const TLoadOptions &options);
+
+// Proxy graphics (the binary record of what a proxy entity looks like) decoded into entities of `target`, on
+// `layer` unless the record names another by its index in the layer table. Returns the entities made; bad data
+// ends the decoding where it goes wrong.
+int DecodeProxyGraphics(const QByteArray &data, TCADDrawing &d, TBlock &target, int32_t layer);
+
+// Throws ECADLoadError("Loading cancelled") when the options' cancel flag is set.
+void CheckCancel(const TLoadOptions &options);
+
+// Adds a point, refusing non-finite or absurd coordinates (false: the entity is to be skipped).
+bool SanePoint(const TFPoint &p);
+
+} // namespace cad

@@ -1,0 +1,629 @@
+#include "platform/cad/render.h"
+#include "platform/cad/drawing_cache.h"
+
+#include "platform/common/scope_guard.h"
+
+#include <QFont>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_set>
+
+namespace cad {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+QColor rgb(unsigned c) { return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)); }
+QColor windows(unsigned c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
+
+// Everything one paint needs, kept for the length of the paint.
+class TRenderer
+{
+public:
+    TRenderer(QPainter &p, const TCADDrawing &d, const TRenderOptions &o) : p(p), d(d), o(o)
+    {
+        fDpi = o.Dpi > 0 ? o.Dpi : (p.device() ? p.device()->logicalDpiX() : 96);
+        fDefault = windows(d.Display.DefaultColour);
+        fBackground = windows(d.Display.Background);
+    }
+    void Layout(int layout, const TMatrix &m, const QRectF &clip);
+
+private:
+    struct TStyle
+    {
+        QRgb Colour;
+        int Width;     // device pixels x 16, 0 cosmetic
+        int LineType;  // -1 solid
+        bool operator<(const TStyle &b) const
+        {
+            return std::tie(Colour, Width, LineType) < std::tie(b.Colour, b.Width, b.LineType);
+        }
+    };
+    void block(int block, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack);
+    void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, std::vector<int> &stack);
+    bool visible(const TEntityVisit &v, const TEntity &e) const;
+    QColor colourOf(int32_t aci) const;
+    TStyle styleOf(const TEntityVisit &v, const TMatrix &m);
+    void polyline(const TStyle &s, const std::vector<TFPoint> &pts, bool closed, const TMatrix &m);
+    void flushLines();
+    void dot(const QColor &c, const QPointF &pt) { fDots[c.rgb()].push_back(pt); }
+    void flushDots();
+    void text(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m);
+    void hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m);
+    void image(const TBlock &b, const TEntity &e, const TMatrix &m);
+    void viewport(const TBlock &b, const TEntity &e, const TMatrix &m);
+    void infinite(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m);
+    QPointF dev(const TMatrix &m, const TFPoint &pt) const
+    {
+        const TFPoint q = m.Apply(pt);
+        return {q.X, q.Y};
+    }
+
+    QPainter &p;
+    const TCADDrawing &d;
+    const TRenderOptions &o;
+    double fDpi;
+    QColor fDefault, fBackground;
+    QRectF fClip;
+    TBox fClipBox;
+    const std::vector<int32_t> *fFrozen = nullptr; // layers frozen in the viewport being drawn
+    std::map<TStyle, std::vector<QLineF>> fLines;
+    std::map<QRgb, std::vector<QPointF>> fDots;
+    std::vector<TFPoint> fScratch;
+    std::vector<QPointF> fPoly;
+};
+
+QColor TRenderer::colourOf(int32_t aci) const
+{
+    if (!d.Display.Colour)
+        return fDefault;
+    if (!(aci & kTrueColour) && (aci == 7 || aci == -7))
+        return fDefault;
+    return rgb(AciToRgb(aci));
+}
+
+bool TRenderer::visible(const TEntityVisit &v, const TEntity &e) const
+{
+    if (e.Flags & efInvisible)
+        return false;
+    if (v.Layer < 0 || v.Layer >= int(d.Layers.size()))
+        return true;
+    const TLayer &l = d.Layers[size_t(v.Layer)];
+    if (!l.Visible || l.Frozen)
+        return false;
+    if (fFrozen && std::find(fFrozen->begin(), fFrozen->end(), v.Layer) != fFrozen->end())
+        return false;
+    return true;
+}
+
+TRenderer::TStyle TRenderer::styleOf(const TEntityVisit &v, const TMatrix &m)
+{
+    TStyle s;
+    s.Colour = colourOf(v.Colour).rgb();
+    s.Width = 0;
+    if (d.Display.LineWeights) {
+        const double px = v.LineWeight / 100.0 / 25.4 * fDpi;
+        // Up to a pixel and a half a line is a hairline; beyond, its width in pixels.
+        if (px >= 1.5)
+            s.Width = int(std::lround(px * 16));
+    }
+    s.LineType = -1;
+    if (v.LineType >= 0 && v.LineType < int(d.LineTypes.size())) {
+        const double len = d.LineTypes[size_t(v.LineType)].PatternLength() * m.ScaleFactor();
+        // Dashes closer than a few pixels read as a solid line and cost far more to draw.
+        if (len >= 4 && std::isfinite(len) && len < 1e6)
+            s.LineType = v.LineType;
+    }
+    return s;
+}
+
+void TRenderer::polyline(const TStyle &s, const std::vector<TFPoint> &pts, bool closed, const TMatrix &m)
+{
+    if (pts.empty())
+        return;
+    if (s.LineType < 0) {
+        auto &lines = fLines[s];
+        QPointF prev = dev(m, pts[0]);
+        const QPointF first = prev;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            const QPointF q = dev(m, pts[i]);
+            lines.emplace_back(prev, q);
+            prev = q;
+        }
+        if (closed && pts.size() > 2)
+            lines.emplace_back(prev, first);
+        if (pts.size() == 1)
+            lines.emplace_back(prev, prev);
+        return;
+    }
+    // Dashed: one path so that the pattern runs on across vertices.
+    const TLineType &lt = d.LineTypes[size_t(s.LineType)];
+    const double scale = m.ScaleFactor();
+    const double width = s.Width ? s.Width / 16.0 : 1.0;
+    QVector<qreal> pattern;
+    for (size_t i = 0; i < lt.Dashes.size(); ++i) {
+        const double v = std::max(std::abs(lt.Dashes[i]) * scale / width, 0.5);
+        // Qt patterns alternate dash, gap; a file's two dashes in a row are joined by an empty gap.
+        const bool dash = lt.Dashes[i] >= 0;
+        if (bool(pattern.size() % 2) == dash)
+            pattern << 0.0001;
+        pattern << v;
+    }
+    if (pattern.size() % 2)
+        pattern << 0.0001;
+    QPen pen(QColor::fromRgb(s.Colour));
+    pen.setWidthF(s.Width ? width : 0);
+    pen.setCapStyle(Qt::FlatCap);
+    if (!pattern.isEmpty())
+        pen.setDashPattern(pattern);
+    p.setPen(pen);
+    fPoly.clear();
+    for (const TFPoint &pt : pts)
+        fPoly.push_back(dev(m, pt));
+    if (closed && pts.size() > 2)
+        fPoly.push_back(fPoly.front());
+    p.drawPolyline(fPoly.data(), int(fPoly.size()));
+}
+
+void TRenderer::flushLines()
+{
+    for (auto &[s, lines] : fLines) {
+        if (lines.empty())
+            continue;
+        QPen pen(QColor::fromRgb(s.Colour));
+        pen.setWidthF(s.Width / 16.0);
+        pen.setCapStyle(s.Width ? Qt::RoundCap : Qt::SquareCap);
+        p.setPen(pen);
+        p.drawLines(lines.data(), int(lines.size()));
+        lines.clear();
+    }
+}
+
+void TRenderer::flushDots()
+{
+    flushLines();
+    for (auto &[c, pts] : fDots) {
+        if (pts.empty())
+            continue;
+        p.setPen(QPen(QColor::fromRgb(c), 0));
+        p.drawPoints(pts.data(), int(pts.size()));
+        pts.clear();
+    }
+}
+
+void TRenderer::Layout(int layout, const TMatrix &m, const QRectF &clip)
+{
+    if (layout < 0 || layout >= int(d.Layouts.size()))
+        return;
+    fClip = clip;
+    fClipBox = {clip.left(), clip.top(), clip.right(), clip.bottom()};
+    std::vector<int> stack;
+    block(d.Layouts[size_t(layout)].Block, m, nullptr, stack);
+    flushDots();
+}
+
+void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack)
+{
+    if (blockIndex < 0 || blockIndex >= int(d.Blocks.size()))
+        return;
+    const TBlock &b = d.Blocks[size_t(blockIndex)];
+    const TSpatialIndex &idx = d.Cache().IndexOf(d, blockIndex);
+    TMatrix inv;
+    if (!m.Invert(inv))
+        return;
+    const TBox query = fClipBox.Transformed(inv);
+    const double pixel = 1.0 / std::max(m.ScaleFactor(), 1e-300); // drawing units per device pixel
+    stack.push_back(blockIndex);
+    const auto guard = tvxl::ScopeExit([&stack] { stack.pop_back(); });
+    std::vector<uint32_t> todo;
+    TEntityVisit v;
+    v.Block = &b;
+    v.Transform = m;
+    v.Depth = int(stack.size()) - 1;
+    for (const TSpatialIndex::TCell &cell : idx.Cells) {
+        if (!cell.Box.Intersects(query))
+            continue;
+        if (o.LevelOfDetail && cell.Box.Width() < pixel && cell.Box.Height() < pixel) {
+            // The whole cell is within a pixel: one dot in the colour of its first visible entity.
+            for (uint32_t k = cell.Begin; k < cell.End; ++k) {
+                const TEntity &e = b.Entities[idx.Order[k]];
+                d.Resolve(e, parent, v);
+                if (!visible(v, e) || e.Kind == TEntityKind::Viewport)
+                    continue;
+                if (e.Kind == TEntityKind::AttDef && parent)
+                    continue;
+                dot(colourOf(v.Colour), dev(m, {(cell.Box.X0 + cell.Box.X1) / 2, (cell.Box.Y0 + cell.Box.Y1) / 2, 0}));
+                break;
+            }
+            continue;
+        }
+        for (uint32_t k = cell.Begin; k < cell.End; ++k)
+            if (idx.EntityBox(idx.Order[k]).Intersects(query))
+                todo.push_back(idx.Order[k]);
+    }
+    todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
+    std::sort(todo.begin(), todo.end()); // file order: later entities cover earlier ones
+    for (uint32_t i : todo) {
+        const TEntity &e = b.Entities[i];
+        d.Resolve(e, parent, v);
+        v.Index = i;
+        v.Entity = &e;
+        v.Insert = parent ? (parent->Insert ? parent->Insert : parent->Entity) : nullptr;
+        if (e.Kind == TEntityKind::AttDef && parent)
+            continue; // definitions show only in the block itself, their values come with each insert
+        entity(b, e, v, m, stack);
+    }
+}
+
+void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m,
+                       std::vector<int> &stack)
+{
+    const bool isInsert = e.Kind == TEntityKind::Insert || e.Kind == TEntityKind::Dimension ||
+                          e.Kind == TEntityKind::Table || e.Kind == TEntityKind::Proxy;
+    if (isInsert) {
+        if (e.Data >= b.Inserts.size())
+            return;
+        const TLayer *layer = v.Layer >= 0 && v.Layer < int(d.Layers.size()) ? &d.Layers[size_t(v.Layer)] : nullptr;
+        if ((layer && layer->Frozen) ||
+            (fFrozen && std::find(fFrozen->begin(), fFrozen->end(), v.Layer) != fFrozen->end()))
+            return;
+        const TInsert &ins = b.Inserts[e.Data];
+        const int child = ins.Block;
+        if (child < 0 || child >= int(d.Blocks.size()) || int(stack.size()) >= TCADDrawing::kMaxNesting ||
+            std::find(stack.begin(), stack.end(), child) != stack.end())
+            return;
+        TFRect childBounds;
+        if (!d.BlockBounds(child, childBounds))
+            return;
+        const TFPoint base = e.Kind == TEntityKind::Insert ? d.Blocks[size_t(child)].Base : TFPoint{};
+        const int cols = std::max(1, ins.Columns), rows = std::max(1, ins.Rows);
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < cols; ++col) {
+                const TMatrix cm = e.Kind == TEntityKind::Proxy
+                                       ? m
+                                       : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
+                const TBox box = ToBox(childBounds).Transformed(cm);
+                if (!box.Intersects(fClipBox))
+                    continue;
+                if (o.LevelOfDetail && box.Width() < 1 && box.Height() < 1) {
+                    dot(colourOf(v.Colour), {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2});
+                    continue;
+                }
+                block(child, cm, &v, stack);
+            }
+        return;
+    }
+    if (!visible(v, e))
+        return;
+    switch (e.Kind) {
+    case TEntityKind::Text:
+    case TEntityKind::MText:
+    case TEntityKind::Attrib:
+    case TEntityKind::AttDef:
+        text(b, e, v, m);
+        return;
+    case TEntityKind::Hatch:
+        hatch(b, e, v, m);
+        return;
+    case TEntityKind::Image:
+    case TEntityKind::Wipeout:
+        image(b, e, m);
+        return;
+    case TEntityKind::Viewport:
+        viewport(b, e, m);
+        return;
+    case TEntityKind::XLine:
+    case TEntityKind::Ray:
+        infinite(b, e, v, m);
+        return;
+    default:
+        break;
+    }
+    const TStyle s = styleOf(v, m);
+    if (o.LevelOfDetail && e.Kind != TEntityKind::Point) {
+        TFRect r;
+        if (d.EntityBounds(b, e, r)) {
+            const TBox box = ToBox(r).Transformed(m);
+            if (box.Width() < 1 && box.Height() < 1) {
+                dot(QColor::fromRgb(s.Colour), {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2});
+                return;
+            }
+        }
+    }
+    if (e.Kind == TEntityKind::Solid || e.Kind == TEntityKind::Trace) {
+        d.OutlineInto(b, e, fScratch);
+        flushDots();
+        QPolygonF poly;
+        for (const TFPoint &pt : fScratch)
+            poly << dev(m, pt);
+        p.setPen(QPen(QColor::fromRgb(s.Colour), 0));
+        p.setBrush(QColor::fromRgb(s.Colour));
+        p.drawPolygon(poly);
+        p.setBrush(Qt::NoBrush);
+        return;
+    }
+    d.OutlineInto(b, e, fScratch);
+    const bool closed = (e.Flags & efClosed) || e.Kind == TEntityKind::Face3D;
+    polyline(s, fScratch, closed, m);
+}
+
+void TRenderer::infinite(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m)
+{
+    if (e.Count < 2)
+        return;
+    const TFPoint *pt = b.PointsOf(e);
+    const QPointF a = dev(m, pt[0]);
+    const QPointF dir = dev(m, {pt[0].X + pt[1].X, pt[0].Y + pt[1].Y, 0}) - a;
+    const double len = std::hypot(dir.x(), dir.y());
+    if (!(len > 0))
+        return;
+    // Far enough to leave the clip on every side.
+    const double reach = (std::abs(fClip.width()) + std::abs(fClip.height()) +
+                          std::hypot(a.x() - fClip.center().x(), a.y() - fClip.center().y())) * 2 / len;
+    const QPointF from = e.Kind == TEntityKind::Ray ? a : a - dir * reach;
+    const TStyle s = styleOf(v, m);
+    fLines[{s.Colour, s.Width, -1}].emplace_back(from, a + dir * reach);
+}
+
+void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m)
+{
+    if (e.Data >= b.Texts.size() || e.Count < 1)
+        return;
+    const TText &t = b.Texts[e.Data];
+    if (t.Text.isEmpty())
+        return;
+    const QColor c = colourOf(v.Colour);
+    const QPointF at = dev(m, b.PointsOf(e)[0]);
+    const double h = std::abs(t.Height) * m.ScaleFactor();
+    // Rotation on the device: the drawing's angle through the transform, Y flipped.
+    const QPointF along = dev(m, {b.PointsOf(e)[0].X + std::cos(t.Rotation), b.PointsOf(e)[0].Y + std::sin(t.Rotation), 0}) - at;
+    const double angle = std::atan2(along.y(), along.x()) * 180 / kPi;
+    const QStringList lines = t.Text.split(QLatin1Char('\n'));
+    qsizetype longest = 0;
+    for (const QString &l : lines)
+        longest = std::max(longest, l.size());
+    if (!(h > 0) || !std::isfinite(h))
+        return;
+    const double width = longest * h * 0.7 * t.WidthFactor;
+    if (o.LevelOfDetail && h < 3) {
+        // Unreadable text: a bar where it stands.
+        if (width < 1) {
+            dot(c, at);
+            return;
+        }
+        const double dx = 0 - (t.HAlign == 1 ? width / 2 : t.HAlign == 2 ? width : 0);
+        const double rad = angle * kPi / 180;
+        const QPointF s = at + QPointF(dx * std::cos(rad), dx * std::sin(rad)) + QPointF(std::sin(rad), -std::cos(rad)) * (h / 2);
+        fLines[{c.rgb(), 0, -1}].emplace_back(s, s + QPointF(width * std::cos(rad), width * std::sin(rad)));
+        return;
+    }
+    if (h > 20000)
+        return;
+    flushDots();
+    QString family = QStringLiteral("DejaVu Sans");
+    if (t.Style >= 0 && t.Style < int(d.TextStyles.size()) && !d.TextStyles[size_t(t.Style)].Family.isEmpty())
+        family = d.TextStyles[size_t(t.Style)].Family;
+    QFont f(family);
+    f.setPixelSize(std::max(1, int(std::lround(h / 0.72))));
+    const tvxl::PainterState state(p);
+    p.setFont(f);
+    p.setPen(c);
+    p.translate(at);
+    p.rotate(angle);
+    p.scale(t.WidthFactor, 1);
+    if (t.Oblique != 0 && std::isfinite(std::tan(t.Oblique)))
+        p.shear(-std::tan(t.Oblique), 0);
+    const QFontMetricsF fm(f);
+    const double lineStep = h * 1.667;
+    const double block = lineStep * double(lines.size() - 1);
+    double y0 = 0;
+    switch (t.VAlign) {
+    case 3: y0 = h; break;                          // top
+    case 2: y0 = h / 2 - block / 2; break;          // middle
+    case 1: y0 = -fm.descent() - block; break;      // bottom
+    default: y0 = e.Kind == TEntityKind::MText ? -block : 0; break;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double w = fm.horizontalAdvance(lines[i]);
+        const double x = t.HAlign == 1 ? -w / 2 : t.HAlign == 2 ? -w : 0;
+        p.drawText(QPointF(x, y0 + lineStep * double(i)), lines[i]);
+    }
+}
+
+void TRenderer::hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m)
+{
+    if (e.Data >= b.Hatches.size() || !d.Display.Hatches)
+        return;
+    const THatch &h = b.Hatches[e.Data];
+    const TFPoint *pts = b.PointsOf(e);
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    uint32_t start = 0;
+    for (uint32_t end : h.LoopEnds) {
+        end = std::min(end, e.Count);
+        if (end > start) {
+            path.moveTo(dev(m, pts[start]));
+            for (uint32_t i = start + 1; i < end; ++i)
+                path.lineTo(dev(m, pts[i]));
+            path.closeSubpath();
+        }
+        start = end;
+    }
+    if (path.isEmpty())
+        return;
+    const QColor c = colourOf(v.Colour);
+    flushDots();
+    if (h.Solid || (e.Flags & efFilled)) {
+        p.fillPath(path, c);
+        return;
+    }
+    const double scale = m.ScaleFactor();
+    const tvxl::PainterState state(p);
+    p.setClipPath(path, Qt::IntersectClip);
+    // Bounds of the boundary in block coordinates: the pattern lines are laid across them.
+    TBox bb;
+    for (uint32_t i = 0; i < e.Count; ++i)
+        bb.Add(pts[i].X, pts[i].Y);
+    const double diag = std::hypot(bb.Width(), bb.Height());
+    for (const THatchLine &l : h.Lines) {
+        const double ux = std::cos(l.Angle), uy = std::sin(l.Angle);
+        const double spacing = std::abs(-uy * l.OffsetX + ux * l.OffsetY); // between neighbouring lines
+        const double count = spacing > 0 ? diag / spacing : INFINITY;
+        if (spacing * scale < 3 || count > 4000) {
+            // Lines closer than a few pixels: the hatch as a tint of its colour.
+            QColor tint = c;
+            tint.setAlphaF(0.35);
+            p.fillPath(path, tint);
+            return;
+        }
+        QPen pen(c, 0);
+        double patternLength = 0;
+        QVector<qreal> pattern;
+        for (double dsh : l.Dashes) {
+            const double px = std::max(std::abs(dsh) * scale, 0.5);
+            if (bool(pattern.size() % 2) == (dsh >= 0))
+                pattern << 0.0001;
+            pattern << px;
+            patternLength += std::abs(dsh) * scale;
+        }
+        if (pattern.size() % 2)
+            pattern << 0.0001;
+        if (!pattern.isEmpty() && patternLength >= 4)
+            pen.setDashPattern(pattern);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        // Index range of lines crossing the bounds, measured along the normal from the base point.
+        const double nx = -uy, ny = ux;
+        const double offN = nx * l.OffsetX + ny * l.OffsetY;
+        double lo = INFINITY, hi = -INFINITY;
+        for (const auto &[x, y] : {std::pair{bb.X0, bb.Y0}, std::pair{bb.X1, bb.Y0}, std::pair{bb.X0, bb.Y1}, std::pair{bb.X1, bb.Y1}}) {
+            const double dn = (x - l.Base.X) * nx + (y - l.Base.Y) * ny;
+            lo = std::min(lo, dn / offN), hi = std::max(hi, dn / offN);
+        }
+        const double offU = ux * l.OffsetX + uy * l.OffsetY;
+        for (double k = std::floor(lo); k <= std::ceil(hi); k += 1) {
+            const double bx = l.Base.X + k * l.OffsetX, by = l.Base.Y + k * l.OffsetY;
+            // Start the line a whole number of pattern lengths before the bounds so that dashes line up.
+            const double t0 = (bb.X0 - bx) * ux + (bb.Y0 - by) * uy - diag;
+            (void)offU;
+            const TFPoint a{bx + ux * t0, by + uy * t0, 0};
+            const TFPoint z{bx + ux * (t0 + 3 * diag), by + uy * (t0 + 3 * diag), 0};
+            p.drawLine(dev(m, a), dev(m, z));
+        }
+    }
+}
+
+void TRenderer::image(const TBlock &b, const TEntity &e, const TMatrix &m)
+{
+    if (e.Data >= b.Images.size() || e.Count < 3)
+        return;
+    const TImage &im = b.Images[e.Data];
+    const TFPoint *pt = b.PointsOf(e);
+    flushDots();
+    const tvxl::PainterState state(p);
+    // Pixel (x, y), y from the top row, lies at origin + u * x + v * (rows - y).
+    const TFPoint o0 = pt[0], u = pt[1], vv = pt[2];
+    const double rows = im.PixelsV;
+    const QPointF O = dev(m, {o0.X + vv.X * rows, o0.Y + vv.Y * rows, 0});
+    const QPointF U = dev(m, {o0.X + vv.X * rows + u.X, o0.Y + vv.Y * rows + u.Y, 0}) - O;
+    const QPointF V = dev(m, {o0.X + vv.X * (rows - 1), o0.Y + vv.Y * (rows - 1), 0}) - O;
+    const QTransform pixelToDevice(U.x(), U.y(), V.x(), V.y(), O.x(), O.y());
+    if (im.ClipCount >= 3) {
+        QPolygonF clip;
+        for (uint32_t i = 0; i < im.ClipCount && im.ClipFirst + i < e.Count; ++i) {
+            const TFPoint c = pt[im.ClipFirst + i];
+            clip << pixelToDevice.map(QPointF(c.X + 0.5, c.Y + 0.5));
+        }
+        QPainterPath clipPath;
+        clipPath.addPolygon(clip);
+        p.setClipPath(clipPath, Qt::IntersectClip);
+    }
+    if (e.Kind == TEntityKind::Wipeout) {
+        QPolygonF poly;
+        for (const QPointF &c : {QPointF(0, 0), QPointF(im.PixelsU, 0), QPointF(im.PixelsU, im.PixelsV), QPointF(0, im.PixelsV)})
+            poly << pixelToDevice.map(c);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fBackground);
+        p.drawPolygon(poly);
+        return;
+    }
+    if (im.Definition < 0 || im.Definition >= int(d.ImageDefs.size()))
+        return;
+    const TImageDef &def = d.ImageDefs[size_t(im.Definition)];
+    if (!def.Loaded || def.Picture.isNull())
+        return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setTransform(QTransform::fromScale(im.PixelsU / def.Picture.width(), im.PixelsV / def.Picture.height()) *
+                       pixelToDevice,
+                   true);
+    p.drawImage(QPointF(0, 0), d.Display.Colour ? def.Picture : def.Picture.convertToFormat(QImage::Format_Grayscale8));
+}
+
+void TRenderer::viewport(const TBlock &b, const TEntity &e, const TMatrix &m)
+{
+    if (e.Data >= b.Viewports.size() || e.Count < 1)
+        return;
+    const TViewport &vp = b.Viewports[e.Data];
+    if (vp.Id == 1 || !vp.On || !(vp.Width > 0) || !(vp.Height > 0) || fFrozen)
+        return; // the sheet's own view, a switched-off one, or one inside another's drawing
+    const TFPoint c = b.PointsOf(e)[0];
+    TBox paper;
+    paper.Add(c.X - vp.Width / 2, c.Y - vp.Height / 2);
+    paper.Add(c.X + vp.Width / 2, c.Y + vp.Height / 2);
+    const TBox devBox = paper.Transformed(m);
+    const QRectF clip = QRectF(QPointF(devBox.X0, devBox.Y0), QPointF(devBox.X1, devBox.Y1)).intersected(fClip);
+    if (clip.isEmpty())
+        return;
+    flushDots();
+    const tvxl::PainterState state(p);
+    p.setClipRect(clip, Qt::IntersectClip);
+    const QRectF outerClip = fClip;
+    const TBox outerBox = fClipBox;
+    fClip = clip;
+    fClipBox = {clip.left(), clip.top(), clip.right(), clip.bottom()};
+    fFrozen = &vp.FrozenLayers;
+    std::vector<int> stack;
+    if (!d.Layouts.empty())
+        block(d.Layouts[0].Block, m * vp.ModelToPaper(c), nullptr, stack);
+    flushDots();
+    fFrozen = nullptr;
+    fClip = outerClip;
+    fClipBox = outerBox;
+}
+
+} // namespace
+
+void DrawRect(QPainter &painter, const TCADDrawing &d, const TFRect &source, const QRectF &dest,
+              const TRenderOptions &options)
+{
+    const TBox src = ToBox(source);
+    if (src.Empty() || !(src.Width() > 0) || !(src.Height() > 0) || dest.isEmpty())
+        return;
+    const tvxl::PainterState state(painter);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipRect(dest, Qt::IntersectClip);
+    if (options.FillBackground)
+        painter.fillRect(dest, windows(d.Display.Background));
+    // Drawing to device: rotation about Z, then the source rectangle onto the destination, Y turned down.
+    const double sx = dest.width() / src.Width(), sy = dest.height() / src.Height();
+    const TMatrix m = TMatrix::Translate(dest.left(), dest.top()) * TMatrix::Scale(sx, -sy) *
+                      TMatrix::Translate(-src.X0, -src.Y1) * TMatrix::Rotate(d.Rotation * kPi / 180);
+    // Painting in device coordinates: what the painter had as its transform is applied by hand.
+    const QTransform world = painter.worldTransform();
+    TMatrix w;
+    w.A = world.m11(), w.B = world.m12(), w.C = world.m21(), w.D = world.m22(), w.E = world.dx(), w.F = world.dy();
+    painter.resetTransform();
+    const QRectF clip = world.mapRect(dest).intersected(painter.clipBoundingRect().isEmpty()
+                                                             ? world.mapRect(dest)
+                                                             : painter.clipBoundingRect());
+    TRenderer r(painter, d, options);
+    r.Layout(d.CurrentLayout, w * m, clip);
+}
+
+} // namespace cad

@@ -1,0 +1,296 @@
+#include "platform/cad/snap.h"
+#include "platform/cad/drawing_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cad {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr size_t kMaxCandidates = 20000; // entities near the cursor; a denser spot snaps among the first ones
+
+struct TCandidate
+{
+    TSnapResult Ref;
+    std::vector<TFPoint> Points; // layout coordinates
+    bool Closed = false;
+};
+
+class TSnapper
+{
+public:
+    TSnapper(const TCADDrawing &d, const TFPoint &at, double radius, unsigned mask)
+        : d(d), fAt(at), fRadius(radius), fMask(mask)
+    {
+        fQuery = {at.X - radius, at.Y - radius, at.X + radius, at.Y + radius};
+    }
+    TSnapResult Run();
+
+private:
+    void collect(int block, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack);
+    bool visible(const TEntityVisit &v, const TEntity &e) const;
+    void offer(TSnapKind kind, const TFPoint &p, const TCandidate &c);
+
+    const TCADDrawing &d;
+    TFPoint fAt;
+    double fRadius;
+    unsigned fMask;
+    TBox fQuery;
+    std::vector<TCandidate> fCandidates;
+    TSnapResult fBest;
+    double fBestDistance = 0;
+};
+
+bool TSnapper::visible(const TEntityVisit &v, const TEntity &e) const
+{
+    if (e.Flags & efInvisible)
+        return false;
+    if (v.Layer < 0 || v.Layer >= int(d.Layers.size()))
+        return true;
+    const TLayer &l = d.Layers[size_t(v.Layer)];
+    return l.Visible && !l.Frozen;
+}
+
+void TSnapper::collect(int blockIndex, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack)
+{
+    if (blockIndex < 0 || blockIndex >= int(d.Blocks.size()) || fCandidates.size() >= kMaxCandidates)
+        return;
+    const TBlock &b = d.Blocks[size_t(blockIndex)];
+    const TSpatialIndex &idx = d.Cache().IndexOf(d, blockIndex);
+    TMatrix inv;
+    if (!m.Invert(inv))
+        return;
+    const TBox q = fQuery.Transformed(inv);
+    std::vector<uint32_t> near;
+    for (const TSpatialIndex::TCell &cell : idx.Cells)
+        if (cell.Box.Intersects(q))
+            for (uint32_t k = cell.Begin; k < cell.End; ++k)
+                if (idx.EntityBox(idx.Order[k]).Intersects(q))
+                    near.push_back(idx.Order[k]);
+    near.insert(near.end(), idx.Unbounded.begin(), idx.Unbounded.end());
+    std::sort(near.begin(), near.end());
+    stack.push_back(blockIndex);
+    TEntityVisit v;
+    v.Block = &b;
+    v.Transform = m;
+    for (uint32_t i : near) {
+        if (fCandidates.size() >= kMaxCandidates)
+            break;
+        const TEntity &e = b.Entities[i];
+        d.Resolve(e, parent, v);
+        v.Index = i;
+        v.Entity = &e;
+        v.Insert = parent ? (parent->Insert ? parent->Insert : parent->Entity) : nullptr;
+        const bool insertLike = e.Kind == TEntityKind::Insert || e.Kind == TEntityKind::Dimension ||
+                                e.Kind == TEntityKind::Table || e.Kind == TEntityKind::Proxy;
+        if (e.Kind == TEntityKind::Viewport || (e.Kind == TEntityKind::AttDef && parent))
+            continue;
+        TCandidate c;
+        c.Ref.Block = &b;
+        c.Ref.Index = i;
+        c.Ref.Entity = &e;
+        c.Ref.Transform = m;
+        c.Ref.Insert = v.Insert;
+        c.Ref.Layer = v.Layer;
+        if (insertLike) {
+            const TLayer *layer = v.Layer >= 0 && v.Layer < int(d.Layers.size()) ? &d.Layers[size_t(v.Layer)] : nullptr;
+            if (layer && layer->Frozen)
+                continue;
+            if (e.Data >= b.Inserts.size())
+                continue;
+            const TInsert &ins = b.Inserts[e.Data];
+            if (e.Kind == TEntityKind::Insert && (!layer || layer->Visible)) {
+                c.Points = {m.Apply(ins.Position)};
+                fCandidates.push_back(c);
+            }
+            const int child = ins.Block;
+            if (child < 0 || child >= int(d.Blocks.size()) || int(stack.size()) >= TCADDrawing::kMaxNesting ||
+                std::find(stack.begin(), stack.end(), child) != stack.end())
+                continue;
+            const TFPoint base = e.Kind == TEntityKind::Insert ? d.Blocks[size_t(child)].Base : TFPoint{};
+            const int cols = std::max(1, ins.Columns), rows = std::max(1, ins.Rows);
+            TFRect childBounds;
+            if (!d.BlockBounds(child, childBounds))
+                continue;
+            for (int row = 0; row < rows && fCandidates.size() < kMaxCandidates; ++row)
+                for (int col = 0; col < cols; ++col) {
+                    const TMatrix cm = e.Kind == TEntityKind::Proxy
+                                           ? m
+                                           : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
+                    // Only copies that reach the cursor: a block tree of billions is searched near it alone.
+                    if (ToBox(childBounds).Transformed(cm).Intersects(fQuery))
+                        collect(child, cm, &v, stack);
+                }
+            continue;
+        }
+        if (!visible(v, e))
+            continue;
+        d.OutlineInto(b, e, c.Points);
+        for (TFPoint &p : c.Points)
+            p = m.Apply(p);
+        c.Closed = (e.Flags & efClosed) != 0 || e.Kind == TEntityKind::Solid || e.Kind == TEntityKind::Trace ||
+                   e.Kind == TEntityKind::Face3D || e.Kind == TEntityKind::Hatch || e.Kind == TEntityKind::Image ||
+                   e.Kind == TEntityKind::Wipeout;
+        if (e.Kind == TEntityKind::XLine || e.Kind == TEntityKind::Ray) {
+            // A long stretch of the line through the query box stands in for it.
+            if (c.Points.size() < 2)
+                continue;
+            const TFPoint o = c.Points[0];
+            const double dx = c.Points[1].X - o.X, dy = c.Points[1].Y - o.Y, len = std::hypot(dx, dy);
+            if (!(len > 0))
+                continue;
+            const double reach = std::hypot(fAt.X - o.X, fAt.Y - o.Y) + 2 * fRadius;
+            const double from = e.Kind == TEntityKind::Ray ? 0 : -reach;
+            c.Points = {{o.X + dx / len * from, o.Y + dy / len * from, o.Z}, {o.X + dx / len * reach, o.Y + dy / len * reach, o.Z}};
+        }
+        fCandidates.push_back(std::move(c));
+    }
+    stack.pop_back();
+}
+
+void TSnapper::offer(TSnapKind kind, const TFPoint &p, const TCandidate &c)
+{
+    const double dist = std::hypot(p.X - fAt.X, p.Y - fAt.Y);
+    if (!(dist <= fRadius))
+        return;
+    // Earlier kinds win over later ones; within a kind the nearest point.
+    if (fBest.Kind != TSnapKind::None && (kind > fBest.Kind || (kind == fBest.Kind && dist >= fBestDistance)))
+        return;
+    fBest = c.Ref;
+    fBest.Kind = kind;
+    fBest.Point = p;
+    fBestDistance = dist;
+}
+
+bool segmentIntersection(const TFPoint &a, const TFPoint &b, const TFPoint &c, const TFPoint &e, TFPoint &out)
+{
+    const double rx = b.X - a.X, ry = b.Y - a.Y, sx = e.X - c.X, sy = e.Y - c.Y;
+    const double den = rx * sy - ry * sx;
+    if (std::abs(den) < 1e-300)
+        return false;
+    const double t = ((c.X - a.X) * sy - (c.Y - a.Y) * sx) / den;
+    const double u = ((c.X - a.X) * ry - (c.Y - a.Y) * rx) / den;
+    if (t < -1e-9 || t > 1 + 1e-9 || u < -1e-9 || u > 1 + 1e-9)
+        return false;
+    out = {a.X + rx * t, a.Y + ry * t, a.Z + (b.Z - a.Z) * t};
+    return true;
+}
+
+TSnapResult TSnapper::Run()
+{
+    const TLayout *layout = d.Current();
+    if (!layout || !(fRadius > 0) || !std::isfinite(fAt.X) || !std::isfinite(fAt.Y))
+        return {};
+    std::vector<int> stack;
+    collect(layout->Block, TMatrix{}, nullptr, stack);
+    for (const TCandidate &c : fCandidates) {
+        const TEntity &e = *c.Ref.Entity;
+        const auto &pts = c.Points;
+        if (pts.empty())
+            continue;
+        switch (e.Kind) {
+        case TEntityKind::Point:
+            if (fMask & smNode)
+                offer(TSnapKind::Node, pts[0], c);
+            continue;
+        case TEntityKind::Insert:
+        case TEntityKind::Text:
+        case TEntityKind::MText:
+        case TEntityKind::Attrib:
+        case TEntityKind::AttDef:
+            if (fMask & smInsertion)
+                offer(TSnapKind::Insertion, pts[0], c);
+            continue;
+        case TEntityKind::Circle:
+        case TEntityKind::Arc:
+        case TEntityKind::Ellipse: {
+            const TCurve &cv = c.Ref.Block->Curves[e.Data];
+            const TFPoint centre = c.Ref.Transform.Apply(c.Ref.Block->PointsOf(e)[0]);
+            if (fMask & smCentre)
+                offer(TSnapKind::Centre, centre, c);
+            if (e.Kind != TEntityKind::Circle && (fMask & smEnd)) {
+                offer(TSnapKind::End, pts.front(), c);
+                offer(TSnapKind::End, pts.back(), c);
+            }
+            if (fMask & smQuadrant) {
+                // Quadrants of the curve as drawn: the outline points at whole quarter turns.
+                const double step = (e.Kind == TEntityKind::Circle ? 6.283185307179586 : cv.End - cv.Start) /
+                                    double(pts.size() - 1);
+                for (size_t i = 0; i < pts.size(); ++i) {
+                    const double a = (e.Kind == TEntityKind::Circle ? 0 : cv.Start) + step * double(i) + cv.Rotation;
+                    const double q = a / kHalfPi;
+                    if (std::abs(q - std::round(q)) < 1e-9)
+                        offer(TSnapKind::Quadrant, pts[i], c);
+                }
+            }
+            if (e.Kind == TEntityKind::Arc && (fMask & smMiddle))
+                offer(TSnapKind::Middle, pts[pts.size() / 2], c);
+            break;
+        }
+        default:
+            if (fMask & smEnd)
+                for (const TFPoint &p : pts)
+                    offer(TSnapKind::End, p, c);
+            if (fMask & smMiddle) {
+                for (size_t i = 0; i + 1 < pts.size(); ++i)
+                    offer(TSnapKind::Middle, {(pts[i].X + pts[i + 1].X) / 2, (pts[i].Y + pts[i + 1].Y) / 2,
+                                              (pts[i].Z + pts[i + 1].Z) / 2}, c);
+                if (c.Closed && pts.size() > 2)
+                    offer(TSnapKind::Middle, {(pts.back().X + pts[0].X) / 2, (pts.back().Y + pts[0].Y) / 2,
+                                              (pts.back().Z + pts[0].Z) / 2}, c);
+            }
+            break;
+        }
+    }
+    // Intersections and nearest points need the segments.
+    if (fBest.Kind != TSnapKind::None && fBest.Kind < TSnapKind::Intersection)
+        return fBest;
+    struct TSeg { TFPoint A, B; size_t Owner; };
+    std::vector<TSeg> segs;
+    for (size_t k = 0; k < fCandidates.size(); ++k) {
+        const TCandidate &c = fCandidates[k];
+        const auto &pts = c.Points;
+        const TEntityKind kind = c.Ref.Entity->Kind;
+        if (kind == TEntityKind::Insert || kind == TEntityKind::Text || kind == TEntityKind::MText ||
+            kind == TEntityKind::Attrib || kind == TEntityKind::AttDef || kind == TEntityKind::Point)
+            continue;
+        const size_t n = pts.size();
+        for (size_t i = 0; i + 1 < n + (c.Closed && n > 2 ? 1 : 0); ++i) {
+            const TFPoint &a = pts[i], &b = pts[(i + 1) % n];
+            TBox box;
+            box.Add(a.X, a.Y), box.Add(b.X, b.Y);
+            if (box.Intersects(fQuery))
+                segs.push_back({a, b, k});
+        }
+    }
+    if (fMask & smIntersection) {
+        const size_t n = std::min<size_t>(segs.size(), 2000);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j) {
+                if (segs[i].Owner == segs[j].Owner)
+                    continue;
+                TFPoint x;
+                if (segmentIntersection(segs[i].A, segs[i].B, segs[j].A, segs[j].B, x))
+                    offer(TSnapKind::Intersection, x, fCandidates[segs[i].Owner]);
+            }
+    }
+    if (fBest.Kind == TSnapKind::None && (fMask & smNearest))
+        for (const TSeg &s : segs) {
+            const double dx = s.B.X - s.A.X, dy = s.B.Y - s.A.Y, len2 = dx * dx + dy * dy;
+            double t = len2 > 0 ? ((fAt.X - s.A.X) * dx + (fAt.Y - s.A.Y) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            offer(TSnapKind::Nearest, {s.A.X + dx * t, s.A.Y + dy * t, s.A.Z + (s.B.Z - s.A.Z) * t}, fCandidates[s.Owner]);
+        }
+    return fBest;
+}
+
+} // namespace
+
+TSnapResult Snap(const TCADDrawing &d, const TFPoint &at, double radius, unsigned mask)
+{
+    return TSnapper(d, at, radius, mask).Run();
+}
+
+} // namespace cad

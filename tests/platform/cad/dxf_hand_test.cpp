@@ -1,0 +1,291 @@
+// Tiny DXF files written by hand: the walk's layer, colour and freezing rules, block cycles and explosive nesting,
+// external references, code pages, proxy graphics, and bad input of every kind the readers meet.
+#include "cad_test_util.h"
+
+#include "platform/cad/load.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace cad;
+
+namespace {
+
+QByteArray Section(const char *name, const QByteArray &body)
+{
+    return QByteArray("0\nSECTION\n2\n") + name + "\n" + body + "0\nENDSEC\n";
+}
+
+QByteArray File(const QByteArray &tables, const QByteArray &blocks, const QByteArray &entities)
+{
+    return Section("TABLES", tables) + Section("BLOCKS", blocks) + Section("ENTITIES", entities) + "0\nEOF\n";
+}
+
+TDrawingPtr FromText(const QByteArray &bytes, const TLoadOptions &o = {})
+{
+    return LoadFromMemory(bytes, QStringLiteral("memory.dxf"), o);
+}
+
+QByteArray Layer(const char *name, int colour, int flags = 0)
+{
+    return QByteArray("0\nLAYER\n2\n") + name + "\n62\n" + QByteArray::number(colour) + "\n70\n" +
+           QByteArray::number(flags) + "\n";
+}
+
+QByteArray Line(const char *layer, int colour, double x0, double y0, double x1, double y1)
+{
+    return QByteArray("0\nLINE\n8\n") + layer + "\n62\n" + QByteArray::number(colour) + "\n10\n" +
+           QByteArray::number(x0) + "\n20\n" + QByteArray::number(y0) + "\n11\n" + QByteArray::number(x1) +
+           "\n21\n" + QByteArray::number(y1) + "\n";
+}
+
+QByteArray Block(const char *name, const QByteArray &body)
+{
+    return QByteArray("0\nBLOCK\n2\n") + name + "\n10\n0\n20\n0\n70\n0\n" + body + "0\nENDBLK\n";
+}
+
+QByteArray Insert(const char *block, const char *layer, int colour, double x = 0, double y = 0)
+{
+    return QByteArray("0\nINSERT\n2\n") + block + "\n8\n" + layer + "\n62\n" + QByteArray::number(colour) +
+           "\n10\n" + QByteArray::number(x) + "\n20\n" + QByteArray::number(y) + "\n";
+}
+
+TEST(CadWalk, LayerZeroAndByBlockTakeTheInsertsAndFrozenInsertsHideAll)
+{
+    const QByteArray tables = Section("TABLES", "0\nTABLE\n2\nLAYER\n" + Layer("0", 7) + Layer("INS", 3) +
+                                                    Layer("L2", 5) + Layer("ICE", 4, 1) + "0\nENDTAB\n");
+    const QByteArray bytes = tables +
+                             Section("BLOCKS", Block("B", Line("0", 0, 0, 0, 1, 0) + Line("L2", 256, 0, 0, 0, 1))) +
+                             Section("ENTITIES", Insert("B", "INS", 3) + Insert("B", "ICE", 2, 10, 0)) + "0\nEOF\n";
+    const TDrawingPtr d = FromText(bytes);
+    struct Seen { QString layer; int colour; bool viaIce; };
+    std::vector<Seen> seen;
+    d->ForEach(0, true, [&](const TEntityVisit &v) {
+        if (v.Entity->Kind == TEntityKind::Line)
+            seen.push_back({d->Layers[size_t(v.Layer)].Name, v.Colour, v.Insert && v.Insert->Layer == d->LayerIndex("ICE")});
+        return TWalk::Continue;
+    });
+    ASSERT_EQ(seen.size(), 2u); // nothing of the insert on the frozen layer
+    EXPECT_EQ(seen[0].layer, QStringLiteral("INS"));
+    EXPECT_EQ(seen[0].colour, 3);
+    EXPECT_EQ(seen[1].layer, QStringLiteral("L2"));
+    EXPECT_EQ(seen[1].colour, 5);
+    EXPECT_FALSE(seen[0].viaIce || seen[1].viaIce);
+}
+
+TEST(CadWalk, BlockCyclesAndDeepNestingDrawNothingMore)
+{
+    QByteArray blocks = Block("SELF", Line("0", 1, 0, 0, 1, 1) + Insert("SELF", "0", 256)) +
+                        Block("A", Line("0", 1, 0, 0, 1, 1) + Insert("B", "0", 256)) +
+                        Block("B", Line("0", 1, 0, 0, 1, 1) + Insert("A", "0", 256));
+    // A chain D0 <- D1 <- ... <- D39, each with one line: only kMaxNesting levels are walked.
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray name = "D" + QByteArray::number(i);
+        const QByteArray inner = i == 0 ? QByteArray() : Insert(("D" + QByteArray::number(i - 1)).constData(), "0", 256);
+        blocks += Block(name.constData(), Line("0", 1, 0, 0, 1, 1) + inner);
+    }
+    const TDrawingPtr d = FromText(File({}, blocks, Insert("SELF", "0", 256) + Insert("A", "0", 256) + Insert("D39", "0", 256)));
+    int lines = 0;
+    d->ForEach(0, true, [&](const TEntityVisit &v) {
+        lines += v.Entity->Kind == TEntityKind::Line;
+        return TWalk::Continue;
+    });
+    EXPECT_EQ(lines, 1 + 2 + (TCADDrawing::kMaxNesting - 1));
+    EXPECT_EQ(d->ExpandedCount(d->BlockIndex("SELF")), 1u); // its line; the insert of itself adds nothing
+    TFRect r;
+    EXPECT_TRUE(d->BlockBounds(d->BlockIndex("A"), r));
+}
+
+TEST(CadWalk, ExplosiveNestingIsCountedPerBlockWithoutExpanding)
+{
+    // Twelve levels of ten inserts each: 10^12 lines.
+    QByteArray blocks = Block("L0", Line("0", 1, 0, 0, 1, 0));
+    for (int level = 1; level <= 12; ++level) {
+        QByteArray body;
+        for (int k = 0; k < 10; ++k)
+            body += Insert(("L" + QByteArray::number(level - 1)).constData(), "0", 256, k * 2, 0);
+        blocks += Block(("L" + QByteArray::number(level)).constData(), body);
+    }
+    const TDrawingPtr d = FromText(File({}, blocks, Insert("L12", "0", 256)));
+    EXPECT_EQ(d->ExpandedCount(d->Layouts[0].Block), 1'000'000'000'000ull);
+    // Ten copies two units apart on every level: each level reaches 18 units further.
+    EXPECT_DOUBLE_EQ(d->Extents(0).Right, 12 * 18 + 1);
+}
+
+TEST(CadLoad, BadInputGivesAnErrorOrSkipsTheEntity)
+{
+    struct Case { const char *name; QByteArray bytes; bool loads; int lines; };
+    const QByteArray good = Line("0", 1, 0, 0, 1, 1);
+    const Case cases[] = {
+        {"empty", QByteArray(), false, 0},
+        {"not a drawing", "hello world, this is text\n", false, 0},
+        {"truncated value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", false, 0},
+        {"bad group code", "0\nSECTION\n2\nENTITIES\nxx\nLINE\n", false, 0},
+        {"no EOF", "0\nSECTION\n2\nENTITIES\n" + good + "0\nENDSEC\n", true, 1},
+        {"NaN coordinate", File({}, {}, "0\nLINE\n10\nnan\n20\n0\n11\n1\n21\n1\n" + good), true, 1},
+        {"huge coordinate", File({}, {}, "0\nLINE\n10\n1e300\n20\n0\n11\n1\n21\n1\n" + good), true, 1},
+        {"text for a number", File({}, {}, "0\nLINE\n10\nabc\n20\n0\n11\n1\n21\n1\n" + good), true, 1},
+        {"count that lies", File({}, {}, "0\nLWPOLYLINE\n90\n2000000000\n10\n0\n20\n0\n10\n1\n20\n1\n" + good), true, 1},
+        {"zero scale insert", File({}, Block("Z", good), "0\nINSERT\n2\nZ\n41\n0\n42\n0\n" + good), true, 1},
+        {"bad spline knots", File({}, {}, "0\nSPLINE\n71\n3\n40\n1\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+                                          "10\n0\n20\n0\n10\n1\n20\n1\n10\n2\n20\n0\n10\n3\n20\n1\n" + good), true, 1},
+        {"hatch spacing zero", File({}, {}, "0\nHATCH\n2\nX\n70\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0\n"
+                                            "10\n1\n20\n0\n10\n1\n20\n1\n97\n0\n75\n0\n76\n1\n78\n1\n53\n45\n43\n0\n"
+                                            "44\n0\n45\n0\n46\n0\n79\n0\n" + good), true, 1},
+        {"zero height text", File({}, {}, "0\nTEXT\n10\n0\n20\n0\n40\n0\n1\nx\n" + good), true, 1},
+        {"unknown entity", File({}, {}, "0\nMESH\n10\n0\n" + good), true, 1},
+        {"binary truncated", QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02\0ENT", 37), false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.loads) {
+            EXPECT_THROW(FromText(c.bytes), ECADLoadError) << c.name;
+            continue;
+        }
+        TDrawingPtr d;
+        ASSERT_NO_THROW(d = FromText(c.bytes));
+        const auto counts = cadtest::KindCounts(*d, 0);
+        EXPECT_EQ(counts.count(TEntityKind::Line) ? counts.at(TEntityKind::Line) : 0, c.lines);
+        if (std::string(c.name) == "hatch spacing zero") {
+            const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
+            ASSERT_EQ(m.Hatches.size(), 1u);
+            EXPECT_TRUE(m.Hatches[0].Solid); // pattern lines that never advance are dropped
+        }
+    }
+}
+
+TEST(CadLoad, CancelStopsTheLoad)
+{
+    std::atomic<bool> cancel{true};
+    TLoadOptions o;
+    o.Cancel = &cancel;
+    try {
+        FromText(File({}, {}, Line("0", 1, 0, 0, 1, 1)), o);
+        FAIL() << "no exception";
+    } catch (const ECADLoadError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Loading cancelled"));
+    }
+}
+
+TEST(CadLoad, CodePageAndUnicodeEscapesBeforeRelease2007)
+{
+    QByteArray header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n";
+    QByteArray text = "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\n\xcf\xf0\xe8 \\U+00D8 %%c 5%%d\n";
+    const TDrawingPtr d = FromText(header + File({}, {}, text));
+    const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
+    ASSERT_EQ(m.Texts.size(), 1u);
+    EXPECT_EQ(m.Texts[0].Text, QString::fromUtf8("\u041f\u0440\u0438 \u00d8 \u2300 5\u00b0"));
+}
+
+QByteArray ProxyGraphics()
+{
+    QByteArray g;
+    const auto i32 = [&](int32_t v) { g.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto dbl = [&](double v) { g.append(reinterpret_cast<const char *>(&v), 8); };
+    i32(0);
+    i32(3);
+    // Polyline of three points.
+    i32(8 + 4 + 3 * 24), i32(6), i32(3);
+    for (double x : {0.0, 5.0, 5.0})
+        dbl(x), dbl(x == 0 ? 0 : 5), dbl(0);
+    // Circle of radius 2 at (10, 10).
+    i32(8 + 24 + 8 + 24), i32(2), dbl(10), dbl(10), dbl(0), dbl(2), dbl(0), dbl(0), dbl(1);
+    // A command whose size runs past the end: decoding stops there.
+    i32(1000), i32(2);
+    const int32_t total = int32_t(g.size());
+    std::memcpy(g.data(), &total, 4);
+    return g;
+}
+
+TEST(CadLoad, ProxyEntitiesShowTheirGraphics)
+{
+    const QByteArray hex = ProxyGraphics().toHex().toUpper();
+    const QByteArray proxy = "0\nACAD_PROXY_ENTITY\n8\n0\n90\n498\n92\n" + QByteArray::number(hex.size() / 2) +
+                             "\n310\n" + hex.left(100) + "\n310\n" + hex.mid(100) + "\n";
+    const TDrawingPtr d = FromText(File({}, {}, proxy));
+    int proxies = 0, polylines = 0;
+    d->ForEach(0, true, [&](const TEntityVisit &v) {
+        proxies += v.Entity->Kind == TEntityKind::Proxy;
+        polylines += v.Entity->Kind == TEntityKind::Polyline;
+        return TWalk::Continue;
+    });
+    EXPECT_EQ(proxies, 1);
+    EXPECT_EQ(polylines, 2);
+    const TFRect ext = d->Extents(0);
+    EXPECT_DOUBLE_EQ(ext.Right, 12);
+    EXPECT_DOUBLE_EQ(ext.Top, 12);
+    // The drawings layer explodes proxies: they can be removed from the layout.
+    const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
+    ASSERT_EQ(m.Entities.size(), 1u);
+    EXPECT_TRUE(d->RemoveEntity(0, 0));
+    EXPECT_TRUE(d->Blocks[size_t(d->Layouts[0].Block)].Entities.empty());
+    EXPECT_EQ(d->Extents(0), TFRect{});
+}
+
+TEST(CadLoad, ExternalReferencesFoundAskedOnceAndCyclesCut)
+{
+    QTemporaryDir dir;
+    const auto xrefBlock = [](const char *name, const char *path) {
+        return QByteArray("0\nBLOCK\n2\n") + name + "\n70\n4\n10\n0\n20\n0\n1\n" + path + "\n0\nENDBLK\n";
+    };
+    // The host names its reference by a Windows path in another case; the reference names the host back.
+    const QString host = cadtest::WriteFile(
+        dir.path(), QStringLiteral("host.dxf"),
+        File({}, xrefBlock("REF", "C:\\Drawings\\REF.DXF") + xrefBlock("GONE", "..\\missing.dxf") +
+                     xrefBlock("GONE2", "..\\missing.dxf"),
+             Insert("REF", "0", 256) + Insert("GONE", "0", 256)));
+    cadtest::WriteFile(dir.path(), QStringLiteral("ref.dxf"),
+                       File(QByteArray(), xrefBlock("BACK", "host.dxf"),
+                            Line("R", 1, 0, 0, 7, 7) + Insert("BACK", "0", 256)));
+    int asked = 0;
+    TLoadOptions o;
+    o.OnXRefResolve = [&](QString &) { ++asked; return false; };
+    const TDrawingPtr d = Load(host, o);
+    EXPECT_EQ(asked, 1); // two blocks name "missing.dxf": asked once
+    const TBlock &ref = d->Blocks[size_t(d->BlockIndex("REF"))];
+    EXPECT_TRUE(ref.XRefLoaded);
+    EXPECT_TRUE(ref.XRefResolvedPath.endsWith(QLatin1String("ref.dxf")));
+    EXPECT_FALSE(d->Blocks[size_t(d->BlockIndex("GONE"))].XRefLoaded);
+    EXPECT_GE(d->LayerIndex("REF|R"), 0);
+    int lines = 0;
+    d->ForEach(0, true, [&](const TEntityVisit &v) {
+        lines += v.Entity->Kind == TEntityKind::Line;
+        return TWalk::Continue;
+    });
+    EXPECT_EQ(lines, 1); // the reference back to the host is not read again
+    EXPECT_DOUBLE_EQ(d->Extents(0).Right, 7);
+}
+
+TEST(CadLoad, MissingFontsAreReportedOncePerFont)
+{
+    const QByteArray styles = "0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nA\n3\nromans.shx\n70\n0\n0\nSTYLE\n2\nB\n3\nromans.shx\n"
+                              "70\n0\n0\nSTYLE\n2\nC\n3\narial.ttf\n70\n0\n0\nENDTAB\n";
+    QStringList asked;
+    TLoadOptions o;
+    o.OnSHXResolve = [&](const QString &style, bool, QString &font) {
+        asked << style + QLatin1Char(':') + font;
+        return false;
+    };
+    const TDrawingPtr d = FromText(File(styles, {}, Line("0", 1, 0, 0, 1, 1)), o);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("A:romans.shx")});
+    ASSERT_EQ(d->TextStyles.size(), 3u);
+    EXPECT_FALSE(d->TextStyles[0].Family.isEmpty());
+    EXPECT_EQ(d->TextStyles[2].Family, QStringLiteral("arial"));
+}
+
+TEST(CadLoad, EntitiesAddedToALayoutAreWalkedAndBounded)
+{
+    const TDrawingPtr d = FromText(File({}, {}, Line("0", 1, 0, 0, 1, 1)));
+    TEntity e;
+    e.Kind = TEntityKind::Polyline;
+    e.Flags = ef3D;
+    d->AddEntity(0, e, {{0, 0, 1}, {20, 0, 2}, {20, 30, 3}});
+    EXPECT_DOUBLE_EQ(d->Extents(0).Top, 30);
+    EXPECT_EQ(cadtest::KindCounts(*d, 0).at(TEntityKind::Polyline), 1);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The renderer judged by its pixels on a QImage, and the object snap by a table of cursor positions.
+#include "cad_test_util.h"
+
+#include "platform/cad/load.h"
+#include "platform/cad/render.h"
+#include "platform/cad/snap.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+using namespace cad;
+
+namespace {
+
+QByteArray Layer(const char *name, int colour, int flags = 0, int weight = -3)
+{
+    return QByteArray("0\nLAYER\n5\n") + QByteArray(name).toHex() + "\n2\n" + name + "\n62\n" +
+           QByteArray::number(colour) + "\n70\n" + QByteArray::number(flags) + "\n370\n" +
+           QByteArray::number(weight) + "\n";
+}
+
+QByteArray Line(const char *layer, double x0, double y0, double x1, double y1, double z = 0)
+{
+    return QByteArray("0\nLINE\n8\n") + layer + "\n10\n" + QByteArray::number(x0) + "\n20\n" + QByteArray::number(y0) +
+           "\n30\n" + QByteArray::number(z) + "\n11\n" + QByteArray::number(x1) + "\n21\n" + QByteArray::number(y1) +
+           "\n31\n" + QByteArray::number(z) + "\n";
+}
+
+QByteArray Drawing(const QByteArray &layers, const QByteArray &blocks, const QByteArray &entities)
+{
+    return "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n" + Layer("0", 7) + layers + "0\nENDTAB\n0\nENDSEC\n" +
+           "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+           "0\nENDSEC\n0\nEOF\n";
+}
+
+QImage Render(const TCADDrawing &d, const TFRect &source, int w, int h, bool lod = true)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::gray);
+    img.setDotsPerMeterX(3780); // 96 dpi
+    img.setDotsPerMeterY(3780);
+    QPainter p(&img);
+    TRenderOptions o;
+    o.LevelOfDetail = lod;
+    DrawRect(p, d, source, QRectF(0, 0, w, h), o);
+    return img;
+}
+
+TFRect Rect(double l, double b, double r, double t)
+{
+    TFRect x;
+    x.Left = l, x.Bottom = b, x.Right = r, x.Top = t;
+    return x;
+}
+
+bool White(QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; }
+
+TEST(CadRender, LayersColoursWeightsAndMonochrome)
+{
+    const QByteArray layers = Layer("RED", 1) + Layer("HID", 3 * -1) + Layer("FRZ", 5, 1) + Layer("WIDE", 7, 0, 50);
+    const TDrawingPtr d = LoadFromMemory(Drawing(layers, {}, Line("RED", 0, 50, 100, 50) + Line("HID", 0, 20, 100, 20) +
+                                                                 Line("FRZ", 0, 80, 100, 80) + Line("WIDE", 50, 0, 50, 100)),
+                                         QStringLiteral("m.dxf"));
+    d->Display.LineWeights = true;
+    const QImage img = Render(*d, Rect(0, 0, 100, 100), 100, 100);
+    // Drawing Y up: y = 50 is row 50, y = 20 row 80, y = 80 row 20.
+    EXPECT_EQ(img.pixel(20, 50), qRgb(255, 0, 0)); // ACI 1 is red
+    EXPECT_TRUE(White(img.pixel(20, 80)));          // hidden layer absent
+    EXPECT_TRUE(White(img.pixel(20, 20)));          // frozen layer absent
+    EXPECT_TRUE(White(img.pixel(20, 70)));          // background painted
+    // 0.50 mm at 96 dpi is about 2 pixels.
+    int wide = 0;
+    for (int x = 40; x < 60; ++x)
+        wide += qGray(img.pixel(x, 10)) < 80;
+    EXPECT_GE(wide, 2);
+    EXPECT_LE(wide, 3);
+    d->Display.Colour = false;
+    const QImage mono = Render(*d, Rect(0, 0, 100, 100), 100, 100);
+    EXPECT_EQ(mono.pixel(20, 50), qRgb(0, 0, 0));
+}
+
+TEST(CadRender, PaperViewportsClipAndFreezeTheirLayers)
+{
+    // Paper space holds a viewport at paper (50, 50), 40 x 40, showing model (0..100) at half size; the model has a
+    // long line on RED and one on ICE, which the viewport freezes.
+    const QByteArray layers = Layer("RED", 1) + Layer("ICE", 5);
+    const QByteArray vp = "0\nVIEWPORT\n67\n1\n8\n0\n10\n50\n20\n50\n40\n40\n41\n40\n68\n1\n69\n2\n12\n50\n22\n50\n45\n80\n"
+                          "331\n" + QByteArray("ICE").toHex() + "\n";
+    const QByteArray bytes = Drawing(layers, {}, Line("RED", -500, 50, 600, 50) + Line("ICE", 50, -500, 50, 600) + vp);
+    const TDrawingPtr d = LoadFromMemory(bytes, QStringLiteral("p.dxf"));
+    ASSERT_EQ(d->Layouts.size(), 2u);
+    d->CurrentLayout = 1;
+    const QImage paper = Render(*d, Rect(0, 0, 100, 100), 100, 100);
+    EXPECT_EQ(paper.pixel(50, 50), qRgb(255, 0, 0)); // the model line through the viewport
+    EXPECT_TRUE(White(paper.pixel(20, 50)));          // clipped outside the viewport
+    int blue = 0;
+    for (int y = 31; y < 70; ++y)
+        blue += paper.pixel(50, y) == qRgb(0, 0, 255);
+    EXPECT_EQ(blue, 0); // frozen in this viewport
+    d->CurrentLayout = 0;
+    const QImage model = Render(*d, Rect(0, 0, 100, 100), 100, 100);
+    EXPECT_EQ(model.pixel(50, 20), qRgb(0, 0, 255)); // but drawn in the model
+}
+
+TEST(CadRender, LevelOfDetailAtFitMatchesTheFullRenderPerBlock)
+{
+    // A 150 x 150 grid of small circles and short lines, and a few long lines: at fit most are below a pixel.
+    QByteArray entities;
+    for (int i = 0; i < 150; ++i)
+        for (int j = 0; j < 150; ++j) {
+            if ((i * 7 + j * 3) % 5 == 0)
+                continue; // leave gaps so that blocks differ
+            if ((i + j) % 2)
+                entities += "0\nCIRCLE\n8\n0\n10\n" + QByteArray::number(i * 10) + "\n20\n" + QByteArray::number(j * 10) + "\n40\n1\n";
+            else
+                entities += Line("0", i * 10, j * 10, i * 10 + 2, j * 10 + 1);
+        }
+    entities += Line("0", 0, 0, 1500, 1500) + Line("0", 0, 750, 1500, 750);
+    const TDrawingPtr d = LoadFromMemory(Drawing({}, {}, entities), QStringLiteral("g.dxf"));
+    const TFRect ext = d->Extents(0);
+    for (int size : {100, 400}) {
+        SCOPED_TRACE(size);
+        const QImage fast = Render(*d, ext, size, size, true);
+        const QImage full = Render(*d, ext, size, size, false);
+        int differing = 0;
+        for (int by = 0; by < size / 8; ++by)
+            for (int bx = 0; bx < size / 8; ++bx) {
+                bool inkFast = false, inkFull = false;
+                for (int y = by * 8; y < by * 8 + 8; ++y)
+                    for (int x = bx * 8; x < bx * 8 + 8; ++x) {
+                        inkFast |= !White(fast.pixel(x, y));
+                        inkFull |= !White(full.pixel(x, y));
+                    }
+                differing += inkFast != inkFull;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(CadSnap, Table)
+{
+    const QByteArray layers = Layer("HID", -3) + Layer("FRZ", 4, 1);
+    const QByteArray block = "0\nBLOCK\n2\nB\n10\n0\n20\n0\n70\n0\n" + Line("0", 0, 0, 2, 0) + "0\nENDBLK\n";
+    const QByteArray entities =
+        Line("0", 0, 0, 10, 0, 2) + "0\nCIRCLE\n8\n0\n10\n20\n20\n0\n40\n5\n" +
+        "0\nARC\n8\n0\n10\n60\n20\n0\n40\n4\n50\n0\n51\n90\n" + Line("0", 40, -5, 52, 7) + Line("0", 40, 5, 56, -11) +
+        "0\nINSERT\n2\nB\n8\n0\n10\n100\n20\n100\n50\n90\n" + Line("HID", 0, 20, 10, 20) + Line("FRZ", 0, 30, 10, 30) +
+        "0\nPOINT\n8\n0\n10\n70\n20\n70\n" + "0\nTEXT\n8\n0\n10\n80\n20\n80\n40\n1\n1\nT\n";
+    const TDrawingPtr d = LoadFromMemory(Drawing(layers, block, entities), QStringLiteral("s.dxf"));
+    struct Case { const char *name; TFPoint at; TSnapKind kind; TFPoint expected; };
+    const Case cases[] = {
+        {"end with Z", {0.1, 0.1, 0}, TSnapKind::End, {0, 0, 2}},
+        {"middle", {5, 0.2, 0}, TSnapKind::Middle, {5, 0, 2}},
+        {"centre", {20.2, 0.1, 0}, TSnapKind::Centre, {20, 0, 0}},
+        {"quadrant", {25.1, 0.3, 0}, TSnapKind::Quadrant, {25, 0, 0}},
+        {"arc end", {64.2, 0.1, 0}, TSnapKind::End, {64, 0, 0}},
+        {"arc middle", {62.9, 2.7, 0}, TSnapKind::Middle, {60 + 4 * std::cos(0.7853981633974483), 4 * std::sin(0.7853981633974483), 0}},
+        {"intersection", {45.2, 0.1, 0}, TSnapKind::Intersection, {45, 0, 0}},
+        {"nearest", {3, 0.3, 0}, TSnapKind::Nearest, {3, 0, 2}},
+        {"node", {70.3, 69.8, 0}, TSnapKind::Node, {70, 70, 0}},
+        {"insertion", {80.2, 80.2, 0}, TSnapKind::Insertion, {80, 80, 0}},
+        {"inside an insert", {100.1, 102.1, 0}, TSnapKind::End, {100, 102, 0}},
+        {"hidden layer", {0.1, 20.1, 0}, TSnapKind::None, {}},
+        {"frozen layer", {5, 30.1, 0}, TSnapKind::None, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSnapResult r = Snap(*d, c.at, 1);
+        ASSERT_EQ(int(r.Kind), int(c.kind));
+        if (c.kind == TSnapKind::None)
+            continue;
+        EXPECT_NEAR(r.Point.X, c.expected.X, 1e-9);
+        EXPECT_NEAR(r.Point.Y, c.expected.Y, 1e-9);
+        EXPECT_NEAR(r.Point.Z, c.expected.Z, 1e-9);
+        ASSERT_TRUE(r.Entity);
+    }
+    // The entity inside the insert comes with its insert and the transform that places it.
+    const TSnapResult in = Snap(*d, {100.1, 102.1, 0}, 1);
+    ASSERT_TRUE(in.Insert);
+    EXPECT_EQ(in.Insert->Kind, TEntityKind::Insert);
+    const TFPoint end = in.Transform.Apply(in.Block->PointsOf(*in.Entity)[1]);
+    EXPECT_NEAR(end.X, 100, 1e-9);
+    EXPECT_NEAR(end.Y, 102, 1e-9);
+}
+
+} // namespace
