@@ -474,6 +474,16 @@ bool TNXWEditObject::repairPass()
     const int edges = static_cast<int>(FLines.size());
     const TNXWLine &a = FLines[static_cast<std::size_t>(FIntersectIndex1)];
     const TNXWLine &b = FLines[static_cast<std::size_t>(FintersectIndex2)];
+    // A spike inside the outline (A, B, A) is first found as the edges before and after it touching at A; it is
+    // the spike's own edges that retrace each other, and those are what the repair takes out.
+    if (FintersectIndex2 == FIntersectIndex1 + 2) {
+        const TNXWLine &out = FLines[static_cast<std::size_t>(FIntersectIndex1 + 1)];
+        if (SameRealPoint(out.pt1, b.pt0) && SameRealPoint(b.pt1, out.pt0)) {
+            FIntersectResult = 1;
+            ++FIntersectIndex1;
+            return repairPass();
+        }
+    }
     if (FIntersectIndex1 == 0 && FintersectIndex2 == edges - 2) {
         DeletePoint(w.Count() - 1);
         return true;
