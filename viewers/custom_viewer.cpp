@@ -78,6 +78,7 @@ bool TNXWCustomViewer::ShowTakeoffWhilePanning() const { Abstract("ShowTakeoffWh
 void TNXWCustomViewer::SetShowTakeoffWhilePanning(bool) { Abstract("SetShowTakeoffWhilePanning"); }
 TFRect TNXWCustomViewer::DrawingRectangle() const { Abstract("DrawingRectangle"); }
 QPainter *TNXWCustomViewer::DrawCanvas() { Abstract("DrawCanvas"); }
+QPainter *TNXWCustomViewer::DrawCanvasPart(const QRegion &) { return DrawCanvas(); }
 int TNXWCustomViewer::DpiX() const { Abstract("DpiX"); }
 void TNXWCustomViewer::SetDpiX(int) { Abstract("SetDpiX"); }
 int TNXWCustomViewer::DpiY() const { Abstract("DpiY"); }

@@ -24,6 +24,7 @@
 
 class QMenu;
 class QPainter;
+class QRegion;
 class TGraphic; // a CAD drawing loaded elsewhere, shown by the CAD viewers
 
 // What the current takeoff wants to pick on the viewer.
@@ -152,6 +153,10 @@ public:
     virtual TFRect DrawingRectangle() const;
     // The painter the host draws takeoffs with, in the drawing area's pixels.
     virtual QPainter *DrawCanvas();
+    // The same painter, for a drawing outside a paint that changes only the pixels of Changed (a rubber band, an
+    // outline at the pointer): only that part of the drawing area is shown again, not all of it as after
+    // DrawCanvas.
+    virtual QPainter *DrawCanvasPart(const QRegion &Changed);
     virtual int DpiX() const;
     virtual void SetDpiX(int value);
     virtual int DpiY() const;

@@ -280,6 +280,15 @@ QPainter *TNXWLEADViewer::DrawCanvas()
     return fCanvas.get();
 }
 
+QPainter *TNXWLEADViewer::DrawCanvasPart(const QRegion &Changed)
+{
+    if (!fCanvas)
+        fCanvas = std::make_unique<QPainter>(&fBuffer);
+    if (!fInPaint && !Changed.isEmpty())
+        fPaintBox->update(Changed);
+    return fCanvas.get();
+}
+
 void TNXWLEADViewer::paintBoxResized()
 {
     const QSize size = fPaintBox->size().expandedTo(QSize(1, 1));
@@ -304,7 +313,9 @@ void TNXWLEADViewer::paintBoxPaint(QPaintEvent *event)
         fInPaint = false;
     }
     QPainter screen(fPaintBox);
-    screen.drawImage(event->rect(), fBuffer, event->rect());
+    // Only what is due: a band drawn outside a paint names a few small rectangles along its lines.
+    for (const QRect &r : event->region())
+        screen.drawImage(r, fBuffer, r);
 }
 
 void TNXWLEADViewer::PaintDrawing()

@@ -113,6 +113,7 @@ public:
     int DpiY() const override;
     void SetDpiY(int value) override;
     QPainter *DrawCanvas() override;
+    QPainter *DrawCanvasPart(const QRegion &Changed) override;
     TNXWRealPoint DrawingExtents() const override;
     TNXWRealPoint DrawingOrigin() const override;
     int OriginX() const override;

@@ -395,6 +395,16 @@ TFPoint TNXWVectorViewer_Base::GetDrawingCoords(int ACoordX, int ACoordY, QStrin
     return result;
 }
 
+TNXWRealPoint TNXWVectorViewer_Base::GetObjectPoint(const TNXWRealPoint &InPoint)
+{
+    // A grid left from before the last pan or zoom names points that are no longer under the pointer.
+    if (!fSnapMatrix.Valid())
+        return InPoint;
+    const QPoint at = PointDrawingToScreen(InPoint);
+    const TNXWSnapMatrixEntry e = fSnapMatrix.FindClosest(at.x(), at.y());
+    return e.Layer == -1 ? InPoint : e.DrawingPoint;
+}
+
 void TNXWVectorViewer_Base::updateHighlight()
 {
     const TNXWPDFEntity &sel = fClosestPt.Entity;

@@ -175,6 +175,9 @@ public:
     bool getHasEntities(int ALayer) const override;
     void UpdateLayersVisible(QString &AVisibility) override;
     TFPoint GetDrawingCoords(int ACoordX, int ACoordY, QString &AUnits) override;
+    // The entity point the snap grid finds around the point's screen position, else the point itself. Unlike
+    // GetDrawingCoords it selects nothing and paints nothing: it answers every pointer move.
+    TNXWRealPoint GetObjectPoint(const TNXWRealPoint &InPoint) override;
     void IterateEntityPoints() override;
     void DoAutoScroll(TNXWScrollMode AScrollMode) override;
     void RestoreToFullSize() override;

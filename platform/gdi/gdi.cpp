@@ -205,3 +205,17 @@ GdiNotXorScope::~GdiNotXorScope()
 {
     fPainter.restore();
 }
+
+GdiXorScope::GdiXorScope(QPainter &painter) : fPainter(painter)
+{
+    fPainter.save();
+    fPainter.setRenderHint(QPainter::Antialiasing, false);
+    fPainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (Supported(fPainter))
+        fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+}
+
+GdiXorScope::~GdiXorScope()
+{
+    fPainter.restore();
+}

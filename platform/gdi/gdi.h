@@ -101,3 +101,19 @@ public:
 private:
     QPainter &fPainter;
 };
+
+// The xor twin of GdiNotXorScope: while alive the painter draws in xor mode (a white pen inverts what it covers), on
+// the same kind of back buffer; drawing the same figure twice gives back the pixels that were there.
+class GdiXorScope
+{
+public:
+    explicit GdiXorScope(QPainter &painter);
+    ~GdiXorScope();
+    GdiXorScope(const GdiXorScope &) = delete;
+    GdiXorScope &operator=(const GdiXorScope &) = delete;
+
+    static bool Supported(const QPainter &painter) { return GdiNotXorScope::Supported(painter); }
+
+private:
+    QPainter &fPainter;
+};

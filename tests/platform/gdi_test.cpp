@@ -151,6 +151,24 @@ TEST(GdiNotXor, DrawingTwiceRestoresTheBackBuffer)
     }
 }
 
+TEST(GdiXor, AWhitePenInvertsAndASecondDrawingRestores)
+{
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(qRgb(10, 200, 40));
+    const QImage before = img.copy();
+    const auto drawOutline = [&img] {
+        QPainter p(&img);
+        GdiXorScope scope(p);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawLine(0, 5, 19, 5);
+    };
+    drawOutline();
+    EXPECT_EQ(img.pixel(7, 5), qRgb(245, 55, 215));
+    EXPECT_EQ(img.pixel(7, 4), qRgb(10, 200, 40));
+    drawOutline();
+    EXPECT_EQ(img, before);
+}
+
 TEST(GdiNotXor, OnlyImagesTakeRasterOperations)
 {
     QPixmap pm(10, 10);

@@ -1,0 +1,238 @@
+#include "takeoff/rubber_band.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// A band drawn on a patterned 32-bit image, drawing points mapped 1:1 to pixels.
+class RubberBandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        image = QImage(200, 150, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+        original = image.copy();
+        painter.begin(&image);
+        band.OnGetScaledPoint = [](double x, double y, QPoint &p, void *) {
+            p = QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        };
+        band.SetCanvas([this](const QRegion &changed) {
+            ++canvasCalls;
+            named += changed;
+            return &painter;
+        });
+    }
+
+    // The image as it is now (the painter stays open on it).
+    QImage now() { return image.copy(); }
+
+    QImage image, original;
+    QPainter painter;
+    TNXWRubberband band;
+    int canvasCalls = 0;
+    QRegion named;
+};
+
+const TNXWRealPoint p1{20, 30}, p2{120, 90}, p3{60, 130};
+
+TEST_F(RubberBandTest, ShowThenEraseGivesBackEveryPixelAtWidthsOneToThree)
+{
+    for (int width = 1; width <= 3; ++width) {
+        band.SetLineWidth(width);
+        band.SetLineColor(0x0000FF);
+        band.Rubberband(p1, p2, p3, true, true, 2);
+        ASSERT_TRUE(band.RubberBandOn());
+        EXPECT_NE(now(), original) << width;
+        band.BandOff();
+        EXPECT_FALSE(band.RubberBandOn());
+        EXPECT_EQ(now(), original) << width;
+    }
+}
+
+TEST_F(RubberBandTest, TheSameCallTwiceDrawsOnce)
+{
+    band.Rubberband(p1, p2, p3, true, false, 2);
+    const QImage once = now();
+    const int calls = canvasCalls;
+    band.Rubberband(p1, p2, p3, true, false, 2);
+    EXPECT_EQ(now(), once);
+    EXPECT_EQ(canvasCalls, calls);
+}
+
+TEST_F(RubberBandTest, ShowFalseErasesAndDrawsNothing)
+{
+    band.Rubberband(p1, p2, p3, true, true, 2);
+    band.Rubberband(p1, p2, p3, false, true, 2);
+    EXPECT_FALSE(band.RubberBandOn());
+    EXPECT_EQ(now(), original);
+    EXPECT_EQ(band.RubberBand1(), TNXWRealPoint{});
+}
+
+TEST_F(RubberBandTest, DisabledOnlyErases)
+{
+    band.Rubberband(p1, p2, p3, true, false, 1);
+    band.SetEnabled(false);
+    band.Rubberband(p3, p2, p1, true, true, 2);
+    EXPECT_FALSE(band.RubberBandOn());
+    EXPECT_EQ(now(), original);
+    band.Rubberband(p3, p2, p1, true, true, 2);
+    EXPECT_EQ(now(), original);
+}
+
+TEST_F(RubberBandTest, CountZeroWithSnapDrawsOnlyTheSquare)
+{
+    band.Rubberband(p1, p2, p3, true, true, 0);
+    const QImage shown = now();
+    // The square around point 2, half-side 5: its corners changed; the segment 1 → 2 did not.
+    EXPECT_NE(shown.pixel(115, 85), original.pixel(115, 85));
+    EXPECT_NE(shown.pixel(125, 95), original.pixel(125, 95));
+    EXPECT_EQ(shown.pixel(70, 60), original.pixel(70, 60));
+    EXPECT_EQ(shown.pixel(p2.X, p2.Y), original.pixel(p2.X, p2.Y));
+    QImage diff = shown;
+    int changed = 0;
+    for (int y = 0; y < diff.height(); ++y)
+        for (int x = 0; x < diff.width(); ++x)
+            if (shown.pixel(x, y) != original.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(std::abs(x - 120) <= 6 && std::abs(y - 90) <= 6) << x << "," << y;
+            }
+    EXPECT_GT(changed, 30);
+}
+
+TEST_F(RubberBandTest, AColourOrWidthChangeLeavesNoTrace)
+{
+    band.SetLineColor(0x00FF00);
+    band.Rubberband(p1, p2, p3, true, true, 2);
+    band.SetLineColor(0x0000FF);
+    EXPECT_FALSE(band.RubberBandOn());
+    EXPECT_EQ(now(), original);
+    band.Rubberband(p1, p2, p3, true, true, 2);
+    band.SetLineWidth(3);
+    EXPECT_EQ(now(), original);
+    band.Rubberband(p1, p2, p3, true, true, 2);
+    band.BandOff();
+    EXPECT_EQ(now(), original);
+}
+
+// The same three points with another count or another marker is another band: it must be drawn, not kept.
+TEST_F(RubberBandTest, SamePointsWithAnotherCountOrMarkerRedraws)
+{
+    struct Step
+    {
+        int count;
+        bool snap;
+    };
+    const Step steps[] = {{1, false}, {2, false}, {2, true}, {0, true}, {1, false}};
+    for (std::size_t i = 0; i + 1 < std::size(steps); ++i) {
+        ASSERT_EQ(now(), original);
+        band.Rubberband(p1, p2, p3, true, steps[i].snap, steps[i].count);
+        band.Rubberband(p1, p2, p3, true, steps[i + 1].snap, steps[i + 1].count);
+        const QImage result = now();
+
+        // What the second band alone looks like.
+        QImage expected = original.copy();
+        {
+            QPainter q(&expected);
+            TNXWRubberband fresh;
+            fresh.OnGetScaledPoint = band.OnGetScaledPoint;
+            fresh.SetCanvas([&q](const QRegion &) { return &q; });
+            fresh.Rubberband(p1, p2, p3, true, steps[i + 1].snap, steps[i + 1].count);
+        }
+        EXPECT_EQ(result, expected) << "step " << i;
+        EXPECT_EQ(band.BandCount(), steps[i + 1].count);
+        EXPECT_EQ(band.Snap(), steps[i + 1].snap);
+        band.BandOff();
+        EXPECT_EQ(now(), original) << "step " << i;
+    }
+}
+
+TEST_F(RubberBandTest, NamedRegionCoversEveryChangedPixelAndLittleElse)
+{
+    band.SetLineWidth(2);
+    band.Rubberband(TNXWRealPoint{0, 0}, TNXWRealPoint{199, 149}, TNXWRealPoint{0, 149}, true, true, 2);
+    const QImage shown = now();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != original.pixel(x, y)) {
+                ASSERT_TRUE(named.contains(QPoint(x, y))) << x << "," << y;
+            }
+        }
+    long long area = 0;
+    for (const QRect &r : named)
+        area += static_cast<long long>(r.width()) * r.height();
+    EXPECT_LT(area, 200LL * 150 / 2); // the diagonal's pieces, not the whole buffer
+}
+
+TEST_F(RubberBandTest, PointsFarOffScreenSaturateAndEraseCleanly)
+{
+    band.OnGetScaledPoint = [](double x, double y, QPoint &p, void *) {
+        p = QPoint(x < 0 ? INT_MIN : x > 1000 ? INT_MAX : static_cast<int>(x),
+                   y < 0 ? INT_MIN : y > 1000 ? INT_MAX : static_cast<int>(y));
+    };
+    band.Rubberband(TNXWRealPoint{-1e12, 50}, TNXWRealPoint{100, 70}, TNXWRealPoint{1e12, 1e12}, true, true, 2);
+    EXPECT_TRUE(band.RubberBandOn());
+    EXPECT_NE(now(), original);
+    EXPECT_EQ(band.OffsetScalePoint(-1, 2000), QPoint(-(1 << 26), 1 << 26));
+    band.BandOff();
+    EXPECT_EQ(now(), original);
+}
+
+TEST_F(RubberBandTest, NoRasterOperationsOrNoCanvasDrawsNothing)
+{
+    QImage sixteen(50, 50, QImage::Format_RGB16);
+    sixteen.fill(Qt::white);
+    const QImage before = sixteen.copy();
+    QPainter plain(&sixteen);
+    band.SetCanvas([&plain](const QRegion &) { return &plain; });
+    band.Rubberband(p1, p2, p3, true, true, 2);
+    EXPECT_FALSE(band.RubberBandOn());
+    plain.end();
+    EXPECT_EQ(sixteen, before);
+
+    band.SetCanvas(nullptr);
+    band.Rubberband(p1, p2, p3, true, true, 2);
+    EXPECT_FALSE(band.RubberBandOn());
+}
+
+TEST_F(RubberBandTest, ACallFromInsideADrawingIsIgnored)
+{
+    band.SetCanvas([this](const QRegion &) {
+        band.Rubberband(p3, p1, p2, true, true, 2); // a paint inside the drawing asks again
+        band.BandOff();
+        return &painter;
+    });
+    band.Rubberband(p1, p2, p3, true, false, 2);
+    EXPECT_TRUE(band.RubberBandOn());
+    EXPECT_EQ(band.RubberBand1(), p1);
+    band.BandOff();
+    EXPECT_EQ(now(), original);
+}
+
+TEST_F(RubberBandTest, WithoutAConverterEveryPointIsTheOrigin)
+{
+    TNXWRubberband bare;
+    EXPECT_EQ(bare.OffsetScalePoint(50, 60), QPoint(0, 0));
+}
+
+TEST_F(RubberBandTest, AConverterThatThrowsLeavesTheBandAsItWas)
+{
+    band.Rubberband(p1, p2, p3, true, false, 2);
+    const QImage shown = now();
+    band.OnGetScaledPoint = [](double, double, QPoint &, void *) { throw std::runtime_error("gone"); };
+    EXPECT_THROW(band.Rubberband(p3, p2, p1, true, false, 2), std::runtime_error);
+    EXPECT_EQ(now(), shown);
+    EXPECT_TRUE(band.RubberBandOn());
+    band.BandOff(); // erasing uses what was drawn, not the converter
+    EXPECT_EQ(now(), original);
+}
+
+} // namespace
