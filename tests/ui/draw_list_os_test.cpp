@@ -5,6 +5,7 @@
 #include "draw_list_fixture.h"
 
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include <QWidget>
 
