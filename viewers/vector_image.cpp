@@ -48,7 +48,18 @@ QImage stretchNearest(const QImage &half, int width, int height)
             std::memcpy(d, previous, static_cast<size_t>(width) * 3);
         } else {
             const uchar *r = src.constScanLine(sy);
-            for (int x = 0; x < width; ++x) {
+            int x = 0;
+            if (width == 2 * sw) {
+                // The usual case, exactly twice as wide: each pixel written twice, six bytes a step.
+                for (; x + 1 < width; x += 2) {
+                    const uchar *p = r + 3 * (x / 2);
+                    uchar *q = d + 3 * x;
+                    q[0] = q[3] = p[0];
+                    q[1] = q[4] = p[1];
+                    q[2] = q[5] = p[2];
+                }
+            }
+            for (; x < width; ++x) {
                 const uchar *p = r + 3 * column[static_cast<size_t>(x)];
                 d[3 * x] = p[0];
                 d[3 * x + 1] = p[1];
