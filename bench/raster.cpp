@@ -1,5 +1,5 @@
 // Raster drawings on two large sheets (36 x 48 in at 400 dpi, 14,400 x 19,200 pixels, G4 TIFF): the project's
-// sample plan, mostly paper, and a dense sheet of hatching, line work and text (about 5 MB of G4). For each: loading
+// sample plan, mostly paper, and a dense sheet of hatching, line work and text (about 6.8 MB of G4). For each: loading
 // it to a shown, fitted page at 1920 x 1080 against plain libtiff decoding of the same file in the same run, the
 // memory the loaded page holds, a real render of the page into a 1920 x 1080 back buffer at fit, 100 % and 400 %
 // (every iteration paints the page's pixels again; nothing is blitted from a frame before), and rotating the sheet.

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,59 @@ namespace {
 double round2(double v)
 {
     return std::nearbyint(v * 100) / 100;
+}
+
+// The half-resolution page stretched to its full size, each pixel the nearest of the half page, written row by
+// row: a row of the half page is expanded once and repeated, so the full page is written once and never passes
+// through a 32-bit copy.
+QImage stretchNearest(const QImage &half, int width, int height)
+{
+    const QImage src = half.format() == QImage::Format_RGB888 ? half : half.convertToFormat(QImage::Format_RGB888);
+    QImage out;
+    try {
+        out = QImage(width, height, QImage::Format_RGB888);
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    if (out.isNull() || src.isNull())
+        return {};
+    const int sw = src.width(), sh = src.height();
+    std::vector<int> column(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        column[static_cast<size_t>(x)] = std::min(sw - 1, static_cast<int>((2LL * x + 1) * sw / (2LL * width)));
+    int lastRow = -1;
+    uchar *previous = nullptr;
+    for (int y = 0; y < height; ++y) {
+        const int sy = std::min(sh - 1, static_cast<int>((2LL * y + 1) * sh / (2LL * height)));
+        uchar *d = out.scanLine(y);
+        if (sy == lastRow) {
+            std::memcpy(d, previous, static_cast<size_t>(width) * 3);
+        } else {
+            const uchar *r = src.constScanLine(sy);
+            int x = 0;
+            if (width == 2 * sw) {
+                // The usual case, exactly twice as wide: each pixel written twice, six bytes a step.
+                for (; x + 1 < width; x += 2) {
+                    const uchar *p = r + 3 * (x / 2);
+                    uchar *q = d + 3 * x;
+                    q[0] = q[3] = p[0];
+                    q[1] = q[4] = p[1];
+                    q[2] = q[5] = p[2];
+                }
+            }
+            for (; x < width; ++x) {
+                const uchar *p = r + 3 * column[static_cast<size_t>(x)];
+                d[3 * x] = p[0];
+                d[3 * x + 1] = p[1];
+                d[3 * x + 2] = p[2];
+            }
+            lastRow = sy;
+        }
+        previous = d;
+    }
+    out.setDotsPerMeterX(src.dotsPerMeterX());
+    out.setDotsPerMeterY(src.dotsPerMeterY());
+    return out;
 }
 
 } // namespace
@@ -318,7 +374,7 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
             fRenderError = fQuickPDF->LastRenderError();
             return fail(kPDFRenderFailed);
         }
-        drawn = half.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        drawn = stretchNearest(half, width, height);
         if (drawn.isNull()) {
             fRenderError = QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.").arg(width).arg(height);
             return fail(kPDFRenderFailed);

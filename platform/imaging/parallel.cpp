@@ -1,10 +1,10 @@
 #include "platform/imaging/parallel.h"
 
-#include <QThreadPool>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,15 +19,49 @@ int hardwareThreads()
     return n;
 }
 
-// Threads kept for the life of the program: a repaint must not pay for starting threads every time.
-QThreadPool &pool()
+// Threads kept for the life of the program: a repaint must not pay for starting threads every time. Built on the
+// standard library's own mutex and condition variable, so every hand-over between threads is one that thread
+// checkers see (a pool synchronised inside an uninstrumented library makes every band look like a race).
+class Pool
 {
-    static QThreadPool *p = [] {
-        auto *tp = new QThreadPool;
-        tp->setMaxThreadCount(std::max(1, hardwareThreads() - 1));
-        tp->setExpiryTimeout(-1);
-        return tp;
-    }();
+public:
+    explicit Pool(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            std::thread([this] { work(); }).detach();
+    }
+    void Start(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            fTasks.push_back(std::move(task));
+        }
+        fReady.notify_one();
+    }
+
+private:
+    [[noreturn]] void work()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(fMutex);
+                fReady.wait(lock, [this] { return !fTasks.empty(); });
+                task = std::move(fTasks.front());
+                fTasks.pop_front();
+            }
+            task();
+        }
+    }
+    std::mutex fMutex;
+    std::condition_variable fReady;
+    std::deque<std::function<void()>> fTasks;
+};
+
+Pool &pool()
+{
+    // Never destroyed: its threads wait for work until the program ends.
+    static Pool *p = new Pool(std::max(1, hardwareThreads() - 1));
     return *p;
 }
 
@@ -79,7 +113,7 @@ void ParallelFor(int count, int minPerBand, const std::function<void(int, int)> 
     job->chunks = chunks;
     const int helpers = std::min(chunks, hw) - 1;
     for (int i = 0; i < helpers; ++i)
-        pool().start([job] { job->run(); });
+        pool().Start([job] { job->run(); });
     job->run();
     std::unique_lock<std::mutex> lock(job->m);
     job->cv.wait(lock, [&] { return job->done.load() == chunks; });

@@ -359,7 +359,7 @@ int decodeInParallel(const Source &src, int page, uint32_t units, Fn decode)
             const uint32_t last = static_cast<uint32_t>(static_cast<uint64_t>(units) * (b + 1) / bands);
             h.ClearError();
             int rc = decode(h.tif(), first, last);
-            if (rc == code::Success && h.failed())
+            if (h.failed() && (rc == code::Success || rc == code::FileRead))
                 rc = code::FileFormat;
             if (rc != code::Success) {
                 int expected = code::Success;
@@ -529,10 +529,11 @@ int TiffLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info)
     int rc = CheckDimensions(t.width, t.height, false);
     if (rc != code::Success)
         return rc;
-    // Pixels that failed to decode make a page of paper, which would pass for a blank sheet: a format error.
+    // Pixels that failed to decode make a page of paper, which would pass for a blank sheet: a format error, as is
+    // a strip the codec gave up on (the bytes are in memory, so no read of them fails otherwise).
     h.ClearError();
     rc = direct ? loadDirect(src, page, tif, t, bitmap) : loadRgba(tif, t, bitmap);
-    if (rc == code::Success && h.failed())
+    if (h.failed() && (rc == code::Success || rc == code::FileRead))
         rc = code::FileFormat;
     if (rc != code::Success) {
         bitmap.Free();

@@ -160,6 +160,50 @@ void paintOnWhite(QImage &out, const QImage &tile, QPoint at)
     }
 }
 
+// The renderer's whole-page image made the 24-bit page on white in its own pixels: every row is rewritten three
+// bytes a pixel from its start, always behind the four-byte pixels still to be read, so the page is neither
+// allocated nor copied a second time. The result keeps the renderer's image alive as its buffer.
+QImage onWhiteInPlace(QImage rendered)
+{
+    if (rendered.format() != QImage::Format_ARGB32)
+        rendered = rendered.convertToFormat(QImage::Format_ARGB32);
+    uchar *bits = rendered.bits();
+    if (!bits)
+        return {};
+    const int w = rendered.width(), h = rendered.height();
+    const qsizetype bpl = rendered.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        uchar *row = bits + y * bpl;
+        const QRgb *in = reinterpret_cast<const QRgb *>(row);
+        int x = 0;
+        while (x < w) {
+            int run = x;
+            while (run < w && (in[run] >> 24) == 0)
+                ++run;
+            if (run > x) {
+                std::memset(row + 3 * x, 0xff, static_cast<size_t>(run - x) * 3);
+                x = run;
+                continue;
+            }
+            const QRgb p = in[x];
+            const unsigned a = p >> 24;
+            unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            if (a != 255) {
+                const unsigned white = 255 * (255 - a);
+                r = (r * a + white + 127) / 255;
+                g = (g * a + white + 127) / 255;
+                b = (b * a + white + 127) / 255;
+            }
+            row[3 * x] = static_cast<uchar>(r);
+            row[3 * x + 1] = static_cast<uchar>(g);
+            row[3 * x + 2] = static_cast<uchar>(b);
+            ++x;
+        }
+    }
+    auto *owner = new QImage(rendered);
+    return QImage(bits, w, h, bpl, QImage::Format_RGB888, [](void *p) { delete static_cast<QImage *>(p); }, owner);
+}
+
 QString loadErrorText(QPdfDocument::Error e)
 {
     switch (e) {
@@ -474,12 +518,6 @@ QImage PdfPageRenderer::Render(int page, double dpi, const QSize &frame, const Q
         return d->Fail(QStringLiteral("The page is too large to render: %1 x %2 pixels.")
                            .arg(clip.width())
                            .arg(clip.height()));
-    QImage out(clip.size(), QImage::Format_RGB888);
-    if (out.isNull())
-        return d->Fail(QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.")
-                           .arg(clip.width())
-                           .arg(clip.height()));
-
     const double s = dpi / 72.0;
     PageGeometry g;
     try {
@@ -492,12 +530,19 @@ QImage PdfPageRenderer::Render(int page, double dpi, const QSize &frame, const Q
     const bool fitsFrame = std::abs(g.ShownWidth() * s - frame.width()) < 1.0 &&
                            std::abs(g.ShownHeight() * s - frame.height()) < 1.0;
     if (d->Layers.empty() && clip == whole && fitsFrame && pixels <= TilePixels()) {
-        const QImage img = d->Original->Doc.render(page - 1, frame);
+        QImage img = d->Original->Doc.render(page - 1, frame);
+        if (!img.isNull())
+            img = onWhiteInPlace(std::move(img));
         if (img.isNull())
             return d->Fail(QStringLiteral("The page could not be rendered."));
-        paintOnWhite(out, img, QPoint(0, 0));
-        return out;
+        return img;
     }
+
+    QImage out(clip.size(), QImage::Format_RGB888);
+    if (out.isNull())
+        return d->Fail(QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.")
+                           .arg(clip.width())
+                           .arg(clip.height()));
 
     const int tileWidth = static_cast<int>(std::min<qint64>({clip.width(), kTileMaxWidth, TilePixels()}));
     const int tileHeight = static_cast<int>(std::clamp<qint64>(TilePixels() / tileWidth, 1, clip.height()));
