@@ -1,6 +1,7 @@
 #include "viewers/imaging_errors.h"
 
 #include <gtest/gtest.h>
+#include <QSet>
 
 namespace {
 
