@@ -238,7 +238,8 @@ std::optional<double> TdlgAdvScale_base::RunManualDialog(std::unique_ptr<TdlgAdv
     dialog->HelpContext = HelpContext;
     dialog->SetRegKey(RegKey());
     dialog->SetINIFile(INIFile());
-    dialog->SetINISection(INISection() + QStringLiteral(" Manual"));
+    // An empty section means the form's name to the settings saver; the Manual entry's section follows it.
+    dialog->SetINISection((INISection().isEmpty() ? Name() : INISection()) + QStringLiteral(" Manual"));
     dialog->SetUseINI(UseINI());
     dialog->SetTheme(Theme());
     dialog->HelpContext = ManualFactorHelpContext;

@@ -327,7 +327,7 @@ TEST(ScaleManual, ATypedFactorNamesItsScale)
         WhenShown<TdlgAdvGetFactor>([f](TdlgAdvGetFactor *g) {
             EXPECT_EQ(f->ManualDialog(), g);
             EXPECT_EQ(g->HelpContext, ManualFactorHelpContext);
-            EXPECT_EQ(g->INISection(), f->INISection() + u" Manual"_qs);
+            EXPECT_EQ(g->INISection(), u"dlgAdvScale_v2 Manual"_qs);
             g->numInches->setText(u"0.25"_qs);
             QTest::mouseClick(g->btnOK, Qt::LeftButton);
         });
