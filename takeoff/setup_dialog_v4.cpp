@@ -179,11 +179,14 @@ TdlgAdvOSSetup_V4::TdlgAdvOSSetup_V4(QWidget *parent) : TdlgAdvSetup_Base(parent
         for (int i = 0; i < TraceResolutionCount; ++i)
             cmbTrace->addItem(TraceResolutionCaption(i));
         cmbTrace->setCurrentIndex(0);
-        l->addWidget(cmbTrace, 0, 1);
+        l->addWidget(cmbTrace, 1, 0);
     }
     right->addWidget(trace);
     right->addStretch(1);
     grid->addLayout(right, 0, 2);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 2);
 
     connect(btnEditShortcuts, &QPushButton::clicked, this, [this] {
         if (OnEditMenuShortcuts)
