@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QTest>
 
@@ -260,6 +261,22 @@ TEST(ScaleWrappers, OkGivesTheFormsValuesAndCancelGivesThree)
         EXPECT_EQ(changes, ok ? 1 : 0);
         EXPECT_EQ(w.Factor(), ok ? 96 : 48);
     }
+}
+
+TEST(ScaleWrappers, ADoubleClickOnTheListIsOk)
+{
+    TNXWAdvScaleDlg_v2 w;
+    w.SetUnits(1);
+    w.SetFactor(96);
+    WhenShown<TdlgAdvScale_v2>([](TdlgAdvScale_v2 *f) {
+        f->cmbScale->showPopup();
+        QAbstractItemView *view = f->cmbScale->view();
+        const QRect r = view->visualRect(view->model()->index(f->cmbScale->findText(kQuarter), 0));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    });
+    EXPECT_EQ(w.Execute_Int(), mrOk);
+    EXPECT_EQ(w.Scale(), kQuarter);
+    EXPECT_EQ(w.Factor(), 48);
 }
 
 TEST(ScaleWrappers, AutoScaleThatCompletesKeepsTheDialogOpen)
