@@ -434,8 +434,8 @@ bool TdlgAdvSetup_Base::eventFilter(QObject *watched, QEvent *event)
 
 void TdlgAdvSetup_Base::pageChanged(int Page)
 {
-    if (fCurrentPage == spStyles && Page != spStyles && fSetList)
-        frmStyleSet1->ReloadList();
+    if (fCurrentPage == spStyles && Page != spStyles)
+        takeStyleEdits();
     moveButtonPanel(Page);
     if (Page == spStyles) {
         initStyleFrame();
@@ -490,8 +490,8 @@ void TdlgAdvSetup_Base::FormCloseQuery(bool &CanClose)
         CanClose = false;
         return;
     }
-    if (aoPagerMain->currentIndex() == spStyles && fSetList)
-        frmStyleSet1->ReloadList();
+    if (aoPagerMain->currentIndex() == spStyles)
+        takeStyleEdits();
 }
 
 void TdlgAdvSetup_Base::PosSaverRestoring(void *Sender)
@@ -615,10 +615,19 @@ void TdlgAdvSetup_Base::ApplyStyleFileChoice()
 
 void TdlgAdvSetup_Base::initStyleFrame()
 {
+    fFrameList = nullptr;
     if (!fSetList)
         return;
     frmStyleSet1->SetSetList(fSetList);
     frmStyleSet1->Initialize();
+    fFrameList = fSetList;
+}
+
+void TdlgAdvSetup_Base::takeStyleEdits()
+{
+    // Only a tree built from the list in use may be written back into it: anything else would replace the styles.
+    if (fSetList && fFrameList == fSetList)
+        frmStyleSet1->ReloadList();
 }
 
 void TdlgAdvSetup_Base::SetSetList(TStyleStringList *List)
@@ -659,7 +668,7 @@ void TdlgAdvSetup_Base::BackupClick()
         if (!fSetList)
             throw Exception(QStringLiteral("There are no styles to back up."));
         if (aoPagerMain->currentIndex() == spStyles)
-            frmStyleSet1->ReloadList();
+            takeStyleEdits();
         QDir().mkpath(QFileInfo(path).absolutePath());
         fSetList->SaveToFile(path);
         message(caption, QStringLiteral("Styles are backed up in ") + path + QLatin1Char('.'), mtInformation);

@@ -251,12 +251,15 @@ private:
     void sbStyleFileClick();
     void ApplyStyleFileChoice();
     void initStyleFrame();
+    void takeStyleEdits();
     void updateThemeListFont();
 
     QWidget *fContents[6] = {};
     int fCurrentPage = -1;
     bool fFirstActivationDone = false;
     TStyleStringList *fSetList = nullptr;
+    // The list the Styles page's tree was last built from.
+    TStyleStringList *fFrameList = nullptr;
     int fSetupTheme = 20;
     int fDefaultTheme = 20;
     QString FInstallPath;

@@ -706,6 +706,36 @@ TEST_F(SetupTest, TestPlaysTheChosenSound)
     SetSoundSink(old);
 }
 
+TEST_F(SetupTest, StyleEditsReachTheListWhenLeavingTheStylesPage)
+{
+    TStyleStringList list;
+    list.SetDefaultStyleSet();
+    TdlgAdvOSSetup_V4 d;
+    d.SetUseStyles(true);
+    d.SetSetList(&list);
+    // Before the page's tree was built nothing is written back.
+    d.aoPagerMain->setCurrentIndex(spStyles);
+    d.aoPagerMain->setCurrentIndex(spOptions);
+    EXPECT_EQ(list.Count(), 2);
+    d.show();
+    d.aoPagerMain->setCurrentIndex(spStyles);
+    d.frmStyleSet1->Tree().Select(d.frmStyleSet1->Root());
+    ASSERT_TRUE(d.frmStyleSet1->Tree().AddGroup());
+    EXPECT_TRUE(d.StylesChanged());
+    d.aoPagerMain->setCurrentIndex(spThemes);
+    EXPECT_EQ(list.Count(), 3);
+    // A list handed over later is not overwritten by the tree of the old one.
+    TStyleStringList other;
+    other.SetDefaultStyleSet();
+    other.Add(u"[Other]=5"_qs);
+    d.hide();
+    d.SetSetList(&other);
+    d.aoPagerMain->setCurrentIndex(spStyles);
+    d.aoPagerMain->setCurrentIndex(spOptions);
+    EXPECT_EQ(other.Count(), 3);
+    EXPECT_EQ(other.Strings(2), u"[Other]=5"_qs);
+}
+
 TEST_F(SetupTest, EditShortcutsRaisesItsEvent)
 {
     TdlgAdvOSSetup_V4 d;
