@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLocale>
+#include <QAbstractItemView>
 #include <QMessageBox>
+#include <QMouseEvent>
 
 #include <cmath>
 
@@ -98,7 +100,7 @@ TdlgAdvScale_base::TdlgAdvScale_base(QWidget *parent) : TdlgAdvBasePanelNP(paren
     connect(btnDigScale, &QPushButton::clicked, this, [this] { btnDigScaleClick(); });
     connect(btnManual, &QPushButton::clicked, this, [this] { btnManualClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { FormHelp(HelpContext); });
-    cmbScale->view()->installEventFilter(this);
+    cmbScale->view()->viewport()->installEventFilter(this);
     pnlDlgMain->installEventFilter(this);
     gbSelect->installEventFilter(this);
     setTabOrder(cmbScale, btnOK);
@@ -238,7 +240,8 @@ std::optional<double> TdlgAdvScale_base::RunManualDialog(std::unique_ptr<TdlgAdv
     dialog->HelpContext = HelpContext;
     dialog->SetRegKey(RegKey());
     dialog->SetINIFile(INIFile());
-    dialog->SetINISection(INISection() + QStringLiteral(" Manual"));
+    // An empty section means the form's name to the settings saver; the Manual entry's section follows it.
+    dialog->SetINISection((INISection().isEmpty() ? Name() : INISection()) + QStringLiteral(" Manual"));
     dialog->SetUseINI(UseINI());
     dialog->SetTheme(Theme());
     dialog->HelpContext = ManualFactorHelpContext;
@@ -297,8 +300,17 @@ bool TdlgAdvScale_base::eventFilter(QObject *watched, QEvent *event)
         return TdlgAdvBasePanelNP::eventFilter(watched, event);
     if ((watched == pnlDlgMain || watched == gbSelect) && event->type() == QEvent::Resize)
         layoutMain();
-    if (watched == cmbScale->view() && event->type() == QEvent::MouseButtonDblClick)
+    if (watched == cmbScale->view()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The second click of the pair closes the list; the entry under it is the one chosen.
+        const QModelIndex index = cmbScale->view()->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (index.isValid() && index.row() != cmbScale->currentIndex()) {
+            cmbScale->setCurrentIndex(index.row());
+            cmbScaleSelect(index.row());
+        }
+        cmbScale->hidePopup();
         SetModalResult(mrOk);
+        return true;
+    }
     return TdlgAdvBasePanelNP::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QTest>
 
@@ -262,6 +263,22 @@ TEST(ScaleWrappers, OkGivesTheFormsValuesAndCancelGivesThree)
     }
 }
 
+TEST(ScaleWrappers, ADoubleClickOnTheListIsOk)
+{
+    TNXWAdvScaleDlg_v2 w;
+    w.SetUnits(1);
+    w.SetFactor(96);
+    WhenShown<TdlgAdvScale_v2>([](TdlgAdvScale_v2 *f) {
+        f->cmbScale->showPopup();
+        QAbstractItemView *view = f->cmbScale->view();
+        const QRect r = view->visualRect(view->model()->index(f->cmbScale->findText(kQuarter), 0));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    });
+    EXPECT_EQ(w.Execute_Int(), mrOk);
+    EXPECT_EQ(w.Scale(), kQuarter);
+    EXPECT_EQ(w.Factor(), 48);
+}
+
 TEST(ScaleWrappers, AutoScaleThatCompletesKeepsTheDialogOpen)
 {
     TNXWAdvScaleDlg_v2 w;
@@ -327,7 +344,7 @@ TEST(ScaleManual, ATypedFactorNamesItsScale)
         WhenShown<TdlgAdvGetFactor>([f](TdlgAdvGetFactor *g) {
             EXPECT_EQ(f->ManualDialog(), g);
             EXPECT_EQ(g->HelpContext, ManualFactorHelpContext);
-            EXPECT_EQ(g->INISection(), f->INISection() + u" Manual"_qs);
+            EXPECT_EQ(g->INISection(), u"dlgAdvScale_v2 Manual"_qs);
             g->numInches->setText(u"0.25"_qs);
             QTest::mouseClick(g->btnOK, Qt::LeftButton);
         });
