@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <QSet>
 
-#include <QSet>
-
 namespace {
 
 TEST(ImagingErrors, TextsByCode)
