@@ -164,6 +164,11 @@ void TNXWViewerMouseIF::ChangeTakeoffCursor(TCursor Value)
         fViewer->ChangeTakeoffCursor(Value);
 }
 
+QMenu *TNXWViewerMouseIF::PopupMenu() const
+{
+    return fPopupMenu;
+}
+
 void TNXWViewerMouseIF::SetPopupMenu(QMenu *Value)
 {
     fPopupMenu = Value;
@@ -314,15 +319,19 @@ void TNXWViewerMouseIF::paintOutline(const QPoint *erase, const QPoint *show)
         changed += PolylineRegion(after.data(), static_cast<int>(after.size()), 1, bounds);
     }
     canvas = fViewer->DrawCanvasPart(changed);
-    const GdiXorScope xorMode(*canvas);
-    canvas->resetTransform();
-    canvas->setClipping(false);
-    canvas->setBrush(Qt::NoBrush);
-    canvas->setPen(QPen(Qt::white, 1, Qt::SolidLine));
-    if (!before.empty())
-        canvas->drawPolyline(before.data(), static_cast<int>(before.size()));
-    if (!after.empty())
-        canvas->drawPolyline(after.data(), static_cast<int>(after.size()));
+    for (const std::vector<QPoint> *outline : {&before, &after}) {
+        if (outline->empty())
+            continue;
+        const int n = static_cast<int>(outline->size());
+        if (GdiRopPolyline(*canvas, outline->data(), n, qRgb(255, 255, 255), 1, GdiPenMode::Xor))
+            continue;
+        const GdiXorScope xorMode(*canvas);
+        canvas->resetTransform();
+        canvas->setClipping(false);
+        canvas->setBrush(Qt::NoBrush);
+        canvas->setPen(QPen(Qt::white, 1, Qt::SolidLine));
+        canvas->drawPolyline(outline->data(), n);
+    }
 }
 
 void TNXWViewerMouseIF::SetCursorXY(const QPoint &P)
