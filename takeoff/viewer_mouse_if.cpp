@@ -1,5 +1,6 @@
 #include "takeoff/viewer_mouse_if.h"
 
+#include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/gdi/gdi.h"
 #include "takeoff/rubber_band.h"
@@ -294,7 +295,8 @@ void TNXWViewerMouseIF::outlinePoints(const QPoint &At, std::vector<QPoint> &Poi
         const QPoint &c = fCopyAreaCursor.Cursor[static_cast<std::size_t>(i)];
         // Kept within the device range, so the sum cannot overflow.
         const auto add = [](int a, int b) {
-            return static_cast<int>(std::clamp<long long>(static_cast<long long>(a) + b, -(1 << 26), 1 << 26));
+            return static_cast<int>(
+                std::clamp<long long>(static_cast<long long>(a) + b, -kDeviceCoordLimit, kDeviceCoordLimit));
         };
         Points.emplace_back(add(c.x(), At.x()), add(c.y(), At.y()));
     }

@@ -315,6 +315,9 @@ TEST_F(ViewerMouseIFTest, TheOutlineDrawnTwiceGivesBackThePixels)
     EXPECT_NE(atSecond.pixel(220, 250), before.pixel(220, 250));
     mouse->SetCursorXY(QPoint(200, 250)); // the same position: nothing
     EXPECT_EQ(buffer()->copy(), atSecond);
+    // A repaint through the interface renders the frame again and puts the outline back over it, once.
+    mouse->Invalidate();
+    EXPECT_EQ(buffer()->copy(), atSecond);
     // Turning the copy off takes the outline away with it.
     mouse->SetCopyArea(false);
     EXPECT_EQ(buffer()->copy(), before);
