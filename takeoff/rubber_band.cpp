@@ -46,6 +46,20 @@ bool clipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &b
     return true;
 }
 
+// Straight into the back buffer where it can be (a painter's raster operations are slow on slanted lines), else
+// through the painter in not-xor mode.
+void polyline(QPainter &canvas, const QPoint *points, int count, QRgb colour, int width)
+{
+    if (GdiRopPolyline(canvas, points, count, colour, width, GdiPenMode::NotXor))
+        return;
+    const GdiNotXorScope notXor(canvas);
+    canvas.resetTransform();
+    canvas.setClipping(false);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(QPen(QColor::fromRgb(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    canvas.drawPolyline(points, count);
+}
+
 QPoint deviceLimited(QPoint p)
 {
     return QPoint(std::clamp(p.x(), -kDeviceCoordLimit, kDeviceCoordLimit),
@@ -110,20 +124,16 @@ QRegion TNXWRubberband::regionOf(const Drawn &Band, const QSize &Bounds) const
 
 void TNXWRubberband::draw(QPainter &Canvas, const Drawn &Band)
 {
-    const GdiNotXorScope notXor(Canvas);
-    Canvas.resetTransform();
-    Canvas.setClipping(false);
-    Canvas.setBrush(Qt::NoBrush);
-    Canvas.setPen(QPen(WinColor(Band.Color), Band.Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRgb colour = WinColor(Band.Color).rgb();
     if (Band.Snap) {
         const QPoint c = Band.P[1];
         const int h = 5 * Band.Width;
         const QPoint square[5] = {c + QPoint(-h, -h), c + QPoint(h, -h), c + QPoint(h, h), c + QPoint(-h, h),
                                   c + QPoint(-h, -h)};
-        Canvas.drawPolyline(square, 5);
+        polyline(Canvas, square, 5, colour, Band.Width);
     }
     if (Band.Count > 0)
-        Canvas.drawPolyline(Band.P, Band.Count > 1 ? 3 : 2);
+        polyline(Canvas, Band.P, Band.Count > 1 ? 3 : 2, colour, Band.Width);
 }
 
 bool TNXWRubberband::paint(const Drawn *erase, const Drawn *show)

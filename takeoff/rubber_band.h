@@ -15,8 +15,9 @@
 
 class QPainter;
 
-// Converts a drawing point to a screen point of the canvas.
-using TGetScaledPointEvent = std::function<void(double X, double Y, QPoint &P, void *Sender)>;
+// Converts a drawing point to a screen point of the canvas (the draw list's own converter also says whether the
+// point is rotated; the band has nothing to rotate).
+using TBandScaledPointEvent = std::function<void(double X, double Y, QPoint &P, void *Sender)>;
 
 // The painter of the back buffer the band draws on, asked for just before each drawing: first with an empty
 // region (to learn the buffer), then with the region of the buffer the drawing changes, which is then all that
@@ -35,7 +36,7 @@ public:
     TNXWRubberband(const TNXWRubberband &) = delete;
     TNXWRubberband &operator=(const TNXWRubberband &) = delete;
 
-    TGetScaledPointEvent OnGetScaledPoint;
+    TBandScaledPointEvent OnGetScaledPoint;
 
     void SetCanvas(TBandCanvasEvent Canvas) { fCanvas = std::move(Canvas); }
     bool HasCanvas() const { return static_cast<bool>(fCanvas); }

@@ -1,5 +1,6 @@
 #include "takeoff/viewer_mouse_if.h"
 
+#include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/gdi/gdi.h"
 #include "takeoff/rubber_band.h"
@@ -164,6 +165,11 @@ void TNXWViewerMouseIF::ChangeTakeoffCursor(TCursor Value)
         fViewer->ChangeTakeoffCursor(Value);
 }
 
+QMenu *TNXWViewerMouseIF::PopupMenu() const
+{
+    return fPopupMenu;
+}
+
 void TNXWViewerMouseIF::SetPopupMenu(QMenu *Value)
 {
     fPopupMenu = Value;
@@ -289,7 +295,8 @@ void TNXWViewerMouseIF::outlinePoints(const QPoint &At, std::vector<QPoint> &Poi
         const QPoint &c = fCopyAreaCursor.Cursor[static_cast<std::size_t>(i)];
         // Kept within the device range, so the sum cannot overflow.
         const auto add = [](int a, int b) {
-            return static_cast<int>(std::clamp<long long>(static_cast<long long>(a) + b, -(1 << 26), 1 << 26));
+            return static_cast<int>(
+                std::clamp<long long>(static_cast<long long>(a) + b, -kDeviceCoordLimit, kDeviceCoordLimit));
         };
         Points.emplace_back(add(c.x(), At.x()), add(c.y(), At.y()));
     }
@@ -314,15 +321,19 @@ void TNXWViewerMouseIF::paintOutline(const QPoint *erase, const QPoint *show)
         changed += PolylineRegion(after.data(), static_cast<int>(after.size()), 1, bounds);
     }
     canvas = fViewer->DrawCanvasPart(changed);
-    const GdiXorScope xorMode(*canvas);
-    canvas->resetTransform();
-    canvas->setClipping(false);
-    canvas->setBrush(Qt::NoBrush);
-    canvas->setPen(QPen(Qt::white, 1, Qt::SolidLine));
-    if (!before.empty())
-        canvas->drawPolyline(before.data(), static_cast<int>(before.size()));
-    if (!after.empty())
-        canvas->drawPolyline(after.data(), static_cast<int>(after.size()));
+    for (const std::vector<QPoint> *outline : {&before, &after}) {
+        if (outline->empty())
+            continue;
+        const int n = static_cast<int>(outline->size());
+        if (GdiRopPolyline(*canvas, outline->data(), n, qRgb(255, 255, 255), 1, GdiPenMode::Xor))
+            continue;
+        const GdiXorScope xorMode(*canvas);
+        canvas->resetTransform();
+        canvas->setClipping(false);
+        canvas->setBrush(Qt::NoBrush);
+        canvas->setPen(QPen(Qt::white, 1, Qt::SolidLine));
+        canvas->drawPolyline(outline->data(), n);
+    }
 }
 
 void TNXWViewerMouseIF::SetCursorXY(const QPoint &P)

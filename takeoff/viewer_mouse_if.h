@@ -110,7 +110,7 @@ public:
     int Old_Y() const { return fOld_Y; }
     void setOld(int X, int Y);
 
-    QMenu *PopupMenu() const { return fPopupMenu; }
+    QMenu *PopupMenu() const;
     void SetPopupMenu(QMenu *Value);
 
     double XRes() const { return fXRes; }

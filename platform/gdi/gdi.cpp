@@ -1,5 +1,8 @@
 #include "platform/gdi/gdi.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -218,4 +221,107 @@ GdiXorScope::GdiXorScope(QPainter &painter) : fPainter(painter)
 GdiXorScope::~GdiXorScope()
 {
     fPainter.restore();
+}
+
+namespace {
+
+// The part of a→b inside [0, w) x [0, h) widened by `pad` (Liang-Barsky); false when none is.
+bool clipToImage(double &ax, double &ay, double &bx, double &by, int w, int h, int pad)
+{
+    const double left = -pad, top = -pad, right = w - 1.0 + pad, bottom = h - 1.0 + pad;
+    double t0 = 0, t1 = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - left, right - ax, ay - top, bottom - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double x0 = ax + t0 * dx, y0 = ay + t0 * dy;
+    bx = ax + t1 * dx;
+    by = ay + t1 * dy;
+    ax = x0;
+    ay = y0;
+    return true;
+}
+
+} // namespace
+
+bool GdiRopPolyline(QPainter &painter, const QPoint *points, int count, QRgb color, int width, GdiPenMode mode)
+{
+    if (!GdiNotXorScope::Supported(painter) || count <= 0)
+        return false;
+    auto *image = static_cast<QImage *>(painter.device());
+    // Writing through bits() of a shared image would detach it from the painter's buffer.
+    if (!image->isDetached())
+        return false;
+    const int w = image->width(), h = image->height();
+    const qsizetype bpl = image->bytesPerLine();
+    uchar *bits = image->bits();
+    const quint32 src = color & 0x00FFFFFFu;
+    const bool notXor = mode == GdiPenMode::NotXor;
+    width = std::max(width, 1);
+    const int before = (width - 1) / 2, after = width / 2;
+    const auto plot = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        auto *px = reinterpret_cast<quint32 *>(bits + y * bpl) + x;
+        const quint32 d = *px;
+        const quint32 rgb = notXor ? ~(src ^ d) : (src ^ d);
+        *px = (rgb & 0x00FFFFFFu) | (d & 0xFF000000u);
+    };
+    const auto segment = [&](QPoint a, QPoint b, bool skipFirst, bool skipLast) {
+        double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+        const bool startInside = a.x() >= -width && a.y() >= -width && a.x() < w + width && a.y() < h + width;
+        if (!clipToImage(ax, ay, bx, by, w, h, width))
+            return;
+        int x = static_cast<int>(std::lround(ax)), y = static_cast<int>(std::lround(ay));
+        const int x1 = static_cast<int>(std::lround(bx)), y1 = static_cast<int>(std::lround(by));
+        const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+        const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+        const bool xMajor = dx >= -dy;
+        int err = dx + dy;
+        bool first = true;
+        for (;;) {
+            const bool last = x == x1 && y == y1;
+            if (!(first && skipFirst && startInside) && !(last && skipLast && !first)) {
+                // A square pen: a run across the line's minor axis.
+                for (int k = -before; k <= after; ++k) {
+                    if (xMajor)
+                        plot(x, y + k);
+                    else
+                        plot(x + k, y);
+                }
+            }
+            first = false;
+            if (x == x1 && y == y1)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    };
+    // A closed figure's last pixel is its first: changed once.
+    const bool closed = count > 2 && points[count - 1] == points[0];
+    if (count == 1)
+        segment(points[0], points[0], false, false);
+    for (int i = 0; i + 1 < count; ++i)
+        segment(points[i], points[i + 1], i > 0, closed && i + 2 == count);
+    return true;
 }

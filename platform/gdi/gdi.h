@@ -102,6 +102,18 @@ private:
     QPainter &fPainter;
 };
 
+// The raster operation of a pen drawn straight into an image.
+enum class GdiPenMode { NotXor, Xor };
+
+// Draws the polyline points[0] → ... → points[count - 1] with a solid square pen `width` pixels wide in the given
+// raster operation into the 32-bit image the painter paints on, as a painter in GdiNotXorScope or GdiXorScope
+// would, but without the painter's generic path for raster operations, which costs a call per pixel of a slanted
+// line (a band across the screen took half a millisecond). Every pixel of a segment changes once and a joint is not
+// changed twice, so drawing the same polyline again gives back the pixels; the rest of the painter's state is not
+// consulted (identity transform, no clip). Points far outside the image are fine: segments are clipped to it first.
+// Returns false, drawing nothing, when the painter's device is no 32-bit image of its own.
+bool GdiRopPolyline(QPainter &painter, const QPoint *points, int count, QRgb color, int width, GdiPenMode mode);
+
 // The xor twin of GdiNotXorScope: while alive the painter draws in xor mode (a white pen inverts what it covers), on
 // the same kind of back buffer; drawing the same figure twice gives back the pixels that were there.
 class GdiXorScope

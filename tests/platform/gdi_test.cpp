@@ -169,6 +169,41 @@ TEST(GdiXor, AWhitePenInvertsAndASecondDrawingRestores)
     EXPECT_EQ(img, before);
 }
 
+TEST(GdiRopPolyline, DrawingTwiceRestoresAtEveryWidthAndMode)
+{
+    QImage img(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x * 4, y * 6, (x + y) % 256));
+    const QImage before = img.copy();
+    const QPoint band[3] = {QPoint(-500000, 7), QPoint(30, 20), QPoint(55, 90000000)};
+    const QPoint square[5] = {QPoint(10, 10), QPoint(20, 10), QPoint(20, 20), QPoint(10, 20), QPoint(10, 10)};
+    QPainter p(&img);
+    for (GdiPenMode mode : {GdiPenMode::NotXor, GdiPenMode::Xor})
+        for (int width = 1; width <= 3; ++width) {
+            ASSERT_TRUE(GdiRopPolyline(p, band, 3, qRgb(200, 30, 90), width, mode));
+            ASSERT_TRUE(GdiRopPolyline(p, square, 5, qRgb(0, 0, 0), width, mode));
+            EXPECT_NE(img, before);
+            GdiRopPolyline(p, square, 5, qRgb(0, 0, 0), width, mode);
+            GdiRopPolyline(p, band, 3, qRgb(200, 30, 90), width, mode);
+            EXPECT_EQ(img, before) << width;
+        }
+    // Not-xor in black and xor in white invert what they cover, once per pixel: the corners of a closed square too.
+    GdiRopPolyline(p, square, 5, qRgb(0, 0, 0), 1, GdiPenMode::NotXor);
+    for (QPoint corner : {QPoint(10, 10), QPoint(20, 10), QPoint(20, 20), QPoint(10, 20), QPoint(15, 10)})
+        EXPECT_EQ(img.pixel(corner), before.pixel(corner) ^ 0x00FFFFFFu) << corner.x() << "," << corner.y();
+    EXPECT_EQ(img.pixel(15, 15), before.pixel(15, 15));
+    p.end();
+}
+
+TEST(GdiRopPolyline, OnlyThirtyTwoBitImages)
+{
+    const QPoint line[2] = {QPoint(0, 0), QPoint(9, 9)};
+    QImage sixteen(10, 10, QImage::Format_RGB16);
+    QPainter q(&sixteen);
+    EXPECT_FALSE(GdiRopPolyline(q, line, 2, 0, 1, GdiPenMode::Xor));
+}
+
 TEST(GdiNotXor, OnlyImagesTakeRasterOperations)
 {
     QPixmap pm(10, 10);

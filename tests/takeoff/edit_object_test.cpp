@@ -253,6 +253,12 @@ TEST_F(EditObjectTest, RepairOutcomesAndTheirMessages)
          1, "Complex area repaired.", L({"1,0,0", "3,10,10", "3,10,0"})},
         {"spike inside the outline", L({"1,0,0", "3,10,0", "3,10,10", "3,20,20", "3,10,10", "3,0,10", "4,0,0"}), 1,
          "Complex area repaired.", L({"1,0,0", "3,10,0", "3,10,10", "3,0,10"})},
+        // Edge a runs from vertex 0 to the first point of a flattened arc, edge b is a piece of another arc: B2 would
+        // go after A2, which is no vertex; the pass repairs nothing (and raises nothing).
+        {"an arc across the first piece of another",
+         L({"1,0,0", "6,5,0.1", "7,10,0", "3,10,5", "3,0.6,5", "6,0.65,0", "7,0.6,-5", "3,0,-5", "4,0,0"}), 2,
+         "Unable to repair complex area.",
+         L({"1,0,0", "6,5,0.1", "7,10,0", "3,10,5", "3,0.6,5", "6,0.65,0", "7,0.6,-5", "3,0,-5"})},
         {"figure-eight the rules cannot fix", L({"1,0,0", "3,10,0", "3,0,10", "3,10,10", "4,0,0"}), 2,
          "Unable to repair complex area.", L({"1,0,0", "3,10,0", "3,0,10", "3,10,10"})},
     };

@@ -1,6 +1,8 @@
 #include "takeoff/viewer_mouse_if.h"
 
-#include "viewers/raster_viewer.h"
+#include "fixtures/pdf_writer.h"
+#include "platform/vcl/screen.h"
+#include "viewers/vector_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -312,6 +315,9 @@ TEST_F(ViewerMouseIFTest, TheOutlineDrawnTwiceGivesBackThePixels)
     EXPECT_NE(atSecond.pixel(220, 250), before.pixel(220, 250));
     mouse->SetCursorXY(QPoint(200, 250)); // the same position: nothing
     EXPECT_EQ(buffer()->copy(), atSecond);
+    // A repaint through the interface renders the frame again and puts the outline back over it, once.
+    mouse->Invalidate();
+    EXPECT_EQ(buffer()->copy(), atSecond);
     // Turning the copy off takes the outline away with it.
     mouse->SetCopyArea(false);
     EXPECT_EQ(buffer()->copy(), before);
@@ -341,6 +347,52 @@ TEST_F(ViewerMouseIFTest, TransferInformationCopiesTheSettings)
     EXPECT_TRUE(mouse->SnapObject());
     EXPECT_EQ(mouse->TakeOffCursor(), 1781);
     EXPECT_EQ(mouse->Units(), 2);
+}
+
+// Object snap on a PDF page: the viewer answers the entity point its snap grid finds around the pointer.
+TEST(ViewerMouseIFObjectSnap, SnapsToTheEntityPointTheGridFinds)
+{
+    const TScreenOverride screen(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    image.SetQuickPDF(&lib);
+    image.SetUsingPDFLibrary(true);
+    tvxltest::PdfFixtureWriter w;
+    const int walls = w.AddObject("<< /Type /OCG /Name (Walls) >>");
+    const QByteArray ref = QByteArray::number(walls) + " 0 R";
+    w.SetCatalogKeys("/OCProperties << /OCGs [" + ref + "] /D << /Order [" + ref + "] >> >>");
+    w.AddPage("/OC /W BDC 0 0 0 RG 2 w 50 50 m 250 50 l 250 150 l 50 150 l s EMC", "0 0 300 200",
+              "/Resources << /Properties << /W " + ref + " >> >>");
+    ASSERT_TRUE(image.LoadPDFStream(w.Finish(), 1));
+    image.SetPage(1);
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, true));
+    TNXWVectorViewer_Base viewer;
+    viewer.SetLEADImage(&image);
+    viewer.SetDrawingLoaded(true);
+    viewer.SetViewerType(tv_Vector);
+    viewer.resize(500, 500);
+    viewer.show();
+    QCoreApplication::processEvents();
+    viewer.RestoreToFullSize();
+    ASSERT_TRUE(viewer.SupportsEntitySnap());
+
+    TNXWViewerMouseIF mouse;
+    mouse.SetViewer(&viewer);
+    mouse.SetSnapObject(true);
+    // The outline's corner at (50, 50) points is pixel (400, 1200) of the page.
+    const QPoint corner = viewer.PointDrawingToScreen(TNXWRealPoint{400, 1200});
+    const TNXWRealPoint near = viewer.PointScreenToDrawing(corner + QPoint(6, -5));
+    viewer.SetSnapMatrixValid(false);
+    EXPECT_EQ(mouse.TestRubberBand(near.X, near.Y), near); // a stale grid names nothing
+    viewer.BuildSnapMatrix();
+    const TNXWRealPoint snapped = mouse.TestRubberBand(near.X, near.Y);
+    EXPECT_NEAR(snapped.X, 400, 0.01);
+    EXPECT_NEAR(snapped.Y, 1200, 0.01);
+    EXPECT_EQ(viewer.EntityType(), QStringLiteral("No Entity Selected")); // snapping selects nothing
+    const TNXWRealPoint far = viewer.PointScreenToDrawing(QPoint(250, 250));
+    EXPECT_EQ(mouse.TestRubberBand(far.X, far.Y), far);
+    mouse.SetSnapObject(false);
+    EXPECT_EQ(mouse.TestRubberBand(near.X, near.Y), near);
 }
 
 } // namespace

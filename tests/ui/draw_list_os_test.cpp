@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <QWidget>
+
 namespace {
 
 using namespace tvxltest;
