@@ -1082,8 +1082,17 @@ void TDxfReader::viewport(int block, const TCommon &c)
     TViewport vp;
     TFPoint centre;
     std::vector<std::string> frozen;
+    std::vector<QString> frozenNames;
+    std::vector<double> mview; // release 12 keeps the view in extended data: twist, height, centre x, y, ...
+    bool acad = false;
     int status = 1;
     for (const TGroup &r : fRec) {
+        if (r.Code == 1001)
+            acad = r.Is("ACAD");
+        else if (acad && r.Code == 1040)
+            mview.push_back(r.D());
+        else if (acad && r.Code == 1003)
+            frozenNames.push_back(text(r.Text));
         switch (r.Code) {
         case 10: centre.X = r.D(); break;
         case 20: centre.Y = r.D(); break;
@@ -1099,6 +1108,14 @@ void TDxfReader::viewport(int block, const TCommon &c)
         }
     }
     vp.On = status > 0;
+    if (vp.ViewHeight == 0 && mview.size() >= 4) {
+        vp.Twist = mview[0] * kDeg;
+        vp.ViewHeight = mview[1];
+        vp.ViewCentre = {mview[2], mview[3], 0};
+    }
+    for (const QString &name : frozenNames)
+        if (const int l = d.LayerIndex(name); l >= 0)
+            vp.FrozenLayers.push_back(l);
     for (double v : {vp.Width, vp.Height, vp.ViewHeight, vp.Twist, vp.ViewCentre.X, vp.ViewCentre.Y})
         if (!std::isfinite(v))
             return;
