@@ -178,7 +178,7 @@ double TLineType::PatternLength() const
 }
 
 void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
-               std::vector<TFPoint> &out)
+               std::vector<TFPoint> &out, int segmentsPerTurn)
 {
     if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
         return;
@@ -187,7 +187,7 @@ void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double s
         sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
     if (sweep > kTwoPi || sweep == 0)
         sweep = kTwoPi;
-    const int n = std::max(2, int(std::ceil(144 * sweep / kTwoPi - 1e-9)));
+    const int n = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
     const double cr = std::cos(rotation), sr = std::sin(rotation);
     for (int i = 0; i <= n; ++i) {
         const double a = start + sweep * i / n;
@@ -532,15 +532,19 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
             return false;
         const TText &t = b.Texts[e.Data];
         const TFPoint p = b.PointsOf(e)[0];
-        const QStringList lines = t.Text.split(QLatin1Char('\n'));
-        int longest = 0;
-        for (const QString &l : lines)
-            longest = std::max(longest, int(l.size()));
+        // Longest line and number of lines, without splitting (this runs for every text of a large drawing).
+        qsizetype longest = 0, run = 0, lineCount = 1;
+        for (QChar ch : t.Text) {
+            if (ch == QLatin1Char('\n'))
+                ++lineCount, run = 0;
+            else
+                longest = std::max(longest, ++run);
+        }
         const double h = std::abs(t.Height) > 0 ? std::abs(t.Height) : 1;
         const double w = e.Kind == TEntityKind::MText && t.BoxWidth > 0
                              ? t.BoxWidth
-                             : longest * h * 0.7 * std::max(0.01, std::abs(t.WidthFactor));
-        const double tall = h * 1.4 * lines.size();
+                             : double(longest) * h * 0.7 * std::max(0.01, std::abs(t.WidthFactor));
+        const double tall = h * 1.4 * double(lineCount);
         const double c = std::cos(t.Rotation), s = std::sin(t.Rotation);
         for (const auto &[dx, dy] : {std::pair{-w, -tall}, std::pair{w, -tall}, std::pair{-w, tall}, std::pair{w, tall}})
             box.Add(p.X + dx * c - dy * s, p.Y + dx * s + dy * c);
@@ -734,9 +738,12 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
     for (size_t k = 0; k < bounded.size(); ++k)
         idx->Order[fill[cellOf[k]]++] = bounded[k];
+    idx->CellOf.assign(n, UINT32_MAX);
     for (size_t c = 0; c + 1 < counts.size(); ++c) {
         if (counts[c] == counts[c + 1])
             continue;
+        for (uint32_t k = counts[c]; k < counts[c + 1]; ++k)
+            idx->CellOf[idx->Order[k]] = uint32_t(idx->Cells.size());
         TCell cell;
         cell.Begin = counts[c], cell.End = counts[c + 1];
         for (uint32_t k = cell.Begin; k < cell.End; ++k)

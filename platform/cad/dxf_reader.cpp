@@ -135,7 +135,9 @@ private:
     int lineTypeFor(std::string_view raw);
     int blockFor(const QString &name, bool create);
     void flushPolyline();
-    uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts);
+    uint32_t add(int block, TEntity e, const TFPoint *pts, size_t n);
+    uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts) { return add(block, e, pts.data(), pts.size()); }
+    uint32_t add(int block, TEntity e, std::initializer_list<TFPoint> pts) { return add(block, e, pts.begin(), pts.size()); }
     TEntity base(const TCommon &c, TEntityKind kind) const;
 
     void line(int block, const TCommon &c, TEntityKind kind);
@@ -569,17 +571,17 @@ TEntity TDxfReader::base(const TCommon &c, TEntityKind kind) const
     return e;
 }
 
-uint32_t TDxfReader::add(int block, TEntity e, const std::vector<TFPoint> &pts)
+uint32_t TDxfReader::add(int block, TEntity e, const TFPoint *pts, size_t n)
 {
-    for (const TFPoint &p : pts)
-        if (!SanePoint(p))
+    for (size_t i = 0; i < n; ++i)
+        if (!SanePoint(pts[i]))
             return UINT32_MAX;
     if (++fEntities > o.MaxEntities)
         throw ECADLoadError(QStringLiteral("The drawing has more entities than can be loaded"));
     TBlock &b = d.Blocks[size_t(block)];
     e.First = uint32_t(b.Points.size());
-    e.Count = uint32_t(pts.size());
-    b.Points.insert(b.Points.end(), pts.begin(), pts.end());
+    e.Count = uint32_t(n);
+    b.Points.insert(b.Points.end(), pts, pts + n);
     b.Entities.push_back(e);
     d.Layers[size_t(e.Layer)].InUse = true;
     return uint32_t(b.Entities.size() - 1);
@@ -690,17 +692,16 @@ void TDxfReader::line(int block, const TCommon &c, TEntityKind kind)
         case 31: b.Z = r.D(); break;
         }
     }
-    if (kind == TEntityKind::Point)
-        pts = {a};
-    else if (kind != TEntityKind::Leader)
-        pts = {a, b};
-    if (pts.empty())
-        return;
     if ((kind == TEntityKind::XLine || kind == TEntityKind::Ray) && b.X == 0 && b.Y == 0)
         return; // no direction
     TEntity e = base(c, kind);
     e.Flags &= uint8_t(~efMirrored); // these are in world coordinates
-    add(block, e, pts);
+    if (kind == TEntityKind::Point)
+        add(block, e, {a});
+    else if (kind != TEntityKind::Leader)
+        add(block, e, {a, b});
+    else if (!pts.empty())
+        add(block, e, pts);
 }
 
 void TDxfReader::curve(int block, const TCommon &c, TEntityKind kind)
