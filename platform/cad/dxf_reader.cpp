@@ -126,6 +126,7 @@ private:
     void entities(int block);
     void objects();
     void skipSection();
+    void reserveModelSpace();
     void finish();
 
     void entity(std::string_view kind, int block);
@@ -216,8 +217,10 @@ void TDxfReader::Run()
             tables();
         else if (name.Is("BLOCKS"))
             blocks();
-        else if (name.Is("ENTITIES"))
+        else if (name.Is("ENTITIES")) {
+            reserveModelSpace();
             entities(-1);
+        }
         else if (name.Is("OBJECTS"))
             objects();
         else
@@ -227,6 +230,17 @@ void TDxfReader::Run()
         throw ECADLoadError(QStringLiteral("Not a DXF file"));
     (void)sawEof; // a missing EOF marker loses nothing that was read
     finish();
+}
+
+// Room for what the file's size says model space can hold at most, so that a large drawing is not copied again and
+// again as its arrays grow. Reserved memory that stays unused is never touched, so it costs address space only.
+void TDxfReader::reserveModelSpace()
+{
+    const size_t bytes = fIn.Size();
+    TBlock &m = d.Blocks[size_t(blockFor(QStringLiteral("*Model_Space"), true))];
+    m.Entities.reserve(std::min<size_t>(bytes / 48, o.MaxEntities));
+    m.Points.reserve(std::min<size_t>(bytes / 24, size_t(o.MaxEntities) * 4));
+    m.Texts.reserve(std::min<size_t>(bytes / 128, o.MaxEntities));
 }
 
 void TDxfReader::skipSection()
