@@ -719,16 +719,17 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     const double cellsWanted = std::max(1.0, double(bounded.size()) / 32);
     const TBox &all = idx->Box;
     const double w = std::max(all.Width(), 1e-300), h = std::max(all.Height(), 1e-300);
-    int gx = std::max(1, int(std::sqrt(cellsWanted * w / h)));
-    int gy = std::max(1, int(cellsWanted / gx));
-    gx = std::min(gx, 4096), gy = std::min(gy, 4096);
+    // Coordinates may be anything up to the readers' limit: every double is clamped before it becomes an int.
+    const auto toInt = [](double v, int hi) { return v >= 0 ? (v < hi ? int(v) : hi) : 0; };
+    const int gx = std::max(1, toInt(std::sqrt(cellsWanted * w / h), 4096));
+    const int gy = std::max(1, toInt(cellsWanted / gx, 4096));
     std::vector<uint32_t> cellOf(bounded.size());
     std::vector<uint32_t> counts(size_t(gx) * size_t(gy) + 1, 0);
     for (size_t k = 0; k < bounded.size(); ++k) {
         const auto &fb = idx->Boxes[bounded[k]];
         const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
-        const int ix = std::clamp(int((cx - all.X0) / w * gx), 0, gx - 1);
-        const int iy = std::clamp(int((cy - all.Y0) / h * gy), 0, gy - 1);
+        const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
+        const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
         cellOf[k] = uint32_t(iy * gx + ix);
         ++counts[cellOf[k] + 1];
     }

@@ -388,7 +388,7 @@ void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v,
         // Small curves need fewer segments: about one per two pixels of circumference.
         const TCurve &c = b.Curves[e.Data];
         const double px = c.Radius * scale;
-        const int perTurn = std::clamp(int(px * 3), 8, 144);
+        const int perTurn = int(std::clamp(px * 3, 8.0, 144.0)); // NaN-free: the radius was checked at load
         fScratch.clear();
         const bool full = e.Kind == TEntityKind::Circle;
         ArcPoints(b.PointsOf(e)[0], c.Radius, c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1), c.Rotation,

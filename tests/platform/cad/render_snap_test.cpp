@@ -139,6 +139,20 @@ TEST(CadRender, LevelOfDetailAtFitMatchesTheFullRenderPerBlock)
     }
 }
 
+TEST(CadRender, CoordinatesAtTheLimitsAreIndexedDrawnAndSnapped)
+{
+    // Entities 1e15 apart and one of a millionth: grid cells computed from these once overflowed an int.
+    const TDrawingPtr d = LoadFromMemory(Drawing({}, {}, Line("0", -1e15, -1e15, -1e15 + 1, -1e15) +
+                                                             Line("0", 1e15, 1e15, 1e15, 1e15 - 1) +
+                                                             Line("0", 0, 0, 1e-6, 1e-6)),
+                                         QStringLiteral("far.dxf"));
+    const TFRect ext = d->Extents(0);
+    EXPECT_DOUBLE_EQ(ext.Right, 1e15);
+    const QImage img = Render(*d, ext, 64, 64);
+    EXPECT_FALSE(img.isNull());
+    EXPECT_EQ(Snap(*d, {0, 0, 0}, 1e-3).Kind, TSnapKind::End);
+}
+
 TEST(CadSnap, Table)
 {
     const QByteArray layers = Layer("HID", -3) + Layer("FRZ", 4, 1);
