@@ -31,6 +31,10 @@ public:
         fDpi = o.Dpi > 0 ? o.Dpi : (p.device() ? p.device()->logicalDpiX() : 96);
         fDefault = windows(d.Display.DefaultColour);
         fBackground = windows(d.Display.Background);
+        for (auto &[style, lines] : fLines)
+            lines.clear(); // left over only when a paint before ended by an exception
+        for (auto &[colour, dots] : fDots)
+            dots.clear();
     }
     void Layout(int layout, const TMatrix &m, const QRectF &clip);
 
@@ -89,8 +93,24 @@ private:
     QRectF fClip;
     TBox fClipBox;
     const std::vector<int32_t> *fFrozen = nullptr; // layers frozen in the viewport being drawn
-    std::map<TStyle, std::vector<QLineF>> fLines;
-    std::map<QRgb, std::vector<QPointF>> fDots;
+    // Batches of lines and dots by look. Their memory is kept per thread from one paint to the next: growing it again
+    // for every frame cost more than the drawing (page faults on fresh memory).
+    struct TBatches
+    {
+        std::map<TStyle, std::vector<QLineF>> Lines;
+        std::map<QRgb, std::vector<QPointF>> Dots;
+        bool InUse = false;
+    };
+    static TBatches &batches()
+    {
+        thread_local TBatches kept;
+        return kept;
+    }
+    TBatches fOwn;
+    TBatches &fBatches = batches().InUse ? fOwn : batches();
+    const tvxl::Temporarily<bool> fBatchesInUse{fBatches.InUse, true};
+    std::map<TStyle, std::vector<QLineF>> &fLines = fBatches.Lines;
+    std::map<QRgb, std::vector<QPointF>> &fDots = fBatches.Dots;
     std::vector<TFPoint> fScratch;
     TStyle fLastStyle{};
     bool fStyleValid = false;
