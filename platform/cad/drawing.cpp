@@ -521,8 +521,19 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
             box.Add(c.X - r, c.Y - r), box.Add(c.X + r, c.Y + r);
             break;
         }
-        for (const TFPoint &p : Outline(b, e))
-            box.Add(p.X, p.Y);
+        {
+            // Sixteen segments a turn, widened by what they cut off the curve: cheap enough for every arc.
+            const TCurve &c = b.Curves[e.Data];
+            const TFPoint ctr = b.PointsOf(e)[0];
+            std::vector<TFPoint> pts;
+            const double ry = c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1);
+            ArcPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts, 16);
+            const double pad = c.Radius * 0.02;
+            for (const TFPoint &p : pts) {
+                const double x = (e.Flags & efMirrored) ? 2 * ctr.X - p.X : p.X;
+                box.Add(x - pad, p.Y - pad), box.Add(x + pad, p.Y + pad);
+            }
+        }
         break;
     case TEntityKind::Text:
     case TEntityKind::MText:
@@ -597,13 +608,8 @@ bool TCADDrawing::BlockBounds(int block, TFRect &r) const
             return false;
         ++depth;
         c.BoundsState[bi] = 1;
-        TBox box;
-        const TBlock &b = Blocks[bi];
-        TFRect er;
-        for (const TEntity &e : b.Entities)
-            if (EntityBounds(b, e, er))
-                box.Add(ToBox(er));
-        c.Bounds[bi] = box;
+        // The spatial index measures every entity once; painting and snapping need it anyway.
+        c.Bounds[bi] = c.IndexOf(*this, block).Box;
         c.BoundsState[bi] = 2;
         --depth;
     }
