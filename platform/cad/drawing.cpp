@@ -178,7 +178,7 @@ double TLineType::PatternLength() const
 }
 
 void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
-               std::vector<TFPoint> &out)
+               std::vector<TFPoint> &out, int segmentsPerTurn)
 {
     if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
         return;
@@ -187,7 +187,7 @@ void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double s
         sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
     if (sweep > kTwoPi || sweep == 0)
         sweep = kTwoPi;
-    const int n = std::max(2, int(std::ceil(144 * sweep / kTwoPi - 1e-9)));
+    const int n = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
     const double cr = std::cos(rotation), sr = std::sin(rotation);
     for (int i = 0; i <= n; ++i) {
         const double a = start + sweep * i / n;
@@ -521,8 +521,19 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
             box.Add(c.X - r, c.Y - r), box.Add(c.X + r, c.Y + r);
             break;
         }
-        for (const TFPoint &p : Outline(b, e))
-            box.Add(p.X, p.Y);
+        {
+            // Sixteen segments a turn, widened by what they cut off the curve: cheap enough for every arc.
+            const TCurve &c = b.Curves[e.Data];
+            const TFPoint ctr = b.PointsOf(e)[0];
+            std::vector<TFPoint> pts;
+            const double ry = c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1);
+            ArcPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts, 16);
+            const double pad = c.Radius * 0.02;
+            for (const TFPoint &p : pts) {
+                const double x = (e.Flags & efMirrored) ? 2 * ctr.X - p.X : p.X;
+                box.Add(x - pad, p.Y - pad), box.Add(x + pad, p.Y + pad);
+            }
+        }
         break;
     case TEntityKind::Text:
     case TEntityKind::MText:
@@ -532,15 +543,19 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
             return false;
         const TText &t = b.Texts[e.Data];
         const TFPoint p = b.PointsOf(e)[0];
-        const QStringList lines = t.Text.split(QLatin1Char('\n'));
-        int longest = 0;
-        for (const QString &l : lines)
-            longest = std::max(longest, int(l.size()));
+        // Longest line and number of lines, without splitting (this runs for every text of a large drawing).
+        qsizetype longest = 0, run = 0, lineCount = 1;
+        for (QChar ch : t.Text) {
+            if (ch == QLatin1Char('\n'))
+                ++lineCount, run = 0;
+            else
+                longest = std::max(longest, ++run);
+        }
         const double h = std::abs(t.Height) > 0 ? std::abs(t.Height) : 1;
         const double w = e.Kind == TEntityKind::MText && t.BoxWidth > 0
                              ? t.BoxWidth
-                             : longest * h * 0.7 * std::max(0.01, std::abs(t.WidthFactor));
-        const double tall = h * 1.4 * lines.size();
+                             : double(longest) * h * 0.7 * std::max(0.01, std::abs(t.WidthFactor));
+        const double tall = h * 1.4 * double(lineCount);
         const double c = std::cos(t.Rotation), s = std::sin(t.Rotation);
         for (const auto &[dx, dy] : {std::pair{-w, -tall}, std::pair{w, -tall}, std::pair{-w, tall}, std::pair{w, tall}})
             box.Add(p.X + dx * c - dy * s, p.Y + dx * s + dy * c);
@@ -593,13 +608,8 @@ bool TCADDrawing::BlockBounds(int block, TFRect &r) const
             return false;
         ++depth;
         c.BoundsState[bi] = 1;
-        TBox box;
-        const TBlock &b = Blocks[bi];
-        TFRect er;
-        for (const TEntity &e : b.Entities)
-            if (EntityBounds(b, e, er))
-                box.Add(ToBox(er));
-        c.Bounds[bi] = box;
+        // The spatial index measures every entity once; painting and snapping need it anyway.
+        c.Bounds[bi] = c.IndexOf(*this, block).Box;
         c.BoundsState[bi] = 2;
         --depth;
     }
@@ -715,16 +725,17 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     const double cellsWanted = std::max(1.0, double(bounded.size()) / 32);
     const TBox &all = idx->Box;
     const double w = std::max(all.Width(), 1e-300), h = std::max(all.Height(), 1e-300);
-    int gx = std::max(1, int(std::sqrt(cellsWanted * w / h)));
-    int gy = std::max(1, int(cellsWanted / gx));
-    gx = std::min(gx, 4096), gy = std::min(gy, 4096);
+    // Coordinates may be anything up to the readers' limit: every double is clamped before it becomes an int.
+    const auto toInt = [](double v, int hi) { return v >= 0 ? (v < hi ? int(v) : hi) : 0; };
+    const int gx = std::max(1, toInt(std::sqrt(cellsWanted * w / h), 4096));
+    const int gy = std::max(1, toInt(cellsWanted / gx, 4096));
     std::vector<uint32_t> cellOf(bounded.size());
     std::vector<uint32_t> counts(size_t(gx) * size_t(gy) + 1, 0);
     for (size_t k = 0; k < bounded.size(); ++k) {
         const auto &fb = idx->Boxes[bounded[k]];
         const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
-        const int ix = std::clamp(int((cx - all.X0) / w * gx), 0, gx - 1);
-        const int iy = std::clamp(int((cy - all.Y0) / h * gy), 0, gy - 1);
+        const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
+        const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
         cellOf[k] = uint32_t(iy * gx + ix);
         ++counts[cellOf[k] + 1];
     }
@@ -734,9 +745,12 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
     for (size_t k = 0; k < bounded.size(); ++k)
         idx->Order[fill[cellOf[k]]++] = bounded[k];
+    idx->CellOf.assign(n, UINT32_MAX);
     for (size_t c = 0; c + 1 < counts.size(); ++c) {
         if (counts[c] == counts[c + 1])
             continue;
+        for (uint32_t k = counts[c]; k < counts[c + 1]; ++k)
+            idx->CellOf[idx->Order[k]] = uint32_t(idx->Cells.size());
         TCell cell;
         cell.Begin = counts[c], cell.End = counts[c + 1];
         for (uint32_t k = cell.Begin; k < cell.End; ++k)

@@ -380,6 +380,6 @@ unsigned AciToRgb(int32_t colour);
 unsigned AciToWindows(int32_t colour);
 // Points of an arc, counterclockwise from start to end (radians), at 144 segments per full turn, at least 2.
 void ArcPoints(const TFPoint &centre, double rx, double ry, double rotation, double start, double end,
-               std::vector<TFPoint> &out);
+               std::vector<TFPoint> &out, int segmentsPerTurn = 144);
 
 } // namespace cad

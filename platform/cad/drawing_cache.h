@@ -49,6 +49,7 @@ struct TSpatialIndex
         TBox Box;
     };
     std::vector<uint32_t> Order;  // entity indexes, cell by cell
+    std::vector<uint32_t> CellOf; // per entity index: its cell, or UINT32_MAX when it has no bounds
     std::vector<TCell> Cells;
     std::vector<std::array<float, 4>> Boxes; // per entity index, rounded outwards; empty when X0 > X1
     std::vector<uint32_t> Unbounded;         // XLINE and RAY: always considered

@@ -126,6 +126,7 @@ private:
     void entities(int block);
     void objects();
     void skipSection();
+    void reserveModelSpace();
     void finish();
 
     void entity(std::string_view kind, int block);
@@ -135,7 +136,9 @@ private:
     int lineTypeFor(std::string_view raw);
     int blockFor(const QString &name, bool create);
     void flushPolyline();
-    uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts);
+    uint32_t add(int block, TEntity e, const TFPoint *pts, size_t n);
+    uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts) { return add(block, e, pts.data(), pts.size()); }
+    uint32_t add(int block, TEntity e, std::initializer_list<TFPoint> pts) { return add(block, e, pts.begin(), pts.size()); }
     TEntity base(const TCommon &c, TEntityKind kind) const;
 
     void line(int block, const TCommon &c, TEntityKind kind);
@@ -214,8 +217,10 @@ void TDxfReader::Run()
             tables();
         else if (name.Is("BLOCKS"))
             blocks();
-        else if (name.Is("ENTITIES"))
+        else if (name.Is("ENTITIES")) {
+            reserveModelSpace();
             entities(-1);
+        }
         else if (name.Is("OBJECTS"))
             objects();
         else
@@ -225,6 +230,17 @@ void TDxfReader::Run()
         throw ECADLoadError(QStringLiteral("Not a DXF file"));
     (void)sawEof; // a missing EOF marker loses nothing that was read
     finish();
+}
+
+// Room for what the file's size says model space can hold at most, so that a large drawing is not copied again and
+// again as its arrays grow. Reserved memory that stays unused is never touched, so it costs address space only.
+void TDxfReader::reserveModelSpace()
+{
+    const size_t bytes = fIn.Size();
+    TBlock &m = d.Blocks[size_t(blockFor(QStringLiteral("*Model_Space"), true))];
+    m.Entities.reserve(std::min<size_t>(bytes / 48, o.MaxEntities));
+    m.Points.reserve(std::min<size_t>(bytes / 24, size_t(o.MaxEntities) * 4));
+    m.Texts.reserve(std::min<size_t>(bytes / 128, o.MaxEntities));
 }
 
 void TDxfReader::skipSection()
@@ -569,17 +585,17 @@ TEntity TDxfReader::base(const TCommon &c, TEntityKind kind) const
     return e;
 }
 
-uint32_t TDxfReader::add(int block, TEntity e, const std::vector<TFPoint> &pts)
+uint32_t TDxfReader::add(int block, TEntity e, const TFPoint *pts, size_t n)
 {
-    for (const TFPoint &p : pts)
-        if (!SanePoint(p))
+    for (size_t i = 0; i < n; ++i)
+        if (!SanePoint(pts[i]))
             return UINT32_MAX;
     if (++fEntities > o.MaxEntities)
         throw ECADLoadError(QStringLiteral("The drawing has more entities than can be loaded"));
     TBlock &b = d.Blocks[size_t(block)];
     e.First = uint32_t(b.Points.size());
-    e.Count = uint32_t(pts.size());
-    b.Points.insert(b.Points.end(), pts.begin(), pts.end());
+    e.Count = uint32_t(n);
+    b.Points.insert(b.Points.end(), pts, pts + n);
     b.Entities.push_back(e);
     d.Layers[size_t(e.Layer)].InUse = true;
     return uint32_t(b.Entities.size() - 1);
@@ -690,17 +706,16 @@ void TDxfReader::line(int block, const TCommon &c, TEntityKind kind)
         case 31: b.Z = r.D(); break;
         }
     }
-    if (kind == TEntityKind::Point)
-        pts = {a};
-    else if (kind != TEntityKind::Leader)
-        pts = {a, b};
-    if (pts.empty())
-        return;
     if ((kind == TEntityKind::XLine || kind == TEntityKind::Ray) && b.X == 0 && b.Y == 0)
         return; // no direction
     TEntity e = base(c, kind);
     e.Flags &= uint8_t(~efMirrored); // these are in world coordinates
-    add(block, e, pts);
+    if (kind == TEntityKind::Point)
+        add(block, e, {a});
+    else if (kind != TEntityKind::Leader)
+        add(block, e, {a, b});
+    else if (!pts.empty())
+        add(block, e, pts);
 }
 
 void TDxfReader::curve(int block, const TCommon &c, TEntityKind kind)
@@ -1082,8 +1097,17 @@ void TDxfReader::viewport(int block, const TCommon &c)
     TViewport vp;
     TFPoint centre;
     std::vector<std::string> frozen;
+    std::vector<QString> frozenNames;
+    std::vector<double> mview; // release 12 keeps the view in extended data: twist, height, centre x, y, ...
+    bool acad = false;
     int status = 1;
     for (const TGroup &r : fRec) {
+        if (r.Code == 1001)
+            acad = r.Is("ACAD");
+        else if (acad && r.Code == 1040)
+            mview.push_back(r.D());
+        else if (acad && r.Code == 1003)
+            frozenNames.push_back(text(r.Text));
         switch (r.Code) {
         case 10: centre.X = r.D(); break;
         case 20: centre.Y = r.D(); break;
@@ -1099,6 +1123,14 @@ void TDxfReader::viewport(int block, const TCommon &c)
         }
     }
     vp.On = status > 0;
+    if (vp.ViewHeight == 0 && mview.size() >= 4) {
+        vp.Twist = mview[0] * kDeg;
+        vp.ViewHeight = mview[1];
+        vp.ViewCentre = {mview[2], mview[3], 0};
+    }
+    for (const QString &name : frozenNames)
+        if (const int l = d.LayerIndex(name); l >= 0)
+            vp.FrozenLayers.push_back(l);
     for (double v : {vp.Width, vp.Height, vp.ViewHeight, vp.Twist, vp.ViewCentre.X, vp.ViewCentre.Y})
         if (!std::isfinite(v))
             return;

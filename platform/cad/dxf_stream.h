@@ -30,6 +30,7 @@ public:
     bool IsBinary() const { return fBinary; }
     size_t Position() const { return size_t(fPos - fBegin); }
     size_t Line() const { return fLine; }
+    size_t Size() const { return size_t(fEnd - fBegin); }
 
 private:
     bool nextText(TGroup &g);

@@ -812,7 +812,7 @@ bool THpglReader::command(char a, char b)
         const std::vector<double> v = numbers(7);
         if (v.size() >= 4) {
             fSx0 = v[0], fSx1 = v[1], fSy0 = v[2], fSy1 = v[3];
-            fScaleType = v.size() >= 5 ? int(v[4]) : 0;
+            fScaleType = v.size() >= 5 ? int(std::clamp(v[4], 0.0, 2.0)) : 0;
             fScaled = true;
         } else
             fScaled = false;
@@ -822,7 +822,8 @@ bool THpglReader::command(char a, char b)
         double r = 0;
         if (!number(r))
             r = 0;
-        fRotation = (int(r) % 360 + 360) % 360 / 90 * 90;
+        const double turn = std::fmod(std::fmod(r, 360) + 360, 360);
+        fRotation = int(turn) / 90 * 90;
         return true;
     }
     if (cmd("PS") || cmd("IW") || cmd("FT") || cmd("SD") || cmd("AD") || cmd("CS") || cmd("CA") || cmd("SS") ||

@@ -1,6 +1,7 @@
 #include "platform/cad/load.h"
 #include "platform/cad/readers.h"
 
+#include "platform/common/scope_guard.h"
 #include "platform/imaging/imaging.h"
 
 #include <QDir>
@@ -163,8 +164,17 @@ TDrawingPtr loadFile(const QString &path, const TLoadOptions &o, TLoadState &sta
         throw ECADLoadError(QStringLiteral("The file is too large to load: %1").arg(path));
     if (!f.open(QIODevice::ReadOnly))
         throw ECADLoadError(QStringLiteral("Cannot read %1").arg(path));
+    // Mapped rather than read: the readers keep nothing of the bytes, so a large drawing is not held twice.
+    const qint64 size = f.size();
+    if (size > 0) {
+        if (uchar *mapped = f.map(0, size)) {
+            const auto unmap = tvxl::ScopeExit([&] { f.unmap(mapped); });
+            return loadBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)), path, o,
+                             state);
+        }
+    }
     const QByteArray bytes = f.readAll();
-    if (bytes.size() != f.size())
+    if (bytes.size() != size)
         throw ECADLoadError(QStringLiteral("Cannot read %1").arg(path));
     return loadBytes(bytes, path, o, state);
 }

@@ -31,6 +31,10 @@ public:
         fDpi = o.Dpi > 0 ? o.Dpi : (p.device() ? p.device()->logicalDpiX() : 96);
         fDefault = windows(d.Display.DefaultColour);
         fBackground = windows(d.Display.Background);
+        for (auto &[style, lines] : fLines)
+            lines.clear(); // left over only when a paint before ended by an exception
+        for (auto &[colour, dots] : fDots)
+            dots.clear();
     }
     void Layout(int layout, const TMatrix &m, const QRectF &clip);
 
@@ -46,13 +50,29 @@ private:
         }
     };
     void block(int block, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack);
-    void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, std::vector<int> &stack);
+    void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, std::vector<int> &stack,
+                const TBox &box);
     bool visible(const TEntityVisit &v, const TEntity &e) const;
     QColor colourOf(int32_t aci) const;
     TStyle styleOf(const TEntityVisit &v, const TMatrix &m);
     void polyline(const TStyle &s, const std::vector<TFPoint> &pts, bool closed, const TMatrix &m);
     void flushLines();
-    void dot(const QColor &c, const QPointF &pt) { fDots[c.rgb()].push_back(pt); }
+    void dot(const QColor &c, const QPointF &pt)
+    {
+        if (!fLastDots || c.rgb() != fLastDotColour) {
+            fLastDotColour = c.rgb();
+            fLastDots = &fDots[fLastDotColour];
+        }
+        fLastDots->push_back(pt);
+    }
+    std::vector<QLineF> &lines(const TStyle &s)
+    {
+        if (!fLastLines || s.Colour != fLastStyle.Colour || s.Width != fLastStyle.Width || s.LineType != fLastStyle.LineType) {
+            fLastStyle = s;
+            fLastLines = &fLines[s];
+        }
+        return *fLastLines;
+    }
     void flushDots();
     void text(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m);
     void hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m);
@@ -73,9 +93,34 @@ private:
     QRectF fClip;
     TBox fClipBox;
     const std::vector<int32_t> *fFrozen = nullptr; // layers frozen in the viewport being drawn
-    std::map<TStyle, std::vector<QLineF>> fLines;
-    std::map<QRgb, std::vector<QPointF>> fDots;
+    // Batches of lines and dots by look. Their memory is kept per thread from one paint to the next: growing it again
+    // for every frame cost more than the drawing (page faults on fresh memory).
+    struct TBatches
+    {
+        std::map<TStyle, std::vector<QLineF>> Lines;
+        std::map<QRgb, std::vector<QPointF>> Dots;
+        bool InUse = false;
+    };
+    static TBatches &batches()
+    {
+        thread_local TBatches kept;
+        return kept;
+    }
+    TBatches fOwn;
+    TBatches &fBatches = batches().InUse ? fOwn : batches();
+    const tvxl::Temporarily<bool> fBatchesInUse{fBatches.InUse, true};
+    std::map<TStyle, std::vector<QLineF>> &fLines = fBatches.Lines;
+    std::map<QRgb, std::vector<QPointF>> &fDots = fBatches.Dots;
     std::vector<TFPoint> fScratch;
+    TStyle fLastStyle{};
+    bool fStyleValid = false;
+    int32_t fStyleColour = 0, fStyleLineType = 0;
+    int16_t fStyleWeight = 0;
+    double fStyleScale = 0;
+    TStyle fStyleLast{};
+    std::vector<QLineF> *fLastLines = nullptr;
+    QRgb fLastDotColour = 0;
+    std::vector<QPointF> *fLastDots = nullptr;
     std::vector<QPointF> fPoly;
 };
 
@@ -104,7 +149,14 @@ bool TRenderer::visible(const TEntityVisit &v, const TEntity &e) const
 
 TRenderer::TStyle TRenderer::styleOf(const TEntityVisit &v, const TMatrix &m)
 {
-    TStyle s;
+    // Neighbouring entities mostly share their look: the last answer is kept.
+    const double scale = m.ScaleFactor();
+    if (fStyleValid && v.Colour == fStyleColour && v.LineWeight == fStyleWeight && v.LineType == fStyleLineType &&
+        scale == fStyleScale)
+        return fStyleLast;
+    fStyleValid = true;
+    fStyleColour = v.Colour, fStyleWeight = v.LineWeight, fStyleLineType = v.LineType, fStyleScale = scale;
+    TStyle &s = fStyleLast;
     s.Colour = colourOf(v.Colour).rgb();
     s.Width = 0;
     if (d.Display.LineWeights) {
@@ -115,7 +167,7 @@ TRenderer::TStyle TRenderer::styleOf(const TEntityVisit &v, const TMatrix &m)
     }
     s.LineType = -1;
     if (v.LineType >= 0 && v.LineType < int(d.LineTypes.size())) {
-        const double len = d.LineTypes[size_t(v.LineType)].PatternLength() * m.ScaleFactor();
+        const double len = d.LineTypes[size_t(v.LineType)].PatternLength() * scale;
         // Dashes closer than a few pixels read as a solid line and cost far more to draw.
         if (len >= 4 && std::isfinite(len) && len < 1e6)
             s.LineType = v.LineType;
@@ -128,7 +180,7 @@ void TRenderer::polyline(const TStyle &s, const std::vector<TFPoint> &pts, bool 
     if (pts.empty())
         return;
     if (s.LineType < 0) {
-        auto &lines = fLines[s];
+        auto &lines = this->lines(s);
         QPointF prev = dev(m, pts[0]);
         const QPointF first = prev;
         for (size_t i = 1; i < pts.size(); ++i) {
@@ -226,7 +278,11 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     v.Block = &b;
     v.Transform = m;
     v.Depth = int(stack.size()) - 1;
-    for (const TSpatialIndex::TCell &cell : idx.Cells) {
+    // Cells first: outside, drawn as one dot, or to be visited entity by entity.
+    std::vector<uint8_t> cellState(idx.Cells.size(), 0);
+    size_t toVisit = 0;
+    for (size_t ci = 0; ci < idx.Cells.size(); ++ci) {
+        const TSpatialIndex::TCell &cell = idx.Cells[ci];
         if (!cell.Box.Intersects(query))
             continue;
         if (o.LevelOfDetail && cell.Box.Width() < pixel && cell.Box.Height() < pixel) {
@@ -243,12 +299,27 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
             }
             continue;
         }
-        for (uint32_t k = cell.Begin; k < cell.End; ++k)
-            if (idx.EntityBox(idx.Order[k]).Intersects(query))
-                todo.push_back(idx.Order[k]);
+        cellState[ci] = 1;
+        toVisit += cell.End - cell.Begin;
     }
-    todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
-    std::sort(todo.begin(), todo.end()); // file order: later entities cover earlier ones
+    if (toVisit > b.Entities.size() / 4) {
+        // Most of the block is in view: file order directly, cheaper than sorting what the cells give.
+        for (uint32_t i = 0; i < b.Entities.size(); ++i) {
+            const uint32_t ci = i < idx.CellOf.size() ? idx.CellOf[i] : UINT32_MAX;
+            if (ci != UINT32_MAX && cellState[ci] && idx.EntityBox(i).Intersects(query))
+                todo.push_back(i);
+        }
+        todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
+        std::inplace_merge(todo.begin(), todo.end() - long(idx.Unbounded.size()), todo.end());
+    } else {
+        for (size_t ci = 0; ci < idx.Cells.size(); ++ci)
+            if (cellState[ci])
+                for (uint32_t k = idx.Cells[ci].Begin; k < idx.Cells[ci].End; ++k)
+                    if (idx.EntityBox(idx.Order[k]).Intersects(query))
+                        todo.push_back(idx.Order[k]);
+        todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
+        std::sort(todo.begin(), todo.end()); // file order: later entities cover earlier ones
+    }
     for (uint32_t i : todo) {
         const TEntity &e = b.Entities[i];
         d.Resolve(e, parent, v);
@@ -257,12 +328,12 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
         v.Insert = parent ? (parent->Insert ? parent->Insert : parent->Entity) : nullptr;
         if (e.Kind == TEntityKind::AttDef && parent)
             continue; // definitions show only in the block itself, their values come with each insert
-        entity(b, e, v, m, stack);
+        entity(b, e, v, m, stack, idx.EntityBox(i));
     }
 }
 
 void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m,
-                       std::vector<int> &stack)
+                       std::vector<int> &stack, const TBox &box)
 {
     const bool isInsert = e.Kind == TEntityKind::Insert || e.Kind == TEntityKind::Dimension ||
                           e.Kind == TEntityKind::Table || e.Kind == TEntityKind::Proxy;
@@ -326,15 +397,31 @@ void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v,
         break;
     }
     const TStyle s = styleOf(v, m);
-    if (o.LevelOfDetail && e.Kind != TEntityKind::Point) {
-        TFRect r;
-        if (d.EntityBounds(b, e, r)) {
-            const TBox box = ToBox(r).Transformed(m);
-            if (box.Width() < 1 && box.Height() < 1) {
-                dot(QColor::fromRgb(s.Colour), {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2});
-                return;
-            }
-        }
+    const double scale = m.ScaleFactor();
+    if (o.LevelOfDetail && e.Kind != TEntityKind::Point && !box.Empty() && box.Width() * scale < 1 &&
+        box.Height() * scale < 1) {
+        dot(QColor::fromRgb(s.Colour), dev(m, {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2, 0}));
+        return;
+    }
+    if (o.LevelOfDetail && (e.Kind == TEntityKind::Circle || e.Kind == TEntityKind::Arc ||
+                            e.Kind == TEntityKind::Ellipse) && e.Data < b.Curves.size() && e.Count >= 1) {
+        // Small curves need fewer segments: about one per two pixels of circumference.
+        const TCurve &c = b.Curves[e.Data];
+        const double px = c.Radius * scale;
+        const int perTurn = int(std::clamp(px * 3, 8.0, 144.0)); // NaN-free: the radius was checked at load
+        fScratch.clear();
+        const bool full = e.Kind == TEntityKind::Circle;
+        ArcPoints(b.PointsOf(e)[0], c.Radius, c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1), c.Rotation,
+                  full ? 0 : c.Start, full ? 2 * kPi : c.End, fScratch, perTurn);
+        if (e.Flags & efMirrored)
+            for (TFPoint &q : fScratch)
+                q.X = 2 * b.PointsOf(e)[0].X - q.X;
+        polyline(s, fScratch, false, m);
+        return;
+    }
+    if (e.Kind == TEntityKind::Line && e.Count == 2 && s.LineType < 0) {
+        lines(s).emplace_back(dev(m, b.PointsOf(e)[0]), dev(m, b.PointsOf(e)[1]));
+        return;
     }
     if (e.Kind == TEntityKind::Solid || e.Kind == TEntityKind::Trace) {
         d.OutlineInto(b, e, fScratch);
@@ -381,6 +468,10 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     const QColor c = colourOf(v.Colour);
     const QPointF at = dev(m, b.PointsOf(e)[0]);
     const double h = std::abs(t.Height) * m.ScaleFactor();
+    if (o.LevelOfDetail && h * t.Text.size() * t.WidthFactor < 1) {
+        dot(c, at);
+        return;
+    }
     // Rotation on the device: the drawing's angle through the transform, Y flipped.
     const QPointF along = dev(m, {b.PointsOf(e)[0].X + std::cos(t.Rotation), b.PointsOf(e)[0].Y + std::sin(t.Rotation), 0}) - at;
     const double angle = std::atan2(along.y(), along.x()) * 180 / kPi;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <future>
 
 using namespace cad;
 
@@ -156,6 +157,14 @@ TEST(CadLoad, BadInputGivesAnErrorOrSkipsTheEntity)
             EXPECT_TRUE(m.Hatches[0].Solid); // pattern lines that never advance are dropped
         }
     }
+}
+
+TEST(CadLoad, LoadsOnAWorkerThread)
+{
+    // Previews are read off the GUI thread: nothing in a load may need it.
+    auto future = std::async(std::launch::async, [] { return FromText(File({}, {}, Line("0", 1, 0, 0, 5, 5))); });
+    const TDrawingPtr d = future.get();
+    EXPECT_DOUBLE_EQ(d->Extents(0).Right, 5);
 }
 
 TEST(CadLoad, CancelStopsTheLoad)

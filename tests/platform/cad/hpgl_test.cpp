@@ -135,6 +135,8 @@ TEST(Hpgl, WhatIsNotAPlotIsRefused)
     EXPECT_THROW(LoadFromMemory("\x1b" "E\x1b*b3Wabc", QStringLiteral("page.prn")), ECADLoadError); // PCL alone
     // Hostile numbers: huge radii and sweeps, many pens; nothing hangs or crashes.
     EXPECT_NO_THROW(Plot("IN;SP99999;CI1e300;AA0,0,1e300;PE\xff\xff\xff;LT8,-1;PD;EW1e12,0,1e12;"));
+    // Rotations and scale kinds far out of range once became ints unchecked.
+    EXPECT_NO_THROW(Plot("IN;RO9e11;SC0,1,0,1,9e11;SP1;PD10,10;"));
 }
 
 } // namespace

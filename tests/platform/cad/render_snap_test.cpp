@@ -81,6 +81,25 @@ TEST(CadRender, LayersColoursWeightsAndMonochrome)
     EXPECT_EQ(mono.pixel(20, 50), qRgb(0, 0, 0));
 }
 
+TEST(CadRender, DashPatternsOfLengthZeroDrawSolid)
+{
+    const QByteArray ltypes = "0\nTABLE\n2\nLTYPE\n0\nLTYPE\n2\nNONE\n73\n2\n49\n0\n49\n0\n0\nLTYPE\n2\nDOTS\n73\n2\n49\n0\n"
+                              "49\n-20\n0\nENDTAB\n";
+    const QByteArray bytes = "0\nSECTION\n2\nTABLES\n" + ltypes + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
+                             "0\nLINE\n8\n0\n62\n1\n6\nNONE\n10\n0\n20\n50\n11\n100\n21\n50\n" +
+                             "0\nLINE\n8\n0\n62\n1\n6\nDOTS\n10\n0\n20\n20\n11\n100\n21\n20\n0\nENDSEC\n0\nEOF\n";
+    const TDrawingPtr d = LoadFromMemory(bytes, QStringLiteral("dash.dxf"));
+    const QImage img = Render(*d, Rect(0, 0, 100, 100), 100, 100);
+    int solid = 0, dotted = 0;
+    for (int x = 5; x < 95; ++x) {
+        solid += img.pixel(x, 50) == qRgb(255, 0, 0);
+        dotted += img.pixel(x, 80) == qRgb(255, 0, 0);
+    }
+    EXPECT_EQ(solid, 90);   // a pattern with no length is a continuous line
+    EXPECT_GT(dotted, 2);   // dots twenty units apart: a few, not a line
+    EXPECT_LT(dotted, 20);
+}
+
 TEST(CadRender, PaperViewportsClipAndFreezeTheirLayers)
 {
     // Paper space holds a viewport at paper (50, 50), 40 x 40, showing model (0..100) at half size; the model has a
@@ -137,6 +156,20 @@ TEST(CadRender, LevelOfDetailAtFitMatchesTheFullRenderPerBlock)
             }
         EXPECT_EQ(differing, 0);
     }
+}
+
+TEST(CadRender, CoordinatesAtTheLimitsAreIndexedDrawnAndSnapped)
+{
+    // Entities 1e15 apart and one of a millionth: grid cells computed from these once overflowed an int.
+    const TDrawingPtr d = LoadFromMemory(Drawing({}, {}, Line("0", -1e15, -1e15, -1e15 + 1, -1e15) +
+                                                             Line("0", 1e15, 1e15, 1e15, 1e15 - 1) +
+                                                             Line("0", 0, 0, 1e-6, 1e-6)),
+                                         QStringLiteral("far.dxf"));
+    const TFRect ext = d->Extents(0);
+    EXPECT_DOUBLE_EQ(ext.Right, 1e15);
+    const QImage img = Render(*d, ext, 64, 64);
+    EXPECT_FALSE(img.isNull());
+    EXPECT_EQ(Snap(*d, {0, 0, 0}, 1e-3).Kind, TSnapKind::End);
 }
 
 TEST(CadSnap, Table)

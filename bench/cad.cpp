@@ -1,0 +1,267 @@
+// The CAD layer on a drawing of about a million entities: the sample plan repeated over a grid, written once by
+// ezdxf into the build folder. Parsing is timed against a loop that only splits the same bytes into group-code and
+// value pairs and against ezdxf's own readfile, both in the same run; memory as the peak of the process's anonymous
+// memory during the load against the file's size; painting into a 1920 x 1080 image at fit, 4x and 32x.
+#include "platform/cad/dxf_stream.h"
+#include "platform/cad/load.h"
+#include "platform/cad/render.h"
+
+#include "fixtures/sample_plan_dxf.h"
+
+#include "gui_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+QString gGrid;
+double gEzdxfSeconds = 0;
+
+const char *kGridScript = R"PY(
+import sys, ezdxf
+src = ezdxf.readfile(sys.argv[1])
+doc = ezdxf.new('R2000')
+doc.units = src.units
+for layer in src.layers:
+    if layer.dxf.name not in doc.layers:
+        doc.layers.add(layer.dxf.name, color=layer.color)
+ents = list(src.modelspace())
+msp = doc.modelspace()
+target = int(sys.argv[3])
+per = len(ents)
+side = int((target / per) ** 0.5) + 1
+made = 0
+for row in range(side):
+    for col in range(side):
+        if made >= target:
+            break
+        dx, dy = col * 1200.0, row * 800.0
+        for e in ents:
+            c = e.copy()
+            c.translate(dx, dy, 0)
+            msp.add_entity(c)
+            made += 1
+doc.saveas(sys.argv[2])
+print(made)
+)PY";
+
+const char *kReadScript = R"PY(
+import sys, time, ezdxf
+t = time.perf_counter()
+doc = ezdxf.readfile(sys.argv[1])
+n = len(doc.modelspace())
+print(time.perf_counter() - t, n)
+)PY";
+
+bool PrepareGrid()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/cad_bench");
+    QDir().mkpath(folder);
+    gGrid = folder + QStringLiteral("/plan_grid.dxf");
+    if (QFileInfo::exists(gGrid))
+        return true;
+    const QString plan = folder + QStringLiteral("/plan.dxf");
+    QFile f(plan);
+    if (!f.open(QIODevice::WriteOnly) || f.write(tvxlfixtures::SamplePlanDxf()) < 0)
+        return false;
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromLatin1(kGridScript), plan, gGrid, QStringLiteral("1000000")});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "cad bench: ezdxf could not write the grid (python3-ezdxf installed?): %s\n",
+                     p.readAllStandardError().constData());
+        return false;
+    }
+    return QFileInfo::exists(gGrid);
+}
+
+double EzdxfReadSeconds()
+{
+    if (gEzdxfSeconds > 0)
+        return gEzdxfSeconds;
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kReadScript), gGrid});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return 0;
+    gEzdxfSeconds = QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toDouble();
+    return gEzdxfSeconds;
+}
+
+// The floor under any DXF parse: every pair found and its code read, nothing else.
+size_t SplitPairs(const char *data, size_t size)
+{
+    const char *p = data, *end = data + size;
+    size_t pairs = 0;
+    while (p < end) {
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!nl)
+            break;
+        const char *c = p;
+        while (c < nl && *c == ' ')
+            ++c;
+        int code = 0;
+        std::from_chars(c, nl, code);
+        const char *v = static_cast<const char *>(std::memchr(nl + 1, '\n', size_t(end - nl - 1)));
+        p = v ? v + 1 : end;
+        pairs += size_t(code >= 0);
+    }
+    return pairs;
+}
+
+long RssAnonKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == "RssAnon:") {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+template <class F> double Seconds(F &&f)
+{
+    const auto t = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+void BM_ParseGrid(benchmark::State &state)
+{
+    const qint64 fileSize = QFileInfo(gGrid).size();
+    size_t entities = 0;
+    for (auto _ : state) {
+        const cad::TDrawingPtr d = cad::Load(gGrid);
+        entities = d->Blocks[size_t(d->Layouts[0].Block)].Entities.size();
+        benchmark::DoNotOptimize(d.get());
+    }
+    state.counters["entities"] = double(entities);
+    state.counters["file_MB"] = double(fileSize) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize);
+
+    // Anchors in the same run: the bare pair split over the same (mapped) bytes, and ezdxf's readfile.
+    QFile f(gGrid);
+    f.open(QIODevice::ReadOnly);
+    const char *bytes = reinterpret_cast<const char *>(f.map(0, fileSize));
+    double split = 1e9, parse = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        split = std::min(split, Seconds([&] { benchmark::DoNotOptimize(SplitPairs(bytes, size_t(fileSize))); }));
+        parse = std::min(parse, Seconds([&] { benchmark::DoNotOptimize(cad::Load(gGrid).get()); }));
+    }
+    state.counters["parse_s"] = parse;
+    state.counters["split_s"] = split;
+    state.counters["parse_over_split"] = parse / split;
+    const double ezdxf = EzdxfReadSeconds();
+    state.counters["ezdxf_s"] = ezdxf;
+    state.counters["ezdxf_over_parse"] = ezdxf / parse;
+
+    // Peak anonymous memory while loading, sampled every millisecond, against the file's size.
+    const long before = RssAnonKb();
+    std::atomic<bool> done{false};
+    std::atomic<long> peak{before};
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak.load(), RssAnonKb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    {
+        const cad::TDrawingPtr d = cad::Load(gGrid);
+        peak = std::max(peak.load(), RssAnonKb());
+        done = true;
+        sampler.join();
+    }
+    state.counters["peak_MB"] = double(peak - before) / 1024;
+    state.counters["peak_over_file"] = double(peak - before) * 1024 / double(fileSize);
+}
+BENCHMARK(BM_ParseGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const cad::TDrawingPtr &Grid()
+{
+    static const cad::TDrawingPtr d = cad::Load(gGrid);
+    return d;
+}
+
+// The source rectangle that shows the whole drawing in 1920 x 1080 with its aspect kept, zoomed about its centre.
+TFRect View(double zoom, double panPixels = 0)
+{
+    const TFRect ext = Grid()->Extents();
+    const double w = ext.Right - ext.Left, h = ext.Top - ext.Bottom;
+    const double unitsPerPixel = std::max(w / 1920, h / 1080) / zoom;
+    const double cx = (ext.Left + ext.Right) / 2 + panPixels * unitsPerPixel, cy = (ext.Top + ext.Bottom) / 2;
+    TFRect r;
+    r.Left = cx - 960 * unitsPerPixel, r.Right = cx + 960 * unitsPerPixel;
+    r.Bottom = cy - 540 * unitsPerPixel, r.Top = cy + 540 * unitsPerPixel;
+    return r;
+}
+
+void Paint(QImage &img, const TFRect &source)
+{
+    QPainter p(&img);
+    cad::DrawRect(p, *Grid(), source, QRectF(0, 0, 1920, 1080));
+}
+
+void BM_FirstFittedPaint(benchmark::State &state)
+{
+    QImage img(1920, 1080, QImage::Format_RGB32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Grid()->Invalidate(); // the first paint builds the spatial index
+        state.ResumeTiming();
+        Paint(img, View(1));
+    }
+}
+BENCHMARK(BM_FirstFittedPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ZoomStep(benchmark::State &state)
+{
+    const double zoom = double(state.range(0));
+    QImage img(1920, 1080, QImage::Format_RGB32);
+    Paint(img, View(zoom)); // the index exists; frames after the first are what a user waits for
+    bool in = true;
+    for (auto _ : state) {
+        Paint(img, View(in ? zoom * 1.2 : zoom));
+        in = !in;
+    }
+}
+BENCHMARK(BM_ZoomStep)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_Pan40(benchmark::State &state)
+{
+    const double zoom = double(state.range(0));
+    QImage img(1920, 1080, QImage::Format_RGB32);
+    Paint(img, View(zoom));
+    bool right = true;
+    for (auto _ : state) {
+        Paint(img, View(zoom, right ? 40 : 0)); // back and forth, so that every frame shows as much drawing
+        right = !right;
+    }
+}
+BENCHMARK(BM_Pan40)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return tvxlbench::RunInGuiApplication(argc, argv, PrepareGrid);
+}
