@@ -67,6 +67,7 @@ public:
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
+    // A key press that gives a character; a handler that sets Key to null has used the key.
     std::function<void(void *Sender, QChar &Key)> OnKeyPress;
     TNXWDrawSelectedCurveEvent OnDrawSelectedCurve;
     TNXWDrawSelectedLineEvent OnDrawSelectedLine;
@@ -254,8 +255,9 @@ public:
     // Sum of two angles in hundredths of a degree, wrapped once each way into -18000..18000.
     static int addRotations(int Angle1, int Angle2);
 
-    // Repaints the viewer.
-    void Invalidate();
+    // Repaints the viewer. A viewer that paints the drawing into a buffer of its own renders it again (and with
+    // it the host's OnDraw), so that what the host drew since shows.
+    virtual void Invalidate();
 
 protected:
     // Raises the abstract-method error for `member`.

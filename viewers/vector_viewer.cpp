@@ -670,6 +670,12 @@ void TNXWVectorViewer_Base::InvalidateControl()
     TNXWLEADViewer::InvalidateControl();
 }
 
+void TNXWVectorViewer_Base::Invalidate()
+{
+    TNXWLEADViewer::Invalidate();
+    InvalidateControl();
+}
+
 // --- The viewer interface.
 
 bool TNXWVectorViewer_Base::SupportsEntitySnap() const

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -558,6 +560,27 @@ TEST_F(VectorViewerTest, AFramePaintedAgainCarriesNoHighlight)
     pointAt(noteEnd);
     ASSERT_EQ(viewer->EntityType(), QStringLiteral("Polyline Entity"));
     EXPECT_EQ(lines, 1) << "only the note line is drawn, the outline is not drawn over the new frame";
+}
+
+// The host calls Invalidate after it changed its takeoffs: the frame is painted again with them.
+TEST_F(VectorViewerTest, InvalidatePaintsTheHostsTakeoffsAgain)
+{
+    box()->repaint();
+    QColor takeoff = Qt::red;
+    int draws = 0;
+    viewer->OnDraw = [&](void *) {
+        ++draws;
+        viewer->DrawCanvas()->fillRect(QRect(10, 10, 5, 5), takeoff);
+    };
+    viewer->Invalidate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(box()->grab().toImage().pixel(12, 12), qRgb(255, 0, 0));
+    takeoff = Qt::blue;
+    viewer->Invalidate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(box()->grab().toImage().pixel(12, 12), qRgb(0, 0, 255));
 }
 
 TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
