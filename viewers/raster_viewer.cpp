@@ -647,7 +647,7 @@ void TNXWLEADViewer::ZoomToRubberRect()
     fDestRect.Left -= (newW - fDestRect.Width()) / 2;
     fDestRect.Right = fDestRect.Left + newW;
     CorrectAspect(fDestRect, fPictureRect);
-    fZoom = fDestRect.Width() / static_cast<double>(std::max(1, fPictureRect.Width()));
+    fZoom = DestZoom(fDestRect, fPictureRect, zoom);
     fRestored = false;
     const QPoint at = PointDrawingToScreen(centre);
     ScrollBy(fPaintBox->width() / 2 - at.x(), fPaintBox->height() / 2 - at.y(), true);
@@ -1025,11 +1025,16 @@ double TNXWLEADViewer::FitScale() const
 {
     if (!fLEADImage || fLEADImage->BitmapWidth() <= 0 || fLEADImage->BitmapHeight() <= 0)
         return 100;
-    const int w = RoundHalfEven(fPictureRect.Width() * fZoom) - 1;
-    const int h = RoundHalfEven(fPictureRect.Height() * fZoom) - 1;
-    return std::min(static_cast<double>(h) / fLEADImage->BitmapHeight(),
-                    static_cast<double>(w) / fLEADImage->BitmapWidth()) *
-           100;
+    // Only the sides the page has: one a single pixel long shows as one pixel at any zoom and fits always.
+    const int pw = fPictureRect.Width(), ph = fPictureRect.Height();
+    const double w = std::max(0, RoundHalfEven(pw * fZoom) - 1), h = std::max(0, RoundHalfEven(ph * fZoom) - 1);
+    if (pw > 0 && ph > 0)
+        return std::min(h / fLEADImage->BitmapHeight(), w / fLEADImage->BitmapWidth()) * 100;
+    if (pw > 0)
+        return w / fLEADImage->BitmapWidth() * 100;
+    if (ph > 0)
+        return h / fLEADImage->BitmapHeight() * 100;
+    return fZoom * 100;
 }
 
 int TNXWLEADViewer::ImageHeight() const { return fImagePanel->height(); }

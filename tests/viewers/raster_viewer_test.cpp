@@ -402,6 +402,26 @@ TEST_F(RasterViewerTest, PointsFarOffThePageReachTheScreenWithoutOverflow)
     EXPECT_EQ(viewer.PointDrawingToScreen({-1e308, -1e308}), QPoint(-kDeviceCoordLimit, -kDeviceCoordLimit));
 }
 
+TEST_F(RasterViewerTest, APageOnePixelAcrossFitsAtAPositiveZoom)
+{
+    for (const QSize size : {QSize(1, 1), QSize(1, 300), QSize(300, 1)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        QImage page(size, QImage::Format_Grayscale8);
+        page.fill(0);
+        loadPage(page, 0);
+        viewer.RestoreToFullSize();
+        EXPECT_GT(viewer.Scale(), 0);
+        EXPECT_GT(viewer.MinZoom(), 0);
+        EXPECT_GT(viewer.FitScale(), 0);
+        // The page's pixel is on screen, and zooming in makes it larger.
+        const QPoint at = viewer.PointDrawingToScreen({0, 0});
+        EXPECT_TRUE(QRect(0, 0, 500, 500).contains(at)) << at.x() << "," << at.y();
+        const double fitted = viewer.Scale();
+        viewer.ZoomCenter(0, 0, fitted * 2);
+        EXPECT_NEAR(viewer.Scale(), fitted * 2, fitted * 0.02);
+    }
+}
+
 TEST_F(RasterViewerTest, DrawingInfoLines)
 {
     const QLocale before;

@@ -77,6 +77,32 @@ TEST(SnapMatrix, TiesGoToTheLowerColumnThenTheLowerRowAndCloserWins)
     EXPECT_EQ(m.FindClosest(3, 4).EntityNo, 5);
 }
 
+// A PDF page of 0.001 pt renders as a single pixel: it fits at a positive zoom, and the status never shows a
+// negative one.
+TEST(VectorViewerTinyPage, FitsAtAPositiveZoom)
+{
+    const TScreenOverride screen(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    image.SetQuickPDF(&lib);
+    image.SetUsingPDFLibrary(true);
+    ASSERT_TRUE(image.LoadPDFStream(tvxltest::SinglePagePdf("0 0 m 0.001 0.001 l S", "0 0 0.001 0.001"), 1));
+    image.SetPage(1);
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, true));
+    ASSERT_GE(image.BitmapWidth(), 1);
+    ASSERT_LE(image.BitmapWidth(), 2);
+    TNXWVectorViewer_Base viewer;
+    viewer.SetLEADImage(&image);
+    viewer.SetDrawingLoaded(true);
+    viewer.resize(500, 500);
+    viewer.show();
+    QCoreApplication::processEvents();
+    viewer.RestoreToFullSize();
+    EXPECT_GT(viewer.Scale(), 0);
+    EXPECT_GT(viewer.FitScale(), 0);
+    EXPECT_GT(viewer.MinZoom(), 0);
+}
+
 // A viewer of a 300 x 200 point PDF page (2400 x 1600 pixels at its automatic 576 dpi) in a 500 x 500 drawing
 // area: a black outline on the walls group, a line on the notes group.
 class VectorViewerTest : public ::testing::Test
