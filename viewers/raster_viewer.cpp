@@ -263,10 +263,8 @@ void TNXWLEADViewer::resumeTakeoffs()
     if (!fTakeoffsPaused || !OnDraw || !fLEADImage || PaintInhibit())
         return;
     fTakeoffsPaused = false;
-    QPainter *canvas = DrawCanvas();
-    canvas->save();
+    const tvxl::PainterState state(DrawCanvas());
     OnDraw(this);
-    canvas->restore();
 }
 
 QPainter *TNXWLEADViewer::DrawCanvas()
@@ -296,12 +294,11 @@ void TNXWLEADViewer::paintBoxPaint(QPaintEvent *event)
     paintBoxResized();
     if (fRenderPending) {
         fRenderPending = false;
-        fInPaint = true;
+        const tvxl::Temporarily<bool> inPaint(fInPaint, true);
         if (!fLEADImage && !PaintInhibit()) {
             DrawCanvas()->fillRect(QRect(QPoint(0, 0), fBuffer.size()), palette().color(QPalette::Window));
         }
         PaintDrawing();
-        fInPaint = false;
     }
     QPainter screen(fPaintBox);
     screen.drawImage(event->rect(), fBuffer, event->rect());
@@ -313,12 +310,15 @@ void TNXWLEADViewer::PaintDrawing()
         return;
     QPainter *canvas = DrawCanvas();
     renderPage(QSize(fPaintBox->width(), fPaintBox->height()));
-    canvas->save();
-    canvas->resetTransform();
-    canvas->setClipping(false);
-    canvas->setCompositionMode(QPainter::CompositionMode_Source);
-    canvas->drawImage(0, 0, fPageBuffer);
-    canvas->restore();
+    {
+        const tvxl::PainterState state(canvas);
+        canvas->resetTransform();
+        canvas->setClipping(false);
+        canvas->setCompositionMode(QPainter::CompositionMode_Source);
+        canvas->drawImage(0, 0, fPageBuffer);
+    }
+    // The popup menu works again after every paint, also one the host's OnDraw broke off.
+    const tvxl::ScopeExit popup([this] { fPopupAuto = true; });
     // A rubber rectangle drawn before this paint is gone with it.
     fRectDrawn = false;
     UpdatePanWindow();
@@ -328,11 +328,9 @@ void TNXWLEADViewer::PaintDrawing()
     fPanFrame = false;
     fTakeoffsPaused = paused && OnDraw;
     if (!paused && OnDraw) {
-        canvas->save();
+        const tvxl::PainterState state(canvas);
         OnDraw(this);
-        canvas->restore();
     }
-    fPopupAuto = true;
 }
 
 namespace {
@@ -488,12 +486,7 @@ void TNXWLEADViewer::paintBoxMouseUp(QMouseEvent *event)
     const int X = event->position().toPoint().x(), Y = event->position().toPoint().y();
     const TMouseButton button = MouseButtonOf(event->button());
     const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
-    fMousing = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{fMousing};
+    const tvxl::Temporarily<bool> mousing(fMousing, true);
 
     bool endedPan = false;
     if (button == mbMiddle) {
@@ -545,7 +538,7 @@ void TNXWLEADViewer::paintBoxContextMenu(QContextMenuEvent *event)
 void TNXWLEADViewer::drawRubberRect()
 {
     QPainter *canvas = DrawCanvas();
-    canvas->save();
+    const tvxl::PainterState state(canvas);
     // Not-xor: drawing the same rectangle again gives back the pixels that were there.
     canvas->setRenderHint(QPainter::Antialiasing, false);
     canvas->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
@@ -554,7 +547,6 @@ void TNXWLEADViewer::drawRubberRect()
     canvas->setBrush(Qt::NoBrush);
     canvas->drawRect(QRect(QPoint(std::min(fZoomX0, fZoomX1), std::min(fZoomY0, fZoomY1)),
                            QPoint(std::max(fZoomX0, fZoomX1), std::max(fZoomY0, fZoomY1))));
-    canvas->restore();
     fRectDrawn = !fRectDrawn;
 }
 
@@ -595,7 +587,8 @@ void TNXWLEADViewer::DragPan(int X, int Y, int LastX, int LastY)
 {
     if (fPanInProgress)
         return;
-    fPanInProgress = true;
+    // Cleared however the step ends: a step left marked running would refuse every later one.
+    const tvxl::Temporarily<bool> inProgress(fPanInProgress, true);
     const int w = fPaintBox->width(), h = fPaintBox->height();
     int dx = X - LastX, dy = Y - LastY;
     // Never drag a page edge into the view from beyond it.
@@ -619,7 +612,6 @@ void TNXWLEADViewer::DragPan(int X, int Y, int LastX, int LastY)
         ScrollBy(dx, dy, true);
     fPanX = X;
     fPanY = Y;
-    fPanInProgress = false;
 }
 
 void TNXWLEADViewer::ZoomToRubberRect()
@@ -690,37 +682,34 @@ void TNXWLEADViewer::ZoomFinish(const TNXWRealPoint &ANewCenter, double AZoom, b
 
 void TNXWLEADViewer::ZoomAt(double OrgX, double OrgY, double newZoom, bool ANoCursor)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(newZoom, MaxZoom());
     const TNXWRealPoint anchor = (zoom == -1 || zoom == 0)
                                      ? TNXWRealPoint{0, 0}
                                      : PointScreenToDrawing(QPoint(RoundHalfEven(OrgX), RoundHalfEven(OrgY)));
     if (fZoom != zoom / 100)
         ZoomFinish(anchor, zoom, false, false, ANoCursor);
-    FZooming = false;
 }
 
 void TNXWLEADViewer::ZoomCenter(double CtrX, double CtrY, double Zoom)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(Zoom, MaxZoom());
     if (fZoom != zoom / 100)
         ZoomFinish(TNXWRealPoint{CtrX, CtrY}, zoom, false, false, false);
-    FZooming = false;
 }
 
 void TNXWLEADViewer::ZoomCenterScreen(int CtrX, int CtrY, double Zoom)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(Zoom, MaxZoom());
     if (fZoom != zoom / 100)
         ZoomFinish(PointScreenToDrawing(QPoint(CtrX, CtrY)), zoom, false, false, false);
-    FZooming = false;
 }
 
 void TNXWLEADViewer::ZoomAtScreen(int OrgX, int OrgY, double newZoom)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(newZoom, MaxZoom());
     if (fZoom != zoom / 100) {
         const TNXWRealPoint centre = PointScreenToDrawing(
@@ -728,7 +717,6 @@ void TNXWLEADViewer::ZoomAtScreen(int OrgX, int OrgY, double newZoom)
         ZoomFinish(centre, zoom, false, false, false);
         ScrollBy(OrgX - fPaintBox->width() / 2, OrgY - fPaintBox->height() / 2, true);
     }
-    FZooming = false;
 }
 
 void TNXWLEADViewer::PanTo(const TNXWRealPoint &ANewCenter)
@@ -822,7 +810,7 @@ void TNXWLEADViewer::doRotate(int newRotation, TColor Color)
 
 void TNXWLEADViewer::updateScrollBars()
 {
-    fIgnoreScrollBar = true;
+    const tvxl::Temporarily<bool> ignore(fIgnoreScrollBar, true);
     FHTrackPos = FVTrackPos = -1;
     fBarH = ScrollBarFor(fDestRect.Left, fDestRect.Right, fPaintBox->width());
     fBarV = ScrollBarFor(fDestRect.Top, fDestRect.Bottom, fPaintBox->height());
@@ -836,7 +824,6 @@ void TNXWLEADViewer::updateScrollBars()
     };
     apply(fScrollBarH, fBarH);
     apply(fScrollBarV, fBarV);
-    fIgnoreScrollBar = false;
 }
 
 void TNXWLEADViewer::scrollBarAction(QScrollBar *bar, int action)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -420,6 +421,53 @@ TEST_F(RasterViewerTest, APageOnePixelAcrossFitsAtAPositiveZoom)
         viewer.ZoomCenter(0, 0, fitted * 2);
         EXPECT_NEAR(viewer.Scale(), fitted * 2, fitted * 0.02);
     }
+}
+
+// What a host handler raises when it fails.
+struct HostFault
+{
+};
+
+TEST_F(RasterViewerTest, AHostHandlerThatThrowsLeavesTheViewerAsItWas)
+{
+    QMenu menu;
+    viewer.SetViewPopupMenu(&menu);
+    // A zoom holds the popup menu back until the next paint; that paint's OnDraw breaks off after changing the
+    // painter.
+    viewer.ZoomCenter(1000, 500, 100);
+    viewer.OnDraw = [&](void *) {
+        QPainter *c = viewer.DrawCanvas();
+        c->translate(40, 40);
+        c->setPen(QPen(Qt::red, 9));
+        c->setCompositionMode(QPainter::CompositionMode_Xor);
+        throw HostFault();
+    };
+    EXPECT_THROW(viewer.PaintDrawing(), HostFault);
+    const QPainter *canvas = viewer.DrawCanvas();
+    EXPECT_TRUE(canvas->transform().isIdentity());
+    EXPECT_EQ(canvas->pen(), QPen());
+    EXPECT_EQ(canvas->compositionMode(), QPainter::CompositionMode_SourceOver);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(100, 100), box()->mapToGlobal(QPoint(100, 100)));
+    QCoreApplication::sendEvent(box(), &right);
+    EXPECT_TRUE(menu.isVisible()) << "the popup menu is back after the paint";
+    menu.hide();
+    viewer.OnDraw = nullptr;
+
+    // A status handler that throws in the middle of a zoom or a pan step: neither stays marked as running, so the
+    // wheel does not wait for the zoom for ever and the next drag still pans.
+    viewer.OnStatusChange = [](void *) { throw HostFault(); };
+    EXPECT_THROW(viewer.ZoomCenter(1000, 500, 150), HostFault);
+    EXPECT_FALSE(viewer.Zooming());
+    EXPECT_THROW(viewer.DragPan(300, 300, 250, 250), HostFault);
+    viewer.OnStatusChange = nullptr;
+    const TRect before = viewer.DestRect();
+    viewer.DragPan(300, 300, 250, 250);
+    EXPECT_NE(viewer.DestRect(), before);
+
+    // A reload the host fails gives the cursor back.
+    viewer.OnResetDrawing = [](bool &, void *) { throw HostFault(); };
+    EXPECT_THROW(viewer.ReloadDrawing(), HostFault);
+    EXPECT_EQ(ScreenCursor(), crDefault);
 }
 
 TEST_F(RasterViewerTest, DrawingInfoLines)

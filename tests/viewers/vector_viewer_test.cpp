@@ -609,6 +609,17 @@ TEST_F(VectorViewerTest, InvalidatePaintsTheHostsTakeoffsAgain)
     EXPECT_EQ(box()->grab().toImage().pixel(12, 12), qRgb(0, 0, 255));
 }
 
+TEST_F(VectorViewerTest, AFrameWhoseOnDrawThrowsStillCountsAsPainted)
+{
+    viewer->SetEnableResizeTimer(true);
+    viewer->SnapTimer()->stop();
+    viewer->OnDraw = [](void *) { throw std::runtime_error("host fault"); };
+    EXPECT_THROW(viewer->PaintDrawing(), std::runtime_error);
+    viewer->OnDraw = nullptr;
+    // The page was painted: the snap grid is rebuilt for it as after any paint.
+    EXPECT_TRUE(viewer->SnapTimer()->isActive());
+}
+
 TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
 {
     TNXWAdvVectorViewer adv;
