@@ -32,6 +32,8 @@ enum TViewerTakeoffMode : quint8 { tm_None, tm_Line, tm_Point, tm_Area, tm_Selec
 // A pointer-tool code (0 to 32767); the raster viewer maps 1 and 4 to zoom, 2 to zoom to a rectangle, 3 and 5 to
 // pan.
 using TTool = int;
+// The codes hosts hand to setAllTools; any other code leaves the pointer to the host's takeoff cursor.
+enum : TTool { ttNone = 0, ttZoom = 1, ttZoomRectangle = 2, ttPan = 3, ttZoomAlso = 4, ttPanAlso = 5 };
 
 using TNXWDrawSelectedPointEvent = std::function<void(const TFPoint &P0, void *Sender)>;
 using TNXWDrawSelectedLineEvent = std::function<void(const TFPoint &P0, const TFPoint &P1, void *Sender)>;

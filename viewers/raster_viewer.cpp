@@ -64,12 +64,12 @@ constexpr double kMaxDestExtent = kDeviceCoordLimit / 2;
 
 bool isZoomTool(TTool t)
 {
-    return t == 1 || t == 4;
+    return t == ttZoom || t == ttZoomAlso;
 }
 
 bool isPanTool(TTool t)
 {
-    return t == 3 || t == 5;
+    return t == ttPan || t == ttPanAlso;
 }
 
 // A number as the user's number format writes it with `digits` decimals, after rounding to `precision`
@@ -85,11 +85,6 @@ QString fixedText(double value, int precision, int digits)
         return locale.toString(value, 'E', precision - 1);
     const double scale = std::pow(10.0, precision - intDigits);
     return locale.toString(std::round(value * scale) / scale, 'f', digits);
-}
-
-double round4(double v)
-{
-    return std::round(v * 10000) / 10000;
 }
 
 } // namespace
@@ -410,13 +405,13 @@ void TNXWLEADViewer::chooseTool(TShiftState Shift)
 {
     const bool shift = Shift.testFlag(ssShift), ctrl = Shift.testFlag(ssCtrl);
     const TTool tool = shift && ctrl ? fToolControlShift : shift ? fToolShift : ctrl ? fToolControl : fTool;
-    const TCursor cursor = isZoomTool(tool)  ? crZoomTool
-                           : tool == 2       ? crZoomSelectionTool
-                           : isPanTool(tool) ? crHandTool
-                                             : fTakeoffCursor;
+    const TCursor cursor = isZoomTool(tool)               ? crZoomTool
+                           : tool == ttZoomRectangle      ? crZoomSelectionTool
+                           : isPanTool(tool)              ? crHandTool
+                                                          : fTakeoffCursor;
     if (cursor != fPaintBoxCursor) {
         setPaintBoxCursor(cursor);
-        fMouseRect = tool == 2;
+        fMouseRect = tool == ttZoomRectangle;
         if (OnUpdateCursor)
             OnUpdateCursor(cursor == fTakeoffCursor, this);
     }
@@ -662,7 +657,7 @@ void TNXWLEADViewer::ZoomFinish(const TNXWRealPoint &ANewCenter, double AZoom, b
         RestoreToFullSize();
         return;
     } else if (fZoom > 0) {
-        fZoom = ScaleDest(fDestRect, fPictureRect, fZoom, round4(z / 100), ANewCenter.X, ANewCenter.Y);
+        fZoom = ScaleDest(fDestRect, fPictureRect, fZoom, RoundToDecimals(z / 100, 4), ANewCenter.X, ANewCenter.Y);
     }
     fPopupAuto = false;
     if (!PaintInhibit())

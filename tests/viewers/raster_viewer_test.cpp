@@ -97,7 +97,7 @@ TEST_F(RasterViewerTest, ScreenAndDrawingPointsConvertBothWays)
 
 TEST_F(RasterViewerTest, ZoomToolClicksZoomAboutThePoint)
 {
-    viewer.setAllTools(1, 0, 0, 0);
+    viewer.setAllTools(ttZoom, ttNone, ttNone, ttNone);
     const double before = viewer.Scale();
     const QPoint at(300, 250);
     const TNXWRealPoint under = viewer.PointScreenToDrawing(at);
@@ -117,7 +117,7 @@ TEST_F(RasterViewerTest, ZoomToolClicksZoomAboutThePoint)
 TEST_F(RasterViewerTest, HandDragPansWithinThePage)
 {
     viewer.ZoomCenter(1000, 500, 100);
-    viewer.setAllTools(3, 0, 0, 0);
+    viewer.setAllTools(ttPan, ttNone, ttNone, ttNone);
     int draws = 0;
     viewer.OnDraw = [&](void *) { ++draws; };
     const TRect before = viewer.DestRect();
@@ -156,7 +156,7 @@ TEST_F(RasterViewerTest, TakeoffsPauseDuringADragPanUnlessShownWhilePanning)
         SCOPED_TRACE(c.name);
         viewer.RestoreToFullSize();
         viewer.ZoomCenter(1000, 500, 100);
-        viewer.setAllTools(3, 0, 3, 0);
+        viewer.setAllTools(ttPan, ttNone, ttPan, ttNone);
         viewer.SetShowTakeoffWhilePanning(c.showWhilePanning);
         int draws = 0;
         viewer.OnDraw = [&](void *) {
@@ -196,15 +196,15 @@ TEST_F(RasterViewerTest, TakeoffsPauseDuringADragPanUnlessShownWhilePanning)
 TEST_F(RasterViewerTest, ReleaseWithoutItsOwnPressDoesNotPan)
 {
     viewer.ZoomCenter(1000, 500, 100);
-    viewer.setAllTools(3, 0, 0, 0);
+    viewer.setAllTools(ttPan, ttNone, ttNone, ttNone);
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    viewer.setAllTools(0, 0, 0, 0);
+    viewer.setAllTools(ttNone, ttNone, ttNone, ttNone);
     int downs = 0;
     viewer.OnMouseDown = [&](void *, TMouseButton, TShiftState, int, int) { ++downs; };
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 400));
     EXPECT_EQ(downs, 1);
-    viewer.setAllTools(3, 0, 0, 0); // the tool changes while the button is down
+    viewer.setAllTools(ttPan, ttNone, ttNone, ttNone); // the tool changes while the button is down
     const TRect before = viewer.DestRect();
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 430));
     EXPECT_EQ(viewer.DestRect(), before);
@@ -213,7 +213,7 @@ TEST_F(RasterViewerTest, ReleaseWithoutItsOwnPressDoesNotPan)
 TEST_F(RasterViewerTest, MiddleButtonPansWithTheCtrlToolAndEndsWithIt)
 {
     viewer.ZoomCenter(1000, 500, 100);
-    viewer.setAllTools(0, 0, 3, 0);
+    viewer.setAllTools(ttNone, ttNone, ttPan, ttNone);
     int hostEvents = 0;
     viewer.OnMouseDown = [&](void *, TMouseButton, TShiftState, int, int) { ++hostEvents; };
     viewer.OnMouseUp = [&](void *, TMouseButton, TShiftState, int, int) { ++hostEvents; };
@@ -232,7 +232,7 @@ TEST_F(RasterViewerTest, MiddleButtonPansWithTheCtrlToolAndEndsWithIt)
 TEST_F(RasterViewerTest, RubberRectangleZoom)
 {
     viewer.SetZoomRectangle(true);
-    viewer.setAllTools(2, 0, 0, 0);
+    viewer.setAllTools(ttZoomRectangle, ttNone, ttNone, ttNone);
     const double before = viewer.Scale();
     // A click without moving leaves the rectangle following the pointer.
     click(Qt::LeftButton, QPoint(100, 200));
@@ -248,7 +248,7 @@ TEST_F(RasterViewerTest, RubberRectangleZoom)
 
 TEST_F(RasterViewerTest, RubberRectangleDrawsNotXor)
 {
-    viewer.setAllTools(2, 0, 0, 0);
+    viewer.setAllTools(ttZoomRectangle, ttNone, ttNone, ttNone);
     box()->repaint();
     const QImage clean = box()->grab().toImage();
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
@@ -545,7 +545,7 @@ TEST_F(RasterViewerTest, ToolsChooseCursorsAndTellTheHost)
 {
     RegisterCursor(crZoomTool, QCursor(Qt::CrossCursor));
     viewer.ChangeTakeoffCursor(1781);
-    viewer.setAllTools(0, 1, 3, 2);
+    viewer.setAllTools(ttNone, ttZoom, ttPan, ttZoomRectangle);
     std::vector<bool> told;
     viewer.OnUpdateCursor = [&](bool isTakeoff, void *) { told.push_back(isTakeoff); };
     QTest::mouseMove(box(), QPoint(20, 20));
@@ -574,6 +574,27 @@ TEST_F(RasterViewerTest, ToolsChooseCursorsAndTellTheHost)
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0], QPoint(30, 40));
+}
+
+TEST_F(RasterViewerTest, EachToolCodeShowsItsCursor)
+{
+    viewer.ChangeTakeoffCursor(1781);
+    const struct
+    {
+        TTool tool;
+        TCursor cursor;
+    } cases[] = {
+        {ttZoom, crZoomTool},  {ttZoomAlso, crZoomTool}, {ttZoomRectangle, crZoomSelectionTool},
+        {ttPan, crHandTool},   {ttPanAlso, crHandTool},  {ttNone, 1781},
+        {6, 1781},             {32767, 1781},
+    };
+    int x = 20;
+    for (const auto &c : cases) {
+        viewer.setAllTools(c.tool, ttNone, ttNone, ttNone);
+        QTest::mouseMove(box(), QPoint(x++, 20));
+        EXPECT_EQ(viewer.TakeoffCursor(), c.cursor) << "tool " << c.tool;
+        EXPECT_EQ(viewer.MouseRect(), c.tool == ttZoomRectangle) << "tool " << c.tool;
+    }
 }
 
 TEST_F(RasterViewerTest, ScrollBarsFollowTheView)

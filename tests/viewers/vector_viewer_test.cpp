@@ -172,7 +172,7 @@ TEST_F(VectorViewerTest, ZoomsAreLimitedByThePageAndTheRectangleZoomIsNot)
     viewer->RestoreToFullSize();
     const double fit = viewer->Scale();
     viewer->SetZoomRectangle(true);
-    viewer->setAllTools(2, 0, 0, 0);
+    viewer->setAllTools(ttZoomRectangle, ttNone, ttNone, ttNone);
     QTest::mouseClick(box(), Qt::LeftButton, Qt::NoModifier, QPoint(240, 240));
     QTest::mouseMove(box(), QPoint(250, 245));
     QTest::mouseClick(box(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 245));
@@ -222,7 +222,7 @@ TEST_F(VectorViewerTest, DragPanStopsAtThePageEdges)
     EXPECT_EQ(viewer->DestRect().Top, -250);
 
     // The same through the hand tool.
-    viewer->setAllTools(3, 0, 0, 0);
+    viewer->setAllTools(ttPan, ttNone, ttNone, ttNone);
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
     QTest::mouseMove(box(), QPoint(340, 320));
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(380, 320));
