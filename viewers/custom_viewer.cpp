@@ -246,6 +246,17 @@ void TNXWCustomViewer::keyPressEvent(QKeyEvent *event)
 {
     QWidget::keyPressEvent(event);
     KeyPressed(ShiftStateOf(event->modifiers(), QGuiApplication::mouseButtons()));
+    // Then the characters the key gives (Enter, Escape and Backspace as control characters), one at a time.
+    if (!OnKeyPress)
+        return;
+    bool used = false;
+    for (const QChar c : event->text()) {
+        QChar key = c;
+        OnKeyPress(this, key);
+        used = used || key.isNull();
+    }
+    if (used)
+        event->accept();
 }
 
 void TNXWCustomViewer::keyReleaseEvent(QKeyEvent *event)

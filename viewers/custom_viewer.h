@@ -33,6 +33,8 @@ enum TViewerTakeoffMode : quint8 { tm_None, tm_Line, tm_Point, tm_Area, tm_Selec
 // A pointer-tool code (0 to 32767); the raster viewer maps 1 and 4 to zoom, 2 to zoom to a rectangle, 3 and 5 to
 // pan.
 using TTool = int;
+// The codes hosts hand to setAllTools; any other code leaves the pointer to the host's takeoff cursor.
+enum : TTool { ttNone = 0, ttZoom = 1, ttZoomRectangle = 2, ttPan = 3, ttZoomAlso = 4, ttPanAlso = 5 };
 
 using TNXWDrawSelectedPointEvent = std::function<void(const TFPoint &P0, void *Sender)>;
 using TNXWDrawSelectedLineEvent = std::function<void(const TFPoint &P0, const TFPoint &P1, void *Sender)>;
@@ -68,6 +70,7 @@ public:
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
+    // A key press that gives a character; a handler that sets Key to null has used the key.
     std::function<void(void *Sender, QChar &Key)> OnKeyPress;
     TNXWDrawSelectedCurveEvent OnDrawSelectedCurve;
     TNXWDrawSelectedLineEvent OnDrawSelectedLine;
@@ -259,8 +262,9 @@ public:
     // Sum of two angles in hundredths of a degree, wrapped once each way into -18000..18000.
     static int addRotations(int Angle1, int Angle2);
 
-    // Repaints the viewer.
-    void Invalidate();
+    // Repaints the viewer. A viewer that paints the drawing into a buffer of its own renders it again (and with
+    // it the host's OnDraw), so that what the host drew since shows.
+    virtual void Invalidate();
 
 protected:
     // Raises the abstract-method error for `member`.

@@ -1,6 +1,7 @@
 #include "viewers/mag_pan_windows.h"
 
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/uipack/win_color.h"
 
@@ -323,22 +324,16 @@ int TfrmAdvLMagPan_Base::Zoom() const
 
 void TfrmAdvLMagPan_Base::SetZoom(int value)
 {
-    const bool was = fZoomChange;
-    fZoomChange = true;
+    // Moving the bar from here is no zoom of the user's.
+    const tvxl::Temporarily<bool> quiet(fZoomChange, true);
     TrackBar1->setValue(value);
-    fZoomChange = was;
 }
 
 void TfrmAdvLMagPan_Base::TrackBar1Change(int position)
 {
     if (fZoomChange || !isVisible() || !OnZoom)
         return;
-    fZoomChange = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{fZoomChange};
+    const tvxl::Temporarily<bool> zooming(fZoomChange, true);
     OnZoom(position, this);
 }
 
@@ -372,7 +367,7 @@ void TfrmAdvLPan::fitToAspect()
 {
     if (fResizing || isEmptyRect(fDrawingRect))
         return;
-    fResizing = true;
+    const tvxl::Temporarily<bool> resizing(fResizing, true);
     // The layout must have placed the paint box for its size to count.
     const auto placePaintBox = [this] {
         for (QLayout *l : {layout(), pnlDialog->layout(), pnlDlgMain->layout()})
@@ -385,7 +380,6 @@ void TfrmAdvLPan::fitToAspect()
         resize(width() + g.Width, height() + g.Height);
         placePaintBox();
     }
-    fResizing = false;
 }
 
 void TfrmAdvLPan::FormResize()
@@ -517,7 +511,7 @@ void TfrmAdvLPan::PaintBox1Paint(QPainter &canvas)
     if (fPanRectLeft == INT_MIN)
         return;
     // Blue, one pixel, not-xor where the device allows it, so the rectangle stays visible on any drawing.
-    canvas.save();
+    const tvxl::PainterState state(canvas);
     std::unique_ptr<GdiNotXorScope> notXor;
     if (GdiNotXorScope::Supported(canvas))
         notXor = std::make_unique<GdiNotXorScope>(canvas);
@@ -527,8 +521,6 @@ void TfrmAdvLPan::PaintBox1Paint(QPainter &canvas)
                            {fPanRectRight, fPanRectBottom}, {fPanRectLeft, fPanRectBottom},
                            {fPanRectLeft, fPanRectTop}};
     canvas.drawPolyline(ring, 5);
-    notXor.reset();
-    canvas.restore();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "viewers/pdf_library.h"
 
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/pdf/pdf_tokenizer.h"
 
 #include <algorithm>
@@ -1179,16 +1180,10 @@ qint32 TQuickPDFParser::ParsePage(double DPI, qint32 Page, TNXWPDFLibrary *Quick
     }
     const qint32 remembered = QuickPDF->SelectedPage();
     // Whatever happens below, the caller finds its page selected again.
-    struct Reselect
-    {
-        TNXWPDFLibrary *Lib;
-        qint32 Page;
-        ~Reselect()
-        {
-            if (Page >= 1)
-                Lib->SelectPage(Page);
-        }
-    } reselect{QuickPDF, remembered};
+    const tvxl::ScopeExit reselect([QuickPDF, remembered] {
+        if (remembered >= 1)
+            QuickPDF->SelectPage(remembered);
+    });
 
     Page = std::clamp(Page, 1, pageCount);
     FParsedPage = Page;

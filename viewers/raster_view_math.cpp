@@ -16,15 +16,36 @@ double extentOf(int inclusiveExtent)
 
 } // namespace
 
+double DestZoom(const TRect &dest, const TRect &picture, double fallback)
+{
+    if (picture.Width() > 0 && dest.Width() > 0)
+        return dest.Width() / static_cast<double>(picture.Width());
+    if (picture.Height() > 0 && dest.Height() > 0)
+        return dest.Height() / static_cast<double>(picture.Height());
+    return fallback;
+}
+
 bool FitPicture(int bitmapWidth, int bitmapHeight, int paintWidth, int paintHeight, TRasterFit &fit)
 {
     if (bitmapWidth <= 0 || bitmapHeight <= 0)
         return false;
     fit.Picture = Rect(0, 0, bitmapWidth - 1, bitmapHeight - 1);
-    const double pw = extentOf(fit.Picture.Width()), ph = extentOf(fit.Picture.Height());
-    double zoom = std::min(paintHeight / ph, paintWidth / pw);
-    fit.Dest = Rect(0, 0, RoundHalfEven(fit.Picture.Width() * zoom) - 1, RoundHalfEven(fit.Picture.Height() * zoom) - 1);
-    zoom = fit.Dest.Width() / pw;
+    const int pw = fit.Picture.Width(), ph = fit.Picture.Height();
+    // An axis along which the page is one pixel (inclusive extent 0) puts no limit on the fit: it shows as one
+    // column or row at any zoom. A single pixel fills the area as one page pixel would.
+    double zoom;
+    if (pw > 0 && ph > 0)
+        zoom = std::min(static_cast<double>(paintHeight) / ph, static_cast<double>(paintWidth) / pw);
+    else if (pw > 0)
+        zoom = static_cast<double>(paintWidth) / pw;
+    else if (ph > 0)
+        zoom = static_cast<double>(paintHeight) / ph;
+    else
+        zoom = std::min(paintWidth, paintHeight);
+    zoom = std::max(zoom, 0.0);
+    // A side that rounds to nothing on screen is one pixel there (extent 0), never a negative extent.
+    fit.Dest = Rect(0, 0, std::max(0, RoundHalfEven(pw * zoom) - 1), std::max(0, RoundHalfEven(ph * zoom) - 1));
+    zoom = DestZoom(fit.Dest, fit.Picture, zoom);
     if (fit.Dest.Width() < paintWidth) {
         const int dx = (paintWidth - fit.Dest.Width()) / 2;
         fit.Dest.Left += dx;
@@ -74,6 +95,9 @@ TScrollBarModel ScrollBarFor(int destStart, int destEnd, int paintExtent)
 
 void CorrectAspect(TRect &dest, const TRect &picture)
 {
+    // A page one pixel wide or high has no aspect to keep.
+    if (picture.Width() <= 0 || picture.Height() <= 0)
+        return;
     const double t = dest.Height() * extentOf(picture.Width()) / extentOf(picture.Height());
     if (std::abs(dest.Width() - t) > 1) {
         dest.Left -= RoundHalfEven((t - dest.Width()) / 2);
@@ -93,5 +117,5 @@ double ScaleDest(TRect &dest, const TRect &picture, double zoom, double newZoom,
     dest.Top -= g;
     dest.Bottom += gh - g;
     CorrectAspect(dest, picture);
-    return dest.Width() / pw;
+    return DestZoom(dest, picture, newZoom);
 }

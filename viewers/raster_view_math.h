@@ -12,7 +12,12 @@ struct TRasterFit
     double Zoom = 0;
 };
 
-// The whole W x H page fitted into a paint box, centred; false when there is nothing to fit.
+// Screen pixels per page pixel of a destination: its width over the picture's, or its height over the picture's
+// where the page is one pixel wide or its width rounds to nothing on screen; fallback when neither axis has extent.
+double DestZoom(const TRect &dest, const TRect &picture, double fallback);
+
+// The whole W x H page fitted into a paint box, centred; false when there is nothing to fit. The zoom is never
+// negative, also for a page one pixel wide or high.
 bool FitPicture(int bitmapWidth, int bitmapHeight, int paintWidth, int paintHeight, TRasterFit &fit);
 
 // One scroll bar, in the control library's terms: positions run from Min to Max - PageSize + 1.

@@ -64,12 +64,12 @@ constexpr double kMaxDestExtent = kDeviceCoordLimit / 2;
 
 bool isZoomTool(TTool t)
 {
-    return t == 1 || t == 4;
+    return t == ttZoom || t == ttZoomAlso;
 }
 
 bool isPanTool(TTool t)
 {
-    return t == 3 || t == 5;
+    return t == ttPan || t == ttPanAlso;
 }
 
 // A number as the user's number format writes it with `digits` decimals, after rounding to `precision`
@@ -85,11 +85,6 @@ QString fixedText(double value, int precision, int digits)
         return locale.toString(value, 'E', precision - 1);
     const double scale = std::pow(10.0, precision - intDigits);
     return locale.toString(std::round(value * scale) / scale, 'f', digits);
-}
-
-double round4(double v)
-{
-    return std::round(v * 10000) / 10000;
 }
 
 } // namespace
@@ -263,10 +258,8 @@ void TNXWLEADViewer::resumeTakeoffs()
     if (!fTakeoffsPaused || !OnDraw || !fLEADImage || PaintInhibit())
         return;
     fTakeoffsPaused = false;
-    QPainter *canvas = DrawCanvas();
-    canvas->save();
+    const tvxl::PainterState state(DrawCanvas());
     OnDraw(this);
-    canvas->restore();
 }
 
 QPainter *TNXWLEADViewer::DrawCanvas()
@@ -305,12 +298,11 @@ void TNXWLEADViewer::paintBoxPaint(QPaintEvent *event)
     paintBoxResized();
     if (fRenderPending) {
         fRenderPending = false;
-        fInPaint = true;
+        const tvxl::Temporarily<bool> inPaint(fInPaint, true);
         if (!fLEADImage && !PaintInhibit()) {
             DrawCanvas()->fillRect(QRect(QPoint(0, 0), fBuffer.size()), palette().color(QPalette::Window));
         }
         PaintDrawing();
-        fInPaint = false;
     }
     QPainter screen(fPaintBox);
     // Only what is due: a band drawn outside a paint names a few small rectangles along its lines.
@@ -324,12 +316,15 @@ void TNXWLEADViewer::PaintDrawing()
         return;
     QPainter *canvas = DrawCanvas();
     renderPage(QSize(fPaintBox->width(), fPaintBox->height()));
-    canvas->save();
-    canvas->resetTransform();
-    canvas->setClipping(false);
-    canvas->setCompositionMode(QPainter::CompositionMode_Source);
-    canvas->drawImage(0, 0, fPageBuffer);
-    canvas->restore();
+    {
+        const tvxl::PainterState state(canvas);
+        canvas->resetTransform();
+        canvas->setClipping(false);
+        canvas->setCompositionMode(QPainter::CompositionMode_Source);
+        canvas->drawImage(0, 0, fPageBuffer);
+    }
+    // The popup menu works again after every paint, also one the host's OnDraw broke off.
+    const tvxl::ScopeExit popup([this] { fPopupAuto = true; });
     // A rubber rectangle drawn before this paint is gone with it.
     fRectDrawn = false;
     UpdatePanWindow();
@@ -339,11 +334,9 @@ void TNXWLEADViewer::PaintDrawing()
     fPanFrame = false;
     fTakeoffsPaused = paused && OnDraw;
     if (!paused && OnDraw) {
-        canvas->save();
+        const tvxl::PainterState state(canvas);
         OnDraw(this);
-        canvas->restore();
     }
-    fPopupAuto = true;
 }
 
 namespace {
@@ -423,13 +416,13 @@ void TNXWLEADViewer::chooseTool(TShiftState Shift)
 {
     const bool shift = Shift.testFlag(ssShift), ctrl = Shift.testFlag(ssCtrl);
     const TTool tool = shift && ctrl ? fToolControlShift : shift ? fToolShift : ctrl ? fToolControl : fTool;
-    const TCursor cursor = isZoomTool(tool)  ? crZoomTool
-                           : tool == 2       ? crZoomSelectionTool
-                           : isPanTool(tool) ? crHandTool
-                                             : fTakeoffCursor;
+    const TCursor cursor = isZoomTool(tool)               ? crZoomTool
+                           : tool == ttZoomRectangle      ? crZoomSelectionTool
+                           : isPanTool(tool)              ? crHandTool
+                                                          : fTakeoffCursor;
     if (cursor != fPaintBoxCursor) {
         setPaintBoxCursor(cursor);
-        fMouseRect = tool == 2;
+        fMouseRect = tool == ttZoomRectangle;
         if (OnUpdateCursor)
             OnUpdateCursor(cursor == fTakeoffCursor, this);
     }
@@ -499,12 +492,7 @@ void TNXWLEADViewer::paintBoxMouseUp(QMouseEvent *event)
     const int X = event->position().toPoint().x(), Y = event->position().toPoint().y();
     const TMouseButton button = MouseButtonOf(event->button());
     const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
-    fMousing = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{fMousing};
+    const tvxl::Temporarily<bool> mousing(fMousing, true);
 
     bool endedPan = false;
     if (button == mbMiddle) {
@@ -556,7 +544,7 @@ void TNXWLEADViewer::paintBoxContextMenu(QContextMenuEvent *event)
 void TNXWLEADViewer::drawRubberRect()
 {
     QPainter *canvas = DrawCanvas();
-    canvas->save();
+    const tvxl::PainterState state(canvas);
     // Not-xor: drawing the same rectangle again gives back the pixels that were there.
     canvas->setRenderHint(QPainter::Antialiasing, false);
     canvas->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
@@ -565,7 +553,6 @@ void TNXWLEADViewer::drawRubberRect()
     canvas->setBrush(Qt::NoBrush);
     canvas->drawRect(QRect(QPoint(std::min(fZoomX0, fZoomX1), std::min(fZoomY0, fZoomY1)),
                            QPoint(std::max(fZoomX0, fZoomX1), std::max(fZoomY0, fZoomY1))));
-    canvas->restore();
     fRectDrawn = !fRectDrawn;
 }
 
@@ -606,7 +593,8 @@ void TNXWLEADViewer::DragPan(int X, int Y, int LastX, int LastY)
 {
     if (fPanInProgress)
         return;
-    fPanInProgress = true;
+    // Cleared however the step ends: a step left marked running would refuse every later one.
+    const tvxl::Temporarily<bool> inProgress(fPanInProgress, true);
     const int w = fPaintBox->width(), h = fPaintBox->height();
     int dx = X - LastX, dy = Y - LastY;
     // Never drag a page edge into the view from beyond it.
@@ -630,7 +618,6 @@ void TNXWLEADViewer::DragPan(int X, int Y, int LastX, int LastY)
         ScrollBy(dx, dy, true);
     fPanX = X;
     fPanY = Y;
-    fPanInProgress = false;
 }
 
 void TNXWLEADViewer::ZoomToRubberRect()
@@ -658,7 +645,7 @@ void TNXWLEADViewer::ZoomToRubberRect()
     fDestRect.Left -= (newW - fDestRect.Width()) / 2;
     fDestRect.Right = fDestRect.Left + newW;
     CorrectAspect(fDestRect, fPictureRect);
-    fZoom = fDestRect.Width() / static_cast<double>(std::max(1, fPictureRect.Width()));
+    fZoom = DestZoom(fDestRect, fPictureRect, zoom);
     fRestored = false;
     const QPoint at = PointDrawingToScreen(centre);
     ScrollBy(fPaintBox->width() / 2 - at.x(), fPaintBox->height() / 2 - at.y(), true);
@@ -681,7 +668,7 @@ void TNXWLEADViewer::ZoomFinish(const TNXWRealPoint &ANewCenter, double AZoom, b
         RestoreToFullSize();
         return;
     } else if (fZoom > 0) {
-        fZoom = ScaleDest(fDestRect, fPictureRect, fZoom, round4(z / 100), ANewCenter.X, ANewCenter.Y);
+        fZoom = ScaleDest(fDestRect, fPictureRect, fZoom, RoundToDecimals(z / 100, 4), ANewCenter.X, ANewCenter.Y);
     }
     fPopupAuto = false;
     if (!PaintInhibit())
@@ -701,37 +688,34 @@ void TNXWLEADViewer::ZoomFinish(const TNXWRealPoint &ANewCenter, double AZoom, b
 
 void TNXWLEADViewer::ZoomAt(double OrgX, double OrgY, double newZoom, bool ANoCursor)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(newZoom, MaxZoom());
     const TNXWRealPoint anchor = (zoom == -1 || zoom == 0)
                                      ? TNXWRealPoint{0, 0}
                                      : PointScreenToDrawing(QPoint(RoundHalfEven(OrgX), RoundHalfEven(OrgY)));
     if (fZoom != zoom / 100)
         ZoomFinish(anchor, zoom, false, false, ANoCursor);
-    FZooming = false;
 }
 
 void TNXWLEADViewer::ZoomCenter(double CtrX, double CtrY, double Zoom)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(Zoom, MaxZoom());
     if (fZoom != zoom / 100)
         ZoomFinish(TNXWRealPoint{CtrX, CtrY}, zoom, false, false, false);
-    FZooming = false;
 }
 
 void TNXWLEADViewer::ZoomCenterScreen(int CtrX, int CtrY, double Zoom)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(Zoom, MaxZoom());
     if (fZoom != zoom / 100)
         ZoomFinish(PointScreenToDrawing(QPoint(CtrX, CtrY)), zoom, false, false, false);
-    FZooming = false;
 }
 
 void TNXWLEADViewer::ZoomAtScreen(int OrgX, int OrgY, double newZoom)
 {
-    FZooming = true;
+    const tvxl::Temporarily<bool> zooming(FZooming, true);
     const double zoom = std::min(newZoom, MaxZoom());
     if (fZoom != zoom / 100) {
         const TNXWRealPoint centre = PointScreenToDrawing(
@@ -739,7 +723,6 @@ void TNXWLEADViewer::ZoomAtScreen(int OrgX, int OrgY, double newZoom)
         ZoomFinish(centre, zoom, false, false, false);
         ScrollBy(OrgX - fPaintBox->width() / 2, OrgY - fPaintBox->height() / 2, true);
     }
-    FZooming = false;
 }
 
 void TNXWLEADViewer::PanTo(const TNXWRealPoint &ANewCenter)
@@ -833,7 +816,7 @@ void TNXWLEADViewer::doRotate(int newRotation, TColor Color)
 
 void TNXWLEADViewer::updateScrollBars()
 {
-    fIgnoreScrollBar = true;
+    const tvxl::Temporarily<bool> ignore(fIgnoreScrollBar, true);
     FHTrackPos = FVTrackPos = -1;
     fBarH = ScrollBarFor(fDestRect.Left, fDestRect.Right, fPaintBox->width());
     fBarV = ScrollBarFor(fDestRect.Top, fDestRect.Bottom, fPaintBox->height());
@@ -847,7 +830,6 @@ void TNXWLEADViewer::updateScrollBars()
     };
     apply(fScrollBarH, fBarH);
     apply(fScrollBarV, fBarV);
-    fIgnoreScrollBar = false;
 }
 
 void TNXWLEADViewer::scrollBarAction(QScrollBar *bar, int action)
@@ -1036,11 +1018,16 @@ double TNXWLEADViewer::FitScale() const
 {
     if (!fLEADImage || fLEADImage->BitmapWidth() <= 0 || fLEADImage->BitmapHeight() <= 0)
         return 100;
-    const int w = RoundHalfEven(fPictureRect.Width() * fZoom) - 1;
-    const int h = RoundHalfEven(fPictureRect.Height() * fZoom) - 1;
-    return std::min(static_cast<double>(h) / fLEADImage->BitmapHeight(),
-                    static_cast<double>(w) / fLEADImage->BitmapWidth()) *
-           100;
+    // Only the sides the page has: one a single pixel long shows as one pixel at any zoom and fits always.
+    const int pw = fPictureRect.Width(), ph = fPictureRect.Height();
+    const double w = std::max(0, RoundHalfEven(pw * fZoom) - 1), h = std::max(0, RoundHalfEven(ph * fZoom) - 1);
+    if (pw > 0 && ph > 0)
+        return std::min(h / fLEADImage->BitmapHeight(), w / fLEADImage->BitmapWidth()) * 100;
+    if (pw > 0)
+        return w / fLEADImage->BitmapWidth() * 100;
+    if (ph > 0)
+        return h / fLEADImage->BitmapHeight() * 100;
+    return fZoom * 100;
 }
 
 int TNXWLEADViewer::ImageHeight() const { return fImagePanel->height(); }

@@ -407,7 +407,10 @@ int TNXWVectorImage::IsPDFLoaded(const QString &sFileName)
         return -1;
     const int remembered = fQuickPDF->SelectedDocument();
     int found = -1;
-    // File names are compared exactly: on this system two files may differ only by the case of a letter.
+    // File names are compared exactly: a drawing's identity is its canonical path, and names from Windows projects
+    // (another case, drive letters, backslashes) were resolved to an existing file once, when it was opened. On
+    // this system two files may differ only by the case of a letter, so a case-folded match could reuse the wrong
+    // document.
     for (int i = 1; i <= fQuickPDF->DocumentCount(); ++i) {
         const int id = fQuickPDF->GetDocumentID(i);
         fQuickPDF->SelectDocument(id);

@@ -2,6 +2,7 @@
 
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/screen.h"
 
 #include <QScrollBar>
@@ -286,15 +287,11 @@ void TNXWVectorViewer_Base::BuildSnapMatrix()
         return;
     const THourGlassScope cursor;
     fGetting = true;
-    struct Finish
-    {
-        TNXWVectorViewer_Base *v;
-        ~Finish()
-        {
-            v->fGetting = false;
-            v->fSnapMatrix.SetValid(true);
-        }
-    } finish{this};
+    // Also when a build fails part way: the grid counts as built, so the timer does not start one after another.
+    const tvxl::ScopeExit finish([this] {
+        fGetting = false;
+        fSnapMatrix.SetValid(true);
+    });
 
     fSnapMatrix.SetSize(PaintBox()->width() - 1, PaintBox()->height() - 1);
     switch (SelectEntity()) {
@@ -318,7 +315,8 @@ void TNXWVectorViewer_Base::BuildSnapMatrix()
         break;
     }
     const int page = std::max(img->Page() - 1, 0);
-    img->OnEnumerateEntity = [this](const TNXWPDFEntity &e, void *) { addToMatrix(e); };
+    const tvxl::Temporarily<TNXWEnumerateEntityEvent> enumerate(
+        img->OnEnumerateEntity, [this](const TNXWPDFEntity &e, void *) { addToMatrix(e); });
     const int layers = img->GetPageLayerCount(page);
     for (int i = 0; i < layers; ++i) {
         const int ocg = GetPageLayerOCG(page, i);
@@ -326,7 +324,6 @@ void TNXWVectorViewer_Base::BuildSnapMatrix()
         if (ocg <= 0 || img->getLayerVisible(ocg))
             img->IterateEntities(GetPageLayerLayer(page, i));
     }
-    img->OnEnumerateEntity = nullptr;
 }
 
 void TNXWVectorViewer_Base::addToMatrix(const TNXWPDFEntity &theEntity)
@@ -625,12 +622,15 @@ void TNXWVectorViewer_Base::PaintDrawing()
         return;
     if (OnPaint)
         OnPaint(this);
-    TNXWLEADViewer::PaintDrawing();
     // The new frame replaced the one the host's inverting highlight was drawn on: nothing is highlighted now, so
-    // the entity under the pointer is highlighted afresh and the old one is not drawn back.
-    fLastEntity.FEntityNumber = -1;
-    if (FEnableResizeTimer)
-        fTimPanZoom->start();
+    // the entity under the pointer is highlighted afresh and the old one is not drawn back. That holds as well
+    // when the host's OnDraw broke off after the page was painted.
+    const tvxl::ScopeExit frameDone([this] {
+        fLastEntity.FEntityNumber = -1;
+        if (FEnableResizeTimer)
+            fTimPanZoom->start();
+    });
+    TNXWLEADViewer::PaintDrawing();
 }
 
 void TNXWVectorViewer_Base::DoAutoScroll(TNXWScrollMode AScrollMode)
@@ -678,6 +678,12 @@ void TNXWVectorViewer_Base::InvalidateControl()
 {
     fLastEntity.FEntityNumber = -1;
     TNXWLEADViewer::InvalidateControl();
+}
+
+void TNXWVectorViewer_Base::Invalidate()
+{
+    TNXWLEADViewer::Invalidate();
+    InvalidateControl();
 }
 
 // --- The viewer interface.

@@ -183,6 +183,7 @@ public:
     void RestoreToFullSize() override;
     void StatusChange() override;
     void InvalidateControl() override;
+    void Invalidate() override;
     void ResetSelectedEntity(bool APaint) override;
     QString DrawingInfo() const override;
 

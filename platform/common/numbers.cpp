@@ -216,6 +216,16 @@ int RoundHalfEven(double value)
     return saturatedInt(std::nearbyint(value));
 }
 
+double RoundToDecimals(double value, int decimals)
+{
+    const double scale = std::pow(10.0, std::clamp(decimals, 0, 15));
+    const double scaled = value * scale;
+    // Beyond 2^52 a double has no fraction left to round (and the product may have overflowed).
+    if (!std::isfinite(scaled) || std::abs(scaled) >= 4503599627370496.0)
+        return value;
+    return std::nearbyint(scaled) / scale;
+}
+
 int TruncToInt(double value)
 {
     return saturatedInt(std::trunc(value));

@@ -28,6 +28,10 @@ double StrToFloatDef(QStringView text, double def);
 
 // Rounds to the nearest integer, halves to the even neighbour; values beyond the int range saturate.
 int RoundHalfEven(double value);
+// Rounds to `decimals` places (0 to 15), halves to the even neighbour on the last place kept: the one rule for
+// results kept as numbers (zoom factors, resolutions, coordinates). Values too large to have such places, and
+// NaN and infinities, come back unchanged.
+double RoundToDecimals(double value, int decimals);
 // Drops the fraction (toward zero); values beyond the int range saturate, NaN gives 0.
 int TruncToInt(double value);
 

@@ -114,6 +114,29 @@ TEST(Numbers, TruncToIntDropsTheFractionAndSaturates)
 
 } // namespace
 
+TEST(Numbers, RoundToDecimalsTakesHalvesToTheEvenPlace)
+{
+    const struct {
+        double value;
+        int decimals;
+        double expected;
+    } cases[] = {
+        {0.00025, 4, 0.0002}, // away from zero would give 0.0003
+        {0.00035, 4, 0.0004},
+        {-0.00025, 4, -0.0002},
+        {0.12345, 4, 0.1234},
+        {0.123456, 4, 0.1235},
+        {2.5, 0, 2},
+        {3.5, 0, 4},
+        {217.0069, 2, 217.01},
+        {1e300, 4, 1e300},
+        {std::numeric_limits<double>::infinity(), 2, std::numeric_limits<double>::infinity()},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(RoundToDecimals(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+    EXPECT_TRUE(std::isnan(RoundToDecimals(std::nan(""), 4)));
+}
+
 TEST(Numbers, ToDeviceCoordRoundsHalvesToEvenAndStaysWhereSumsCannotOverflow)
 {
     const struct {

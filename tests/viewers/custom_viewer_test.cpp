@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QTest>
+
 namespace {
 
 class CountingViewer : public TNXWCustomViewer
@@ -86,6 +89,41 @@ TEST(CustomViewer, WhatOnlyAConcreteViewerKnowsRaises)
     EXPECT_THROW(v.PointDrawingToScreen({}), eAbstractError);
     QString units;
     EXPECT_THROW(v.GetDrawingCoords(1, 1, units), eAbstractError);
+}
+
+// Records the key presses the viewer let through to it.
+class KeyParent : public QWidget
+{
+public:
+    QStringList received;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { received << event->text(); }
+};
+
+TEST(CustomViewer, KeyPressesGiveTheirCharactersToOnKeyPress)
+{
+    KeyParent parent;
+    auto *v = new CountingViewer;
+    v->setParent(&parent);
+    parent.show();
+    QString keys;
+    v->OnKeyPress = [&](void *sender, QChar &Key) {
+        EXPECT_EQ(sender, v);
+        keys += Key;
+        // The host uses the space bar itself.
+        if (Key == QLatin1Char(' '))
+            Key = QChar();
+    };
+    QTest::keyClick(v, Qt::Key_A);
+    QTest::keyClick(v, 'B');
+    QTest::keyClick(v, Qt::Key_Return);
+    QTest::keyClick(v, Qt::Key_Escape);
+    QTest::keyClick(v, Qt::Key_Shift); // no character
+    QTest::keyClick(v, Qt::Key_Space);
+    EXPECT_EQ(keys, QStringLiteral("aB\r\x1b "));
+    // Keys the host did not use go on to the parent, as before.
+    EXPECT_EQ(parent.received, (QStringList{"a", "B", "\r", "\x1b", ""}));
 }
 
 } // namespace

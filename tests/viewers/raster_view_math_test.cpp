@@ -92,4 +92,42 @@ TEST(RasterViewMath, ScalingKeepsTheCentreAndTheAspect)
     EXPECT_EQ(close, Rect(0, 0, 201, 100)) << "within a pixel it is left alone";
 }
 
+TEST(RasterViewMath, TinyPagesFitAtAPositiveZoom)
+{
+    struct Case
+    {
+        const char *name;
+        int w, h;
+        TRect dest;
+        double zoom;
+    } const cases[] = {
+        // One pixel wide: a single column, as tall as the area, the zoom taken from the height.
+        {"1 x 100", 1, 100, Rect(250, 0, 250, 499), 499.0 / 99},
+        {"100 x 1", 100, 1, Rect(0, 250, 499, 250), 499.0 / 99},
+        // A single pixel (a PDF page of 0.001 pt renders so): one page pixel across the area.
+        {"1 x 1", 1, 1, Rect(250, 250, 250, 250), 500},
+        {"1 x 2", 1, 2, Rect(250, 0, 250, 499), 499},
+        // Two pixels wide and very tall: the width rounds to nothing, the height decides.
+        {"2 x 100000", 2, 100000, Rect(250, 0, 250, 499), 499.0 / 99999},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRasterFit fit;
+        ASSERT_TRUE(FitPicture(c.w, c.h, 500, 500, fit));
+        EXPECT_EQ(fit.Dest, c.dest) << fit.Dest.Left << "," << fit.Dest.Top << "," << fit.Dest.Right << ","
+                                    << fit.Dest.Bottom;
+        EXPECT_DOUBLE_EQ(fit.Zoom, c.zoom);
+        // Zooming in doubles the zoom and keeps it positive.
+        TRect dest = fit.Dest;
+        const double twice = ScaleDest(dest, fit.Picture, fit.Zoom, 2 * fit.Zoom, 0, 0);
+        EXPECT_NEAR(twice, 2 * fit.Zoom, 0.02 * fit.Zoom);
+        EXPECT_GE(dest.Width(), 0);
+        EXPECT_GE(dest.Height(), 0);
+    }
+    // An area of no size yet: nothing shows, and the zoom is 0, not below.
+    TRasterFit fit;
+    ASSERT_TRUE(FitPicture(1, 100, 0, 0, fit));
+    EXPECT_EQ(fit.Zoom, 0);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -96,7 +97,7 @@ TEST_F(RasterViewerTest, ScreenAndDrawingPointsConvertBothWays)
 
 TEST_F(RasterViewerTest, ZoomToolClicksZoomAboutThePoint)
 {
-    viewer.setAllTools(1, 0, 0, 0);
+    viewer.setAllTools(ttZoom, ttNone, ttNone, ttNone);
     const double before = viewer.Scale();
     const QPoint at(300, 250);
     const TNXWRealPoint under = viewer.PointScreenToDrawing(at);
@@ -116,7 +117,7 @@ TEST_F(RasterViewerTest, ZoomToolClicksZoomAboutThePoint)
 TEST_F(RasterViewerTest, HandDragPansWithinThePage)
 {
     viewer.ZoomCenter(1000, 500, 100);
-    viewer.setAllTools(3, 0, 0, 0);
+    viewer.setAllTools(ttPan, ttNone, ttNone, ttNone);
     int draws = 0;
     viewer.OnDraw = [&](void *) { ++draws; };
     const TRect before = viewer.DestRect();
@@ -155,7 +156,7 @@ TEST_F(RasterViewerTest, TakeoffsPauseDuringADragPanUnlessShownWhilePanning)
         SCOPED_TRACE(c.name);
         viewer.RestoreToFullSize();
         viewer.ZoomCenter(1000, 500, 100);
-        viewer.setAllTools(3, 0, 3, 0);
+        viewer.setAllTools(ttPan, ttNone, ttPan, ttNone);
         viewer.SetShowTakeoffWhilePanning(c.showWhilePanning);
         int draws = 0;
         viewer.OnDraw = [&](void *) {
@@ -195,15 +196,15 @@ TEST_F(RasterViewerTest, TakeoffsPauseDuringADragPanUnlessShownWhilePanning)
 TEST_F(RasterViewerTest, ReleaseWithoutItsOwnPressDoesNotPan)
 {
     viewer.ZoomCenter(1000, 500, 100);
-    viewer.setAllTools(3, 0, 0, 0);
+    viewer.setAllTools(ttPan, ttNone, ttNone, ttNone);
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    viewer.setAllTools(0, 0, 0, 0);
+    viewer.setAllTools(ttNone, ttNone, ttNone, ttNone);
     int downs = 0;
     viewer.OnMouseDown = [&](void *, TMouseButton, TShiftState, int, int) { ++downs; };
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 400));
     EXPECT_EQ(downs, 1);
-    viewer.setAllTools(3, 0, 0, 0); // the tool changes while the button is down
+    viewer.setAllTools(ttPan, ttNone, ttNone, ttNone); // the tool changes while the button is down
     const TRect before = viewer.DestRect();
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 430));
     EXPECT_EQ(viewer.DestRect(), before);
@@ -212,7 +213,7 @@ TEST_F(RasterViewerTest, ReleaseWithoutItsOwnPressDoesNotPan)
 TEST_F(RasterViewerTest, MiddleButtonPansWithTheCtrlToolAndEndsWithIt)
 {
     viewer.ZoomCenter(1000, 500, 100);
-    viewer.setAllTools(0, 0, 3, 0);
+    viewer.setAllTools(ttNone, ttNone, ttPan, ttNone);
     int hostEvents = 0;
     viewer.OnMouseDown = [&](void *, TMouseButton, TShiftState, int, int) { ++hostEvents; };
     viewer.OnMouseUp = [&](void *, TMouseButton, TShiftState, int, int) { ++hostEvents; };
@@ -231,7 +232,7 @@ TEST_F(RasterViewerTest, MiddleButtonPansWithTheCtrlToolAndEndsWithIt)
 TEST_F(RasterViewerTest, RubberRectangleZoom)
 {
     viewer.SetZoomRectangle(true);
-    viewer.setAllTools(2, 0, 0, 0);
+    viewer.setAllTools(ttZoomRectangle, ttNone, ttNone, ttNone);
     const double before = viewer.Scale();
     // A click without moving leaves the rectangle following the pointer.
     click(Qt::LeftButton, QPoint(100, 200));
@@ -247,7 +248,7 @@ TEST_F(RasterViewerTest, RubberRectangleZoom)
 
 TEST_F(RasterViewerTest, RubberRectangleDrawsNotXor)
 {
-    viewer.setAllTools(2, 0, 0, 0);
+    viewer.setAllTools(ttZoomRectangle, ttNone, ttNone, ttNone);
     box()->repaint();
     const QImage clean = box()->grab().toImage();
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
@@ -402,6 +403,73 @@ TEST_F(RasterViewerTest, PointsFarOffThePageReachTheScreenWithoutOverflow)
     EXPECT_EQ(viewer.PointDrawingToScreen({-1e308, -1e308}), QPoint(-kDeviceCoordLimit, -kDeviceCoordLimit));
 }
 
+TEST_F(RasterViewerTest, APageOnePixelAcrossFitsAtAPositiveZoom)
+{
+    for (const QSize size : {QSize(1, 1), QSize(1, 300), QSize(300, 1)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        QImage page(size, QImage::Format_Grayscale8);
+        page.fill(0);
+        loadPage(page, 0);
+        viewer.RestoreToFullSize();
+        EXPECT_GT(viewer.Scale(), 0);
+        EXPECT_GT(viewer.MinZoom(), 0);
+        EXPECT_GT(viewer.FitScale(), 0);
+        // The page's pixel is on screen, and zooming in makes it larger.
+        const QPoint at = viewer.PointDrawingToScreen({0, 0});
+        EXPECT_TRUE(QRect(0, 0, 500, 500).contains(at)) << at.x() << "," << at.y();
+        const double fitted = viewer.Scale();
+        viewer.ZoomCenter(0, 0, fitted * 2);
+        EXPECT_NEAR(viewer.Scale(), fitted * 2, fitted * 0.02);
+    }
+}
+
+// What a host handler raises when it fails.
+struct HostFault
+{
+};
+
+TEST_F(RasterViewerTest, AHostHandlerThatThrowsLeavesTheViewerAsItWas)
+{
+    QMenu menu;
+    viewer.SetViewPopupMenu(&menu);
+    // A zoom holds the popup menu back until the next paint; that paint's OnDraw breaks off after changing the
+    // painter.
+    viewer.ZoomCenter(1000, 500, 100);
+    viewer.OnDraw = [&](void *) {
+        QPainter *c = viewer.DrawCanvas();
+        c->translate(40, 40);
+        c->setPen(QPen(Qt::red, 9));
+        c->setCompositionMode(QPainter::CompositionMode_Xor);
+        throw HostFault();
+    };
+    EXPECT_THROW(viewer.PaintDrawing(), HostFault);
+    const QPainter *canvas = viewer.DrawCanvas();
+    EXPECT_TRUE(canvas->transform().isIdentity());
+    EXPECT_EQ(canvas->pen(), QPen());
+    EXPECT_EQ(canvas->compositionMode(), QPainter::CompositionMode_SourceOver);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(100, 100), box()->mapToGlobal(QPoint(100, 100)));
+    QCoreApplication::sendEvent(box(), &right);
+    EXPECT_TRUE(menu.isVisible()) << "the popup menu is back after the paint";
+    menu.hide();
+    viewer.OnDraw = nullptr;
+
+    // A status handler that throws in the middle of a zoom or a pan step: neither stays marked as running, so the
+    // wheel does not wait for the zoom for ever and the next drag still pans.
+    viewer.OnStatusChange = [](void *) { throw HostFault(); };
+    EXPECT_THROW(viewer.ZoomCenter(1000, 500, 150), HostFault);
+    EXPECT_FALSE(viewer.Zooming());
+    EXPECT_THROW(viewer.DragPan(300, 300, 250, 250), HostFault);
+    viewer.OnStatusChange = nullptr;
+    const TRect before = viewer.DestRect();
+    viewer.DragPan(300, 300, 250, 250);
+    EXPECT_NE(viewer.DestRect(), before);
+
+    // A reload the host fails gives the cursor back.
+    viewer.OnResetDrawing = [](bool &, void *) { throw HostFault(); };
+    EXPECT_THROW(viewer.ReloadDrawing(), HostFault);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+}
+
 TEST_F(RasterViewerTest, DrawingInfoLines)
 {
     const QLocale before;
@@ -477,7 +545,7 @@ TEST_F(RasterViewerTest, ToolsChooseCursorsAndTellTheHost)
 {
     RegisterCursor(crZoomTool, QCursor(Qt::CrossCursor));
     viewer.ChangeTakeoffCursor(1781);
-    viewer.setAllTools(0, 1, 3, 2);
+    viewer.setAllTools(ttNone, ttZoom, ttPan, ttZoomRectangle);
     std::vector<bool> told;
     viewer.OnUpdateCursor = [&](bool isTakeoff, void *) { told.push_back(isTakeoff); };
     QTest::mouseMove(box(), QPoint(20, 20));
@@ -506,6 +574,27 @@ TEST_F(RasterViewerTest, ToolsChooseCursorsAndTellTheHost)
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0], QPoint(30, 40));
+}
+
+TEST_F(RasterViewerTest, EachToolCodeShowsItsCursor)
+{
+    viewer.ChangeTakeoffCursor(1781);
+    const struct
+    {
+        TTool tool;
+        TCursor cursor;
+    } cases[] = {
+        {ttZoom, crZoomTool},  {ttZoomAlso, crZoomTool}, {ttZoomRectangle, crZoomSelectionTool},
+        {ttPan, crHandTool},   {ttPanAlso, crHandTool},  {ttNone, 1781},
+        {6, 1781},             {32767, 1781},
+    };
+    int x = 20;
+    for (const auto &c : cases) {
+        viewer.setAllTools(c.tool, ttNone, ttNone, ttNone);
+        QTest::mouseMove(box(), QPoint(x++, 20));
+        EXPECT_EQ(viewer.TakeoffCursor(), c.cursor) << "tool " << c.tool;
+        EXPECT_EQ(viewer.MouseRect(), c.tool == ttZoomRectangle) << "tool " << c.tool;
+    }
 }
 
 TEST_F(RasterViewerTest, ScrollBarsFollowTheView)

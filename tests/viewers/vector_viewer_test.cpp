@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -73,6 +75,32 @@ TEST(SnapMatrix, TiesGoToTheLowerColumnThenTheLowerRowAndCloserWins)
     // Near the edges the search stays inside the grid.
     m.SetCell(0, 0, {2, 5, {}});
     EXPECT_EQ(m.FindClosest(3, 4).EntityNo, 5);
+}
+
+// A PDF page of 0.001 pt renders as a single pixel: it fits at a positive zoom, and the status never shows a
+// negative one.
+TEST(VectorViewerTinyPage, FitsAtAPositiveZoom)
+{
+    const TScreenOverride screen(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    image.SetQuickPDF(&lib);
+    image.SetUsingPDFLibrary(true);
+    ASSERT_TRUE(image.LoadPDFStream(tvxltest::SinglePagePdf("0 0 m 0.001 0.001 l S", "0 0 0.001 0.001"), 1));
+    image.SetPage(1);
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, true));
+    ASSERT_GE(image.BitmapWidth(), 1);
+    ASSERT_LE(image.BitmapWidth(), 2);
+    TNXWVectorViewer_Base viewer;
+    viewer.SetLEADImage(&image);
+    viewer.SetDrawingLoaded(true);
+    viewer.resize(500, 500);
+    viewer.show();
+    QCoreApplication::processEvents();
+    viewer.RestoreToFullSize();
+    EXPECT_GT(viewer.Scale(), 0);
+    EXPECT_GT(viewer.FitScale(), 0);
+    EXPECT_GT(viewer.MinZoom(), 0);
 }
 
 // A viewer of a 300 x 200 point PDF page (2400 x 1600 pixels at its automatic 576 dpi) in a 500 x 500 drawing
@@ -144,7 +172,7 @@ TEST_F(VectorViewerTest, ZoomsAreLimitedByThePageAndTheRectangleZoomIsNot)
     viewer->RestoreToFullSize();
     const double fit = viewer->Scale();
     viewer->SetZoomRectangle(true);
-    viewer->setAllTools(2, 0, 0, 0);
+    viewer->setAllTools(ttZoomRectangle, ttNone, ttNone, ttNone);
     QTest::mouseClick(box(), Qt::LeftButton, Qt::NoModifier, QPoint(240, 240));
     QTest::mouseMove(box(), QPoint(250, 245));
     QTest::mouseClick(box(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 245));
@@ -194,7 +222,7 @@ TEST_F(VectorViewerTest, DragPanStopsAtThePageEdges)
     EXPECT_EQ(viewer->DestRect().Top, -250);
 
     // The same through the hand tool.
-    viewer->setAllTools(3, 0, 0, 0);
+    viewer->setAllTools(ttPan, ttNone, ttNone, ttNone);
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
     QTest::mouseMove(box(), QPoint(340, 320));
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, QPoint(380, 320));
@@ -558,6 +586,38 @@ TEST_F(VectorViewerTest, AFramePaintedAgainCarriesNoHighlight)
     pointAt(noteEnd);
     ASSERT_EQ(viewer->EntityType(), QStringLiteral("Polyline Entity"));
     EXPECT_EQ(lines, 1) << "only the note line is drawn, the outline is not drawn over the new frame";
+}
+
+// The host calls Invalidate after it changed its takeoffs: the frame is painted again with them.
+TEST_F(VectorViewerTest, InvalidatePaintsTheHostsTakeoffsAgain)
+{
+    box()->repaint();
+    QColor takeoff = Qt::red;
+    int draws = 0;
+    viewer->OnDraw = [&](void *) {
+        ++draws;
+        viewer->DrawCanvas()->fillRect(QRect(10, 10, 5, 5), takeoff);
+    };
+    viewer->Invalidate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(box()->grab().toImage().pixel(12, 12), qRgb(255, 0, 0));
+    takeoff = Qt::blue;
+    viewer->Invalidate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(box()->grab().toImage().pixel(12, 12), qRgb(0, 0, 255));
+}
+
+TEST_F(VectorViewerTest, AFrameWhoseOnDrawThrowsStillCountsAsPainted)
+{
+    viewer->SetEnableResizeTimer(true);
+    viewer->SnapTimer()->stop();
+    viewer->OnDraw = [](void *) { throw std::runtime_error("host fault"); };
+    EXPECT_THROW(viewer->PaintDrawing(), std::runtime_error);
+    viewer->OnDraw = nullptr;
+    // The page was painted: the snap grid is rebuilt for it as after any paint.
+    EXPECT_TRUE(viewer->SnapTimer()->isActive());
 }
 
 TEST_F(VectorViewerTest, ToolWindowsOfTheViewer)
