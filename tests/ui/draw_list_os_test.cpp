@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 namespace {
 
 using namespace tvxltest;
