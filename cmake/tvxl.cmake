@@ -206,6 +206,8 @@ function(tvxl_add_tests)
   add_test(NAME layer_check_rules
     COMMAND ${CMAKE_COMMAND} -DTVXL_WORK_DIR=${CMAKE_BINARY_DIR}/layer_check_rules
       -P ${CMAKE_SOURCE_DIR}/cmake/layer_check_test.cmake)
+  add_test(NAME readme_layout
+    COMMAND ${CMAKE_COMMAND} -DTVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/readme_check.cmake)
 endfunction()
 
 # One benchmark program per source file of bench/.
