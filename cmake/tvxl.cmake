@@ -5,9 +5,17 @@ set(TVXL_PCH_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QObject> <QtGui/QPainter> <QtGui/QImage>
   <QtWidgets/QWidget> <QtWidgets/QDialog> <vector> <string> <memory> <functional> <cmath>)
 
-# Third-party libraries; every layer links them (the platform folder wraps them for the rest).
-set(TVXL_DEPS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Pdf Qt6::Multimedia
-  PkgConfig::QPDF PkgConfig::TIFF PkgConfig::GMAGICK ${CMAKE_DL_LIBS})
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+# What every layer compiles against. Outside libraries come from the table in cmake/layers.cmake.
+set(TVXL_QT Qt6::Core Qt6::Gui Qt6::Widgets ${CMAKE_DL_LIBS})
+set(TVXL_OUTSIDE_LIBS)
+foreach(k RANGE 1 ${TVXL_OUTSIDE_COUNT})
+  list(APPEND TVXL_OUTSIDE_LIBS ${TVXL_OUTSIDE_${k}_LIBS})
+endforeach()
+
+# Headers configured from a folder's *.h.in land here under the same path (platform/version/version.h).
+set(TVXL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
 # qpdf 11's headers do not compile as C++20 under clang 14 with libstdc++ 12 (an incomplete JSON type in a
 # vector), so under clang the files that include them build as C++17.
@@ -31,34 +39,135 @@ function(tvxl_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# One static library per layer folder that holds sources; each links every layer below it.
-macro(tvxl_add_layers)
-  set(TVXL_BUILT_LAYERS)
-  set(_below)
-  foreach(layer ${ARGN})
-    tvxl_sources(_srcs ${CMAKE_SOURCE_DIR}/${layer})
-    list(FILTER _srcs EXCLUDE REGEX "/testlib/")
-    set(_has_cpp FALSE)
-    foreach(s ${_srcs})
-      if(s MATCHES "\\.cpp$")
-        set(_has_cpp TRUE)
+function(tvxl_has_cpp out)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(s ${ARGN})
+    if(s MATCHES "\\.(cpp|c)$")
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# The platform layer: one object library per subfolder, compiled against Qt Core/Gui/Widgets, the PUBLIC libraries
+# of the table and only the PRIVATE ones the table gives that folder; then one static library, tvxl_platform, of
+# all their objects. The layers above link tvxl_platform: the PRIVATE libraries reach their link line but not their
+# include path. A new subfolder needs no edit here.
+function(tvxl_add_platform)
+  set(_public ${TVXL_QT})
+  foreach(k RANGE 1 ${TVXL_OUTSIDE_COUNT})
+    if(TVXL_OUTSIDE_${k}_LINK STREQUAL "PUBLIC")
+      list(APPEND _public ${TVXL_OUTSIDE_${k}_LIBS})
+    endif()
+  endforeach()
+  set(_private)
+  set(_objects)
+  set(_pch_owner)
+  file(GLOB _dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*)
+  foreach(dir ${_dirs})
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    get_filename_component(name ${dir} NAME)
+    file(GLOB_RECURSE _configured CONFIGURE_DEPENDS ${dir}/*.h.in)
+    foreach(in ${_configured})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${in})
+      string(REGEX REPLACE "\\.in$" "" rel ${rel})
+      configure_file(${in} ${TVXL_GENERATED_DIR}/${rel} @ONLY)
+    endforeach()
+    tvxl_sources(_srcs ${dir})
+    tvxl_has_cpp(_has_cpp ${_srcs})
+    if(NOT _has_cpp)
+      continue()
+    endif()
+    set(t tvxl_platform_${name})
+    add_library(${t} OBJECT ${_srcs})
+    target_include_directories(${t} PUBLIC ${CMAKE_SOURCE_DIR} ${TVXL_GENERATED_DIR})
+    target_compile_definitions(${t} PUBLIC QT_NO_KEYWORDS)
+    target_link_libraries(${t} PUBLIC ${_public})
+    foreach(k RANGE 1 ${TVXL_OUTSIDE_COUNT})
+      if(TVXL_OUTSIDE_${k}_FOLDER STREQUAL name AND TVXL_OUTSIDE_${k}_LINK STREQUAL "PRIVATE")
+        target_link_libraries(${t} PRIVATE ${TVXL_OUTSIDE_${k}_LIBS})
+        list(APPEND _private ${TVXL_OUTSIDE_${k}_LIBS})
       endif()
     endforeach()
+    # One precompiled header for the whole layer: the folders differ only by macros it does not read.
+    if(_pch_owner)
+      target_precompile_headers(${t} REUSE_FROM ${_pch_owner})
+    else()
+      target_precompile_headers(${t} PRIVATE ${TVXL_PCH_HEADERS})
+      set(_pch_owner ${t})
+    endif()
+    tvxl_qpdf_as_cxx17("${_srcs}")
+    add_dependencies(${t} tvxl_layer_check)
+    list(APPEND _objects $<TARGET_OBJECTS:${t}>)
+  endforeach()
+  add_library(tvxl_platform STATIC ${_objects})
+  set_target_properties(tvxl_platform PROPERTIES AUTOMOC OFF AUTORCC OFF LINKER_LANGUAGE CXX)
+  target_include_directories(tvxl_platform PUBLIC ${CMAKE_SOURCE_DIR} ${TVXL_GENERATED_DIR})
+  target_compile_definitions(tvxl_platform PUBLIC QT_NO_KEYWORDS)
+  target_link_libraries(tvxl_platform PUBLIC ${_public} PRIVATE ${_private})
+endfunction()
+
+# One static library per layer folder that holds sources; each links every layer below it, and the layers above
+# platform/ see Qt Core/Gui/Widgets and the table's PUBLIC libraries only. A folder without sources yet keeps its
+# place: its first source makes it a library.
+macro(tvxl_add_layers)
+  tvxl_add_layer_check()
+  tvxl_add_platform()
+  set(TVXL_BUILT_LAYERS platform)
+  set(_below tvxl_platform)
+  foreach(layer ${TVXL_FOLDER_ORDER})
+    if(layer STREQUAL "platform" OR layer STREQUAL "host")
+      continue()
+    endif()
+    tvxl_sources(_srcs ${CMAKE_SOURCE_DIR}/${layer})
+    tvxl_has_cpp(_has_cpp ${_srcs})
     if(_has_cpp)
       add_library(tvxl_${layer} STATIC ${_srcs})
       target_include_directories(tvxl_${layer} PUBLIC ${CMAKE_SOURCE_DIR})
-      target_link_libraries(tvxl_${layer} PUBLIC ${_below} ${TVXL_DEPS})
-      target_compile_definitions(tvxl_${layer} PUBLIC QT_NO_KEYWORDS TVXL_VERSION="${PROJECT_VERSION}"
-        TVXL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} TVXL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-        TVXL_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+      target_link_libraries(tvxl_${layer} PUBLIC ${_below} ${TVXL_QT})
       target_precompile_headers(tvxl_${layer} PRIVATE ${TVXL_PCH_HEADERS})
-      tvxl_qpdf_as_cxx17("${_srcs}")
+      add_dependencies(tvxl_${layer} tvxl_layer_check)
       list(APPEND TVXL_BUILT_LAYERS ${layer})
       set(_below tvxl_${layer})
     endif()
   endforeach()
   set(TVXL_TOP_LAYER ${_below})
+  tvxl_add_shared_library()
 endmacro()
+
+# The control as the shared library a host loads (DESIGN.md section 1), once control/ holds sources: control/'s
+# objects whole, the layers below as far as they are used. Everything is compiled with hidden visibility, so it
+# exports only what is marked TVXL_EXPORT (platform/common/export.h).
+function(tvxl_add_shared_library)
+  if(NOT TARGET tvxl_control)
+    return()
+  endif()
+  # A shared library needs a source of its own; all of its code comes from the archives.
+  file(CONFIGURE OUTPUT ${TVXL_GENERATED_DIR}/tallyvane_xl.cpp
+    CONTENT "// libTallyvaneXL.so is control/ and what it uses of the layers below (cmake/tvxl.cmake).\n")
+  add_library(TallyvaneXL SHARED ${TVXL_GENERATED_DIR}/tallyvane_xl.cpp)
+  target_link_libraries(TallyvaneXL PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tvxl_control>")
+endfunction()
+
+# Refuses, before any layer compiles, an include that crosses the layers (cmake/layer_check.cmake); it runs again
+# whenever a source of a layer changes.
+function(tvxl_add_layer_check)
+  set(_globs)
+  foreach(f ${TVXL_FOLDER_ORDER})
+    list(APPEND _globs ${CMAKE_SOURCE_DIR}/${f}/*.h ${CMAKE_SOURCE_DIR}/${f}/*.hpp
+      ${CMAKE_SOURCE_DIR}/${f}/*.cpp ${CMAKE_SOURCE_DIR}/${f}/*.c)
+  endforeach()
+  file(GLOB_RECURSE _checked CONFIGURE_DEPENDS ${_globs})
+  set(_stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -DTVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR} -DTVXL_STAMP=${_stamp}
+      -P ${CMAKE_SOURCE_DIR}/cmake/layer_check.cmake
+    DEPENDS ${_checked} ${CMAKE_SOURCE_DIR}/cmake/layer_check.cmake ${CMAKE_SOURCE_DIR}/cmake/layers.cmake
+    COMMENT "Checking that every include keeps to the layers"
+    VERBATIM)
+  add_custom_target(tvxl_layer_check DEPENDS ${_stamp})
+endfunction()
 
 # Test support (fixture generators, the Qt-aware main) and one test program per layer folder of tests/.
 function(tvxl_add_tests)
@@ -66,13 +175,15 @@ function(tvxl_add_tests)
   find_package(GTest REQUIRED)
   tvxl_sources(_support ${CMAKE_SOURCE_DIR}/tests/support)
   add_library(tvxl_testsupport STATIC ${_support})
-  target_link_libraries(tvxl_testsupport PUBLIC ${TVXL_TOP_LAYER} GTest::gtest GTest::gmock Qt6::Test)
+  # Tests build their fixtures with the outside libraries directly (a TIFF through libtiff, say).
+  target_link_libraries(tvxl_testsupport PUBLIC ${TVXL_TOP_LAYER} ${TVXL_OUTSIDE_LIBS} GTest::gtest GTest::gmock
+    Qt6::Test)
   if(TARGET tvxl_fixtures)
     target_link_libraries(tvxl_testsupport PUBLIC tvxl_fixtures)
   endif()
   target_include_directories(tvxl_testsupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_precompile_headers(tvxl_testsupport PRIVATE ${TVXL_PCH_HEADERS})
-  foreach(layer ${TVXL_LAYERS} host)
+  foreach(layer ${TVXL_FOLDER_ORDER})
     tvxl_sources(_srcs ${CMAKE_SOURCE_DIR}/tests/${layer})
     list(FILTER _srcs EXCLUDE REGEX "/testlib/")
     if(_srcs)
@@ -91,6 +202,12 @@ function(tvxl_add_tests)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 300)
     endif()
   endforeach()
+  # The include check itself, on small trees of good and bad includes.
+  add_test(NAME layer_check_rules
+    COMMAND ${CMAKE_COMMAND} -DTVXL_WORK_DIR=${CMAKE_BINARY_DIR}/layer_check_rules
+      -P ${CMAKE_SOURCE_DIR}/cmake/layer_check_test.cmake)
+  add_test(NAME readme_layout
+    COMMAND ${CMAKE_COMMAND} -DTVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/readme_check.cmake)
 endfunction()
 
 # One benchmark program per source file of bench/.
@@ -133,7 +250,7 @@ function(tvxl_add_fixtures)
   if(_srcs)
     add_library(tvxl_fixtures STATIC ${_srcs})
     tvxl_qpdf_as_cxx17("${_srcs}")
-    target_link_libraries(tvxl_fixtures PUBLIC ${TVXL_TOP_LAYER})
+    target_link_libraries(tvxl_fixtures PUBLIC ${TVXL_TOP_LAYER} PRIVATE ${TVXL_OUTSIDE_LIBS})
     target_include_directories(tvxl_fixtures PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   endif()
 endfunction()

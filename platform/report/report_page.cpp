@@ -1,5 +1,6 @@
 #include "platform/report/report_page.h"
 
+#include "platform/pdf/pdf_rewrite.h"
 #include "platform/printers/printers.h"
 
 #include <QBuffer>
@@ -7,11 +8,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-
-#include "platform/pdf/qpdf_compat.h"
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +18,7 @@ namespace {
 QByteArray uncompressed(const QByteArray &pdf)
 {
     try {
-        QPDF doc;
-        doc.processMemoryFile("report", pdf.constData(), size_t(pdf.size()));
-        QPDFWriter writer(doc);
-        writer.setOutputMemory();
-        writer.setCompressStreams(false);
-        writer.setDecodeLevel(qpdf_dl_generalized);
-        writer.write();
-        const auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return PdfUncompressed(pdf);
     } catch (const std::exception &e) {
         throw ReportException(QStringLiteral("Unable to write the PDF file: %1").arg(QString::fromUtf8(e.what())));
     }

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <QWidget>
+
 namespace {
 
 using namespace tvxltest;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QSet>
 
+#include <QSet>
+
 namespace {
 
 TEST(ImagingErrors, TextsByCode)
