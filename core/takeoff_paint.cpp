@@ -50,8 +50,8 @@ bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
 
 // Count symbols come in a handful of shapes, sizes and colours and are painted by the thousand; stroking each one
 // anew took most of a repaint. An opaque pen without antialiasing covers the same pixels wherever the symbol
-// stands, so a symbol painted once onto a transparent image and copied into place gives the very pixels painting
-// it there would. That holds on a 32-bit image of one device pixel per pixel, in plain copy mode, fully opaque,
+// stands and whatever its colour, so the pixels a symbol painted once covers, written in the cell's colour into
+// place, are the very pixels painting it there would give. That holds on a 32-bit image of one device pixel per pixel, in plain copy mode, fully opaque,
 // moved by whole pixels and without clipping, with the symbol's square inside the image (at the edges Qt shortens
 // thin lines before drawing them); anywhere else the symbol is painted directly.
 bool stampsAreExact(const QPainter &canvas, const QRect &square)
@@ -61,8 +61,10 @@ bool stampsAreExact(const QPainter &canvas, const QRect &square)
         return false;
     const auto *image = static_cast<const QImage *>(device);
     const QImage::Format f = image->format();
+    // Pixels are written into the image itself: its data must be its own, or writing would detach it from the
+    // painter.
     if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
-        image->devicePixelRatio() != 1)
+        image->devicePixelRatio() != 1 || !image->isDetached())
         return false;
     if (canvas.testRenderHint(QPainter::Antialiasing) ||
         canvas.compositionMode() != QPainter::CompositionMode_SourceOver || canvas.opacity() != 1 ||
@@ -74,46 +76,68 @@ bool stampsAreExact(const QPainter &canvas, const QRect &square)
     return image->rect().contains(square.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy())));
 }
 
-// A symbol painted once: the part of its square that it covers, and where that part lies in the square.
-struct SymbolStamp {
-    QImage Image;
-    QPoint Offset;
+// The pixels a symbol covers in its square, row by row as runs [x, x + length), relative to the square's corner.
+struct SymbolRun {
+    int Y, X, Length;
 };
+using SymbolMask = std::vector<SymbolRun>;
 
-// The symbol of the style, half-sizes and pen about the centre of a square of side 2m + 1.
-const SymbolStamp &symbolStamp(TKVPointStyle style, int a, int b, int m, const QPen &pen)
+// The symbol of the style, half-sizes and pen width about the centre of a square of side 2m + 1. An opaque pen
+// without antialiasing covers the same pixels whatever its colour, so one mask serves every cell's colour.
+const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, const QPen &pen)
 {
-    using Key = std::tuple<int, int, int, int, double, QRgb>;
+    using Key = std::tuple<int, int, int, int, double>;
     struct Cache {
-        std::map<Key, SymbolStamp> Stamps;
-        qsizetype Bytes = 0;
+        std::map<Key, SymbolMask> Masks;
+        std::size_t Runs = 0;
     };
     thread_local Cache cache;
-    const Key key{style, a, b, m, pen.widthF(), pen.color().rgba()};
-    if (const auto found = cache.Stamps.find(key); found != cache.Stamps.end())
+    const Key key{style, a, b, m, pen.widthF()};
+    if (const auto found = cache.Masks.find(key); found != cache.Masks.end())
         return found->second;
-    // Every count cell has a colour of its own, so there is a stamp per cell kind on view; a cache grown past a few
-    // megabytes is simply emptied.
-    if (cache.Bytes > (4 << 20)) {
-        cache.Stamps.clear();
-        cache.Bytes = 0;
+    // A handful of shapes, sizes and widths are on view at a time; a cache grown past that is simply emptied.
+    if (cache.Runs > (1 << 18)) {
+        cache.Masks.clear();
+        cache.Runs = 0;
     }
     QImage square(2 * m + 1, 2 * m + 1, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
     {
+        QPen opaque = pen;
+        opaque.setColor(Qt::black);
         QPainter p(&square);
-        DrawPointStyleMarkers(p, pen, style, m, m, a, b);
+        DrawPointStyleMarkers(p, opaque, style, m, m, a, b);
     }
-    QRect covered;
+    SymbolMask mask;
     for (int y = 0; y < square.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
-        for (int x = 0; x < square.width(); ++x)
-            if (qAlpha(line[x]) != 0)
-                covered |= QRect(x, y, 1, 1);
+        for (int x = 0; x < square.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < square.width() && qAlpha(line[x]) != 0)
+                ++x;
+            mask.push_back({y, from, x - from});
+        }
     }
-    SymbolStamp stamp{square.copy(covered), covered.topLeft()};
-    cache.Bytes += stamp.Image.sizeInBytes();
-    return cache.Stamps.emplace(key, std::move(stamp)).first->second;
+    cache.Runs += mask.size();
+    return cache.Masks.emplace(key, std::move(mask)).first->second;
+}
+
+// Writes the covered pixels of the mask in the pen's colour straight into the image the painter paints on: the
+// very pixels painting the symbol there would give (see stampsAreExact).
+void stampSymbol(QPainter &canvas, const QRect &square, const SymbolMask &mask, QRgb colour)
+{
+    auto *image = static_cast<QImage *>(canvas.device());
+    const QTransform t = canvas.combinedTransform();
+    const int ox = square.x() + static_cast<int>(t.dx()), oy = square.y() + static_cast<int>(t.dy());
+    const QRgb pixel = 0xFF000000u | colour;
+    for (const SymbolRun &run : mask) {
+        auto *line = reinterpret_cast<QRgb *>(image->scanLine(oy + run.Y)) + ox + run.X;
+        std::fill(line, line + run.Length, pixel);
+    }
 }
 
 double wrapAngle(double a)
@@ -308,10 +332,8 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
         // corner).
         const int m = std::max(a, b) + 3 * std::max(Width, 1) + 2;
         const QRect square(X - m, Y - m, 2 * m + 1, 2 * m + 1);
-        if (a >= 0 && b >= 0 && stampsAreExact(*Canvas, square)) {
-            const SymbolStamp &stamp = symbolStamp(PointStyle, a, b, m, pen);
-            if (!stamp.Image.isNull())
-                Canvas->drawImage(square.topLeft() + stamp.Offset, stamp.Image);
+        if (a >= 0 && b >= 0 && pen.color().alpha() == 255 && stampsAreExact(*Canvas, square)) {
+            stampSymbol(*Canvas, square, symbolMask(PointStyle, a, b, m, pen), pen.color().rgb());
         } else {
             DrawPointStyleMarkers(*Canvas, pen, PointStyle, X, Y, a, b);
         }
