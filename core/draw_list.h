@@ -328,6 +328,19 @@ protected:
     void PaintPointMark(const TNXWRealPoint &P, bool Selected);
     void MarkRange(int First, int Last, bool Selected);
     int FontCharWidth() const;
+    // One pass of DrawCell: the area outline being gathered, whether it and the figure being drawn are negative, and
+    // the markup lines collected for the annotation.
+    struct CellPass
+    {
+        std::vector<QPoint> Poly;
+        bool PolyNegative = false;
+        bool Negative = false;
+        QString Annotation;
+    };
+    void drawAreaLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass);
+    void drawFigureLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass);
+    void paintAreaOutline(CellPass &Pass, bool Closed);
+    void countPoint();
     // Colour and width of the figures: the selection colour and width 1 while every point is shown.
     TColor paintColour() const;
     int paintWidth() const;

@@ -505,159 +505,167 @@ void TNXWCustomDrawList::DrawCell()
         return;
     fPointNumber = 0;
     const bool area = TabletAction() == taArea;
-    QString annotation;
-    std::vector<QPoint> poly;
-    bool polyNeg = false;
-    bool neg = false;
-
-    // The point counter follows the figure being entered as the incremental pieces count it, so a full redraw in
-    // the middle of entering an area leaves it where point entry had it.
-    const auto countPoint = [pl] { pl->SetPointCount(pl->PointCount() + 1); };
-    auto paintPoly = [&](bool closed) {
-        if (closed && poly.size() >= 2 && poly.back() != poly.front())
-            poly.push_back(poly.front());
-        if (closed)
-            PaintPolygon(poly, paintColour(), polyNeg, true, LineStyle(), FillStyle(), paintWidth(),
-                         static_cast<int>(poly.size()), fDrawCanvas);
-        else
-            PaintPolyline(poly, paintColour(), LineStyle(), paintWidth(), static_cast<int>(poly.size()), fDrawCanvas,
-                          polyNeg);
-        poly.clear();
-    };
-
+    CellPass pass;
     for (int i = 0; i < pl->Count(); ++i) {
         const TPointLine &parsed = pl->Line(i);
         const TDrawAction a = parsed.Action;
         const TNXWRealPoint p = parsed.Point;
         if (isAnnotationAction(a)) {
-            annotation += pl->Strings(i) + QStringLiteral("\r\n");
+            pass.Annotation += pl->Strings(i) + QStringLiteral("\r\n");
             continue;
         }
         ++fPointNumber;
-        const QPoint sp = ScreenPoint(p.X, p.Y);
-        if (area) {
-            switch (a) {
-            case daMove:
-            case daNegMove:
-                if (!poly.empty())
-                    paintPoly(true);
-                poly.push_back(sp);
-                polyNeg = a == daNegMove;
-                DrawMoveTo(p);
-                break;
-            case daLine:
-                poly.push_back(sp);
-                fPenPos = sp;
-                countPoint();
-                break;
-            case daClose:
-                poly.push_back(sp);
-                fPenPos = sp;
-                countPoint();
-                paintPoly(true);
-                break;
-            case daArc2:
-            case daCircle2:
-            case daRect2:
-                DrawMiddlePoint(p);
-                break;
-            case daArc3:
-                if (i >= 2) {
-                    const std::vector<QPoint> arc = ArcScreenPoints(linePoint(i - 2), linePoint(i - 1), p);
-                    poly.insert(poly.end(), arc.begin() + 1, arc.end());
-                }
-                fPenPos = sp;
-                countPoint();
-                break;
-            case daCircle1:
-            case daRect1:
-            case daNegCircle1:
-            case daNegRect1:
-                if (!poly.empty())
-                    paintPoly(true);
-                neg = a == daNegCircle1 || a == daNegRect1;
-                DrawMoveTo(p);
-                break;
-            case daCircle3:
-                DrawCircleTo(p, true, neg);
-                break;
-            case daRect3:
-                DrawRectangleTo(p, true, neg);
-                break;
-            case daBez1:
-            case daBez2:
-            case daBez3:
-            case daBez4:
-                DrawBezierTo(p, a, polyNeg);
-                break;
-            case daPoint:
-            case daNegPoint:
-                DrawCountPoint(p, true);
-                break;
-            default:
-                break;
-            }
-            continue;
-        }
-
-        if (fShowPoints)
-            PaintPointMark(p, false);
-        switch (a) {
-        case daMove:
-        case daHighlightStart:
-            neg = false;
-            DrawMoveTo(p);
-            break;
-        case daNegMove:
-            neg = true;
-            DrawMoveTo(p);
-            break;
-        case daCircle1:
-        case daRect1:
-            neg = false;
-            DrawMoveTo(p);
-            break;
-        case daNegCircle1:
-        case daNegRect1:
-            neg = true;
-            DrawMoveTo(p);
-            break;
-        case daPoint:
-        case daNegPoint:
-            DrawCountPoint(p, true);
-            break;
-        case daLine:
-        case daClose:
-            DrawLineTo(p, neg);
-            break;
-        case daArc2:
-        case daCircle2:
-        case daRect2:
-            DrawMiddlePoint(p);
-            break;
-        case daArc3:
-            DrawArcTo(i, neg);
-            break;
-        case daCircle3:
-            DrawCircleTo(p, false, neg);
-            break;
-        case daRect3:
-            DrawRectangleTo(p, false, neg);
-            break;
-        case daBez1:
-        case daBez2:
-        case daBez3:
-        case daBez4:
-            DrawBezierTo(p, a, neg);
-            break;
-        default:
-            break;
-        }
+        if (area)
+            drawAreaLine(i, a, p, pass);
+        else
+            drawFigureLine(i, a, p, pass);
     }
-    if (area && poly.size() >= 2)
-        paintPoly(false);
-    if (!annotation.isEmpty())
-        PaintAnnotationLines(annotation);
+    if (area && pass.Poly.size() >= 2)
+        paintAreaOutline(pass, false);
+    if (!pass.Annotation.isEmpty())
+        PaintAnnotationLines(pass.Annotation);
+}
+
+void TNXWCustomDrawList::countPoint()
+{
+    // The point counter follows the figure being entered as the incremental pieces count it, so a full redraw in
+    // the middle of entering an area leaves it where point entry had it.
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(pl->PointCount() + 1);
+}
+
+void TNXWCustomDrawList::paintAreaOutline(CellPass &Pass, bool Closed)
+{
+    std::vector<QPoint> &poly = Pass.Poly;
+    if (Closed && poly.size() >= 2 && poly.back() != poly.front())
+        poly.push_back(poly.front());
+    if (Closed)
+        PaintPolygon(poly, paintColour(), Pass.PolyNegative, true, LineStyle(), FillStyle(), paintWidth(),
+                     static_cast<int>(poly.size()), fDrawCanvas);
+    else
+        PaintPolyline(poly, paintColour(), LineStyle(), paintWidth(), static_cast<int>(poly.size()), fDrawCanvas,
+                      Pass.PolyNegative);
+    poly.clear();
+}
+
+// An area cell gathers each part into one outline and paints it filled when the part closes or the next begins;
+// circles, rectangles, curves and count points are painted as they come.
+void TNXWCustomDrawList::drawAreaLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass)
+{
+    const QPoint sp = ScreenPoint(p.X, p.Y);
+    switch (a) {
+    case daMove:
+    case daNegMove:
+        if (!Pass.Poly.empty())
+            paintAreaOutline(Pass, true);
+        Pass.Poly.push_back(sp);
+        Pass.PolyNegative = a == daNegMove;
+        DrawMoveTo(p);
+        break;
+    case daLine:
+        Pass.Poly.push_back(sp);
+        fPenPos = sp;
+        countPoint();
+        break;
+    case daClose:
+        Pass.Poly.push_back(sp);
+        fPenPos = sp;
+        countPoint();
+        paintAreaOutline(Pass, true);
+        break;
+    case daArc2:
+    case daCircle2:
+    case daRect2:
+        DrawMiddlePoint(p);
+        break;
+    case daArc3:
+        if (i >= 2) {
+            const std::vector<QPoint> arc = ArcScreenPoints(linePoint(i - 2), linePoint(i - 1), p);
+            Pass.Poly.insert(Pass.Poly.end(), arc.begin() + 1, arc.end());
+        }
+        fPenPos = sp;
+        countPoint();
+        break;
+    case daCircle1:
+    case daRect1:
+    case daNegCircle1:
+    case daNegRect1:
+        if (!Pass.Poly.empty())
+            paintAreaOutline(Pass, true);
+        Pass.Negative = a == daNegCircle1 || a == daNegRect1;
+        DrawMoveTo(p);
+        break;
+    case daCircle3:
+        DrawCircleTo(p, true, Pass.Negative);
+        break;
+    case daRect3:
+        DrawRectangleTo(p, true, Pass.Negative);
+        break;
+    case daBez1:
+    case daBez2:
+    case daBez3:
+    case daBez4:
+        DrawBezierTo(p, a, Pass.PolyNegative);
+        break;
+    case daPoint:
+    case daNegPoint:
+        DrawCountPoint(p, true);
+        break;
+    default:
+        break;
+    }
+}
+
+// Every other cell paints each line as the piece point entry would have drawn for it.
+void TNXWCustomDrawList::drawFigureLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass)
+{
+    if (fShowPoints)
+        PaintPointMark(p, false);
+    switch (a) {
+    case daMove:
+    case daHighlightStart:
+    case daCircle1:
+    case daRect1:
+        Pass.Negative = false;
+        DrawMoveTo(p);
+        break;
+    case daNegMove:
+    case daNegCircle1:
+    case daNegRect1:
+        Pass.Negative = true;
+        DrawMoveTo(p);
+        break;
+    case daPoint:
+    case daNegPoint:
+        DrawCountPoint(p, true);
+        break;
+    case daLine:
+    case daClose:
+        DrawLineTo(p, Pass.Negative);
+        break;
+    case daArc2:
+    case daCircle2:
+    case daRect2:
+        DrawMiddlePoint(p);
+        break;
+    case daArc3:
+        DrawArcTo(i, Pass.Negative);
+        break;
+    case daCircle3:
+        DrawCircleTo(p, false, Pass.Negative);
+        break;
+    case daRect3:
+        DrawRectangleTo(p, false, Pass.Negative);
+        break;
+    case daBez1:
+    case daBez2:
+    case daBez3:
+    case daBez4:
+        DrawBezierTo(p, a, Pass.Negative);
+        break;
+    default:
+        break;
+    }
 }
 
 void TNXWCustomDrawList::DrawEditObject()
