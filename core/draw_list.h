@@ -398,6 +398,9 @@ private:
     TDrawAction lineActionAt(int i) const;
     // MakeRXY of line i, from the list's parsed view.
     RXYCoord lineRXY(int i) const;
+    // The list a measurement works through while it runs: looking the current list up through the drawing list
+    // for every line took a quarter of an area's time.
+    const TNXWPointList *fMeasured = nullptr;
     double polygonArea(int s, int e, int n, bool ShowErrors, AreaState &st);
     double circleArea(int s, AreaState &st);
     double rectangleArea(int s, AreaState &st);

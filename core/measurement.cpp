@@ -5,6 +5,7 @@
 
 #include "core/geometry_rings.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 
 #include <cmath>
 #include <limits>
@@ -169,13 +170,13 @@ double TNXWCustomDrawList::RoundLength(double x)
 
 TNXWRealPoint TNXWCustomDrawList::linePoint(int i) const
 {
-    const TNXWPointList *pl = CurrentList();
+    const TNXWPointList *pl = fMeasured ? fMeasured : CurrentList();
     return pl && i >= 0 && i < pl->Count() ? pl->Line(i).Point : TNXWRealPoint{};
 }
 
 TDrawAction TNXWCustomDrawList::lineActionAt(int i) const
 {
-    const TNXWPointList *pl = CurrentList();
+    const TNXWPointList *pl = fMeasured ? fMeasured : CurrentList();
     return pl && i >= 0 && i < pl->Count() ? pl->Line(i).Action : daNone;
 }
 
@@ -353,6 +354,7 @@ double TNXWCustomDrawList::rectangleArea(int s, AreaState &st)
 
 int TNXWCustomDrawList::CalcArea(bool ShowErrors)
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     ComplexAreaDetected = false;
     checkResolution();
     AreaState st;
@@ -519,6 +521,7 @@ double TNXWCustomDrawList::circlePerimeter(int k, bool Neg)
 
 int TNXWCustomDrawList::CalcContLength()
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     checkResolution();
     digLength = 0;
     digSubTotal = 0;
@@ -607,6 +610,7 @@ int TNXWCustomDrawList::CalcContLength()
 
 int TNXWCustomDrawList::CalcSecLength()
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     checkResolution();
     digLength = 0;
     digSegmentString.clear();
@@ -648,6 +652,7 @@ int TNXWCustomDrawList::CalcSecLength()
 
 int TNXWCustomDrawList::CalcCount()
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     const TNXWPointList *pl = CurrentList();
     int n = 0;
     if (pl)
