@@ -134,8 +134,10 @@ void stampSymbol(QPainter &canvas, const QRect &square, const SymbolMask &mask, 
     const QTransform t = canvas.combinedTransform();
     const int ox = square.x() + static_cast<int>(t.dx()), oy = square.y() + static_cast<int>(t.dy());
     const QRgb pixel = 0xFF000000u | colour;
+    uchar *bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
     for (const SymbolRun &run : mask) {
-        auto *line = reinterpret_cast<QRgb *>(image->scanLine(oy + run.Y)) + ox + run.X;
+        auto *line = reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X;
         std::fill(line, line + run.Length, pixel);
     }
 }

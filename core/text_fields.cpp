@@ -144,6 +144,11 @@ double ReadCommaFloat(QString &Rest, double Def)
     return v;
 }
 
+void SkipComma(QString &Rest)
+{
+    dropField(Rest, Rest.indexOf(QLatin1Char(',')));
+}
+
 bool ReadCommaBool(QString &Rest)
 {
     qsizetype at = 0;
