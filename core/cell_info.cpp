@@ -339,26 +339,26 @@ QString TNXWCellInfoOS::MakeInfoSuffix() const
 QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
 {
     QString rest = TNXWCustomCellInfo::ExtractFromString(Version, Line);
-    SplitComma(rest); // 14 "RFU"
-    SplitComma(rest); // 15
-    SplitComma(rest); // 16
+    SkipComma(rest); // 14 "RFU"
+    SkipComma(rest); // 15
+    SkipComma(rest); // 16
     Zoom = ReadCommaFloat(rest, -1);
     for (int i = 18; i <= 22; ++i)
-        SplitComma(rest);
+        SkipComma(rest);
     RoundUp = ReadCommaBool(rest);
-    SplitComma(rest); // 24
+    SkipComma(rest); // 24
     SnapAngle = ReadCommaInt(rest, 0);
     SnapGrid = ReadCommaInt(rest, 0);
     DrawingIndex = ReadCommaInt(rest, 0);
     Style = ReadCommaInt(rest, 1);
-    SplitComma(rest); // 29
+    SkipComma(rest); // 29
     Units = ReadCommaInt(rest, 1);
     const int colourFlags = ReadCommaInt(rest, 3);
     ShowColors = (colourFlags & 1) != 0;
     WhiteBackground = (colourFlags & 2) != 0;
     ShowThickLines = ReadCommaInt(rest, 1) == 1;
     const QString layers = SplitComma(rest);
-    SplitComma(rest); // 34
+    SkipComma(rest); // 34
     const int originX = ReadCommaInt(rest, 0);
     const int originY = ReadCommaInt(rest, 0);
     ZoomOrigin = QPoint(originX, originY);

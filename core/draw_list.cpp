@@ -24,8 +24,8 @@ TDrawAction lineAction(const TNXWPointList &pl, int i)
 
 TNXWCustomDrawList::TNXWCustomDrawList()
 {
-    fXAxis.axUnits = 1;
-    fYAxis.axUnits = 1;
+    fXAxis.axUnits = kAxisInches;
+    fYAxis.axUnits = kAxisInches;
     SetDecimalSeparator(0);
     fSlopeX = std::tan(0.0);
     fSlopeY = std::tan(std::numbers::pi / 2);
@@ -123,7 +123,7 @@ int TNXWCustomDrawList::Units() const
 {
     if (fDrawingList) {
         const int u = fDrawingList->Units();
-        if (u >= 1 && u <= 3)
+        if (IsUnitsCode(u))
             return u;
     }
     return fUnits;

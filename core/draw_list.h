@@ -328,6 +328,19 @@ protected:
     void PaintPointMark(const TNXWRealPoint &P, bool Selected);
     void MarkRange(int First, int Last, bool Selected);
     int FontCharWidth() const;
+    // One pass of DrawCell: the area outline being gathered, whether it and the figure being drawn are negative, and
+    // the markup lines collected for the annotation.
+    struct CellPass
+    {
+        std::vector<QPoint> Poly;
+        bool PolyNegative = false;
+        bool Negative = false;
+        QString Annotation;
+    };
+    void drawAreaLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass);
+    void drawFigureLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass);
+    void paintAreaOutline(CellPass &Pass, bool Closed);
+    void countPoint();
     // Colour and width of the figures: the selection colour and width 1 while every point is shown.
     TColor paintColour() const;
     int paintWidth() const;
@@ -385,6 +398,9 @@ private:
     TDrawAction lineActionAt(int i) const;
     // MakeRXY of line i, from the list's parsed view.
     RXYCoord lineRXY(int i) const;
+    // The list a measurement works through while it runs: looking the current list up through the drawing list
+    // for every line took a quarter of an area's time.
+    const TNXWPointList *fMeasured = nullptr;
     double polygonArea(int s, int e, int n, bool ShowErrors, AreaState &st);
     double circleArea(int s, AreaState &st);
     double rectangleArea(int s, AreaState &st);

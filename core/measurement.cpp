@@ -5,6 +5,7 @@
 
 #include "core/geometry_rings.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 
 #include <cmath>
 #include <limits>
@@ -55,15 +56,15 @@ bool TNXWCustomDrawList::finiteQuantity(double &Value, const QString &Caption, b
 static RXYCoord PaperUnits(double x, double y, int units, int xAxisUnits, int yAxisUnits)
 {
     RXYCoord r{x, y};
-    if (units == 2) {
-        if (xAxisUnits == 1)
+    if (units == kUnitsMetric) {
+        if (xAxisUnits == kAxisInches)
             r.X *= CmPerInch;
-        if (yAxisUnits == 1)
+        if (yAxisUnits == kAxisInches)
             r.Y *= CmPerInch;
-    } else if (units == 1 || units == 3) {
-        if (xAxisUnits == 2)
+    } else if (IsEnglishUnits(units)) {
+        if (xAxisUnits == kAxisCentimetres)
             r.X /= CmPerInch;
-        if (yAxisUnits == 2)
+        if (yAxisUnits == kAxisCentimetres)
             r.Y /= CmPerInch;
     }
     return r;
@@ -102,15 +103,15 @@ RXYCoord TNXWCustomDrawList::MakeRXY(const QString &Line) const
 void TNXWCustomDrawList::unRXY(double rX, double rY, double &dX, double &dY) const
 {
     const int u = Units();
-    if (u == 2) {
-        if (fXAxis.axUnits == 1)
+    if (u == kUnitsMetric) {
+        if (fXAxis.axUnits == kAxisInches)
             rX /= CmPerInch;
-        if (fYAxis.axUnits == 1)
+        if (fYAxis.axUnits == kAxisInches)
             rY /= CmPerInch;
-    } else if (u == 1 || u == 3) {
-        if (fXAxis.axUnits == 2)
+    } else if (IsEnglishUnits(u)) {
+        if (fXAxis.axUnits == kAxisCentimetres)
             rX *= CmPerInch;
-        if (fYAxis.axUnits == 2)
+        if (fYAxis.axUnits == kAxisCentimetres)
             rY *= CmPerInch;
     }
     dX = rX * XRes;
@@ -139,7 +140,7 @@ double TNXWCustomDrawList::RoundLength(double x)
     const int code = Rounding();
     if (code == 0)
         return x;
-    if (Units() == 2) {
+    if (Units() == kUnitsMetric) {
         switch (code) {
         case 1: d = 1; break;
         case 2: d = 2; break;
@@ -169,13 +170,13 @@ double TNXWCustomDrawList::RoundLength(double x)
 
 TNXWRealPoint TNXWCustomDrawList::linePoint(int i) const
 {
-    const TNXWPointList *pl = CurrentList();
+    const TNXWPointList *pl = fMeasured ? fMeasured : CurrentList();
     return pl && i >= 0 && i < pl->Count() ? pl->Line(i).Point : TNXWRealPoint{};
 }
 
 TDrawAction TNXWCustomDrawList::lineActionAt(int i) const
 {
-    const TNXWPointList *pl = CurrentList();
+    const TNXWPointList *pl = fMeasured ? fMeasured : CurrentList();
     return pl && i >= 0 && i < pl->Count() ? pl->Line(i).Action : daNone;
 }
 
@@ -227,15 +228,15 @@ double TNXWCustomDrawList::paperArea(double a) const
 {
     double p = a / (XRes * YRes);
     const int u = Units();
-    if (u == 2) {
-        if (fXAxis.axUnits == 1)
+    if (u == kUnitsMetric) {
+        if (fXAxis.axUnits == kAxisInches)
             p *= CmPerInch;
-        if (fYAxis.axUnits == 1)
+        if (fYAxis.axUnits == kAxisInches)
             p *= CmPerInch;
-    } else if (u == 1 || u == 3) {
-        if (fXAxis.axUnits == 2)
+    } else if (IsEnglishUnits(u)) {
+        if (fXAxis.axUnits == kAxisCentimetres)
             p /= CmPerInch;
-        if (fYAxis.axUnits == 2)
+        if (fYAxis.axUnits == kAxisCentimetres)
             p /= CmPerInch;
     }
     return round4(p);
@@ -353,6 +354,7 @@ double TNXWCustomDrawList::rectangleArea(int s, AreaState &st)
 
 int TNXWCustomDrawList::CalcArea(bool ShowErrors)
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     ComplexAreaDetected = false;
     checkResolution();
     AreaState st;
@@ -519,6 +521,7 @@ double TNXWCustomDrawList::circlePerimeter(int k, bool Neg)
 
 int TNXWCustomDrawList::CalcContLength()
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     checkResolution();
     digLength = 0;
     digSubTotal = 0;
@@ -607,6 +610,7 @@ int TNXWCustomDrawList::CalcContLength()
 
 int TNXWCustomDrawList::CalcSecLength()
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     checkResolution();
     digLength = 0;
     digSegmentString.clear();
@@ -648,6 +652,7 @@ int TNXWCustomDrawList::CalcSecLength()
 
 int TNXWCustomDrawList::CalcCount()
 {
+    const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     const TNXWPointList *pl = CurrentList();
     int n = 0;
     if (pl)

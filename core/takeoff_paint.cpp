@@ -50,8 +50,8 @@ bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
 
 // Count symbols come in a handful of shapes, sizes and colours and are painted by the thousand; stroking each one
 // anew took most of a repaint. An opaque pen without antialiasing covers the same pixels wherever the symbol
-// stands, so a symbol painted once onto a transparent image and copied into place gives the very pixels painting
-// it there would. That holds on a 32-bit image of one device pixel per pixel, in plain copy mode, fully opaque,
+// stands and whatever its colour, so the pixels a symbol painted once covers, written in the cell's colour into
+// place, are the very pixels painting it there would give. That holds on a 32-bit image of one device pixel per pixel, in plain copy mode, fully opaque,
 // moved by whole pixels and without clipping, with the symbol's square inside the image (at the edges Qt shortens
 // thin lines before drawing them); anywhere else the symbol is painted directly.
 bool stampsAreExact(const QPainter &canvas, const QRect &square)
@@ -61,8 +61,10 @@ bool stampsAreExact(const QPainter &canvas, const QRect &square)
         return false;
     const auto *image = static_cast<const QImage *>(device);
     const QImage::Format f = image->format();
+    // Pixels are written into the image itself: its data must be its own, or writing would detach it from the
+    // painter.
     if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
-        image->devicePixelRatio() != 1)
+        image->devicePixelRatio() != 1 || !image->isDetached())
         return false;
     if (canvas.testRenderHint(QPainter::Antialiasing) ||
         canvas.compositionMode() != QPainter::CompositionMode_SourceOver || canvas.opacity() != 1 ||
@@ -74,46 +76,70 @@ bool stampsAreExact(const QPainter &canvas, const QRect &square)
     return image->rect().contains(square.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy())));
 }
 
-// A symbol painted once: the part of its square that it covers, and where that part lies in the square.
-struct SymbolStamp {
-    QImage Image;
-    QPoint Offset;
+// The pixels a symbol covers in its square, row by row as runs [x, x + length), relative to the square's corner.
+struct SymbolRun {
+    int Y, X, Length;
 };
+using SymbolMask = std::vector<SymbolRun>;
 
-// The symbol of the style, half-sizes and pen about the centre of a square of side 2m + 1.
-const SymbolStamp &symbolStamp(TKVPointStyle style, int a, int b, int m, const QPen &pen)
+// The symbol of the style, half-sizes and pen width about the centre of a square of side 2m + 1. An opaque pen
+// without antialiasing covers the same pixels whatever its colour, so one mask serves every cell's colour.
+const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, const QPen &pen)
 {
-    using Key = std::tuple<int, int, int, int, double, QRgb>;
+    using Key = std::tuple<int, int, int, int, double>;
     struct Cache {
-        std::map<Key, SymbolStamp> Stamps;
-        qsizetype Bytes = 0;
+        std::map<Key, SymbolMask> Masks;
+        std::size_t Runs = 0;
     };
     thread_local Cache cache;
-    const Key key{style, a, b, m, pen.widthF(), pen.color().rgba()};
-    if (const auto found = cache.Stamps.find(key); found != cache.Stamps.end())
+    const Key key{style, a, b, m, pen.widthF()};
+    if (const auto found = cache.Masks.find(key); found != cache.Masks.end())
         return found->second;
-    // Every count cell has a colour of its own, so there is a stamp per cell kind on view; a cache grown past a few
-    // megabytes is simply emptied.
-    if (cache.Bytes > (4 << 20)) {
-        cache.Stamps.clear();
-        cache.Bytes = 0;
+    // A handful of shapes, sizes and widths are on view at a time; a cache grown past that is simply emptied.
+    if (cache.Runs > (1 << 18)) {
+        cache.Masks.clear();
+        cache.Runs = 0;
     }
     QImage square(2 * m + 1, 2 * m + 1, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
     {
+        QPen opaque = pen;
+        opaque.setColor(Qt::black);
         QPainter p(&square);
-        DrawPointStyleMarkers(p, pen, style, m, m, a, b);
+        DrawPointStyleMarkers(p, opaque, style, m, m, a, b);
     }
-    QRect covered;
+    SymbolMask mask;
     for (int y = 0; y < square.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
-        for (int x = 0; x < square.width(); ++x)
-            if (qAlpha(line[x]) != 0)
-                covered |= QRect(x, y, 1, 1);
+        for (int x = 0; x < square.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < square.width() && qAlpha(line[x]) != 0)
+                ++x;
+            mask.push_back({y, from, x - from});
+        }
     }
-    SymbolStamp stamp{square.copy(covered), covered.topLeft()};
-    cache.Bytes += stamp.Image.sizeInBytes();
-    return cache.Stamps.emplace(key, std::move(stamp)).first->second;
+    cache.Runs += mask.size();
+    return cache.Masks.emplace(key, std::move(mask)).first->second;
+}
+
+// Writes the covered pixels of the mask in the pen's colour straight into the image the painter paints on: the
+// very pixels painting the symbol there would give (see stampsAreExact).
+void stampSymbol(QPainter &canvas, const QRect &square, const SymbolMask &mask, QRgb colour)
+{
+    auto *image = static_cast<QImage *>(canvas.device());
+    const QTransform t = canvas.combinedTransform();
+    const int ox = square.x() + static_cast<int>(t.dx()), oy = square.y() + static_cast<int>(t.dy());
+    const QRgb pixel = 0xFF000000u | colour;
+    uchar *bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const SymbolRun &run : mask) {
+        auto *line = reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X;
+        std::fill(line, line + run.Length, pixel);
+    }
 }
 
 double wrapAngle(double a)
@@ -308,10 +334,8 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
         // corner).
         const int m = std::max(a, b) + 3 * std::max(Width, 1) + 2;
         const QRect square(X - m, Y - m, 2 * m + 1, 2 * m + 1);
-        if (a >= 0 && b >= 0 && stampsAreExact(*Canvas, square)) {
-            const SymbolStamp &stamp = symbolStamp(PointStyle, a, b, m, pen);
-            if (!stamp.Image.isNull())
-                Canvas->drawImage(square.topLeft() + stamp.Offset, stamp.Image);
+        if (a >= 0 && b >= 0 && pen.color().alpha() == 255 && stampsAreExact(*Canvas, square)) {
+            stampSymbol(*Canvas, square, symbolMask(PointStyle, a, b, m, pen), pen.color().rgb());
         } else {
             DrawPointStyleMarkers(*Canvas, pen, PointStyle, X, Y, a, b);
         }
@@ -483,159 +507,167 @@ void TNXWCustomDrawList::DrawCell()
         return;
     fPointNumber = 0;
     const bool area = TabletAction() == taArea;
-    QString annotation;
-    std::vector<QPoint> poly;
-    bool polyNeg = false;
-    bool neg = false;
-
-    // The point counter follows the figure being entered as the incremental pieces count it, so a full redraw in
-    // the middle of entering an area leaves it where point entry had it.
-    const auto countPoint = [pl] { pl->SetPointCount(pl->PointCount() + 1); };
-    auto paintPoly = [&](bool closed) {
-        if (closed && poly.size() >= 2 && poly.back() != poly.front())
-            poly.push_back(poly.front());
-        if (closed)
-            PaintPolygon(poly, paintColour(), polyNeg, true, LineStyle(), FillStyle(), paintWidth(),
-                         static_cast<int>(poly.size()), fDrawCanvas);
-        else
-            PaintPolyline(poly, paintColour(), LineStyle(), paintWidth(), static_cast<int>(poly.size()), fDrawCanvas,
-                          polyNeg);
-        poly.clear();
-    };
-
+    CellPass pass;
     for (int i = 0; i < pl->Count(); ++i) {
         const TPointLine &parsed = pl->Line(i);
         const TDrawAction a = parsed.Action;
         const TNXWRealPoint p = parsed.Point;
         if (isAnnotationAction(a)) {
-            annotation += pl->Strings(i) + QStringLiteral("\r\n");
+            pass.Annotation += pl->Strings(i) + QStringLiteral("\r\n");
             continue;
         }
         ++fPointNumber;
-        const QPoint sp = ScreenPoint(p.X, p.Y);
-        if (area) {
-            switch (a) {
-            case daMove:
-            case daNegMove:
-                if (!poly.empty())
-                    paintPoly(true);
-                poly.push_back(sp);
-                polyNeg = a == daNegMove;
-                DrawMoveTo(p);
-                break;
-            case daLine:
-                poly.push_back(sp);
-                fPenPos = sp;
-                countPoint();
-                break;
-            case daClose:
-                poly.push_back(sp);
-                fPenPos = sp;
-                countPoint();
-                paintPoly(true);
-                break;
-            case daArc2:
-            case daCircle2:
-            case daRect2:
-                DrawMiddlePoint(p);
-                break;
-            case daArc3:
-                if (i >= 2) {
-                    const std::vector<QPoint> arc = ArcScreenPoints(linePoint(i - 2), linePoint(i - 1), p);
-                    poly.insert(poly.end(), arc.begin() + 1, arc.end());
-                }
-                fPenPos = sp;
-                countPoint();
-                break;
-            case daCircle1:
-            case daRect1:
-            case daNegCircle1:
-            case daNegRect1:
-                if (!poly.empty())
-                    paintPoly(true);
-                neg = a == daNegCircle1 || a == daNegRect1;
-                DrawMoveTo(p);
-                break;
-            case daCircle3:
-                DrawCircleTo(p, true, neg);
-                break;
-            case daRect3:
-                DrawRectangleTo(p, true, neg);
-                break;
-            case daBez1:
-            case daBez2:
-            case daBez3:
-            case daBez4:
-                DrawBezierTo(p, a, polyNeg);
-                break;
-            case daPoint:
-            case daNegPoint:
-                DrawCountPoint(p, true);
-                break;
-            default:
-                break;
-            }
-            continue;
-        }
-
-        if (fShowPoints)
-            PaintPointMark(p, false);
-        switch (a) {
-        case daMove:
-        case daHighlightStart:
-            neg = false;
-            DrawMoveTo(p);
-            break;
-        case daNegMove:
-            neg = true;
-            DrawMoveTo(p);
-            break;
-        case daCircle1:
-        case daRect1:
-            neg = false;
-            DrawMoveTo(p);
-            break;
-        case daNegCircle1:
-        case daNegRect1:
-            neg = true;
-            DrawMoveTo(p);
-            break;
-        case daPoint:
-        case daNegPoint:
-            DrawCountPoint(p, true);
-            break;
-        case daLine:
-        case daClose:
-            DrawLineTo(p, neg);
-            break;
-        case daArc2:
-        case daCircle2:
-        case daRect2:
-            DrawMiddlePoint(p);
-            break;
-        case daArc3:
-            DrawArcTo(i, neg);
-            break;
-        case daCircle3:
-            DrawCircleTo(p, false, neg);
-            break;
-        case daRect3:
-            DrawRectangleTo(p, false, neg);
-            break;
-        case daBez1:
-        case daBez2:
-        case daBez3:
-        case daBez4:
-            DrawBezierTo(p, a, neg);
-            break;
-        default:
-            break;
-        }
+        if (area)
+            drawAreaLine(i, a, p, pass);
+        else
+            drawFigureLine(i, a, p, pass);
     }
-    if (area && poly.size() >= 2)
-        paintPoly(false);
-    if (!annotation.isEmpty())
-        PaintAnnotationLines(annotation);
+    if (area && pass.Poly.size() >= 2)
+        paintAreaOutline(pass, false);
+    if (!pass.Annotation.isEmpty())
+        PaintAnnotationLines(pass.Annotation);
+}
+
+void TNXWCustomDrawList::countPoint()
+{
+    // The point counter follows the figure being entered as the incremental pieces count it, so a full redraw in
+    // the middle of entering an area leaves it where point entry had it.
+    if (TNXWPointList *pl = CurrentList())
+        pl->SetPointCount(pl->PointCount() + 1);
+}
+
+void TNXWCustomDrawList::paintAreaOutline(CellPass &Pass, bool Closed)
+{
+    std::vector<QPoint> &poly = Pass.Poly;
+    if (Closed && poly.size() >= 2 && poly.back() != poly.front())
+        poly.push_back(poly.front());
+    if (Closed)
+        PaintPolygon(poly, paintColour(), Pass.PolyNegative, true, LineStyle(), FillStyle(), paintWidth(),
+                     static_cast<int>(poly.size()), fDrawCanvas);
+    else
+        PaintPolyline(poly, paintColour(), LineStyle(), paintWidth(), static_cast<int>(poly.size()), fDrawCanvas,
+                      Pass.PolyNegative);
+    poly.clear();
+}
+
+// An area cell gathers each part into one outline and paints it filled when the part closes or the next begins;
+// circles, rectangles, curves and count points are painted as they come.
+void TNXWCustomDrawList::drawAreaLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass)
+{
+    const QPoint sp = ScreenPoint(p.X, p.Y);
+    switch (a) {
+    case daMove:
+    case daNegMove:
+        if (!Pass.Poly.empty())
+            paintAreaOutline(Pass, true);
+        Pass.Poly.push_back(sp);
+        Pass.PolyNegative = a == daNegMove;
+        DrawMoveTo(p);
+        break;
+    case daLine:
+        Pass.Poly.push_back(sp);
+        fPenPos = sp;
+        countPoint();
+        break;
+    case daClose:
+        Pass.Poly.push_back(sp);
+        fPenPos = sp;
+        countPoint();
+        paintAreaOutline(Pass, true);
+        break;
+    case daArc2:
+    case daCircle2:
+    case daRect2:
+        DrawMiddlePoint(p);
+        break;
+    case daArc3:
+        if (i >= 2) {
+            const std::vector<QPoint> arc = ArcScreenPoints(linePoint(i - 2), linePoint(i - 1), p);
+            Pass.Poly.insert(Pass.Poly.end(), arc.begin() + 1, arc.end());
+        }
+        fPenPos = sp;
+        countPoint();
+        break;
+    case daCircle1:
+    case daRect1:
+    case daNegCircle1:
+    case daNegRect1:
+        if (!Pass.Poly.empty())
+            paintAreaOutline(Pass, true);
+        Pass.Negative = a == daNegCircle1 || a == daNegRect1;
+        DrawMoveTo(p);
+        break;
+    case daCircle3:
+        DrawCircleTo(p, true, Pass.Negative);
+        break;
+    case daRect3:
+        DrawRectangleTo(p, true, Pass.Negative);
+        break;
+    case daBez1:
+    case daBez2:
+    case daBez3:
+    case daBez4:
+        DrawBezierTo(p, a, Pass.PolyNegative);
+        break;
+    case daPoint:
+    case daNegPoint:
+        DrawCountPoint(p, true);
+        break;
+    default:
+        break;
+    }
+}
+
+// Every other cell paints each line as the piece point entry would have drawn for it.
+void TNXWCustomDrawList::drawFigureLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass)
+{
+    if (fShowPoints)
+        PaintPointMark(p, false);
+    switch (a) {
+    case daMove:
+    case daHighlightStart:
+    case daCircle1:
+    case daRect1:
+        Pass.Negative = false;
+        DrawMoveTo(p);
+        break;
+    case daNegMove:
+    case daNegCircle1:
+    case daNegRect1:
+        Pass.Negative = true;
+        DrawMoveTo(p);
+        break;
+    case daPoint:
+    case daNegPoint:
+        DrawCountPoint(p, true);
+        break;
+    case daLine:
+    case daClose:
+        DrawLineTo(p, Pass.Negative);
+        break;
+    case daArc2:
+    case daCircle2:
+    case daRect2:
+        DrawMiddlePoint(p);
+        break;
+    case daArc3:
+        DrawArcTo(i, Pass.Negative);
+        break;
+    case daCircle3:
+        DrawCircleTo(p, false, Pass.Negative);
+        break;
+    case daRect3:
+        DrawRectangleTo(p, false, Pass.Negative);
+        break;
+    case daBez1:
+    case daBez2:
+    case daBez3:
+    case daBez4:
+        DrawBezierTo(p, a, Pass.Negative);
+        break;
+    default:
+        break;
+    }
 }
 
 void TNXWCustomDrawList::DrawEditObject()

@@ -65,19 +65,96 @@ QString SplitLastComma(QString &Text)
     return SplitLast(Text, QLatin1Char(','));
 }
 
+namespace {
+
+// The numeric readers below are called for every field of every cell line each time a cell becomes current; the
+// plain forms the writers produce are read in place, without copying the field, and anything else goes to the
+// general readers, which give the same for the plain forms.
+
+QStringView firstField(const QString &Rest, qsizetype &at)
+{
+    at = Rest.indexOf(QLatin1Char(','));
+    return at < 0 ? QStringView(Rest) : QStringView(Rest).left(at);
+}
+
+void dropField(QString &Rest, qsizetype at)
+{
+    if (at < 0)
+        Rest.clear();
+    else
+        Rest.remove(0, at + 1);
+}
+
+// An optional minus and at most nine digits: always within int.
+bool plainInt(QStringView f, int &value)
+{
+    qsizetype k = 0;
+    const bool negative = !f.isEmpty() && f[0] == QLatin1Char('-');
+    if (negative)
+        k = 1;
+    if (f.size() == k || f.size() - k > 9)
+        return false;
+    int v = 0;
+    for (; k < f.size(); ++k) {
+        const char16_t c = f[k].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+bool plainFloat(QStringView f, double &value)
+{
+    char buf[64];
+    if (f.isEmpty() || f.size() >= static_cast<qsizetype>(sizeof buf) || f[0] == QLatin1Char('+'))
+        return false;
+    for (qsizetype k = 0; k < f.size(); ++k) {
+        const char16_t c = f[k].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E'))
+            return false;
+        buf[k] = static_cast<char>(c);
+    }
+    const auto res = std::from_chars(buf, buf + f.size(), value, std::chars_format::general);
+    return res.ec == std::errc() && res.ptr == buf + f.size() && std::isfinite(value);
+}
+
+} // namespace
+
 int ReadCommaInt(QString &Rest, int Def)
 {
-    return StrToIntDef(SplitComma(Rest), Def);
+    qsizetype at = 0;
+    const QStringView f = firstField(Rest, at);
+    int v = 0;
+    if (!plainInt(f, v))
+        v = StrToIntDef(f, Def);
+    dropField(Rest, at);
+    return v;
 }
 
 double ReadCommaFloat(QString &Rest, double Def)
 {
-    return StrToFloatDef(SplitComma(Rest), Def);
+    qsizetype at = 0;
+    const QStringView f = firstField(Rest, at);
+    double v = 0;
+    if (!plainFloat(f, v))
+        v = StrToFloatDef(f, Def);
+    dropField(Rest, at);
+    return v;
+}
+
+void SkipComma(QString &Rest)
+{
+    dropField(Rest, Rest.indexOf(QLatin1Char(',')));
 }
 
 bool ReadCommaBool(QString &Rest)
 {
-    return SplitComma(Rest) == QLatin1String("1");
+    qsizetype at = 0;
+    const bool one = firstField(Rest, at) == QLatin1String("1");
+    dropField(Rest, at);
+    return one;
 }
 
 void ParseKeyString(const QString &Line, QString &Name, QString &Rest, int &First, int &Second)

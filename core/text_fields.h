@@ -29,6 +29,8 @@ QString SplitLastComma(QString &Text);
 int ReadCommaInt(QString &Rest, int Def);
 double ReadCommaFloat(QString &Rest, double Def);
 bool ReadCommaBool(QString &Rest);
+// Drops the first comma field of Rest unread (as SplitComma does, without making a text of it).
+void SkipComma(QString &Rest);
 
 // Reads a key line "name,a,b=rest". Commas are taken from the right, so the name may hold commas. First is 0 and
 // Second -1 when missing or not integers; without "=" the whole line is the key and Rest is empty.

@@ -55,9 +55,9 @@ const TScaleInfoArray &EngineeringScales()
 const TScaleInfoArray &StandardScales(int Units)
 {
     switch (Units) {
-    case 1:
+    case kUnitsArchitectural:
         return ArchitecturalScales();
-    case 2:
+    case kUnitsMetric:
         return MetricScales();
     default:
         return EngineeringScales();
@@ -257,20 +257,20 @@ int UnitsIndexToCode(int Index)
 {
     switch (Index) {
     case 1:
-        return 3;
+        return kUnitsEngineering;
     case 2:
-        return 2;
+        return kUnitsMetric;
     default:
-        return 1;
+        return kUnitsArchitectural;
     }
 }
 
 int UnitsCodeToIndex(int Code)
 {
     switch (Code) {
-    case 2:
+    case kUnitsMetric:
         return 2;
-    case 3:
+    case kUnitsEngineering:
         return 1;
     default:
         return 0;

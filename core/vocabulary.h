@@ -268,7 +268,7 @@ struct TAXIS
 {
     qint32 axMin = 0;
     qint32 axMax = 0;
-    quint16 axUnits = 0; // 1 inch, 2 centimetre
+    quint16 axUnits = 0; // kAxisInches or kAxisCentimetres
     qint32 axResolution = 0;
 };
 
@@ -306,6 +306,17 @@ using TNXWMessageDialogEvent =
     std::function<void(const QString &ACaption, const QString &AMessage, TMsgDlgType AMessageType,
                        TMsgDlgButtons AButtonSet, qint32 AHelpContext, TMsgDlgBtn ADefaultButton, qint32 &AResult,
                        void *Sender)>;
+
+// Units codes of cells, drawings and the draw list, stored as these numbers: English units in feet and inches
+// (architectural) or in decimal feet (engineering), and metric units.
+constexpr int kUnitsArchitectural = 1;
+constexpr int kUnitsMetric = 2;
+constexpr int kUnitsEngineering = 3;
+constexpr bool IsEnglishUnits(int Units) { return Units == kUnitsArchitectural || Units == kUnitsEngineering; }
+constexpr bool IsUnitsCode(int Units) { return Units >= kUnitsArchitectural && Units <= kUnitsEngineering; }
+// Units of a measuring axis (TAXIS::axUnits): the paper unit the resolution counts dots per.
+constexpr quint16 kAxisInches = 1;
+constexpr quint16 kAxisCentimetres = 2;
 
 // The standard-scale tables by units code: 1 architectural, 2 metric, any other code engineering.
 const TScaleInfoArray &ArchitecturalScales();

@@ -48,7 +48,7 @@ bool TNXWAdvDrawListN::GridSpacing(double &dx, double &dy) const
 {
     dx = DpiX() * GridSize() / AdjFactor();
     dy = DpiY() * GridSize() / AdjFactorY();
-    if (Units() == 2) {
+    if (Units() == kUnitsMetric) {
         dx /= 2.54;
         dy /= 2.54;
     }

@@ -632,7 +632,7 @@ void TNXWAdvDrawListOS::ApplySettings()
         XRes = dl->DpiX();
         YRes = dl->DpiY();
     }
-    const double divisor = Units() == 2 ? 100 : 12;
+    const double divisor = Units() == kUnitsMetric ? 100 : 12;
     SetAdjFactor(Factor() / divisor);
     if (DualScale())
         SetAdjFactorY(FactorY() / divisor);
@@ -731,7 +731,7 @@ void TNXWAdvDrawListOS::ClearCellLists()
 void TNXWAdvDrawListOS::getPrintScale(int iPPIX, int iPPIY, double nScale)
 {
     TNXWAdvCustomDrawListVB::getPrintScale(iPPIX, iPPIY, nScale);
-    if (Units() == 2 && !PDFMode) {
+    if (Units() == kUnitsMetric && !PDFMode) {
         fPixelX /= 2.54;
         fPixelY /= 2.54;
     }

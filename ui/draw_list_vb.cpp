@@ -518,13 +518,12 @@ void TNXWAdvCustomDrawListVB::PrintCell()
     QString comments;
     const int saved = pl->Index();
     for (int i = 0; i < pl->Count(); ++i) {
-        pl->SetIndex(i);
-        const TDrawAction a = pl->Action();
+        const TDrawAction a = pl->Line(i).Action;
         if (isCommentLine(a)) {
             comments += pl->Strings(i) + QStringLiteral("\r\n");
             continue;
         }
-        const QPoint d = PrintPoint(pl->RealPoint().X, pl->RealPoint().Y);
+        const QPoint d = PrintPoint(pl->Line(i).Point.X, pl->Line(i).Point.Y);
         switch (a) {
         case daMove:
         case daNegMove:
