@@ -321,6 +321,18 @@ void TNXWAdvBaseDlgNP::InitDialog()
     }
 }
 
+TNXWAdvBaseDlgNP::TDialogCall::TDialogCall(TNXWAdvBaseDlgNP &wrapper, std::unique_ptr<TdlgAdvBaseNP> form)
+    : fWrapper(wrapper), fOuter(std::move(wrapper.fDialog))
+{
+    fWrapper.fDialog = std::move(form);
+}
+
+TNXWAdvBaseDlgNP::TDialogCall::~TDialogCall()
+{
+    const std::unique_ptr<TdlgAdvBaseNP> mine = std::move(fWrapper.fDialog);
+    fWrapper.fDialog = std::move(fOuter);
+}
+
 int TNXWAdvBaseDlgNP::Execute_Int()
 {
     if (!fDialog)

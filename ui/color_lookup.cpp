@@ -33,6 +33,11 @@ void TNXWAdvColorLookup::SetSelection(TColor AColor, const QString &AName)
     fSilent = false;
 }
 
+void TNXWAdvColorLookup::SetSelectColorDialog(TSelectColorDlg *dialog)
+{
+    fSelectColorDialog = dialog;
+}
+
 void TNXWAdvColorLookup::SetStyle(int AStyle)
 {
     SetBorderColor(ColorToQColor(StyleFormColor(AStyle)));
@@ -44,13 +49,15 @@ void TNXWAdvColorLookup::DoClickBtn()
         OnClickBtn();
         return;
     }
-    if (!fSelectColorDialog)
+    TSelectColorDlg *dialog = fSelectColorDialog;
+    if (!dialog)
         return;
-    fSelectColorDialog->SelectedColor = fSelectedColor;
-    fSelectColorDialog->SelectedColorName = fSelectedColorName;
-    if (fSelectColorDialog->Execute() && fSelectColorDialog->SelectedColor != fSelectedColor) {
-        fSelectedColor = fSelectColorDialog->SelectedColor;
-        fSelectedColorName = fSelectColorDialog->SelectedColorName;
+    dialog->SelectedColor = fSelectedColor;
+    dialog->SelectedColorName = fSelectedColorName;
+    // The dialog's owner may free it while it shows: its answer is read only while it is still there.
+    if (dialog->Execute() && fSelectColorDialog && dialog->SelectedColor != fSelectedColor) {
+        fSelectedColor = dialog->SelectedColor;
+        fSelectedColorName = dialog->SelectedColorName;
         fInhibitChange = true;
         showName();
         fInhibitChange = false;

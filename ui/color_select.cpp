@@ -643,12 +643,11 @@ void TSelectColorDlg::InitDialog()
 
 bool TSelectColorDlg::Execute()
 {
-    SetDialog(std::make_unique<Tdlg_SelectColor>(Owner()));
-    const int result = Execute_Int();
-    const std::unique_ptr<TdlgAdvBaseNP> form = TakeDialog();
-    if (result != mrOk)
+    auto form = std::make_unique<Tdlg_SelectColor>(Owner());
+    Tdlg_SelectColor *d = form.get();
+    const TDialogCall call(*this, std::move(form));
+    if (Execute_Int() != mrOk)
         return false;
-    auto *d = static_cast<Tdlg_SelectColor *>(form.get());
     Expanded = d->Expanded();
     AdditionalColors = d->AdditionalColors();
     SelectedColor = d->SelectedColor();

@@ -99,7 +99,7 @@ public:
     QString Caption;
     TAdvFormStyler *FormStyler() const { return fFormStyler; }
     void SetFormStyler(TAdvFormStyler *styler) { fFormStyler = styler; }
-    const TImageList *ImageList = nullptr;
+    TComponentRef<const TImageList> ImageList;
     TOnHelpEvent OnHelp;
     qint32 AppColor = 0;
     TMsgDlgButtons ButtonSet;
@@ -119,7 +119,7 @@ public:
     bool Wide = false;
 
     // The box while NXWMessageDlg runs (none between calls).
-    TdlgAdvMessage *Form() const { return fForm.get(); }
+    TdlgAdvMessage *Form() const { return fForm; }
 
 protected:
     virtual void InitDialog();
@@ -128,5 +128,5 @@ private:
     QPointer<QWidget> fOwner;
     QPointer<TAdvFormStyler> fFormStyler;
     const QFont *fFont = nullptr;
-    std::unique_ptr<TdlgAdvMessage> fForm;
+    TdlgAdvMessage *fForm = nullptr; // owned by the NXWMessageDlg call that shows it
 };

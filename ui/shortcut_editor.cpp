@@ -396,8 +396,7 @@ bool TAdvShortcutEditorDlg::Execute()
     form->UsedShortCuts = fUsedShortCuts;
     form->SetUsedShortCutsSize(fUsedShortCutsSize);
     form->LoadEntries();
-    SetDialog(std::move(form));
+    const TDialogCall call(*this, std::move(form));
     TNXWAdvBasePanelDlgNP::Execute();
-    TakeDialog();
     return true;
 }

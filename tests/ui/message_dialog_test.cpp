@@ -170,4 +170,30 @@ TEST(MessageDialog, TextLayout)
     EXPECT_EQ(s.height, s.labelHeight + 2 + TdlgAdvMessage::MinimumHeight - 6 * h);
 }
 
+
 } // namespace
+
+TEST(MessageDialog, ACallWhileABoxShowsGetsABoxOfItsOwnAndTheFirstKeepsItsAnswer)
+{
+    // Timers and processed messages may call the component again while its box waits for the user.
+    TNXWAdvMessageDlg dlg;
+    int inner = -1;
+    TdlgAdvMessage *second = nullptr;
+    bool firstStillShown = false;
+    WhenShown<TdlgAdvMessage>([&](TdlgAdvMessage *first) {
+        WhenShown<TdlgAdvMessage>([&](TdlgAdvMessage *f) {
+            second = f;
+            QTest::mouseClick(f->btnNo, Qt::LeftButton);
+        });
+        inner = dlg.NXWMessageDlg(u"Second"_qs, u"Inner"_qs, mtWarning, bits(3), 0);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(dlg.Form(), first);
+        firstStillShown = first->isVisible() && first->Label1->text().endsWith(u"Outer"_qs);
+        QTest::mouseClick(first->btnYes, Qt::LeftButton);
+    });
+    const int outer = dlg.NXWMessageDlg(u"First"_qs, u"Outer"_qs, mtWarning, bits(3), 0);
+    EXPECT_EQ(inner, mrNo);
+    EXPECT_EQ(outer, mrYes);
+    EXPECT_TRUE(firstStillShown);
+    EXPECT_EQ(dlg.Form(), nullptr);
+}

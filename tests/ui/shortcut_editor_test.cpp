@@ -436,3 +436,24 @@ TEST(ShortcutEditor, NothingToEditShowsNothing)
 }
 
 } // namespace
+
+TEST(ShortcutEditor, ExecuteEnteredAgainWhileTheEditorShowsLeavesTheFirstEditorAlone)
+{
+    Actions a;
+    TAdvShortcutEditorDlg dlg;
+    dlg.SetINIFile(iniFile());
+    dlg.SetActionList(&a.list);
+    bool outerStillThere = false;
+    WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *outer) {
+        WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *inner) {
+            EXPECT_NE(inner, outer);
+            QTest::mouseClick(inner->btnCancel, Qt::LeftButton);
+        });
+        EXPECT_TRUE(dlg.Execute());
+        outerStillThere = dlg.EditorForm() == outer && outer->isVisible() && gridLines(outer).size() == 4;
+        QTest::mouseClick(outer->btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_TRUE(outerStillThere);
+    EXPECT_EQ(dlg.EditorForm(), nullptr);
+}
