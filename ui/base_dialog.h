@@ -15,6 +15,7 @@
 #include "platform/vcl/form.h"
 #include "platform/vcl/free_notification.h"
 #include "platform/vcl/image_list.h"
+#include "platform/vcl/screen.h"
 #include "ui/settings_saver.h"
 #include "ui/style_combos.h"
 
@@ -61,6 +62,11 @@ public:
     TImageList ilBase;
     std::unique_ptr<TFormPosSaver> PosSaver;
 
+    // The window is now shown at newDpi (its sizes were made for oldDpi): the size constraints and the size are
+    // scaled, and the button glyphs drawn again for the new resolution.
+    virtual void ResolutionChanged(int oldDpi, int newDpi);
+    TScreenResolutionWatch *ResolutionWatch() const { return fResolutionWatch; }
+
 protected:
     void Loaded() override;
     virtual void FormShow();
@@ -80,7 +86,11 @@ protected:
     int fLastScreenPixelsPerInch = 0;
 
 private:
+    // The OK and Cancel glyphs, drawn for 96 dpi and scaled to dpi.
+    void makeGlyphs(int dpi);
+
     TAlignLayout *fDialogLayout;
+    TScreenResolutionWatch *fResolutionWatch;
 };
 
 class TdlgAdvBasePanelNP : public TdlgAdvBaseNP

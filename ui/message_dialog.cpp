@@ -1,5 +1,6 @@
 #include "ui/message_dialog.h"
 
+#include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/theme.h"
 #include "platform/vcl/align_layout.h"
@@ -111,6 +112,9 @@ TdlgAdvMessage::TdlgAdvMessage(QWidget *parent)
 
     afsDialog = new TAdvFormStyler(this);
     afsDialog->SetStyle(tsWindows10);
+
+    fResolutionWatch = new TScreenResolutionWatch(this);
+    fResolutionWatch->OnChange = [this](int oldDpi, int newDpi) { ResolutionChanged(oldDpi, newDpi); };
 
     OnShow = [this] { FormShow(); };
     OnCloseQuery = [](bool &CanClose) { CanClose = true; };
@@ -251,8 +255,18 @@ void TdlgAdvMessage::resizeEvent(QResizeEvent *event)
     layoutButtons();
 }
 
+void TdlgAdvMessage::ResolutionChanged(int oldDpi, int newDpi)
+{
+    // The size is taken first: new constraints may already have changed it.
+    const double f = static_cast<double>(newDpi) / oldDpi;
+    const QSize size(RoundHalfEven(width() * f), RoundHalfEven(height() * f));
+    ScaleSizeConstraints(this, oldDpi, newDpi);
+    resize(size);
+}
+
 void TdlgAdvMessage::FormShow()
 {
+    fResolutionWatch->Attach();
     fCurrentTheme = afsDialog->Style();
     btnHelp->HelpContext = HelpContext;
     // Over the application's main form when there is one, else over the screen.

@@ -15,6 +15,7 @@
 #include "platform/uipack/stylers.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/image_list.h"
+#include "platform/vcl/screen.h"
 #include "ui/style_combos.h"
 
 
@@ -63,6 +64,10 @@ public:
     TAdvFormStyler *afsDialog;
     TImageList ImageList1;
 
+    // The box is now shown at newDpi (its sizes were made for oldDpi): the size constraints and the size follow.
+    void ResolutionChanged(int oldDpi, int newDpi);
+    TScreenResolutionWatch *ResolutionWatch() const { return fResolutionWatch; }
+
 protected:
     bool FormHelp(int helpContext) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -79,6 +84,7 @@ private:
     QString fMessage;
     bool fWide = false;
     TTMSStyle fCurrentTheme = tsWindows10;
+    TScreenResolutionWatch *fResolutionWatch;
 };
 
 class TNXWAdvMessageDlg

@@ -1,9 +1,9 @@
 #include "ui/style_example.h"
 
 #include "core/drawing_primitives.h"
+#include "platform/vcl/screen.h"
 #include "ui/style_swatch.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 
 TNXWStyleExample::TNXWStyleExample(QWidget *parent) : QWidget(parent)
@@ -26,16 +26,11 @@ void TNXWStyleExample::SetStyle(const TNXWStyleInfo &Style)
     PointText = Style.PointText;
 }
 
-int TNXWStyleExample::deviceDpi(const QPainter &Canvas)
-{
-    const QPaintDevice *d = Canvas.device();
-    return d ? d->logicalDpiY() : 96;
-}
-
 void TNXWStyleExample::PaintExample(QPainter &Canvas, const QRect &Rect)
 {
     TStyleSwatchOptions o;
-    o.Dpi = deviceDpi(Canvas);
+    // Markers are sized for the screen the user picks styles on, whatever device the example is painted to.
+    o.Dpi = Screen().PixelsPerInch;
     o.Large = LargeExample;
     o.Font = Canvas.font();
     PaintStyleSwatch(Canvas, Rect, Style(), o);

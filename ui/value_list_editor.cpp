@@ -538,6 +538,18 @@ int TNXWAdvValueListEditor::EditMaxLength(int ACol, int ARow) const
     return ACol == 1 && prop ? prop->MaxLength() : 0;
 }
 
+QString TNXWAdvValueListEditor::GetEditMask(int ACol, int ARow) const
+{
+    const TNXWAdvItemProp *prop = itemPropOfLine(ARow - FixedRows());
+    return ACol == 1 && prop ? prop->EditMask() : QString();
+}
+
+TEditStyle TNXWAdvValueListEditor::GetEditStyle(int ACol, int ARow) const
+{
+    const TNXWAdvItemProp *prop = itemPropOfLine(ARow - FixedRows());
+    return ACol == 1 && prop ? prop->EditStyle() : esSimple;
+}
+
 std::pair<int, int> TNXWAdvValueListEditor::AdjustedColWidths(int clientWidth, int keyWidth, int valueWidth,
                                                               TDisplayOptions options)
 {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -196,4 +198,24 @@ TEST(MessageDialog, ACallWhileABoxShowsGetsABoxOfItsOwnAndTheFirstKeepsItsAnswer
     EXPECT_EQ(outer, mrYes);
     EXPECT_TRUE(firstStillShown);
     EXPECT_EQ(dlg.Form(), nullptr);
+}
+
+TEST(MessageDialog, SizeConstraintsFollowAChangeOfScreenResolution)
+{
+    const TScreenOverride screen({QSize(1920, 1080), 96, {}});
+    TNXWAdvMessageDlg dlg;
+    QSize minimum, size, iconSize;
+    WhenShown<TdlgAdvMessage>([&](TdlgAdvMessage *f) {
+        const QSize before = f->size();
+        Q_EMIT f->windowHandle()->screen()->logicalDotsPerInchChanged(144);
+        minimum = f->minimumSize();
+        size = f->size() - before * 3 / 2;
+        iconSize = f->Image1->size();
+        Q_EMIT f->windowHandle()->screen()->logicalDotsPerInchChanged(96);
+        f->close();
+    });
+    dlg.NXWMessageDlg(u"Caption"_qs, u"Text"_qs, mtInformation, bits(4), 0);
+    EXPECT_EQ(minimum, QSize(450, 296)); // 295.5 rounds to the even 296
+    EXPECT_LE(std::abs(size.width()) + std::abs(size.height()), 2);
+    EXPECT_EQ(iconSize, QSize(32, 32)); // the box's own controls keep their size
 }

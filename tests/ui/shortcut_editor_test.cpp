@@ -457,3 +457,26 @@ TEST(ShortcutEditor, ExecuteEnteredAgainWhileTheEditorShowsLeavesTheFirstEditorA
     EXPECT_TRUE(outerStillThere);
     EXPECT_EQ(dlg.EditorForm(), nullptr);
 }
+
+TEST(ShortcutEditor, TheChangeDialogOpensOverTheEditor)
+{
+    Actions a;
+    TAdvShortcutEditorDlg dlg;
+    dlg.SetINIFile(iniFile());
+    dlg.SetActionList(&a.list);
+    QPoint editorCentre, changeCentre;
+    WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *f) {
+        // Away from the screen's centre, where the change dialog would otherwise open.
+        f->move(40, 30);
+        editorCentre = f->frameGeometry().center();
+        f->vleShortCut->SetRow(1);
+        WhenShown<TdlgAdvShortcutChange>([&](TdlgAdvShortcutChange *d) {
+            changeCentre = d->frameGeometry().center();
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->btnChange, Qt::LeftButton);
+        QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_LE((changeCentre - editorCentre).manhattanLength(), 2) << changeCentre.x() << "," << changeCentre.y();
+}
