@@ -401,6 +401,9 @@ void TNXWRegistry::RenameValue(const QString &OldName, const QString &NewName)
 {
     if (!ValueExists(OldName) || ValueExists(NewName))
         return;
+    // A value without data (an empty text is written without a terminating zero) is not renamed.
+    if (GetDataSize(OldName) <= 0)
+        return;
     TRegDataType type;
     QByteArray data;
     readData(OldName, &type, &data);
