@@ -1,5 +1,6 @@
 #include "ui/color_lookup.h"
 
+#include "platform/common/scope_guard.h"
 #include "ui/color_select.h"
 #include "ui/color_tables.h"
 #include "ui/color_wheel.h"
@@ -28,9 +29,8 @@ void TNXWAdvColorLookup::SetSelection(TColor AColor, const QString &AName)
 {
     fSelectedColor = AColor;
     fSelectedColorName = AName.isEmpty() ? GetColorName(AColor) : AName;
-    fSilent = true;
+    const tvxl::Temporarily<bool> silent(fSilent, true);
     showName();
-    fSilent = false;
 }
 
 void TNXWAdvColorLookup::SetSelectColorDialog(TSelectColorDlg *dialog)
@@ -58,9 +58,8 @@ void TNXWAdvColorLookup::DoClickBtn()
     if (dialog->Execute() && fSelectColorDialog && dialog->SelectedColor != fSelectedColor) {
         fSelectedColor = dialog->SelectedColor;
         fSelectedColorName = dialog->SelectedColorName;
-        fInhibitChange = true;
+        const tvxl::Temporarily<bool> inhibit(fInhibitChange, true);
         showName();
-        fInhibitChange = false;
     }
 }
 
@@ -81,9 +80,10 @@ void TNXWAdvColorLookup::DoChange()
 
 void TNXWAdvColorLookup::DoExit()
 {
-    fSilent = true;
-    setText(GetColorName(fSelectedColor));
-    fSilent = false;
+    {
+        const tvxl::Temporarily<bool> silent(fSilent, true);
+        setText(GetColorName(fSelectedColor));
+    }
     TAdvEditBtn::DoExit();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/color_select.h"
 
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/align_layout.h"
 #include "ui/color_wheel.h"
 
@@ -307,11 +308,10 @@ bool Tdlg_SelectColor::ChooseColor(TColor color)
 
 void Tdlg_SelectColor::fillSpinEdits()
 {
-    fInhibitRGB = true;
+    const tvxl::Temporarily<bool> inhibit(fInhibitRGB, true);
     seRed->setValue(ColorRed(fSelectedColor));
     seGreen->setValue(ColorGreen(fSelectedColor));
     seBlue->setValue(ColorBlue(fSelectedColor));
-    fInhibitRGB = false;
 }
 
 void Tdlg_SelectColor::drawWheel(std::optional<QPoint> cross)

@@ -1,6 +1,7 @@
 #include "ui/style_example.h"
 
 #include "core/drawing_primitives.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_swatch.h"
 
@@ -72,7 +73,7 @@ void TNXWStyleExample::paintEvent(QPaintEvent *)
 
 void TNXWPrintStyleExample::PaintExample(QPainter &Canvas, const QRect &theRect, const QRect &theClearRect)
 {
-    Canvas.save();
+    const tvxl::PainterState state(Canvas);
     Canvas.setRenderHint(QPainter::Antialiasing, false);
     Canvas.fillRect(theClearRect, Qt::white);
     const int l = theRect.left(), t = theRect.top(), r = theRect.right(), b = theRect.bottom();
@@ -98,5 +99,4 @@ void TNXWPrintStyleExample::PaintExample(QPainter &Canvas, const QRect &theRect,
     } else {
         DrawStyleMarker(Canvas, style, l + w / 2, (t + b) / 2, h / 2 - 1, Canvas.font());
     }
-    Canvas.restore();
 }
