@@ -4,6 +4,7 @@
 #include "ui/annotate_dialog.h"
 #include "ui/color_lookup.h"
 #include "ui/color_select.h"
+#include "ui/draw_list_n.h"
 #include "ui/message_dialog.h"
 #include "ui/style_combos.h"
 #include "ui/style_set_editor.h"
@@ -93,6 +94,17 @@ TEST(ComponentRefs, AFreedColourDialogIsForgotten)
     lookup.resize(160, 24);
     QTest::mouseClick(lookup.Button(), Qt::LeftButton);
     EXPECT_EQ(lookup.SelectedColor(), 0x0000FF);
+}
+
+TEST(ComponentRefs, ADrawListForgetsFreedStyleSets)
+{
+    auto styles = std::make_unique<TNXWAdvStyleSet>();
+    TNXWAdvDrawListN drawList;
+    drawList.StyleControl = styles.get();
+    drawList.UseStyles = true;
+    EXPECT_EQ(drawList.StyleControl, styles.get());
+    styles.reset();
+    EXPECT_EQ(drawList.StyleControl, nullptr);
 }
 
 } // namespace
