@@ -218,6 +218,7 @@ void TAdvStyleLegendDlg::StyleLegendClose()
     fLegend = nullptr;
     // Forgotten, the window may outlive the component: it no longer calls back into it.
     legend->OnCloseDialog = nullptr;
+    legend->OnMessageEvent = nullptr;
     legend->Close();
     // Without an owner window nobody else would free it.
     if (!legend->parentWidget())
