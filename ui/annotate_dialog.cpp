@@ -385,11 +385,12 @@ void TNXWAdvAnnotateDlg::InitDialog()
 
 bool TNXWAdvAnnotateDlg::Execute()
 {
-    if (!Dialog())
-        SetDialog(std::make_unique<TdlgAdvAnnotate>(Owner()));
+    // A new form every time: nothing of one comment's editing leaks into the next.
+    auto form = std::make_unique<TdlgAdvAnnotate>(Owner());
+    TdlgAdvAnnotate *f = form.get();
+    const TDialogCall call(*this, std::move(form));
     const bool ok = TNXWAdvBasePanelDlgNP::Execute();
     if (ok) {
-        TdlgAdvAnnotate *f = Form();
         AnnotationFont = f->AnnotateFont;
         LineColor = f->LineColor();
         fFontExtras.Color = LineColor;
@@ -398,7 +399,5 @@ bool TNXWAdvAnnotateDlg::Execute()
         fLines = linesOf(f->Text());
         fAnnotateRect = f->AnnotateRect();
     }
-    // A new form every time: nothing of one comment's editing leaks into the next.
-    TakeDialog().reset();
     return ok;
 }

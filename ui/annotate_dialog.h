@@ -5,6 +5,7 @@
 
 #include "core/text_fields.h"
 #include "core/vocabulary.h"
+#include "platform/vcl/free_notification.h"
 #include "ui/base_dialog.h"
 
 #include <QFont>
@@ -117,7 +118,7 @@ public:
     // The comment box outline measured when the dialog was closed with OK.
     QRect AnnotateRect() const { return fAnnotateRect; }
     // Not owned.
-    TSelectColorDlg *SelectColorDlg = nullptr;
+    TComponentRef<TSelectColorDlg> SelectColorDlg;
     bool ShowHelpButton = true;
 
     void InitDialog() override;

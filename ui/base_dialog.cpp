@@ -1,5 +1,6 @@
 #include "ui/base_dialog.h"
 
+#include "core/drawing_primitives.h"
 #include "platform/common/numbers.h"
 #include "platform/help/help.h"
 #include "platform/vcl/screen.h"
@@ -57,8 +58,8 @@ TdlgAdvBaseNP::TdlgAdvBaseNP(QWidget *parent)
     tahoma.setPixelSize(11);
     setFont(tahoma);
 
-    ilBase.Add(glyph(true));
-    ilBase.Add(glyph(false));
+    fResolutionWatch = new TScreenResolutionWatch(this);
+    fResolutionWatch->OnChange = [this](int oldDpi, int newDpi) { ResolutionChanged(oldDpi, newDpi); };
 
     pnlDialog = new TAdvPanel(this);
     pnlDialog->SetColor(0xFFFFFF);
@@ -78,6 +79,8 @@ TdlgAdvBaseNP::TdlgAdvBaseNP(QWidget *parent)
     btnCancel->move(width() - kButtonWidth - 8, height() - kButtonHeight - 8);
     btnCancel->SetDefault(true);
     setTabOrder(btnOK, btnCancel);
+    // The glyphs are drawn for 96 dpi and scaled to the screen's resolution.
+    makeGlyphs(fResolutionWatch->Dpi());
 
     afsDialog = new TAdvFormStyler(this);
     apsDialog = new TAdvPanelStyler(this);
@@ -106,6 +109,27 @@ TdlgAdvBaseNP::~TdlgAdvBaseNP()
 {
     // The saver goes first: it gives the form back its own show and close handlers.
     PosSaver.reset();
+}
+
+void TdlgAdvBaseNP::makeGlyphs(int dpi)
+{
+    ilBase.SetSize(16, 16);
+    ilBase.Add(glyph(true));
+    ilBase.Add(glyph(false));
+    ScaleImageListDpi(ilBase, 96, dpi, false);
+    // The buttons made their icons from the old images.
+    btnOK->SetImages(&ilBase);
+    btnCancel->SetImages(&ilBase);
+}
+
+void TdlgAdvBaseNP::ResolutionChanged(int oldDpi, int newDpi)
+{
+    // The size is taken first: new constraints may already have changed it.
+    const double f = static_cast<double>(newDpi) / oldDpi;
+    const QSize size(RoundHalfEven(width() * f), RoundHalfEven(height() * f));
+    ScaleSizeConstraints(this, oldDpi, newDpi);
+    resize(size);
+    makeGlyphs(newDpi);
 }
 
 void TdlgAdvBaseNP::Loaded()
@@ -195,6 +219,7 @@ void TdlgAdvBaseNP::FormShow()
 {
     // Help needs no session of its own here: pages open in the browser on request.
     fCurrentTheme = afsDialog->Style();
+    fResolutionWatch->Attach();
 }
 
 void TdlgAdvBaseNP::FormActivate()
@@ -319,6 +344,18 @@ void TNXWAdvBaseDlgNP::InitDialog()
         d->DialogFormStyler()->SetEnabled(true);
         d->SetTheme(fFormStyler->Style());
     }
+}
+
+TNXWAdvBaseDlgNP::TDialogCall::TDialogCall(TNXWAdvBaseDlgNP &wrapper, std::unique_ptr<TdlgAdvBaseNP> form)
+    : fWrapper(wrapper), fOuter(std::move(wrapper.fDialog))
+{
+    fWrapper.fDialog = std::move(form);
+}
+
+TNXWAdvBaseDlgNP::TDialogCall::~TDialogCall()
+{
+    const std::unique_ptr<TdlgAdvBaseNP> mine = std::move(fWrapper.fDialog);
+    fWrapper.fDialog = std::move(fOuter);
 }
 
 int TNXWAdvBaseDlgNP::Execute_Int()

@@ -13,7 +13,9 @@
 #include "platform/uipack/stylers.h"
 #include "platform/vcl/align_layout.h"
 #include "platform/vcl/form.h"
+#include "platform/vcl/free_notification.h"
 #include "platform/vcl/image_list.h"
+#include "platform/vcl/screen.h"
 #include "ui/settings_saver.h"
 #include "ui/style_combos.h"
 
@@ -60,6 +62,11 @@ public:
     TImageList ilBase;
     std::unique_ptr<TFormPosSaver> PosSaver;
 
+    // The window is now shown at newDpi (its sizes were made for oldDpi): the size constraints and the size are
+    // scaled, and the button glyphs drawn again for the new resolution.
+    virtual void ResolutionChanged(int oldDpi, int newDpi);
+    TScreenResolutionWatch *ResolutionWatch() const { return fResolutionWatch; }
+
 protected:
     void Loaded() override;
     virtual void FormShow();
@@ -79,7 +86,11 @@ protected:
     int fLastScreenPixelsPerInch = 0;
 
 private:
+    // The OK and Cancel glyphs, drawn for 96 dpi and scaled to dpi.
+    void makeGlyphs(int dpi);
+
     TAlignLayout *fDialogLayout;
+    TScreenResolutionWatch *fResolutionWatch;
 };
 
 class TdlgAdvBasePanelNP : public TdlgAdvBaseNP
@@ -100,7 +111,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-class TNXWAdvBaseDlgNP
+// Forms keep wrappers of their owners (a colour dialog, the style sets) through TComponentRef.
+class TNXWAdvBaseDlgNP : public TFreeNotifier
 {
 public:
     explicit TNXWAdvBaseDlgNP(QWidget *AOwner = nullptr);
@@ -146,6 +158,23 @@ protected:
     // Derived wrappers create their form and hand it over here.
     void SetDialog(std::unique_ptr<TdlgAdvBaseNP> dialog) { fDialog = std::move(dialog); }
     std::unique_ptr<TdlgAdvBaseNP> TakeDialog() { return std::move(fDialog); }
+
+    // One Execute's own form: it is the wrapper's dialog while the scope lives and is freed when the scope ends.
+    // Execute may be entered again while its form shows (a timer, messages processed under the modal loop); the
+    // inner call gets a form of its own, and the outer call's form is the dialog again when the inner one ends, so
+    // no call ever loses the form it is waiting on.
+    class TDialogCall
+    {
+    public:
+        TDialogCall(TNXWAdvBaseDlgNP &wrapper, std::unique_ptr<TdlgAdvBaseNP> form);
+        ~TDialogCall();
+        TDialogCall(const TDialogCall &) = delete;
+        TDialogCall &operator=(const TDialogCall &) = delete;
+
+    private:
+        TNXWAdvBaseDlgNP &fWrapper;
+        std::unique_ptr<TdlgAdvBaseNP> fOuter;
+    };
 
 private:
     QPointer<QWidget> fOwner;

@@ -1,6 +1,7 @@
 #include "ui/busy_dialog.h"
 
 #include "core/vocabulary.h"
+#include "platform/common/scope_guard.h"
 #include "platform/uipack/win_color.h"
 #include "platform/vcl/align_layout.h"
 #include "platform/vcl/screen.h"
@@ -414,15 +415,10 @@ bool TAdvBusyDialog::Execute()
 
     // Forms that CloseDialog let go of during the modal loop live until the outermost loop has returned.
     ++fExecuting;
-    struct Release
-    {
-        TAdvBusyDialog *self;
-        ~Release()
-        {
-            if (--self->fExecuting == 0)
-                self->fClosedForms.clear();
-        }
-    } release{this};
+    const tvxl::ScopeExit release([this] {
+        if (--fExecuting == 0)
+            fClosedForms.clear();
+    });
     {
         const TDefaultCursorScope cursor;
         form->ShowModal();

@@ -1,5 +1,6 @@
 #include "ui/color_lookup.h"
 
+#include "platform/common/scope_guard.h"
 #include "ui/color_select.h"
 #include "ui/color_tables.h"
 #include "ui/color_wheel.h"
@@ -28,9 +29,13 @@ void TNXWAdvColorLookup::SetSelection(TColor AColor, const QString &AName)
 {
     fSelectedColor = AColor;
     fSelectedColorName = AName.isEmpty() ? GetColorName(AColor) : AName;
-    fSilent = true;
+    const tvxl::Temporarily<bool> silent(fSilent, true);
     showName();
-    fSilent = false;
+}
+
+void TNXWAdvColorLookup::SetSelectColorDialog(TSelectColorDlg *dialog)
+{
+    fSelectColorDialog = dialog;
 }
 
 void TNXWAdvColorLookup::SetStyle(int AStyle)
@@ -44,16 +49,17 @@ void TNXWAdvColorLookup::DoClickBtn()
         OnClickBtn();
         return;
     }
-    if (!fSelectColorDialog)
+    TSelectColorDlg *dialog = fSelectColorDialog;
+    if (!dialog)
         return;
-    fSelectColorDialog->SelectedColor = fSelectedColor;
-    fSelectColorDialog->SelectedColorName = fSelectedColorName;
-    if (fSelectColorDialog->Execute() && fSelectColorDialog->SelectedColor != fSelectedColor) {
-        fSelectedColor = fSelectColorDialog->SelectedColor;
-        fSelectedColorName = fSelectColorDialog->SelectedColorName;
-        fInhibitChange = true;
+    dialog->SelectedColor = fSelectedColor;
+    dialog->SelectedColorName = fSelectedColorName;
+    // The dialog's owner may free it while it shows: its answer is read only while it is still there.
+    if (dialog->Execute() && fSelectColorDialog && dialog->SelectedColor != fSelectedColor) {
+        fSelectedColor = dialog->SelectedColor;
+        fSelectedColorName = dialog->SelectedColorName;
+        const tvxl::Temporarily<bool> inhibit(fInhibitChange, true);
         showName();
-        fInhibitChange = false;
     }
 }
 
@@ -74,9 +80,10 @@ void TNXWAdvColorLookup::DoChange()
 
 void TNXWAdvColorLookup::DoExit()
 {
-    fSilent = true;
-    setText(GetColorName(fSelectedColor));
-    fSilent = false;
+    {
+        const tvxl::Temporarily<bool> silent(fSilent, true);
+        setText(GetColorName(fSelectedColor));
+    }
     TAdvEditBtn::DoExit();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/vocabulary.h"
 #include "platform/uipack/edit_button.h"
+#include "platform/vcl/free_notification.h"
 
 class TSelectColorDlg;
 
@@ -24,8 +25,8 @@ public:
     void SetStyle(int AStyle);
 
     // The dialog the button opens when no button handler is assigned; not owned.
-    TSelectColorDlg *SelectColorDialog() const { return fSelectColorDialog; }
-    void SetSelectColorDialog(TSelectColorDlg *dialog) { fSelectColorDialog = dialog; }
+    TSelectColorDlg *SelectColorDialog() const { return fSelectColorDialog.get(); }
+    void SetSelectColorDialog(TSelectColorDlg *dialog);
 
     // The swatch's place: right of the text, left of the button.
     QRect SwatchRect() const;
@@ -42,7 +43,7 @@ private:
 
     TColor fSelectedColor = 0;
     QString fSelectedColorName;
-    TSelectColorDlg *fSelectColorDialog = nullptr;
+    TComponentRef<TSelectColorDlg> fSelectColorDialog;
     bool fInhibitChange = false; // the lookup's own handling of a text change is skipped
     bool fSilent = false;        // no change handling at all
 };

@@ -1,5 +1,6 @@
 #include "ui/color_select.h"
 
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/align_layout.h"
 #include "ui/color_wheel.h"
 
@@ -307,11 +308,10 @@ bool Tdlg_SelectColor::ChooseColor(TColor color)
 
 void Tdlg_SelectColor::fillSpinEdits()
 {
-    fInhibitRGB = true;
+    const tvxl::Temporarily<bool> inhibit(fInhibitRGB, true);
     seRed->setValue(ColorRed(fSelectedColor));
     seGreen->setValue(ColorGreen(fSelectedColor));
     seBlue->setValue(ColorBlue(fSelectedColor));
-    fInhibitRGB = false;
 }
 
 void Tdlg_SelectColor::drawWheel(std::optional<QPoint> cross)
@@ -643,12 +643,11 @@ void TSelectColorDlg::InitDialog()
 
 bool TSelectColorDlg::Execute()
 {
-    SetDialog(std::make_unique<Tdlg_SelectColor>(Owner()));
-    const int result = Execute_Int();
-    const std::unique_ptr<TdlgAdvBaseNP> form = TakeDialog();
-    if (result != mrOk)
+    auto form = std::make_unique<Tdlg_SelectColor>(Owner());
+    Tdlg_SelectColor *d = form.get();
+    const TDialogCall call(*this, std::move(form));
+    if (Execute_Int() != mrOk)
         return false;
-    auto *d = static_cast<Tdlg_SelectColor *>(form.get());
     Expanded = d->Expanded();
     AdditionalColors = d->AdditionalColors();
     SelectedColor = d->SelectedColor();

@@ -5,6 +5,7 @@
 // image per page sent to the printer or a PDF file through the report page.
 
 #include "core/draw_list.h"
+#include "platform/vcl/free_notification.h"
 
 #include <QPoint>
 #include <QRect>
@@ -32,8 +33,8 @@ public:
     explicit TNXWAdvCustomDrawListVB(QWidget *Owner = nullptr);
     ~TNXWAdvCustomDrawListVB() override;
 
-    // Not owned: the owner keeps the style sets alive for as long as it hands them to the draw list.
-    TNXWAdvStyleSet *StyleControl = nullptr;
+    // Not owned; reads nullptr once its owner frees the style sets.
+    TComponentRef<TNXWAdvStyleSet> StyleControl;
     // Colour and style come from StyleControl.
     bool UseStyles = false;
     // Paint every cell of the drawing, not only the current one.

@@ -1,5 +1,6 @@
 #include "ui/fill_pattern_grid.h"
 
+#include "platform/common/scope_guard.h"
 #include "platform/gdi/gdi.h"
 
 #include <QPainter>
@@ -49,13 +50,11 @@ int FillGridCellAt(QPoint Point, QSize Client)
 void PaintFillPatternGrid(QPainter &Painter, QSize Client, const QColor &BlockColor)
 {
     const int cw = Client.width() / FillGridColumns, ch = Client.height() / FillGridRows;
-    Painter.save();
+    const tvxl::PainterState state(Painter);
     Painter.setRenderHint(QPainter::Antialiasing, false);
     Painter.fillRect(QRect(QPoint(0, 0), Client), Qt::white);
-    if (cw <= 0 || ch <= 0) {
-        Painter.restore();
+    if (cw <= 0 || ch <= 0)
         return;
-    }
     Painter.setPen(QPen(Qt::black, 1));
     for (int y = ch; y < Client.height(); y += ch)
         Painter.drawLine(0, y, FillGridColumns * cw, y);
@@ -76,5 +75,4 @@ void PaintFillPatternGrid(QPainter &Painter, QSize Client, const QColor &BlockCo
     }
     // The blank block of cells 54 and 55, not inset.
     Painter.fillRect(QRect(6 * cw, 6 * ch, 2 * cw, ch), BlockColor);
-    Painter.restore();
 }

@@ -1,5 +1,7 @@
 #include "ui/message_dialog.h"
 
+#include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/uipack/theme.h"
 #include "platform/vcl/align_layout.h"
 #include "platform/vcl/screen.h"
@@ -110,6 +112,9 @@ TdlgAdvMessage::TdlgAdvMessage(QWidget *parent)
 
     afsDialog = new TAdvFormStyler(this);
     afsDialog->SetStyle(tsWindows10);
+
+    fResolutionWatch = new TScreenResolutionWatch(this);
+    fResolutionWatch->OnChange = [this](int oldDpi, int newDpi) { ResolutionChanged(oldDpi, newDpi); };
 
     OnShow = [this] { FormShow(); };
     OnCloseQuery = [](bool &CanClose) { CanClose = true; };
@@ -250,8 +255,18 @@ void TdlgAdvMessage::resizeEvent(QResizeEvent *event)
     layoutButtons();
 }
 
+void TdlgAdvMessage::ResolutionChanged(int oldDpi, int newDpi)
+{
+    // The size is taken first: new constraints may already have changed it.
+    const double f = static_cast<double>(newDpi) / oldDpi;
+    const QSize size(RoundHalfEven(width() * f), RoundHalfEven(height() * f));
+    ScaleSizeConstraints(this, oldDpi, newDpi);
+    resize(size);
+}
+
 void TdlgAdvMessage::FormShow()
 {
+    fResolutionWatch->Attach();
     fCurrentTheme = afsDialog->Style();
     btnHelp->HelpContext = HelpContext;
     // Over the application's main form when there is one, else over the screen.
@@ -282,14 +297,13 @@ TNXWAdvMessageDlg::TNXWAdvMessageDlg(QWidget *AOwner)
 
 TNXWAdvMessageDlg::~TNXWAdvMessageDlg()
 {
-    fForm.reset();
     fFont = nullptr;
     fFormStyler = nullptr;
 }
 
 void TNXWAdvMessageDlg::InitDialog()
 {
-    TdlgAdvMessage *f = fForm.get();
+    TdlgAdvMessage *f = fForm;
     f->SetAppColor(AppColor);
     if (fFont)
         f->setFont(*fFont);
@@ -319,16 +333,15 @@ int TNXWAdvMessageDlg::NXWMessageDlg(const QString &ACaption, const QString &AMe
     DialogType = ADialogType;
     ButtonSet = AButtonSet;
     DefaultButton = ADefaultButton;
-    if (!fForm)
-        fForm = std::make_unique<TdlgAdvMessage>(fOwner);
-    struct Free
-    {
-        std::unique_ptr<TdlgAdvMessage> &form;
-        ~Free() { form.reset(); }
-    } free{fForm};
+    // Each call has a box of its own: a call that comes in while a box shows (a timer, messages processed under
+    // the modal loop) must not free the box the first call is still waiting on. Form() answers the newest box.
+    // The owner window frees the box with itself if it goes first.
+    const QPointer<TdlgAdvMessage> form = new TdlgAdvMessage(fOwner);
+    const tvxl::ScopeExit freeForm([&form] { delete form.data(); });
+    const tvxl::Temporarily<TdlgAdvMessage *> current(fForm, form.data());
     InitDialog();
     const TDefaultCursorScope cursor;
-    return fForm->ShowModal();
+    return form->ShowModal();
 }
 
 int TNXWAdvMessageDlg::NXWMessageDlg(const QString &ACaption, const QString &AMessage, TMsgDlgType ADialogType,

@@ -15,6 +15,7 @@
 #include "platform/uipack/stylers.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/image_list.h"
+#include "platform/vcl/screen.h"
 #include "ui/style_combos.h"
 
 
@@ -63,6 +64,10 @@ public:
     TAdvFormStyler *afsDialog;
     TImageList ImageList1;
 
+    // The box is now shown at newDpi (its sizes were made for oldDpi): the size constraints and the size follow.
+    void ResolutionChanged(int oldDpi, int newDpi);
+    TScreenResolutionWatch *ResolutionWatch() const { return fResolutionWatch; }
+
 protected:
     bool FormHelp(int helpContext) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -79,6 +84,7 @@ private:
     QString fMessage;
     bool fWide = false;
     TTMSStyle fCurrentTheme = tsWindows10;
+    TScreenResolutionWatch *fResolutionWatch;
 };
 
 class TNXWAdvMessageDlg
@@ -99,7 +105,7 @@ public:
     QString Caption;
     TAdvFormStyler *FormStyler() const { return fFormStyler; }
     void SetFormStyler(TAdvFormStyler *styler) { fFormStyler = styler; }
-    const TImageList *ImageList = nullptr;
+    TComponentRef<const TImageList> ImageList;
     TOnHelpEvent OnHelp;
     qint32 AppColor = 0;
     TMsgDlgButtons ButtonSet;
@@ -119,7 +125,7 @@ public:
     bool Wide = false;
 
     // The box while NXWMessageDlg runs (none between calls).
-    TdlgAdvMessage *Form() const { return fForm.get(); }
+    TdlgAdvMessage *Form() const { return fForm; }
 
 protected:
     virtual void InitDialog();
@@ -128,5 +134,5 @@ private:
     QPointer<QWidget> fOwner;
     QPointer<TAdvFormStyler> fFormStyler;
     const QFont *fFont = nullptr;
-    std::unique_ptr<TdlgAdvMessage> fForm;
+    TdlgAdvMessage *fForm = nullptr; // owned by the NXWMessageDlg call that shows it
 };

@@ -1,5 +1,6 @@
 #include "ui/mru_list.h"
 
+#include "platform/common/scope_guard.h"
 #include "platform/registry/registry.h"
 
 #include <QApplication>
@@ -331,12 +332,7 @@ void TMRUFileList::click(TMRUMenuItem *item)
         return;
     // The name first: the rebuild takes the clicked item out of the menu.
     const QString name = fItems.at(index);
-    fInClick = true;
-    struct Reset
-    {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{fInClick};
+    const tvxl::Temporarily<bool> inClick(fInClick, true);
     if (RemoveOnClick) {
         fItems.removeAt(index);
         PopulateMenu();

@@ -1,5 +1,7 @@
 #include "ui/nxw_registry.h"
 
+#include "platform/common/scope_guard.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QtEndian>
@@ -401,6 +403,9 @@ void TNXWRegistry::RenameValue(const QString &OldName, const QString &NewName)
 {
     if (!ValueExists(OldName) || ValueExists(NewName))
         return;
+    // A value without data (an empty text is written without a terminating zero) is not renamed.
+    if (GetDataSize(OldName) <= 0)
+        return;
     TRegDataType type;
     QByteArray data;
     readData(OldName, &type, &data);
@@ -465,15 +470,15 @@ void TNXWRegistry::MoveKey(const QString &OldName, const QString &NewName, bool 
     // A key cannot be copied into its own subtree.
     if (to.startsWith(from + QLatin1Char('\\'), Qt::CaseInsensitive))
         return;
-    try {
+    {
+        // The store goes back to the current key before a failure is passed on; a second failure adds nothing.
+        const tvxl::ScopeFail restore([this] {
+            try {
+                restoreStore();
+            } catch (const Exception &) {
+            }
+        });
         copyKey(from, to);
-    } catch (...) {
-        // The store goes back to the current key before the failure is passed on; a second failure adds nothing.
-        try {
-            restoreStore();
-        } catch (const Exception &) {
-        }
-        throw;
     }
     // Without a current key this writes the copy.
     restoreStore();

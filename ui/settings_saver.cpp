@@ -1,6 +1,7 @@
 #include "ui/settings_saver.h"
 
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ini/safe_rewrite.h"
 #include "platform/vcl/screen.h"
@@ -14,6 +15,21 @@ namespace {
 
 const char kOutsideSaving[] = "Trying to save outside Saving Event";
 const char kOutsideRestoring[] = "Trying to save outside Restoring Event";
+
+// Runs what must follow a step while the step's own exception is on its way: the caller hears of the first failure,
+// a second one is only logged.
+template <typename F> void quietly(F &&action) noexcept
+{
+    try {
+        action();
+    } catch (const Exception &e) {
+        qWarning().noquote() << e.Message();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << e.what();
+    } catch (...) {
+        qWarning() << "unknown failure while freeing a settings store";
+    }
+}
 
 void setBounds(QWidget *w, const TRectLTRB &r)
 {
@@ -33,13 +49,8 @@ TNXWSaver::TNXWSaver(QObject *AOwner)
 
 TNXWSaver::~TNXWSaver()
 {
-    if (fIniFile || fRegistry) {
-        try {
-            closeFiles(true);
-        } catch (const Exception &e) {
-            qWarning().noquote() << e.Message();
-        }
-    }
+    if (storeOpen())
+        closeQuietly();
 }
 
 QString TNXWSaver::Name() const
@@ -98,52 +109,46 @@ void TNXWSaver::closeFiles(bool bFree)
     }
     if (fIniFile) {
         std::unique_ptr<TIniFile> ini = std::move(fIniFile);
-        try {
-            ini->UpdateFile();
-        } catch (...) {
-            ini->DiscardChanges();
-            throw;
-        }
+        // A file that could not be written is not tried again when the object goes.
+        const tvxl::ScopeFail discard([&ini] { ini->DiscardChanges(); });
+        ini->UpdateFile();
     }
 }
 
-void TNXWSaver::closeAfter(std::exception_ptr &failure)
+void TNXWSaver::closeQuietly() noexcept
 {
-    try {
-        closeFiles(true);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    quietly([this] { closeFiles(true); });
 }
 
 void TNXWSaver::Restore()
 {
-    runStore(Restoring, AfterRestoring);
+    runStore([this] { fire(Restoring); }, AfterRestoring);
 }
 
 void TNXWSaver::Save()
 {
-    runStore(Saving, AfterSaving);
+    runStore([this] { fire(Saving); }, AfterSaving);
 }
 
-void TNXWSaver::runStore(const TNotifyEvent &During, const TNotifyEvent &After)
+void TNXWSaver::runStore(const std::function<void()> &during, const TNotifyEvent &After)
 {
     if (!Enabled)
         return;
     OpenFiles();
-    std::exception_ptr failure;
-    try {
-        fire(During);
-    } catch (...) {
-        failure = std::current_exception();
-    }
     const bool ini = iniOpen();
-    closeAfter(failure);
+    {
+        const tvxl::ScopeFail afterAll([&] {
+            if (ini)
+                quietly([&] { fire(After); });
+        });
+        {
+            const tvxl::ScopeFail freeStore([this] { closeQuietly(); });
+            during();
+        }
+        closeFiles(true);
+    }
     if (ini)
         fire(After);
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void TNXWSaver::checkOpen(const char *outsideMessage) const
@@ -338,30 +343,28 @@ void TFormPosSaver::Loaded()
     fHookedForm = form;
     fOldShow = form->OnShow;
     fOldClose = form->OnClose;
-    // The form's own handler runs also when the settings fail; the failure is passed on after it.
+    // The form's own handler runs also when the settings fail; the settings' failure is what is passed on.
     form->OnShow = [this] {
-        std::exception_ptr failure;
-        try {
+        {
+            const tvxl::ScopeFail showAnyway([this] {
+                if (fOldShow)
+                    quietly(fOldShow);
+            });
             Restore();
-        } catch (...) {
-            failure = std::current_exception();
         }
         if (fOldShow)
             fOldShow();
-        if (failure)
-            std::rethrow_exception(failure);
     };
     form->OnClose = [this](TCloseAction &Action) {
-        std::exception_ptr failure;
-        try {
+        {
+            const tvxl::ScopeFail closeAnyway([this, &Action] {
+                if (fOldClose)
+                    quietly([this, &Action] { fOldClose(Action); });
+            });
             Save();
-        } catch (...) {
-            failure = std::current_exception();
         }
         if (fOldClose)
             fOldClose(Action);
-        if (failure)
-            std::rethrow_exception(failure);
     };
 
     const QSize screen = Screen().Size;
@@ -488,43 +491,30 @@ void TFormPosSaver::Restore()
     if (!Enabled)
         return;
     OpenFiles();
-    std::exception_ptr failure;
     const bool ini = iniOpen();
-    try {
-        readPlacement();
-        fire(Restoring);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (ini) {
-        try {
-            fire(AfterRestoring);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+    {
+        // Here the after-event runs while the store is still open; both run whichever way the reading ends.
+        const tvxl::ScopeFail freeStore([this] { closeQuietly(); });
+        {
+            const tvxl::ScopeFail afterAll([&] {
+                if (ini)
+                    quietly([this] { fire(AfterRestoring); });
+            });
+            readPlacement();
+            fire(Restoring);
         }
+        if (ini)
+            fire(AfterRestoring);
     }
-    closeAfter(failure);
-    if (failure)
-        std::rethrow_exception(failure);
+    closeFiles(true);
 }
 
 void TFormPosSaver::Save()
 {
-    if (!Enabled)
-        return;
-    OpenFiles();
-    std::exception_ptr failure;
-    const bool ini = iniOpen();
-    try {
-        writePlacement();
-        fire(Saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    closeAfter(failure);
-    if (ini)
-        fire(AfterSaving);
-    if (failure)
-        std::rethrow_exception(failure);
+    runStore(
+        [this] {
+            writePlacement();
+            fire(Saving);
+        },
+        AfterSaving);
 }

@@ -4,6 +4,7 @@
 // TFormPosSaver also keeps the owner form's placement, stored in 96-dpi units so it survives a change of screen
 // resolution, and repairs positions that no longer fit the screen.
 
+#include <functional>
 #include <QPointer>
 #include <QSize>
 #include <memory>
@@ -74,11 +75,12 @@ protected:
     // The current section holds no key yet (INI store only).
     bool sectionEmpty() const;
     void fire(const TNotifyEvent &event) { if (event) event(this); }
-    // Closes the store after the body ran; a close failure is raised only when the body did not raise.
-    void closeAfter(std::exception_ptr &failure);
+    // Frees the store while an exception is already on its way: a failure here is only logged.
+    void closeQuietly() noexcept;
     void checkOpen(const char *outsideMessage) const;
-    // Opens the store, fires During, closes the store (also when During raised) and, for an INI store, fires After.
-    void runStore(const TNotifyEvent &During, const TNotifyEvent &After);
+    // Opens the store, runs during, closes the store (also when during raised) and, for an INI store, fires After
+    // once the store is freed (also when during or the freeing raised; the first failure goes to the caller).
+    void runStore(const std::function<void()> &during, const TNotifyEvent &After);
 
 private:
     // One value written to the open INI store or the registry; a registry failure is raised with the saver's name.

@@ -166,9 +166,21 @@ void TdlgAdvShortcutChange::toggleClicked()
     edtShortcut->UpdateShortCut();
 }
 
+void TdlgAdvShortcutChange::centreOverEditor()
+{
+    const QWidget *editor = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!editor)
+        return;
+    const QRect over = editor->frameGeometry();
+    move(over.x() + (over.width() - frameGeometry().width()) / 2,
+         over.y() + (over.height() - frameGeometry().height()) / 2);
+}
+
 void TdlgAdvShortcutChange::FormShow()
 {
     TdlgAdvBasePanelNP::FormShow();
+    // The settings saver has just set the stored bounds; the dialog still opens over the editor that shows it.
+    centreOverEditor();
     const TShortCut sc = edtShortcut->ShortCut();
     OnButtonChange(sc & scAlt, sc & scCtrl, sc & scShift, this);
     edtShortcut->ForceAlt = sc & scAlt;
@@ -311,7 +323,6 @@ void TdlgAdvShortcutEditor::ChangeEntry()
     if (!e)
         return;
     TdlgAdvShortcutChange *d = fChangeDlg.get();
-    d->move(geometry().center() - QPoint(d->width() / 2, d->height() / 2));
     d->SetShortcut(e->ShortCut);
     d->SetCaption(QLatin1Char('"') + fEntries.Names(line) + QLatin1Char('"'));
     d->SetTheme(Theme());
@@ -396,8 +407,7 @@ bool TAdvShortcutEditorDlg::Execute()
     form->UsedShortCuts = fUsedShortCuts;
     form->SetUsedShortCutsSize(fUsedShortCutsSize);
     form->LoadEntries();
-    SetDialog(std::move(form));
+    const TDialogCall call(*this, std::move(form));
     TNXWAdvBasePanelDlgNP::Execute();
-    TakeDialog();
     return true;
 }

@@ -101,6 +101,7 @@ protected:
 
 private:
     void toggleClicked();
+    void centreOverEditor();
 };
 
 class TdlgAdvShortcutEditor : public TdlgAdvBasePanelNP

@@ -1,6 +1,7 @@
 #include "ui/style_combos.h"
 
 #include "core/vocabulary.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/image_list.h"
 #include "ui/color_lookup.h"
 #include "ui/color_wheel.h"
@@ -30,12 +31,11 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
-        painter->save();
+        const tvxl::PainterState state(painter);
         if (fCombo->OnDrawItem)
             fCombo->OnDrawItem(index.row(), *painter, option.rect, selected);
         else
             fCombo->DrawItem(index.row(), *painter, option.rect, selected);
-        painter->restore();
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include "platform/uipack/controls.h"
 #include "platform/uipack/stylers.h"
+#include "platform/vcl/free_notification.h"
 
 class QLabel;
 class QSpinBox;
@@ -38,7 +39,7 @@ class TNXWAdvStyleComboBox : public TAdvComboBox
 public:
     explicit TNXWAdvStyleComboBox(QWidget *parent = nullptr);
 
-    const TImageList *ImageList() const { return fImageList; }
+    const TImageList *ImageList() const { return fImageList.get(); }
     void SetImageList(const TImageList *list);
     int ImageOffset() const { return fImageOffset; }
     void SetImageOffset(int offset);
@@ -58,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const TImageList *fImageList = nullptr;
+    TComponentRef<const TImageList> fImageList;
     int fImageOffset = 0;
     QPointer<TAdvPanelStyler> fStyler;
 };

@@ -1,9 +1,10 @@
 #include "ui/style_example.h"
 
 #include "core/drawing_primitives.h"
+#include "platform/common/scope_guard.h"
+#include "platform/vcl/screen.h"
 #include "ui/style_swatch.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 
 TNXWStyleExample::TNXWStyleExample(QWidget *parent) : QWidget(parent)
@@ -26,16 +27,11 @@ void TNXWStyleExample::SetStyle(const TNXWStyleInfo &Style)
     PointText = Style.PointText;
 }
 
-int TNXWStyleExample::deviceDpi(const QPainter &Canvas)
-{
-    const QPaintDevice *d = Canvas.device();
-    return d ? d->logicalDpiY() : 96;
-}
-
 void TNXWStyleExample::PaintExample(QPainter &Canvas, const QRect &Rect)
 {
     TStyleSwatchOptions o;
-    o.Dpi = deviceDpi(Canvas);
+    // Markers are sized for the screen the user picks styles on, whatever device the example is painted to.
+    o.Dpi = Screen().PixelsPerInch;
     o.Large = LargeExample;
     o.Font = Canvas.font();
     PaintStyleSwatch(Canvas, Rect, Style(), o);
@@ -77,7 +73,7 @@ void TNXWStyleExample::paintEvent(QPaintEvent *)
 
 void TNXWPrintStyleExample::PaintExample(QPainter &Canvas, const QRect &theRect, const QRect &theClearRect)
 {
-    Canvas.save();
+    const tvxl::PainterState state(Canvas);
     Canvas.setRenderHint(QPainter::Antialiasing, false);
     Canvas.fillRect(theClearRect, Qt::white);
     const int l = theRect.left(), t = theRect.top(), r = theRect.right(), b = theRect.bottom();
@@ -103,5 +99,4 @@ void TNXWPrintStyleExample::PaintExample(QPainter &Canvas, const QRect &theRect,
     } else {
         DrawStyleMarker(Canvas, style, l + w / 2, (t + b) / 2, h / 2 - 1, Canvas.font());
     }
-    Canvas.restore();
 }

@@ -40,8 +40,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Resolution of the device being painted.
-    static int deviceDpi(const QPainter &Canvas);
 
 private:
     QImage fPicture;      // what showExample painted; shown until the next one

@@ -143,9 +143,8 @@ TAdvStyleLegendDlg::TAdvStyleLegendDlg(QWidget *AOwner) : TNXWAdvBasePanelDlgNP(
 
 TAdvStyleLegendDlg::~TAdvStyleLegendDlg()
 {
-    // A window without an owner window belongs to the component.
-    if (fLegend && !fLegend->parentWidget())
-        delete fLegend;
+    // The window calls back into the component ("Close"): it must not outlive it, whichever window owns it.
+    delete fLegend;
 }
 
 void TAdvStyleLegendDlg::initLegend()
@@ -217,6 +216,9 @@ void TAdvStyleLegendDlg::StyleLegendClose()
         return;
     TdlgAdvStyleLegend *legend = fLegend;
     fLegend = nullptr;
+    // Forgotten, the window may outlive the component: it no longer calls back into it.
+    legend->OnCloseDialog = nullptr;
+    legend->OnMessageEvent = nullptr;
     legend->Close();
     // Without an owner window nobody else would free it.
     if (!legend->parentWidget())

@@ -23,7 +23,7 @@ public:
     explicit TdlgAdvStyleLegend(QWidget *parent = nullptr);
 
     // The style sets the samples come from; not owned.
-    TNXWAdvStyleSet *Styleset = nullptr;
+    TComponentRef<TNXWAdvStyleSet> Styleset;
     // The "Close" button's handler; without one the button closes the window.
     std::function<void()> OnCloseDialog;
     QString RegistryKey() const { return RegKey(); }
@@ -63,8 +63,8 @@ public:
     ~TAdvStyleLegendDlg() override;
 
     std::function<void()> OnDialogClose;
-    // Not owned; the owner clears it before freeing the style sets.
-    TNXWAdvStyleSet *Styleset = nullptr;
+    // Not owned; forgotten when its owner frees it.
+    TComponentRef<TNXWAdvStyleSet> Styleset;
     // A legend window exists.
     bool LegendVisible() const { return !fLegend.isNull(); }
     TdlgAdvStyleLegend *Legend() const { return fLegend; }

@@ -1,5 +1,6 @@
 #include "ui/style_set_editor.h"
 
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/image_list.h"
 #include "ui/color_lookup.h"
@@ -490,9 +491,8 @@ void TfrmAdvStyleSet::button(const std::function<void()> &handler)
 {
     if (fButtonBusy)
         return;
-    fButtonBusy = true;
+    const tvxl::Temporarily<bool> busy(fButtonBusy, true);
     handler();
-    fButtonBusy = false;
 }
 
 void TfrmAdvStyleSet::SetAllowEdit(bool allow)
@@ -594,7 +594,7 @@ void TfrmAdvStyleSet::StyleTreeViewChange()
     for (QWidget *w : std::initializer_list<QWidget *>{clColor, cbPointStyle, cbLineStyle, flFill, edCustomText})
         w->setEnabled(allow);
 
-    fInhibitChanges = true;
+    const tvxl::Temporarily<bool> inhibit(fInhibitChanges, true);
     edCaption->setText(node ? node->Text() : QString());
     if (style) {
         clColor->SetSelection(node->LineColor, GetColorName(node->LineColor));
@@ -610,7 +610,6 @@ void TfrmAdvStyleSet::StyleTreeViewChange()
     const bool custom = style && node->PointStyle == kvpsCustom;
     lblCustomText->setVisible(custom);
     edCustomText->setVisible(custom);
-    fInhibitChanges = false;
 }
 
 void TfrmAdvStyleSet::editCaption()

@@ -6,6 +6,7 @@
 // moved, the round trip to the style lines); it works on bare tree items, so it needs no window. The frame shows
 // that tree in a tree widget and binds the property controls to the selected node.
 
+#include "platform/vcl/free_notification.h"
 #include "ui/base_dialog.h"
 #include "ui/style_file.h"
 
@@ -117,7 +118,7 @@ public:
     bool Changed() const { return fTree->Changed; }
 
     // Images of the point- and line-style combos (not owned).
-    const TImageList *ImageList() const { return fImageList; }
+    const TImageList *ImageList() const { return fImageList.get(); }
     void SetImageList(const TImageList *list);
     // Images of the tree (0 group, 1 style; not owned).
     void SetTreeImages(const TImageList *list);
@@ -171,8 +172,8 @@ private:
 
     std::unique_ptr<TStyleSetTree> fTree;
     TAdvPanelStyler *fPanelStyler;
-    const TImageList *fImageList = nullptr;
-    const TImageList *fTreeImages = nullptr;
+    TComponentRef<const TImageList> fImageList;
+    TComponentRef<const TImageList> fTreeImages;
     bool fInhibitChanges = false;
     bool fButtonBusy = false;
 };

@@ -380,21 +380,17 @@ bool TNXWAdvStyleSet::Execute()
     auto dialog = std::make_unique<TdlgAdvStyleSet>(Owner());
     dialog->OnBackup = [this] { BackupStyles(); };
     dialog->OnRestore = [this] { RestoreStyles(); };
-    SetDialog(std::move(dialog));
+    TdlgAdvStyleSet *form = dialog.get();
     // The dialog goes when Execute ends, also when saving raises.
-    struct DialogScope
-    {
-        TNXWAdvStyleSet *owner;
-        ~DialogScope() { owner->TakeDialog().reset(); }
-    } freeDialog{this};
+    const TDialogCall call(*this, std::move(dialog));
     const bool ok = Execute_Int() == mrOk;
     if (ok) {
         // The dialog has written its tree into the list already. Without a style chosen there the current number
         // is looked up again: its line may have moved.
-        const int chosen = StyleDialog()->StyleIndex();
+        const int chosen = form->StyleIndex();
         SetStyleIndex(chosen >= 0 ? chosen : StyleIndex());
         loadDefaultStyle();
-        if (StyleDialog()->StylesChanged())
+        if (form->StylesChanged())
             SaveStyleSets();
     }
     return ok;

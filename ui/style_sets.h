@@ -72,8 +72,8 @@ public:
     int MaxIndex() const;
 
     // Images of the editor's tree (0 group, 1 style) and of its point- and line-style combos; not owned.
-    const TImageList *Images = nullptr;
-    const TImageList *StyleImages = nullptr;
+    TComponentRef<const TImageList> Images;
+    TComponentRef<const TImageList> StyleImages;
     // The width the last CreatePalette gave the palette.
     int StylePaletteWidth() const { return fStylePaletteWidth; }
     // The action placed at the end of every menu CreateMenu builds; not owned.
@@ -83,7 +83,7 @@ public:
     bool ShareStyles = false;
     bool AllowWriting = false;
     // The colour dialog handed to the editor; not owned.
-    TSelectColorDlg *SelectColorDialog = nullptr;
+    TComponentRef<TSelectColorDlg> SelectColorDialog;
 
     TNXWMessageDialogEvent OnMessage;
     TStyleMenuClick OnStyleMenuClick;

@@ -1,6 +1,7 @@
 #include "ui/style_swatch.h"
 
 #include "core/drawing_primitives.h"
+#include "platform/common/scope_guard.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -24,12 +25,11 @@ void fillByCode(QPainter &p, const QRect &r, int code, TColor color)
 
 void outline(QPainter &p, const QRect &r, const QPen &pen)
 {
-    p.save();
+    const tvxl::PainterState state(p);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPolygon(QPolygon{QPoint(r.left(), r.top()), QPoint(r.right(), r.top()), QPoint(r.right(), r.bottom()),
                            QPoint(r.left(), r.bottom())});
-    p.restore();
 }
 
 } // namespace
@@ -72,7 +72,7 @@ void PaintStyleSwatch(QPainter &Painter, const QRect &Rect, const TNXWStyleInfo 
 {
     const int l = Rect.left(), t = Rect.top(), r = Rect.right(), b = Rect.bottom();
     const int w = r - l, h = b - t;
-    Painter.save();
+    const tvxl::PainterState state(Painter);
     Painter.setRenderHint(QPainter::Antialiasing, false);
     Painter.fillRect(QRect(l, t, w + 1, h + 1), Qt::white);
     const int s = Options.Large ? h / 2 - 1 : SwatchMarkerHalfSize(Style.LineWidth, Options.Dpi);
@@ -86,5 +86,4 @@ void PaintStyleSwatch(QPainter &Painter, const QRect &Rect, const TNXWStyleInfo 
         box = QRect(corner, QPoint(corner.x() + w / 4, corner.y() + h / 2));
     }
     DrawStyleAreaBox(Painter, box, Style);
-    Painter.restore();
 }

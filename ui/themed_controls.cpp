@@ -2,6 +2,7 @@
 
 #include "core/drawing_primitives.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/screen.h"
 
@@ -99,9 +100,10 @@ void TNXWCustomLabel::ChangeScale(int M, int D)
     const int height = std::max(1, RoundHalfEven(static_cast<double>(M) * fFontHeight / D));
     QFont f = font();
     f.setPixelSize(height);
-    fScaling = true;
-    setFont(f);
-    fScaling = false;
+    {
+        const tvxl::Temporarily<bool> scaling(fScaling, true);
+        setFont(f);
+    }
     fFontHeight = height;
 }
 
@@ -283,9 +285,8 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        painter->save();
+        const tvxl::PainterState state(painter);
         fBox->DrawItem(index.row(), *painter, option.rect, option.state & QStyle::State_Selected);
-        painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override

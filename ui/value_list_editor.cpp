@@ -1,5 +1,7 @@
 #include "ui/value_list_editor.h"
 
+#include "platform/common/scope_guard.h"
+
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -176,15 +178,12 @@ void TNXWAdvValueListStrings::Assign(const QStringList &lines)
     TStringList old = std::move(fLines);
     fLines = TStringList();
     fLines.SetNameValueSeparator(old.NameValueSeparator());
-    try {
+    {
+        const tvxl::ScopeExit endUpdate([this] { EndUpdate(); });
+        const tvxl::ScopeFail putBack([this, &old] { fLines = std::move(old); });
         for (const QString &line : lines)
             Add(line);
-    } catch (...) {
-        fLines = std::move(old);
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TNXWAdvValueListStrings::Sort()
@@ -379,18 +378,15 @@ int TNXWAdvValueListEditor::InsertRow(const QString &KeyName, const QString &Val
     }
     int used;
     fStrings->BeginUpdate();
-    try {
+    {
+        const tvxl::ScopeExit endUpdate([this] { fStrings->EndUpdate(); });
         if (Append) {
             used = fStrings->Add(text);
         } else {
             used = std::clamp(line, 0, fStrings->Count());
             fStrings->Insert(used, text);
         }
-    } catch (...) {
-        fStrings->EndUpdate();
-        throw;
     }
-    fStrings->EndUpdate();
     return used + FixedRows();
 }
 
@@ -503,14 +499,8 @@ void TNXWAdvValueListEditor::SetEditText(int ACol, int ARow, const QString &Valu
         fDupKey.clear();
     }
     // The grid is not refreshed from inside the edit that is writing the line (that would close its editor).
-    struct EditUpdate
     {
-        int &count;
-        explicit EditUpdate(int &c) : count(c) { ++count; }
-        ~EditUpdate() { --count; }
-    };
-    {
-        const EditUpdate guard(fEditUpdate);
+        const tvxl::Temporarily<int> guard(fEditUpdate, fEditUpdate + 1);
         if (line >= fStrings->Count()) {
             fStrings->Add(QString());
             line = fStrings->Count() - 1;
@@ -538,6 +528,18 @@ int TNXWAdvValueListEditor::EditMaxLength(int ACol, int ARow) const
     return ACol == 1 && prop ? prop->MaxLength() : 0;
 }
 
+QString TNXWAdvValueListEditor::GetEditMask(int ACol, int ARow) const
+{
+    const TNXWAdvItemProp *prop = itemPropOfLine(ARow - FixedRows());
+    return ACol == 1 && prop ? prop->EditMask() : QString();
+}
+
+TEditStyle TNXWAdvValueListEditor::GetEditStyle(int ACol, int ARow) const
+{
+    const TNXWAdvItemProp *prop = itemPropOfLine(ARow - FixedRows());
+    return ACol == 1 && prop ? prop->EditStyle() : esSimple;
+}
+
 std::pair<int, int> TNXWAdvValueListEditor::AdjustedColWidths(int clientWidth, int keyWidth, int valueWidth,
                                                               TDisplayOptions options)
 {
@@ -556,10 +558,9 @@ void TNXWAdvValueListEditor::AdjustColWidths()
     const auto [key, value] = AdjustedColWidths(ClientWidth(), ColWidths(0), ColWidths(1), fDisplayOptions);
     if (key == ColWidths(0) && value == ColWidths(1))
         return;
-    fAdjusting = true;
+    const tvxl::Temporarily<bool> adjusting(fAdjusting, true);
     SetColWidths(0, key);
     SetColWidths(1, value);
-    fAdjusting = false;
 }
 
 void TNXWAdvValueListEditor::AdjustRowCount()

@@ -21,8 +21,6 @@ template <> struct TEnumHigh<TKeyOption> { static constexpr int value = keyUniqu
 using TDisplayOptions = TEnumSet<TDisplayOption, quint8>;
 using TKeyOptions = TEnumSet<TKeyOption, quint8>;
 
-enum TEditStyle : quint8 { esSimple, esEllipsis, esPickList };
-
 // Sorts the lines of a list by the comparison of two line indexes (negative: a first), stably; each line keeps its
 // object. Without a comparison, by the text without regard to case.
 void SortLines(TStringList &list, const std::function<int(int A, int B)> &compare = nullptr);
@@ -162,6 +160,9 @@ public:
     void SetEditText(int ACol, int ARow, const QString &Value) override;
     bool CanEditCell(int ACol, int ARow) const override;
     int EditMaxLength(int ACol, int ARow) const override;
+    // A value cell's editor takes its line's EditMask and EditStyle.
+    QString GetEditMask(int ACol, int ARow) const override;
+    TEditStyle GetEditStyle(int ACol, int ARow) const override;
 
     // The widths the two columns take in a cell area clientWidth wide under the options (unchanged when they fill
     // it already or the options do not resize them).

@@ -80,30 +80,73 @@ void syncFolderOf(const QString &fileName)
     }
 }
 
-// Writes the whole buffer to a new file and makes it durable; returns 0 or the error number.
-int writeDurably(const QString &fileName, const QByteArray &bytes)
+bool readable(const QString &fileName)
 {
-    const int fd = ::open(nativeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
+    return ::access(nativeName(fileName).constData(), R_OK) == 0;
+}
+
+// Where the file really is: a settings file that is a symbolic link (into a synchronised folder, say) is rewritten
+// at its target, so the link stays a link and the steps' files sit beside the content they belong to.
+QString resolveLinks(const QString &fileName)
+{
+    QString path = fileName;
+    for (int hops = 0; hops < 40; ++hops) { // a loop of links gives up here, as the system does
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+    }
+    return path;
+}
+
+// The permission bits the new file takes: those of the copy it replaces, so a private file stays private; a file
+// without a predecessor gets what a new file gets under the process's umask.
+mode_t modeFor(const QString &fileName, const QString &backup)
+{
+    struct stat st;
+    for (const QString &name : {fileName, backup})
+        if (::stat(nativeName(name).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes the whole buffer to fd and makes it durable; returns 0 or the error number.
+int writeAllDurably(int fd, const QByteArray &bytes)
+{
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
-    int err = 0;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            err = errno;
-            break;
+            return errno;
         }
         p += n;
         left -= n;
     }
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
+    return ::fsync(fd) != 0 ? errno : 0;
+}
+
+// Writes the new content as the ".tmp" file. It is written under a private name first and takes the ".tmp" name only
+// when complete and on disk, so a ".tmp" file is always a whole copy that a later read may fall back to.
+int writeTemp(const QString &tmp, const QByteArray &bytes, mode_t mode)
+{
+    QByteArray partial = nativeName(tmp) + ".XXXXXX";
+    const int fd = ::mkostemp(partial.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int err = ::fchmod(fd, mode) != 0 ? errno : 0;
+    if (err == 0)
+        err = writeAllDurably(fd, bytes);
     if (::close(fd) != 0 && err == 0)
         err = errno;
+    if (err == 0 && ::rename(partial.constData(), nativeName(tmp).constData()) != 0)
+        err = errno;
+    if (err != 0)
+        ::unlink(partial.constData());
     return err;
 }
 
@@ -119,21 +162,23 @@ QString SafeRewriteBackupName(const QString &fileName)
     return changeExt(fileName, QStringLiteral(".~ini"));
 }
 
-void SafeRewriteFile(const QString &fileName, const QByteArray &bytes)
+void SafeRewriteFile(const QString &linkOrFile, const QByteArray &bytes)
 {
+    const QString fileName = resolveLinks(linkOrFile);
     const QString tmp = SafeRewriteTempName(fileName);
     const QString backup = SafeRewriteBackupName(fileName);
     makeFolderOf(fileName);
 
     int err = injectedFault(TRewriteStep::WriteTemp, tmp);
     if (err == 0)
-        err = writeDurably(tmp, bytes);
-    if (err != 0) {
-        ::unlink(nativeName(tmp).constData());
+        err = writeTemp(tmp, bytes, modeFor(fileName, backup));
+    if (err != 0)
         raiseCreate(tmp, err);
-    }
 
-    if (exists(backup)) {
+    // The old backup gives way only to a readable file: when the file is missing or cannot be read, the backup is
+    // the last readable copy of the settings and stays until the new file is in place.
+    const bool fileReadable = exists(fileName) && readable(fileName);
+    if (fileReadable && exists(backup)) {
         err = injectedFault(TRewriteStep::DeleteBackup, backup);
         if (err == 0 && ::unlink(nativeName(backup).constData()) != 0)
             err = errno;
@@ -141,7 +186,7 @@ void SafeRewriteFile(const QString &fileName, const QByteArray &bytes)
             raiseStep("Unable to delete old backup file - ", backup, err);
     }
 
-    if (exists(fileName)) {
+    if (fileReadable) {
         err = injectedFault(TRewriteStep::MakeBackup, backup);
         if (err == 0 && ::rename(nativeName(fileName).constData(), nativeName(backup).constData()) != 0)
             err = errno;
@@ -172,9 +217,12 @@ void SafeRewriteLines(const QString &fileName, const QStringList &lines, TTextEn
     SafeRewriteFile(fileName, EncodeText(text, encoding));
 }
 
-bool ReadRewrittenFile(const QString &fileName, QByteArray *bytes)
+bool ReadRewrittenFile(const QString &linkOrFile, QByteArray *bytes)
 {
-    for (const QString &name : {fileName, SafeRewriteBackupName(fileName)}) {
+    // Newest first as the steps leave them: the file; its backup when a rewrite failed after moving it aside; the
+    // complete ".tmp" when both are gone (it only ever carries that name whole).
+    const QString fileName = resolveLinks(linkOrFile);
+    for (const QString &name : {fileName, SafeRewriteBackupName(fileName), SafeRewriteTempName(fileName)}) {
         QFile f(name);
         if (!f.exists())
             continue;
@@ -188,17 +236,16 @@ bool ReadRewrittenFile(const QString &fileName, QByteArray *bytes)
     return false;
 }
 
-void EnsureFileExists(const QString &fileName)
+void EnsureFileExists(const QString &linkOrFile)
 {
+    const QString fileName = resolveLinks(linkOrFile);
     if (exists(fileName))
         return;
     makeFolderOf(fileName);
-    const QString backup = SafeRewriteBackupName(fileName);
-    if (exists(backup)) {
-        // A rewrite stopped after moving the file aside: bring the old settings back instead of starting empty.
-        if (QFile::copy(backup, fileName))
+    // A rewrite stopped after moving the file aside: bring the newest readable copy back instead of starting empty.
+    for (const QString &copy : {SafeRewriteBackupName(fileName), SafeRewriteTempName(fileName)})
+        if (exists(copy) && QFile::copy(copy, fileName))
             return;
-    }
     const int fd = ::open(nativeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int err = errno;

@@ -1,7 +1,9 @@
 #pragma once
 // The one way the program rewrites a file: the new content goes to "<name>.tmp" first, the current file then becomes
 // the "<name>.~ini" backup (an older backup is deleted first), and the new file finally takes the name. A crash or a
-// failure at any step leaves either the old file, or its backup beside the complete new ".tmp" file, readable.
+// failure at any step leaves either the old file, or its backup beside the complete new ".tmp" file, readable; the
+// last readable copy is never deleted. The new file keeps the permission bits of the one it replaces, and a file
+// name that is a symbolic link is rewritten at the link's target, so the link stays.
 
 #include <QByteArray>
 #include <QString>
@@ -29,12 +31,12 @@ void SafeRewriteFile(const QString &fileName, const QByteArray &bytes);
 void SafeRewriteLines(const QString &fileName, const QStringList &lines, TTextEncoding encoding = TTextEncoding::Utf8,
                       const QString &lineBreak = QStringLiteral("\r\n"));
 
-// Reads a file that SafeRewriteFile maintains: the file itself, or its backup when a rewrite failed after the file
-// had been moved aside. False when neither can be read.
+// Reads a file that SafeRewriteFile maintains: the file itself, else its backup (a rewrite failed after the file had
+// been moved aside), else the complete ".tmp" file. False when none is there, or the first one there is unreadable.
 bool ReadRewrittenFile(const QString &fileName, QByteArray *bytes);
 
-// Makes sure fileName exists: an existing file is left alone; a missing one is restored from its backup when there
-// is one, else created empty (with its folder). Raises "Cannot create file \"<name>\". <reason>" on failure.
+// Makes sure fileName exists: an existing file is left alone; a missing one is restored from its backup, else from
+// the ".tmp" file, else created empty (with its folder). Raises "Cannot create file \"<name>\". <reason>" on failure.
 void EnsureFileExists(const QString &fileName);
 
 // Test hook: called before each step; a non-zero return makes that step fail with that error number, as the disk

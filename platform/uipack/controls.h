@@ -9,6 +9,7 @@
 
 #include "platform/uipack/tms_style.h"
 #include "platform/uipack/win_color.h"
+#include "platform/vcl/free_notification.h"
 
 class TImageList;
 class QStandardItemModel;
@@ -47,7 +48,7 @@ public:
 
     // The glyph: image ImageIndex of Images (none when either is unset).
     void SetImages(const TImageList *images);
-    const TImageList *Images() const { return fImages; }
+    const TImageList *Images() const { return fImages.get(); }
     void SetImageIndex(int index);
     int ImageIndex() const { return fImageIndex; }
     // The button Enter presses; never chosen by focus alone.
@@ -56,7 +57,7 @@ public:
 private:
     void updateGlyph();
 
-    const TImageList *fImages = nullptr;
+    TComponentRef<const TImageList> fImages;
     int fImageIndex = -1;
 };
 

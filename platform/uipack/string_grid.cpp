@@ -4,6 +4,8 @@
 #include "platform/uipack/theme.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -112,7 +114,8 @@ private:
 
 namespace {
 
-// Cell editors are line edits limited to what the grid allows for the cell.
+// Cell editors are line edits limited to what the grid allows for the cell: its length, its mask, and an ellipsis
+// button or a drop-down list as its edit style asks.
 class TStringGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -124,11 +127,36 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            const int max = fGrid->EditMaxLength(index.column(), index.row());
-            if (max > 0)
-                line->setMaxLength(max);
+        const int col = index.column(), row = index.row();
+        QLineEdit *line = nullptr;
+        QWidget *editor = nullptr;
+        if (fGrid->GetEditStyle(col, row) == esPickList) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            line = combo->lineEdit();
+            editor = combo;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+            line = qobject_cast<QLineEdit *>(editor);
+        }
+        if (!line)
+            return editor;
+        const int max = fGrid->EditMaxLength(col, row);
+        if (max > 0)
+            line->setMaxLength(max);
+        const QString mask = EditMaskToInputMask(fGrid->GetEditMask(col, row));
+        if (!mask.isEmpty())
+            line->setInputMask(mask);
+        if (fGrid->GetEditStyle(col, row) == esEllipsis) {
+            QAction *ellipsis = line->addAction(QIcon(), QLineEdit::TrailingPosition);
+            ellipsis->setText(QStringLiteral("..."));
+            ellipsis->setObjectName(QStringLiteral("EllipsisButton"));
+            TAdvStringGrid *grid = fGrid;
+            QObject::connect(ellipsis, &QAction::triggered, grid, [grid] {
+                if (grid->OnEditButtonClick)
+                    grid->OnEditButtonClick();
+            });
         }
         return editor;
     }
@@ -311,6 +339,63 @@ bool TAdvStringGrid::CanEditCell(int ACol, int ARow) const
 int TAdvStringGrid::EditMaxLength(int, int) const
 {
     return 0;
+}
+
+QString TAdvStringGrid::GetEditMask(int, int) const
+{
+    return {};
+}
+
+TEditStyle TAdvStringGrid::GetEditStyle(int, int) const
+{
+    return esSimple;
+}
+
+QString EditMaskToInputMask(const QString &editMask)
+{
+    // "mask;keep literals;blank": only the mask and the blank character matter to an edit.
+    const QStringList parts = editMask.split(QLatin1Char(';'));
+    const QString mask = parts.value(0);
+    if (mask.isEmpty())
+        return {};
+    QString out;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        switch (c.unicode()) {
+        case '0': out += QLatin1Char('9'); break;
+        case '9': out += QLatin1Char('0'); break;
+        case 'L': out += QLatin1Char('A'); break;
+        case 'l': out += QLatin1Char('a'); break;
+        case 'A': out += QLatin1Char('N'); break;
+        case 'a': out += QLatin1Char('n'); break;
+        case 'C': out += QLatin1Char('X'); break;
+        case 'c': out += QLatin1Char('x'); break;
+        case '#': out += QLatin1Char('#'); break;
+        case '!': break; // blanks trimmed on the left: a display matter only
+        case '_': out += QStringLiteral("\\ "); break;
+        case '>':
+        case '<':
+            if (c == QLatin1Char('<') && i + 1 < mask.size() && mask[i + 1] == QLatin1Char('>')) {
+                out += QLatin1Char('!');
+                ++i;
+            } else {
+                out += c;
+            }
+            break;
+        case '\\':
+            if (i + 1 < mask.size())
+                out += QLatin1Char('\\') + mask[++i];
+            break;
+        default:
+            // Every other character is a literal; Qt takes some of them as mask characters, so all are escaped.
+            out += QLatin1Char('\\') + c;
+            break;
+        }
+    }
+    const QString blank = parts.value(2);
+    if (!blank.isEmpty())
+        out += QLatin1Char(';') + blank.at(0);
+    return out;
 }
 
 bool TAdvStringGrid::viewportEvent(QEvent *event)

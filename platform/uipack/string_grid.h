@@ -28,6 +28,13 @@ enum TGridOption {
 Q_DECLARE_FLAGS(TGridOptions, TGridOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridOptions)
 
+// The kind of cell editor: a plain edit, an edit with an ellipsis button, or an edit with a drop-down list.
+enum TEditStyle : quint8 { esSimple, esEllipsis, esPickList };
+
+// An edit mask of the class library ("mask;keep literals;blank", with 0/9 digits, L/l letters, A/a letters or
+// digits, C/c any character, # digit or sign, > < <> case, \ literal, ! and _ ) as a Qt input mask; empty for empty.
+QString EditMaskToInputMask(const QString &editMask);
+
 class TStringGridModel;
 
 class TAdvStringGrid : public QTableView, public ITMSStyle
@@ -85,6 +92,12 @@ public:
     virtual bool CanEditCell(int ACol, int ARow) const;
     // Most characters the cell editor takes (0: no limit).
     virtual int EditMaxLength(int ACol, int ARow) const;
+    // The cell editor's edit mask (class library form, empty for none) and kind.
+    virtual QString GetEditMask(int ACol, int ARow) const;
+    virtual TEditStyle GetEditStyle(int ACol, int ARow) const;
+
+    // The ellipsis button of a cell editor was pressed.
+    std::function<void()> OnEditButtonClick;
 
 protected:
     // After the size of the cell area or the column widths changed.

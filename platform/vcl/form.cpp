@@ -1,6 +1,7 @@
 #include "platform/vcl/form.h"
 
 #include "platform/common/exception.h"
+#include "platform/common/scope_guard.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -43,13 +44,10 @@ void TForm::SetFormStyle(TFormStyle style)
 int TForm::ShowModal()
 {
     fModalResult = mrNone;
-    fInModal = true;
-    struct Reset
     {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{fInModal};
-    exec();
+        const tvxl::Temporarily<bool> modal(fInModal, true);
+        exec();
+    }
     if (fModalResult == mrNone)
         fModalResult = mrCancel;
     return fModalResult;

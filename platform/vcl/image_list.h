@@ -6,9 +6,12 @@
 #include <QImage>
 #include <QList>
 
+#include "platform/vcl/free_notification.h"
+
 class QPainter;
 
-class TImageList
+// Forms keep image lists of their owners through TComponentRef: the owner may free one while a form still shows.
+class TImageList : public TFreeNotifier
 {
 public:
     explicit TImageList(int width = 16, int height = 16);

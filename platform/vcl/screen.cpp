@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -56,6 +57,56 @@ TScreenOverride::TScreenOverride(const TScreenInfo &info)
 TScreenOverride::~TScreenOverride()
 {
     screenOverride() = fPrevious;
+}
+
+void ScaleSizeConstraints(QWidget *window, int oldDpi, int newDpi)
+{
+    if (!window || oldDpi <= 0 || newDpi <= 0)
+        return;
+    const auto scaled = [oldDpi, newDpi](int value) {
+        return value >= QWIDGETSIZE_MAX ? value
+                                        : static_cast<int>(std::nearbyint(static_cast<double>(value) * newDpi / oldDpi));
+    };
+    const QSize min = window->minimumSize(), max = window->maximumSize();
+    window->setMinimumSize(scaled(min.width()), scaled(min.height()));
+    window->setMaximumSize(scaled(max.width()), scaled(max.height()));
+}
+
+TScreenResolutionWatch::TScreenResolutionWatch(QWidget *window)
+    : QObject(window), fWindow(window), fDpi(Screen().PixelsPerInch)
+{
+}
+
+void TScreenResolutionWatch::Attach()
+{
+    QWindow *handle = fWindow ? fWindow->windowHandle() : nullptr;
+    if (!handle || handle == fHandle)
+        return;
+    fHandle = handle;
+    connect(handle, &QWindow::screenChanged, this, [this](QScreen *screen) {
+        followScreen(screen);
+        if (screen)
+            ResolutionChanged(static_cast<int>(std::lround(screen->logicalDotsPerInch())));
+    });
+    followScreen(handle->screen());
+}
+
+void TScreenResolutionWatch::followScreen(QScreen *screen)
+{
+    disconnect(fScreenConnection);
+    if (screen)
+        fScreenConnection = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                                    [this](qreal dpi) { ResolutionChanged(static_cast<int>(std::lround(dpi))); });
+}
+
+void TScreenResolutionWatch::ResolutionChanged(int newDpi)
+{
+    if (newDpi <= 0 || newDpi == fDpi)
+        return;
+    const int old = fDpi;
+    fDpi = newDpi;
+    if (OnChange)
+        OnChange(old, newDpi);
 }
 
 QWidget *ApplicationMainForm()

@@ -2,11 +2,17 @@
 // What the windows need to know of the screen: the primary screen's size and resolution, and the desktop rectangle
 // over all monitors. Tests replace them with TScreenOverride so placement arithmetic does not depend on the machine.
 
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <optional>
 
+class QScreen;
 class QWidget;
+class QWindow;
 
 struct TScreenInfo
 {
@@ -29,6 +35,38 @@ public:
 private:
     std::optional<TScreenInfo> fPrevious;
 };
+
+// Tells a window that the resolution it is shown at changed: the screen it is on got another logical resolution, or
+// the window moved to a screen of another one (what the resolution-change message tells a window elsewhere).
+class TScreenResolutionWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Starts at the resolution Screen() reports.
+    explicit TScreenResolutionWatch(QWidget *window);
+
+    // Raised with the resolution the window's sizes were made for and the new one.
+    std::function<void(int OldDpi, int NewDpi)> OnChange;
+    int Dpi() const { return fDpi; }
+
+    // Follows the window's screen from now on; call once the window has its native window (on show).
+    void Attach();
+    // The window is now shown at newDpi: raises OnChange when that differs.
+    void ResolutionChanged(int newDpi);
+
+private:
+    void followScreen(QScreen *screen);
+
+    QPointer<QWidget> fWindow;
+    QPointer<QWindow> fHandle;
+    QMetaObject::Connection fScreenConnection;
+    int fDpi;
+};
+
+// Scales a window's minimum and maximum sizes from one resolution to another (halves to even); an unlimited maximum
+// stays unlimited.
+void ScaleSizeConstraints(QWidget *window, int oldDpi, int newDpi);
 
 // The application's main form (none until the host or the control sets one); forms centre over it.
 QWidget *ApplicationMainForm();

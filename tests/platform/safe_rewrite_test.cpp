@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -122,6 +123,95 @@ TEST(SafeRewrite, EnsureFileExists)
 
     writeAll(dir.filePath(u"file"_qs), "x");
     EXPECT_THROW(EnsureFileExists(dir.filePath(u"file/d.ini"_qs)), Exception);
+}
+
+TEST(SafeRewrite, TheLastReadableCopyIsNeverDeleted)
+{
+    // The file is gone (an earlier rewrite failed after moving it aside): the backup is the only copy left.
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"Sets.ini"_qs);
+    const QString backup = dir.filePath(u"Sets.~ini"_qs);
+    const QString tmp = dir.filePath(u"Sets.tmp"_qs);
+    writeAll(backup, "only copy");
+    SetRewriteFaultHook([](TRewriteStep step, const QString &) { return step == TRewriteStep::RenameTemp ? 5 : 0; });
+    EXPECT_THROW(SafeRewriteFile(name, "newest"), Exception);
+    SetRewriteFaultHook({});
+    EXPECT_EQ(readAll(backup), QByteArray("only copy"));
+    EXPECT_EQ(readAll(tmp), QByteArray("newest"));
+    QByteArray seen;
+    ASSERT_TRUE(ReadRewrittenFile(name, &seen));
+    EXPECT_EQ(seen, QByteArray("only copy"));
+
+    // Without the backup as well, what is read is the complete ".tmp" file, and a missing file comes back from it.
+    ASSERT_TRUE(QFile::remove(backup));
+    ASSERT_TRUE(ReadRewrittenFile(name, &seen));
+    EXPECT_EQ(seen, QByteArray("newest"));
+    EnsureFileExists(name);
+    EXPECT_EQ(readAll(name), QByteArray("newest"));
+
+    // A rewrite that goes through over a missing file leaves the backup as it was.
+    ASSERT_TRUE(QFile::remove(name));
+    writeAll(backup, "only copy");
+    SafeRewriteFile(name, "third");
+    EXPECT_EQ(readAll(name), QByteArray("third"));
+    EXPECT_EQ(readAll(backup), QByteArray("only copy"));
+    // No half-written file is ever left beside them.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"Sets.ini"_qs, u"Sets.~ini"_qs}));
+}
+
+TEST(SafeRewrite, AFailedTempWriteLeavesNoPartialFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"Sets.ini"_qs);
+    writeAll(name, "old");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"Sets.tmp"_qs));
+    EXPECT_THROW(SafeRewriteFile(name, "new"), Exception);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"Sets.ini"_qs}));
+}
+
+TEST(SafeRewrite, TheFileKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"TallyvaneXL.ini"_qs);
+    writeAll(name, "old");
+    const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(name, privateFile));
+    SafeRewriteFile(name, "new");
+    EXPECT_EQ(QFile::permissions(name) & 0x7077, privateFile);
+    EXPECT_EQ(readAll(name), QByteArray("new"));
+    // The file gone, its backup tells the mode.
+    ASSERT_TRUE(QFile::remove(name));
+    SafeRewriteFile(name, "newer");
+    EXPECT_EQ(QFile::permissions(name) & 0x7077, privateFile);
+    // A file that is read-only to others stays so.
+    const auto shared = privateFile | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(name, shared));
+    SafeRewriteFile(name, "newest");
+    EXPECT_EQ(QFile::permissions(name) & 0x7077, shared);
+}
+
+TEST(SafeRewrite, ASymbolicLinkIsWrittenThroughToItsTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"synced"_qs));
+    const QString target = dir.filePath(u"synced/TallyvaneXL.ini"_qs);
+    const QString link = dir.filePath(u"TallyvaneXL.ini"_qs);
+    writeAll(target, "old");
+    ASSERT_TRUE(QFile::link(target, link));
+    SafeRewriteFile(link, "new");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("new"));
+    EXPECT_EQ(readAll(dir.filePath(u"synced/TallyvaneXL.~ini"_qs)), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"TallyvaneXL.~ini"_qs)));
+    QByteArray seen;
+    ASSERT_TRUE(ReadRewrittenFile(link, &seen));
+    EXPECT_EQ(seen, QByteArray("new"));
+
+    // A link whose target is gone: the target is made again, from its backup.
+    ASSERT_TRUE(QFile::remove(target));
+    EnsureFileExists(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("old"));
 }
 
 } // namespace

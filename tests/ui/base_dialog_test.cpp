@@ -1,5 +1,6 @@
 #include "ui/base_dialog.h"
 
+#include "platform/common/numbers.h"
 #include "platform/help/help.h"
 #include "platform/ini/ini_file.h"
 #include "platform/vcl/screen.h"
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -207,6 +210,47 @@ TEST_F(BaseDialogTest, SettingsThatCannotBeWrittenAreReportedAndTheDialogStillCl
     WhenShown<TdlgAdvBasePanelNP>([](TdlgAdvBasePanelNP *f) { QTest::mouseClick(f->btnOK, Qt::LeftButton); });
     EXPECT_TRUE(dlg.Execute());
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(BaseDialogTest, FollowsAChangeOfScreenResolution)
+{
+    const TScreenOverride screen({QSize(1920, 1080), 96, {}});
+    TdlgAdvBasePanelNP dlg;
+    dlg.SetINIFile(ini());
+    dlg.setMinimumSize(200, 150);
+    dlg.resize(265, 218);
+    EXPECT_EQ(dlg.ilBase.Width(), 16);
+    EXPECT_EQ(dlg.btnOK->iconSize(), QSize(16, 16));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+
+    // The screen the dialog is on now shows 144 dots per inch: constraints, size and glyphs follow.
+    QScreen *on = dlg.windowHandle()->screen();
+    ASSERT_NE(on, nullptr);
+    const QSize shown = dlg.size();
+    Q_EMIT on->logicalDotsPerInchChanged(144);
+    EXPECT_EQ(dlg.minimumSize(), QSize(300, 225));
+    EXPECT_EQ(dlg.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_EQ(dlg.size(), QSize(RoundHalfEven(shown.width() * 1.5), RoundHalfEven(shown.height() * 1.5)));
+    EXPECT_EQ(dlg.ilBase.Width(), 24);
+    EXPECT_EQ(dlg.ilBase.Count(), 2);
+    EXPECT_EQ(dlg.btnOK->iconSize(), QSize(24, 24));
+    EXPECT_EQ(dlg.btnCancel->iconSize(), QSize(24, 24));
+
+    // And back: nothing grows on the way.
+    Q_EMIT on->logicalDotsPerInchChanged(96);
+    EXPECT_EQ(dlg.minimumSize(), QSize(200, 150));
+    EXPECT_EQ(dlg.size(), shown);
+    EXPECT_EQ(dlg.btnOK->iconSize(), QSize(16, 16));
+    dlg.hide();
+}
+
+TEST_F(BaseDialogTest, GlyphsAreDrawnForTheScreensResolution)
+{
+    const TScreenOverride screen({QSize(1920, 1080), 192, {}});
+    TdlgAdvBaseNP dlg;
+    EXPECT_EQ(dlg.ilBase.Width(), 32);
+    EXPECT_EQ(dlg.btnOK->iconSize(), QSize(32, 32));
 }
 
 } // namespace

@@ -317,3 +317,27 @@ TEST(ColorLookup, NamesTypingLeavingAndTheDialog)
 }
 
 } // namespace
+
+TEST(SelectColorDialog, ExecuteEnteredAgainWhileItsFormShowsLeavesTheFirstFormAlone)
+{
+    QTemporaryDir dir;
+    TSelectColorDlg wrapper;
+    wrapper.SetINIFile(dir.filePath(QStringLiteral("settings.ini")));
+    bool innerResult = true;
+    bool outerStillThere = false;
+    tvxltest::WhenShown<Tdlg_SelectColor>([&](Tdlg_SelectColor *outer) {
+        tvxltest::WhenShown<Tdlg_SelectColor>([&](Tdlg_SelectColor *inner) {
+            EXPECT_NE(inner, outer);
+            inner->btnCancel->click();
+        });
+        innerResult = wrapper.Execute();
+        outerStillThere = wrapper.Dialog() == outer && outer->isVisible();
+        EXPECT_TRUE(outer->ChooseColor(0x00FF80));
+        outer->btnOK->click();
+    });
+    EXPECT_TRUE(wrapper.Execute());
+    EXPECT_FALSE(innerResult);
+    EXPECT_TRUE(outerStillThere);
+    EXPECT_EQ(wrapper.SelectedColor, 0x00FF80);
+    EXPECT_EQ(wrapper.Dialog(), nullptr);
+}

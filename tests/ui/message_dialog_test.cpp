@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -170,4 +172,50 @@ TEST(MessageDialog, TextLayout)
     EXPECT_EQ(s.height, s.labelHeight + 2 + TdlgAdvMessage::MinimumHeight - 6 * h);
 }
 
+
 } // namespace
+
+TEST(MessageDialog, ACallWhileABoxShowsGetsABoxOfItsOwnAndTheFirstKeepsItsAnswer)
+{
+    // Timers and processed messages may call the component again while its box waits for the user.
+    TNXWAdvMessageDlg dlg;
+    int inner = -1;
+    TdlgAdvMessage *second = nullptr;
+    bool firstStillShown = false;
+    WhenShown<TdlgAdvMessage>([&](TdlgAdvMessage *first) {
+        WhenShown<TdlgAdvMessage>([&](TdlgAdvMessage *f) {
+            second = f;
+            QTest::mouseClick(f->btnNo, Qt::LeftButton);
+        });
+        inner = dlg.NXWMessageDlg(u"Second"_qs, u"Inner"_qs, mtWarning, bits(3), 0);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(dlg.Form(), first);
+        firstStillShown = first->isVisible() && first->Label1->text().endsWith(u"Outer"_qs);
+        QTest::mouseClick(first->btnYes, Qt::LeftButton);
+    });
+    const int outer = dlg.NXWMessageDlg(u"First"_qs, u"Outer"_qs, mtWarning, bits(3), 0);
+    EXPECT_EQ(inner, mrNo);
+    EXPECT_EQ(outer, mrYes);
+    EXPECT_TRUE(firstStillShown);
+    EXPECT_EQ(dlg.Form(), nullptr);
+}
+
+TEST(MessageDialog, SizeConstraintsFollowAChangeOfScreenResolution)
+{
+    const TScreenOverride screen({QSize(1920, 1080), 96, {}});
+    TNXWAdvMessageDlg dlg;
+    QSize minimum, size, iconSize;
+    WhenShown<TdlgAdvMessage>([&](TdlgAdvMessage *f) {
+        const QSize before = f->size();
+        Q_EMIT f->windowHandle()->screen()->logicalDotsPerInchChanged(144);
+        minimum = f->minimumSize();
+        size = f->size() - before * 3 / 2;
+        iconSize = f->Image1->size();
+        Q_EMIT f->windowHandle()->screen()->logicalDotsPerInchChanged(96);
+        f->close();
+    });
+    dlg.NXWMessageDlg(u"Caption"_qs, u"Text"_qs, mtInformation, bits(4), 0);
+    EXPECT_EQ(minimum, QSize(450, 296)); // 295.5 rounds to the even 296
+    EXPECT_LE(std::abs(size.width()) + std::abs(size.height()), 2);
+    EXPECT_EQ(iconSize, QSize(32, 32)); // the box's own controls keep their size
+}

@@ -201,9 +201,15 @@ TEST_F(NXWRegistryTest, RenameValueWritesTheNewNameBeforeItDeletesTheOld)
     reg.RenameValue(u"New"_qs, u"Taken"_qs); // the new name exists: nothing happens
     EXPECT_EQ(reg.ReadInteger(u"New"_qs), 42);
     EXPECT_EQ(reg.ReadString(u"Taken"_qs), u"t"_qs);
+    // A value of no bytes (the empty text) is not renamed: it stays under its old name.
+    ASSERT_EQ(reg.GetDataSize(u"Blank"_qs), 0);
     reg.RenameValue(u"Blank"_qs, u"Still blank"_qs);
-    EXPECT_EQ(reg.GetDataType(u"Still blank"_qs), rdString);
-    EXPECT_FALSE(reg.ValueExists(u"Blank"_qs));
+    EXPECT_FALSE(reg.ValueExists(u"Still blank"_qs));
+    EXPECT_EQ(reg.GetDataType(u"Blank"_qs), rdString);
+    reg.WriteBinaryData(u"Empty bytes"_qs, nullptr, 0);
+    reg.RenameValue(u"Empty bytes"_qs, u"Renamed bytes"_qs);
+    EXPECT_TRUE(reg.ValueExists(u"Empty bytes"_qs));
+    EXPECT_FALSE(reg.ValueExists(u"Renamed bytes"_qs));
 
     // A name the registry cannot hold: the write fails and the value keeps its old name.
     const QString tooLong(16384, u'n');

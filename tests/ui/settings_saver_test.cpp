@@ -478,4 +478,63 @@ TEST_F(PlacementTest, HooksRestoreOnShowAndSaveOnClose)
     EXPECT_EQ(TMemIniFile(ini()).ReadInteger(u"dlgPlace"_qs, u"Left"_qs, 0), 120);
 }
 
+TEST_F(PlacementTest, AThrowingSettingsHandlerLeavesTheSaverAsItWas)
+{
+    const TScreenOverride screen({QSize(1920, 1080), 96, {}});
+    stored(100, 50, 400, 300);
+    int formShows = 0, formCloses = 0, afterRestoring = 0;
+    form.OnShow = [&formShows] { ++formShows; };
+    form.OnClose = [&formCloses](TCloseAction &) { ++formCloses; };
+    TFormPosSaver s(&form);
+    useIni(s);
+    s.UsePlacement = false;
+    bool fail = true;
+    s.Restoring = [&](void *) {
+        if (fail)
+            throw Exception(u"restoring failed"_qs);
+    };
+    s.AfterRestoring = [&](void *) {
+        ++afterRestoring;
+        if (fail)
+            throw Exception(u"after restoring failed too"_qs);
+    };
+    s.Saving = [&](void *) {
+        s.saveInteger(u"Mine"_qs, 7);
+        if (fail)
+            throw Exception(u"saving failed"_qs);
+    };
+    s.Loaded();
+    const auto hookedShow = form.OnShow.target_type().name();
+
+    // The first failure is the one the caller hears of; the store is freed all the same.
+    try {
+        s.Restore();
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), u"restoring failed"_qs);
+    }
+    EXPECT_EQ(afterRestoring, 1);
+    EXPECT_THROW(s.restoreInteger(u"Top"_qs, 0), ePosSaverException);
+    EXPECT_THROW(s.Save(), Exception);
+    EXPECT_THROW(s.saveInteger(u"Top"_qs, 0), ePosSaverException);
+
+    // Shown and closed through the hooks, the form's own handlers still run and the hooks stay in place.
+    form.show();
+    form.Close();
+    EXPECT_EQ(formShows, 1);
+    EXPECT_EQ(formCloses, 1);
+    EXPECT_STREQ(form.OnShow.target_type().name(), hookedShow);
+    EXPECT_TRUE(s.Enabled);
+
+    // Once the handlers behave, the same saver reads and writes as it did.
+    fail = false;
+    EXPECT_NO_THROW(s.Restore());
+    EXPECT_EQ(s.WindowPlacement.rcNormalPosition.left, 100);
+    form.move(140, 60);
+    EXPECT_NO_THROW(s.Save());
+    const TMemIniFile f(ini());
+    EXPECT_EQ(f.ReadInteger(u"dlgPlace"_qs, u"Left"_qs, 0), 140);
+    EXPECT_EQ(f.ReadInteger(u"dlgPlace"_qs, u"Mine"_qs, 0), 7);
+}
+
 } // namespace

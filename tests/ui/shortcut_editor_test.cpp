@@ -436,3 +436,47 @@ TEST(ShortcutEditor, NothingToEditShowsNothing)
 }
 
 } // namespace
+
+TEST(ShortcutEditor, ExecuteEnteredAgainWhileTheEditorShowsLeavesTheFirstEditorAlone)
+{
+    Actions a;
+    TAdvShortcutEditorDlg dlg;
+    dlg.SetINIFile(iniFile());
+    dlg.SetActionList(&a.list);
+    bool outerStillThere = false;
+    WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *outer) {
+        WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *inner) {
+            EXPECT_NE(inner, outer);
+            QTest::mouseClick(inner->btnCancel, Qt::LeftButton);
+        });
+        EXPECT_TRUE(dlg.Execute());
+        outerStillThere = dlg.EditorForm() == outer && outer->isVisible() && gridLines(outer).size() == 4;
+        QTest::mouseClick(outer->btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_TRUE(outerStillThere);
+    EXPECT_EQ(dlg.EditorForm(), nullptr);
+}
+
+TEST(ShortcutEditor, TheChangeDialogOpensOverTheEditor)
+{
+    Actions a;
+    TAdvShortcutEditorDlg dlg;
+    dlg.SetINIFile(iniFile());
+    dlg.SetActionList(&a.list);
+    QPoint editorCentre, changeCentre;
+    WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *f) {
+        // Away from the screen's centre, where the change dialog would otherwise open.
+        f->move(40, 30);
+        editorCentre = f->frameGeometry().center();
+        f->vleShortCut->SetRow(1);
+        WhenShown<TdlgAdvShortcutChange>([&](TdlgAdvShortcutChange *d) {
+            changeCentre = d->frameGeometry().center();
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->btnChange, Qt::LeftButton);
+        QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_LE((changeCentre - editorCentre).manhattanLength(), 2) << changeCentre.x() << "," << changeCentre.y();
+}

@@ -142,3 +142,48 @@ TEST_F(StyleLegend, CloseButtonAndRestore)
 }
 
 } // namespace
+
+TEST_F(StyleLegend, TheWindowNeverOutlivesItsComponentNorItsStyleSets)
+{
+    // The takeoff window owns the legend window; the component and the style sets are freed before it.
+    QWidget owner;
+    auto component = std::make_unique<TAdvStyleLegendDlg>(&owner);
+    auto styles = std::make_unique<TNXWAdvStyleSet>();
+    styles->SetList()->Append({"[Default]=0", "  Default=0,0,0,1,2,1,4,"});
+    component->Styleset = styles.get();
+    component->StyleLegendOpen(&list);
+    const QPointer<TdlgAdvStyleLegend> legend = component->Legend();
+    ASSERT_TRUE(legend);
+    ASSERT_EQ(legend->Styleset, styles.get());
+
+    styles.reset();
+    EXPECT_EQ(component->Styleset, nullptr);
+    EXPECT_EQ(legend->Styleset, nullptr);
+    cells({1, 11});
+    component->StyleLegendRefresh(&list); // reads no freed style sets
+    EXPECT_TRUE(legend->Samples().isEmpty());
+
+    component.reset();
+    // "Close" would call into the freed component: the window went with it.
+    if (legend)
+        QTest::mouseClick(legend->btnOK, Qt::LeftButton);
+    EXPECT_TRUE(legend.isNull());
+}
+
+TEST_F(StyleLegend, AClosedAndForgottenWindowNoLongerCallsTheComponent)
+{
+    QWidget owner;
+    auto component = std::make_unique<TAdvStyleLegendDlg>(&owner);
+    int closes = 0;
+    component->OnDialogClose = [&closes] { ++closes; };
+    component->StyleLegendOpen(&list);
+    const QPointer<TdlgAdvStyleLegend> legend = component->Legend();
+    QTest::mouseClick(legend->btnOK, Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(component->LegendVisible());
+    ASSERT_TRUE(legend); // its owner window frees it
+    component.reset();
+    legend->show();
+    QTest::mouseClick(legend->btnOK, Qt::LeftButton);
+    EXPECT_FALSE(legend->isVisible());
+}

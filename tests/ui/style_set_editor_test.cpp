@@ -435,3 +435,22 @@ TEST_F(StyleSetDialog, ButtonRowAndThemes)
 }
 
 } // namespace
+
+TEST_F(StyleSetDialog, ExecuteEnteredAgainWhileTheDialogShowsLeavesTheFirstDialogAlone)
+{
+    bool outerStillThere = false;
+    bool innerResult = true;
+    WhenShown<TdlgAdvStyleSet>([&](TdlgAdvStyleSet *outer) {
+        WhenShown<TdlgAdvStyleSet>([&](TdlgAdvStyleSet *inner) {
+            EXPECT_NE(inner, outer);
+            QTest::mouseClick(inner->btnCancel, Qt::LeftButton);
+        });
+        innerResult = sets.Execute();
+        outerStillThere = sets.StyleDialog() == outer && outer->isVisible();
+        QTest::mouseClick(outer->btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(sets.Execute());
+    EXPECT_FALSE(innerResult);
+    EXPECT_TRUE(outerStillThere);
+    EXPECT_EQ(sets.StyleDialog(), nullptr);
+}

@@ -1,3 +1,4 @@
+#include "platform/vcl/screen.h"
 #include "ui/fill_pattern_grid.h"
 #include "ui/style_example.h"
 #include "ui/style_swatch.h"
@@ -212,6 +213,27 @@ TEST(StyleExample, PanelAndPrintedParts)
     // The area box of the inner rectangle (11, 11)-(68, 38): from (11 + 5 * 57 / 8, 11 + 27 / 4) = (46, 17).
     EXPECT_EQ(img.pixel(52, 24), red);
     EXPECT_EQ(img.pixel(30, 24), white);
+}
+
+TEST(StyleExample, PaintExampleSizesMarkersFromTheScreenNotTheDevice)
+{
+    // Half-size (1 + 1) * 96 / 32 = 6 on a 96-dpi screen, whether the target is a screen image or a 600-dpi page.
+    const TScreenOverride screen({QSize(1920, 1080), 96, {}});
+    TNXWStyleExample example;
+    example.SetStyle(redStyle(kvpsCross, 1));
+    for (int dpi : {96, 600}) {
+        QImage img = blank(60, 32);
+        img.setDotsPerMeterX(qRound(dpi / 0.0254));
+        img.setDotsPerMeterY(qRound(dpi / 0.0254));
+        {
+            QPainter p(&img);
+            example.PaintExample(p, QRect(QPoint(0, 0), QPoint(59, 31)));
+        }
+        EXPECT_EQ(img.pixel(8, 15), red) << dpi;
+        EXPECT_EQ(img.pixel(7, 15), white) << dpi;
+        EXPECT_EQ(img.pixel(14, 9), red) << dpi;
+        EXPECT_EQ(img.pixel(14, 8), white) << dpi;
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -257,6 +259,74 @@ TEST(ValueList, ReadOnlyLinesAndTheKeyColumnWithoutKeyEdit)
     EXPECT_EQ(grid.GetItemProp(1)->KeyDesc(), u"Bee"_qs);
     EXPECT_EQ(grid.GetItemProp(1)->MaxLength(), 5);
     EXPECT_FALSE(grid.GetItemProp(1)->ReadOnly());
+}
+
+TEST(ValueList, TheCellEditorTakesTheLinesEditMaskAndEditStyle)
+{
+    TNXWAdvValueListEditor grid;
+    grid.SetStrings({u"Zip=12345"_qs, u"File=a.ini"_qs, u"Unit=ft"_qs});
+    grid.GetItemProp(0)->SetEditMask(u"00000;1;_"_qs);
+    grid.GetItemProp(1)->SetEditStyle(esEllipsis);
+    grid.GetItemProp(2)->SetEditStyle(esPickList);
+    int ellipsisClicks = 0;
+    grid.OnEditButtonClick = [&ellipsisClicks] { ++ellipsisClicks; };
+    grid.show();
+    const auto open = [&grid](int row) -> QWidget * {
+        const QModelIndex index = grid.model()->index(row, 1);
+        grid.setCurrentIndex(index);
+        if (!grid.indexWidget(index))
+            grid.edit(index);
+        return grid.indexWidget(index);
+    };
+
+    auto *zip = qobject_cast<QLineEdit *>(open(1));
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->inputMask(), u"99999;_"_qs);
+    zip->selectAll();
+    QTest::keyClicks(zip, u"4x2"_qs); // the mask takes digits only
+    EXPECT_EQ(zip->text(), u"42"_qs);
+
+    auto *file = qobject_cast<QLineEdit *>(open(2));
+    ASSERT_NE(file, nullptr);
+    auto *ellipsis = file->findChild<QAction *>(u"EllipsisButton"_qs);
+    ASSERT_NE(ellipsis, nullptr);
+    ellipsis->trigger();
+    EXPECT_EQ(ellipsisClicks, 1);
+    EXPECT_TRUE(file->inputMask().isEmpty());
+
+    auto *unit = qobject_cast<QComboBox *>(open(3));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->isEditable());
+    EXPECT_EQ(unit->currentText(), u"ft"_qs);
+
+    // A key cell and a line without properties get the plain edit.
+    EXPECT_EQ(grid.GetEditStyle(0, 2), esSimple);
+    EXPECT_EQ(grid.GetEditMask(0, 1), QString());
+
+    // A change while the line's editor is open makes the editor again with the new mask.
+    open(1);
+    grid.GetItemProp(0)->SetEditMask(u"LL"_qs);
+    auto *again = qobject_cast<QLineEdit *>(grid.indexWidget(grid.model()->index(1, 1)));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->inputMask(), u"AA"_qs);
+}
+
+TEST(ValueList, EditMasksInQtForm)
+{
+    const struct {
+        const char *editMask, *inputMask;
+    } cases[] = {
+        {"", ""},
+        {"!99999;1;_", "00000;_"},
+        {"000-0000;0;*", "999\\-9999;*"},
+        {">LL<ll", ">AA<aa"},
+        {"<>Aa Cc#", "!Nn\\ Xx#"},
+        {"\\(999\\)_000", "\\(000\\)\\ 999"},
+        {"HH:mm", "\\H\\H\\:\\m\\m"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EditMaskToInputMask(QString::fromLatin1(c.editMask)), QString::fromLatin1(c.inputMask))
+            << c.editMask;
 }
 
 TEST(ValueList, KeyOptionsPullEachOther)
