@@ -3,6 +3,7 @@
 #include "core/text_fields.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/toolbar.h"
+#include "ui/annotate_dialog.h"
 #include "ui/message_dialog.h"
 
 #include <QCloseEvent>
@@ -19,11 +20,12 @@
 
 
 TfrmAdvDigCtrl_VB::TfrmAdvDigCtrl_VB(QWidget *parent)
-    : TForm(parent), fMessageDlg(new TNXWAdvMessageDlg(this))
+    : TForm(parent), fMessageDlg(new TNXWAdvMessageDlg(this)), fAnnotateDlg(std::make_unique<TNXWAdvAnnotateDlg>(this))
 {
     SetCaption(QStringLiteral("Digitizer Control"));
     createActions();
     createControls();
+    createPopup();
     OnClose = [this](TCloseAction &) { formClose(); };
 }
 

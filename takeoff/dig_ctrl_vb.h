@@ -14,6 +14,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -21,6 +23,7 @@ class QMenuBar;
 class QStatusBar;
 class TAdvToolBar;
 class TNXWAdvMessageDlg;
+class TNXWAdvAnnotateDlg;
 
 // Posted after the second scale (or deskew) point: ends input once pending events ran.
 constexpr QEvent::Type WM_EndInput = MessageEventType(WM_USER + 13);
@@ -90,9 +93,8 @@ public:
     // The scale and factor label texts of a draw list.
     static void ScaleLabelTexts(const TNXWCustomDrawList &List, QString &ScaleText, QString &FactorText);
 
-    // The comment the next AddAnnotationPoint writes (the comment dialog's font and lines).
-    QFont AnnotateFont;
-    QStringList AnnotateLines;
+    // The comment dialog: the concrete window fills it before a comment point, Edit Annotation runs it.
+    TNXWAdvAnnotateDlg *AnnotateDlg() const { return fAnnotateDlg.get(); }
 
     // --- action handlers ----------------------------------------------------------------------------------------
 
@@ -110,6 +112,10 @@ public:
     // False when the takeoff may not end yet (its message was shown); the window stays open.
     bool actCloseExecute();
     void actCancelExecute();
+    void actTOEditExecute();
+    void popViewPopup();
+    void popMoveClick();
+    void popCancelClick();
 
     TActionList *alMain;
     TAction *actCloseArea_EndLine, *actDeleteLast, *actDeleteAll, *actResumeDrawing, *actArc, *actCircle,
@@ -119,6 +125,9 @@ public:
 
     QMenuBar *mnuMain;
     QMenu *mnuEdit, *mnuView, *mnuOptions, *mnuHelp;
+    // The drawing's pop-up menu; the entries after Select Object serve select-object mode.
+    QMenu *popView;
+    QAction *popMove, *popCancel;
     TAdvToolBar *atbMeasurement, *atbScale, *atbTakeoff, *atbRounding, *atbView, *atbFinish;
     QLineEdit *edtCount, *edtLength, *edtArea;
     QLabel *lblLength, *lblArea, *Label3, *Label4;
@@ -143,6 +152,7 @@ protected:
 private:
     void createActions();
     void createControls();
+    void createPopup();
     bool isLineOrArea() const { return fTabletAction == taContLine || fTabletAction == taArea; }
     bool shapeTool() const
     {
@@ -164,4 +174,5 @@ private:
 
     TNXWCustomDrawList *fDrawList = nullptr;
     TNXWAdvMessageDlg *fMessageDlg;
+    std::unique_ptr<TNXWAdvAnnotateDlg> fAnnotateDlg;
 };

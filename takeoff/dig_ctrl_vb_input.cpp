@@ -4,6 +4,7 @@
 
 #include "core/text_fields.h"
 #include "platform/common/scope_guard.h"
+#include "ui/annotate_dialog.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -244,8 +245,9 @@ void TfrmAdvDigCtrl_VB::AddAnnotationPoint(double X, double Y)
         return;
     fDrawList->AddPoint(X, Y, daAnnotateStart);
     TNXWPointList *pl = fDrawList->CurrentList();
-    pl->Add(QString::number(int(daAnnotateFont)) + QStringLiteral(",0,0,") + FontToString(AnnotateFont));
-    for (const QString &text : std::as_const(AnnotateLines))
+    pl->Add(QString::number(int(daAnnotateFont)) + QStringLiteral(",0,0,") +
+            FontToString(fAnnotateDlg->AnnotationFont));
+    for (const QString &text : fAnnotateDlg->Lines())
         pl->Add(QString::number(int(daAnnotateLine)) + QStringLiteral(",0,0,") + text);
     fDrawList->AddPoint(0, 0, daAnnotateEnd);
     SetFirstPoint(true);

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "core/text_fields.h"
 #include "platform/uipack/toolbar.h"
+#include "ui/annotate_dialog.h"
 
 using namespace tvxltest;
 
@@ -230,7 +232,8 @@ TEST_F(TakeoffWindowTest, SectionEndDeletedWaitsForTheEndAgain)
 TEST_F(TakeoffWindowTest, CommentBlockIsAnchorFontTextAndEnd)
 {
     begin(taCount);
-    W.AnnotateLines = {QStringLiteral("first"), QStringLiteral("second")};
+    W.AnnotateDlg()->Append(QStringLiteral("first"));
+    W.AnnotateDlg()->Append(QStringLiteral("second"));
     W.SetTabletAction(taAnnotate);
     click(30, 40);
     const QStringList l = lines();
@@ -240,6 +243,29 @@ TEST_F(TakeoffWindowTest, CommentBlockIsAnchorFontTextAndEnd)
     EXPECT_EQ(l[2], QStringLiteral("21,0,0,first"));
     EXPECT_EQ(l[3], QStringLiteral("21,0,0,second"));
     EXPECT_EQ(l[4], QStringLiteral("22,0,0"));
+}
+
+// The selected line may be any line of the block, not only its anchor: the font still comes from the font line.
+TEST_F(TakeoffWindowTest, EditAnnotationFromATextLineKeepsTheFont)
+{
+    begin(taArea);
+    const QString font = FontToString(QFont(QStringLiteral("Serif"), 14));
+    List.CurrentList()->SetText(QStringList{"1,0,0", "3,10,0", "4,0,0", "20,30,40", "27,0,0," + font,
+                                            "21,0,0,first", "21,0,0,second", "22,0,0"}
+                                    .join(QStringLiteral("\r\n")));
+    List.SelectedPoint = 6;
+    QStringList shown;
+    WhenShown<TdlgAdvAnnotate>([&shown](TdlgAdvAnnotate *d) {
+        shown << d->getLine(0) << d->getLine(1);
+        d->SetText(QStringLiteral("changed"));
+        d->SetModalResult(mrOk);
+    });
+    W.actTOEdit->trigger();
+    EXPECT_EQ(shown, (QStringList{"first", "second"}));
+    EXPECT_EQ(lines(), (QStringList{"1,0,0", "3,10,0", "4,0,0", "20,30,40", "27,0,0," + font, "21,0,0,changed",
+                                    "22,0,0"}));
+    EXPECT_EQ(W.TabletAction(), taArea);
+    EXPECT_FALSE(List.ShowPoints());
 }
 
 TEST_F(TakeoffWindowTest, DeleteAllDoesNothingMidCircle)
