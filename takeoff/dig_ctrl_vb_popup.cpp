@@ -27,11 +27,22 @@ QString commentText(const QString &Line)
 void TfrmAdvDigCtrl_VB::createPopup()
 {
     popView = new QMenu(this);
-    popView->addActions({actCloseArea_EndLine, actDeleteLast, actDeleteAll, actArc, actCircle, actRectangle,
-                         actNegative, actAnnotate, actHighlight, actSelectObject});
-    popView->addAction(actTOEdit);
+    // The menu shows and hides its own entries; hiding the shared actions would hide the toolbar buttons too.
+    auto entry = [this](QAction *shared) {
+        QAction *a = popView->addAction(shared->text());
+        a->setProperty("shared", QVariant::fromValue(static_cast<QObject *>(shared)));
+        connect(a, &QAction::triggered, shared, [shared] { shared->trigger(); });
+        return a;
+    };
+    for (QAction *a : {static_cast<QAction *>(actCloseArea_EndLine), static_cast<QAction *>(actDeleteLast),
+                       static_cast<QAction *>(actDeleteAll), static_cast<QAction *>(actArc),
+                       static_cast<QAction *>(actCircle), static_cast<QAction *>(actRectangle),
+                       static_cast<QAction *>(actNegative), static_cast<QAction *>(actAnnotate),
+                       static_cast<QAction *>(actHighlight), static_cast<QAction *>(actSelectObject)})
+        entry(a);
+    entry(actTOEdit);
     popMove = popView->addAction(QStringLiteral("Move"));
-    popView->addAction(actToDelSelObj);
+    entry(actToDelSelObj);
     popCancel = popView->addAction(QStringLiteral("Cancel"));
     connect(popView, &QMenu::aboutToShow, this, &TfrmAdvDigCtrl_VB::popViewPopup);
     connect(popMove, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::popMoveClick);
@@ -43,22 +54,32 @@ void TfrmAdvDigCtrl_VB::popViewPopup()
 {
     UpdateTakeoffActions();
     const QList<QAction *> entries = popView->actions();
-    const int selectAt = static_cast<int>(entries.indexOf(actSelectObject));
+    int selectAt = -1;
     const int cancelAt = static_cast<int>(entries.indexOf(popCancel));
     const bool selecting = fDrawList && fDrawList->ShowPoints();
     const bool moving = fTabletAction == taMovePoint || fTabletAction == taEditObject;
+    const bool selected = fDrawList && fDrawList->PointSelected();
+    actToDelSelObj->setEnabled(selected);
+    popMove->setEnabled(selected && isCommentLine(fDrawList->SelectedPointType()));
+    actTOEdit->setEnabled(selected);
+    for (int i = 0; i < entries.size(); ++i) {
+        if (auto *shared = qobject_cast<QAction *>(entries[i]->property("shared").value<QObject *>())) {
+            entries[i]->setEnabled(shared->isEnabled());
+            entries[i]->setCheckable(shared->isCheckable());
+            entries[i]->setChecked(shared->isChecked());
+            if (shared == actSelectObject)
+                selectAt = i;
+            // The negative entry serves line and area takeoffs only.
+            if (shared == actNegative)
+                entries[i]->setEnabled(shared->isEnabled() && lineOrArea(fTabletAction));
+        }
+    }
     for (int i = 0; i < entries.size(); ++i) {
         if (moving)
             entries[i]->setVisible(i >= cancelAt);
         else
             entries[i]->setVisible(selecting ? i > selectAt : i <= selectAt);
     }
-    const bool selected = fDrawList && fDrawList->PointSelected();
-    actToDelSelObj->setEnabled(selected);
-    popMove->setEnabled(selected && isCommentLine(fDrawList->SelectedPointType()));
-    actTOEdit->setEnabled(selected);
-    const bool measuring = lineOrArea(fTabletAction);
-    actNegative->setEnabled(actNegative->isEnabled() && measuring);
 }
 
 void TfrmAdvDigCtrl_VB::popCancelClick()

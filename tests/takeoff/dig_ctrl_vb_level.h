@@ -98,6 +98,8 @@ public:
         sbDigitizer->showMessage(Text);
     }
     void RedrawTakeoffs() override {}
+    // A colour, rounding or style handler of the window is running.
+    void SetBusy(bool Value) { fbtnBusy = Value; }
 
     // The run of a scale takeoff as the second level starts it.
     int StartScale()

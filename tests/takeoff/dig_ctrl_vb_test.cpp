@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "core/text_fields.h"
@@ -266,6 +267,45 @@ TEST_F(TakeoffWindowTest, EditAnnotationFromATextLineKeepsTheFont)
                                     "22,0,0"}));
     EXPECT_EQ(W.TabletAction(), taArea);
     EXPECT_FALSE(List.ShowPoints());
+}
+
+TEST_F(TakeoffWindowTest, PopupShowsEntriesForTheModeWithoutHidingTheTools)
+{
+    begin(taArea);
+    square();
+    key(Qt::Key_Return);
+    auto shown = [this] {
+        QStringList out;
+        for (QAction *a : W.popView->actions())
+            if (a->isVisible())
+                out << a->text();
+        return out;
+    };
+    W.popViewPopup();
+    EXPECT_EQ(shown().size(), 10);
+    EXPECT_TRUE(shown().contains(QStringLiteral("Select Object")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("Move")));
+    W.actSelectObject->trigger();
+    ASSERT_TRUE(List.ShowPoints());
+    W.popViewPopup();
+    EXPECT_EQ(shown(), (QStringList{"Edit Annotation...", "Move", "Delete Selected Object", "Cancel"}));
+    EXPECT_TRUE(W.actArc->isVisible()) << "the toolbar keeps its buttons";
+    W.popView->actions().last()->trigger();
+    EXPECT_FALSE(List.ShowPoints());
+    EXPECT_FALSE(W.actSelectObject->isChecked());
+}
+
+TEST_F(TakeoffWindowTest, CloseAndCancelWaitWhileBusy)
+{
+    whenShown([](TakeoffTestLevel *w) {
+        w->SetBusy(true);
+        w->actCancel->trigger();
+        w->actClose->trigger();
+        EXPECT_TRUE(w->isVisible());
+        w->SetBusy(false);
+        w->actCancel->trigger();
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Count"), taCount), mrCancel);
 }
 
 TEST_F(TakeoffWindowTest, DeleteAllDoesNothingMidCircle)
