@@ -595,6 +595,20 @@ TEST_F(TakeoffWindowTest, InvalidCellOkEmptiesAndStarts)
     EXPECT_EQ(List.TabletAction(), taArea);
 }
 
+TEST_F(TakeoffWindowTest, NoActionShowsTheWindowWithoutInput)
+{
+    List.CurrentList()->SetText(QStringLiteral("2,1,1"));
+    whenShown([](TakeoffTestLevel *w) {
+        EXPECT_FALSE(w->GetTabletOpen());
+        EXPECT_FALSE(w->mnuEdit->isEnabled());
+        EXPECT_TRUE(w->edtCount->text().isEmpty());
+        EXPECT_FALSE(w->atbScale->isEnabled());
+        w->actCancel->trigger();
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Drawing"), taNone), mrCancel);
+    EXPECT_EQ(W.Finishes, 1);
+}
+
 TEST_F(TakeoffWindowTest, PrintAndDisplayNeverWarn)
 {
     List.SetTabletAction(taCount);
