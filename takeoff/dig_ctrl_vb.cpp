@@ -80,7 +80,8 @@ void TfrmAdvDigCtrl_VB::createActions()
     actTOHelp = add(QStringLiteral("Help on Takeoff Window..."), QKeySequence());
     actNegative->setProperty("HelpContext", 1450);
     actPositive->setProperty("HelpContext", 1450);
-    for (TAction *a : {actArc, actCircle, actRectangle, actNegative, actAnnotate, actHighlight, actSelectObject,
+    for (TAction *a : {actArc, actCircle, actRectangle, actNegative, actPositive, actAnnotate, actHighlight,
+                       actSelectObject,
                        actViewTakeoffAll, actViewTakeoffCurrent})
         a->setCheckable(true);
     actViewTakeoffAll->setChecked(true);
@@ -151,9 +152,13 @@ void TfrmAdvDigCtrl_VB::createControls()
     s->addWidget(Label4);
     s->addWidget(Label3);
     atbTakeoff = toolbar(QStringLiteral("Takeoff"), 3670);
-    for (TAction *a : {actArc, actCircle, actRectangle, actNegative, actAnnotate, actHighlight, actNegative, actDeleteLast,
-                       actResumeDrawing, actSelectObject})
-        atbTakeoff->AddButton(QString())->setDefaultAction(a);
+    for (TAction *a : {actArc, actCircle, actRectangle, actAnnotate, actHighlight, actNegative, actDeleteLast,
+                       actResumeDrawing, actSelectObject}) {
+        QToolButton *b = atbTakeoff->AddButton(QString());
+        b->setDefaultAction(a);
+        if (a == actNegative)
+            btnNegative = b;
+    }
     atbRounding = toolbar(QStringLiteral("Rounding"), 3740);
     atbView = toolbar(QStringLiteral("View"), 6650);
     atbView->AddButton(QString())->setDefaultAction(actViewTakeoffAll);

@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class QToolButton;
 class TAdvToolBar;
 class TNXWAdvMessageDlg;
 class TNXWAdvAnnotateDlg;
@@ -129,6 +130,8 @@ public:
     QMenu *popView;
     QAction *popMove, *popCancel;
     TAdvToolBar *atbMeasurement, *atbScale, *atbTakeoff, *atbRounding, *atbView, *atbFinish;
+    // Runs Negative, or Positive while the next run is negative.
+    QToolButton *btnNegative;
     QLineEdit *edtCount, *edtLength, *edtArea;
     QLabel *lblLength, *lblArea, *Label3, *Label4;
     QStatusBar *sbInfo, *sbDigitizer;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QLabel>
 #include <QMenu>
 
@@ -295,6 +296,15 @@ void TfrmAdvDigCtrl_VB::SetNegative(bool v)
     lblLength->setStyleSheet(v && (kind == taContLine || kind == taSecLine) ? neg : QString());
     lblArea->setStyleSheet(v && kind == taArea ? neg : QString());
     actNegative->setChecked(v);
+    actPositive->setChecked(v);
+    // One button and one Edit entry toggle: they take the action that undoes the present state.
+    QAction *shown = v ? static_cast<QAction *>(actPositive) : static_cast<QAction *>(actNegative);
+    QAction *other = v ? static_cast<QAction *>(actNegative) : static_cast<QAction *>(actPositive);
+    btnNegative->setDefaultAction(shown);
+    if (mnuEdit->actions().contains(other)) {
+        mnuEdit->insertAction(other, shown);
+        mnuEdit->removeAction(other);
+    }
 }
 
 void TfrmAdvDigCtrl_VB::actCloseArea_EndLineExecute()

@@ -6,6 +6,7 @@
 #include "ui/annotate_dialog.h"
 
 #include <QMenu>
+#include <QToolButton>
 
 using namespace tvxl::digctrl;
 
@@ -31,7 +32,10 @@ void TfrmAdvDigCtrl_VB::createPopup()
     auto entry = [this](QAction *shared) {
         QAction *a = popView->addAction(shared->text());
         a->setProperty("shared", QVariant::fromValue(static_cast<QObject *>(shared)));
-        connect(a, &QAction::triggered, shared, [shared] { shared->trigger(); });
+        connect(a, &QAction::triggered, shared, [this, shared] {
+            // The negative entry runs what the Negative button runs: Positive while negative.
+            (shared == actNegative ? btnNegative->defaultAction() : shared)->trigger();
+        });
         return a;
     };
     for (QAction *a : {static_cast<QAction *>(actCloseArea_EndLine), static_cast<QAction *>(actDeleteLast),
@@ -70,8 +74,10 @@ void TfrmAdvDigCtrl_VB::popViewPopup()
             if (shared == actSelectObject)
                 selectAt = i;
             // The negative entry serves line and area takeoffs only.
-            if (shared == actNegative)
+            if (shared == actNegative) {
+                entries[i]->setText(btnNegative->defaultAction()->text());
                 entries[i]->setEnabled(shared->isEnabled() && lineOrArea(fTabletAction));
+            }
         }
     }
     for (int i = 0; i < entries.size(); ++i) {

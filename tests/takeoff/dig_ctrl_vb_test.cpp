@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/text_fields.h"
 #include "platform/uipack/toolbar.h"
@@ -119,6 +120,14 @@ TEST_F(TakeoffWindowTest, NegativePartStartsWithNegativeMove)
     EXPECT_EQ(actions().mid(5), (QStringList{"5", "3", "3", "4"}));
     key(Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_FALSE(List.Negative);
+    // The Negative button turns into Positive while negative.
+    W.UpdateTakeoffActions();
+    W.btnNegative->click();
+    EXPECT_TRUE(List.Negative);
+    EXPECT_TRUE(W.btnNegative->isChecked());
+    W.btnNegative->click();
+    EXPECT_FALSE(List.Negative);
+    EXPECT_TRUE(W.mnuEdit->actions().contains(W.actNegative));
 }
 
 TEST_F(TakeoffWindowTest, CircleTakesThreeClicksAndCloseIsDisabledMeanwhile)
