@@ -618,6 +618,25 @@ TEST_F(TakeoffWindowTest, NoActionShowsTheWindowWithoutInput)
     EXPECT_EQ(W.Finishes, 1);
 }
 
+TEST_F(TakeoffWindowTest, ReScaleAnswersTheCellsOwnQuantity)
+{
+    struct Case
+    {
+        TTabletAction Kind;
+        const char *Points;
+        double Result;
+    };
+    // 100 dots a paper inch, four feet an inch.
+    for (const Case &c : {Case{taCount, "2,1,1\r\n2,2,2\r\n2,3,3", 3}, Case{taContLine, "1,0,0\r\n3,100,0", 4},
+                          Case{taSecLine, "1,0,0\r\n3,0,50", 2},
+                          Case{taArea, "1,0,0\r\n3,100,0\r\n3,100,100\r\n3,0,100\r\n4,0,0", 16},
+                          Case{taDisplay, "2,1,1", 0}}) {
+        List.SetTabletAction(c.Kind);
+        List.CurrentList()->SetText(QString::fromLatin1(c.Points));
+        EXPECT_NEAR(W.ReScale(), c.Result, 1e-9) << int(c.Kind);
+    }
+}
+
 TEST_F(TakeoffWindowTest, PrintAndDisplayNeverWarn)
 {
     List.SetTabletAction(taCount);
