@@ -637,6 +637,17 @@ TEST_F(TakeoffWindowTest, ReScaleAnswersTheCellsOwnQuantity)
     }
 }
 
+// Round Up is a ceiling to the step, as the engine measures: a whole foot stays (Round(x + 0.5) made 3 into 4).
+TEST_F(TakeoffWindowTest, RoundUpIsTheEnginesCeiling)
+{
+    List.SetRounding(1);
+    List.SetRoundUp(true);
+    for (const auto &[x, want] : {std::pair{3.0, 3.0}, std::pair{2.0, 2.0}, std::pair{2.2, 3.0}, std::pair{2.5, 3.0}})
+        EXPECT_DOUBLE_EQ(W.RoundLength(x), want) << x;
+    List.SetRoundUp(false);
+    EXPECT_DOUBLE_EQ(W.RoundLength(2.5), 2.0);
+}
+
 TEST_F(TakeoffWindowTest, PrintAndDisplayNeverWarn)
 {
     List.SetTabletAction(taCount);
