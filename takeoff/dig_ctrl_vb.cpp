@@ -1,0 +1,310 @@
+#include "takeoff/dig_ctrl_vb.h"
+
+#include "core/text_fields.h"
+#include "platform/common/scope_guard.h"
+#include "platform/uipack/toolbar.h"
+#include "ui/annotate_dialog.h"
+#include "ui/message_dialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+
+
+TfrmAdvDigCtrl_VB::TfrmAdvDigCtrl_VB(QWidget *parent)
+    : TForm(parent), fMessageDlg(new TNXWAdvMessageDlg(this)), fAnnotateDlg(std::make_unique<TNXWAdvAnnotateDlg>(this))
+{
+    SetCaption(QStringLiteral("Digitizer Control"));
+    createActions();
+    createControls();
+    createPopup();
+    OnClose = [this](TCloseAction &) { formClose(); };
+}
+
+TfrmAdvDigCtrl_VB::~TfrmAdvDigCtrl_VB()
+{
+    delete fMessageDlg;
+}
+
+void TfrmAdvDigCtrl_VB::createActions()
+{
+    alMain = new TActionList(this);
+    auto add = [this](const QString &caption, const QKeySequence &key, const QString &hint = QString()) {
+        TAction *a = alMain->Add(caption);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        a->setToolTip(hint.isEmpty() ? caption : hint);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    actCloseArea_EndLine = add(QStringLiteral("&Close Area/End Line"), QKeySequence());
+    // Return and keypad Enter both close the area; no button of the window is a default button.
+    actCloseArea_EndLine->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                        QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)});
+    actDeleteLast = add(QStringLiteral("&Delete Last Point"), QKeySequence(Qt::Key_Backspace),
+                        QStringLiteral("Delete last point"));
+    actDeleteAll = add(QStringLiteral("Delete &All Points"), QKeySequence());
+    actResumeDrawing = add(QStringLiteral("&ResumeDrawing"), QKeySequence());
+    actResumeDrawing->setVisible(false);
+    actArc = add(QStringLiteral("Arc"), QKeySequence(Qt::ALT | Qt::Key_A), QStringLiteral("Draw an arc"));
+    actCircle = add(QStringLiteral("Circle"), QKeySequence(Qt::ALT | Qt::Key_C), QStringLiteral("Draw a circle"));
+    actRectangle =
+        add(QStringLiteral("Rectangle"), QKeySequence(Qt::ALT | Qt::Key_R), QStringLiteral("Draw a rectangle"));
+    actNegative = add(QStringLiteral("Negative area or line"), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus));
+    actPositive = add(QStringLiteral("Positive area or line"), QKeySequence(Qt::KeypadModifier | Qt::Key_Plus));
+    actAnnotate = add(QStringLiteral("Comment"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N),
+                      QStringLiteral("Add a comment to the takeoff"));
+    actHighlight = add(QStringLiteral("Highlight"), QKeySequence(), QStringLiteral("Highlight area on drawing"));
+    actStopTakeoff = add(QStringLiteral("Stop Takeoff"), QKeySequence(Qt::Key_End));
+    actSelectObject = add(QStringLiteral("Select Object"), QKeySequence());
+    actTOEdit = add(QStringLiteral("Edit Annotation..."), QKeySequence());
+    actToDelSelObj = add(QStringLiteral("Delete Selected Object"), QKeySequence());
+    actToDeleteInvalid = add(QStringLiteral("Delete Invalid Areas"), QKeySequence());
+    actClose = add(QStringLiteral("&Close (OK)"), QKeySequence(Qt::CTRL | Qt::Key_F4),
+                   QStringLiteral("Close window and accept changes"));
+    actCancel = add(QStringLiteral("E&xit (Cancel)"), QKeySequence(Qt::ALT | Qt::Key_F4),
+                    QStringLiteral("Close window and cancel changes"));
+    actClose->Tag = -1;
+    actCancel->Tag = -1;
+    actViewTakeoffAll = add(QStringLiteral("All"), QKeySequence());
+    actViewTakeoffCurrent = add(QStringLiteral("Current"), QKeySequence());
+    actTOHelp = add(QStringLiteral("Help on Takeoff Window..."), QKeySequence());
+    actNegative->setProperty("HelpContext", 1450);
+    actPositive->setProperty("HelpContext", 1450);
+    for (TAction *a : {actArc, actCircle, actRectangle, actNegative, actPositive, actAnnotate, actHighlight,
+                       actSelectObject,
+                       actViewTakeoffAll, actViewTakeoffCurrent})
+        a->setCheckable(true);
+    actViewTakeoffAll->setChecked(true);
+
+    connect(actArc, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actArcExecute);
+    connect(actCircle, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCircleExecute);
+    connect(actRectangle, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actRectangleExecute);
+    connect(actNegative, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actNegativeExecute);
+    connect(actPositive, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actPositiveExecute);
+    connect(actCloseArea_EndLine, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCloseArea_EndLineExecute);
+    connect(actHighlight, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actHighlightExecute);
+    connect(actResumeDrawing, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actResumeDrawingExecute);
+    connect(actDeleteAll, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actDeleteAllExecute);
+    connect(actDeleteLast, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actDeleteLastExecute);
+    connect(actToDelSelObj, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actToDelSelObjExecute);
+    connect(actSelectObject, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::ToggleSelectObject);
+    connect(actClose, &QAction::triggered, this, [this] { actCloseExecute(); });
+    connect(actCancel, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCancelExecute);
+}
+
+void TfrmAdvDigCtrl_VB::createControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    mnuMain = new QMenuBar(this);
+    layout->setMenuBar(mnuMain);
+    mnuEdit = mnuMain->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->addActions({actCloseArea_EndLine, actDeleteLast, actDeleteAll, actResumeDrawing});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({actArc, actCircle, actRectangle, actNegative, actAnnotate, actHighlight, actSelectObject});
+    mnuView = mnuMain->addMenu(QStringLiteral("&View"));
+    mnuView->addActions({actViewTakeoffAll, actViewTakeoffCurrent});
+    mnuOptions = mnuMain->addMenu(QStringLiteral("&Options"));
+    mnuHelp = mnuMain->addMenu(QStringLiteral("&Help"));
+    mnuHelp->addAction(actTOHelp);
+
+    auto *bars = new QHBoxLayout;
+    layout->addLayout(bars);
+    auto toolbar = [this, bars](const QString &caption, int help) {
+        auto *tb = new TAdvToolBar(this);
+        tb->SetCaption(caption);
+        tb->setProperty("HelpContext", help);
+        bars->addWidget(tb);
+        return tb;
+    };
+    atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
+    auto *m = new QHBoxLayout(atbMeasurement);
+    edtCount = new QLineEdit(QStringLiteral("0"), atbMeasurement);
+    edtLength = new QLineEdit(QStringLiteral("0.0"), atbMeasurement);
+    edtArea = new QLineEdit(QStringLiteral("0.0"), atbMeasurement);
+    lblLength = new QLabel(QStringLiteral("Length:"), atbMeasurement);
+    lblArea = new QLabel(QStringLiteral("Area:"), atbMeasurement);
+    // Read-only and out of the focus chain, so Return and Backspace reach the window's actions.
+    for (QLineEdit *e : {edtCount, edtLength, edtArea}) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
+    m->addWidget(new QLabel(QStringLiteral("Count:"), atbMeasurement));
+    m->addWidget(edtCount);
+    m->addWidget(lblLength);
+    m->addWidget(edtLength);
+    m->addWidget(lblArea);
+    m->addWidget(edtArea);
+    atbScale = toolbar(QStringLiteral("Scale"), 3660);
+    auto *s = new QVBoxLayout(atbScale);
+    Label4 = new QLabel(atbScale);
+    Label3 = new QLabel(atbScale);
+    s->addWidget(Label4);
+    s->addWidget(Label3);
+    atbTakeoff = toolbar(QStringLiteral("Takeoff"), 3670);
+    for (TAction *a : {actArc, actCircle, actRectangle, actAnnotate, actHighlight, actNegative, actDeleteLast,
+                       actResumeDrawing, actSelectObject}) {
+        QToolButton *b = atbTakeoff->AddButton(QString());
+        b->setDefaultAction(a);
+        if (a == actNegative)
+            btnNegative = b;
+    }
+    atbRounding = toolbar(QStringLiteral("Rounding"), 3740);
+    atbView = toolbar(QStringLiteral("View"), 6650);
+    atbView->AddButton(QString())->setDefaultAction(actViewTakeoffAll);
+    atbView->AddButton(QString())->setDefaultAction(actViewTakeoffCurrent);
+    atbFinish = toolbar(QString(), 3790);
+    atbFinish->AddButton(QString())->setDefaultAction(actClose);
+    atbFinish->AddButton(QString())->setDefaultAction(actCancel);
+    atbFinish->AddButton(QString())->setDefaultAction(actTOHelp);
+
+    sbInfo = new QStatusBar(this);
+    for (int i = 0; i < 4; ++i)
+        sbInfo->addWidget(new QLabel(sbInfo), i == 0 || i == 3 ? 3 : 2);
+    layout->addWidget(sbInfo);
+    pnlMain = new QWidget(this);
+    layout->addWidget(pnlMain, 1);
+    sbDigitizer = new QStatusBar(this);
+    layout->addWidget(sbDigitizer);
+}
+
+int TfrmAdvDigCtrl_VB::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                  TMsgDlgButtons Buttons, int HelpContext)
+{
+    return fMessageDlg->NXWMessageDlg(Caption, Text, Type, Buttons, HelpContext);
+}
+
+// --- small operations ------------------------------------------------------------------------------------------------
+
+int TfrmAdvDigCtrl_VB::pointCount() const
+{
+    TNXWPointList *pl = fDrawList ? fDrawList->CurrentList() : nullptr;
+    return pl ? pl->Count() : 0;
+}
+
+void TfrmAdvDigCtrl_VB::SetTabletOpen(bool Value)
+{
+    fTabletOpen = Value;
+    actResumeDrawing->setEnabled(!Value);
+}
+
+void TfrmAdvDigCtrl_VB::SetTabletAction(TTabletAction Value)
+{
+    fTabletAction = Value;
+    UpdateTakeoffActions();
+    if (!fDrawList)
+        return;
+    if (Value == taPrint)
+        return; // the print preview belongs to the printing level
+    if (Value != taNone)
+        fDrawList->Draw();
+}
+
+#define TVXL_ADD_POINT(Name, Action)                                                                                   \
+    void TfrmAdvDigCtrl_VB::Name(double X, double Y)                                                                   \
+    {                                                                                                                  \
+        if (fDrawList)                                                                                                 \
+            fDrawList->AddPoint(X, Y, Action);                                                                         \
+        SetDrawAction(Action);                                                                                         \
+    }
+TVXL_ADD_POINT(AddCountPoint, daPoint)
+TVXL_ADD_POINT(AddNegCountPoint, daNegPoint)
+TVXL_ADD_POINT(AddMovePoint, daMove)
+TVXL_ADD_POINT(AddLinePoint, daLine)
+TVXL_ADD_POINT(AddNegMovePoint, daNegMove)
+TVXL_ADD_POINT(AddClosePoint, daClose)
+#undef TVXL_ADD_POINT
+
+void TfrmAdvDigCtrl_VB::SetCursorPoint(double X, double Y)
+{
+    if (fDrawList)
+        fDrawList->SetCursor(X, Y);
+}
+
+double TfrmAdvDigCtrl_VB::RoundLength(double x)
+{
+    // The engine's rounding, so the window and the measured results agree (Round Up is a ceiling to the step).
+    return fDrawList ? fDrawList->RoundLength(x) : x;
+}
+
+int TfrmAdvDigCtrl_VB::CalcAreaShow(bool ShowErrors)
+{
+    if (!fDrawList)
+        return 0;
+    const int r = fDrawList->CalcArea(ShowErrors);
+    edtArea->setText(fDrawList->digAreaString);
+    return r;
+}
+
+int TfrmAdvDigCtrl_VB::CalcContLengthShow()
+{
+    if (!fDrawList)
+        return 0;
+    const int r = fDrawList->CalcContLength();
+    edtCount->setText(fDrawList->digCountString());
+    edtLength->setText(fDrawList->digLengthString);
+    edtArea->setText(fDrawList->digSegmentString);
+    return r;
+}
+
+int TfrmAdvDigCtrl_VB::CalcSecLengthShow()
+{
+    if (!fDrawList)
+        return 0;
+    const int r = fDrawList->CalcSecLength();
+    edtCount->setText(fDrawList->digCountString());
+    edtLength->setText(fDrawList->digLengthString);
+    edtArea->setText(fDrawList->digSegmentString);
+    return r;
+}
+
+void TfrmAdvDigCtrl_VB::showLineLength(int index, bool negative)
+{
+    fDrawList->LineLength(index, negative);
+    edtLength->setText(fDrawList->digLengthString);
+    edtArea->setText(fDrawList->digSegmentString);
+}
+
+void TfrmAdvDigCtrl_VB::ReCalculate(TTabletAction tAction)
+{
+    if (!fDrawList)
+        return;
+    switch (tAction) {
+    case taCount: fDrawList->CalcCount(); break;
+    case taContLine: CalcContLengthShow(); break;
+    case taSecLine: CalcSecLengthShow(); break;
+    case taArea:
+        CalcContLengthShow();
+        CalcAreaShow(true);
+        break;
+    default: break;
+    }
+    edtCount->setText(fDrawList->digCountString());
+}
+
+double TfrmAdvDigCtrl_VB::ReScale()
+{
+    if (!fDrawList)
+        return 0;
+    if (!fDrawList->CurrentList())
+        fDrawList->ChangeSRC(fDrawList->SRC());
+    const TTabletAction kind = fDrawList->TabletAction();
+    ReCalculate(kind);
+    switch (kind) {
+    case taCount: return fDrawList->digCount();
+    case taContLine:
+    case taSecLine: return fDrawList->digLength;
+    case taArea: return fDrawList->digArea;
+    default: return 0;
+    }
+}
