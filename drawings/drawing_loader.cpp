@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "drawings/preview_worker.h"
 #include "drawings/resize_dimensions.h"
 #include "platform/common/numbers.h"
 #include "platform/vcl/screen.h"
@@ -14,6 +15,16 @@ constexpr int kDisplayModeFlags = 1096;
 constexpr int kResampleMode = 2;
 
 } // namespace
+
+QString TNXWDrawingLoader::UnequalResolutionText(const imaging::FileInfo &Info) const
+{
+    // The double blank is the message as the users know it.
+    return QStringLiteral("This drawing has a horizontal resolution of %1 dpi and a vertical resolution of %2 dpi. "
+                          "%3 does  not support drawings with different horizontal and vertical resolutions.")
+        .arg(Info.XResolution)
+        .arg(Info.YResolution)
+        .arg(AppName);
+}
 
 TNXWDrawingLoader::TNXWDrawingLoader(QWidget *previewParent)
     : LEADImage1(new TNXWVectorImage(previewParent)), fPreviewParent(previewParent)
@@ -73,17 +84,8 @@ bool TNXWDrawingLoader::OpenLeadFile(const QString &AFileName)
         ShowImageError(AFileName);
         return false;
     }
-    const int xRes = LEADImage1->InfoXRes();
-    const int yRes = LEADImage1->InfoYRes();
-    if (xRes != yRes) {
-        // The double blank is the message as the users know it.
-        LEADImage1->DoMessage(QStringLiteral("Error Opening Drawing"),
-                              QStringLiteral("This drawing has a horizontal resolution of %1 dpi and a vertical "
-                                             "resolution of %2 dpi. %3 does  not support drawings with different "
-                                             "horizontal and vertical resolutions.")
-                                  .arg(xRes)
-                                  .arg(yRes)
-                                  .arg(AppName),
+    if (LEADImage1->InfoXRes() != LEADImage1->InfoYRes()) {
+        LEADImage1->DoMessage(QStringLiteral("Error Opening Drawing"), UnequalResolutionText(LEADImage1->FileInfo()),
                               mtError, {mbOK}, 0, mbOK);
         return false;
     }
@@ -118,6 +120,12 @@ bool TNXWDrawingLoader::ShowLeadPage(int APage)
         ShowImageError(fLoadedFileLEAD);
         return false;
     }
+    FinishLeadPage(APage, pages);
+    return true;
+}
+
+void TNXWDrawingLoader::FinishLeadPage(int APage, int APages)
+{
     fLoadedPageLEAD = APage;
     LEADImage1->QueryNewPalette();
     LEADImage1->SetDisplayMode(kDisplayModeFlags);
@@ -128,19 +136,52 @@ bool TNXWDrawingLoader::ShowLeadPage(int APage)
     LEADImage1->SetBitmapXRes(xRes);
     LEADImage1->SetBitmapYRes(yRes);
     LEADImage1->show();
-    LEADImage1->UpdateFileInfo(fLoadedFileLEAD, APage, pages);
+    LEADImage1->UpdateFileInfo(fLoadedFileLEAD, APage, APages);
     LEADImage1->update();
     fLEADBufferContents = fo_LEAD;
+}
+
+bool TNXWDrawingLoader::InstallLeadPreview(const TRasterPreview &Preview)
+{
+    FReloaded = true;
+    fPageOneHeld = false;
+    fLoadedFileLEAD.clear();
+    fLoadedPageLEAD = -1;
+    if (Preview.Code == kUnequalResolution) {
+        LEADImage1->DoMessage(QStringLiteral("Error Opening Drawing"), UnequalResolutionText(Preview.Info), mtError,
+                              {mbOK}, 0, mbOK);
+        return false;
+    }
+    if (Preview.Code != imaging::code::Success) {
+        LEADImage1->FreeBitmap();
+        ShowImageError(Preview.FileName, -Preview.Code, GetLEADErrorText(Preview.Code));
+        return false;
+    }
+    LEADImage1->FreeBitmap();
+    imaging::FileInfo info = Preview.Info;
+    info.ViewPerspective = imaging::TopLeft;
+    info.PageNumber = Preview.Page;
+    LEADImage1->SetFileInfo(info);
+    LEADImage1->SetBitmapHdl(Preview.Bitmap);
+    fLoadedFileLEAD = Preview.FileName;
+    fResizeMult = 1.0;
+    fAcrobatMultiplier = -1;
+    FinishLeadPage(Preview.Page, Preview.Info.TotalPages);
+    fLastOpen = fo_LEAD;
     return true;
 }
 
 void TNXWDrawingLoader::ShowImageError(const QString &AFileName)
 {
+    ShowImageError(AFileName, LEADImage1->LastError(), LEADImage1->ErrorMsg());
+}
+
+void TNXWDrawingLoader::ShowImageError(const QString &AFileName, int ACode, const QString &AErrorText)
+{
     if (!OnMessageEvent)
         return;
-    const QString text = QStringLiteral("Error %1 occurred opening the drawing file \n%2\n\n%3")
-                             .arg(LEADImage1->LastError())
-                             .arg(AFileName, LEADImage1->ErrorMsg());
+    const QString text =
+        QStringLiteral("Error %1 occurred opening the drawing file \n%2\n\n%3").arg(ACode).arg(AFileName, AErrorText);
     TDefaultCursorScope cursor;
     qint32 answer = 0;
     OnMessageEvent(QStringLiteral("Error Opening Drawing"), text, mtError, {mbOK}, 0, mbOK, answer, this);

@@ -11,6 +11,10 @@
 
 class QWidget;
 class TNXWVectorImage;
+struct TRasterPreview;
+namespace imaging {
+struct FileInfo;
+}
 
 enum TNXWOpenType { fo_None, fo_LEAD, fo_Acrobat, fo_CAD, fo_Vector };
 
@@ -25,6 +29,9 @@ public:
 
     TNXWVectorImage *LeadImage() const { return LEADImage1; }
 
+    // Takes a raster page read off the GUI thread into the image, leaving image and loader as LoadLead would have;
+    // a failure is reported as LoadLead reports it. The page is then reused by the next LoadLead of that file.
+    bool InstallLeadPreview(const TRasterPreview &Preview);
     // Loads page NewPage of a raster file, or only shows it when the image already holds it (Reloaded stays False).
     bool LoadLead(const QString &NewFileName, int NewPage);
     // No external PDF viewer can be automated here: nothing is loaded and nothing is said.
@@ -75,6 +82,10 @@ public:
 protected:
     bool OpenLeadFile(const QString &AFileName);
     bool ShowLeadPage(int APage);
+    // What ShowLeadPage does after the page is in the image.
+    void FinishLeadPage(int APage, int APages);
+    QString UnequalResolutionText(const imaging::FileInfo &Info) const;
+    void ShowImageError(const QString &AFileName, int ACode, const QString &AErrorText);
     void ShowImageError(const QString &AFileName);
 
     TNXWVectorImage *LEADImage1;
