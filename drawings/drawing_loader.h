@@ -1,0 +1,108 @@
+#pragma once
+// The engine behind the open dialog that also loads drawings for the takeoff window, the drawing manager and the
+// control: one preview image holds the raster (or the rendered page) of the drawing last loaded, and every load
+// first compares the requested file and page with what the image holds, so a drawing is never read twice.
+// Rasters only for now; the PDF and CAD engines join it with the open dialog.
+
+#include <QString>
+
+#include "core/screen_const.h"
+#include "core/vocabulary.h"
+
+class QWidget;
+class TNXWVectorImage;
+struct TRasterPreview;
+namespace imaging {
+struct FileInfo;
+}
+
+enum TNXWOpenType { fo_None, fo_LEAD, fo_Acrobat, fo_CAD, fo_Vector };
+
+class TNXWDrawingLoader
+{
+public:
+    // The preview image is created as a hidden child of previewParent.
+    explicit TNXWDrawingLoader(QWidget *previewParent);
+    virtual ~TNXWDrawingLoader();
+    TNXWDrawingLoader(const TNXWDrawingLoader &) = delete;
+    TNXWDrawingLoader &operator=(const TNXWDrawingLoader &) = delete;
+
+    TNXWVectorImage *LeadImage() const { return LEADImage1; }
+
+    // Takes a raster page read off the GUI thread into the image, leaving image and loader as LoadLead would have;
+    // a failure is reported as LoadLead reports it. The page is then reused by the next LoadLead of that file.
+    bool InstallLeadPreview(const TRasterPreview &Preview);
+    // Loads page NewPage of a raster file, or only shows it when the image already holds it (Reloaded stays False).
+    bool LoadLead(const QString &NewFileName, int NewPage);
+    // No external PDF viewer can be automated here: nothing is loaded and nothing is said.
+    bool LoadPDF(const QString &NewFileName, int NewPage);
+    bool LoadLeadPage(const QString &FileName, int Page);
+    // Releases an external PDF viewer's document; none exists here.
+    void ReleaseBuffers(TqzFileType FileType);
+    // The drawing now lives as page APage of the raster file AFileName (rotated or resized and saved).
+    void ConvertToRaster(const QString &AFileName, int APage);
+    // Resolution and size of a raster file, read without touching the loaded drawing.
+    void GetLEADInfo(int &ADPI, int &AWidth, int &AHeight, const QString &AFileName, int APage);
+    // Reduces the loaded raster by Multiplier (-1: automatically, only when a side reaches 50000 pixels) and answers
+    // the factor used in Multiplier. Nothing happens for 1 or the factor already applied since the page was loaded.
+    void ResizeTIF(double &Multiplier);
+
+    bool AcrobatEnabled() const { return false; }
+    double AcrobatMultiplier() const { return fAcrobatMultiplier; }
+    void SetAcrobatMultiplier(double value) { fAcrobatMultiplier = value; }
+    TNXWOpenType LastOpen() const { return fLastOpen; }
+    void SetLastOpen(TNXWOpenType value) { fLastOpen = value; }
+    TNXWOpenType LEADBufferContents() const { return fLEADBufferContents; }
+    void SetLEADBufferContents(TNXWOpenType value) { fLEADBufferContents = value; }
+    QString LoadedDrawing() const;
+    int LoadedPage() const;
+    // Stores the page for the engine of LastOpen.
+    void SetLoadedPage(int value);
+    QString LoadedFileLEAD() const { return fLoadedFileLEAD; }
+    void SetLoadedFileLEAD(const QString &value);
+    int LoadedPageLEAD() const { return fLoadedPageLEAD; }
+    void SetLoadedPageLEAD(int value) { fLoadedPageLEAD = value; }
+    QString LoadedFilePDF() const { return fLoadedFileAcrobat; }
+    int LoadedPagePDF() const { return fLoadedPageAcrobat; }
+    QString LoadedFileVector() const { return fLoadedFileVector; }
+    int LoadedPageVector() const { return fLoadedPageVector; }
+    QString LoadedFileCAD() const { return fLoadedFileCAD; }
+    void SetLoadedFileCAD(const QString &value) { fLoadedFileCAD = value; }
+    int LoadedPageCAD() const { return fLoadedPageCAD; }
+    void SetLoadedPageCAD(int value) { fLoadedPageCAD = value; }
+    bool MultiplePage() const;
+    int DPI() const;
+    bool Reloaded() const { return FReloaded; }
+    void SetReloaded(bool value) { FReloaded = value; }
+
+    QString AppName = QStringLiteral("Tallyvane XL");
+    // The loader's own messages; the owner shows them and answers in AResult.
+    TNXWMessageDialogEvent OnMessageEvent;
+
+protected:
+    bool OpenLeadFile(const QString &AFileName);
+    bool ShowLeadPage(int APage);
+    // What ShowLeadPage does after the page is in the image.
+    void FinishLeadPage(int APage, int APages);
+    QString UnequalResolutionText(const imaging::FileInfo &Info) const;
+    void ShowImageError(const QString &AFileName, int ACode, const QString &AErrorText);
+    void ShowImageError(const QString &AFileName);
+
+    TNXWVectorImage *LEADImage1;
+    QWidget *fPreviewParent;
+    TNXWOpenType fLastOpen = fo_None;
+    TNXWOpenType fLEADBufferContents = fo_None;
+    QString fLoadedFileLEAD;
+    int fLoadedPageLEAD = -1;
+    QString fLoadedFileAcrobat;
+    int fLoadedPageAcrobat = -1;
+    QString fLoadedFileVector;
+    int fLoadedPageVector = -1;
+    QString fLoadedFileCAD;
+    int fLoadedPageCAD = -1;
+    double fAcrobatMultiplier = -1;
+    double fResizeMult = 1;
+    bool FReloaded = false;
+    // The image holds page 1 as the open read it, not yet shown.
+    bool fPageOneHeld = false;
+};

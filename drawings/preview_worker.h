@@ -1,0 +1,52 @@
+#pragma once
+// Reads a raster page for the open dialog's preview off the GUI thread, so browsing stays responsive while a large
+// sheet decodes. One job runs at a time; a newer request makes every older one moot: a queued job is skipped and a
+// running job's result is dropped. Results come back on the owner's thread.
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <atomic>
+
+#include "platform/imaging/imaging.h"
+
+struct TRasterPreview
+{
+    quint64 Request = 0;
+    QString FileName;
+    int Page = 1;
+    // imaging::code::Success, or the failing code; kUnequalResolution when the file was refused for its resolutions.
+    int Code = imaging::code::Failure;
+    imaging::FileInfo Info; // as the file describes itself (resolutions, bits, page count)
+    imaging::Bitmap Bitmap; // the page at 8 bits per pixel, top-left view perspective
+};
+
+constexpr int kUnequalResolution = 1000;
+
+class TPreviewWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TPreviewWorker(QObject *parent = nullptr);
+    // Waits for a running job; its result is dropped.
+    ~TPreviewWorker() override;
+
+    // Reads page Page of FileName; answers the request's number.
+    quint64 RequestRaster(const QString &FileName, int Page);
+    // Drops whatever is queued or running.
+    void Cancel() { ++fLatest; }
+    // A request is waiting for its result.
+    bool Busy() const { return fPending; }
+
+Q_SIGNALS:
+    // Only for the newest request.
+    void RasterReady(const TRasterPreview &Result);
+
+private:
+    static TRasterPreview ReadRaster(quint64 Request, const QString &FileName, int Page);
+
+    QThreadPool fPool;
+    std::atomic<quint64> fLatest{0};
+    bool fPending = false;
+};
