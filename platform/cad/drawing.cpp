@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace cad {
 
@@ -697,27 +698,56 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     const TBlock &b = d.Blocks[size_t(block)];
     const size_t n = b.Entities.size();
     idx->Boxes.resize(n);
-    std::vector<uint32_t> bounded;
-    bounded.reserve(n);
-    TFRect r;
-    for (uint32_t i = 0; i < n; ++i) {
+    // Bounds of every entity, in slices on several threads for a large block: the first paint of a large drawing
+    // waits for this. Inserts are left to this thread afterwards, because their block's bounds come from the cache
+    // under the lock this thread holds while building.
+    const auto isInsert = [](TEntityKind k) {
+        return k == TEntityKind::Insert || k == TEntityKind::Dimension || k == TEntityKind::Table ||
+               k == TEntityKind::Proxy;
+    };
+    const auto bound = [&](uint32_t i, TBox &all) {
         const TEntity &e = b.Entities[i];
         auto &fb = idx->Boxes[i];
-        if (e.Kind == TEntityKind::XLine || e.Kind == TEntityKind::Ray) {
+        TFRect r;
+        if (e.Kind == TEntityKind::XLine || e.Kind == TEntityKind::Ray || !d.EntityBounds(b, e, r)) {
             fb = {1, 1, 0, 0};
-            idx->Unbounded.push_back(i);
-            continue;
-        }
-        if (!d.EntityBounds(b, e, r)) {
-            fb = {1, 1, 0, 0};
-            continue;
+            return;
         }
         const TBox box = ToBox(r);
         constexpr float big = std::numeric_limits<float>::max();
         fb = {std::nextafter(float(std::max(box.X0, -1e38)), -big), std::nextafter(float(std::max(box.Y0, -1e38)), -big),
               std::nextafter(float(std::min(box.X1, 1e38)), big), std::nextafter(float(std::min(box.Y1, 1e38)), big)};
+        all.Add(box);
+    };
+    constexpr size_t kPerThread = 65536;
+    const size_t threads = std::clamp<size_t>(n / kPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<TBox> sliceBoxes(threads);
+    {
+        const auto slice = [&](size_t t) {
+            for (uint32_t i = uint32_t(n * t / threads), to = uint32_t(n * (t + 1) / threads); i < to; ++i)
+                if (!isInsert(b.Entities[i].Kind))
+                    bound(i, sliceBoxes[t]);
+        };
+        std::vector<std::jthread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(slice, t);
+        slice(0);
+    }
+    for (const TBox &box : sliceBoxes)
         idx->Box.Add(box);
-        bounded.push_back(i);
+    std::vector<uint32_t> bounded;
+    bounded.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const TEntityKind kind = b.Entities[i].Kind;
+        if (kind == TEntityKind::XLine || kind == TEntityKind::Ray) {
+            idx->Boxes[i] = {1, 1, 0, 0};
+            idx->Unbounded.push_back(i);
+            continue;
+        }
+        if (isInsert(kind))
+            bound(i, idx->Box);
+        if (idx->Boxes[i][0] <= idx->Boxes[i][2])
+            bounded.push_back(i);
     }
     if (bounded.empty())
         return idx;

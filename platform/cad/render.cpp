@@ -4,6 +4,8 @@
 #include "platform/common/scope_guard.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,7 +21,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-QColor rgb(unsigned c) { return QColor(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)); }
 QColor windows(unsigned c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 
 // Everything one paint needs, kept for the length of the paint.
@@ -31,6 +32,7 @@ public:
         fDpi = o.Dpi > 0 ? o.Dpi : (p.device() ? p.device()->logicalDpiX() : 96);
         fDefault = windows(d.Display.DefaultColour);
         fBackground = windows(d.Display.Background);
+        fDefaultRgb = fDefault.rgb();
         for (auto &[style, lines] : fLines)
             lines.clear(); // left over only when a paint before ended by an exception
         for (auto &[colour, dots] : fDots)
@@ -50,17 +52,18 @@ private:
         }
     };
     void block(int block, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack);
-    void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, std::vector<int> &stack,
-                const TBox &box);
+    void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, double scale,
+                std::vector<int> &stack, const TBox &box);
     bool visible(const TEntityVisit &v, const TEntity &e) const;
-    QColor colourOf(int32_t aci) const;
-    TStyle styleOf(const TEntityVisit &v, const TMatrix &m);
+    QColor colourOf(int32_t aci) const { return QColor::fromRgb(rgbOf(aci)); }
+    QRgb rgbOf(int32_t aci) const;
+    TStyle styleOf(const TEntityVisit &v, double scale);
     void polyline(const TStyle &s, const std::vector<TFPoint> &pts, bool closed, const TMatrix &m);
     void flushLines();
-    void dot(const QColor &c, const QPointF &pt)
+    void dot(QRgb c, const QPointF &pt)
     {
-        if (!fLastDots || c.rgb() != fLastDotColour) {
-            fLastDotColour = c.rgb();
+        if (!fLastDots || c != fLastDotColour) {
+            fLastDotColour = c;
             fLastDots = &fDots[fLastDotColour];
         }
         fLastDots->push_back(pt);
@@ -74,6 +77,7 @@ private:
         return *fLastLines;
     }
     void flushDots();
+    bool rasteriseDots();
     void text(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m);
     void hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m);
     void image(const TBlock &b, const TEntity &e, const TMatrix &m);
@@ -90,6 +94,7 @@ private:
     const TRenderOptions &o;
     double fDpi;
     QColor fDefault, fBackground;
+    QRgb fDefaultRgb;
     QRectF fClip;
     TBox fClipBox;
     const std::vector<int32_t> *fFrozen = nullptr; // layers frozen in the viewport being drawn
@@ -124,13 +129,13 @@ private:
     std::vector<QPointF> fPoly;
 };
 
-QColor TRenderer::colourOf(int32_t aci) const
+QRgb TRenderer::rgbOf(int32_t aci) const
 {
     if (!d.Display.Colour)
-        return fDefault;
+        return fDefaultRgb;
     if (!(aci & kTrueColour) && (aci == 7 || aci == -7))
-        return fDefault;
-    return rgb(AciToRgb(aci));
+        return fDefaultRgb;
+    return 0xFF000000u | (AciToRgb(aci) & 0xFFFFFFu);
 }
 
 bool TRenderer::visible(const TEntityVisit &v, const TEntity &e) const
@@ -147,17 +152,16 @@ bool TRenderer::visible(const TEntityVisit &v, const TEntity &e) const
     return true;
 }
 
-TRenderer::TStyle TRenderer::styleOf(const TEntityVisit &v, const TMatrix &m)
+TRenderer::TStyle TRenderer::styleOf(const TEntityVisit &v, double scale)
 {
     // Neighbouring entities mostly share their look: the last answer is kept.
-    const double scale = m.ScaleFactor();
     if (fStyleValid && v.Colour == fStyleColour && v.LineWeight == fStyleWeight && v.LineType == fStyleLineType &&
         scale == fStyleScale)
         return fStyleLast;
     fStyleValid = true;
     fStyleColour = v.Colour, fStyleWeight = v.LineWeight, fStyleLineType = v.LineType, fStyleScale = scale;
     TStyle &s = fStyleLast;
-    s.Colour = colourOf(v.Colour).rgb();
+    s.Colour = rgbOf(v.Colour);
     s.Width = 0;
     if (d.Display.LineWeights) {
         const double px = v.LineWeight / 100.0 / 25.4 * fDpi;
@@ -237,9 +241,54 @@ void TRenderer::flushLines()
     }
 }
 
+// Dots straight into the image, each pixel set as QPainter's aliased one-pixel point would set it (to the nearest
+// pixel, halves away from zero). A fitted view of a large drawing is mostly dots, and the painter spends on each one
+// many times what the store costs. Only where nothing but an opaque store can happen; otherwise the painter draws.
+bool TRenderer::rasteriseDots()
+{
+    if (p.device() == nullptr || p.device()->devType() != QInternal::Image || !p.paintEngine() ||
+        p.paintEngine()->type() != QPaintEngine::Raster || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p.opacity() != 1.0 || !p.worldTransform().isIdentity())
+        return false;
+    auto *img = static_cast<QImage *>(p.device());
+    const QImage::Format format = img->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) || !img->isDetached() || img->devicePixelRatio() != 1.0)
+        return false;
+    QRect area = img->rect();
+    if (p.hasClipping()) {
+        const QRegion clip = p.clipRegion();
+        if (clip.rectCount() != 1)
+            return false;
+        area &= clip.boundingRect();
+    }
+    if (area.isEmpty())
+        return true;
+    uchar *const bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    const double x0 = area.left() - 0.5, x1 = area.right() + 0.5, y0 = area.top() - 0.5, y1 = area.bottom() + 0.5;
+    for (const auto &[c, pts] : fDots) {
+        for (const QPointF &pt : pts) {
+            // Rounding ties away from zero can reach the pixel past the edge: checked again after rounding.
+            if (!(pt.x() >= x0 && pt.x() <= x1 && pt.y() >= y0 && pt.y() <= y1))
+                continue;
+            const long x = std::lround(pt.x()), y = std::lround(pt.y());
+            if (x < area.left() || x > area.right() || y < area.top() || y > area.bottom())
+                continue;
+            reinterpret_cast<QRgb *>(bits + y * stride)[x] = c;
+        }
+    }
+    return true;
+}
+
 void TRenderer::flushDots()
 {
     flushLines();
+    if (!fDots.empty() && rasteriseDots()) {
+        for (auto &[c, pts] : fDots)
+            pts.clear();
+        return;
+    }
     for (auto &[c, pts] : fDots) {
         if (pts.empty())
             continue;
@@ -270,7 +319,8 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     if (!m.Invert(inv))
         return;
     const TBox query = fClipBox.Transformed(inv);
-    const double pixel = 1.0 / std::max(m.ScaleFactor(), 1e-300); // drawing units per device pixel
+    const double scale = m.ScaleFactor();
+    const double pixel = 1.0 / std::max(scale, 1e-300); // drawing units per device pixel
     stack.push_back(blockIndex);
     const auto guard = tvxl::ScopeExit([&stack] { stack.pop_back(); });
     std::vector<uint32_t> todo;
@@ -294,7 +344,7 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
                     continue;
                 if (e.Kind == TEntityKind::AttDef && parent)
                     continue;
-                dot(colourOf(v.Colour), dev(m, {(cell.Box.X0 + cell.Box.X1) / 2, (cell.Box.Y0 + cell.Box.Y1) / 2, 0}));
+                dot(rgbOf(v.Colour), dev(m, {(cell.Box.X0 + cell.Box.X1) / 2, (cell.Box.Y0 + cell.Box.Y1) / 2, 0}));
                 break;
             }
             continue;
@@ -328,11 +378,11 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
         v.Insert = parent ? (parent->Insert ? parent->Insert : parent->Entity) : nullptr;
         if (e.Kind == TEntityKind::AttDef && parent)
             continue; // definitions show only in the block itself, their values come with each insert
-        entity(b, e, v, m, stack, idx.EntityBox(i));
+        entity(b, e, v, m, scale, stack, idx.EntityBox(i));
     }
 }
 
-void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m,
+void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, double scale,
                        std::vector<int> &stack, const TBox &box)
 {
     const bool isInsert = e.Kind == TEntityKind::Insert || e.Kind == TEntityKind::Dimension ||
@@ -363,7 +413,7 @@ void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v,
                 if (!box.Intersects(fClipBox))
                     continue;
                 if (o.LevelOfDetail && box.Width() < 1 && box.Height() < 1) {
-                    dot(colourOf(v.Colour), {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2});
+                    dot(rgbOf(v.Colour), {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2});
                     continue;
                 }
                 block(child, cm, &v, stack);
@@ -396,11 +446,10 @@ void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v,
     default:
         break;
     }
-    const TStyle s = styleOf(v, m);
-    const double scale = m.ScaleFactor();
+    const TStyle s = styleOf(v, scale);
     if (o.LevelOfDetail && e.Kind != TEntityKind::Point && !box.Empty() && box.Width() * scale < 1 &&
         box.Height() * scale < 1) {
-        dot(QColor::fromRgb(s.Colour), dev(m, {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2, 0}));
+        dot(s.Colour, dev(m, {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2, 0}));
         return;
     }
     if (o.LevelOfDetail && (e.Kind == TEntityKind::Circle || e.Kind == TEntityKind::Arc ||
@@ -454,7 +503,7 @@ void TRenderer::infinite(const TBlock &b, const TEntity &e, const TEntityVisit &
     const double reach = (std::abs(fClip.width()) + std::abs(fClip.height()) +
                           std::hypot(a.x() - fClip.center().x(), a.y() - fClip.center().y())) * 2 / len;
     const QPointF from = e.Kind == TEntityKind::Ray ? a : a - dir * reach;
-    const TStyle s = styleOf(v, m);
+    const TStyle s = styleOf(v, m.ScaleFactor());
     fLines[{s.Colour, s.Width, -1}].emplace_back(from, a + dir * reach);
 }
 
@@ -465,7 +514,7 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     const TText &t = b.Texts[e.Data];
     if (t.Text.isEmpty())
         return;
-    const QColor c = colourOf(v.Colour);
+    const QRgb c = rgbOf(v.Colour);
     const QPointF at = dev(m, b.PointsOf(e)[0]);
     const double h = std::abs(t.Height) * m.ScaleFactor();
     if (o.LevelOfDetail && h * t.Text.size() * t.WidthFactor < 1) {
@@ -474,11 +523,15 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     }
     // Rotation on the device: the drawing's angle through the transform, Y flipped.
     const QPointF along = dev(m, {b.PointsOf(e)[0].X + std::cos(t.Rotation), b.PointsOf(e)[0].Y + std::sin(t.Rotation), 0}) - at;
-    const double angle = std::atan2(along.y(), along.x()) * 180 / kPi;
-    const QStringList lines = t.Text.split(QLatin1Char('\n'));
+    // The longest line without splitting: most text of a large drawing ends as a bar and is never split.
     qsizetype longest = 0;
-    for (const QString &l : lines)
-        longest = std::max(longest, l.size());
+    for (qsizetype from = 0; from <= t.Text.size();) {
+        qsizetype nl = t.Text.indexOf(QLatin1Char('\n'), from);
+        if (nl < 0)
+            nl = t.Text.size();
+        longest = std::max(longest, nl - from);
+        from = nl + 1;
+    }
     if (!(h > 0) || !std::isfinite(h))
         return;
     const double width = longest * h * 0.7 * t.WidthFactor;
@@ -489,14 +542,17 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
             return;
         }
         const double dx = 0 - (t.HAlign == 1 ? width / 2 : t.HAlign == 2 ? width : 0);
-        const double rad = angle * kPi / 180;
-        const QPointF s = at + QPointF(dx * std::cos(rad), dx * std::sin(rad)) + QPointF(std::sin(rad), -std::cos(rad)) * (h / 2);
-        fLines[{c.rgb(), 0, -1}].emplace_back(s, s + QPointF(width * std::cos(rad), width * std::sin(rad)));
+        const double len = std::hypot(along.x(), along.y());
+        const double cs = len > 0 ? along.x() / len : 1, sn = len > 0 ? along.y() / len : 0;
+        const QPointF s = at + QPointF(dx * cs, dx * sn) + QPointF(sn, -cs) * (h / 2);
+        this->lines({c, 0, -1}).emplace_back(s, s + QPointF(width * cs, width * sn));
         return;
     }
+    const double angle = std::atan2(along.y(), along.x()) * 180 / kPi;
     if (h > 20000)
         return;
     flushDots();
+    const QStringList lines = t.Text.split(QLatin1Char('\n'));
     QString family = QStringLiteral("DejaVu Sans");
     if (t.Style >= 0 && t.Style < int(d.TextStyles.size()) && !d.TextStyles[size_t(t.Style)].Family.isEmpty())
         family = d.TextStyles[size_t(t.Style)].Family;
@@ -504,7 +560,7 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     f.setPixelSize(std::max(1, int(std::lround(h / 0.72))));
     const tvxl::PainterState state(p);
     p.setFont(f);
-    p.setPen(c);
+    p.setPen(QColor::fromRgb(c));
     p.translate(at);
     p.rotate(angle);
     p.scale(t.WidthFactor, 1);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QPainter>
 
@@ -155,6 +157,34 @@ TEST(CadRender, LevelOfDetailAtFitMatchesTheFullRenderPerBlock)
                 differing += inkFast != inkFull;
             }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(CadRender, DotsStoredInTheImageMatchThePaintersDots)
+{
+    // Sub-pixel entities at every fraction of a pixel, halves included, and some outside the view: stored straight
+    // into an RGB32 image they must land where the painter puts them in an image it has to paint itself.
+    QByteArray entities;
+    unsigned seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+    for (int i = 0; i < 3000; ++i) {
+        double x = next() % 1300 / 10.0 - 15, y = next() % 1300 / 10.0 - 15;
+        if (i % 3 == 0)
+            x = std::round(x) + 0.5, y = std::round(y) + 0.5;
+        entities += "0\nLINE\n8\n0\n62\n" + QByteArray::number(1 + i % 6) + "\n10\n" + QByteArray::number(x) +
+                    "\n20\n" + QByteArray::number(y) + "\n11\n" + QByteArray::number(x + 0.01) + "\n21\n" +
+                    QByteArray::number(y + 0.01) + "\n";
+    }
+    const TDrawingPtr d = LoadFromMemory(Drawing({}, {}, entities), QStringLiteral("dots.dxf"));
+    const TFRect view = Rect(0, 0, 100, 100);
+    for (const QRectF &dest : {QRectF(0, 0, 100, 100), QRectF(7, 3, 80, 90)}) {
+        QImage stored(100, 100, QImage::Format_RGB32), painted(100, 100, QImage::Format_RGB888);
+        for (QImage *img : {&stored, &painted}) {
+            img->fill(Qt::white);
+            QPainter p(img);
+            DrawRect(p, *d, view, dest);
+        }
+        EXPECT_EQ(stored, painted.convertToFormat(QImage::Format_RGB32)) << dest.x();
     }
 }
 
