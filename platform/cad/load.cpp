@@ -1,5 +1,6 @@
 #include "platform/cad/load.h"
 #include "platform/cad/readers.h"
+#include "platform/cad/dwg_reader.h"
 
 #include "platform/imaging/imaging.h"
 
@@ -259,6 +260,7 @@ TDrawingPtr loadBytes(const QByteArray &bytes, const QString &path, const TLoadO
     case TFileKind::DxfText:
     case TFileKind::DxfBinary: ReadDxf(bytes, *d, o); break;
     case TFileKind::Hpgl: ReadHpgl(bytes, *d, o); break;
+    case TFileKind::Dwg: ReadDwg(bytes, *d, o); break;
     default: {
         TReaderFunction reader;
         {
