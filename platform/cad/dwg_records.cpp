@@ -33,6 +33,13 @@ double num(const QJsonObject &o, const char *key, double fallback = 0)
     return v.isDouble() ? v.toDouble() : fallback;
 }
 
+// Flags, counts and codes: out-of-range and non-finite values are clamped, as converting them is undefined.
+int integer(const QJsonObject &o, const char *key, double fallback = 0)
+{
+    const double v = num(o, key, fallback);
+    return std::isfinite(v) ? int(std::clamp(v, -1e9, 1e9)) : int(fallback);
+}
+
 QString str(const QJsonObject &o, const char *key)
 {
     return o.value(QLatin1String(key)).toString();
@@ -122,7 +129,7 @@ int TDwgRecordMapper::TState::blockFor(const QString &name)
 
 void TDwgRecordMapper::TState::header(const QJsonObject &o)
 {
-    D.Units = int(num(o, "insunits"));
+    D.Units = integer(o, "insunits");
     D.TileMode = num(o, "tilemode", 1) != 0;
     CurrentLayoutName = str(o, "clayout");
     WasmMs = num(o, "wasmMs");
@@ -137,12 +144,12 @@ void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
             return;
         TLayer l;
         l.Name = name;
-        const int aci = int(num(o, "colorIndex", 7));
+        const int aci = integer(o, "colorIndex", 7);
         l.Colour = aci >= 1 && aci <= 255 ? aci : 7;
         l.Visible = !o.value(QLatin1String("off")).toBool() && aci >= 0;
         l.Frozen = o.value(QLatin1String("frozen")).toBool();
         l.Plot = num(o, "plotFlag", 1) != 0;
-        const int lw = int(num(o, "lineweight", -3));
+        const int lw = integer(o, "lineweight", -3);
         l.LineWeight = int16_t(lw >= 0 && lw <= 211 ? lw : kWeightDefault);
         l.LineType = D.LineTypeIndex(str(o, "lineType"));
         if (l.LineType < 0)
@@ -176,7 +183,7 @@ void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
             ActiveAspect = num(o, "aspectRatio", 1);
         }
     } else if (rec == QLatin1String("layout")) {
-        Layouts.push_back({str(o, "layoutName"), str(o, "paperSpaceTableId"), int(num(o, "tabOrder"))});
+        Layouts.push_back({str(o, "layoutName"), str(o, "paperSpaceTableId"), integer(o, "tabOrder")});
     } else if (rec == QLatin1String("imagedef")) {
         TImageDef def;
         def.FileName = str(o, "fileName");
@@ -196,7 +203,7 @@ void TDwgRecordMapper::TState::block(const QJsonObject &o)
     b.Base = pointOf(o.value(QLatin1String("basePoint")));
     if (!SanePoint(b.Base))
         b.Base = {};
-    const int flags = int(num(o, "flags"));
+    const int flags = integer(o, "flags");
     // Flag 4 marks an external reference, 8 an overlay (also a reference).
     b.IsXRef = (flags & 4) != 0;
     b.XRefPath = str(o, "xrefPath");
@@ -214,13 +221,13 @@ TEntity TDwgRecordMapper::TState::common(const QJsonObject &o, TEntityKind kind)
     e.Kind = kind;
     e.Layer = layerFor(str(o, "layer"));
     D.Layers[size_t(e.Layer)].InUse = true;
-    const int aci = int(num(o, "colorIndex", 256));
+    const int aci = integer(o, "colorIndex", 256);
     const QJsonValue rgb = o.value(QLatin1String("color"));
     if (aci >= 0 && aci <= 256)
         e.Colour = aci;
     if (aci > 256 && rgb.isDouble())
-        e.Colour = kTrueColour | (int32_t(rgb.toDouble()) & 0xFFFFFF);
-    const int lw = int(num(o, "lineweight", -1));
+        e.Colour = kTrueColour | (integer(o, "color") & 0xFFFFFF);
+    const int lw = integer(o, "lineweight", -1);
     e.LineWeight = int16_t(lw >= 0 && lw <= 211 ? lw : lw == -2 ? kWeightByBlock : lw == -3 ? kWeightDefault
                                                                                           : kWeightByLayer);
     const QString lt = str(o, "lineType");
@@ -265,7 +272,7 @@ bool TDwgRecordMapper::TState::text(int block, const QJsonObject &o, const QJson
         const TFPoint dir = pointOf(t.value(QLatin1String("direction")));
         if (tx.Rotation == 0 && (dir.X != 0 || dir.Y != 0))
             tx.Rotation = std::atan2(dir.Y, dir.X);
-        const int attach = std::clamp(int(num(t, "attachmentPoint", 1)), 1, 9);
+        const int attach = std::clamp(integer(t, "attachmentPoint", 1), 1, 9);
         tx.HAlign = uint8_t((attach - 1) % 3);
         tx.VAlign = uint8_t(3 - (attach - 1) / 3);
     } else {
@@ -274,8 +281,8 @@ bool TDwgRecordMapper::TState::text(int block, const QJsonObject &o, const QJson
         tx.Rotation = num(t, "rotation");
         tx.WidthFactor = num(t, "xScale", 1);
         tx.Oblique = num(t, "obliqueAngle");
-        tx.HAlign = uint8_t(std::clamp(int(num(t, "halign")), 0, 5));
-        tx.VAlign = uint8_t(std::clamp(int(num(t, "valign")), 0, 3));
+        tx.HAlign = uint8_t(std::clamp(integer(t, "halign"), 0, 5));
+        tx.VAlign = uint8_t(std::clamp(integer(t, "valign"), 0, 3));
         if (tx.HAlign >= 3) // aligned, middle and fitted read as centred
             tx.HAlign = 1;
         tx.Text = tx.Text.left(32760);
@@ -289,7 +296,7 @@ bool TDwgRecordMapper::TState::text(int block, const QJsonObject &o, const QJson
     if (!std::isfinite(tx.Height) || tx.Height < 0 || tx.Height > 1e12 || !std::isfinite(tx.Rotation))
         return false;
     TEntity e = common(o, kind);
-    if ((kind == TEntityKind::Attrib || kind == TEntityKind::AttDef) && (int(num(o, "flags")) & 1))
+    if ((kind == TEntityKind::Attrib || kind == TEntityKind::AttDef) && (integer(o, "flags") & 1))
         e.Flags |= efInvisible;
     TBlock &b = D.Blocks[size_t(block)];
     e.Data = uint32_t(b.Texts.size());
@@ -310,8 +317,8 @@ bool TDwgRecordMapper::TState::insert(int block, const QJsonObject &o, TEntityKi
         ins.Position = pointOf(o.value(QLatin1String("insertionPoint")));
         ins.SX = num(o, "xScale", 1), ins.SY = num(o, "yScale", 1), ins.SZ = num(o, "zScale", 1);
         ins.Rotation = num(o, "rotation");
-        ins.Columns = std::clamp(int(num(o, "columnCount", 1)), 1, 100000);
-        ins.Rows = std::clamp(int(num(o, "rowCount", 1)), 1, 100000);
+        ins.Columns = std::clamp(integer(o, "columnCount", 1), 1, 100000);
+        ins.Rows = std::clamp(integer(o, "rowCount", 1), 1, 100000);
         ins.ColumnSpacing = num(o, "columnSpacing"), ins.RowSpacing = num(o, "rowSpacing");
     }
     for (double v : {ins.SX, ins.SY, ins.SZ, ins.Rotation, ins.ColumnSpacing, ins.RowSpacing})
@@ -394,13 +401,13 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
     if (type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE2D") ||
         type == QLatin1String("POLYLINE3D")) {
         const QJsonArray vs = o.value(QLatin1String("vertices")).toArray();
-        const bool closed = (int(num(o, "flag")) & 1) != 0;
+        const bool closed = (integer(o, "flag") & 1) != 0;
         const double z = num(o, "elevation");
         std::vector<TFPoint> pts;
         std::vector<double> bulges;
         for (const QJsonValue &v : vs) {
             const QJsonObject vo = v.toObject();
-            if (type == QLatin1String("POLYLINE3D") && (int(num(vo, "flag")) & 16))
+            if (type == QLatin1String("POLYLINE3D") && (integer(vo, "flag") & 16))
                 continue; // spline frame control points
             TFPoint p = pointOf(vo);
             if (type == QLatin1String("LWPOLYLINE"))
@@ -424,7 +431,7 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
     }
     if (type == QLatin1String("SPLINE")) {
         TSplineData s;
-        s.Degree = int(num(o, "degree", 3));
+        s.Degree = integer(o, "degree", 3);
         for (const QJsonValue &v : o.value(QLatin1String("fitPoints")).toArray())
             s.Fit.push_back(pointOf(v));
         for (const QJsonValue &v : o.value(QLatin1String("controlPoints")).toArray()) {
@@ -441,7 +448,7 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         if (!SplinePoints(s, pts) || pts.empty())
             return false;
         TEntity e = common(o, TEntityKind::Spline);
-        if (int(num(o, "flag")) & 1)
+        if (integer(o, "flag") & 1)
             e.Flags |= efClosed;
         return add(block, e, pts) != UINT32_MAX;
     }
@@ -484,11 +491,11 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
             } else {
                 for (const QJsonValue &ev : path.value(QLatin1String("edges")).toArray()) {
                     const QJsonObject edge = ev.toObject();
-                    if (int(num(edge, "type")) == 1) {
+                    if (integer(edge, "type") == 1) {
                         if (pts.size() == start)
                             pts.push_back(pointOf(edge.value(QLatin1String("start"))));
                         pts.push_back(pointOf(edge.value(QLatin1String("end"))));
-                    } else if (int(num(edge, "type")) == 2) {
+                    } else if (integer(edge, "type") == 2) {
                         const TFPoint c = pointOf(edge.value(QLatin1String("center")));
                         const double r = num(edge, "radius");
                         double s = num(edge, "startAngle"), en = num(edge, "endAngle");
@@ -527,8 +534,8 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         vp.ViewCentre = pointOf(o.value(QLatin1String("displayCenter")));
         vp.ViewHeight = num(o, "viewHeight");
         vp.Twist = num(o, "viewTwistAngle");
-        vp.Id = int(num(o, "viewportId"));
-        vp.On = num(o, "status", 1) >= 0 && !(int(num(o, "statusBitFlags")) & 0x20000);
+        vp.Id = integer(o, "viewportId");
+        vp.On = num(o, "status", 1) >= 0 && !(integer(o, "statusBitFlags") & 0x20000);
         if (!std::isfinite(vp.Width) || !std::isfinite(vp.Height) || !std::isfinite(vp.ViewHeight))
             return false;
         TEntity e = common(o, TEntityKind::Viewport);
