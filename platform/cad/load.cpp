@@ -1,5 +1,6 @@
 #include "platform/cad/load.h"
 #include "platform/cad/readers.h"
+#include "platform/cad/dwg_reader.h"
 
 #include "platform/common/scope_guard.h"
 #include "platform/imaging/imaging.h"
@@ -269,6 +270,7 @@ TDrawingPtr loadBytes(const QByteArray &bytes, const QString &path, const TLoadO
     case TFileKind::DxfText:
     case TFileKind::DxfBinary: ReadDxf(bytes, *d, o); break;
     case TFileKind::Hpgl: ReadHpgl(bytes, *d, o); break;
+    case TFileKind::Dwg: ReadDwg(bytes, *d, o); break;
     default: {
         TReaderFunction reader;
         {

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reads one DWG drawing and writes it to stdout as newline-delimited JSON records, one per header, table entry,
+// block, layout, image definition and entity. Runs as its own process because the reading library is GPL: the
+// control only starts it and reads its output. A library instance reads one drawing only (a second read in the
+// same instance can fail inside the library), so this script reads exactly one file and ends.
+//
+// Usage: node convert.mjs <drawing.dwg>
+// Exit 0 on success; warnings (read codes below 128) go to stderr as "warning: ..." lines; anything else ends with
+// exit code 1 after an "error: ..." line on stderr.
+import { Dwg_File_Type, LibreDwg } from '@mlightcad/libredwg-web';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { dirname, join } from 'node:path';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const kCritical = 128;
+
+function fail(text) {
+  process.stderr.write(`error: ${text}\n`, () => process.exit(1));
+}
+
+// Writes with back-pressure: waits for the pipe to drain instead of buffering the whole drawing in memory.
+// Previews and extended data are not drawn; 64-bit values arrive as BigInt, which JSON cannot hold.
+function replacer(key, value) {
+  if (key === 'bmpPreview' || key === 'xdata') return undefined;
+  return typeof value === 'bigint' ? Number(value) : value;
+}
+
+async function emit(record) {
+  if (!process.stdout.write(JSON.stringify(record, replacer) + '\n'))
+    await new Promise(resolve => process.stdout.once('drain', resolve));
+}
+
+// The wrapper reads and only prints the code; the code is read here so that critical errors fail.
+function readDwg(lib, bytes) {
+  const wasm = lib.wasmInstance;
+  const fileName = 'drawing.dwg';
+  wasm.FS.writeFile(fileName, new Uint8Array(bytes));
+  try {
+    const result = wasm.dwg_read_file(fileName);
+    return result;
+  } finally {
+    wasm.FS.unlink(fileName);
+  }
+}
+
+async function main() {
+  const path = process.argv[2];
+  if (!path) return fail('no drawing named');
+  let bytes;
+  try {
+    bytes = readFileSync(path);
+  } catch (e) {
+    return fail(`cannot read ${path}: ${e.message}`);
+  }
+  const started = performance.now();
+  const lib = await LibreDwg.create(join(here, 'node_modules/@mlightcad/libredwg-web/wasm/'));
+  const wasmReady = performance.now();
+  const result = readDwg(lib, bytes);
+  if (result.error >= kCritical || !result.data)
+    return fail(`the drawing cannot be read (code ${result.error})`);
+  if (result.error)
+    process.stderr.write(`warning: read code ${result.error}\n`);
+  const db = lib.convert(result.data);
+  const converted = performance.now();
+
+  const h = db.header || {};
+  await emit({ rec: 'header', version: h.ACADVER ?? '', insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1,
+               clayout: h.CTAB ?? '', wasmMs: wasmReady - started, readMs: converted - wasmReady });
+  const t = db.tables || {};
+  for (const e of t.LTYPE?.entries ?? []) await emit({ rec: 'ltype', ...e });
+  for (const e of t.LAYER?.entries ?? []) await emit({ rec: 'layer', ...e });
+  for (const e of t.STYLE?.entries ?? []) await emit({ rec: 'style', ...e });
+  for (const e of t.VPORT?.entries ?? []) await emit({ rec: 'vport', ...e });
+  // Blocks first without their entities, so every entity finds its owner however the records are ordered.
+  const records = t.BLOCK_RECORD?.entries ?? [];
+  for (const b of records) {
+    const { entities, ...rest } = b;
+    await emit({ rec: 'block', ...rest });
+  }
+  for (const l of db.objects?.LAYOUT ?? []) await emit({ rec: 'layout', ...l });
+  for (const d of db.objects?.IMAGEDEF ?? []) await emit({ rec: 'imagedef', ...d });
+  for (const b of records)
+    for (const e of b.entities ?? []) await emit({ rec: 'entity', owner: b.handle, ...e });
+  for (const e of db.entities ?? []) await emit({ rec: 'entity', owner: e.ownerBlockRecordSoftId, ...e });
+  await emit({ rec: 'end', convertMs: performance.now() - converted });
+  lib.dwg_free(result.data);
+}
+
+main().catch(e => fail(e && e.message ? e.message.split('\n')[0] : String(e)));

@@ -1,0 +1,659 @@
+#include "platform/cad/dwg_reader.h"
+#include "platform/cad/readers.h"
+#include "platform/cad/dxf_text.h"
+#include "platform/cad/spline.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace cad {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// A record larger than this is not a drawing entity anyone can use; it is skipped unparsed.
+constexpr qsizetype kMaxRecordBytes = qsizetype(64) << 20;
+
+TFPoint pointOf(const QJsonValue &v)
+{
+    const QJsonObject o = v.toObject();
+    return {o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
+            o.value(QLatin1String("z")).toDouble()};
+}
+
+double num(const QJsonObject &o, const char *key, double fallback = 0)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? v.toDouble() : fallback;
+}
+
+// Flags, counts and codes: out-of-range and non-finite values are clamped, as converting them is undefined.
+int integer(const QJsonObject &o, const char *key, double fallback = 0)
+{
+    const double v = num(o, key, fallback);
+    return std::isfinite(v) ? int(std::clamp(v, -1e9, 1e9)) : int(fallback);
+}
+
+QString str(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+// Arc points between two polyline vertices with a bulge, the start point left out (as DXF's reader does).
+void addBulge(const TFPoint &a, const TFPoint &b, double bulge, std::vector<TFPoint> &out)
+{
+    const double dx = b.X - a.X, dy = b.Y - a.Y, chord = std::hypot(dx, dy);
+    if (!std::isfinite(bulge) || std::abs(bulge) < 1e-12 || std::abs(bulge) > 1e6 || chord == 0) {
+        out.push_back(b);
+        return;
+    }
+    const double sweep = 4 * std::atan(bulge);
+    const double r = chord / (2 * std::sin(std::abs(sweep) / 2));
+    const double off = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
+    const double cx = (a.X + b.X) / 2 - dy / chord * off, cy = (a.Y + b.Y) / 2 + dx / chord * off;
+    const double sa = std::atan2(a.Y - cy, a.X - cx);
+    std::vector<TFPoint> arc;
+    if (sweep > 0)
+        ArcPoints({cx, cy, a.Z}, r, r, 0, sa, sa + sweep, arc);
+    else {
+        ArcPoints({cx, cy, a.Z}, r, r, 0, sa + sweep, sa, arc);
+        std::reverse(arc.begin(), arc.end());
+    }
+    if (arc.size() < 2) {
+        out.push_back(b);
+        return;
+    }
+    arc.back() = b;
+    out.insert(out.end(), arc.begin() + 1, arc.end());
+}
+
+} // namespace
+
+struct TDwgRecordMapper::TState
+{
+    TCADDrawing &D;
+    const TLoadOptions &Options;
+    std::unordered_map<QString, int> BlockByHandle;
+    std::unordered_map<QString, int> BlockByName; // lower case
+    std::unordered_map<QString, int> LayerByName;
+    std::unordered_set<QString> SeenEntities;
+    struct TLayoutRec { QString Name, Block; int Tab = 0; };
+    std::vector<TLayoutRec> Layouts;
+    TFPoint ActiveCentre;
+    double ActiveHeight = 0, ActiveAspect = 1;
+    QString CurrentLayoutName;
+    int Skipped = 0;
+    uint64_t Entities = 0;
+    double WasmMs = 0, ReadMs = 0, ConvertMs = 0;
+
+    TState(TCADDrawing &d, const TLoadOptions &o) : D(d), Options(o) {}
+
+    int layerFor(const QString &name);
+    int blockFor(const QString &name);
+    void header(const QJsonObject &o);
+    void table(const QString &rec, const QJsonObject &o);
+    void block(const QJsonObject &o);
+    void entity(const QJsonObject &o);
+    bool entityInto(int block, const QJsonObject &o);
+    TEntity common(const QJsonObject &o, TEntityKind kind);
+    uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts);
+    bool text(int block, const QJsonObject &o, const QJsonObject &t, TEntityKind kind);
+    bool insert(int block, const QJsonObject &o, TEntityKind kind);
+};
+
+int TDwgRecordMapper::TState::layerFor(const QString &name)
+{
+    const QString key = name.isEmpty() ? QStringLiteral("0") : name;
+    auto it = LayerByName.find(key);
+    if (it != LayerByName.end())
+        return it->second;
+    TLayer l;
+    l.Name = key;
+    D.Layers.push_back(l);
+    const int index = int(D.Layers.size()) - 1;
+    LayerByName.emplace(key, index);
+    return index;
+}
+
+int TDwgRecordMapper::TState::blockFor(const QString &name)
+{
+    auto it = BlockByName.find(name.toLower());
+    return it == BlockByName.end() ? -1 : it->second;
+}
+
+void TDwgRecordMapper::TState::header(const QJsonObject &o)
+{
+    D.Units = integer(o, "insunits");
+    D.TileMode = num(o, "tilemode", 1) != 0;
+    CurrentLayoutName = str(o, "clayout");
+    WasmMs = num(o, "wasmMs");
+    ReadMs = num(o, "readMs");
+}
+
+void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
+{
+    if (rec == QLatin1String("layer")) {
+        const QString name = str(o, "name");
+        if (name.isEmpty() || LayerByName.count(name))
+            return;
+        TLayer l;
+        l.Name = name;
+        const int aci = integer(o, "colorIndex", 7);
+        l.Colour = aci >= 1 && aci <= 255 ? aci : 7;
+        l.Visible = !o.value(QLatin1String("off")).toBool() && aci >= 0;
+        l.Frozen = o.value(QLatin1String("frozen")).toBool();
+        l.Plot = num(o, "plotFlag", 1) != 0;
+        const int lw = integer(o, "lineweight", -3);
+        l.LineWeight = int16_t(lw >= 0 && lw <= 211 ? lw : kWeightDefault);
+        l.LineType = D.LineTypeIndex(str(o, "lineType"));
+        if (l.LineType < 0)
+            l.LineType = kLineTypeContinuous;
+        D.Layers.push_back(l);
+        LayerByName.emplace(name, int(D.Layers.size()) - 1);
+    } else if (rec == QLatin1String("ltype")) {
+        TLineType t;
+        t.Name = str(o, "name");
+        t.Description = str(o, "description");
+        for (const QJsonValue &p : o.value(QLatin1String("pattern")).toArray()) {
+            const double len = p.toObject().value(QLatin1String("elementLength")).toDouble();
+            if (std::isfinite(len) && std::abs(len) < 1e12 && t.Dashes.size() < 64)
+                t.Dashes.push_back(len);
+        }
+        if (!t.Name.isEmpty())
+            D.LineTypes.push_back(std::move(t));
+    } else if (rec == QLatin1String("style")) {
+        TTextStyle s;
+        s.Name = str(o, "name");
+        s.FontFile = str(o, "font");
+        s.BigFontFile = str(o, "bigFont");
+        s.Height = num(o, "fixedTextHeight");
+        s.WidthFactor = num(o, "widthFactor", 1);
+        s.Oblique = num(o, "obliqueAngle");
+        D.TextStyles.push_back(std::move(s));
+    } else if (rec == QLatin1String("vport")) {
+        if (str(o, "name").compare(QLatin1String("*Active"), Qt::CaseInsensitive) == 0) {
+            ActiveCentre = pointOf(o.value(QLatin1String("center")));
+            ActiveHeight = num(o, "viewHeight");
+            ActiveAspect = num(o, "aspectRatio", 1);
+        }
+    } else if (rec == QLatin1String("layout")) {
+        Layouts.push_back({str(o, "layoutName"), str(o, "paperSpaceTableId"), integer(o, "tabOrder")});
+    } else if (rec == QLatin1String("imagedef")) {
+        TImageDef def;
+        def.FileName = str(o, "fileName");
+        const TFPoint size = pointOf(o.value(QLatin1String("size")));
+        def.PixelsU = size.X, def.PixelsV = size.Y;
+        D.ImageDefs.push_back(std::move(def));
+    }
+}
+
+void TDwgRecordMapper::TState::block(const QJsonObject &o)
+{
+    const QString handle = str(o, "handle"), name = str(o, "name");
+    if (handle.isEmpty() || name.isEmpty() || BlockByHandle.count(handle))
+        return;
+    TBlock b;
+    b.Name = name;
+    b.Base = pointOf(o.value(QLatin1String("basePoint")));
+    if (!SanePoint(b.Base))
+        b.Base = {};
+    const int flags = integer(o, "flags");
+    // Flag 4 marks an external reference, 8 an overlay (also a reference).
+    b.IsXRef = (flags & 4) != 0;
+    b.XRefPath = str(o, "xrefPath");
+    b.IsLayoutBlock = name.startsWith(QLatin1String("*Model_Space"), Qt::CaseInsensitive) ||
+                      name.startsWith(QLatin1String("*Paper_Space"), Qt::CaseInsensitive);
+    D.Blocks.push_back(std::move(b));
+    const int index = int(D.Blocks.size()) - 1;
+    BlockByHandle.emplace(handle, index);
+    BlockByName.emplace(name.toLower(), index);
+}
+
+TEntity TDwgRecordMapper::TState::common(const QJsonObject &o, TEntityKind kind)
+{
+    TEntity e;
+    e.Kind = kind;
+    e.Layer = layerFor(str(o, "layer"));
+    D.Layers[size_t(e.Layer)].InUse = true;
+    const int aci = integer(o, "colorIndex", 256);
+    const QJsonValue rgb = o.value(QLatin1String("color"));
+    if (aci >= 0 && aci <= 256)
+        e.Colour = aci;
+    if (aci > 256 && rgb.isDouble())
+        e.Colour = kTrueColour | (integer(o, "color") & 0xFFFFFF);
+    const int lw = integer(o, "lineweight", -1);
+    e.LineWeight = int16_t(lw >= 0 && lw <= 211 ? lw : lw == -2 ? kWeightByBlock : lw == -3 ? kWeightDefault
+                                                                                          : kWeightByLayer);
+    const QString lt = str(o, "lineType");
+    if (lt.isEmpty() || lt.compare(QLatin1String("ByLayer"), Qt::CaseInsensitive) == 0)
+        e.LineType = kLineTypeByLayer;
+    else if (lt.compare(QLatin1String("ByBlock"), Qt::CaseInsensitive) == 0)
+        e.LineType = kLineTypeByBlock;
+    else
+        e.LineType = std::max(D.LineTypeIndex(lt), kLineTypeContinuous);
+    if (o.value(QLatin1String("isVisible")).isBool() && !o.value(QLatin1String("isVisible")).toBool())
+        e.Flags |= efInvisible;
+    return e;
+}
+
+uint32_t TDwgRecordMapper::TState::add(int block, TEntity e, const std::vector<TFPoint> &pts)
+{
+    for (const TFPoint &p : pts)
+        if (!SanePoint(p))
+            return UINT32_MAX;
+    if (++Entities > Options.MaxEntities)
+        throw ECADLoadError(QStringLiteral("The drawing has too many entities to load"));
+    TBlock &b = D.Blocks[size_t(block)];
+    if (b.Points.size() + pts.size() > UINT32_MAX)
+        return UINT32_MAX;
+    e.First = uint32_t(b.Points.size());
+    e.Count = uint32_t(pts.size());
+    b.Points.insert(b.Points.end(), pts.begin(), pts.end());
+    b.Entities.push_back(e);
+    return uint32_t(b.Entities.size() - 1);
+}
+
+// TEXT, MTEXT, ATTRIB and ATTDEF: `t` holds the text fields (attributes keep them in a nested object).
+bool TDwgRecordMapper::TState::text(int block, const QJsonObject &o, const QJsonObject &t, TEntityKind kind)
+{
+    TText tx;
+    TFPoint at;
+    if (kind == TEntityKind::MText) {
+        at = pointOf(t.value(QLatin1String("insertionPoint")));
+        tx.Text = StripMTextCodes(str(t, "text"));
+        tx.BoxWidth = num(t, "rectWidth");
+        tx.Rotation = num(t, "rotation");
+        const TFPoint dir = pointOf(t.value(QLatin1String("direction")));
+        if (tx.Rotation == 0 && (dir.X != 0 || dir.Y != 0))
+            tx.Rotation = std::atan2(dir.Y, dir.X);
+        const int attach = std::clamp(integer(t, "attachmentPoint", 1), 1, 9);
+        tx.HAlign = uint8_t((attach - 1) % 3);
+        tx.VAlign = uint8_t(3 - (attach - 1) / 3);
+    } else {
+        at = pointOf(t.value(QLatin1String("startPoint")));
+        tx.Text = str(t, "text");
+        tx.Rotation = num(t, "rotation");
+        tx.WidthFactor = num(t, "xScale", 1);
+        tx.Oblique = num(t, "obliqueAngle");
+        tx.HAlign = uint8_t(std::clamp(integer(t, "halign"), 0, 5));
+        tx.VAlign = uint8_t(std::clamp(integer(t, "valign"), 0, 3));
+        if (tx.HAlign >= 3) // aligned, middle and fitted read as centred
+            tx.HAlign = 1;
+        tx.Text = tx.Text.left(32760);
+    }
+    tx.Height = num(t, "textHeight");
+    tx.Tag = str(o, "tag");
+    const QString style = str(t, "styleName");
+    for (size_t i = 0; i < D.TextStyles.size(); ++i)
+        if (D.TextStyles[i].Name.compare(style, Qt::CaseInsensitive) == 0)
+            tx.Style = int32_t(i);
+    if (!std::isfinite(tx.Height) || tx.Height < 0 || tx.Height > 1e12 || !std::isfinite(tx.Rotation))
+        return false;
+    TEntity e = common(o, kind);
+    if ((kind == TEntityKind::Attrib || kind == TEntityKind::AttDef) && (integer(o, "flags") & 1))
+        e.Flags |= efInvisible;
+    TBlock &b = D.Blocks[size_t(block)];
+    e.Data = uint32_t(b.Texts.size());
+    if (add(block, e, {at}) == UINT32_MAX)
+        return false;
+    D.Blocks[size_t(block)].Texts.push_back(std::move(tx));
+    return true;
+}
+
+// INSERT (with its attributes), DIMENSION and ACAD_TABLE: references to a block by name.
+bool TDwgRecordMapper::TState::insert(int block, const QJsonObject &o, TEntityKind kind)
+{
+    TInsert ins;
+    ins.Block = blockFor(str(o, "name"));
+    if (ins.Block < 0)
+        return false; // a missing block draws nothing
+    if (kind == TEntityKind::Insert) {
+        ins.Position = pointOf(o.value(QLatin1String("insertionPoint")));
+        ins.SX = num(o, "xScale", 1), ins.SY = num(o, "yScale", 1), ins.SZ = num(o, "zScale", 1);
+        ins.Rotation = num(o, "rotation");
+        ins.Columns = std::clamp(integer(o, "columnCount", 1), 1, 100000);
+        ins.Rows = std::clamp(integer(o, "rowCount", 1), 1, 100000);
+        ins.ColumnSpacing = num(o, "columnSpacing"), ins.RowSpacing = num(o, "rowSpacing");
+    }
+    for (double v : {ins.SX, ins.SY, ins.SZ, ins.Rotation, ins.ColumnSpacing, ins.RowSpacing})
+        if (!std::isfinite(v) || std::abs(v) > 1e15)
+            return false;
+    TEntity e = common(o, kind);
+    TBlock &b = D.Blocks[size_t(block)];
+    e.Data = uint32_t(b.Inserts.size());
+    const uint32_t index = add(block, e, {ins.Position});
+    if (index == UINT32_MAX)
+        return false;
+    D.Blocks[size_t(block)].Inserts.push_back(std::move(ins));
+    // Attributes follow their insert in the same block, as the walk expects.
+    const uint32_t first = uint32_t(D.Blocks[size_t(block)].Entities.size());
+    uint32_t count = 0;
+    for (const QJsonValue &a : o.value(QLatin1String("attribs")).toArray()) {
+        const QJsonObject ao = a.toObject();
+        const QString handle = str(ao, "handle");
+        if (!handle.isEmpty() && !SeenEntities.insert(handle).second)
+            continue;
+        if (text(block, ao, ao.value(QLatin1String("text")).toObject(), TEntityKind::Attrib))
+            ++count;
+    }
+    TInsert &stored = D.Blocks[size_t(block)].Inserts[e.Data];
+    stored.FirstAttrib = first;
+    stored.AttribCount = count;
+    return true;
+}
+
+bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
+{
+    const QString type = str(o, "type");
+    const auto P = [&](const char *key) { return pointOf(o.value(QLatin1String(key))); };
+    if (type == QLatin1String("LINE"))
+        return add(block, common(o, TEntityKind::Line), {P("startPoint"), P("endPoint")}) != UINT32_MAX;
+    if (type == QLatin1String("POINT"))
+        return add(block, common(o, TEntityKind::Point), {P("position")}) != UINT32_MAX;
+    if (type == QLatin1String("XLINE") || type == QLatin1String("RAY")) {
+        const TFPoint a = P("firstPoint"), dir = P("unitDirection");
+        if (dir.X == 0 && dir.Y == 0)
+            return false;
+        const TEntityKind kind = type == QLatin1String("RAY") ? TEntityKind::Ray : TEntityKind::XLine;
+        return add(block, common(o, kind), {a, {a.X + dir.X, a.Y + dir.Y, a.Z + dir.Z}}) != UINT32_MAX;
+    }
+    if (type == QLatin1String("CIRCLE") || type == QLatin1String("ARC") || type == QLatin1String("ELLIPSE")) {
+        TCurve cv;
+        TEntityKind kind = TEntityKind::Circle;
+        if (type == QLatin1String("ELLIPSE")) {
+            kind = TEntityKind::Ellipse;
+            const TFPoint major = P("majorAxisEndPoint");
+            cv.Radius = std::hypot(major.X, major.Y);
+            cv.Rotation = std::atan2(major.Y, major.X);
+            cv.Ratio = num(o, "axisRatio", 1);
+            cv.Start = num(o, "startAngle"), cv.End = num(o, "endAngle");
+            if (!(cv.Ratio > 0 && cv.Ratio <= 1.000001))
+                return false;
+            if (std::abs(cv.End - cv.Start) < 1e-12 || std::abs(cv.End - cv.Start) >= kTwoPi - 1e-9)
+                cv.Start = 0, cv.End = kTwoPi;
+        } else {
+            cv.Radius = num(o, "radius");
+            if (type == QLatin1String("ARC")) {
+                kind = TEntityKind::Arc;
+                cv.Start = num(o, "startAngle"), cv.End = num(o, "endAngle");
+            } else
+                cv.Start = 0, cv.End = kTwoPi;
+        }
+        if (!(cv.Radius > 0) || cv.Radius > 1e15 || !std::isfinite(cv.Start) || !std::isfinite(cv.End))
+            return false;
+        if (kind == TEntityKind::Arc && cv.End <= cv.Start)
+            cv.End += kTwoPi * std::ceil((cv.Start - cv.End) / kTwoPi + 1e-12);
+        TEntity e = common(o, kind);
+        if (kind != TEntityKind::Ellipse && P("extrusionDirection").Z < 0)
+            e.Flags |= efMirrored;
+        e.Data = uint32_t(D.Blocks[size_t(block)].Curves.size());
+        if (add(block, e, {P("center")}) == UINT32_MAX)
+            return false;
+        D.Blocks[size_t(block)].Curves.push_back(cv);
+        return true;
+    }
+    if (type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE2D") ||
+        type == QLatin1String("POLYLINE3D")) {
+        const QJsonArray vs = o.value(QLatin1String("vertices")).toArray();
+        const bool closed = (integer(o, "flag") & 1) != 0;
+        const double z = num(o, "elevation");
+        std::vector<TFPoint> pts;
+        std::vector<double> bulges;
+        for (const QJsonValue &v : vs) {
+            const QJsonObject vo = v.toObject();
+            if (type == QLatin1String("POLYLINE3D") && (integer(vo, "flag") & 16))
+                continue; // spline frame control points
+            TFPoint p = pointOf(vo);
+            if (type == QLatin1String("LWPOLYLINE"))
+                p.Z = z;
+            pts.push_back(p);
+            bulges.push_back(num(vo, "bulge"));
+        }
+        if (pts.empty())
+            return false;
+        std::vector<TFPoint> out{pts[0]};
+        for (size_t i = 1; i < pts.size(); ++i)
+            addBulge(pts[i - 1], pts[i], bulges[i - 1], out);
+        if (closed && pts.size() > 2 && bulges.back() != 0)
+            addBulge(pts.back(), pts[0], bulges.back(), out), out.pop_back();
+        TEntity e = common(o, TEntityKind::Polyline);
+        if (closed)
+            e.Flags |= efClosed;
+        if (type == QLatin1String("POLYLINE3D"))
+            e.Flags |= ef3D;
+        return add(block, e, out) != UINT32_MAX;
+    }
+    if (type == QLatin1String("SPLINE")) {
+        TSplineData s;
+        s.Degree = integer(o, "degree", 3);
+        for (const QJsonValue &v : o.value(QLatin1String("fitPoints")).toArray())
+            s.Fit.push_back(pointOf(v));
+        for (const QJsonValue &v : o.value(QLatin1String("controlPoints")).toArray()) {
+            s.Control.push_back(pointOf(v));
+            const QJsonValue w = v.toObject().value(QLatin1String("weight"));
+            if (w.isDouble())
+                s.Weights.push_back(w.toDouble());
+        }
+        if (s.Weights.size() != s.Control.size())
+            s.Weights.clear();
+        for (const QJsonValue &v : o.value(QLatin1String("knots")).toArray())
+            s.Knots.push_back(v.toDouble());
+        std::vector<TFPoint> pts;
+        if (!SplinePoints(s, pts) || pts.empty())
+            return false;
+        TEntity e = common(o, TEntityKind::Spline);
+        if (integer(o, "flag") & 1)
+            e.Flags |= efClosed;
+        return add(block, e, pts) != UINT32_MAX;
+    }
+    if (type == QLatin1String("TEXT") || type == QLatin1String("MTEXT"))
+        return text(block, o, o, type == QLatin1String("TEXT") ? TEntityKind::Text : TEntityKind::MText);
+    if (type == QLatin1String("ATTDEF"))
+        return text(block, o, o.value(QLatin1String("text")).toObject(), TEntityKind::AttDef);
+    if (type == QLatin1String("INSERT"))
+        return insert(block, o, TEntityKind::Insert);
+    if (type == QLatin1String("DIMENSION"))
+        return insert(block, o, TEntityKind::Dimension);
+    if (type == QLatin1String("SOLID") || type == QLatin1String("TRACE") || type == QLatin1String("3DFACE")) {
+        const TEntityKind kind = type == QLatin1String("SOLID")   ? TEntityKind::Solid
+                                 : type == QLatin1String("TRACE") ? TEntityKind::Trace
+                                                                  : TEntityKind::Face3D;
+        std::vector<TFPoint> pts{P("corner1"), P("corner2"), P("corner3"), P("corner4")};
+        if (kind != TEntityKind::Face3D)
+            std::swap(pts[2], pts[3]); // stored in a Z order; drawn around
+        TEntity e = common(o, kind);
+        e.Flags |= efClosed;
+        return add(block, e, pts) != UINT32_MAX;
+    }
+    if (type == QLatin1String("HATCH")) {
+        THatch h;
+        h.Pattern = str(o, "patternName");
+        h.Solid = num(o, "solidFill") != 0;
+        std::vector<TFPoint> pts;
+        for (const QJsonValue &pv : o.value(QLatin1String("boundaryPaths")).toArray()) {
+            const QJsonObject path = pv.toObject();
+            const size_t start = pts.size();
+            const QJsonArray vs = path.value(QLatin1String("vertices")).toArray();
+            if (!vs.isEmpty()) {
+                std::vector<TFPoint> loop;
+                std::vector<double> bulges;
+                for (const QJsonValue &v : vs)
+                    loop.push_back(pointOf(v)), bulges.push_back(num(v.toObject(), "bulge"));
+                pts.push_back(loop[0]);
+                for (size_t i = 1; i <= loop.size(); ++i)
+                    addBulge(loop[i - 1], loop[i % loop.size()], bulges[i - 1], pts);
+            } else {
+                for (const QJsonValue &ev : path.value(QLatin1String("edges")).toArray()) {
+                    const QJsonObject edge = ev.toObject();
+                    if (integer(edge, "type") == 1) {
+                        if (pts.size() == start)
+                            pts.push_back(pointOf(edge.value(QLatin1String("start"))));
+                        pts.push_back(pointOf(edge.value(QLatin1String("end"))));
+                    } else if (integer(edge, "type") == 2) {
+                        const TFPoint c = pointOf(edge.value(QLatin1String("center")));
+                        const double r = num(edge, "radius");
+                        double s = num(edge, "startAngle"), en = num(edge, "endAngle");
+                        if (!(r > 0) || !std::isfinite(s) || !std::isfinite(en))
+                            continue;
+                        if (en <= s)
+                            en += kTwoPi;
+                        std::vector<TFPoint> arc;
+                        if (num(edge, "isCCW", 1) != 0)
+                            ArcPoints(c, r, r, 0, s, en, arc);
+                        else {
+                            ArcPoints(c, r, r, 0, -en, -s, arc);
+                            std::reverse(arc.begin(), arc.end());
+                        }
+                        pts.insert(pts.end(), arc.begin(), arc.end());
+                    }
+                }
+            }
+            if (pts.size() > start)
+                h.LoopEnds.push_back(uint32_t(pts.size()));
+        }
+        if (pts.empty())
+            return false;
+        TEntity e = common(o, TEntityKind::Hatch);
+        if (h.Solid)
+            e.Flags |= efFilled;
+        e.Data = uint32_t(D.Blocks[size_t(block)].Hatches.size());
+        if (add(block, e, pts) == UINT32_MAX)
+            return false;
+        D.Blocks[size_t(block)].Hatches.push_back(std::move(h));
+        return true;
+    }
+    if (type == QLatin1String("VIEWPORT")) {
+        TViewport vp;
+        vp.Width = num(o, "width"), vp.Height = num(o, "height");
+        vp.ViewCentre = pointOf(o.value(QLatin1String("displayCenter")));
+        vp.ViewHeight = num(o, "viewHeight");
+        vp.Twist = num(o, "viewTwistAngle");
+        vp.Id = integer(o, "viewportId");
+        vp.On = num(o, "status", 1) >= 0 && !(integer(o, "statusBitFlags") & 0x20000);
+        if (!std::isfinite(vp.Width) || !std::isfinite(vp.Height) || !std::isfinite(vp.ViewHeight))
+            return false;
+        TEntity e = common(o, TEntityKind::Viewport);
+        e.Data = uint32_t(D.Blocks[size_t(block)].Viewports.size());
+        if (add(block, e, {P("viewportCenter")}) == UINT32_MAX)
+            return false;
+        D.Blocks[size_t(block)].Viewports.push_back(std::move(vp));
+        return true;
+    }
+    ++D.SkippedEntities;
+    return true;
+}
+
+void TDwgRecordMapper::TState::entity(const QJsonObject &o)
+{
+    const QString handle = str(o, "handle");
+    auto owner = BlockByHandle.find(str(o, "owner"));
+    if (owner == BlockByHandle.end()) {
+        // Attributes arrive under their insert, and again as loose entities owned by it: the loose copy goes.
+        if (str(o, "type") != QLatin1String("ATTRIB"))
+            ++Skipped;
+        return;
+    }
+    // The converter lists some entities twice (under their block and among the drawing's): a handle is taken once.
+    if (!handle.isEmpty() && !SeenEntities.insert(handle).second)
+        return;
+    if (!entityInto(owner->second, o))
+        ++Skipped;
+}
+
+TDwgRecordMapper::TDwgRecordMapper(TCADDrawing &d, const TLoadOptions &options)
+    : fState(std::make_unique<TState>(d, options))
+{
+    d.Format = QStringLiteral("DWG");
+}
+
+TDwgRecordMapper::~TDwgRecordMapper() = default;
+
+void TDwgRecordMapper::AddLine(const QByteArray &line)
+{
+    if (line.trimmed().isEmpty())
+        return;
+    if (line.size() > kMaxRecordBytes) {
+        ++fState->Skipped;
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        ++fState->Skipped;
+        return;
+    }
+    const QJsonObject o = doc.object();
+    const QString rec = o.value(QLatin1String("rec")).toString();
+    if (rec == QLatin1String("entity"))
+        fState->entity(o);
+    else if (rec == QLatin1String("block"))
+        fState->block(o);
+    else if (rec == QLatin1String("header"))
+        fState->header(o);
+    else if (rec == QLatin1String("end"))
+        fState->ConvertMs = num(o, "convertMs");
+    else if (rec == QLatin1String("layer") || rec == QLatin1String("ltype") || rec == QLatin1String("style") ||
+             rec == QLatin1String("vport") || rec == QLatin1String("layout") || rec == QLatin1String("imagedef"))
+        fState->table(rec, o);
+    else
+        ++fState->Skipped;
+}
+
+void TDwgRecordMapper::Finish()
+{
+    TState &s = *fState;
+    TCADDrawing &d = s.D;
+    const auto blockOf = [&](const QString &handle) {
+        auto it = s.BlockByHandle.find(handle);
+        return it == s.BlockByHandle.end() ? -1 : it->second;
+    };
+    int model = s.blockFor(QStringLiteral("*Model_Space"));
+    if (model < 0) {
+        TBlock b;
+        b.Name = QStringLiteral("*Model_Space");
+        b.IsLayoutBlock = true;
+        d.Blocks.push_back(std::move(b));
+        model = int(d.Blocks.size()) - 1;
+    }
+    TLayout m;
+    m.Name = QStringLiteral("Model");
+    m.Block = model;
+    m.IsModel = true;
+    m.ViewCentre = s.ActiveCentre;
+    m.ViewHeight = s.ActiveHeight;
+    m.AspectRatio = s.ActiveAspect;
+    d.Layouts.push_back(m);
+    std::stable_sort(s.Layouts.begin(), s.Layouts.end(), [](const auto &a, const auto &b) { return a.Tab < b.Tab; });
+    const int paper = s.blockFor(QStringLiteral("*Paper_Space"));
+    for (const auto &l : s.Layouts) {
+        const int block = blockOf(l.Block);
+        if (l.Name.compare(QLatin1String("Model"), Qt::CaseInsensitive) == 0 || block < 0 || block == model)
+            continue;
+        TLayout p;
+        p.Name = l.Name;
+        p.Block = block;
+        p.TabOrder = l.Tab;
+        d.Layouts.push_back(p);
+        if (block == paper || l.Name.compare(s.CurrentLayoutName, Qt::CaseInsensitive) == 0)
+            d.ActivePaperLayout = int(d.Layouts.size()) - 1;
+    }
+    for (TLayout &l : d.Layouts)
+        l.Empty = l.Block < 0 || d.Blocks[size_t(l.Block)].Entities.empty();
+    if (d.Layers.empty())
+        s.layerFor(QStringLiteral("0"));
+    d.CurrentLayout = d.DefaultLayout();
+    d.Invalidate();
+}
+
+int TDwgRecordMapper::SkippedRecords() const { return fState->Skipped; }
+double TDwgRecordMapper::WasmMs() const { return fState->WasmMs; }
+double TDwgRecordMapper::ReadMs() const { return fState->ReadMs; }
+double TDwgRecordMapper::ConvertMs() const { return fState->ConvertMs; }
+
+} // namespace cad

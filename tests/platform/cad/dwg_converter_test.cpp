@@ -1,0 +1,242 @@
+// The DWG record mapping without Node.js: canned converter output through fake converters (shell scripts), and
+// every way a converter can fail, with the texts the user sees.
+#include "cad_test_util.h"
+
+#include "platform/cad/dwg_reader.h"
+#include "platform/cad/load.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace cad;
+
+namespace {
+
+// Sets an environment variable for the life of a test and puts back what was there.
+class TEnv
+{
+public:
+    TEnv(const char *name, const QByteArray &value) : fName(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            fOld = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~TEnv()
+    {
+        if (fOld)
+            qputenv(fName, *fOld);
+        else
+            qunsetenv(fName);
+    }
+    TEnv(const TEnv &) = delete;
+    TEnv &operator=(const TEnv &) = delete;
+
+private:
+    const char *fName;
+    std::optional<QByteArray> fOld;
+};
+
+class DwgConverter : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+
+    // A drawing file (only its first bytes matter: they make it a DWG) and a converter script.
+    QString Drawing() { return cadtest::WriteFile(dir.path(), QStringLiteral("plan.dwg"), "AC1015\0\0\0\0"); }
+    QString Converter(const QByteArray &body)
+    {
+        const QString path = cadtest::WriteFile(dir.path(), QStringLiteral("fake.sh"), "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // Canned records as the converter writes them.
+    QByteArray Records(const QByteArray &extra = {})
+    {
+        return "cat <<'EOF'\n"
+               R"({"rec":"header","insunits":1,"tilemode":1,"wasmMs":12,"readMs":3})" "\n"
+               R"({"rec":"ltype","name":"DASHED","pattern":[{"elementLength":0.5},{"elementLength":-0.25}]})" "\n"
+               R"({"rec":"layer","name":"0","colorIndex":7,"lineType":"Continuous"})" "\n"
+               R"({"rec":"layer","name":"Walls","colorIndex":1,"lineType":"DASHED","lineweight":50})" "\n"
+               R"({"rec":"layer","name":"Hidden","colorIndex":-3,"off":true})" "\n"
+               R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n"
+               R"({"rec":"block","handle":"50","name":"*Paper_Space","flags":0})" "\n"
+               R"({"rec":"block","handle":"60","name":"Door","flags":2,"basePoint":{"x":1,"y":0,"z":0}})" "\n"
+               R"({"rec":"block","handle":"70","name":"SITE","flags":4,"xrefPath":"C:\\refs\\site.dwg"})" "\n"
+               R"({"rec":"layout","layoutName":"Model","tabOrder":0,"paperSpaceTableId":"1F"})" "\n"
+               R"({"rec":"layout","layoutName":"Sheet A","tabOrder":1,"paperSpaceTableId":"50"})" "\n"
+               R"({"rec":"imagedef","fileName":"photos\\site.png","size":{"x":640,"y":480}})" "\n"
+               R"({"rec":"entity","owner":"60","type":"LINE","handle":"A1","layer":"0","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":0}})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"LINE","handle":"B1","layer":"Walls","colorIndex":256,"startPoint":{"x":0,"y":0,"z":0},"endPoint":{"x":10,"y":5,"z":0}})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"ARC","handle":"B2","layer":"Walls","center":{"x":0,"y":0},"radius":2,"startAngle":0,"endAngle":1.5707963267948966})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"INSERT","handle":"B3","layer":"Walls","name":"Door","insertionPoint":{"x":20,"y":0},"xScale":2,"yScale":2,"zScale":1,"rotation":0,"attribs":[{"type":"ATTRIB","handle":"B4","layer":"0","tag":"NO","text":{"text":"D-1","textHeight":0.25,"startPoint":{"x":20,"y":1}}}]})" "\n"
+               R"({"rec":"entity","owner":"B3","type":"ATTRIB","handle":"B4","layer":"0"})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"INSERT","handle":"B5","layer":"0","name":"SITE","insertionPoint":{"x":0,"y":0}})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"INSERT","handle":"B6","layer":"0","name":"Nowhere"})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"XLINE","handle":"B7","firstPoint":{"x":0,"y":0},"unitDirection":{"x":1,"y":0}})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"LINE","handle":"B1","layer":"Walls","startPoint":{"x":500,"y":500},"endPoint":{"x":600,"y":600}})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"LINE","handle":"B8","layer":"Hidden","startPoint":{"x":1e400,"y":0},"endPoint":{"x":1,"y":1}})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":"B9","layer":"Walls","flag":1,"vertices":[{"x":0,"y":0,"bulge":0},{"x":4,"y":0,"bulge":0},{"x":4,"y":3,"bulge":0}]})" "\n"
+               R"({"rec":"entity","owner":"1F","type":"3DSOLID","handle":"BA","layer":"Walls"})" "\n"
+               R"({"rec":"entity","owner":"50","type":"VIEWPORT","handle":"C1","layer":"0","viewportCenter":{"x":5,"y":4},"width":8,"height":6,"viewportId":2,"displayCenter":{"x":5,"y":2.5},"viewHeight":12})" "\n"
+               R"({"rec":"entity","owner":"99","type":"LINE","handle":"C2","startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":1}})" "\n"
+               "{\"rec\":\"entity\",\"owner\":\"1F\",\"type\":\n"
+               "[1,2,3]\n"
+               + extra +
+               R"({"rec":"end","convertMs":2})" "\n"
+               "EOF\n";
+    }
+};
+
+TEST_F(DwgConverter, RecordsMapIntoTheDrawing)
+{
+    TEnv conv("TVXL_DWG_CONVERTER", Converter(Records() + "echo 'warning: read code 64' >&2\n").toLocal8Bit());
+    const TDrawingPtr d = Load(Drawing());
+    EXPECT_EQ(d->Format, QStringLiteral("DWG"));
+    EXPECT_EQ(d->Units, 1);
+    // Layers in file order with colour, line type, weight and visibility.
+    ASSERT_EQ(d->Layers.size(), 3u);
+    const TLayer &walls = d->Layers[size_t(d->LayerIndex("Walls"))];
+    EXPECT_EQ(walls.Colour, 1);
+    EXPECT_EQ(walls.LineWeight, 50);
+    ASSERT_GE(walls.LineType, 0);
+    EXPECT_EQ(d->LineTypes[size_t(walls.LineType)].Name, QStringLiteral("DASHED"));
+    EXPECT_FALSE(d->Layers[size_t(d->LayerIndex("Hidden"))].Visible);
+    // Model space: the duplicate handle, the absurd point, the missing block, the unknown owner and the broken
+    // lines are left out; the 3-D solid is counted as skipped.
+    auto k = cadtest::KindCounts(*d, 0);
+    EXPECT_EQ(k[TEntityKind::Line], 1);
+    EXPECT_EQ(k[TEntityKind::Arc], 1);
+    EXPECT_EQ(k[TEntityKind::Insert], 2);
+    EXPECT_EQ(k[TEntityKind::Attrib], 1);
+    EXPECT_EQ(k[TEntityKind::XLine], 1);
+    EXPECT_EQ(k[TEntityKind::Polyline], 1);
+    EXPECT_EQ(d->SkippedEntities, 1);
+    // The attribute follows its insert and belongs to it.
+    const TBlock &model = d->Blocks[size_t(d->Layouts[0].Block)];
+    for (const TEntity &e : model.Entities)
+        if (e.Kind == TEntityKind::Insert && model.Inserts[e.Data].Block == d->BlockIndex("Door")) {
+            EXPECT_EQ(model.Inserts[e.Data].AttribCount, 1u);
+            EXPECT_EQ(model.Texts[model.Entities[model.Inserts[e.Data].FirstAttrib].Data].Text, QStringLiteral("D-1"));
+        }
+    // Extents: the line, the arc, the polyline and the door (scaled 2 from its base); the XLINE is left out.
+    const TFRect r = d->Extents(0);
+    EXPECT_GE(r.Right, 20);
+    EXPECT_LT(r.Right, 21); // not the duplicate line at 600
+    EXPECT_DOUBLE_EQ(std::max(r.Top, r.Bottom), 5);
+    // The reference block and the image definition are there for the reference lists.
+    const int site = d->BlockIndex("SITE");
+    ASSERT_GE(site, 0);
+    EXPECT_TRUE(d->Blocks[size_t(site)].IsXRef);
+    EXPECT_EQ(d->Blocks[size_t(site)].XRefPath, QStringLiteral("C:\\refs\\site.dwg"));
+    EXPECT_FALSE(d->Blocks[size_t(site)].XRefLoaded);
+    ASSERT_EQ(d->ImageDefs.size(), 1u);
+    EXPECT_EQ(d->ImageDefs[0].FileName, QStringLiteral("photos\\site.png"));
+    // The paper layout with its viewport.
+    ASSERT_EQ(d->Layouts.size(), 2u);
+    EXPECT_EQ(d->Layouts[1].Name, QStringLiteral("Sheet A"));
+    EXPECT_FALSE(d->Layouts[1].Empty);
+    EXPECT_EQ(cadtest::KindCounts(*d, 1)[TEntityKind::Viewport], 1);
+    EXPECT_EQ(d->CurrentLayout, 0);
+}
+
+TEST_F(DwgConverter, WarningsBecomeNotesAndTimesAreReported)
+{
+    TDwgConverterSettings s;
+    s.Script = Converter(Records() + "echo 'warning: read code 64' >&2\n");
+    TCADDrawing d;
+    QStringList notes;
+    ReadDwgFile(Drawing(), d, {}, s, &notes);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("read code 64")});
+    TCADDrawing d2;
+    TDwgRecordMapper m(d2, {});
+    m.AddLine(R"({"rec":"header","wasmMs":12.5,"readMs":3})");
+    m.AddLine(R"({"rec":"end","convertMs":2})");
+    m.AddLine("not json");
+    m.Finish();
+    EXPECT_DOUBLE_EQ(m.WasmMs(), 12.5);
+    EXPECT_DOUBLE_EQ(m.ReadMs(), 3);
+    EXPECT_DOUBLE_EQ(m.ConvertMs(), 2);
+    EXPECT_EQ(m.SkippedRecords(), 1);
+    // An empty drawing still has a model layout and a layer 0.
+    ASSERT_EQ(d2.Layouts.size(), 1u);
+    EXPECT_EQ(d2.Layers.size(), 1u);
+}
+
+TEST_F(DwgConverter, FailuresGiveTheConvertersFirstErrorLine)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray Body;
+        const char *Expected;
+    } cases[] = {
+        {"critical code", "echo 'warning: read code 64' >&2\necho 'error: the drawing cannot be read (code 128)' >&2\n"
+                          "echo 'error: second' >&2\nexit 1\n",
+         "The DWG drawing cannot be read: the drawing cannot be read (code 128)"},
+        {"crash", "echo 'RuntimeError: memory access out of bounds' >&2\nkill -SEGV $$\n",
+         "The DWG converter crashed: RuntimeError: memory access out of bounds"},
+        {"silent failure", "exit 3\n", "The DWG converter failed (exit code 3)"},
+        {"hang", "sleep 30\n", "The DWG converter did not finish within 0.3 seconds"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEnv conv("TVXL_DWG_CONVERTER", Converter(c.Body).toLocal8Bit());
+        TEnv timeout("TVXL_DWG_TIMEOUT_MS", "300");
+        try {
+            Load(Drawing());
+            ADD_FAILURE() << "loaded";
+        } catch (const ECADLoadError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Expected));
+        }
+    }
+}
+
+TEST_F(DwgConverter, MissingNodeOrPackagesNameWhatToInstall)
+{
+    // No Node.js on PATH.
+    const QString script = cadtest::WriteFile(dir.path(), QStringLiteral("convert.mjs"), "");
+    {
+        TEnv conv("TVXL_DWG_CONVERTER", script.toLocal8Bit());
+        TEnv path("PATH", dir.path().toLocal8Bit());
+        try {
+            Load(Drawing());
+            ADD_FAILURE() << "loaded";
+        } catch (const ECADLoadError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Reading DWG drawings needs Node.js: install the Debian package "
+                                                  "nodejs, or run scripts/setup"));
+        }
+    }
+    // Node is there (any executable stands in) but the converter's packages are not.
+    TEnv conv("TVXL_DWG_CONVERTER", script.toLocal8Bit());
+    TEnv node("TVXL_DWG_NODE", "/bin/sh");
+    try {
+        Load(Drawing());
+        ADD_FAILURE() << "loaded";
+    } catch (const ECADLoadError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Reading DWG drawings needs the converter's packages")))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("scripts/setup")));
+    }
+}
+
+TEST_F(DwgConverter, CancelKillsTheConverter)
+{
+    TEnv conv("TVXL_DWG_CONVERTER", Converter("sleep 30\n").toLocal8Bit());
+    std::atomic<bool> cancel{true};
+    TLoadOptions o;
+    o.Cancel = &cancel;
+    try {
+        Load(Drawing(), o);
+        ADD_FAILURE() << "loaded";
+    } catch (const ECADLoadError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Loading cancelled"));
+    }
+}
+
+} // namespace

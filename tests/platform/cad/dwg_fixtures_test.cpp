@@ -1,0 +1,103 @@
+// The DWG drawings of the shared fixtures read through the real converter (Node.js and its packages), one process
+// per drawing: layers, entity kinds, blocks with attributes, layouts with viewports, extents.
+#include "cad_test_util.h"
+
+#include "platform/cad/dwg_reader.h"
+#include "platform/cad/load.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace cad;
+
+namespace {
+
+QString FixtureDir()
+{
+    const QString source = tvxltest::SourceDir();
+    return source.isEmpty() ? QString() : QDir(source + QStringLiteral("/../shared/fixtures/dwg")).absolutePath();
+}
+
+#define SKIP_WITHOUT_FIXTURES(file)                                                                                 \
+    if (FixtureDir().isEmpty() || !QFileInfo::exists(FixtureDir() + QStringLiteral("/") + file))                    \
+        GTEST_SKIP() << "DWG fixtures not found (TVXL_SOURCE_DIR/../shared/fixtures/dwg)";
+
+struct TFixture
+{
+    const char *File;
+    int Layers;
+    int Lines, Arcs, Polylines, Inserts, Texts, MTexts;
+    int Layouts;
+};
+
+class DwgFixtures : public ::testing::TestWithParam<TFixture>
+{
+};
+
+TEST_P(DwgFixtures, ReadThroughTheConverter)
+{
+    const TFixture f = GetParam();
+    SKIP_WITHOUT_FIXTURES(f.File);
+    const TDrawingPtr d = Load(FixtureDir() + QLatin1Char('/') + QLatin1String(f.File));
+    EXPECT_EQ(d->Format, QStringLiteral("DWG"));
+    std::map<TEntityKind, int> k = cadtest::KindCounts(*d, 0);
+    EXPECT_EQ(int(d->Layers.size()), f.Layers);
+    EXPECT_EQ(k[TEntityKind::Line], f.Lines);
+    EXPECT_EQ(k[TEntityKind::Arc], f.Arcs);
+    EXPECT_EQ(k[TEntityKind::Polyline], f.Polylines);
+    EXPECT_EQ(k[TEntityKind::Insert], f.Inserts);
+    EXPECT_EQ(k[TEntityKind::Text], f.Texts);
+    EXPECT_EQ(k[TEntityKind::MText], f.MTexts);
+    EXPECT_EQ(int(d->Layouts.size()), f.Layouts);
+    ASSERT_FALSE(d->Layouts.empty());
+    EXPECT_TRUE(d->Layouts[0].IsModel);
+    const TFRect r = d->Extents(0);
+    EXPECT_LT(r.Left, r.Right);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DwgFixtures,
+                         ::testing::Values(TFixture{"Arc.dwg", 1, 0, 1, 0, 0, 0, 0, 3},
+                                           TFixture{"HatchG.dwg", 1, 0, 0, 2, 0, 0, 0, 3},
+                                           TFixture{"Polyline.dwg", 1, 0, 0, 1, 0, 0, 0, 3},
+                                           TFixture{"example_r14.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
+                                           TFixture{"example_2000.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
+                                           TFixture{"example_2007.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
+                                           TFixture{"sample_2018.dwg", 2, 3, 0, 1, 0, 1, 0, 3}));
+
+// The arc of Arc.dwg: its centre and radius as the drawing stores them, its extents those of the arc alone.
+TEST(DwgFixtureDetails, ArcAndTheRichDrawing)
+{
+    SKIP_WITHOUT_FIXTURES("Arc.dwg");
+    const TDrawingPtr arc = Load(FixtureDir() + QStringLiteral("/Arc.dwg"));
+    const TBlock &model = arc->Blocks[size_t(arc->Layouts[0].Block)];
+    ASSERT_EQ(model.Curves.size(), 1u);
+    EXPECT_NEAR(model.Curves[0].Radius, 8.293098252883262, 1e-9);
+    EXPECT_NEAR(model.Points[model.Entities[0].First].X, -18.19331722931173, 1e-9);
+    const TFRect r = arc->Extents(0);
+    EXPECT_LE(r.Right - r.Left, 2 * 8.2931 + 1e-6);
+
+    // The drawing with every kind: XLINE and RAY read but left out of the extents, attributes under their inserts,
+    // a paper layout with its viewports, blocks by name.
+    SKIP_WITHOUT_FIXTURES("example_2000.dwg");
+    const TDrawingPtr d = Load(FixtureDir() + QStringLiteral("/example_2000.dwg"));
+    auto k = cadtest::KindCounts(*d, 0);
+    EXPECT_EQ(k[TEntityKind::XLine], 1);
+    EXPECT_EQ(k[TEntityKind::Ray], 1);
+    EXPECT_EQ(k[TEntityKind::Attrib], 2);
+    EXPECT_EQ(k[TEntityKind::Dimension], 9);
+    EXPECT_EQ(k[TEntityKind::Hatch], 1);
+    EXPECT_GE(d->BlockIndex("bloko"), 0);
+    const TFRect e = d->Extents(0);
+    // The drawing holds a block inserted at a scale of 3256, some 4e6 units wide; an XLINE would make it endless.
+    EXPECT_LT(e.Right - e.Left, 1e8);
+    int viewports = 0;
+    for (size_t i = 1; i < d->Layouts.size(); ++i)
+        viewports += cadtest::KindCounts(*d, int(i))[TEntityKind::Viewport];
+    EXPECT_GE(viewports, 1);
+    EXPECT_EQ(d->Layouts[1].Name, QStringLiteral("Layout1"));
+}
+
+} // namespace
