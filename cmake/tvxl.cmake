@@ -182,6 +182,9 @@ function(tvxl_add_tests)
     target_link_libraries(tvxl_testsupport PUBLIC tvxl_fixtures)
   endif()
   target_include_directories(tvxl_testsupport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # The source tree, for tests that read files beside it; TVXL_SOURCE_DIR in the environment overrides it.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp PROPERTIES
+    COMPILE_DEFINITIONS TVXL_SOURCE_DIR_BUILT="${CMAKE_SOURCE_DIR}")
   target_precompile_headers(tvxl_testsupport PRIVATE ${TVXL_PCH_HEADERS})
   foreach(layer ${TVXL_FOLDER_ORDER})
     tvxl_sources(_srcs ${CMAKE_SOURCE_DIR}/tests/${layer})
@@ -199,7 +202,7 @@ function(tvxl_add_tests)
         include(${CMAKE_SOURCE_DIR}/tests/${layer}/testlib/testlib.cmake)
       endif()
       gtest_discover_tests(test_${layer} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     endif()
   endforeach()
   # The include check itself, on small trees of good and bad includes.

@@ -523,16 +523,17 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
             break;
         }
         {
-            // Sixteen segments a turn, widened by what they cut off the curve: cheap enough for every arc.
+            // The bounds of the arc's polyline form, the shape every picked, snapped and fitted arc is: a padded
+            // coarse outline would make the drawing's extents larger than what it holds.
             const TCurve &c = b.Curves[e.Data];
             const TFPoint ctr = b.PointsOf(e)[0];
-            std::vector<TFPoint> pts;
+            thread_local std::vector<TFPoint> pts;
+            pts.clear();
             const double ry = c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1);
-            ArcPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts, 16);
-            const double pad = c.Radius * 0.02;
+            ArcPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts);
             for (const TFPoint &p : pts) {
                 const double x = (e.Flags & efMirrored) ? 2 * ctr.X - p.X : p.X;
-                box.Add(x - pad, p.Y - pad), box.Add(x + pad, p.Y + pad);
+                box.Add(x, p.Y);
             }
         }
         break;

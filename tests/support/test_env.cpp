@@ -23,7 +23,8 @@ void PointFoldersAt(const QString &root)
 
 QString SourceDir()
 {
-    return QString::fromLocal8Bit(qgetenv("TVXL_SOURCE_DIR"));
+    const QByteArray fromEnvironment = qgetenv("TVXL_SOURCE_DIR");
+    return fromEnvironment.isEmpty() ? QStringLiteral(TVXL_SOURCE_DIR_BUILT) : QString::fromLocal8Bit(fromEnvironment);
 }
 
 } // namespace tvxltest

@@ -7,6 +7,8 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <cctype>
+#include <string>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -65,7 +67,14 @@ INSTANTIATE_TEST_SUITE_P(All, DwgFixtures,
                                            TFixture{"example_r14.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
                                            TFixture{"example_2000.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
                                            TFixture{"example_2007.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
-                                           TFixture{"sample_2018.dwg", 2, 3, 0, 1, 0, 1, 0, 3}));
+                                           TFixture{"sample_2018.dwg", 2, 3, 0, 1, 0, 1, 0, 3}),
+                         [](const ::testing::TestParamInfo<TFixture> &info) {
+                             std::string name = info.param.File;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 // The arc of Arc.dwg: its centre and radius as the drawing stores them, its extents those of the arc alone.
 TEST(DwgFixtureDetails, ArcAndTheRichDrawing)
