@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -111,6 +113,25 @@ void readHeader(const Source &src, int format, FileInfo &info)
     }
 }
 
+// An uncompressed BMP whose header promises more pixel rows than the file holds. Qt would fill the missing rows
+// with nothing and spend seconds on a page of millions of pixels declared in a few hundred bytes: such a file is
+// cut off or damaged, as a truncated PNG or JPEG is.
+bool bmpPixelsMissing(const Source &src)
+{
+    const unsigned char *d = src.data;
+    const qint64 n = src.size;
+    if (n < 54 || le32(d + 14) < 40)
+        return false;
+    const uint32_t compression = le32(d + 30);
+    if (compression != 0 && compression != 3) // run-length data may be shorter than its page
+        return false;
+    const double width = std::abs(double(static_cast<int32_t>(le32(d + 18))));
+    const double height = std::abs(double(static_cast<int32_t>(le32(d + 22))));
+    const double bits = double(d[28] | (d[29] << 8));
+    const double stride = std::floor((width * bits + 31) / 32) * 4;
+    return double(le32(d + 10)) + stride * height > double(n);
+}
+
 } // namespace
 
 int QtInfo(const Source &src, const Detected &kind, FileInfo &info)
@@ -135,6 +156,8 @@ int QtLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap, Fi
 {
     Reader r(src, kind);
     if (!r.reader.canRead())
+        return code::FileFormat;
+    if (kind.format == FormatBmp && bmpPixelsMissing(src))
         return code::FileFormat;
     const QSize size = r.reader.size();
     if (size.isValid()) {

@@ -258,6 +258,11 @@ TEST(ImagingLoad, BadInputGivesACodeAndNoPage)
     qToBigEndian<quint32>(200000, hugePng.data() + 16);
     qToBigEndian<quint32>(200000, hugePng.data() + 20);
 
+    // An uncompressed BMP cut in half, and one whose header claims 48 x 589,792 pixels in a few hundred bytes.
+    const QByteArray bmp = QtBytes(CrossPage(300, 200, QImage::Format_RGB32, 5, 5), "bmp");
+    QByteArray tallBmp = QtBytes(CrossPage(48, 2, QImage::Format_RGB32, 1, 1), "bmp");
+    qToLittleEndian<qint32>(-589792, tallBmp.data() + 22);
+
     QByteArray garbage(4096, '\0');
     for (int i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<char>((i * 2654435761u) >> 24);
@@ -282,6 +287,8 @@ TEST(ImagingLoad, BadInputGivesACodeAndNoPage)
         {"huge.tif", huge, code::ImageSize},
         {"huge.png", hugePng, 0},
         {"short.cal", QByteArray("srcdocid: x"), 0},
+        {"truncated.bmp", bmp.left(bmp.size() / 2), code::FileFormat},
+        {"tall.bmp", tallBmp, code::FileFormat},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
