@@ -17,35 +17,6 @@ namespace {
 // pixels it covers, large enough that a line across the screen needs only a few dozen.
 constexpr double kPieceLength = 48;
 
-// The part of a→b inside box (Liang-Barsky); false when none is.
-bool clipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = bx - ax, dy = by - ay;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const double x0 = ax + t0 * dx, y0 = ay + t0 * dy;
-    bx = ax + t1 * dx;
-    by = ay + t1 * dy;
-    ax = x0;
-    ay = y0;
-    return true;
-}
-
 // Straight into the back buffer where it can be (a painter's raster operations are slow on slanted lines), else
 // through the painter in not-xor mode.
 void polyline(QPainter &canvas, const QPoint *points, int count, QRgb colour, int width)
@@ -87,7 +58,7 @@ QRegion PolylineRegion(const QPoint *Points, int Count, int Width, const QSize &
         addPiece(Points[0].x(), Points[0].y(), Points[0].x(), Points[0].y());
     for (int i = 0; i + 1 < Count; ++i) {
         double ax = Points[i].x(), ay = Points[i].y(), bx = Points[i + 1].x(), by = Points[i + 1].y();
-        if (!clipSegment(ax, ay, bx, by, box))
+        if (!ClipSegment(ax, ay, bx, by, box))
             continue;
         const double length = std::max(std::abs(bx - ax), std::abs(by - ay));
         const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPieceLength)));

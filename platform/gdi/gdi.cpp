@@ -223,16 +223,12 @@ GdiXorScope::~GdiXorScope()
     fPainter.restore();
 }
 
-namespace {
-
-// The part of a→b inside [0, w) x [0, h) widened by `pad` (Liang-Barsky); false when none is.
-bool clipToImage(double &ax, double &ay, double &bx, double &by, int w, int h, int pad)
+bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box)
 {
-    const double left = -pad, top = -pad, right = w - 1.0 + pad, bottom = h - 1.0 + pad;
     double t0 = 0, t1 = 1;
     const double dx = bx - ax, dy = by - ay;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - left, right - ax, ay - top, bottom - ay};
+    const double q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0)
@@ -254,8 +250,6 @@ bool clipToImage(double &ax, double &ay, double &bx, double &by, int w, int h, i
     ay = y0;
     return true;
 }
-
-} // namespace
 
 bool GdiRopPolyline(QPainter &painter, const QPoint *points, int count, QRgb color, int width, GdiPenMode mode)
 {
@@ -283,7 +277,7 @@ bool GdiRopPolyline(QPainter &painter, const QPoint *points, int count, QRgb col
     const auto segment = [&](QPoint a, QPoint b, bool skipFirst, bool skipLast) {
         double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
         const bool startInside = a.x() >= -width && a.y() >= -width && a.x() < w + width && a.y() < h + width;
-        if (!clipToImage(ax, ay, bx, by, w, h, width))
+        if (!ClipSegment(ax, ay, bx, by, QRectF(QPointF(-width, -width), QPointF(w - 1.0 + width, h - 1.0 + width))))
             return;
         int x = static_cast<int>(std::lround(ax)), y = static_cast<int>(std::lround(ay));
         const int x1 = static_cast<int>(std::lround(bx)), y1 = static_cast<int>(std::lround(by));

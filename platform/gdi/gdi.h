@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QList>
+#include <QRectF>
 
 #include <array>
 #include <cstdint>
@@ -113,6 +114,9 @@ enum class GdiPenMode { NotXor, Xor };
 // consulted (identity transform, no clip). Points far outside the image are fine: segments are clipped to it first.
 // Returns false, drawing nothing, when the painter's device is no 32-bit image of its own.
 bool GdiRopPolyline(QPainter &painter, const QPoint *points, int count, QRgb color, int width, GdiPenMode mode);
+
+// The part of the segment a→b inside box, edges included (Liang-Barsky); false when none is.
+bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box);
 
 // The xor twin of GdiNotXorScope: while alive the painter draws in xor mode (a white pen inverts what it covers), on
 // the same kind of back buffer; drawing the same figure twice gives back the pixels that were there.
