@@ -117,6 +117,38 @@ void userBoxOf(const PageGeometry &g, double s, int frameHeight, const QRect &r,
     box[3] = g.Bottom + y1;
 }
 
+// One row of non-premultiplied ARGB pixels as 24-bit pixels on white. Most of a drawing is paper the renderer left
+// transparent, and most ink is opaque: runs of either are written whole; only the edges of anti-aliased strokes are
+// blended. `out` may be the same memory as `in`: each pixel is read before its three bytes, which never reach past
+// it, are written.
+void composeRowOnWhite(const QRgb *in, uchar *out, int w)
+{
+    int x = 0;
+    while (x < w) {
+        int run = x;
+        while (run < w && (in[run] >> 24) == 0)
+            ++run;
+        if (run > x) {
+            std::memset(out + 3 * x, 0xff, static_cast<size_t>(run - x) * 3);
+            x = run;
+            continue;
+        }
+        const QRgb p = in[x];
+        const unsigned a = p >> 24;
+        unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        if (a != 255) {
+            const unsigned white = 255 * (255 - a);
+            r = (r * a + white + 127) / 255;
+            g = (g * a + white + 127) / 255;
+            b = (b * a + white + 127) / 255;
+        }
+        out[3 * x] = static_cast<uchar>(r);
+        out[3 * x + 1] = static_cast<uchar>(g);
+        out[3 * x + 2] = static_cast<uchar>(b);
+        ++x;
+    }
+}
+
 // PDFium hands back non-premultiplied ARGB with the page background transparent; the result is opaque on white.
 // Every pixel of the tile is written, so the result needs no fill of its own.
 void paintOnWhite(QImage &out, const QImage &tile, QPoint at)
@@ -129,34 +161,7 @@ void paintOnWhite(QImage &out, const QImage &tile, QPoint at)
     const uchar *inBits = src.constBits();
     uchar *outBits = out.bits() + at.y() * outStride + 3 * at.x();
     for (int y = 0; y < h; ++y) {
-        const QRgb *in = reinterpret_cast<const QRgb *>(inBits + y * inStride);
-        uchar *o = outBits + y * outStride;
-        int x = 0;
-        while (x < w) {
-            // Most of a drawing is paper the renderer left transparent, and most ink is opaque: runs of either are
-            // written whole; only the edges of anti-aliased strokes are blended.
-            int run = x;
-            while (run < w && (in[run] >> 24) == 0)
-                ++run;
-            if (run > x) {
-                std::memset(o + 3 * x, 0xff, static_cast<size_t>(run - x) * 3);
-                x = run;
-                continue;
-            }
-            const QRgb p = in[x];
-            const unsigned a = p >> 24;
-            unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            if (a != 255) {
-                const unsigned white = 255 * (255 - a);
-                r = (r * a + white + 127) / 255;
-                g = (g * a + white + 127) / 255;
-                b = (b * a + white + 127) / 255;
-            }
-            o[3 * x] = static_cast<uchar>(r);
-            o[3 * x + 1] = static_cast<uchar>(g);
-            o[3 * x + 2] = static_cast<uchar>(b);
-            ++x;
-        }
+        composeRowOnWhite(reinterpret_cast<const QRgb *>(inBits + y * inStride), outBits + y * outStride, w);
     }
 }
 
@@ -174,31 +179,7 @@ QImage onWhiteInPlace(QImage rendered)
     const qsizetype bpl = rendered.bytesPerLine();
     for (int y = 0; y < h; ++y) {
         uchar *row = bits + y * bpl;
-        const QRgb *in = reinterpret_cast<const QRgb *>(row);
-        int x = 0;
-        while (x < w) {
-            int run = x;
-            while (run < w && (in[run] >> 24) == 0)
-                ++run;
-            if (run > x) {
-                std::memset(row + 3 * x, 0xff, static_cast<size_t>(run - x) * 3);
-                x = run;
-                continue;
-            }
-            const QRgb p = in[x];
-            const unsigned a = p >> 24;
-            unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            if (a != 255) {
-                const unsigned white = 255 * (255 - a);
-                r = (r * a + white + 127) / 255;
-                g = (g * a + white + 127) / 255;
-                b = (b * a + white + 127) / 255;
-            }
-            row[3 * x] = static_cast<uchar>(r);
-            row[3 * x + 1] = static_cast<uchar>(g);
-            row[3 * x + 2] = static_cast<uchar>(b);
-            ++x;
-        }
+        composeRowOnWhite(reinterpret_cast<const QRgb *>(row), row, w);
     }
     auto *owner = new QImage(rendered);
     return QImage(bits, w, h, bpl, QImage::Format_RGB888, [](void *p) { delete static_cast<QImage *>(p); }, owner);
