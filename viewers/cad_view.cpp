@@ -226,6 +226,8 @@ bool TNXWCustomNav::OpenVPort()
     TUpdateScope update(*this);
     const bool opened = cad::TDrawingNavigator::OpenVPort();
     FVportOpened = FVportOpened || opened;
+    // Without an active view the extents were fitted: the view came from a fit, and scrolls as one.
+    FUsingFit = !opened;
     const cad::TLayout *l = Drawing() ? Drawing()->Current() : nullptr;
     if (opened && l) {
         // The pack fills the client's height with the view; where the view is relatively wider than the client,
@@ -403,6 +405,15 @@ void TNXWsgImage::layoutChildren()
     FVScrollBar->setVisible(fVBarShown);
 }
 
+void TNXWsgImage::ensureLayout()
+{
+    // A panel resized while hidden hears of it only when shown; its navigator must have its size before then.
+    const int ext = barExtent();
+    const QSize expected(std::max(0, width() - (fVBarShown ? ext : 0)), std::max(0, height() - (fHBarShown ? ext : 0)));
+    if (FNav->size() != expected)
+        layoutChildren();
+}
+
 void TNXWsgImage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -492,11 +503,13 @@ bool TNXWsgImage::OpenDrawing()
 
 bool TNXWsgImage::OpenVPort()
 {
+    ensureLayout();
     return FNav->OpenVPort();
 }
 
 void TNXWsgImage::FitToSize()
 {
+    ensureLayout();
     FNav->FitToSize();
 }
 
@@ -564,6 +577,7 @@ void TNXWsgImage::NavSetScrollsRange()
 {
     if (!(FNav->FVportOpened || FNav->FUsingFit))
         return;
+    ensureLayout();
     TStateScope changing(*FNav, cad::nsScrollChanging);
     const TRect pr = FNav->GetNXWPictureRect();
     QPoint &inv = FNav->ptInversion;

@@ -220,6 +220,7 @@ private:
     void OnImagePaint(QPainter &canvas, const QRect &clientRect);
     // Lays the navigator and the shown bars out; the navigator's size changes at once.
     void layoutChildren();
+    void ensureLayout();
     void showBar(bool horizontal, bool shown);
     void syncBar(bool horizontal);
     void barAction(bool horizontal, int action);
