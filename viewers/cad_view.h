@@ -160,8 +160,8 @@ public:
     void SetTakeoffCursor(TCursor value);
     bool ContinuousPanning() const { return FNav->FContinuousPanning; }
     void SetContinuousPanning(bool value) { FNav->FContinuousPanning = value; }
-    bool RectZooming() const { return fRectZooming; }
-    void SetRectZooming(bool value) { fRectZooming = value; }
+    bool RectZooming() const { return FNav->RectZooming; }
+    void SetRectZooming(bool value) { FNav->RectZooming = value; }
     bool ShowScrollBars() const { return FShowScrollBars; }
     void SetShowScrollBars(bool value);
     bool ShowTakeoffWhilePanning() const { return FShowTakeoffWhilePanning; }
@@ -239,7 +239,6 @@ private:
     bool fSyncing = false;
     bool FShowScrollBars = true;
     bool FShowTakeoffWhilePanning = true;
-    bool fRectZooming = false;
     const TGraphic *FGraphic = nullptr;
     cad::TCADDrawing *FImage = nullptr;
     QStringList *fXRefSearchPath = nullptr;

@@ -545,6 +545,12 @@ void TDrawingNavigator::paintEvent(QPaintEvent *event)
     }
     for (const QRect &r : event->region())
         screen.drawImage(r, fBuffer, r);
+    if (fZoomDragging && !fZoomBand.isNull()) {
+        // Over the screen only: the buffer, and what the host drew on it, stay as they are.
+        screen.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        screen.setBrush(Qt::NoBrush);
+        screen.drawRect(fZoomBand.normalized().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TDrawingNavigator::resizeEvent(QResizeEvent *event)
@@ -563,6 +569,11 @@ void TDrawingNavigator::SetCursorId(TCursor id)
 
 void TDrawingNavigator::mousePressEvent(QMouseEvent *event)
 {
+    if (RectZooming && event->button() == Qt::LeftButton) {
+        fZoomDragging = true;
+        fZoomStart = event->position().toPoint();
+        fZoomBand = QRect();
+    }
     if (OnMouseDown) {
         const QPoint p = event->position().toPoint();
         OnMouseDown(this, MouseButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()), p.x(),
@@ -572,6 +583,11 @@ void TDrawingNavigator::mousePressEvent(QMouseEvent *event)
 
 void TDrawingNavigator::mouseMoveEvent(QMouseEvent *event)
 {
+    if (fZoomDragging) {
+        const QRect old = fZoomBand.normalized();
+        fZoomBand = QRect(fZoomStart, event->position().toPoint());
+        update(old.united(fZoomBand.normalized()).adjusted(-1, -1, 1, 1));
+    }
     if (OnMouseMove) {
         const QPoint p = event->position().toPoint();
         OnMouseMove(this, ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
@@ -580,6 +596,17 @@ void TDrawingNavigator::mouseMoveEvent(QMouseEvent *event)
 
 void TDrawingNavigator::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (fZoomDragging && event->button() == Qt::LeftButton) {
+        fZoomDragging = false;
+        const QRect band = QRect(fZoomStart, event->position().toPoint()).normalized();
+        update(band.adjusted(-1, -1, 1, 1));
+        fZoomBand = QRect();
+        // A click, or a band too thin to mean a rectangle, zooms nowhere.
+        if (band.width() > 2 && band.height() > 2) {
+            const TFPoint a = ScreenToDrawing(band.topLeft()), b = ScreenToDrawing(band.bottomRight());
+            ZoomToRect(TFRect{a.X, a.Y, 0, b.X, b.Y, 0});
+        }
+    }
     if (OnMouseUp) {
         const QPoint p = event->position().toPoint();
         OnMouseUp(this, MouseButtonOf(event->button()), ShiftStateOf(event->modifiers(), event->buttons()), p.x(),

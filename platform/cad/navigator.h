@@ -81,6 +81,8 @@ public:
     virtual bool OpenVPort();
     // The drawing rectangle (drawing units) shown as large as the client area allows, centred.
     void ZoomToRect(const TFRect &r);
+    // While on, a drag with the left button spans a rectangle that is zoomed to when the button is released.
+    bool RectZooming = false;
     // The largest scale at which every pixel coordinate of the view still fits an int with room to add.
     double MaxScale() const;
 
@@ -200,6 +202,10 @@ private:
     bool fComposeDue = true;
     bool fInPaint = false;
     uint64_t fRenderCount = 0;
+    // The rectangle of a rectangle zoom being dragged (client pixels), shown over the buffer; null when none.
+    QRect fZoomBand;
+    QPoint fZoomStart;
+    bool fZoomDragging = false;
 };
 
 } // namespace cad

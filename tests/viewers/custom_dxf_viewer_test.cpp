@@ -152,6 +152,26 @@ TEST_F(CadViewerTest, CtrlPressedDuringAHostDragGivesTheHostItsRelease)
     EXPECT_EQ(picture(), before); // no pan from a drag start it never had
 }
 
+TEST_F(CadViewerTest, TheRectangleToolZoomsToTheDraggedRectangle)
+{
+    viewer.setAllTools(ttZoomRectangle, ttNone, ttNone, ttNone);
+    EXPECT_TRUE(viewer.ZoomRectangle());
+    const TFPoint a = drawingAt(QPoint(100, 100)), b = drawingAt(QPoint(200, 150));
+    QTest::mousePress(nav(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(nav(), QPoint(150, 130));
+    QTest::mouseRelease(nav(), Qt::LeftButton, {}, QPoint(200, 150));
+    EXPECT_EQ(hostDowns, 0); // the press is the view's
+    EXPECT_EQ(viewer.NXWImage()->Cursor(), crZoomSelectionTool);
+    // The band's drawing rectangle now fills the view's width, about its centre.
+    const QPoint c = viewer.GetPoint(TFPoint{(a.X + b.X) / 2, (a.Y + b.Y) / 2, 0});
+    EXPECT_NEAR(c.x(), nav()->width() / 2, 1);
+    EXPECT_NEAR(c.y(), nav()->height() / 2, 1);
+    EXPECT_NEAR(viewer.GetPoint(TFPoint{b.X, b.Y, 0}).x() - viewer.GetPoint(TFPoint{a.X, a.Y, 0}).x(), nav()->width(), 2);
+    // Any other tool set leaves the rectangle mode.
+    viewer.setAllTools(ttZoomRectangle, ttZoom, ttNone, ttNone);
+    EXPECT_FALSE(viewer.ZoomRectangle());
+}
+
 TEST_F(CadViewerTest, ZoomAtTheZoomOriginAndScaleRestoresTheView)
 {
     QTest::mouseClick(nav(), Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
