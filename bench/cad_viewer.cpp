@@ -7,12 +7,15 @@
 #include "takeoff_cells.h"
 
 #include "platform/cad/load.h"
+#include "platform/cad/render.h"
 #include "viewers/custom_dxf_viewer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <chrono>
@@ -149,6 +152,31 @@ void BM_CadDragPanStep(benchmark::State &state)
     state.counters["zoom%"] = g.Viewer->Scale();
 }
 
+// The anchor of the frames: the same view rendered by the CAD renderer alone, on one thread, into an image of the
+// window's size (no viewer, no buffer copy, no cells), the zoom step as the wheel makes it.
+void BM_CadDirectRenderAnchor(benchmark::State &state)
+{
+    ShownGrid &g = grid();
+    if (!g.Ok) {
+        state.SkipWithError("no grid drawing: run bench_cad once to write it");
+        return;
+    }
+    g.viewAt(int(state.range(0)));
+    cad::TDrawingNavigator &nav = *g.nav();
+    QImage img(nav.size(), QImage::Format_RGB32);
+    const auto source = [&nav](double zoom) {
+        const TFPoint c = nav.ScreenToDrawing(QPointF(nav.width() / 2.0, nav.height() / 2.0));
+        const double half = nav.width() / 2.0 / nav.Scale() / zoom, halfH = nav.height() / 2.0 / nav.Scale() / zoom;
+        return TFRect{c.X - half, c.Y + halfH, 0, c.X + half, c.Y - halfH, 0};
+    };
+    bool in = true;
+    for (auto _ : state) {
+        QPainter p(&img);
+        cad::DrawRect(p, *nav.Drawing(), source(in ? 1.2 : 1), QRectF(QPointF(0, 0), QSizeF(nav.size())));
+        in = !in;
+    }
+}
+
 double Seconds(const std::function<void()> &f)
 {
     const auto t0 = std::chrono::steady_clock::now();
@@ -205,6 +233,7 @@ BENCHMARK(BM_CadDragPanStep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1);
+BENCHMARK(BM_CadDirectRenderAnchor)->ArgName("zoom")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_CadLoadToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char **argv)
