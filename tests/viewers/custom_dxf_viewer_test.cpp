@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -222,6 +223,50 @@ TEST_F(CadViewerTest, RotationWrittenIsStoredRotationDoneTurnsAndFits)
     EXPECT_EQ(viewer.SizeX(), 600);
     EXPECT_EQ(viewer.SizeY(), 1000);
     EXPECT_DOUBLE_EQ(viewer.MinZoom(), viewer.Scale());
+}
+
+TEST_F(CadViewerTest, WheelDeltasAreSummedToWholeNotches)
+{
+    const double scale = viewer.Scale();
+    const QPointF at(200, 150);
+    const TFPoint under = drawingAt(at.toPoint());
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers keys) {
+        QWheelEvent e(at, nav()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(nav(), &e);
+    };
+    wheel(60, {});
+    EXPECT_EQ(viewer.Scale(), scale);
+    wheel(60, {});
+    EXPECT_DOUBLE_EQ(viewer.Scale(), scale * double(1.2f));
+    EXPECT_NEAR(drawingAt(at.toPoint()).X, under.X, 1 / viewer.NXWImage()->Scale());
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(viewer.Scale(), scale * double(1.2f) * 0.99);
+    wheel(120, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(viewer.Scale(), scale * double(1.2f) * 0.99);
+}
+
+TEST_F(CadViewerTest, ThePanWindowCentresAPointAndZooms)
+{
+    const TFPoint p{250, 150, 0};
+    viewer.NXWCPanPan(p);
+    const TNXWCustomNav *n = viewer.NXWImage()->Nav();
+    // Within the rounding of a point that lay half-way between pixels.
+    const auto centred = [&] {
+        const QPoint s = viewer.GetPoint(p);
+        return std::abs(s.x() - n->width() / 2) <= 1 && std::abs(s.y() - n->height() / 2) <= 1;
+    };
+    EXPECT_TRUE(centred());
+    const TFRect before = picture();
+    viewer.NXWCPanPan(TFPoint{0, 0, 0}); // no origin: ignored
+    EXPECT_EQ(picture(), before);
+    // The zoom keeps the drawing point at the client's centre.
+    const QPoint middle(n->width() / 2, n->height() / 2);
+    const TFPoint atMiddle = drawingAt(middle);
+    viewer.NXWCPanZoom(2);
+    EXPECT_DOUBLE_EQ(viewer.Scale(), 200);
+    EXPECT_NEAR(drawingAt(middle).X, atMiddle.X, 1e-9);
+    EXPECT_NEAR(drawingAt(middle).Y, atMiddle.Y, 1e-9);
 }
 
 TEST_F(CadViewerTest, ScreenAndDrawingPointsConvertBothWays)
