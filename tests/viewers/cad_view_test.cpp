@@ -204,6 +204,24 @@ TEST_F(CadViewTest, TheInitialRectangleGrowsOnZoomingOutOnly)
     EXPECT_DOUBLE_EQ(nav->Scale(), nav->FInitScale / 10);
 }
 
+TEST_F(CadViewTest, AtTheHighestZoomScrollValuesStayWithinTheIntRange)
+{
+    TNXWCustomNav *nav = view.Nav();
+    for (int i = 0; i < 400; ++i)
+        nav->WheelNotch(true, {}, QPointF(10, 10));
+    EXPECT_DOUBLE_EQ(nav->Scale(), nav->MaxScale());
+    const TScrollBarModel &h = view.HBar(), &v = view.VBar();
+    for (const TScrollBarModel *m : {&h, &v}) {
+        EXPECT_GT(m->Max - m->PageSize, 0);
+        EXPECT_GE(m->Position, m->Min);
+        EXPECT_LE(m->Position, m->Max);
+    }
+    // Panning at that zoom still clamps and moves by what the mouse moved.
+    const double left = view.PictureRect2D().Left;
+    view.DoMousePan(0, 0, 25, 0);
+    EXPECT_DOUBLE_EQ(view.PictureRect2D().Left, left - 25);
+}
+
 TEST(CadViewTables, CursorByToolCode)
 {
     const TCursor takeoff = 1781, current = 42;
