@@ -1,0 +1,227 @@
+// The completed CAD viewer's drawing, layer and layout members: showing a graphic (once; DWF pages as layouts, with
+// the layers counted in the layout shown), layer strings padded and applied, the layout re-applied once for many
+// changes, layouts switched (same name ignored) with the counts following, display members and auto-scroll.
+#include "viewers/dxf_viewer_base.h"
+
+#include "fixtures/dxf_writer.h"
+#include "platform/cad/load.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+namespace {
+
+// Model: layer A holds two lines, B one circle; C is empty. Paper sheet: B holds a border, C a note, and a
+// viewport shows the model.
+cad::TDrawingPtr Sample()
+{
+    tvxlfixtures::TDxfWriter w(1, true);
+    w.Layer(QStringLiteral("A"), 1);
+    w.Layer(QStringLiteral("B"), 3);
+    w.Layer(QStringLiteral("C"), 5);
+    w.Line(QStringLiteral("A"), 0, 0, 100, 0);
+    w.Line(QStringLiteral("A"), 0, 0, 0, 100);
+    w.Circle(QStringLiteral("B"), 50, 50, 20);
+    w.Polyline(QStringLiteral("B"), {{0, 0}, {36, 0}, {36, 24}, {0, 24}}, true, true);
+    w.Text(QStringLiteral("C"), 2, 2, 0.5, QStringLiteral("NOTE"), 0, 0, 0, true);
+    w.Viewport(18, 12, 30, 20, 50, 50, 120, 2);
+    return cad::LoadFromMemory(w.Finish(), QStringLiteral("/plans/sample.dxf"));
+}
+
+int LayerIndex(const cad::TCADDrawing &d, const char *name)
+{
+    return d.LayerIndex(QString::fromLatin1(name));
+}
+
+class DxfViewerBaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        drawing = Sample();
+        viewer.resize(400, 300);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        viewer.setFileNamePaged(QStringLiteral("/plans/sample.dxf"), 0, drawing.get());
+        viewer.RestoreToFullSize();
+        QTest::qWait(250);
+        viewer.OnDraw = [this](void *) { ++draws; };
+    }
+    int paintsAfter(const std::function<void()> &f)
+    {
+        QCoreApplication::processEvents();
+        draws = 0;
+        f();
+        QCoreApplication::processEvents();
+        return draws;
+    }
+
+    cad::TDrawingPtr drawing;
+    TNXWDXFViewer_Base viewer;
+    int draws = 0;
+};
+
+TEST_F(DxfViewerBaseTest, ShowsAGraphicOnceAndAnotherPageAgain)
+{
+    EXPECT_TRUE(viewer.DrawingLoaded());
+    EXPECT_EQ(viewer.CADImage(), drawing.get());
+    EXPECT_EQ(viewer.FileName(), QStringLiteral("/plans/sample.dxf"));
+    EXPECT_EQ(viewer.PageNo(), 0);
+    // The same file, page and graphic: nothing happens (the display settings the host changed stay).
+    drawing->Display.Hatches = false;
+    viewer.setFileNamePaged(QStringLiteral("/plans/sample.dxf"), 0, drawing.get());
+    EXPECT_FALSE(drawing->Display.Hatches);
+    // Another page shows it again, with the display defaults; for a DXF the page does not choose the layout.
+    viewer.setFileNamePaged(QStringLiteral("/plans/sample.dxf"), 1, drawing.get());
+    EXPECT_TRUE(drawing->Display.Hatches);
+    EXPECT_EQ(viewer.PageNo(), 1);
+    EXPECT_EQ(drawing->CurrentLayout, 0);
+    // No graphic: an empty viewer.
+    viewer.setFileNamePaged(QStringLiteral("/plans/other.dxf"), 0, nullptr);
+    EXPECT_FALSE(viewer.DrawingLoaded());
+    EXPECT_TRUE(viewer.FileName().isEmpty());
+    EXPECT_EQ(viewer.PageNo(), -1);
+    EXPECT_EQ(viewer.LayerCount(), 0);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+}
+
+TEST_F(DxfViewerBaseTest, ADwfPageIsALayoutAndItsLayersAreCountedThere)
+{
+    const int b = LayerIndex(*drawing, "B"), c = LayerIndex(*drawing, "C"), a = LayerIndex(*drawing, "A");
+    viewer.setFileNamePaged(QStringLiteral("/plans/sample.dwf"), 1, drawing.get());
+    EXPECT_EQ(drawing->CurrentLayout, 1);
+    // The sheet's own layers hold entities there; the model's A does not (the viewport is not counted).
+    EXPECT_TRUE(viewer.getHasEntities(b));
+    EXPECT_TRUE(viewer.getHasEntities(c));
+    EXPECT_FALSE(viewer.getHasEntities(a));
+    // Back to the model by layout change: the counts follow.
+    viewer.ChangeLayout(viewer.getLayouts(0));
+    EXPECT_EQ(drawing->CurrentLayout, 0);
+    EXPECT_TRUE(viewer.getHasEntities(a));
+    EXPECT_FALSE(viewer.getHasEntities(c));
+    EXPECT_EQ(viewer.EntitiesByLayer()[size_t(a)], 2);
+}
+
+TEST_F(DxfViewerBaseTest, LayerMembersAnswerDefaultsPastTheCount)
+{
+    const int n = viewer.LayerCount();
+    ASSERT_EQ(n, int(drawing->Layers.size()));
+    EXPECT_EQ(viewer.getLayerName(LayerIndex(*drawing, "A")), QStringLiteral("A"));
+    EXPECT_EQ(viewer.getLayerColor(LayerIndex(*drawing, "A")), TColor(0x0000FF)); // ACI 1, red in the low byte
+    for (const int i : {n, n + 5, -1}) {
+        EXPECT_EQ(viewer.getLayerName(i), QString());
+        EXPECT_EQ(viewer.getLayerColor(i), TColor(0xFFFFFF));
+        EXPECT_TRUE(viewer.getLayerVisible(i));
+        EXPECT_FALSE(viewer.getHasEntities(i));
+        viewer.setLayerVisible(i, false);
+    }
+    EXPECT_EQ(viewer.DpiX(), 100);
+    viewer.SetDpiX(300);
+    EXPECT_EQ(viewer.DpiY(), 100);
+    EXPECT_EQ(viewer.FitScale(), 1);
+    EXPECT_EQ(viewer.EntitiesCount(), 3);
+}
+
+TEST_F(DxfViewerBaseTest, VisibilityStringsArePaddedAndHandedBack)
+{
+    const int n = viewer.LayerCount();
+    QString s = QStringLiteral("0");
+    viewer.UpdateLayersVisible(s);
+    EXPECT_EQ(s.size(), n + 1);
+    EXPECT_EQ(s, QStringLiteral("0") + QString(n, QLatin1Char('1')));
+    EXPECT_FALSE(viewer.getLayerVisible(0));
+    for (int i = 1; i < n; ++i)
+        EXPECT_TRUE(viewer.getLayerVisible(i)) << i;
+    // Characters other than "1" hide; a longer string is used as it is.
+    QString odd = QString(n, QLatin1Char('x')) + QStringLiteral("111");
+    viewer.UpdateLayersVisible(odd);
+    EXPECT_EQ(odd.size(), n + 3);
+    for (int i = 0; i < n; ++i)
+        EXPECT_FALSE(viewer.getLayerVisible(i)) << i;
+}
+
+TEST_F(DxfViewerBaseTest, FrozenStringsThawMissingLayersAndRepaintOnlyOnChange)
+{
+    const int n = viewer.LayerCount();
+    EXPECT_EQ(viewer.CreateFrozenLayerString(), QString(n, QLatin1Char('0')));
+    EXPECT_EQ(paintsAfter([&] { viewer.FreezeLayers(QString()); }), 0);
+    EXPECT_EQ(paintsAfter([&] { viewer.FreezeLayers(QStringLiteral("01")); }), 1);
+    EXPECT_TRUE(viewer.getIsFrozen(1));
+    EXPECT_EQ(viewer.CreateFrozenLayerString(), QStringLiteral("01") + QString(n - 2, QLatin1Char('0')));
+    EXPECT_EQ(paintsAfter([&] { viewer.FreezeLayers(QStringLiteral("01")); }), 0);
+    viewer.FreezeLayers(QStringLiteral("0"));
+    EXPECT_FALSE(viewer.getIsFrozen(1));
+}
+
+TEST_F(DxfViewerBaseTest, WithTheLayoutChangeInhibitedManyChangesRepaintOnce)
+{
+    const uint64_t before = viewer.NXWImage()->Nav()->RenderCount();
+    viewer.SetLayerChangeInhibit(true);
+    for (int i = 0; i < viewer.LayerCount(); ++i)
+        viewer.setLayerVisible(i, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.NXWImage()->Nav()->RenderCount(), before);
+    viewer.SetLayerChangeInhibit(false);
+    viewer.NXWImage()->Nav()->repaint();
+    EXPECT_EQ(viewer.NXWImage()->Nav()->RenderCount(), before + 1);
+}
+
+TEST_F(DxfViewerBaseTest, ALayoutOfTheSameNameOrAnotherDrawingIsIgnored)
+{
+    const cad::TDrawingPtr other = Sample();
+    viewer.ChangeLayout(other->Current());
+    viewer.ChangeLayout(&other->Layouts[1]);
+    EXPECT_EQ(drawing->CurrentLayout, 0);
+    EXPECT_EQ(viewer.CurrentLayout(), &drawing->Layouts[0]);
+    viewer.ChangeLayout(viewer.getLayouts(1));
+    EXPECT_EQ(drawing->CurrentLayout, 1);
+    EXPECT_EQ(viewer.getLayouts(viewer.LayoutCount()), nullptr);
+    EXPECT_EQ(viewer.getLayouts(-1), nullptr);
+}
+
+TEST_F(DxfViewerBaseTest, DisplayMembersReachTheDrawing)
+{
+    viewer.SetDisplayWhiteBackground(false);
+    EXPECT_FALSE(viewer.DisplayWhiteBackground());
+    EXPECT_EQ(drawing->Display.Background, 0u);
+    EXPECT_EQ(drawing->Display.DefaultColour, 0xFFFFFFu);
+    viewer.SetDisplayColor(false);
+    EXPECT_FALSE(drawing->Display.Colour);
+    viewer.SetDisplayWeighted(false);
+    EXPECT_FALSE(viewer.DisplayWeighted());
+    viewer.SetEnableHatches(false);
+    EXPECT_FALSE(viewer.EnableHatches());
+    const TNXWRealPoint e = viewer.DrawingExtents();
+    EXPECT_NEAR(e.X, 100, 1e-9);
+    EXPECT_NEAR(e.Y, 100, 1e-9);
+    EXPECT_EQ(viewer.DrawingOrigin(), (TNXWRealPoint{0, 0}));
+}
+
+TEST_F(DxfViewerBaseTest, AutoScrollBringsTheNamedSideIntoViewUntilTheScrollAreaEnds)
+{
+    const TNXWsgImage *view = viewer.NXWImage();
+    const double left = view->PictureRect2D().Left;
+    viewer.DoAutoScroll(TNXWScrollMode{sm_Left});
+    EXPECT_DOUBLE_EQ(view->PictureRect2D().Left, left + view->Nav()->width() / 20);
+    for (int i = 0; i < 40; ++i)
+        viewer.DoAutoScroll(TNXWScrollMode{sm_Left});
+    EXPECT_EQ(view->Nav()->GetNXWPictureRect().Left, 0);
+    const double top = view->PictureRect2D().Top;
+    viewer.DoAutoScroll(TNXWScrollMode{sm_Down});
+    EXPECT_DOUBLE_EQ(view->PictureRect2D().Top, top - view->Nav()->height() / 20);
+}
+
+TEST_F(DxfViewerBaseTest, ResetDrawingUndoesTheRotation)
+{
+    viewer.doRotate(9000, 0);
+    int reported = -1;
+    viewer.OnRotateImage = [&](int r, void *) { reported = r; };
+    viewer.ResetDrawing();
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(viewer.Rotation(), 0);
+    EXPECT_DOUBLE_EQ(drawing->Rotation, 0);
+}
+
+} // namespace

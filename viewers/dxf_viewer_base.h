@@ -1,0 +1,93 @@
+#pragma once
+// The CAD viewer completed with what the host asks of a loaded drawing: showing a page of a graphic loaded
+// elsewhere (for DWF a page is a layout), the layer interface (names, colours, visibility and frozen strings, which
+// layers hold entities in the current layout), layouts, display settings, and auto-scrolling.
+
+#include "viewers/custom_dxf_viewer.h"
+
+#include <vector>
+
+class TNXWDXFViewer_Base : public TNXWCustomDXFViewer
+{
+    Q_OBJECT
+
+public:
+    explicit TNXWDXFViewer_Base(QWidget *parent = nullptr);
+    ~TNXWDXFViewer_Base() override;
+
+    // --- Showing a drawing. The graphic is a CAD drawing held by a TDrawingPtr; anything else leaves the viewer
+    // empty.
+    using TNXWCustomViewer::setFileNamePaged;
+    void setFileNamePaged(const QString &AFileName, int APage, TGraphic *ACADGraphic) override;
+    cad::TDrawingPtr CADGraphic() const;
+    cad::TCADDrawing *CADImage() const;
+
+    // --- Layers, in the drawing's order; indexes at or past the count answer the defaults.
+    int LayerCount() const override;
+    QString getLayerName(int Index) const override;
+    TColor getLayerColor(int Index) const override;
+    bool getLayerVisible(int Index) const override;
+    void setLayerVisible(int Index, bool value) override;
+    bool getIsFrozen(int Index) const;
+    cad::TLayer *getLayer(int Index) const;
+    int getLayerIndex(const cad::TLayer *ALayer) const;
+    // Sets the frozen flag without repainting.
+    void FreezeLayer(int ALayer, bool AFreeze);
+    bool getHasEntities(int ALayer) const override;
+    QString CreateFrozenLayerString() const;
+    void FreezeLayers(const QString &ALayersFrozen);
+    void UpdateLayersVisible(QString &AVisibility) override;
+    bool LayerChangeInhibit() const { return FLayerChangeInhibit; }
+    void SetLayerChangeInhibit(bool value);
+    void UpdateLayout();
+    // Entities per layer of the current layout, inserted blocks' entities included.
+    void CountEntitiesByLayer();
+    const std::vector<int> &EntitiesByLayer() const { return FEntitiesByLayer; }
+    int EntitiesCount();
+
+    // --- Layouts.
+    int LayoutCount() const;
+    int DefaultLayoutIndex() const;
+    const cad::TLayout *CurrentLayout() const;
+    const cad::TLayout *getLayouts(int Index) const;
+    // Shows another layout of the drawing; one of the same name as the current one (or of another drawing) is
+    // ignored.
+    void ChangeLayout(const cad::TLayout *newLayout);
+
+    // --- Display.
+    bool DisplayColor() const;
+    void SetDisplayColor(bool value);
+    bool DisplayWeighted() const;
+    void SetDisplayWeighted(bool value);
+    bool DisplayWhiteBackground() const { return fWhiteBackground; }
+    void SetDisplayWhiteBackground(bool value);
+    bool EnableHatches() const;
+    void SetEnableHatches(bool value);
+    bool CustomDraw() const;
+    void SetCustomDraw(bool value);
+    TFRect DrawingRectangle() const override;
+    TNXWRealPoint DrawingExtents() const override;
+    TNXWRealPoint DrawingOrigin() const override;
+    int DpiX() const override;
+    void SetDpiX(int value) override;
+    int DpiY() const override;
+    void SetDpiY(int value) override;
+    double FitScale() const override;
+    QPoint ViewerSize() const override;
+    // The drawing's SourceRect (drawing units) into DestRect of a painter.
+    virtual void DrawRect(QPainter &theCanvas, const TFRect &SourceRect, const QRect &DestRect, bool Rotated);
+
+    // --- View.
+    void ResetDrawing() override;
+    void DoAutoScroll(TNXWScrollMode AScrollMode) override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void SaveToBMP(const QString &) {}
+
+private:
+    bool fDisplayWeighted = true;
+    bool FLayerChangeInhibit = false;
+    bool fWhiteBackground = true;
+    int fEntityCount = 0;
+    std::vector<int> FEntitiesByLayer;
+};
