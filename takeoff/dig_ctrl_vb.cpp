@@ -26,6 +26,7 @@ TfrmAdvDigCtrl_VB::TfrmAdvDigCtrl_VB(QWidget *parent)
     createActions();
     createControls();
     createPopup();
+    createFrame();
     OnClose = [this](TCloseAction &) { formClose(); };
 }
 
@@ -86,20 +87,23 @@ void TfrmAdvDigCtrl_VB::createActions()
         a->setCheckable(true);
     actViewTakeoffAll->setChecked(true);
 
-    connect(actArc, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actArcExecute);
-    connect(actCircle, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCircleExecute);
-    connect(actRectangle, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actRectangleExecute);
-    connect(actNegative, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actNegativeExecute);
-    connect(actPositive, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actPositiveExecute);
-    connect(actCloseArea_EndLine, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCloseArea_EndLineExecute);
-    connect(actHighlight, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actHighlightExecute);
-    connect(actResumeDrawing, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actResumeDrawingExecute);
-    connect(actDeleteAll, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actDeleteAllExecute);
-    connect(actDeleteLast, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actDeleteLastExecute);
-    connect(actToDelSelObj, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actToDelSelObjExecute);
-    connect(actSelectObject, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::ToggleSelectObject);
-    connect(actClose, &QAction::triggered, this, [this] { actCloseExecute(); });
-    connect(actCancel, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCancelExecute);
+    OnExecute(actArc, [this] { actArcExecute(); });
+    OnExecute(actCircle, [this] { actCircleExecute(); });
+    OnExecute(actRectangle, [this] { actRectangleExecute(); });
+    OnExecute(actNegative, [this] { actNegativeExecute(); });
+    OnExecute(actPositive, [this] { actPositiveExecute(); });
+    OnExecute(actCloseArea_EndLine, [this] { actCloseArea_EndLineExecute(); });
+    OnExecute(actHighlight, [this] { actHighlightExecute(); });
+    OnExecute(actResumeDrawing, [this] { actResumeDrawingExecute(); });
+    OnExecute(actDeleteAll, [this] { actDeleteAllExecute(); });
+    OnExecute(actDeleteLast, [this] { actDeleteLastExecute(); });
+    OnExecute(actToDelSelObj, [this] { actToDelSelObjExecute(); });
+    OnExecute(actSelectObject, [this] { ToggleSelectObject(); });
+    OnExecute(actClose, [this] { actCloseExecute(); });
+    OnExecute(actCancel, [this] { actCancelExecute(); });
+    OnExecute(actViewTakeoffAll, [this] { SetAllCells(true); });
+    OnExecute(actViewTakeoffCurrent, [this] { SetAllCells(false); });
+    OnExecute(actTOHelp, [this] { actTOHelpExecute(); });
 }
 
 void TfrmAdvDigCtrl_VB::createControls()
