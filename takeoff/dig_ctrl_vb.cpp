@@ -122,15 +122,9 @@ void TfrmAdvDigCtrl_VB::createControls()
     mnuHelp = mnuMain->addMenu(QStringLiteral("&Help"));
     mnuHelp->addAction(actTOHelp);
 
-    auto *bars = new QHBoxLayout;
-    layout->addLayout(bars);
-    auto toolbar = [this, bars](const QString &caption, int help) {
-        auto *tb = new TAdvToolBar(this);
-        tb->SetCaption(caption);
-        tb->setProperty("HelpContext", help);
-        bars->addWidget(tb);
-        return tb;
-    };
+    fRibbon = new QHBoxLayout;
+    layout->addLayout(fRibbon);
+    auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
     auto *m = new QHBoxLayout(atbMeasurement);
     edtCount = new QLineEdit(QStringLiteral("0"), atbMeasurement);
@@ -180,6 +174,15 @@ void TfrmAdvDigCtrl_VB::createControls()
     layout->addWidget(pnlMain, 1);
     sbDigitizer = new QStatusBar(this);
     layout->addWidget(sbDigitizer);
+}
+
+TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpContext)
+{
+    auto *tb = new TAdvToolBar(this);
+    tb->SetCaption(Caption);
+    tb->setProperty("HelpContext", HelpContext);
+    fRibbon->addWidget(tb);
+    return tb;
 }
 
 int TfrmAdvDigCtrl_VB::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,

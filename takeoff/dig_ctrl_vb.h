@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -167,15 +168,15 @@ public:
     void actRectangleExecute();
     void actNegativeExecute() { SetNegative(true); }
     void actPositiveExecute() { SetNegative(false); }
-    void actCloseArea_EndLineExecute();
+    virtual void actCloseArea_EndLineExecute();
     void actHighlightExecute();
     void actResumeDrawingExecute() { EnableTabletInput(true); }
-    void actDeleteAllExecute();
-    void actDeleteLastExecute();
+    virtual void actDeleteAllExecute();
+    virtual void actDeleteLastExecute();
     void actToDelSelObjExecute();
     // False when the takeoff may not end yet (its message was shown); the window stays open.
-    bool actCloseExecute();
-    void actCancelExecute();
+    virtual bool actCloseExecute();
+    virtual void actCancelExecute();
     void actTOEditExecute();
     void popViewPopup();
     void actTOHelpExecute();
@@ -209,6 +210,8 @@ public:
     QLabel *lblLength, *lblArea, *Label3, *Label4;
     QStatusBar *sbInfo, *sbDigitizer;
     QWidget *pnlMain;
+    // "Show Rounding Toolbar": the Rounding toolbar shows for line and area takeoffs.
+    bool FatbRoundingVisible = true;
 
 protected:
     // Every message of the window goes through here (its message dialog); answers the modal result.
@@ -228,6 +231,11 @@ protected:
     // The screen resolution changed under the window.
     virtual void ResolutionChanged(int OldDpi, int NewDpi);
     TScreenResolutionWatch *ResolutionWatch() const { return fResolutionWatch; }
+    // Points of the run still open at the end of the cell.
+    int openRunPoints() const;
+    int pointCount() const;
+    // A toolbar added to the ribbon after the others.
+    TAdvToolBar *AddToolBar(const QString &Caption, int HelpContext);
 
     double fFirst_X = 0, fFirst_Y = 0;
     bool fTabletOpen = false;
@@ -261,13 +269,11 @@ private:
     void deleteLastLineOrArea();
     void recalcAfterDelete();
     void showScaleLabels();
-    int pointCount() const;
-    // Points of the run still open at the end of the cell.
-    int openRunPoints() const;
     void formClose();
 
     TNXWCustomDrawList *fDrawList = nullptr;
     TNXWAdvMessageDlg *fMessageDlg;
     std::unique_ptr<TNXWAdvAnnotateDlg> fAnnotateDlg;
     TScreenResolutionWatch *fResolutionWatch = nullptr;
+    QHBoxLayout *fRibbon = nullptr;
 };

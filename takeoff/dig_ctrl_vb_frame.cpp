@@ -75,13 +75,8 @@ void TfrmAdvDigCtrl_VB::createFrame()
     QToolButton *agbMainMenu = atbMenu->AddButton(QStringLiteral("Menu"));
     agbMainMenu->setMenu(apmMain);
     agbMainMenu->setPopupMode(QToolButton::InstantPopup);
-    if (auto *bars = atbMeasurement->parentWidget() ? atbMeasurement->parentWidget()->layout() : nullptr) {
-        // First on the ribbon, before Measurement.
-        for (int i = 0; i < bars->count(); ++i)
-            if (auto *row = bars->itemAt(i)->layout())
-                if (row->indexOf(atbMeasurement) >= 0)
-                    static_cast<QBoxLayout *>(row)->insertWidget(0, atbMenu);
-    }
+    // First on the ribbon, before Measurement.
+    fRibbon->insertWidget(0, atbMenu);
 
     btnHelpMode = new QToolButton(this);
     btnHelpMode->setText(QStringLiteral("?"));
