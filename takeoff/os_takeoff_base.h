@@ -119,6 +119,11 @@ public:
     void actDeleteLastExecute() override;
     void PlayTakeoffSound();
 
+    // The index of the drawing of this file and page in the drawing list, -1 when it is not there.
+    int IsAlreadyOpened(const QString &AFileName, int APage) const;
+    // The file is the window's current drawing and it is loaded.
+    bool TestDrawingFile(const QString &sFileName) const { return sFileName == FileName() && DrawingLoaded(); }
+
     // --- controls -----------------------------------------------------------------------------------------------
     int CursorStyle() const;
     void SetCursorStyle(int Value);

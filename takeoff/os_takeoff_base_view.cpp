@@ -2,6 +2,7 @@
 // the snap and rounding status, the prompt panel, the takeoff cursors and the status-bar layout.
 #include "takeoff/os_takeoff_base.h"
 
+#include "core/drawing_list.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/toolbar.h"
 #include "ui/draw_list_os.h"
@@ -11,6 +12,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +57,47 @@ private:
     QStatusBar *fBar;
 };
 
+// Lays the information bar's panels out: panel 3 fits the longest scale text, panel 2 a drawing kind, panel 1 twice
+// that, panel 0 the rest.
+class InfoPanelLayout : public QObject
+{
+public:
+    explicit InfoPanelLayout(QStatusBar *bar) : QObject(bar), fBar(bar) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const QList<QLabel *> panels = fBar->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+            if (panels.size() < 4)
+                return false;
+            const QFontMetrics fm(fBar->window()->font());
+            const int p3 = fm.horizontalAdvance(QStringLiteral("Scale: millimeter (Metric) Factor: 125.0000WWW"));
+            const int p2 = fm.horizontalAdvance(QStringLiteral("Raster (PDF)W"));
+            panels[3]->setFixedWidth(p3);
+            panels[2]->setFixedWidth(p2);
+            panels[1]->setFixedWidth(2 * p2);
+            panels[0]->setFixedWidth(std::max(0, fBar->contentsRect().width() - 3 * p2 - p3));
+        }
+        return false;
+    }
+
+private:
+    QStatusBar *fBar;
+};
+
 } // namespace
+
+int TfrmAdvOSTakeoff_Base::IsAlreadyOpened(const QString &AFileName, int APage) const
+{
+    auto *drawings = DrawList() ? dynamic_cast<TNXWDrawingListOS *>(DrawList()->DrawingList()) : nullptr;
+    if (!drawings)
+        return -1;
+    const qsizetype split =
+        std::max(AFileName.lastIndexOf(QLatin1Char('/')), AFileName.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const int folder = drawings->FindPath(AFileName.left(split), -1);
+    return folder < 0 ? -1 : drawings->IndexOf(AFileName.mid(split), APage, folder);
+}
 
 TfrmAdvOSTakeoff_Base::TfrmAdvOSTakeoff_Base(QWidget *parent) : TfrmAdvDigCtrl_VB(parent)
 {
@@ -81,6 +123,7 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     for (int i = 0; i < kStatusPanels; ++i)
         sbDigitizer->addWidget(new QLabel(sbDigitizer));
     new StatusPanelLayout(sbDigitizer);
+    new InfoPanelLayout(sbInfo);
 
     auto add = [this](const QString &caption, const QKeySequence &key, bool checkable) {
         TAction *a = alMain->Add(caption);

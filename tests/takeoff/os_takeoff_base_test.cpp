@@ -498,3 +498,44 @@ TEST_F(OSTakeoffTest, PointSoundPerSoundAction)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OSTakeoffTest, IsAlreadyOpenedFindsFileAndPageUnderItsFolder)
+{
+    Drawings.AddDrawing(QStringLiteral("/plans/a/Plan.pdf"), 2, 0, 0);
+    Drawings.AddDrawing(QStringLiteral("/plans/b/plan.pdf"), 2, 0, 0);
+    const int b = Drawings.Count() - 1;
+    EXPECT_EQ(W.IsAlreadyOpened(QStringLiteral("/plans/b/PLAN.pdf"), 2), b);
+    EXPECT_EQ(W.IsAlreadyOpened(QStringLiteral("/plans/a/plan.pdf"), 2), b - 1);
+    EXPECT_EQ(W.IsAlreadyOpened(QStringLiteral("/plans/a/plan.pdf"), 3), -1);
+    EXPECT_EQ(W.IsAlreadyOpened(QStringLiteral("/plans/c/plan.pdf"), 2), -1);
+    EXPECT_TRUE(W.TestDrawingFile(QStringLiteral("plan.tif")));
+    W.Loaded = false;
+    EXPECT_FALSE(W.TestDrawingFile(QStringLiteral("plan.tif")));
+}
+
+TEST_F(OSTakeoffTest, RedrawRequestWaitsForScrollingAndRefreshesTheStatus)
+{
+    begin(taArea);
+    W.cmbAngle->setCurrentIndex(1);
+    QEvent redraw(WM_RedrawTakeoffs);
+    QCoreApplication::sendEvent(&W, &redraw);
+    EXPECT_EQ(statusPanel(1), QStringLiteral("Snap: 30 deg"));
+}
+
+TEST_F(OSTakeoffTest, StatusPanelsShareTheBarWidth)
+{
+    W.resize(1000, 700);
+    W.show();
+    QTest::qWait(20);
+    const QList<QLabel *> panels = W.sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panels.size(), 4);
+    const int w = W.sbDigitizer->contentsRect().width() / 6;
+    EXPECT_EQ(panels[0]->width(), w);
+    EXPECT_EQ(panels[3]->width(), 3 * w);
+    const QList<QLabel *> info = W.sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(info[1]->width(), 2 * info[2]->width());
+}
+
+} // namespace
