@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/drawing_list.h"
+#include "platform/common/numbers.h"
 #include "fixtures/sample_plan.h"
 #include "platform/uipack/numeric_edit.h"
 #include "platform/uipack/controls.h"
 #include "takeoff/factor_dialogs.h"
 #include "takeoff/os_takeoff_multi.h"
+#include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
 
@@ -195,6 +200,188 @@ TEST_F(SamplePlanTakeoff, CountHeldButtonAddsOnePointAndShiftOnlyErasesTheBand)
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
     });
     EXPECT_EQ(W.StartFunction(QStringLiteral("Count"), taCount), mrOk);
+}
+
+TEST_F(SamplePlanTakeoff, CircleInAnArea)
+{
+    W.NXWDrawListOS1.SetFactor(48);
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$C$6"));
+    W.NXWDrawListOS1.ApplySettings();
+    whenShown([this](TakeoffWindow *w) {
+        fullSizeView(w);
+        QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+        // Three points on a circle of 10 ft radius about (30, 20).
+        clickFeet(w, 20, 20);
+        clickFeet(w, 40, 20);
+        clickFeet(w, 30, 30);
+        EXPECT_FALSE(w->actCircle->isChecked());
+        QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Area"), taArea), mrOk);
+    EXPECT_NEAR(W.NXWDrawListOS1.digArea, M_PI * 100, 1e-2);
+}
+
+TEST_F(SamplePlanTakeoff, TracingStreamsPointsOnlyWhenOn)
+{
+    W.NXWDrawListOS1.SetFactor(48);
+    for (bool trace : {true, false}) {
+        W.NXWDrawListOS1.ChangeSRC(trace ? QStringLiteral("Sheet1!$D$1") : QStringLiteral("Sheet1!$D$2"));
+        W.NXWDrawListOS1.ApplySettings();
+        W.EnableTrace = trace;
+        whenShown([this, trace](TakeoffWindow *w) {
+            fullSizeView(w);
+            EXPECT_DOUBLE_EQ(w->MoveDelta(), kDpi * 0.1);
+            QWidget *box = w->LEADViewer->PaintBox();
+            const QPoint p = corner(w, 0, 0);
+            QTest::mouseMove(box, p);
+            QTest::mousePress(box, Qt::LeftButton, {}, p);
+            for (int i = 1; i <= 4; ++i)
+                QTest::mouseMove(box, p + QPoint(25 * i, 0));
+            QTest::mouseRelease(box, Qt::LeftButton, {}, p + QPoint(100, 0));
+            EXPECT_EQ(w->NXWDrawListOS1.CurrentList()->Count(), trace ? 5 : 1) << trace;
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        EXPECT_EQ(W.StartFunction(QStringLiteral("Line"), taContLine), mrCancel);
+    }
+}
+
+TEST_F(SamplePlanTakeoff, AutoScrollZonesAndTimer)
+{
+    W.show();
+    fullSizeView(&W);
+    W.RestoreTakeoffCursor();
+    // The viewer shows the takeoff cross once the pointer is over it.
+    QTest::mouseMove(W.LEADViewer->PaintBox(), QPoint(300, 300));
+    ASSERT_EQ(W.LEADViewer->TakeoffCursor(), 1782);
+    const int w = W.LEADViewer->ImageWidth(), h = W.LEADViewer->ImageHeight();
+    const int left = RoundHalfEven(w * 0.05), right = RoundHalfEven(w * 0.95);
+    const int top = RoundHalfEven(h * 0.05), bottom = RoundHalfEven(h * 0.95);
+    struct Case
+    {
+        int X, Y;
+        TNXWScrollMode Mode;
+    };
+    const Case cases[] = {
+        {left, top, {}},
+        {left - 1, h / 2, {sm_Left}},
+        {right + 1, h / 2, {sm_Right}},
+        {right, bottom, {}},
+        {w / 2, top - 1, {sm_Up}},
+        {left - 1, bottom + 1, {sm_Left, sm_Down}},
+    };
+    for (const Case &c : cases) {
+        W.UpdateAutoScroll(c.X, c.Y);
+        EXPECT_EQ(W.ScrollMode(), c.Mode) << c.X << "," << c.Y;
+        EXPECT_EQ(W.timScroll.isActive(), !c.Mode.IsEmpty()) << c.X << "," << c.Y;
+        if (W.timScroll.isActive())
+            EXPECT_EQ(W.timScroll.interval(), 2000);
+    }
+    // Fired in the left zone: the view scrolls and the steps come every 150 ms.
+    const TNXWRealPoint before = W.LEADViewer->PointScreenToDrawing(QPoint(100, 100));
+    W.UpdateAutoScroll(left - 1, h / 2);
+    W.timScrollTimer();
+    EXPECT_LT(W.LEADViewer->PointScreenToDrawing(QPoint(100, 100)).X, before.X);
+    EXPECT_EQ(W.timScroll.interval(), 150);
+    // Leaving the viewer stops it; with Zoom checked nothing starts.
+    W.ViewerMouseExit();
+    EXPECT_FALSE(W.timScroll.isActive());
+    W.actZoom->setChecked(true);
+    W.UpdateAutoScroll(left - 1, h / 2);
+    EXPECT_FALSE(W.timScroll.isActive());
+}
+
+TEST_F(SamplePlanTakeoff, StatusAndSelectRadiusFollowTheView)
+{
+    W.show();
+    fullSizeView(&W);
+    W.ViewerStatusChange();
+    EXPECT_EQ(W.sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(0)->text(),
+              QStringLiteral("Zoom: 100.00"));
+    // Eight screen pixels in drawing units.
+    EXPECT_DOUBLE_EQ(W.NXWDrawListOS1.SelectRadius(), 8);
+    W.LEADViewer->ZoomCenter(3600, 2400, 50);
+    W.ViewerStatusChange();
+    EXPECT_NEAR(W.NXWDrawListOS1.SelectRadius(), 16, 0.01);
+    QPoint outside(-5, -5);
+    EXPECT_FALSE(W.IsOverViewer(outside));
+    QPoint inside = W.LEADViewer->PaintBox()->mapToGlobal(QPoint(50, 50));
+    EXPECT_TRUE(W.IsOverViewer(inside));
+}
+
+TEST_F(SamplePlanTakeoff, TakeoffModeAfterShowing)
+{
+    struct Case
+    {
+        TTabletAction Action;
+        TViewerTakeoffMode Mode;
+    };
+    for (const Case c : {Case{taCount, tm_Point}, Case{taSecLine, tm_Line}, Case{taArea, tm_Area}}) {
+        W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$E$%1").arg(int(c.Action)));
+        whenShown([c](TakeoffWindow *w) {
+            QCoreApplication::sendPostedEvents(w, WM_ShowToolWindows);
+            EXPECT_EQ(w->LEADViewer->TakeoffMode(), c.Mode);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        EXPECT_EQ(W.StartFunction(QStringLiteral("Takeoff"), c.Action), mrCancel);
+    }
+}
+
+// The same building on the vector PDF of the plan: 72 points to the inch, so a drawing unit is a PDF page pixel at
+// the page's rendering resolution.
+TEST(SamplePlanPdfTakeoff, AreaOfTheBuilding)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tvxlfixtures::PlanPdf(36, 24));
+    }
+    TNXWPDFLibrary library;
+    TNXWVectorImage image;
+    image.SetQuickPDF(&library);
+    image.SetUsingPDFLibrary(true);
+    image.SetDoNotParse(true);
+    ASSERT_TRUE(image.LoadPDFFile(pdf, 1, -1));
+    image.SetPage(1);
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+    image.SetFullFileName(pdf);
+    TakeoffWindow w;
+    TNXWDrawingListOS drawings;
+    w.LEADViewer->SetLEADImage(&image);
+    // Drawing units are the pixels of the page as rendered.
+    const int dpi = w.LEADViewer->DpiX();
+    ASSERT_GT(dpi, 0);
+    drawings.AddDrawingEntry(pdf, 1, dpi, dpi, image.InfoWidth(), image.InfoHeight(), -1);
+    w.NXWDrawListOS1.SetDrawingList(&drawings);
+    w.NXWDrawListOS1.SetSRC(QStringLiteral("Sheet1!$F$1"));
+    w.NXWDrawListOS1.SetUnits(1);
+    w.NXWDrawListOS1.SetFactor(48);
+    w.NXWDrawListOS1.ApplySettings();
+    w.LEADViewer->SetViewerType(tv_Vector);
+    w.LEADViewer->SetDrawingLoaded(true);
+    w.resize(1600, 1200);
+    // The PDF is drawn in units of 1/600 inch.
+    const QPointF origin = tvxlfixtures::BuildingOrigin({36, 24, 600, tvxlfixtures::PlanStyle::Colour}) * dpi / 600.0;
+    const double ppf = tvxlfixtures::kInchesPerFoot * dpi;
+    whenShown([&](TakeoffWindow *tw) {
+        tw->LEADViewer->RestoreToFullSize();
+        tw->LEADViewer->ZoomCenter(origin.x() + 32 * ppf, origin.y() + 20 * ppf, 100);
+        QCoreApplication::processEvents();
+        QWidget *box = tw->LEADViewer->PaintBox();
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{64, 0}, std::pair{64, 40}, std::pair{0, 40}}) {
+            const QPoint p = tw->LEADViewer->PointDrawingToScreen({origin.x() + x * ppf, origin.y() + y * ppf});
+            QTest::mouseMove(box, p);
+            QTest::mousePress(box, Qt::LeftButton, {}, p);
+            QTest::mouseRelease(box, Qt::LeftButton, {}, p);
+        }
+        QTest::keyClick(tw, Qt::Key_Return);
+        QTest::keyClick(tw, Qt::Key_F4, Qt::ControlModifier);
+    });
+    EXPECT_EQ(w.StartFunction(QStringLiteral("Area"), taArea), mrOk);
+    // The engine keeps paper points to four decimals of an inch, which the page's resolution does not divide.
+    EXPECT_NEAR(w.NXWDrawListOS1.digArea, 64 * 40, 0.1);
+    w.LEADViewer->SetLEADImage(nullptr);
 }
 
 } // namespace
