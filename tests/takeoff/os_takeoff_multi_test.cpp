@@ -273,8 +273,9 @@ TEST_F(SamplePlanTakeoff, AutoScrollZonesAndTimer)
         W.UpdateAutoScroll(c.X, c.Y);
         EXPECT_EQ(W.ScrollMode(), c.Mode) << c.X << "," << c.Y;
         EXPECT_EQ(W.timScroll.isActive(), !c.Mode.IsEmpty()) << c.X << "," << c.Y;
-        if (W.timScroll.isActive())
+        if (W.timScroll.isActive()) {
             EXPECT_EQ(W.timScroll.interval(), 2000);
+        }
     }
     // Fired in the left zone: the view scrolls and the steps come every 150 ms.
     const TNXWRealPoint before = W.LEADViewer->PointScreenToDrawing(QPoint(100, 100));
