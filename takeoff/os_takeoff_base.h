@@ -16,6 +16,7 @@ class QComboBox;
 class TNXWAdvDrawListOS;
 class TNXWCustomViewer;
 class TdlgAdvScaleDist;
+class TMemIniFile;
 
 // The takeoffs are redrawn and the snap status refreshed.
 constexpr QEvent::Type WM_RedrawTakeoffs = MessageEventType(WM_USER + 100);
@@ -149,7 +150,23 @@ public:
     // The engine as this level uses it (the concrete window's on-screen draw list); nullptr without one.
     TNXWAdvDrawListOS *OSDrawList() const;
 
+    // This level's keys of the window's settings section, read after the first level's and written after them.
+    // Nothing is written before they were read once.
+    void RestoreBaseSettings(const TMemIniFile &Ini, const QString &Section);
+    void SaveBaseSettings(TMemIniFile &Ini, const QString &Section) const;
+    bool BaseSettingsRestored() const { return fBaseSettingsRestored; }
+    bool EnableScrollBars() const;
+    bool TakeoffSelection() const;
+    void SetTakeoffSelection(bool Value);
+
     bool ShowClosePrompt = true;
+    bool MultiPreview = false;
+    bool SuppressLoadMessages = false;
+    bool SuppressAcrobat = false;
+    bool SuppressAcceptDrawing = false;
+    bool SuppressScaleMessage = false;
+    QString DrawingFilePath;
+    QString DefaultDrawingFilePath;
     bool AlwaysSaveChanges = false;
     bool ShowSnapToolbar = false;
     bool ShowViewToolbar = true;
@@ -195,6 +212,7 @@ protected:
     TNXWCustomViewer *fSelectedViewer = nullptr;
     TNXWRubberband NXWRubberband;
     bool fDestroying = false;
+    bool fBaseSettingsRestored = false;
 
 private:
     void createLevel();

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 
+#include "platform/ini/ini_file.h"
 #include "platform/sound/sound.h"
 #include "platform/vcl/screen.h"
 
@@ -536,6 +539,85 @@ TEST_F(OSTakeoffTest, StatusPanelsShareTheBarWidth)
     EXPECT_EQ(panels[3]->width(), 3 * w);
     const QList<QLabel *> info = W.sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
     EXPECT_EQ(info[1]->width(), 2 * info[2]->width());
+}
+
+} // namespace
+
+namespace {
+
+class OSTakeoffSettings : public OSTakeoffTest
+{
+protected:
+    QTemporaryDir Dir;
+    QString file() const { return Dir.filePath(QStringLiteral("settings.ini")); }
+    void writeFile(const QByteArray &Text)
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    }
+};
+
+TEST_F(OSTakeoffSettings, DefaultsAndTheWrittenOrder)
+{
+    TMemIniFile ini(file());
+    W.SaveBaseSettings(ini, QStringLiteral("Main"));
+    EXPECT_TRUE(ini.ReadSection(QStringLiteral("Main")).isEmpty()) << "nothing before the first restore";
+    W.DefaultDrawingFilePath = QStringLiteral("/plans");
+    W.RestoreBaseSettings(ini, QStringLiteral("Main"));
+    EXPECT_FALSE(W.ShowSnapToolbar);
+    EXPECT_TRUE(W.ShowViewToolbar);
+    EXPECT_TRUE(W.EnableScrollBars());
+    EXPECT_EQ(W.CursorStyle(), 2);
+    EXPECT_TRUE(W.ScalePrompt);
+    EXPECT_TRUE(W.ShowClosePrompt);
+    EXPECT_FALSE(W.AlwaysSaveChanges);
+    EXPECT_EQ(W.DrawingFilePath, QStringLiteral("/plans"));
+    EXPECT_EQ(W.SoundAction, 0);
+    W.SaveBaseSettings(ini, QStringLiteral("Main"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Main")),
+              (QStringList{"Scroll Bars", "Cursor 1", "Cursor 2", "Cursor 3", "Prompt for Scale",
+                           "Show Snap Toolbar", "Show View Toolbar", "Show View Toolbar Update", "Snap Angle",
+                           "Snap Grid", "Show Close Save Prompt", "Always Save Changes", "Drawing File Path",
+                           "Multiiple Drawing Preview", "Suppress Acrobat Messages", "Suppress Accept Drawing Dialog",
+                           "Suppress Print Scale Warning", "Takeoff View Selection", "Takeoff Point Sound",
+                           "Takeoff Sound File"}));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Main"), QStringLiteral("Show View Toolbar Update"), false));
+}
+
+TEST_F(OSTakeoffSettings, StoredValuesForcingAndBadInput)
+{
+    writeFile("[Main]\n"
+              "Show View Toolbar=0\n"
+              "Cursor 1=0\nCursor 2=0\nCursor 3=0\n"
+              "Snap Angle=2\nSnap Grid=7\n"
+              "Scroll Bars=yes\n"
+              "Takeoff Point Sound=8\nTakeoff Sound File=/tmp/x.wav\n"
+              "Multiiple Drawing Preview=1\n");
+    TMemIniFile ini(file());
+    W.RestoreBaseSettings(ini, QStringLiteral("Main"));
+    // Without the update mark the view toolbar shows whatever was stored.
+    EXPECT_TRUE(W.ShowViewToolbar);
+    // None of the three cursors: Thin Cross.
+    EXPECT_EQ(W.CursorStyle(), 2);
+    EXPECT_EQ(W.SnapAngle(), 2);
+    // 7 is kept but not selected.
+    EXPECT_EQ(W.StoredSnapGrid(), 7);
+    EXPECT_EQ(W.SnapGrid(), 0);
+    // Not a number: the default.
+    EXPECT_TRUE(W.EnableScrollBars());
+    EXPECT_EQ(W.SoundAction, 8);
+    EXPECT_EQ(W.SoundFile, QStringLiteral("/tmp/x.wav"));
+    EXPECT_TRUE(W.MultiPreview);
+    W.SaveBaseSettings(ini, QStringLiteral("Main"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Main"), QStringLiteral("Snap Grid"), 0), 7);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Main"), QStringLiteral("Cursor 3"), false));
+
+    writeFile("[Main]\nShow View Toolbar=0\nShow View Toolbar Update=1\nCursor 2=1\nCursor 3=0\n");
+    TMemIniFile updated(file());
+    W.RestoreBaseSettings(updated, QStringLiteral("Main"));
+    EXPECT_FALSE(W.ShowViewToolbar);
+    EXPECT_EQ(W.CursorStyle(), 1);
 }
 
 } // namespace
