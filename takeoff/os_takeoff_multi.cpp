@@ -42,6 +42,15 @@ bool paintsTakeoffs(TTabletAction a)
 
 } // namespace
 
+void TNXWTakeoffDrawListN::Draw()
+{
+    if (!DrawCanvas()) {
+        ClearCanvas();
+        return;
+    }
+    TNXWAdvDrawListN::Draw();
+}
+
 TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     : TfrmAdvOSTakeoff_Base(parent), NXWDrawListOS1(this)
 {
@@ -178,6 +187,20 @@ void TfrmAdvOSTakeoffMulti::FinishFunction()
         }
     }
     TfrmAdvOSTakeoff_Base::FinishFunction();
+}
+
+void TfrmAdvOSTakeoffMulti::AddTakeoffPoint(double X, double Y, bool Closing)
+{
+    const bool outsidePaint = NXWDrawListOS1.DrawCanvas() == nullptr;
+    if (outsidePaint) {
+        NXWDrawListOS1.SetZoom(fSelectedViewer->Scale());
+        NXWDrawListOS1.SetDrawCanvas(fSelectedViewer->DrawCanvas());
+    }
+    const tvxl::ScopeExit release([this, outsidePaint] {
+        if (outsidePaint)
+            NXWDrawListOS1.SetDrawCanvas(nullptr);
+    });
+    TfrmAdvOSTakeoff_Base::AddTakeoffPoint(X, Y, Closing);
 }
 
 TNXWRealPoint TfrmAdvOSTakeoffMulti::ScreenToDrawing(int X, int Y)

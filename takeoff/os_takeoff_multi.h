@@ -23,6 +23,16 @@ constexpr QEvent::Type WM_MagPanClosed = MessageEventType(WM_USER + 32);
 // The pointer-tool codes of the drawing mode: plain, Shift, Ctrl, Ctrl+Shift (pan with Ctrl, as the middle button).
 constexpr TTool kDrawModeTools[4] = {ttNone, ttZoom, ttPan, ttZoom};
 
+// The window's engine: a full redraw asked for outside the viewer's paint has no canvas to go to, so it becomes a
+// repaint of the viewer, whose paint draws the takeoffs again; the pieces of new points go straight onto the
+// viewer's buffer.
+class TNXWTakeoffDrawListN : public TNXWAdvDrawListN
+{
+public:
+    using TNXWAdvDrawListN::TNXWAdvDrawListN;
+    void Draw() override;
+};
+
 class TfrmAdvOSTakeoffMulti : public TfrmAdvOSTakeoff_Base
 {
     Q_OBJECT
@@ -33,7 +43,7 @@ public:
 
     QWidget *pnlTakeoff;
     TNXWAdvVectorViewer *LEADViewer;
-    TNXWAdvDrawListN NXWDrawListOS1;
+    TNXWTakeoffDrawListN NXWDrawListOS1;
     TNXWEditObject *EditObjectEditor() { return &fEditObject; }
     QTimer timScroll, timDraw;
     QAction *mnuViewDrawingComments, *actPanWindow, *actMagWindow;
@@ -48,6 +58,8 @@ public:
     int ShowTakeoffModal() override;
     void FinishFunction() override;
     TNXWRealPoint ScreenToDrawing(int X, int Y) override;
+    // The new piece is drawn on the viewer's buffer.
+    void AddTakeoffPoint(double X, double Y, bool Closing) override;
     void RestoreTakeoffCursor() override;
     void UpdateSnapStatus() override;
     void AngleSnapChanged() override;

@@ -202,6 +202,29 @@ TEST_F(SamplePlanTakeoff, CountHeldButtonAddsOnePointAndShiftOnlyErasesTheBand)
     EXPECT_EQ(W.StartFunction(QStringLiteral("Count"), taCount), mrOk);
 }
 
+TEST_F(SamplePlanTakeoff, NewPiecesShowAtOnceAndDeletedOnesGo)
+{
+    W.NXWDrawListOS1.SetFactor(48);
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$C$7"));
+    W.NXWDrawListOS1.ApplySettings();
+    whenShown([this](TakeoffWindow *w) {
+        fullSizeView(w);
+        QWidget *box = w->LEADViewer->PaintBox();
+        // Open floor of the living room, away from walls and text.
+        const QPoint mid = corner(w, 30, 6);
+        EXPECT_EQ(box->grab().toImage().pixelColor(mid), QColor(Qt::white));
+        clickFeet(w, 25, 6);
+        clickFeet(w, 35, 6);
+        QCoreApplication::processEvents();
+        EXPECT_NE(box->grab().toImage().pixelColor(mid), QColor(Qt::white)) << "the new piece is on screen";
+        QTest::keyClick(w, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->grab().toImage().pixelColor(mid), QColor(Qt::white)) << "the deleted piece is gone";
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Line"), taContLine), mrCancel);
+}
+
 TEST_F(SamplePlanTakeoff, CircleInAnArea)
 {
     W.NXWDrawListOS1.SetFactor(48);
