@@ -27,6 +27,15 @@ public:
     void FinishFunction() override {}
     void ShowPrompt(const QString &) override {}
     void RedrawTakeoffs() override {}
+    bool UseStyles() const override { return false; }
+    int Style() const override { return 0; }
+    QString DrawingData() const override { return QString(); }
+    QString DrawingName() const override { return QString(); }
+    TNXWCustomDrawingList *DrawingList() const override { return nullptr; }
+    void SetStyle(int) override {}
+    void ApplyCellStyle() override {}
+    TNXWRealPoint SnapPoint(double X, double Y, bool, TTabletAction) override { return {X, Y}; }
+    void get_CellInfo(const QString &, QString &, QString &, TColor &, bool &, int &) override {}
 };
 
 struct Scene

@@ -26,6 +26,7 @@ TfrmAdvDigCtrl_VB::TfrmAdvDigCtrl_VB(QWidget *parent)
     createActions();
     createControls();
     createPopup();
+    createFrame();
     OnClose = [this](TCloseAction &) { formClose(); };
 }
 
@@ -86,20 +87,23 @@ void TfrmAdvDigCtrl_VB::createActions()
         a->setCheckable(true);
     actViewTakeoffAll->setChecked(true);
 
-    connect(actArc, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actArcExecute);
-    connect(actCircle, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCircleExecute);
-    connect(actRectangle, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actRectangleExecute);
-    connect(actNegative, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actNegativeExecute);
-    connect(actPositive, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actPositiveExecute);
-    connect(actCloseArea_EndLine, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCloseArea_EndLineExecute);
-    connect(actHighlight, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actHighlightExecute);
-    connect(actResumeDrawing, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actResumeDrawingExecute);
-    connect(actDeleteAll, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actDeleteAllExecute);
-    connect(actDeleteLast, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actDeleteLastExecute);
-    connect(actToDelSelObj, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actToDelSelObjExecute);
-    connect(actSelectObject, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::ToggleSelectObject);
-    connect(actClose, &QAction::triggered, this, [this] { actCloseExecute(); });
-    connect(actCancel, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actCancelExecute);
+    OnExecute(actArc, [this] { actArcExecute(); });
+    OnExecute(actCircle, [this] { actCircleExecute(); });
+    OnExecute(actRectangle, [this] { actRectangleExecute(); });
+    OnExecute(actNegative, [this] { actNegativeExecute(); });
+    OnExecute(actPositive, [this] { actPositiveExecute(); });
+    OnExecute(actCloseArea_EndLine, [this] { actCloseArea_EndLineExecute(); });
+    OnExecute(actHighlight, [this] { actHighlightExecute(); });
+    OnExecute(actResumeDrawing, [this] { actResumeDrawingExecute(); });
+    OnExecute(actDeleteAll, [this] { actDeleteAllExecute(); });
+    OnExecute(actDeleteLast, [this] { actDeleteLastExecute(); });
+    OnExecute(actToDelSelObj, [this] { actToDelSelObjExecute(); });
+    OnExecute(actSelectObject, [this] { ToggleSelectObject(); });
+    OnExecute(actClose, [this] { actCloseExecute(); });
+    OnExecute(actCancel, [this] { actCancelExecute(); });
+    OnExecute(actViewTakeoffAll, [this] { SetAllCells(true); });
+    OnExecute(actViewTakeoffCurrent, [this] { SetAllCells(false); });
+    OnExecute(actTOHelp, [this] { actTOHelpExecute(); });
 }
 
 void TfrmAdvDigCtrl_VB::createControls()
@@ -118,15 +122,9 @@ void TfrmAdvDigCtrl_VB::createControls()
     mnuHelp = mnuMain->addMenu(QStringLiteral("&Help"));
     mnuHelp->addAction(actTOHelp);
 
-    auto *bars = new QHBoxLayout;
-    layout->addLayout(bars);
-    auto toolbar = [this, bars](const QString &caption, int help) {
-        auto *tb = new TAdvToolBar(this);
-        tb->SetCaption(caption);
-        tb->setProperty("HelpContext", help);
-        bars->addWidget(tb);
-        return tb;
-    };
+    fRibbon = new QHBoxLayout;
+    layout->addLayout(fRibbon);
+    auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
     auto *m = new QHBoxLayout(atbMeasurement);
     edtCount = new QLineEdit(QStringLiteral("0"), atbMeasurement);
@@ -176,6 +174,15 @@ void TfrmAdvDigCtrl_VB::createControls()
     layout->addWidget(pnlMain, 1);
     sbDigitizer = new QStatusBar(this);
     layout->addWidget(sbDigitizer);
+}
+
+TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpContext)
+{
+    auto *tb = new TAdvToolBar(this);
+    tb->SetCaption(Caption);
+    tb->setProperty("HelpContext", HelpContext);
+    fRibbon->addWidget(tb);
+    return tb;
 }
 
 int TfrmAdvDigCtrl_VB::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,

@@ -51,7 +51,7 @@ void TfrmAdvDigCtrl_VB::createPopup()
     connect(popView, &QMenu::aboutToShow, this, &TfrmAdvDigCtrl_VB::popViewPopup);
     connect(popMove, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::popMoveClick);
     connect(popCancel, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::popCancelClick);
-    connect(actTOEdit, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::actTOEditExecute);
+    OnExecute(actTOEdit, [this] { actTOEditExecute(); });
 }
 
 void TfrmAdvDigCtrl_VB::popViewPopup()

@@ -3,6 +3,7 @@
 #include "takeoff/dig_ctrl_vb_sets.h"
 
 #include "platform/uipack/toolbar.h"
+#include "ui/draw_list_vb.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -230,6 +231,7 @@ void TfrmAdvDigCtrl_VB::PrepareShow()
     actHighlight->setChecked(false);
     if (fDrawList)
         fDrawList->SetShowPoints(false);
+    UpdateStylePaletteDock();
     UpdateTakeoffActions();
     showScaleLabels();
 }
@@ -243,6 +245,8 @@ int TfrmAdvDigCtrl_VB::ShowTakeoffModal()
 int TfrmAdvDigCtrl_VB::StartFunction(const QString &sCaption, TTabletAction tAction)
 {
     const bool measuring = countLineOrArea(tAction);
+    if (auto *vb = dynamic_cast<TNXWAdvCustomDrawListVB *>(fDrawList))
+        vb->AllCells = AllCells() && (measuring || tAction == taDisplay);
     lblArea->setText(tAction == taContLine || tAction == taSecLine ? QStringLiteral("Last:") : QStringLiteral("Area:"));
     actResumeDrawing->setEnabled(measuring);
     atbRounding->setEnabled(lineOrArea(tAction));
@@ -361,6 +365,14 @@ bool TfrmAdvDigCtrl_VB::event(QEvent *e)
         QCoreApplication::processEvents();
         fEndInputPending = false;
         FinishFunction();
+        return true;
+    }
+    if (e->type() == WM_RestoreTools) {
+        // Any wParam but 1 defers the work until the events pending now have run.
+        if (static_cast<TRestoreToolsEvent *>(e)->WParam == 1)
+            RestoreToolWindows();
+        else
+            PostRestoreTools(1);
         return true;
     }
     return TForm::event(e);

@@ -182,6 +182,14 @@ void TNXWRubberband::erase()
     paint(&old, nullptr);
 }
 
+void TNXWRubberband::BufferRepainted()
+{
+    if (fRubberBanding)
+        return;
+    fRubberBandOn = false;
+    fRubberBand1 = fRubberBand2 = fRubberBand3 = TNXWRealPoint{};
+}
+
 void TNXWRubberband::BandOff(bool bSnap)
 {
     if (fRubberBanding)

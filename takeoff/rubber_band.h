@@ -48,6 +48,9 @@ public:
                     bool bSnap, int Count);
     // Erases the band on screen, if any; the snap flag becomes bSnap.
     void BandOff(bool bSnap = false);
+    // The buffer was painted anew and the band went with it: it is forgotten without being drawn again (erasing
+    // it now would draw it onto the fresh buffer).
+    void BufferRepainted();
     // The screen point of a drawing point through OnGetScaledPoint, kept within the device-coordinate range; (0, 0)
     // without a handler.
     QPoint OffsetScalePoint(double X, double Y);

@@ -98,8 +98,23 @@ public:
         sbDigitizer->showMessage(Text);
     }
     void RedrawTakeoffs() override {}
+    bool UseStyles() const override { return false; }
+    int Style() const override { return 0; }
+    QString DrawingData() const override { return QString(); }
+    QString DrawingName() const override { return QString(); }
+    TNXWCustomDrawingList *DrawingList() const override { return nullptr; }
+    void SetStyle(int) override {}
+    void ApplyCellStyle() override {}
+    TNXWRealPoint SnapPoint(double X, double Y, bool, TTabletAction) override { return {X, Y}; }
+    void get_CellInfo(const QString &, QString &, QString &, TColor &, bool &, int &) override {}
+    int ToolWindowsHidden = 0, ToolWindowsRestored = 0;
+    void HideToolWindows() override { ++ToolWindowsHidden; }
+    void RestoreToolWindows() override { ++ToolWindowsRestored; }
+    using TfrmAdvDigCtrl_VB::ResolutionWatch;
     // A colour, rounding or style handler of the window is running.
     void SetBusy(bool Value) { fbtnBusy = Value; }
+    // The style controls are being loaded.
+    void SetInhibit(bool Value) { fInhibitChanges = Value; }
 
     // The run of a scale takeoff as the second level starts it.
     int StartScale()

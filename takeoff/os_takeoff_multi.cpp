@@ -1,0 +1,652 @@
+// The concrete takeoff window's viewer events: pointer events by state (object edit, Shift/Ctrl, drawing), auto-scroll
+// at the viewer's edges, the takeoffs painted over the drawing, view synchronisation, selection highlighting and the
+// messages that follow showing the window.
+#include "takeoff/os_takeoff_multi.h"
+
+#include "core/annotation.h"
+#include "core/drawing_list.h"
+#include "core/point_list.h"
+#include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
+#include "platform/vcl/screen.h"
+#include "viewers/vector_viewer.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr TCursor kFirstTakeoffCursor = 1781, kLastTakeoffCursor = 1783;
+
+bool paintsTakeoffs(TTabletAction a)
+{
+    switch (a) {
+    case taCount:
+    case taContLine:
+    case taSecLine:
+    case taArea:
+    case taPrint:
+    case taAnnotate:
+    case taHighlight:
+    case taSelectLayer:
+    case taCopyObject:
+    case taMoveObject: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void TNXWTakeoffDrawListN::Draw()
+{
+    if (!DrawCanvas()) {
+        ClearCanvas();
+        return;
+    }
+    TNXWAdvDrawListN::Draw();
+}
+
+TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
+    : TfrmAdvOSTakeoff_Base(parent), NXWDrawListOS1(this)
+{
+    SetDrawList(&NXWDrawListOS1);
+    pnlTakeoff = new QWidget(pnlMain);
+    auto *mainLayout = new QVBoxLayout(pnlMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(pnlTakeoff);
+    auto *takeoffLayout = new QVBoxLayout(pnlTakeoff);
+    takeoffLayout->setContentsMargins(0, 0, 0, 0);
+    LEADViewer = new TNXWAdvVectorViewer(pnlTakeoff);
+    takeoffLayout->addWidget(LEADViewer);
+    LEADViewer->SetMagPanMessageHandle(this);
+    SetSelectedViewer(LEADViewer);
+
+    mnuViewDrawingComments = mnuView->addAction(QStringLiteral("Drawing Comments"));
+    mnuViewDrawingComments->setCheckable(true);
+    mnuViewDrawingComments->setChecked(true);
+    actPanWindow = mnuView->addAction(QStringLiteral("Pan Window"));
+    actMagWindow = mnuView->addAction(QStringLiteral("Magnifier Window"));
+    for (QAction *a : {actPanWindow, actMagWindow})
+        a->setCheckable(true);
+    connect(actPanWindow, &QAction::triggered, this, [this](bool on) { LEADViewer->SetPanWindowVisible(on); });
+    connect(actMagWindow, &QAction::triggered, this, [this](bool on) { LEADViewer->SetMagWindowVisible(on); });
+
+    timScroll.setInterval(2000);
+    connect(&timScroll, &QTimer::timeout, this, &TfrmAdvOSTakeoffMulti::timScrollTimer);
+    timDraw.setInterval(200);
+    connect(&timDraw, &QTimer::timeout, this, &TfrmAdvOSTakeoffMulti::timDrawTimer);
+    bindViewer();
+    ActivateViewer();
+}
+
+TfrmAdvOSTakeoffMulti::~TfrmAdvOSTakeoffMulti()
+{
+    fDestroying = true;
+    // The viewer goes with the window's widgets; nothing may call back into the engine meanwhile.
+    LEADViewer->OnDraw = nullptr;
+    LEADViewer->OnStatusChange = nullptr;
+    LEADViewer->OnSizeChange = nullptr;
+    LEADViewer->OnResize = nullptr;
+    NXWDrawListOS1.SetLinkedControl(nullptr);
+    NXWDrawListOS1.SetDrawCanvas(nullptr);
+    NXWDrawListOS1.OnChangeLastPoint = nullptr;
+}
+
+void TfrmAdvOSTakeoffMulti::bindViewer()
+{
+    TNXWAdvVectorViewer *v = LEADViewer;
+    v->OnMouseDown = [this](void *, TMouseButton b, TShiftState s, int X, int Y) { ViewerMouseDown(b, s, X, Y); };
+    v->OnMouseMove = [this](void *, TShiftState s, int X, int Y) { ViewerMouseMove(s, X, Y); };
+    v->OnMouseUp = [this](void *, TMouseButton b, TShiftState s, int X, int Y) { ViewerMouseUp(b, s, X, Y); };
+    v->OnMouseEnter = [this](void *) { ViewerMouseEnter(); };
+    v->OnMouseExit = [this](void *) { ViewerMouseExit(); };
+    v->OnMouseLeave = [this](void *) { ViewerMouseExit(); };
+    v->OnDraw = [this](void *) { ViewerDraw(); };
+    v->OnStatusChange = [this](void *) { ViewerStatusChange(); };
+    v->OnSizeChange = [this](void *) { ViewerStatusChange(); };
+    v->OnResize = [this](void *) { ViewerResize(); };
+    v->OnDrawSelectedLine = [this](const TFPoint &P0, const TFPoint &P1, void *) {
+        LEADViewerDrawSelectedLine(P0, P1);
+    };
+    v->OnDrawSelectedCurve = [this](const TFPoint &P0, const TFPoint &P1, const TFPoint &A0, const TFPoint &A1,
+                                    void *) { LEADViewerDrawSelectedCurve(P0, P1, A0, A1); };
+    v->OnDrawSelectedPoint = [](const TFPoint &, void *) {};
+
+    TNXWAdvDrawListN &dl = NXWDrawListOS1;
+    dl.OnGetScaledPoint = [this](double X, double Y, bool, QPoint &P, void *) {
+        P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
+    };
+    dl.OnGetScaledX = [this](double X, int &scaled, void *) {
+        scaled = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, 0}).x();
+    };
+    dl.OnGetScaledY = [this](double Y, int &scaled, void *) {
+        scaled = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{0, Y}).y();
+    };
+    dl.OnTestDrawingLoaded = [this](bool &loaded, void *) { loaded = fSelectedViewer->DrawingLoaded(); };
+    dl.OnClearBitMap = [this](void *) { fSelectedViewer->InvalidateControl(); };
+    dl.OnChangeLastPoint = [this](void *) { NXWDrawListOS1ChangeLastPoint(); };
+    Rubberband().OnGetScaledPoint = [this](double X, double Y, QPoint &P, void *) {
+        P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
+    };
+    Rubberband().SetCanvas([this](const QRegion &Changed) { return fSelectedViewer->DrawCanvasPart(Changed); });
+}
+
+void TfrmAdvOSTakeoffMulti::ActivateViewer()
+{
+    fSelectedViewer->setVisible(true);
+    NXWDrawListOS1.SetLinkedControl(LEADViewer->PaintBox());
+    fSelectedViewer->SetViewPopupMenu(popView);
+    fSelectedViewer->setAllTools(kDrawModeTools[0], kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
+    RestoreTakeoffCursor();
+    UpdateMoveDelta();
+}
+
+// --- the window's steps of a takeoff -----------------------------------------------------------------------------
+
+int TfrmAdvOSTakeoffMulti::StartFunction(const QString &sCaption, TTabletAction tAction)
+{
+    ActivateViewer();
+    if (tAction == taScale || tAction == taDeskew || tAction == taRotateDeskew)
+        fSelectedViewer->SetSelectEntityEnable(false);
+    CheckTakeoffSize();
+    return TfrmAdvOSTakeoff_Base::StartFunction(sCaption, tAction);
+}
+
+int TfrmAdvOSTakeoffMulti::StartScale()
+{
+    fSelectedViewer->setVisible(true);
+    TfrmAdvOSTakeoff_Base::StartScale();
+    return ShowTakeoffModal();
+}
+
+int TfrmAdvOSTakeoffMulti::ShowTakeoffModal()
+{
+    fIgnoreViewChanges = true;
+    PrepareShow();
+    QCoreApplication::postEvent(this, new QEvent(WM_ShowToolWindows));
+    return ShowModal();
+}
+
+void TfrmAdvOSTakeoffMulti::PrepareViewOptions()
+{
+    cmbAngle->setCurrentIndex(StoredSnapAngle() > 0 && StoredSnapAngle() < cmbAngle->count() ? StoredSnapAngle() : 0);
+    cmbGrid->setCurrentIndex(StoredSnapGrid() > 0 && StoredSnapGrid() < cmbGrid->count() ? StoredSnapGrid() : 0);
+}
+
+void TfrmAdvOSTakeoffMulti::FinishFunction()
+{
+    if (TabletAction() == taScale) {
+        if (auto *os = dynamic_cast<TNXWDrawingListOS *>(NXWDrawListOS1.DrawingList())) {
+            os->SetPanWindowHeight(fSelectedViewer->PanWindowHeight());
+            os->SetPanWindowWidth(fSelectedViewer->PanWindowWidth());
+        }
+    }
+    TfrmAdvOSTakeoff_Base::FinishFunction();
+}
+
+void TfrmAdvOSTakeoffMulti::AddTakeoffPoint(double X, double Y, bool Closing)
+{
+    const bool outsidePaint = NXWDrawListOS1.DrawCanvas() == nullptr;
+    if (outsidePaint) {
+        NXWDrawListOS1.SetZoom(fSelectedViewer->Scale());
+        NXWDrawListOS1.SetDrawCanvas(fSelectedViewer->DrawCanvas());
+    }
+    const tvxl::ScopeExit release([this, outsidePaint] {
+        if (outsidePaint)
+            NXWDrawListOS1.SetDrawCanvas(nullptr);
+    });
+    TfrmAdvOSTakeoff_Base::AddTakeoffPoint(X, Y, Closing);
+}
+
+TNXWRealPoint TfrmAdvOSTakeoffMulti::ScreenToDrawing(int X, int Y)
+{
+    return fSelectedViewer->PointScreenToDrawing(QPoint(X, Y));
+}
+
+void TfrmAdvOSTakeoffMulti::RestoreTakeoffCursor()
+{
+    fSelectedViewer->SetTakeoffCursor(fLastCursor);
+}
+
+TNXWRealPoint TfrmAdvOSTakeoffMulti::SnapPoint(double X, double Y, bool, TTabletAction Action)
+{
+    // Angle and grid snap apply to the runs of lines, areas and highlights once they have a start.
+    if ((Action == taContLine || Action == taSecLine || Action == taArea || Action == taHighlight) &&
+        !GetFirstPoint()) {
+        if (cmbAngle->isEnabled() && cmbAngle->currentIndex() > 0)
+            return SnapToAngle(fRubberBand, cmbAngle->currentIndex(), X, Y);
+        if (cmbGrid->isEnabled() && cmbGrid->currentIndex() > 0)
+            return SnapToGrid(fRubberBand, cmbGrid->currentIndex(), NXWDrawListOS1.Units(), NXWDrawListOS1.XRes,
+                              NXWDrawListOS1.XAxis()->axUnits == kAxisCentimetres, X, Y);
+    }
+    return {X, Y};
+}
+
+void TfrmAdvOSTakeoffMulti::RedrawTakeoffs()
+{
+    fSelectedViewer->InvalidateControl();
+}
+
+void TfrmAdvOSTakeoffMulti::SelectMouseTool(TAction *Action, TOSMouseAction MouseAction, int Tool)
+{
+    TfrmAdvOSTakeoff_Base::SelectMouseTool(Action, MouseAction, Tool);
+    if (Action->isChecked())
+        fSelectedViewer->setAllTools(Tool, kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
+    else
+        fSelectedViewer->setAllTools(kDrawModeTools[0], kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
+    if (fSelectedViewer->SupportsZoomRectangle())
+        fSelectedViewer->SetZoomRectangle(actZoomSelection->isChecked());
+}
+
+void TfrmAdvOSTakeoffMulti::UpdateMoveDelta()
+{
+    const double inch = TraceResolution == 0 ? 0.05 : TraceResolution == 2 ? 0.2 : 0.1;
+    fMoveDelta = fSelectedViewer->DpiX() * inch;
+}
+
+// --- auto-scroll ------------------------------------------------------------------------------------------------
+
+void TfrmAdvOSTakeoffMulti::StartAutoScrollTimer()
+{
+    timScroll.stop();
+    if (EnableAutoScroll) {
+        timScroll.setInterval(2000);
+        timScroll.start();
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::UpdateAutoScroll(int X, int Y)
+{
+    if (!EnableAutoScroll && fButton != ba_NoAction && fButton != ba_NoButton)
+        return;
+    const TCursor cursor = fSelectedViewer->TakeoffCursor();
+    if (cursor < kFirstTakeoffCursor || cursor > kLastTakeoffCursor || actZoomSelection->isChecked() ||
+        actZoom->isChecked() || actPan->isChecked())
+        return;
+    fScrollMode = {};
+    const int W = fSelectedViewer->ImageWidth(), H = fSelectedViewer->ImageHeight();
+    if (X < RoundHalfEven(W * 0.05))
+        fScrollMode.Include(sm_Left);
+    else if (X > RoundHalfEven(W * 0.95))
+        fScrollMode.Include(sm_Right);
+    if (Y < RoundHalfEven(H * 0.05))
+        fScrollMode.Include(sm_Up);
+    else if (Y > RoundHalfEven(H * 0.95))
+        fScrollMode.Include(sm_Down);
+    if (fScrollMode.IsEmpty()) {
+        timScroll.stop();
+    } else if (!timScroll.isActive()) {
+        timScroll.setInterval(2000);
+        timScroll.start();
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::timScrollTimer()
+{
+    timScroll.stop();
+    if (fScrollMode.IsEmpty() || !EnableAutoScroll)
+        return;
+    RubberBandOff();
+    fScrolling = true;
+    fSelectedViewer->DoAutoScroll(fScrollMode);
+    // Redrawing waits until scrolling stopped.
+    timDraw.start();
+    timScroll.setInterval(150);
+    timScroll.start();
+}
+
+void TfrmAdvOSTakeoffMulti::timDrawTimer()
+{
+    timDraw.stop();
+    if (fScrolling && !timScroll.isActive()) {
+        fScrolling = false;
+        RedrawTakeoffs();
+    } else if (fScrolling) {
+        timDraw.start();
+    }
+}
+
+// --- pointer events ---------------------------------------------------------------------------------------------
+
+bool TfrmAdvOSTakeoffMulti::sizingCursor() const
+{
+    const QCursor *c = QApplication::overrideCursor();
+    const Qt::CursorShape shape = c ? c->shape() : fSelectedViewer->cursor().shape();
+    return shape == Qt::SizeBDiagCursor || shape == Qt::SizeVerCursor || shape == Qt::SizeFDiagCursor ||
+           shape == Qt::SizeHorCursor;
+}
+
+TNXWRealPoint TfrmAdvOSTakeoffMulti::editSnap(int X, int Y)
+{
+    const TNXWRealPoint P = ScreenToDrawing(X, Y);
+    return SnapPoint(P.X, P.Y, false, fEditObject.ObjectType());
+}
+
+void TfrmAdvOSTakeoffMulti::editBand(const TNXWRealPoint &P)
+{
+    const TTabletAction type = fEditObject.ObjectType();
+    if (type == taContLine || type == taArea || type == taHighlight) {
+        Rubberband().Rubberband(fEditObject.SelectedPoint_Prev(), P, fEditObject.SelectedPoint_Next(), true, false, 2);
+    } else if (type == taSecLine) {
+        const TNXWRealPoint from =
+            fEditObject.SelectedPoint() % 2 == 1 ? fEditObject.SelectedPoint_Prev() : fEditObject.SelectedPoint_Next();
+        Rubberband().Rubberband(from, P, P, true, false, 1);
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::ViewerMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    StartAutoScrollTimer();
+    if (NXWDrawListOS1.EditObject()) {
+        if (Shift.testFlag(ssAlt) || Button != mbLeft)
+            return;
+        const TTabletAction type = fEditObject.ObjectType();
+        if (NXWDrawListOS1.SelectedPoint != -1) {
+            fEditObject.SetSelectedPoint(NXWDrawListOS1.SelectedPoint);
+            fEditObject.SetDragging(true);
+            Rubberband().SetEnabled(type != taCount);
+        } else if (fEditObject.AllowDelete() && (type == taContLine || type == taArea || type == taHighlight)) {
+            fEditObject.NewPoint(ScreenToDrawing(X, Y));
+            fEditObject.SetDragging(true);
+            Rubberband().SetEnabled(true);
+        }
+        return;
+    }
+    if (Shift.testFlag(ssShift) || Shift.testFlag(ssCtrl)) {
+        RubberBandOff();
+        return;
+    }
+    if (fMouseBusy)
+        return;
+    const tvxl::Temporarily<bool> busy(fMouseBusy, true);
+    if (fMouseAction == osm_Draw && Button == mbLeft) {
+        fButton = ba_Point;
+        HandleTakeoffButton(ba_Point, {}, X, Y);
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::ViewerMouseMove(TShiftState Shift, int X, int Y)
+{
+    if (sizingCursor())
+        return;
+    UpdateAutoScroll(X, Y);
+    if (NXWDrawListOS1.EditObject()) {
+        if (fEditObject.Busy())
+            return;
+        const TNXWRealPoint P = ScreenToDrawing(X, Y);
+        fSelectedViewer->UpdateMagWindow(P);
+        if (fEditObject.Dragging()) {
+            editBand(editSnap(X, Y));
+            return;
+        }
+        NXWDrawListOS1.TestEditPoint(P.X, P.Y);
+        fEditObject.SetSelectedPoint(NXWDrawListOS1.SelectedPoint);
+        const int hit = NXWDrawListOS1.SelectedPoint;
+        ShowPrompt(hit == -1 ? QString()
+                             : QStringLiteral("Point Number: ") + QString::number(hit + 1) +
+                                   DrawActionCaption(fEditObject.SelectedAction()));
+        return;
+    }
+    if (Shift.testFlag(ssShift) || Shift.testFlag(ssCtrl)) {
+        RubberBandOff();
+        return;
+    }
+    if (fMouseBusy)
+        return;
+    if (!EnableTrace && fButton != ba_NoAction && fButton != ba_NoButton)
+        return;
+    const tvxl::Temporarily<bool> busy(fMouseBusy, true);
+    HandleTakeoffButton(fButton, {}, X, Y);
+}
+
+void TfrmAdvOSTakeoffMulti::ViewerMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    if (!NXWDrawListOS1.EditObject()) {
+        if (fMouseAction == osm_Draw && Button == mbLeft) {
+            fButton = ba_NoButton;
+            HandleTakeoffButton(ba_NoButton, {}, X, Y);
+        }
+        return;
+    }
+    if (Button != mbLeft)
+        return;
+    if (Shift.testFlag(ssAlt) && NXWDrawListOS1.SelectedPoint != -1 && fEditObject.AllowDelete()) {
+        DeletePointAction();
+        Rubberband().SetEnabled(false);
+        fSelectedViewer->InvalidateControl();
+    } else if (fEditObject.Dragging()) {
+        fEditObject.UpdateSelectedPoint(editSnap(X, Y));
+        fEditObject.SetDragging(false);
+        RubberBandOff();
+        Rubberband().SetEnabled(false);
+        fSelectedViewer->InvalidateControl();
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::ViewerMouseEnter()
+{
+    if (sizingCursor())
+        return;
+    // The viewer takes the keys unless one of the window's text fields has them.
+    if (isActiveWindow() && !qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        fSelectedViewer->setFocus();
+    fSuppressAlt = true;
+}
+
+void TfrmAdvOSTakeoffMulti::ViewerMouseExit()
+{
+    fSuppressAlt = false;
+    timScroll.stop();
+    RubberBandOff();
+}
+
+// --- painting and the view --------------------------------------------------------------------------------------
+
+void TfrmAdvOSTakeoffMulti::ViewerDraw()
+{
+    // The drawing was painted into the buffer again: a band drawn before is gone with it.
+    Rubberband().BufferRepainted();
+    NXWDrawListOS1.SetZoom(fRestoring ? -1 : fSelectedViewer->Scale());
+    QPainter *canvas = fSelectedViewer->DrawCanvas();
+    NXWDrawListOS1.SetDrawCanvas(canvas);
+    const tvxl::ScopeExit release([this] { NXWDrawListOS1.SetDrawCanvas(nullptr); });
+    if (NXWDrawListOS1.EditObject()) {
+        RubberBandOff();
+        NXWDrawListOS1.Draw();
+        return;
+    }
+    auto *drawings = dynamic_cast<TNXWDrawingListOS *>(NXWDrawListOS1.DrawingList());
+    if (mnuViewDrawingComments->isChecked() && drawings && drawings->DrawingIndex() >= 0) {
+        TAnnotation comments;
+        comments.Canvas = canvas;
+        comments.Scale = fSelectedViewer->Scale();
+        comments.DpiX = fSelectedViewer->DpiX();
+        comments.OffsetScalePointEvent = [this](double X, double Y, QPoint &P, void *) {
+            P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
+        };
+        comments.SetText(drawings->getDrawingComments(drawings->DrawingIndex()));
+        comments.Draw();
+    }
+    if (paintsTakeoffs(TabletAction())) {
+        RubberBandOff();
+        NXWDrawListOS1.Draw();
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::ViewerStatusChange()
+{
+    if (fDestroying || fIgnoreViewChanges)
+        return;
+    RubberBandOff();
+    NXWDrawListOS1.SetZoom(fSelectedViewer->Scale());
+    UpdateSnapStatus();
+    const TNXWRealPoint a = fSelectedViewer->PointScreenToDrawing(QPoint(0, 0));
+    const TNXWRealPoint b = fSelectedViewer->PointScreenToDrawing(QPoint(8, 0));
+    NXWDrawListOS1.SetSelectRadius(b.X - a.X);
+    if (actZoomSelection->isChecked())
+        // Zooming to a selection stays armed after each zoom.
+        SelectMouseTool(actZoomSelection, osm_ZoomSel, ttZoomRectangle);
+}
+
+void TfrmAdvOSTakeoffMulti::ViewerResize()
+{
+    if (!isVisible() || fSelectedViewer != LEADViewer || LEADViewer->Resized())
+        return;
+    if (NXWDrawListOS1.Zoom() != -1) {
+        const QPoint origin = NXWDrawListOS1.ZoomOrigin();
+        const double zoom = NXWDrawListOS1.Zoom();
+        LEADViewer->InitializeDrawingRects();
+        LEADViewer->RestoreToFullSize();
+        LEADViewer->ZoomAtScreen(origin.x(), origin.y(), zoom);
+    } else {
+        doRestoretoFullSize();
+    }
+    LEADViewer->SetResized(true);
+}
+
+void TfrmAdvOSTakeoffMulti::doRestoretoFullSize()
+{
+    const tvxl::Temporarily<bool> restoring(fRestoring, true);
+    fSelectedViewer->RestoreToFullSize();
+}
+
+void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedLine(const TFPoint &P0, const TFPoint &P1)
+{
+    NXWDrawListOS1.DrawSelectedLine(fSelectedViewer->PointDrawingToScreen({P0.X, P0.Y}),
+                                    fSelectedViewer->PointDrawingToScreen({P1.X, P1.Y}));
+}
+
+void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedCurve(const TFPoint &P0, const TFPoint &P1, const TFPoint &A0,
+                                                        const TFPoint &A1)
+{
+    const auto S = [this](const TFPoint &P) { return fSelectedViewer->PointDrawingToScreen({P.X, P.Y}); };
+    NXWDrawListOS1.DrawSelectedCurve({S(P0), S(A0), S(A1), S(P1)});
+}
+
+void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeLastPoint()
+{
+    SetBandStart(NXWDrawListOS1.LastPoint());
+    TfrmAdvDigCtrl_VB::UpdateTakeoffActions();
+}
+
+void TfrmAdvOSTakeoffMulti::UpdateSnapStatus()
+{
+    if (!fSelectedViewer)
+        return;
+    TfrmAdvOSTakeoff_Base::UpdateSnapStatus();
+    if (!DrawingLoaded())
+        return;
+    fSelectedViewer->UpdatePanWindow();
+    const QList<QLabel *> panels = sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    if (!panels.isEmpty())
+        panels[0]->setText(QStringLiteral("Zoom: ") + QStringLiteral("%1").arg(fSelectedViewer->Scale(), 6, 'f', 2));
+}
+
+void TfrmAdvOSTakeoffMulti::AngleSnapChanged()
+{
+    TfrmAdvOSTakeoff_Base::AngleSnapChanged();
+    if (cmbAngle->currentIndex() != 0)
+        SetSnapEntityPoint(false);
+}
+
+void TfrmAdvOSTakeoffMulti::GridSnapChanged()
+{
+    TfrmAdvOSTakeoff_Base::GridSnapChanged();
+    if (cmbGrid->currentIndex() != 0)
+        SetSnapEntityPoint(false);
+}
+
+bool TfrmAdvOSTakeoffMulti::IsOverViewer(QPoint &P)
+{
+    if (fSelectedViewer != LEADViewer)
+        return false;
+    P = mapFromGlobal(P);
+    for (QWidget *w : {pnlMain, pnlTakeoff, static_cast<QWidget *>(LEADViewer)})
+        if (!w->rect().contains(w->mapFrom(this, P)))
+            return false;
+    return true;
+}
+
+// --- drawing facts the loaders keep -------------------------------------------------------------------------------
+
+QString TfrmAdvOSTakeoffMulti::FileName() const
+{
+    return NXWDrawListOS1.FileName();
+}
+
+int TfrmAdvOSTakeoffMulti::PageNo() const
+{
+    return NXWDrawListOS1.Page();
+}
+
+bool TfrmAdvOSTakeoffMulti::DrawingLoaded() const
+{
+    return fSelectedViewer && fSelectedViewer->DrawingLoaded();
+}
+
+int TfrmAdvOSTakeoffMulti::DPI() const
+{
+    return fSelectedViewer ? fSelectedViewer->DpiX() : 0;
+}
+
+int TfrmAdvOSTakeoffMulti::DrawingIndex() const
+{
+    auto *drawings = NXWDrawListOS1.DrawingList();
+    return drawings ? drawings->DrawingIndex() : -1;
+}
+
+void TfrmAdvOSTakeoffMulti::SetDrawingIndex(int Value)
+{
+    if (auto *drawings = NXWDrawListOS1.DrawingList())
+        drawings->SetDrawingIndex(Value);
+}
+
+double TfrmAdvOSTakeoffMulti::DrawingScale() const
+{
+    return NXWDrawListOS1.Factor();
+}
+
+QString TfrmAdvOSTakeoffMulti::DrawingName() const
+{
+    return NXWDrawListOS1.FullDrawingFileName();
+}
+
+void TfrmAdvOSTakeoffMulti::get_CellInfo(const QString &Cell, QString &DwgName, QString &CellType, TColor &LineColor,
+                                         bool &NewCell, int &Drawing_Index)
+{
+    QString scale;
+    NXWDrawListOS1.get_CellInfo(Cell, scale, DwgName, CellType, LineColor, NewCell, Drawing_Index);
+}
+
+// --- messages -----------------------------------------------------------------------------------------------------
+
+bool TfrmAdvOSTakeoffMulti::event(QEvent *e)
+{
+    if (e->type() == WM_ShowToolWindows) {
+        fIgnoreViewChanges = false;
+        if (actPanWindow->isChecked() && actPanWindow->isEnabled())
+            fSelectedViewer->SetPanWindowVisible(true);
+        if (actMagWindow->isChecked() && actMagWindow->isEnabled())
+            fSelectedViewer->SetMagWindowVisible(true);
+        const TTabletAction a = TabletAction();
+        fSelectedViewer->SetTakeoffMode(a == taCount                      ? tm_Point
+                                        : a == taContLine || a == taSecLine ? tm_Line
+                                        : a == taArea                     ? tm_Area
+                                                                          : tm_None);
+        return true;
+    }
+    if (e->type() == WM_MagPanClosed) {
+        QAction *a = actPanWindow->isChecked() ? actPanWindow : actMagWindow->isChecked() ? actMagWindow : nullptr;
+        if (a) {
+            a->setChecked(false);
+            Q_EMIT a->triggered(false);
+        }
+        return true;
+    }
+    return TfrmAdvOSTakeoff_Base::event(e);
+}
