@@ -65,6 +65,7 @@ enum Format : int {
     FormatTga = 9,
     FormatPnm = 10,
     FormatOther = 11, // another raster format the decoders read (SGI, Sun raster, XWD, PSD, WebP, ...)
+    FormatPdf = 12,   // a PDF page, rendered at 200 dpi
     FormatPng = 75,
 };
 

@@ -150,6 +150,18 @@ TEST(VectorLoader, StreamsLoadWithTheirOwnName)
     EXPECT_TRUE(bad.owner[0].text.contains(u"Stream"_qs));
 }
 
+TEST(VectorLoader, LoadLeadReadsAPdfPageAsARasterAt200Dpi)
+{
+    PdfFolder d;
+    Loader l;
+    ASSERT_TRUE(l.LoadLead(d.plan, 2));
+    EXPECT_EQ(l.LastOpen(), fo_LEAD);
+    EXPECT_EQ(l.DPI(), 200);
+    EXPECT_EQ(l.LeadImage()->BitmapWidth(), 1389); // 500 points at 200 dpi, rounded up
+    EXPECT_TRUE(l.MultiplePage());
+    EXPECT_TRUE(l.owner.empty() && l.image.empty());
+}
+
 TEST(VectorLoader, DefaultLayoutIsZeroWithoutACadDrawing)
 {
     Loader l;
