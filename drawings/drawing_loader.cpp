@@ -333,6 +333,8 @@ bool TNXWDrawingLoader::InstallLeadPreview(const TRasterPreview &Preview)
     fResizeMult = 1.0;
     fAcrobatMultiplier = -1;
     FinishLeadPage(Preview.Page, Preview.Info.TotalPages);
+    if (Preview.Display)
+        LEADImage1->AdoptDisplay(std::move(*Preview.Display));
     fLastOpen = fo_LEAD;
     return true;
 }

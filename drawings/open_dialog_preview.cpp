@@ -141,7 +141,8 @@ void TdlgShellOpenAdv::PreviewLead(const QString &AFile, int APage)
     OpenPagesBtn->setEnabled(false);
     OpenFilesBtn->setEnabled(false);
     pnlPreview->setCursor(Qt::BusyCursor);
-    fWorker->RequestRaster(AFile, APage);
+    // The preview paints the page fitted into the panel, above the already-open strip.
+    fWorker->RequestRaster(AFile, APage, QSize(pnlPreview->width(), pnlPreview->height()));
 }
 
 void TdlgShellOpenAdv::LeadPreviewReady(const TRasterPreview &Result)
