@@ -65,7 +65,7 @@ void BM_PreviewSelectionToPainted(benchmark::State &state)
         loop.quit();
     });
     for (auto _ : state) {
-        worker.RequestRaster(largeSheet(), 1);
+        worker.RequestRaster(largeSheet(), 1, preview.LeadImage()->size());
         loop.exec();
         if (!installed)
             state.SkipWithError("preview failed");

@@ -7,12 +7,16 @@
 #include "platform/common/numbers.h"
 #include "platform/vcl/screen.h"
 #include "viewers/imaging_errors.h"
+#include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 
 namespace {
 
 constexpr int kDisplayModeFlags = 1096;
 constexpr int kResampleMode = 2;
+// Error codes of the PDF library that have a text of their own.
+constexpr int kFirstLibraryError = 101;
+constexpr int kLastLibraryError = 998;
 
 } // namespace
 
@@ -34,9 +38,168 @@ TNXWDrawingLoader::TNXWDrawingLoader(QWidget *previewParent)
 
 TNXWDrawingLoader::~TNXWDrawingLoader()
 {
+    // The image refers to the document object: it goes first.
+    LEADImage1->SetQuickPDF(nullptr);
     // Without a parent nobody else frees the image.
     if (!fPreviewParent)
         delete LEADImage1;
+}
+
+TNXWPDFLibrary *TNXWDrawingLoader::QuickPDF()
+{
+    if (!fQuickPDF) {
+        fQuickPDF = std::make_unique<TNXWPDFLibrary>();
+        LEADImage1->SetQuickPDF(fQuickPDF.get());
+    }
+    return fQuickPDF.get();
+}
+
+void TNXWDrawingLoader::RaiseOwnerMessage(const QString &ACaption, const QString &AText)
+{
+    if (!OnMessageEvent)
+        return;
+    TDefaultCursorScope cursor;
+    qint32 answer = 0;
+    OnMessageEvent(ACaption, AText, mtError, {mbOK}, 0, mbOK, answer, this);
+}
+
+void TNXWDrawingLoader::ForgetVectorFile()
+{
+    fLoadedFileVector.clear();
+    fLoadedPageVector = -1;
+}
+
+void TNXWDrawingLoader::VectorOpened(const QString &AFileName)
+{
+    LEADImage1->SetPage(-1);
+    fLoadedFileVector = AFileName;
+    fLoadedPageVector = -1;
+    fAcrobatMultiplier = -1;
+    fPageOneHeld = false;
+    fLEADBufferContents = fo_Vector;
+    fLastOpen = fo_Vector;
+}
+
+bool TNXWDrawingLoader::OpenVectorFile(const QString &AFileName, int ADPI)
+{
+    QuickPDF();
+    // A document of that file already in the object is reused, whoever loaded it.
+    const int id = LEADImage1->IsPDFLoaded(AFileName);
+    if (id > 0)
+        LEADImage1->SelectDocument(id);
+    if (!AFileName.isEmpty() && AFileName == fLoadedFileVector && fLEADBufferContents == fo_Vector &&
+        (ADPI == -1 || ADPI == LEADImage1->BitmapXRes()))
+        return true;
+    LEADImage1->SetDisplayMode(kDisplayModeFlags);
+    const bool loaded = LEADImage1->LoadPDFFile(AFileName, 1, id > 0 ? id : -1);
+    const int code = LEADImage1->LastReturnCode();
+    if (!loaded && code != kPDFNotVector) {
+        const int libraryError = kPDFLoadFailed - code;
+        if (code <= kPDFLoadFailed && libraryError >= kFirstLibraryError && libraryError <= kLastLibraryError)
+            RaiseOwnerMessage(QStringLiteral("PDF Error"), PDFErrorText(libraryError));
+        else
+            ShowImageError(AFileName);
+        return false;
+    }
+    if (!loaded && fDefaultPDFOpen != fo_Vector) {
+        // No vector content: the imaging layer's own PDF engine reads the page as a raster instead.
+        LEADImage1->SetUsePDFEngine(true);
+        return OpenLeadFile(AFileName);
+    }
+    VectorOpened(AFileName);
+    return true;
+}
+
+bool TNXWDrawingLoader::ShowVectorPage(int APage, int ADPI, bool AFromMainForm)
+{
+    if (APage == fLoadedPageVector && fLEADBufferContents == fo_Vector)
+        return true;
+    // A resolution can only be forced on a page already drawn; a fresh document always chooses its own.
+    LEADImage1->UpdateDPI(ADPI, ADPI);
+    FReloaded = true;
+    LEADImage1->SetPage(APage);
+    if (!AFromMainForm && !LEADImage1->QuickPDFToBitmap(true, false)) {
+        // Only a render failure is ours to report: a page the library refused was already said by the image.
+        if (LEADImage1->LastReturnCode() == kPDFRenderFailed)
+            RaiseOwnerMessage(QStringLiteral("PDF Library"), LEADImage1->ErrorMsg());
+        return false;
+    }
+    LEADImage1->update();
+    fLoadedPageVector = APage;
+    fLEADBufferContents = fo_Vector;
+    LEADImage1->UpdateFileInfo(fLoadedFileVector, APage, LEADImage1->InfoTotalPages());
+    LEADImage1->update();
+    return true;
+}
+
+int TNXWDrawingLoader::LoadVector(const QString &NewFileName, int NewPage, int DPI, bool AFromMainForm)
+{
+    LEADImage1->SetUsingPDFLibrary(true);
+    fDefaultPDFOpen = fo_Vector;
+    FReloaded = false;
+    if (!OpenVectorFile(NewFileName, DPI))
+        return -1;
+    if (NewPage == -1) {
+        fLoadedPageVector = -1;
+        return -1;
+    }
+    if (fLEADBufferContents == fo_Vector) {
+        if (!ShowVectorPage(NewPage, DPI, AFromMainForm))
+            return -1;
+        fLastOpen = fo_Vector;
+        if (AFromMainForm) {
+            LEADImage1->QuickPDFToBitmap(false, true);
+            LEADImage1->QuickPDFToBitmap(!LEADImage1->IsVector(), true);
+            LEADImage1->show();
+        }
+    } else {
+        fLoadedPageLEAD = -1;
+        if (!ShowLeadPage(NewPage))
+            return -1;
+        fLoadedFileLEAD = NewFileName;
+        fLastOpen = fo_LEAD;
+    }
+    return fLastOpen == fo_Vector ? 1 : 0;
+}
+
+bool TNXWDrawingLoader::OpenVectorStream(const QByteArray &AStream, int ADPI)
+{
+    QuickPDF();
+    LEADImage1->SetDisplayMode(kDisplayModeFlags);
+    LEADImage1->UpdateDPI(ADPI, ADPI);
+    if (!LEADImage1->LoadPDFStream(AStream, 1) && LEADImage1->LastReturnCode() != kPDFNotVector) {
+        ShowImageError(QStringLiteral("Stream"));
+        return false;
+    }
+    VectorOpened(QStringLiteral("Stream"));
+    return true;
+}
+
+bool TNXWDrawingLoader::LoadVectorStream(const QByteArray &AStream, int NewPage, int DPI)
+{
+    LEADImage1->SetUsingPDFLibrary(true);
+    fDefaultPDFOpen = fo_Vector;
+    if (!OpenVectorStream(AStream, DPI))
+        return false;
+    if (NewPage == -1) {
+        fLoadedPageVector = -1;
+        return true;
+    }
+    if (!ShowVectorPage(NewPage, DPI, false))
+        return false;
+    fLastOpen = fo_Vector;
+    return true;
+}
+
+void TNXWDrawingLoader::SetLoadedFileVector(const QString &value)
+{
+    if (value == fLoadedFileVector)
+        return;
+    if (value.isEmpty()) {
+        ForgetVectorFile();
+        return;
+    }
+    OpenVectorFile(value, -1);
 }
 
 bool TNXWDrawingLoader::LoadLead(const QString &NewFileName, int NewPage)
@@ -80,6 +243,8 @@ bool TNXWDrawingLoader::OpenLeadFile(const QString &AFileName)
     fPageOneHeld = false;
     fLoadedFileLEAD.clear();
     fLoadedPageLEAD = -1;
+    // A raster answers pages and page counts itself, not through the PDF document a vector page left selected.
+    LEADImage1->SetUsingPDFLibrary(false);
     if (!LEADImage1->GetFileInfo(AFileName, 1)) {
         ShowImageError(AFileName);
         return false;
@@ -144,6 +309,7 @@ void TNXWDrawingLoader::FinishLeadPage(int APage, int APages)
 bool TNXWDrawingLoader::InstallLeadPreview(const TRasterPreview &Preview)
 {
     FReloaded = true;
+    LEADImage1->SetUsingPDFLibrary(false);
     fPageOneHeld = false;
     fLoadedFileLEAD.clear();
     fLoadedPageLEAD = -1;
@@ -167,6 +333,8 @@ bool TNXWDrawingLoader::InstallLeadPreview(const TRasterPreview &Preview)
     fResizeMult = 1.0;
     fAcrobatMultiplier = -1;
     FinishLeadPage(Preview.Page, Preview.Info.TotalPages);
+    if (Preview.Display)
+        LEADImage1->AdoptDisplay(std::move(*Preview.Display));
     fLastOpen = fo_LEAD;
     return true;
 }

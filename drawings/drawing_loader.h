@@ -2,14 +2,18 @@
 // The engine behind the open dialog that also loads drawings for the takeoff window, the drawing manager and the
 // control: one preview image holds the raster (or the rendered page) of the drawing last loaded, and every load
 // first compares the requested file and page with what the image holds, so a drawing is never read twice.
-// Rasters only for now; the PDF and CAD engines join it with the open dialog.
+// Rasters and PDF pages (through the PDF document object) live in that image; the CAD engine joins it with the CAD
+// viewer.
 
+#include <QByteArray>
 #include <QString>
+#include <memory>
 
 #include "core/screen_const.h"
 #include "core/vocabulary.h"
 
 class QWidget;
+class TNXWPDFLibrary;
 class TNXWVectorImage;
 struct TRasterPreview;
 namespace imaging {
@@ -28,6 +32,8 @@ public:
     TNXWDrawingLoader &operator=(const TNXWDrawingLoader &) = delete;
 
     TNXWVectorImage *LeadImage() const { return LEADImage1; }
+    // The PDF document object shared with the preview image; made when first needed.
+    TNXWPDFLibrary *QuickPDF();
 
     // Takes a raster page read off the GUI thread into the image, leaving image and loader as LoadLead would have;
     // a failure is reported as LoadLead reports it. The page is then reused by the next LoadLead of that file.
@@ -37,6 +43,11 @@ public:
     // No external PDF viewer can be automated here: nothing is loaded and nothing is said.
     bool LoadPDF(const QString &NewFileName, int NewPage);
     bool LoadLeadPage(const QString &FileName, int Page);
+    // 1: the page is loaded as a vector page; 0: the PDF fell back to the raster engine; -1: failure, or NewPage -1
+    // (the document is opened only).
+    int LoadVector(const QString &NewFileName, int NewPage, int DPI, bool AFromMainForm);
+    // A PDF held in memory; NewPage -1 opens the document only (and succeeds).
+    bool LoadVectorStream(const QByteArray &AStream, int NewPage, int DPI);
     // Releases an external PDF viewer's document; none exists here.
     void ReleaseBuffers(TqzFileType FileType);
     // The drawing now lives as page APage of the raster file AFileName (rotated or resized and saved).
@@ -70,6 +81,11 @@ public:
     void SetLoadedFileCAD(const QString &value) { fLoadedFileCAD = value; }
     int LoadedPageCAD() const { return fLoadedPageCAD; }
     void SetLoadedPageCAD(int value) { fLoadedPageCAD = value; }
+    void SetLoadedFileVector(const QString &value);
+    TNXWOpenType DefaultPDFOpen() const { return fDefaultPDFOpen; }
+    void SetDefaultPDFOpen(TNXWOpenType value) { fDefaultPDFOpen = value; }
+    // The layout a CAD drawing opens on; 0 while no CAD drawing is loaded.
+    int DefaultLayout() const { return 0; }
     bool MultiplePage() const;
     int DPI() const;
     bool Reloaded() const { return FReloaded; }
@@ -85,11 +101,20 @@ protected:
     // What ShowLeadPage does after the page is in the image.
     void FinishLeadPage(int APage, int APages);
     QString UnequalResolutionText(const imaging::FileInfo &Info) const;
+    bool OpenVectorFile(const QString &AFileName, int ADPI);
+    bool ShowVectorPage(int APage, int ADPI, bool AFromMainForm);
+    bool OpenVectorStream(const QByteArray &AStream, int ADPI);
+    // Records the vector document as opened: no page shown yet.
+    void VectorOpened(const QString &AFileName);
+    void ForgetVectorFile();
+    void RaiseOwnerMessage(const QString &ACaption, const QString &AText);
     void ShowImageError(const QString &AFileName, int ACode, const QString &AErrorText);
     void ShowImageError(const QString &AFileName);
 
     TNXWVectorImage *LEADImage1;
     QWidget *fPreviewParent;
+    std::unique_ptr<TNXWPDFLibrary> fQuickPDF;
+    TNXWOpenType fDefaultPDFOpen = fo_Vector;
     TNXWOpenType fLastOpen = fo_None;
     TNXWOpenType fLEADBufferContents = fo_None;
     QString fLoadedFileLEAD;

@@ -4,9 +4,11 @@
 // running job's result is dropped. Results come back on the owner's thread.
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
+#include <memory>
 
 #include "platform/imaging/imaging.h"
 
@@ -19,6 +21,8 @@ struct TRasterPreview
     int Code = imaging::code::Failure;
     imaging::FileInfo Info; // as the file describes itself (resolutions, bits, page count)
     imaging::Bitmap Bitmap; // the page at 8 bits per pixel, top-left view perspective
+    // The reduced copy a preview of the requested size paints from, built with the page; null when none was asked.
+    std::shared_ptr<imaging::PageRenderer> Display;
 };
 
 constexpr int kUnequalResolution = 1000;
@@ -32,8 +36,9 @@ public:
     // Waits for a running job; its result is dropped.
     ~TPreviewWorker() override;
 
-    // Reads page Page of FileName; answers the request's number.
-    quint64 RequestRaster(const QString &FileName, int Page);
+    // Reads page Page of FileName; answers the request's number. With a DisplaySize, the reduced copy a preview of
+    // that size paints from is built too, so its first paint does not build it on the GUI thread.
+    quint64 RequestRaster(const QString &FileName, int Page, QSize DisplaySize = QSize());
     // Drops whatever is queued or running.
     void Cancel() { ++fLatest; }
     // A request is waiting for its result.
@@ -44,7 +49,7 @@ Q_SIGNALS:
     void RasterReady(const TRasterPreview &Result);
 
 private:
-    static TRasterPreview ReadRaster(quint64 Request, const QString &FileName, int Page);
+    static TRasterPreview ReadRaster(quint64 Request, const QString &FileName, int Page, QSize DisplaySize);
 
     QThreadPool fPool;
     std::atomic<quint64> fLatest{0};

@@ -147,6 +147,9 @@ public:
     void Assign(const TNXWLEADImage &Value);
     // Builds the reduced copies the display path paints from, so the first zoomed-out paint does not wait.
     void PrepareDisplay();
+    // Takes reduced copies built elsewhere (a worker thread) for the page now in DrawingBitmap; copies made for
+    // another page are dropped at the first paint, as any stale ones are.
+    void AdoptDisplay(imaging::PageRenderer &&prepared) { fRenderer = std::move(prepared); }
     // Bytes of the page, its drawing bitmap (when not shared with the page) and the display copies.
     qint64 MemoryUsed() const;
 

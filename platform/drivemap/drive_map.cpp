@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -137,17 +138,12 @@ QString TMountedShares::RemoteName(const QString &drive) const
     return fConnections.value(drive.at(0).toUpper()).remote;
 }
 
-int TMountedShares::AddConnection(const QString &remote, const QString &drive)
+QString TMountedShares::NetworkLocalPath(const QString &remote) const
 {
-    if (drive.isEmpty())
-        return ERROR_BAD_NET_NAME;
-    const QChar letter = drive.at(0).toUpper();
-    if (fConnections.contains(letter))
-        return ERROR_ALREADY_ASSIGNED;
     QString server, share;
     QStringList rest;
     if (!SplitNetworkPath(remote, &server, &share, &rest))
-        return ERROR_BAD_NET_NAME;
+        return QString();
     // The mount that holds the most of the path wins (a share and a folder of it may both be mounted).
     const TMountedShare *best = nullptr;
     qsizetype bestDepth = -1;
@@ -163,10 +159,23 @@ int TMountedShares::AddConnection(const QString &remote, const QString &drive)
         }
     }
     if (!best)
-        return ERROR_BAD_NET_NAME;
+        return QString();
     QString local = best->MountPoint;
     for (qsizetype i = bestDepth; i < wanted.size(); ++i)
         local += QLatin1Char('/') + wanted.at(i);
+    return local;
+}
+
+int TMountedShares::AddConnection(const QString &remote, const QString &drive)
+{
+    if (drive.isEmpty())
+        return ERROR_BAD_NET_NAME;
+    const QChar letter = drive.at(0).toUpper();
+    if (fConnections.contains(letter))
+        return ERROR_ALREADY_ASSIGNED;
+    const QString local = NetworkLocalPath(remote);
+    if (local.isEmpty())
+        return ERROR_BAD_NET_NAME;
     fConnections.insert(letter, {remote, local});
     return NO_ERROR_NET;
 }
@@ -189,4 +198,85 @@ QString TMountedShares::LocalPath(const QString &drivePath) const
     for (const QString &part : splitAny(drivePath.mid(2)))
         local += QLatin1Char('/') + part;
     return local;
+}
+
+QString MatchPathCase(const QString &localPath, const QString &fixedPrefix)
+{
+    if (localPath.isEmpty())
+        return QString();
+    if (QFileInfo::exists(localPath))
+        return localPath;
+    QString prefix = fixedPrefix;
+    if (prefix.isEmpty() || !localPath.startsWith(prefix))
+        prefix = localPath.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    if (!prefix.isEmpty() && !QFileInfo(prefix).isDir())
+        return QString();
+    QString path = prefix;
+    const QStringList parts = localPath.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString joined = path.isEmpty() ? part
+                               : path.endsWith(QLatin1Char('/')) ? path + part
+                                                                 : path + QLatin1Char('/') + part;
+        if (part == QLatin1String(".") || part == QLatin1String("..") || QFileInfo::exists(joined)) {
+            path = joined;
+            continue;
+        }
+        const QDir folder(path.isEmpty() ? QStringLiteral(".") : path);
+        QString found;
+        int matches = 0;
+        // Names are compared one by one: a name pattern would give its own meaning to "*", "?" and "[".
+        for (const QString &entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                     QDir::System)) {
+            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                found = entry;
+                if (++matches > 1)
+                    return QString();
+            }
+        }
+        if (matches != 1)
+            return QString();
+        path = path.isEmpty() ? found
+               : path.endsWith(QLatin1Char('/')) ? path + found
+                                                 : path + QLatin1Char('/') + found;
+    }
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QString LocalFileName(const QString &storedName, const TMountedShares *connections)
+{
+    if (storedName.isEmpty() || storedName.contains(QChar(0)))
+        return QString();
+    QString name = storedName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString local;
+    QString fixed;
+    if (name.startsWith(QLatin1String("//"))) {
+        const TMountedShares system;
+        local = (connections ? connections : &system)->NetworkLocalPath(name);
+        // The mount point is as the system wrote it; only what lies below it is matched without case.
+        QString server, share;
+        QStringList rest;
+        if (!local.isEmpty() && SplitNetworkPath(name, &server, &share, &rest)) {
+            fixed = local;
+            for (qsizetype i = 0; i < rest.size(); ++i)
+                fixed.chop(rest.at(rest.size() - 1 - i).size() + 1);
+        }
+    } else if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter() &&
+               name.at(0).unicode() < 128) {
+        if (!connections)
+            return QString();
+        local = connections->LocalPath(name);
+        if (!local.isEmpty())
+            fixed = connections->LocalPath(name.left(2));
+    } else {
+        local = name;
+    }
+    if (local.isEmpty())
+        return QString();
+    return MatchPathCase(local, fixed);
+}
+
+QString LocalFileName(const QString &storedName)
+{
+    return LocalFileName(storedName, nullptr);
 }

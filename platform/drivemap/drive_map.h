@@ -68,6 +68,9 @@ public:
     // Where a drive form of a connected letter ("z:", "Z:\plans\a.tif") is on this machine; empty when the letter
     // is not connected.
     QString LocalPath(const QString &drivePath) const;
+    // Where a network path ("\\server\share\a.tif", either separator) is on this machine: below the mount that
+    // holds the most of it; empty when its share is not mounted.
+    QString NetworkLocalPath(const QString &networkPath) const;
 
 private:
     struct Connection
@@ -79,3 +82,17 @@ private:
     QString fGvfsFolder;
     QHash<QChar, Connection> fConnections; // by upper-case letter
 };
+
+// Where a stored file name (a drawing of a project written on this machine or on Windows) is on this machine, or
+// empty when it is not here. "\\" and "/" both separate. A network name resolves through its mounted share; a drive
+// letter only through a connection made by the drive mapper (connections; none when null); any other name is taken
+// as it is. When the exact path does not exist, each missing component is matched without case, and only a unique
+// match counts. The stored text itself is never changed by this.
+QString LocalFileName(const QString &storedName, const TMountedShares *connections);
+// The same with the system's mounts and no drive connections.
+QString LocalFileName(const QString &storedName);
+
+// The component-wise match of a local path: an existing path as it is, else each missing component matched without
+// case where exactly one entry of its folder matches; empty otherwise. Components from fixedPrefix on are matched,
+// the prefix itself (a mount point) must exist as written.
+QString MatchPathCase(const QString &localPath, const QString &fixedPrefix = QString());

@@ -18,7 +18,10 @@ struct Source
     QString nameHint; // file name, for formats that only their extension names
 };
 
-enum class Decoder { None, Tiff, Cals, Qt, Magick };
+enum class Decoder { None, Tiff, Cals, Qt, Magick, Pdf };
+
+// PDF pages become rasters at this resolution.
+constexpr int kPdfRasterDpi = 200;
 
 struct Detected
 {
@@ -36,6 +39,8 @@ int CalsLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info);
 int QtInfo(const Source &src, const Detected &kind, FileInfo &info);
 int QtLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap, FileInfo &info);
 int MagickInfo(const Source &src, const Detected &kind, FileInfo &info);
+int PdfInfo(const Source &src, FileInfo &info);
+int PdfLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info);
 int MagickLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap, FileInfo &info);
 
 // Checks a page size against the limits; Success or the code to report.

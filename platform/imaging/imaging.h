@@ -65,6 +65,7 @@ enum Format : int {
     FormatTga = 9,
     FormatPnm = 10,
     FormatOther = 11, // another raster format the decoders read (SGI, Sun raster, XWD, PSD, WebP, ...)
+    FormatPdf = 12,   // a PDF page, rendered at 200 dpi
     FormatPng = 75,
 };
 
@@ -187,6 +188,9 @@ public:
     ~PageRenderer();
     PageRenderer(const PageRenderer &) = delete;
     PageRenderer &operator=(const PageRenderer &) = delete;
+    // A renderer prepared on another thread is handed to the one that paints.
+    PageRenderer(PageRenderer &&) noexcept;
+    PageRenderer &operator=(PageRenderer &&) noexcept;
 
     // Paints the page rectangle `source` (page pixels) stretched onto `dest` (device pixels), limited to `clip`.
     // Parts of `source` beyond the page are left unpainted. The page is shared, not copied; a different page (or a
@@ -194,6 +198,9 @@ public:
     void Paint(QPainter &painter, const QImage &page, const QRectF &source, const QRectF &dest, const QRect &clip);
     // Builds the reduced copies now rather than at the first zoomed-out paint.
     void Prepare(const QImage &page);
+    // Builds only the reduced copy that a paint of `source` onto `dest` would use (none when it needs none). Safe
+    // on any thread while no other thread uses this renderer and nobody changes the page.
+    void PrepareFor(const QImage &page, const QRectF &source, const QRectF &dest);
     void Clear();
     // Bytes held by the reduced copies.
     qint64 MemoryUsed() const;

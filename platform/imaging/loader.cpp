@@ -152,6 +152,8 @@ Detected DetectFormat(const Source &src)
     if (startsWith(src, "II*\0", 4) || startsWith(src, "MM\0*", 4) || startsWith(src, "II+\0", 4) ||
         startsWith(src, "MM\0+", 4))
         return {Decoder::Tiff, FormatTiff, nullptr};
+    if (startsWith(src, "%PDF-", 5))
+        return {Decoder::Pdf, FormatPdf, nullptr};
     if (startsWith(src, "\x89PNG\r\n\x1a\n", 8))
         return {Decoder::Qt, FormatPng, "png"};
     if (startsWith(src, "\xff\xd8\xff", 3))
@@ -308,6 +310,8 @@ int infoFrom(const Source &src, FileInfo &info)
         return QtInfo(src, kind, info);
     case Decoder::Magick:
         return MagickInfo(src, kind, info);
+    case Decoder::Pdf:
+        return PdfInfo(src, info);
     case Decoder::None:
         break;
     }
@@ -358,6 +362,9 @@ int loadFrom(const Source &src, int bitsPerPixel, int page, Bitmap &bitmap, File
             break;
         case Decoder::Magick:
             rc = MagickLoad(src, kind, page, bitmap, info);
+            break;
+        case Decoder::Pdf:
+            rc = PdfLoad(src, page, bitmap, info);
             break;
         case Decoder::None:
             break;

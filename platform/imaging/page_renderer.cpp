@@ -481,6 +481,8 @@ void paintAveraged(const SampledRows &s, const Frame &f, const std::vector<Tap> 
 
 PageRenderer::PageRenderer() = default;
 PageRenderer::~PageRenderer() = default;
+PageRenderer::PageRenderer(PageRenderer &&) noexcept = default;
+PageRenderer &PageRenderer::operator=(PageRenderer &&) noexcept = default;
 
 void PageRenderer::Clear()
 {
@@ -616,6 +618,19 @@ void PageRenderer::Prepare(const QImage &page)
     for (int l = 1; l <= deepest; ++l)
         if (level(l).isNull())
             break;
+}
+
+void PageRenderer::PrepareFor(const QImage &page, const QRectF &source, const QRectF &dest)
+{
+    if (page.isNull() || source.width() <= 0 || source.height() <= 0 || dest.width() <= 0 || dest.height() <= 0)
+        return;
+    preparePage(page);
+    if (!fPyramid)
+        return;
+    // The copy Paint chooses for this zoom.
+    const double zoom = std::min(dest.width() / source.width(), dest.height() / source.height());
+    if (zoom < 1)
+        level(std::min(deepestLevel(), static_cast<int>(std::floor(std::log2(1 / zoom) + 1e-9))));
 }
 
 // Where the screen pixels go: straight into the device when it is a 32-bit image painted without transformation,

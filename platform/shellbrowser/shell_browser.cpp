@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStandardPaths>
@@ -41,34 +42,54 @@ QString ShellPlacePath(TShellPlace place)
 // ---------------------------------------------------------------------------------------------------------------
 // TShellIconProvider
 
+namespace {
+
+// The style builds a standard icon from its image files on every request; a folder of thousands of files asks for
+// one per item, so each icon is made once and shared.
+const QIcon &standardIcon(QStyle::StandardPixmap which)
+{
+    static const QHash<int, QIcon> icons = [] {
+        QHash<int, QIcon> made;
+        QStyle *style = QApplication::style();
+        for (QStyle::StandardPixmap p : {QStyle::SP_ComputerIcon, QStyle::SP_DesktopIcon, QStyle::SP_TrashIcon,
+                                         QStyle::SP_DriveHDIcon, QStyle::SP_DirIcon, QStyle::SP_DriveNetIcon,
+                                         QStyle::SP_FileIcon, QStyle::SP_DirLinkIcon, QStyle::SP_FileLinkIcon})
+            made.insert(p, style->standardIcon(p));
+        return made;
+    }();
+    static const QIcon none;
+    const auto it = icons.constFind(which);
+    return it == icons.constEnd() ? none : *it;
+}
+
+} // namespace
+
 QIcon TShellIconProvider::icon(IconType type) const
 {
-    QStyle *style = QApplication::style();
     switch (type) {
     case Computer:
-        return style->standardIcon(QStyle::SP_ComputerIcon);
+        return standardIcon(QStyle::SP_ComputerIcon);
     case Desktop:
-        return style->standardIcon(QStyle::SP_DesktopIcon);
+        return standardIcon(QStyle::SP_DesktopIcon);
     case Trashcan:
-        return style->standardIcon(QStyle::SP_TrashIcon);
+        return standardIcon(QStyle::SP_TrashIcon);
     case Drive:
-        return style->standardIcon(QStyle::SP_DriveHDIcon);
+        return standardIcon(QStyle::SP_DriveHDIcon);
     case Folder:
-        return style->standardIcon(QStyle::SP_DirIcon);
+        return standardIcon(QStyle::SP_DirIcon);
     case Network:
-        return style->standardIcon(QStyle::SP_DriveNetIcon);
+        return standardIcon(QStyle::SP_DriveNetIcon);
     case File:
         break;
     }
-    return style->standardIcon(QStyle::SP_FileIcon);
+    return standardIcon(QStyle::SP_FileIcon);
 }
 
 QIcon TShellIconProvider::icon(const QFileInfo &info) const
 {
     // isSymLink and isDir come from the directory listing; nothing is opened to guess a type.
-    QStyle *style = QApplication::style();
     if (info.isSymLink())
-        return style->standardIcon(info.isDir() ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon);
+        return standardIcon(info.isDir() ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon);
     if (info.isDir())
         return icon(Folder);
     return icon(File);

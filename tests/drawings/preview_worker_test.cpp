@@ -119,3 +119,38 @@ TEST(PreviewWorker, FailuresAreReportedOnceAndLeaveNothingLoaded)
 }
 
 } // namespace
+
+namespace {
+
+// The worker builds the reduced copy the preview paints from, so the first paint on the GUI thread finds it ready
+// and paints exactly what it would have painted building the copy itself.
+TEST(PreviewWorker, TheReducedCopyForThePreviewComesWithThePage)
+{
+    QTemporaryDir dir;
+    const QString sheet = writeSheet(dir, u"wide.tif"_qs, 4000, 1);
+    TPreviewWorker worker;
+    Loader prepared, plain;
+    for (Loader *l : {&prepared, &plain}) {
+        l->parent.resize(224, 170);
+        l->LeadImage()->setGeometry(0, 0, 224, 170);
+    }
+    TRasterPreview result;
+    QObject::connect(&worker, &TPreviewWorker::RasterReady, [&result](const TRasterPreview &r) { result = r; });
+    worker.RequestRaster(sheet, 1, QSize(224, 170));
+    QTRY_VERIFY(!worker.Busy());
+    ASSERT_EQ(result.Code, imaging::code::Success);
+    ASSERT_TRUE(result.Display);
+    const qint64 page = result.Bitmap.DisplayImage().sizeInBytes();
+
+    TRasterPreview copy = result;
+    copy.Display.reset();
+    ASSERT_TRUE(plain.InstallLeadPreview(copy));
+    ASSERT_TRUE(prepared.InstallLeadPreview(result));
+    EXPECT_EQ(plain.LeadImage()->MemoryUsed(), page) << "without a prepared copy nothing is reduced before a paint";
+    const qint64 before = prepared.LeadImage()->MemoryUsed();
+    EXPECT_GT(before, page);
+    EXPECT_EQ(prepared.LeadImage()->grab().toImage(), plain.LeadImage()->grab().toImage());
+    EXPECT_EQ(prepared.LeadImage()->MemoryUsed(), before) << "the paint used the copy it was given";
+}
+
+} // namespace

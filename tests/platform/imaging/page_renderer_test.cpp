@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 using namespace imaging;
 
 namespace {
@@ -183,6 +185,45 @@ TEST(PageRenderer, DirectAndScratchPaintsAgree)
             EXPECT_EQ(direct, shifted.copy(10, 10, 320, 240));
             EXPECT_EQ(direct, other.convertToFormat(QImage::Format_RGB32));
         }
+}
+
+} // namespace
+
+namespace {
+
+// PrepareFor builds the one copy a paint at that zoom reads, and a paint after it equals one that built it itself.
+TEST(PageRenderer, PrepareForBuildsOnlyTheCopyThePaintUses)
+{
+    QImage page(1600, 1200, QImage::Format_Grayscale8);
+    page.fill(255);
+    for (int y = 0; y < page.height(); y += 7)
+        std::memset(page.scanLine(y), 0, static_cast<size_t>(page.width()));
+    const QRectF source(0, 0, 1599, 1199), small(0, 0, 200, 150), large(0, 0, 3200, 2400);
+
+    imaging::PageRenderer enlarged;
+    enlarged.PrepareFor(page, source, large);
+    EXPECT_EQ(enlarged.MemoryUsed(), 0);
+
+    imaging::PageRenderer prepared, lazy;
+    prepared.PrepareFor(page, source, small);
+    const qint64 built = prepared.MemoryUsed();
+    EXPECT_GT(built, 0);
+    // 200 of 1599 pixels is just over an eighth: the copy reduced by 4 (400 x 300 grey), and none finer.
+    EXPECT_EQ(built, 400 * 300);
+
+    // Moved to the thread that paints, as the preview worker hands it over.
+    imaging::PageRenderer painter(std::move(prepared));
+    QImage a(200, 150, QImage::Format_RGB32), b(200, 150, QImage::Format_RGB32);
+    {
+        QPainter p(&a);
+        painter.Paint(p, page, source, small, QRect(0, 0, 200, 150));
+    }
+    {
+        QPainter p(&b);
+        lazy.Paint(p, page, source, small, QRect(0, 0, 200, 150));
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(painter.MemoryUsed(), built);
 }
 
 } // namespace

@@ -1,0 +1,289 @@
+// The open dialog's selection handling: the posted selection message, the previews per kind of drawing, the page
+// spin and its timer, and what OK, Pages and Files allow afterwards.
+#include "drawings/open_dialog.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "core/text_fields.h"
+#include "drawings/open_dialog_tables.h"
+#include "drawings/preview_worker.h"
+#include "platform/common/scope_guard.h"
+#include "platform/shellbrowser/shell_browser.h"
+#include "ui/themed_controls.h"
+#include "viewers/pdf_library.h"
+#include "viewers/vector_image.h"
+
+void TdlgShellOpenAdv::PostPreviewSelected()
+{
+    // Until the message is handled OK belongs to the item selected before: it must not accept this one.
+    btnOK->setEnabled(false);
+    OpenPagesBtn->setEnabled(false);
+    OpenFilesBtn->setEnabled(false);
+    if (fPreviewPosted)
+        return;
+    fPreviewPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(MessageEventType(WM_PREVIEW_SELECTED)));
+}
+
+bool TdlgShellOpenAdv::PreviewPending() const
+{
+    return fPreviewPosted || !fPendingPreview.isEmpty();
+}
+
+bool TdlgShellOpenAdv::NameInvalid(const QString &APath) const
+{
+    return fLookForInvalid && QFileInfo(APath).fileName().contains(u'=');
+}
+
+bool TdlgShellOpenAdv::LookupAccepts(const QString &APath) const
+{
+    // A lookup matches a name written on another system: case does not count there.
+    return !fIsLookup || QFileInfo(APath).fileName().compare(fLookupFile, Qt::CaseInsensitive) == 0;
+}
+
+void TdlgShellOpenAdv::PreviewSelected()
+{
+    fPreviewPosted = false;
+    btnOK->setEnabled(!fIsLookup);
+    const QString path = JamShellList1->SelectedPath();
+    if (fBusy || path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (info.isDir() || IsNeverPreviewed(path))
+        return;
+    if (path == fSelItemPath) {
+        // Selected again: what its preview decided still holds (a failed preview must not become acceptable).
+        btnOK->setEnabled(fVerdictOK);
+        OpenPagesBtn->setEnabled(fVerdictPages);
+        OpenFilesBtn->setEnabled(fVerdictFiles);
+        return;
+    }
+    if (!IsDrawingFileName(path))
+        return;
+    fBusy = true;
+    const tvxl::ScopeExit done([this] {
+        fBusy = false;
+        SetScreenCursor(crDefault);
+    });
+
+    agbAlreadyOpen->hide();
+    fAlreadyOpen = false;
+    if (fLoadedDocVector > 0 && LEADImage1->CanRemove(fLoadedDocVector)) {
+        QuickPDF()->RemoveDocument(fLoadedDocVector);
+        ForgetVectorFile();
+    }
+    fLoadedDocVector = -1;
+    // A preview still being read is for an item no longer selected.
+    fWorker->Cancel();
+    fPendingPreview.clear();
+    timPageChange->stop();
+
+    fSelItemPath = path;
+    fVerdictOK = fVerdictPages = fVerdictFiles = false;
+    fFileType = GetFileType(path);
+    LEADImage1->hide();
+    lblLoadError->hide();
+    if (!info.exists())
+        return;
+
+    const bool invalid = NameInvalid(path);
+    btnOK->setEnabled(!invalid && LookupAccepts(path));
+    OpenFilesBtn->setEnabled(false);
+    if (invalid) {
+        DoMessage(QStringLiteral("Invalid Filename"),
+                  QStringLiteral("The selected filename (") + info.fileName() +
+                      QStringLiteral(") contains an equal sign (=). ") + AppName +
+                      QStringLiteral(" can not process filenames containing an equal sign. Please change the file "
+                                     "name."),
+                  mtError, {mbOK}, 0, mbOK);
+        return;
+    }
+
+    FilenameEd->setText(path);
+    pnlPage->hide();
+    switch (fFileType) {
+    case qzft_LEAD: {
+        const bool loaded = path == fLoadedFileLEAD && fLoadedPageLEAD > 0;
+        PreviewLead(path, loaded ? fLoadedPageLEAD : 1);
+        if (!fPendingPreview.isEmpty())
+            return; // steps 10 and 11 follow when the worker has read the page
+        break;
+    }
+    case qzft_PDF:
+        // No external PDF viewer can be automated here, so only the PDF library previews.
+        if (fEnableVector)
+            PreviewVector(path, path == fLoadedFileVector && fLoadedPageVector > 0 ? fLoadedPageVector : 1);
+        break;
+    default:
+        // CAD drawings have no preview engine yet: OK keeps what step 7 decided.
+        fVerdictOK = btnOK->isEnabled();
+        return;
+    }
+    TestAlreadyOpen(path, sePage->value());
+    EnableAfterPreview(path);
+}
+
+void TdlgShellOpenAdv::PreviewLead(const QString &AFile, int APage)
+{
+    if (AFile == fLoadedFileLEAD && fLEADBufferContents == fo_LEAD && APage == fLoadedPageLEAD) {
+        // Already in the image: shown again at once.
+        LEADImage1->SetUsingPDFLibrary(false);
+        FinishLeadPreview(OpenLeadFile(AFile) && ShowLeadPage(APage), APage);
+        return;
+    }
+    fPendingPreview = AFile;
+    fPendingPage = APage;
+    btnOK->setEnabled(false);
+    OpenPagesBtn->setEnabled(false);
+    OpenFilesBtn->setEnabled(false);
+    pnlPreview->setCursor(Qt::BusyCursor);
+    // The preview paints the page fitted into the panel, above the already-open strip.
+    fWorker->RequestRaster(AFile, APage, QSize(pnlPreview->width(), pnlPreview->height()));
+}
+
+void TdlgShellOpenAdv::LeadPreviewReady(const TRasterPreview &Result)
+{
+    if (fPendingPreview.isEmpty() || Result.FileName != fPendingPreview || Result.Page != fPendingPage)
+        return;
+    fPendingPreview.clear();
+    pnlPreview->unsetCursor();
+    const bool ok = InstallLeadPreview(Result);
+    FinishLeadPreview(ok, Result.Page);
+    TestAlreadyOpen(Result.FileName, Result.Page);
+    EnableAfterPreview(fSelItemPath);
+}
+
+void TdlgShellOpenAdv::FinishLeadPreview(bool ok, int APage)
+{
+    if (!ok) {
+        ShowLoadError();
+        return;
+    }
+    lblLoadError->hide();
+    LEADImage1->show();
+    ShowPagePanel(LEADImage1->InfoTotalPages(), APage);
+    fLastOpen = fo_LEAD;
+}
+
+void TdlgShellOpenAdv::PreviewVector(const QString &AFile, int APage)
+{
+    LEADImage1->SetUsingPDFLibrary(true);
+    fDefaultPDFOpen = fo_Vector;
+    // Always opened again; a document of that file still loaded is reused by the open.
+    ForgetVectorFile();
+    bool ok = OpenVectorFile(AFile, -1);
+    if (ok) {
+        if (fLastOpen != fo_Vector) {
+            fLoadedPageLEAD = -1;
+            ok = ShowLeadPage(APage);
+        } else {
+            ok = ShowVectorPage(APage, -1, false);
+        }
+    }
+    if (!ok) {
+        ShowLoadError();
+        return;
+    }
+    fLoadedDocVector = LEADImage1->PDFDocument();
+    LEADImage1->show();
+    ShowPagePanel(LEADImage1->InfoTotalPages(), APage);
+}
+
+void TdlgShellOpenAdv::ShowPagePanel(int APageCount, int APage)
+{
+    const tvxl::Temporarily<bool> ignore(fIgnorePageChange, true);
+    sePage->setMaximum(std::max(1, APageCount));
+    sePage->setValue(APage > APageCount || APage <= 0 ? 1 : APage);
+    pnlPage->setVisible(APageCount > 1);
+    sePage->show();
+    lblPage->show();
+    cmbLayouts->hide();
+    lblLayout->hide();
+}
+
+void TdlgShellOpenAdv::ShowLoadError()
+{
+    pnlPreview->unsetCursor();
+    LEADImage1->hide();
+    lblLoadError->show();
+    lblLoadError->raise();
+}
+
+void TdlgShellOpenAdv::TestAlreadyOpen(const QString &AFile, int APage)
+{
+    fAlreadyOpen = false;
+    if (OnTestAlreadyOpened)
+        OnTestAlreadyOpened(this, AFile, APage, fAlreadyOpen);
+    lblAlreadyOpened->adjustSize();
+    lblAlreadyOpened->move((agbAlreadyOpen->width() - lblAlreadyOpened->width()) / 2, 4);
+    agbAlreadyOpen->setVisible(fAlreadyOpen);
+}
+
+void TdlgShellOpenAdv::EnableAfterPreview(const QString &APath)
+{
+    const bool ok = lblLoadError->isHidden() && !fAlreadyOpen && !NameInvalid(APath) && LookupAccepts(APath);
+    btnOK->setEnabled(ok);
+    OpenPagesBtn->setEnabled(ok && !pnlPage->isHidden());
+    OpenFilesBtn->setEnabled(ok && UpperExtension(APath) != u".DWG");
+    fVerdictOK = btnOK->isEnabled();
+    fVerdictPages = OpenPagesBtn->isEnabled();
+    fVerdictFiles = OpenFilesBtn->isEnabled();
+}
+
+void TdlgShellOpenAdv::PageChanged()
+{
+    if (fIgnorePageChange)
+        return;
+    // A page is loaded only once the estimator stops changing it; meanwhile nothing may be accepted.
+    btnOK->setEnabled(false);
+    OpenPagesBtn->setEnabled(false);
+    OpenFilesBtn->setEnabled(false);
+    timPageChange->start();
+}
+
+void TdlgShellOpenAdv::PageTimerFired()
+{
+    timPageChange->stop();
+    const int page = std::min(sePage->value(), sePage->maximum());
+    if (page <= 0 || fSelItemPath.isEmpty())
+        return;
+    {
+        const tvxl::Temporarily<bool> ignore(fIgnorePageChange, true);
+        sePage->setValue(page);
+    }
+    fAcrobatMultiplier = -1;
+    if (fFileType == qzft_LEAD) {
+        // Read on the worker like the first page; steps 10 and 11 follow when it is in.
+        lblLoadError->hide();
+        PreviewLead(fLoadedFileLEAD.isEmpty() ? fSelItemPath : fLoadedFileLEAD, page);
+        if (!fPendingPreview.isEmpty())
+            return;
+        TestAlreadyOpen(fLoadedFileLEAD, page);
+        EnableAfterPreview(fSelItemPath);
+        return;
+    }
+    if (fFileType != qzft_PDF)
+        return;
+    THourGlassScope hourglass;
+    bool ok;
+    QString file;
+    if (fDefaultPDFOpen == fo_Vector) {
+        ok = ShowVectorPage(page, -1, false);
+        file = fLoadedFileVector;
+    } else {
+        ok = ShowLeadPage(page);
+        file = fLoadedFileLEAD;
+    }
+    if (ok) {
+        lblLoadError->hide();
+        LEADImage1->show();
+    } else {
+        ShowLoadError();
+    }
+    TestAlreadyOpen(file, page);
+    EnableAfterPreview(fSelItemPath);
+}

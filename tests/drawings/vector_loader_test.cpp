@@ -1,0 +1,171 @@
+// PDF pages through the loader's PDF document object: what LoadVector answers, reuse before reload, streams, and
+// the messages of a PDF that cannot be read.
+#include "drawings/drawing_loader.h"
+#include "fixtures/pdf_writer.h"
+#include "viewers/pdf_library.h"
+#include "viewers/vector_image.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+struct Message
+{
+    QString caption, text;
+};
+
+struct PreviewParent
+{
+    QWidget parent;
+};
+
+struct Loader : PreviewParent, TNXWDrawingLoader
+{
+    std::vector<Message> owner, image;
+    Loader() : TNXWDrawingLoader(&parent)
+    {
+        OnMessageEvent = [this](const QString &c, const QString &t, TMsgDlgType, TMsgDlgButtons, qint32,
+                                TMsgDlgBtn, qint32 &, void *) { owner.push_back({c, t}); };
+        LeadImage()->OnMessageEvent = [this](const QString &c, const QString &t, TMsgDlgType, TMsgDlgButtons,
+                                             qint32, TMsgDlgBtn, qint32 &, void *) { image.push_back({c, t}); };
+    }
+};
+
+QByteArray twoPagePdf()
+{
+    tvxltest::PdfFixtureWriter pdf;
+    pdf.AddPage("0 0 m 300 300 l S", "0 0 400 300");
+    pdf.AddPage("0 300 m 300 0 l S", "0 0 500 300");
+    return pdf.Finish();
+}
+
+struct PdfFolder
+{
+    QTemporaryDir dir;
+    QString plan = dir.filePath(u"plan.pdf"_qs);
+    QString damaged = dir.filePath(u"damaged.pdf"_qs);
+
+    PdfFolder()
+    {
+        QFile f(plan);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(twoPagePdf());
+        QFile g(damaged);
+        EXPECT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("%PDF-1.4\nthis is not a document at all\n%%EOF\n");
+    }
+};
+
+TEST(VectorLoader, PageMinusOneOpensTheDocumentOnlyAndAnswersMinusOne)
+{
+    PdfFolder d;
+    Loader l;
+    EXPECT_EQ(l.LoadVector(d.plan, -1, -1, false), -1);
+    EXPECT_EQ(l.LoadedFileVector(), d.plan);
+    EXPECT_EQ(l.LoadedPageVector(), -1);
+    EXPECT_EQ(l.LastOpen(), fo_Vector);
+    EXPECT_TRUE(l.owner.empty() && l.image.empty());
+
+    EXPECT_EQ(l.LoadVector(d.plan, 2, -1, false), 1);
+    EXPECT_EQ(l.LoadedPageVector(), 2);
+    EXPECT_EQ(l.LoadedDrawing(), d.plan);
+    EXPECT_EQ(l.LoadedPage(), 2);
+    EXPECT_TRUE(l.Reloaded());
+    EXPECT_TRUE(l.MultiplePage());
+    EXPECT_GT(l.LeadImage()->BitmapWidth(), 0);
+    EXPECT_EQ(l.QuickPDF()->DocumentCount(), 1);
+}
+
+TEST(VectorLoader, TheSamePageAgainReadsNothing)
+{
+    PdfFolder d;
+    Loader l;
+    ASSERT_EQ(l.LoadVector(d.plan, 1, -1, false), 1);
+    const int width = l.LeadImage()->BitmapWidth();
+    ASSERT_TRUE(QFile::remove(d.plan));
+    EXPECT_EQ(l.LoadVector(d.plan, 1, -1, false), 1);
+    EXPECT_FALSE(l.Reloaded());
+    EXPECT_EQ(l.LeadImage()->BitmapWidth(), width);
+    // Another page of the loaded document needs no file either.
+    EXPECT_EQ(l.LoadVector(d.plan, 2, -1, false), 1);
+    EXPECT_TRUE(l.Reloaded());
+    EXPECT_NE(l.LeadImage()->BitmapWidth(), width);
+    EXPECT_EQ(l.QuickPDF()->DocumentCount(), 1);
+}
+
+TEST(VectorLoader, ARasterAfterAVectorPageIsReadAgainAndTheVectorPageAfterIt)
+{
+    PdfFolder d;
+    Loader l;
+    ASSERT_EQ(l.LoadVector(d.plan, 1, -1, false), 1);
+    l.ConvertToRaster(d.dir.filePath(u"rotated.tif"_qs), 1);
+    EXPECT_EQ(l.LoadedFileVector(), QString());
+    EXPECT_EQ(l.LastOpen(), fo_LEAD);
+    EXPECT_EQ(l.LoadVector(d.plan, 1, -1, false), 1);
+    EXPECT_EQ(l.LastOpen(), fo_Vector);
+    l.SetLoadedPage(-1);
+    EXPECT_EQ(l.LoadedPageVector(), -1);
+    EXPECT_EQ(l.LoadVector(d.plan, 1, -1, false), 1);
+    EXPECT_TRUE(l.Reloaded()) << "-1 written under fo_Vector must make the next request load";
+}
+
+TEST(VectorLoader, UnreadablePdfsGiveOneMessageAndLeaveNothingRecorded)
+{
+    PdfFolder d;
+    const struct {
+        QString file;
+        const char *caption;
+    } cases[] = {
+        {d.damaged, "PDF Error"},
+        {d.dir.filePath(u"missing.pdf"_qs), "PDF Error"},
+        {d.dir.path(), "Error Opening Drawing"},
+    };
+    for (const auto &c : cases) {
+        Loader l;
+        EXPECT_EQ(l.LoadVector(c.file, 1, -1, false), -1) << c.file.toStdString();
+        ASSERT_EQ(l.owner.size() + l.image.size(), 1u) << c.file.toStdString();
+        EXPECT_EQ(l.owner.at(0).caption, QString::fromLatin1(c.caption));
+        EXPECT_EQ(l.LoadedFileVector(), QString());
+    }
+}
+
+TEST(VectorLoader, StreamsLoadWithTheirOwnName)
+{
+    Loader l;
+    EXPECT_TRUE(l.LoadVectorStream(twoPagePdf(), -1, -1));
+    EXPECT_EQ(l.LoadedFileVector(), u"Stream"_qs);
+    EXPECT_EQ(l.LoadedPageVector(), -1);
+    EXPECT_TRUE(l.LoadVectorStream(twoPagePdf(), 2, -1));
+    EXPECT_EQ(l.LoadedPageVector(), 2);
+    EXPECT_EQ(l.LastOpen(), fo_Vector);
+    EXPECT_GT(l.LeadImage()->BitmapWidth(), 0);
+
+    Loader bad;
+    EXPECT_FALSE(bad.LoadVectorStream("not a pdf", 1, -1));
+    ASSERT_EQ(bad.owner.size(), 1u);
+    EXPECT_TRUE(bad.owner[0].text.contains(u"Stream"_qs));
+}
+
+TEST(VectorLoader, LoadLeadReadsAPdfPageAsARasterAt200Dpi)
+{
+    PdfFolder d;
+    Loader l;
+    ASSERT_TRUE(l.LoadLead(d.plan, 2));
+    EXPECT_EQ(l.LastOpen(), fo_LEAD);
+    EXPECT_EQ(l.DPI(), 200);
+    EXPECT_EQ(l.LeadImage()->BitmapWidth(), 1389); // 500 points at 200 dpi, rounded up
+    EXPECT_TRUE(l.MultiplePage());
+    EXPECT_TRUE(l.owner.empty() && l.image.empty());
+}
+
+TEST(VectorLoader, DefaultLayoutIsZeroWithoutACadDrawing)
+{
+    Loader l;
+    EXPECT_EQ(l.DefaultLayout(), 0);
+}
+
+} // namespace
