@@ -246,12 +246,10 @@ bool parseTransform(const QString &text, double unitToInches, TMatrix &m)
     return m.Invert(inverse);
 }
 
-// Logical coordinates to 1/100 inch: by the stream's known transform, else its extents fitted to the paper.
-TMatrix placement(const TW2dResult &r, bool transformKnown, const TMatrix &toInches, double paperWidth,
-                  double paperHeight)
+// Logical coordinates to 1/100 inch for a stream whose place was not given: by its own plot information, else its
+// extents fitted to the paper.
+TMatrix placement(const TW2dResult &r, double paperWidth, double paperHeight)
 {
-    if (transformKnown)
-        return TMatrix::Scale(100, 100) * toInches;
     if (r.TransformKnown)
         return TMatrix::Scale(100, 100) * r.LogicalToInches;
     if (!r.HasExtents)
@@ -284,12 +282,8 @@ int addLayout(TCADDrawing &d, const QString &name, int index)
 
 void finish(TCADDrawing &d)
 {
-    for (TLayout &l : d.Layouts) {
+    for (TLayout &l : d.Layouts)
         l.Empty = d.Blocks[size_t(l.Block)].Entities.empty();
-        TFRect e = d.Extents(int(&l - d.Layouts.data()));
-        l.ViewCentre = {(e.Left + e.Right) / 2, (e.Top + e.Bottom) / 2, 0};
-        l.ViewHeight = e.Top - e.Bottom;
-    }
     if (d.LayerIndex(QStringLiteral("0")) < 0) {
         TLayer l;
         l.Name = QStringLiteral("0");
@@ -351,10 +345,14 @@ void readPackage(const QByteArray &bytes, qsizetype zipStart, TCADDrawing &d, co
             const QByteArray stream = zip.Read(r.Href, &has);
             if (!has)
                 continue; // a sheet naming a stream the package lacks shows what it has
-            const TW2dResult w = ReadW2d(stream, d, block, o);
             TMatrix toInches;
-            const bool known = parseTransform(r.Transform, s.UnitToInches, toInches);
-            MapW2dBlock(d, block, w, placement(w, known, toInches, s.PaperWidth, s.PaperHeight));
+            if (parseTransform(r.Transform, s.UnitToInches, toInches)) {
+                const TMatrix toLayout = TMatrix::Scale(100, 100) * toInches;
+                ReadW2d(stream, d, block, o, &toLayout);
+            } else {
+                const TW2dResult w = ReadW2d(stream, d, block, o);
+                MapW2dBlock(d, block, w, placement(w, s.PaperWidth, s.PaperHeight));
+            }
         }
         CheckCancel(o);
     }
@@ -368,7 +366,7 @@ void readSingleStream(const QByteArray &bytes, TCADDrawing &d, const TLoadOption
     d.Version = w.Version;
     if (d.Blocks[size_t(block)].Entities.empty() && w.Stopped && !w.Ended)
         throw ECADLoadError(QStringLiteral("The DWF file is damaged: no drawing could be read from it"));
-    MapW2dBlock(d, block, w, placement(w, false, {}, w.PaperWidth, w.PaperHeight));
+    MapW2dBlock(d, block, w, placement(w, w.PaperWidth, w.PaperHeight));
 }
 
 } // namespace

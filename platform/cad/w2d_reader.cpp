@@ -13,6 +13,8 @@
 #include <cstring>
 #include <map>
 
+#include <sys/mman.h>
+
 namespace cad {
 
 namespace {
@@ -21,6 +23,24 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kAngleUnit = 2 * kPi / 65536; // angles are 360/65,536ths of a degree
 constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 
+// A line weight in layout units (1/100 inch) as 1/100 mm, within what drawings allow.
+int16_t weightOf(double hundredthsOfInch)
+{
+    return int16_t(std::clamp(std::lround(std::min(hundredthsOfInch * 25.4, 1e6)), 0L, 211L));
+}
+
+// Large arrays are first written page by page; in huge pages that costs a fault per 2 MB instead of per 4 kB.
+void adviseHugePages(const void *data, size_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
 struct TEndOfData // the stream ends here: truncated operands or an opcode that cannot be sized
 {
 };
@@ -28,9 +48,17 @@ struct TEndOfData // the stream ends here: truncated operands or an opcode that 
 class TW2dParser
 {
 public:
-    TW2dParser(const QByteArray &s, TCADDrawing &d, int block, const TLoadOptions &o, TW2dResult &r)
+    TW2dParser(const QByteArray &s, TCADDrawing &d, int block, const TLoadOptions &o, TW2dResult &r,
+               const TMatrix *placement)
         : fP(reinterpret_cast<const uint8_t *>(s.constData())), fEnd(fP + s.size()), d(d), fBlock(block), o(o), r(r)
     {
+        if (placement) {
+            fMapped = true;
+            fM = *placement;
+            fLinear = {fM.A, fM.B, fM.C, fM.D, 0, 0, 1, 0};
+            fScale = fM.ScaleFactor();
+            fAngle = std::atan2(fM.B, fM.A);
+        }
     }
     void Run();
 
@@ -73,8 +101,18 @@ private:
     // Output.
     int32_t colour() const;
     int32_t layer();
-    void add(TEntityKind kind, std::vector<TFPoint> pts, uint8_t flags = 0, const TCurve *curve = nullptr,
-             const TText *text = nullptr, const TImage *image = nullptr);
+    int32_t layerIndex();
+    void add(TEntityKind kind, std::initializer_list<TFPoint> pts, uint8_t flags = 0, const TCurve *curve = nullptr,
+             const TText *text = nullptr, const TImage *image = nullptr)
+    {
+        add(kind, pts.begin(), pts.size(), flags, curve, text, image);
+    }
+    void add(TEntityKind kind, const std::vector<TFPoint> &pts, uint8_t flags = 0)
+    {
+        add(kind, pts.data(), pts.size(), flags, nullptr, nullptr, nullptr);
+    }
+    void add(TEntityKind kind, const TFPoint *pts, size_t n, uint8_t flags, const TCurve *curve, const TText *text,
+             const TImage *image);
     void polyline(std::vector<TFPoint> pts);
     void circle(const TFPoint &c, double r, double start, double end);
     void ellipse(const TFPoint &c, double rh, double rv, double start, double end, double tilt);
@@ -93,8 +131,13 @@ private:
     int fLayerNumber = 0;
     std::map<int, QString> fLayerNames;
     std::map<int, int32_t> fLayerIndex;
+    int32_t fCurrentLayer = -1; // of fLayerNumber, while it stays
     double fFontHeight = 0, fFontRotation = 0;
     int fChecked = 0;
+    // Where the points go, when that is known before reading: then nothing is moved afterwards.
+    bool fMapped = false;
+    TMatrix fM, fLinear;
+    double fScale = 1, fAngle = 0;
 };
 
 void TW2dParser::Run()
@@ -263,7 +306,7 @@ void TW2dParser::binary(uint8_t op)
         break;
     }
     case 0x17: fWeight = std::max<int32_t>(i32(), 0); break;
-    case 0xAC: fLayerNumber = int(count()); break;
+    case 0xAC: fLayerNumber = int(count()), fCurrentLayer = -1; break;
     default: throw TEndOfData{}; // no size to step over it by
     }
 }
@@ -398,12 +441,14 @@ void TW2dParser::extendedAscii()
         if (!number(p, end, n))
             return;
         fLayerNumber = int(std::clamp(n, 0.0, 1e9));
+        fCurrentLayer = -1;
         QByteArray rest = QByteArray(p, qsizetype(end - p)).trimmed();
         if (rest.size() >= 2 && (rest.front() == '\'' || rest.front() == '"') && rest.back() == rest.front())
             rest = rest.mid(1, rest.size() - 2);
         if (!rest.isEmpty()) {
             fLayerNames[fLayerNumber] = QString::fromUtf8(rest);
             fLayerIndex.erase(fLayerNumber);
+            fCurrentLayer = -1;
         }
     } else if (name == "Color") {
         const std::vector<double> v = numbers(p, end, 4);
@@ -634,6 +679,14 @@ int32_t TW2dParser::colour() const
 
 int32_t TW2dParser::layer()
 {
+    if (fCurrentLayer >= 0)
+        return fCurrentLayer;
+    fCurrentLayer = layerIndex();
+    return fCurrentLayer;
+}
+
+int32_t TW2dParser::layerIndex()
+{
     auto it = fLayerIndex.find(fLayerNumber);
     if (it != fLayerIndex.end())
         return it->second;
@@ -652,13 +705,13 @@ int32_t TW2dParser::layer()
     return index;
 }
 
-void TW2dParser::add(TEntityKind kind, std::vector<TFPoint> pts, uint8_t flags, const TCurve *curve,
+void TW2dParser::add(TEntityKind kind, const TFPoint *pts, size_t n, uint8_t flags, const TCurve *curve,
                      const TText *text, const TImage *image)
 {
-    if (!fVisible || pts.empty())
+    if (!fVisible || n == 0)
         return;
-    for (const TFPoint &p : pts)
-        if (!SanePoint(p))
+    for (size_t i = 0; i < n; ++i)
+        if (!SanePoint(pts[i]))
             return;
     TBlock &b = d.Blocks[size_t(fBlock)];
     if (b.Entities.size() >= o.MaxEntities)
@@ -670,13 +723,22 @@ void TW2dParser::add(TEntityKind kind, std::vector<TFPoint> pts, uint8_t flags, 
     e.Layer = layer();
     e.LineType = kLineTypeContinuous;
     e.First = uint32_t(b.Points.size());
-    e.Count = uint32_t(pts.size());
+    e.Count = uint32_t(n);
     if (curve) {
         e.Data = uint32_t(b.Curves.size());
         b.Curves.push_back(*curve);
+        if (fMapped) {
+            TCurve &c = b.Curves.back();
+            c.Radius *= fScale;
+            c.Rotation += fAngle;
+            if (kind == TEntityKind::Arc)
+                c.Start += fAngle, c.End += fAngle;
+        }
     } else if (text) {
         e.Data = uint32_t(b.Texts.size());
         b.Texts.push_back(*text);
+        if (fMapped)
+            b.Texts.back().Height *= fScale, b.Texts.back().Rotation += fAngle;
     } else if (image) {
         e.Data = uint32_t(b.Images.size());
         b.Images.push_back(*image);
@@ -684,12 +746,12 @@ void TW2dParser::add(TEntityKind kind, std::vector<TFPoint> pts, uint8_t flags, 
         THatch h;
         h.Solid = true;
         h.Pattern = QStringLiteral("SOLID");
-        h.LoopEnds.push_back(uint32_t(pts.size()));
+        h.LoopEnds.push_back(uint32_t(n));
         e.Data = uint32_t(b.Hatches.size());
         b.Hatches.push_back(std::move(h));
     }
     if (kind != TEntityKind::Image) {
-        const size_t measured = kind == TEntityKind::Text ? 1 : pts.size();
+        const size_t measured = kind == TEntityKind::Text ? 1 : n;
         for (size_t i = 0; i < measured; ++i) {
             const TFPoint &p = pts[i];
             if (!r.HasExtents)
@@ -705,9 +767,16 @@ void TW2dParser::add(TEntityKind kind, std::vector<TFPoint> pts, uint8_t flags, 
             r.Extents.Top = std::max(r.Extents.Top, pts[0].Y + radius);
         }
     }
-    b.Points.insert(b.Points.end(), pts.begin(), pts.end());
-    if (fWeight > 0 && kind != TEntityKind::Text && kind != TEntityKind::Image)
-        r.Weights.emplace_back(uint32_t(b.Entities.size()), fWeight);
+    if (fMapped) {
+        for (size_t i = 0; i < n; ++i)
+            b.Points.push_back(kind == TEntityKind::Image && i > 0 ? fLinear.Apply(pts[i]) : fM.Apply(pts[i]));
+        if (fWeight > 0 && kind != TEntityKind::Text && kind != TEntityKind::Image)
+            e.LineWeight = weightOf(fWeight * fScale);
+    } else {
+        b.Points.insert(b.Points.end(), pts, pts + n);
+        if (fWeight > 0 && kind != TEntityKind::Text && kind != TEntityKind::Image)
+            r.Weights.emplace_back(uint32_t(b.Entities.size()), fWeight);
+    }
     b.Entities.push_back(e);
     d.Layers[size_t(e.Layer)].InUse = true;
 }
@@ -775,10 +844,21 @@ void TW2dParser::ellipse(const TFPoint &c, double rh, double rv, double start, d
 
 } // namespace
 
-TW2dResult ReadW2d(const QByteArray &stream, TCADDrawing &d, int block, const TLoadOptions &options)
+TW2dResult ReadW2d(const QByteArray &stream, TCADDrawing &d, int block, const TLoadOptions &options,
+                   const TMatrix *placement)
 {
     TW2dResult r;
-    TW2dParser(stream, d, block, options, r).Run();
+    TBlock &b = d.Blocks[size_t(block)];
+    if (b.Entities.empty()) {
+        // Binary segments take nine bytes: room for them up front spares copying the arrays as they grow (pages
+        // of room never written are never touched).
+        const size_t guess = std::min<size_t>(size_t(stream.size()) / 9, size_t(1) << 24);
+        b.Entities.reserve(guess);
+        b.Points.reserve(guess * 2);
+        adviseHugePages(b.Entities.data(), b.Entities.capacity() * sizeof(TEntity));
+        adviseHugePages(b.Points.data(), b.Points.capacity() * sizeof(TFPoint));
+    }
+    TW2dParser(stream, d, block, options, r, placement).Run();
     return r;
 }
 
@@ -808,9 +888,7 @@ void MapW2dBlock(TCADDrawing &d, int block, const TW2dResult &r, const TMatrix &
     for (const auto &[index, weight] : r.Weights) {
         if (index >= b.Entities.size())
             continue;
-        // Layout units are 1/100 inch; weights are kept in 1/100 mm.
-        const double hundredthsMm = weight * scale * 25.4;
-        b.Entities[index].LineWeight = int16_t(std::clamp(std::lround(std::min(hundredthsMm, 1e6)), 0L, 211L));
+        b.Entities[index].LineWeight = weightOf(weight * scale);
     }
     d.Invalidate();
 }

@@ -32,10 +32,12 @@ struct TW2dResult
     std::vector<std::pair<uint32_t, double>> Weights;
 };
 
-// Reads one W2D stream (with or without its "(W2D V..)"/"(DWF V..)" header) into block `block` of the drawing, in
-// logical coordinates. Layers are shared by name across the streams of one drawing. Bad data ends the stream where it
-// goes wrong; what was read before stays. Raises ECADLoadError only for the entity limit and cancelling.
-TW2dResult ReadW2d(const QByteArray &stream, TCADDrawing &d, int block, const TLoadOptions &options);
+// Reads one W2D stream (with or without its "(W2D V..)"/"(DWF V..)" header) into block `block` of the drawing: placed
+// by `placement` (logical to layout units, as MapW2dBlock would) when it is known beforehand, else in logical
+// coordinates for MapW2dBlock. Layers are shared by name across the streams of one drawing. Bad data ends the stream
+// where it goes wrong; what was read before stays. Raises ECADLoadError only for the entity limit and cancelling.
+TW2dResult ReadW2d(const QByteArray &stream, TCADDrawing &d, int block, const TLoadOptions &options,
+                   const TMatrix *placement = nullptr);
 
 // Moves what ReadW2d made by `logicalToLayout` (uniform scale and rotation; lengths, text heights and line weights
 // follow its scale). Layout units are 1/100 inch of paper, so weights are converted from there to 1/100 mm.
