@@ -306,6 +306,10 @@ void TW2dParser::binary(uint8_t op)
         break;
     }
     case 0x17: fWeight = std::max<int32_t>(i32(), 0); break;
+    // Object nodes group the opcodes of one source object; nothing here draws them.
+    case 'N': break;
+    case 0x0E: u16(); break;
+    case 'n': u32(); break;
     case 0xAC: fLayerNumber = int(count()), fCurrentLayer = -1; break;
     default: throw TEndOfData{}; // no size to step over it by
     }
