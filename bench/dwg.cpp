@@ -153,6 +153,19 @@ void BM_MapSyntheticMillion(benchmark::State &state)
     state.counters["MB"] = double(r.size()) / 1e6;
 }
 
+// Only Qt's JSON parse of each record, the floor under the mapping as it is built.
+void BM_JsonParseOnlyMillion(benchmark::State &state)
+{
+    const QByteArray &r = SyntheticRecords();
+    for (auto _ : state) {
+        qsizetype start = 0;
+        size_t objects = 0;
+        for (qsizetype nl; (nl = r.indexOf('\n', start)) >= 0; start = nl + 1)
+            objects += QJsonDocument::fromJson(QByteArray::fromRawData(r.constData() + start, nl - start)).isObject();
+        benchmark::DoNotOptimize(objects);
+    }
+}
+
 void BM_DxfParseSameMillion(benchmark::State &state)
 {
     const QByteArray &dxf = SyntheticDxf();
@@ -181,6 +194,7 @@ int main(int argc, char **argv)
         }
     }
     benchmark::RegisterBenchmark("BM_MapSyntheticMillion", BM_MapSyntheticMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("BM_JsonParseOnlyMillion", BM_JsonParseOnlyMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark("BM_DxfParseSameMillion", BM_DxfParseSameMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
