@@ -265,6 +265,13 @@ TMatrix placement(const TW2dResult &r, double paperWidth, double paperHeight)
     return TMatrix::Scale(100 * s, 100 * s) * TMatrix::Translate(-r.Extents.Left, -r.Extents.Bottom);
 }
 
+void noteDamage(TCADDrawing &d, const QString &sheet, const TW2dResult &w)
+{
+    if (w.Stopped)
+        d.LoadNotes.append(QStringLiteral("%1: the sheet's graphics are damaged; what came before the damage is shown")
+                               .arg(sheet));
+}
+
 int addLayout(TCADDrawing &d, const QString &name, int index)
 {
     TBlock b;
@@ -323,6 +330,8 @@ void readPackage(const QByteArray &bytes, qsizetype zipStart, TCADDrawing &d, co
             const QByteArray xml = zip.Read(r.Href, &has);
             if (has)
                 readDescriptor(xml, s, limits);
+            else
+                d.LoadNotes.append(QStringLiteral("%1: the package lacks the sheet's descriptor %2").arg(s.Title, r.Href));
         }
         sheets.push_back(s);
     }
@@ -343,15 +352,18 @@ void readPackage(const QByteArray &bytes, qsizetype zipStart, TCADDrawing &d, co
             done.append(r.Href);
             bool has = false;
             const QByteArray stream = zip.Read(r.Href, &has);
-            if (!has)
-                continue; // a sheet naming a stream the package lacks shows what it has
+            if (!has) { // a sheet naming a stream the package lacks shows what it has
+                d.LoadNotes.append(QStringLiteral("%1: the package lacks the sheet's graphics %2").arg(title, r.Href));
+                continue;
+            }
             TMatrix toInches;
             if (parseTransform(r.Transform, s.UnitToInches, toInches)) {
                 const TMatrix toLayout = TMatrix::Scale(100, 100) * toInches;
-                ReadW2d(stream, d, block, o, &toLayout);
+                noteDamage(d, title, ReadW2d(stream, d, block, o, &toLayout));
             } else {
                 const TW2dResult w = ReadW2d(stream, d, block, o);
                 MapW2dBlock(d, block, w, placement(w, s.PaperWidth, s.PaperHeight));
+                noteDamage(d, title, w);
             }
         }
         CheckCancel(o);
@@ -367,6 +379,7 @@ void readSingleStream(const QByteArray &bytes, TCADDrawing &d, const TLoadOption
     if (d.Blocks[size_t(block)].Entities.empty() && w.Stopped && !w.Ended)
         throw ECADLoadError(QStringLiteral("The DWF file is damaged: no drawing could be read from it"));
     MapW2dBlock(d, block, w, placement(w, w.PaperWidth, w.PaperHeight));
+    noteDamage(d, d.Layouts[1].Name, w);
 }
 
 } // namespace

@@ -198,6 +198,9 @@ TEST(Dwf, PlotOrderAndMissingPartsOfThePackage)
     EXPECT_EQ(d->Layouts[3].Name, QStringLiteral("Lost"));
     EXPECT_TRUE(d->Layouts[3].Empty); // its page is kept, so page numbers stay layout indexes
     EXPECT_TRUE(d->Layouts[4].Empty);
+    ASSERT_EQ(d->LoadNotes.size(), 2);
+    EXPECT_TRUE(d->LoadNotes.filter(QStringLiteral("No descriptor: the package lacks the sheet's descriptor")).size() == 1);
+    EXPECT_TRUE(d->LoadNotes.filter(QStringLiteral("Lost: the package lacks the sheet's graphics")).size() == 1);
 }
 
 TEST(Dwf, SingleStreamFileWithItsPlotInformation)
@@ -277,15 +280,17 @@ TEST(Dwf, StreamsThatLieOrBreakOffKeepWhatWasRead)
     {
         const char *name;
         QByteArray tail;
+        bool damaged; // the stream ends early, and the drawing's notes say so
     } cases[] = {
-        {"polyline count past the data", QByteArray("p\xFF", 2) + QByteArray(10, '\x01')},
-        {"extended count past the data", QByteArray("p\x00\xFF\xFF", 4)},
-        {"extended binary size past the data", QByteArray("{\xFF\xFF\xFF\x7F\x06\x00", 7)},
-        {"unknown single-byte opcode", QByteArray("\xEE\x01\x02", 3)},
-        {"unclosed readable opcode", QByteArray("(Layer 5 (((")},
-        {"image larger than its data", TW2dWriter("").ImageRgb(30000, 30000, 0, 0, 10, 10, QByteArray(9, 'x')).Bytes(false)},
-        {"readable polyline count past the data", QByteArray("P 1000000000 0,0")},
-        {"text count past the data", QByteArray("\x18\0\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\xFF", 18)},
+        {"polyline count past the data", QByteArray("p\xFF", 2) + QByteArray(10, '\x01'), true},
+        {"extended count past the data", QByteArray("p\x00\xFF\xFF", 4), true},
+        {"extended binary size past the data", QByteArray("{\xFF\xFF\xFF\x7F\x06\x00", 7), true},
+        {"unknown single-byte opcode", QByteArray("\xEE\x01\x02", 3), true},
+        {"unclosed readable opcode", QByteArray("(Layer 5 ((("), true},
+        {"image larger than its data",
+         TW2dWriter("").ImageRgb(30000, 30000, 0, 0, 10, 10, QByteArray(9, 'x')).Bytes(false), false},
+        {"readable polyline count past the data", QByteArray("P 1000000000 0,0"), true},
+        {"text count past the data", QByteArray("\x18\0\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\xFF", 18), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +303,7 @@ TEST(Dwf, StreamsThatLieOrBreakOffKeepWhatWasRead)
         ASSERT_EQ(d->Layouts.size(), 2u);
         EXPECT_EQ(OfKind(*d, 1, TEntityKind::Line).size(), 1u);
         EXPECT_TRUE(OfKind(*d, 1, TEntityKind::Image).empty());
+        EXPECT_EQ(d->LoadNotes.size(), c.damaged ? 1 : 0);
     }
 }
 
