@@ -356,12 +356,18 @@ void readPackage(const QByteArray &bytes, qsizetype zipStart, TCADDrawing &d, co
                 d.LoadNotes.append(QStringLiteral("%1: the package lacks the sheet's graphics %2").arg(title, r.Href));
                 continue;
             }
+            // The entity limit holds for the drawing, not for each stream.
+            TLoadOptions so = o;
+            uint64_t made = 0;
+            for (const TBlock &b : d.Blocks)
+                made += b.Entities.size();
+            so.MaxEntities = o.MaxEntities > made ? o.MaxEntities - made : 0;
             TMatrix toInches;
             if (parseTransform(r.Transform, s.UnitToInches, toInches)) {
                 const TMatrix toLayout = TMatrix::Scale(100, 100) * toInches;
-                noteDamage(d, title, ReadW2d(stream, d, block, o, &toLayout));
+                noteDamage(d, title, ReadW2d(stream, d, block, so, &toLayout));
             } else {
-                const TW2dResult w = ReadW2d(stream, d, block, o);
+                const TW2dResult w = ReadW2d(stream, d, block, so);
                 MapW2dBlock(d, block, w, placement(w, s.PaperWidth, s.PaperHeight));
                 noteDamage(d, title, w);
             }

@@ -134,6 +134,7 @@ private:
     int32_t fCurrentLayer = -1; // of fLayerNumber, while it stays
     double fFontHeight = 0, fFontRotation = 0;
     int fChecked = 0;
+    uint64_t fMade = 0;
     // Where the points go, when that is known before reading: then nothing is moved afterwards.
     bool fMapped = false;
     TMatrix fM, fLinear;
@@ -718,7 +719,7 @@ void TW2dParser::add(TEntityKind kind, const TFPoint *pts, size_t n, uint8_t fla
         if (!SanePoint(pts[i]))
             return;
     TBlock &b = d.Blocks[size_t(fBlock)];
-    if (b.Entities.size() >= o.MaxEntities)
+    if (++fMade > o.MaxEntities)
         throw ECADLoadError(QStringLiteral("The drawing has more entities than can be loaded"));
     TEntity e;
     e.Kind = kind;

@@ -307,6 +307,17 @@ TEST(Dwf, StreamsThatLieOrBreakOffKeepWhatWasRead)
     }
 }
 
+TEST(Dwf, EntityLimitHoldsForTheWholeDrawing)
+{
+    TDwfSheet second = AsciiSheet();
+    second.Title = QStringLiteral("Again");
+    TLoadOptions o;
+    o.MaxEntities = 6; // each sheet has four
+    EXPECT_THROW(LoadFromMemory(MakeDwfPackage({AsciiSheet(), second}), QStringLiteral("two.dwf"), o), ECADLoadError);
+    o.MaxEntities = 8;
+    EXPECT_NO_THROW(LoadFromMemory(MakeDwfPackage({AsciiSheet(), second}), QStringLiteral("two.dwf"), o));
+}
+
 TEST(Dwf, DecompressionBombsAreRefused)
 {
     TDwfSheet bomb = AsciiSheet();
