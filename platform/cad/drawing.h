@@ -316,6 +316,7 @@ public:
     int CurrentLayout = 0;
     int ActivePaperLayout = -1;   // the layout last active in the file
     int SkippedEntities = 0;      // kinds this reader does not draw
+    QStringList LoadNotes;        // what the reader warned of while the drawing still loaded
 
     int LayerIndex(const QString &name) const;     // exact, then ignoring case; -1
     int BlockIndex(const QString &name) const;     // ignoring case; -1

@@ -139,13 +139,13 @@ void ReadDwg(const QByteArray &bytes, TCADDrawing &d, const TLoadOptions &option
     const TDwgConverterSettings s = DwgConverterFromEnvironment();
     const QFileInfo info(d.FileName);
     if (info.isFile() && info.size() == bytes.size()) {
-        ReadDwgFile(info.absoluteFilePath(), d, options, s);
+        ReadDwgFile(info.absoluteFilePath(), d, options, s, &d.LoadNotes);
         return;
     }
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tvxl-XXXXXX.dwg"));
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         throw ECADLoadError(QStringLiteral("Cannot write a temporary copy of %1").arg(d.FileName));
-    ReadDwgFile(file.fileName(), d, options, s);
+    ReadDwgFile(file.fileName(), d, options, s, &d.LoadNotes);
 }
 
 } // namespace cad

@@ -82,6 +82,9 @@ struct TDwgRecordMapper::TState
     std::unordered_map<QString, int> BlockByHandle;
     std::unordered_map<QString, int> BlockByName; // lower case
     std::unordered_map<QString, int> LayerByName;
+    std::unordered_map<QString, int> LayerByHandle;
+    std::unordered_map<QString, int> ImageDefByHandle;
+    int ProxyBlocks = 0;
     std::unordered_set<QString> SeenEntities;
     struct TLayoutRec { QString Name, Block; int Tab = 0; };
     std::vector<TLayoutRec> Layouts;
@@ -105,6 +108,8 @@ struct TDwgRecordMapper::TState
     uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts);
     bool text(int block, const QJsonObject &o, const QJsonObject &t, TEntityKind kind);
     bool insert(int block, const QJsonObject &o, TEntityKind kind);
+    bool image(int block, const QJsonObject &o, TEntityKind kind);
+    bool proxy(int block, const QJsonObject &o);
 };
 
 int TDwgRecordMapper::TState::layerFor(const QString &name)
@@ -129,6 +134,7 @@ int TDwgRecordMapper::TState::blockFor(const QString &name)
 
 void TDwgRecordMapper::TState::header(const QJsonObject &o)
 {
+    D.Version = str(o, "version");
     D.Units = integer(o, "insunits");
     D.TileMode = num(o, "tilemode", 1) != 0;
     CurrentLayoutName = str(o, "clayout");
@@ -156,6 +162,8 @@ void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
             l.LineType = kLineTypeContinuous;
         D.Layers.push_back(l);
         LayerByName.emplace(name, int(D.Layers.size()) - 1);
+        if (!str(o, "handle").isEmpty())
+            LayerByHandle.emplace(str(o, "handle"), int(D.Layers.size()) - 1);
     } else if (rec == QLatin1String("ltype")) {
         TLineType t;
         t.Name = str(o, "name");
@@ -190,6 +198,8 @@ void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
         const TFPoint size = pointOf(o.value(QLatin1String("size")));
         def.PixelsU = size.X, def.PixelsV = size.Y;
         D.ImageDefs.push_back(std::move(def));
+        if (!str(o, "handle").isEmpty())
+            ImageDefByHandle.emplace(str(o, "handle"), int(D.ImageDefs.size()) - 1);
     }
 }
 
@@ -536,6 +546,11 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         vp.Twist = num(o, "viewTwistAngle");
         vp.Id = integer(o, "viewportId");
         vp.On = num(o, "status", 1) >= 0 && !(integer(o, "statusBitFlags") & 0x20000);
+        for (const QJsonValue &h : o.value(QLatin1String("frozenLayers")).toArray()) {
+            auto layer = LayerByHandle.find(h.toString());
+            if (layer != LayerByHandle.end() && vp.FrozenLayers.size() < D.Layers.size())
+                vp.FrozenLayers.push_back(layer->second);
+        }
         if (!std::isfinite(vp.Width) || !std::isfinite(vp.Height) || !std::isfinite(vp.ViewHeight))
             return false;
         TEntity e = common(o, TEntityKind::Viewport);
@@ -545,7 +560,71 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         D.Blocks[size_t(block)].Viewports.push_back(std::move(vp));
         return true;
     }
+    if (type == QLatin1String("IMAGE"))
+        return image(block, o, TEntityKind::Image);
+    if (type == QLatin1String("WIPEOUT"))
+        return image(block, o, TEntityKind::Wipeout);
+    if (type == QLatin1String("ACAD_PROXY_ENTITY"))
+        return proxy(block, o);
     ++D.SkippedEntities;
+    return true;
+}
+
+// IMAGE and WIPEOUT: corner, pixel vectors and size; a clip boundary in pixel coordinates (two corners of a
+// rectangle, or a polygon).
+bool TDwgRecordMapper::TState::image(int block, const QJsonObject &o, TEntityKind kind)
+{
+    TImage im;
+    const TFPoint size = pointOf(o.value(QLatin1String("imageSize")));
+    im.PixelsU = size.X, im.PixelsV = size.Y;
+    if (!(im.PixelsU > 0) || !(im.PixelsV > 0) || im.PixelsU > 1e9 || im.PixelsV > 1e9)
+        return false;
+    std::vector<TFPoint> pts{pointOf(o.value(QLatin1String("position"))), pointOf(o.value(QLatin1String("uPixel"))),
+                              pointOf(o.value(QLatin1String("vPixel")))};
+    std::vector<TFPoint> clip;
+    for (const QJsonValue &v : o.value(QLatin1String("clippingBoundaryPath")).toArray()) {
+        if (clip.size() >= 100000)
+            break;
+        clip.push_back(pointOf(v));
+    }
+    if (num(o, "clipping") != 0 && clip.size() >= 2) {
+        if (clip.size() == 2)
+            clip = {clip[0], {clip[1].X, clip[0].Y, 0}, clip[1], {clip[0].X, clip[1].Y, 0}};
+        im.ClipFirst = 3;
+        im.ClipCount = uint32_t(clip.size());
+        pts.insert(pts.end(), clip.begin(), clip.end());
+    }
+    if (kind == TEntityKind::Image) {
+        auto def = ImageDefByHandle.find(str(o, "imageDefHandle"));
+        im.Definition = def == ImageDefByHandle.end() ? -1 : def->second;
+    }
+    TEntity e = common(o, kind);
+    if (kind == TEntityKind::Wipeout)
+        e.Flags |= efFilled;
+    e.Data = uint32_t(D.Blocks[size_t(block)].Images.size());
+    if (add(block, e, pts) == UINT32_MAX)
+        return false;
+    D.Blocks[size_t(block)].Images.push_back(im);
+    return true;
+}
+
+// A proxy's graphics (hex) through the shared decoder into a block of its own, drawn where the proxy is.
+bool TDwgRecordMapper::TState::proxy(int block, const QJsonObject &o)
+{
+    const QByteArray data = QByteArray::fromHex(str(o, "graphicsData").toLatin1());
+    TEntity e = common(o, TEntityKind::Proxy);
+    TBlock graphics;
+    graphics.Name = QStringLiteral("*PROXY%1").arg(++ProxyBlocks);
+    D.Blocks.push_back(std::move(graphics));
+    const int gb = int(D.Blocks.size()) - 1;
+    DecodeProxyGraphics(data, D, D.Blocks[size_t(gb)], e.Layer);
+    TInsert ins;
+    ins.Block = gb;
+    ins.ProxyData = data;
+    e.Data = uint32_t(D.Blocks[size_t(block)].Inserts.size());
+    if (add(block, e, {}) == UINT32_MAX)
+        return false;
+    D.Blocks[size_t(block)].Inserts.push_back(std::move(ins));
     return true;
 }
 

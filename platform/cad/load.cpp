@@ -1,6 +1,7 @@
 #include "platform/cad/load.h"
 #include "platform/cad/readers.h"
 #include "platform/cad/dwg_reader.h"
+#include "platform/cad/dwf_reader.h"
 
 #include "platform/common/scope_guard.h"
 #include "platform/imaging/imaging.h"
@@ -271,6 +272,7 @@ TDrawingPtr loadBytes(const QByteArray &bytes, const QString &path, const TLoadO
     case TFileKind::DxfBinary: ReadDxf(bytes, *d, o); break;
     case TFileKind::Hpgl: ReadHpgl(bytes, *d, o); break;
     case TFileKind::Dwg: ReadDwg(bytes, *d, o); break;
+    case TFileKind::Dwf: ReadDwf(bytes, *d, o); break;
     default: {
         TReaderFunction reader;
         {

@@ -7,7 +7,7 @@
 // Usage: node convert.mjs <drawing.dwg>
 // Exit 0 on success; warnings (read codes below 128) go to stderr as "warning: ..." lines; anything else ends with
 // exit code 1 after an "error: ..." line on stderr.
-import { Dwg_File_Type, LibreDwg } from '@mlightcad/libredwg-web';
+import { Dwg_Object_Type, LibreDwg } from '@mlightcad/libredwg-web';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { dirname, join } from 'node:path';
@@ -44,6 +44,42 @@ function readDwg(lib, bytes) {
   }
 }
 
+function handleText(value) {
+  return value === undefined || value === null ? '' : value.toString(16).toUpperCase();
+}
+
+// What the library's conversion leaves out: the stored paths of external references (block headers) and the
+// layers each viewport freezes, by the object's handle.
+function extras(lib, data) {
+  const wasm = lib.wasmInstance;
+  const xrefPaths = new Map();
+  const frozen = new Map();
+  const count = wasm.dwg_get_num_objects(data);
+  for (let i = 0; i < count; i++) {
+    const obj = wasm.dwg_get_object(data, i);
+    if (!obj) continue;
+    const type = wasm.dwg_object_get_fixedtype(obj);
+    try {
+      if (type === Dwg_Object_Type.DWG_TYPE_BLOCK_HEADER) {
+        const tio = wasm.dwg_object_to_object_tio(obj);
+        const path = tio ? lib.dwg_dynapi_entity_data(tio, 'xref_pname') : '';
+        if (path) xrefPaths.set(handleText(wasm.dwg_object_get_handle_object(obj).value), path);
+      } else if (type === Dwg_Object_Type.DWG_TYPE_VIEWPORT) {
+        const tio = wasm.dwg_object_to_entity_tio(obj);
+        const n = tio ? lib.dwg_dynapi_entity_data(tio, 'num_frozen_layers') : 0;
+        const ptr = n > 0 ? lib.dwg_dynapi_entity_data(tio, 'frozen_layers') : 0;
+        if (ptr) {
+          const layers = lib.dwg_ptr_to_object_ref_ptr_array(ptr, n).map(ref => handleText(lib.dwg_ref_get_absref(ref)));
+          frozen.set(handleText(wasm.dwg_object_get_handle_object(obj).value), layers);
+        }
+      }
+    } catch (e) {
+      process.stderr.write(`warning: object ${i}: ${e && e.message ? e.message.split('\n')[0] : e}\n`);
+    }
+  }
+  return { xrefPaths, frozen };
+}
+
 async function main() {
   const path = process.argv[2];
   if (!path) return fail('no drawing named');
@@ -62,10 +98,12 @@ async function main() {
   if (result.error)
     process.stderr.write(`warning: read code ${result.error}\n`);
   const db = lib.convert(result.data);
+  const more = extras(lib, result.data);
   const converted = performance.now();
 
   const h = db.header || {};
-  await emit({ rec: 'header', version: h.ACADVER ?? '', insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1,
+  const version = h.ACADVER || (lib.dwg_get_version_type(result.data)?.hdr ?? '');
+  await emit({ rec: 'header', version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1,
                clayout: h.CTAB ?? '', wasmMs: wasmReady - started, readMs: converted - wasmReady });
   const t = db.tables || {};
   for (const e of t.LTYPE?.entries ?? []) await emit({ rec: 'ltype', ...e });
@@ -76,13 +114,16 @@ async function main() {
   const records = t.BLOCK_RECORD?.entries ?? [];
   for (const b of records) {
     const { entities, ...rest } = b;
-    await emit({ rec: 'block', ...rest });
+    const xrefPath = more.xrefPaths.get(b.handle);
+    await emit({ rec: 'block', ...rest, ...(xrefPath ? { xrefPath } : {}) });
   }
   for (const l of db.objects?.LAYOUT ?? []) await emit({ rec: 'layout', ...l });
   for (const d of db.objects?.IMAGEDEF ?? []) await emit({ rec: 'imagedef', ...d });
+  const frozenOf = e => (e.type === 'VIEWPORT' && more.frozen.has(e.handle) ? { frozenLayers: more.frozen.get(e.handle) } : {});
   for (const b of records)
-    for (const e of b.entities ?? []) await emit({ rec: 'entity', owner: b.handle, ...e });
-  for (const e of db.entities ?? []) await emit({ rec: 'entity', owner: e.ownerBlockRecordSoftId, ...e });
+    for (const e of b.entities ?? []) await emit({ rec: 'entity', owner: b.handle, ...e, ...frozenOf(e) });
+  for (const e of db.entities ?? [])
+    await emit({ rec: 'entity', owner: e.ownerBlockRecordSoftId, ...e, ...frozenOf(e) });
   await emit({ rec: 'end', convertMs: performance.now() - converted });
   lib.dwg_free(result.data);
 }

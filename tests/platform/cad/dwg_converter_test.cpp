@@ -99,6 +99,7 @@ TEST_F(DwgConverter, RecordsMapIntoTheDrawing)
     const TDrawingPtr d = Load(Drawing());
     EXPECT_EQ(d->Format, QStringLiteral("DWG"));
     EXPECT_EQ(d->Units, 1);
+    EXPECT_EQ(d->LoadNotes, QStringList{QStringLiteral("read code 64")}); // the warning reaches the drawing
     // Layers in file order with colour, line type, weight and visibility.
     ASSERT_EQ(d->Layers.size(), 3u);
     const TLayer &walls = d->Layers[size_t(d->LayerIndex("Walls"))];

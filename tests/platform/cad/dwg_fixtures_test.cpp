@@ -98,6 +98,9 @@ TEST(DwgFixtureDetails, ArcAndTheRichDrawing)
     EXPECT_EQ(k[TEntityKind::Attrib], 2);
     EXPECT_EQ(k[TEntityKind::Dimension], 9);
     EXPECT_EQ(k[TEntityKind::Hatch], 1);
+    EXPECT_EQ(k[TEntityKind::Wipeout], 2);
+    EXPECT_EQ(d->Version, QStringLiteral("AC1015"));
+    EXPECT_EQ(d->LoadNotes, QStringList{QStringLiteral("read code 64")});
     EXPECT_GE(d->BlockIndex("bloko"), 0);
     const TFRect e = d->Extents(0);
     // The drawing holds a block inserted at a scale of 3256, some 4e6 units wide; an XLINE would make it endless.

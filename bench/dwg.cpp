@@ -1,0 +1,202 @@
+// DWG loading in its parts, for each drawing of the shared DWG fixtures: starting a Node process (an empty script),
+// the converter's own figures (wasm start, read and convert, writing the records), our mapping of its records (timed
+// here on the captured output), and the whole Load. The goal: mapping no longer than the converter's read and
+// convert. Then the mapping of synthetic converter output of 1,000,000 lines against K1's parse of the same lines as
+// a DXF file (goal: within three times).
+#include "platform/cad/dwg_reader.h"
+#include "platform/cad/load.h"
+
+#include "fixtures/dxf_writer.h"
+#include "support/test_env.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <vector>
+
+namespace {
+
+struct TCaptured
+{
+    QString Path;
+    QList<QByteArray> Lines;
+    double WasmMs = 0, ReadMs = 0, WriteMs = 0;
+};
+
+std::vector<TCaptured> gFixtures;
+
+QString Node()
+{
+    const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
+    return s.Node.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("node")) : s.Node;
+}
+
+// The converter run once per drawing outside the timings, its records kept for the mapping benchmark.
+bool Capture()
+{
+    const QString dir = QDir(tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg")).absolutePath();
+    const QStringList files = QDir(dir).entryList({QStringLiteral("*.dwg")}, QDir::Files, QDir::Name);
+    const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
+    for (const QString &f : files) {
+        TCaptured c;
+        c.Path = dir + QLatin1Char('/') + f;
+        QProcess p;
+        p.start(Node(), {s.Script, c.Path});
+        if (!p.waitForFinished(120'000) || p.exitCode() != 0)
+            continue;
+        c.Lines = p.readAllStandardOutput().split('\n');
+        for (const QByteArray &line : c.Lines) {
+            if (!line.startsWith("{\"rec\":\"header\"") && !line.startsWith("{\"rec\":\"end\""))
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.contains(QLatin1String("wasmMs")))
+                c.WasmMs = o.value(QLatin1String("wasmMs")).toDouble(), c.ReadMs = o.value(QLatin1String("readMs")).toDouble();
+            if (o.contains(QLatin1String("convertMs")))
+                c.WriteMs = o.value(QLatin1String("convertMs")).toDouble();
+        }
+        gFixtures.push_back(std::move(c));
+    }
+    return !gFixtures.empty();
+}
+
+void BM_NodeProcessStart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QProcess p;
+        p.start(Node(), {QStringLiteral("-e"), QString()});
+        p.waitForFinished(30'000);
+    }
+}
+
+void BM_DwgMapping(benchmark::State &state, size_t i)
+{
+    const TCaptured &c = gFixtures[i];
+    size_t entities = 0;
+    for (auto _ : state) {
+        cad::TCADDrawing d;
+        cad::TDwgRecordMapper m(d, {});
+        for (const QByteArray &line : c.Lines)
+            m.AddLine(line);
+        m.Finish();
+        entities = 0;
+        for (const cad::TBlock &b : d.Blocks)
+            entities += b.Entities.size();
+    }
+    state.counters["entities"] = double(entities);
+    state.counters["conv_wasm_ms"] = c.WasmMs;
+    state.counters["conv_read_convert_ms"] = c.ReadMs;
+    state.counters["conv_write_ms"] = c.WriteMs;
+}
+
+void BM_DwgLoad(benchmark::State &state, size_t i)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cad::Load(gFixtures[i].Path));
+}
+
+constexpr int kLines = 1'000'000;
+
+// Lines on a grid, as records the converter writes and as the same lines in a DXF file.
+const QByteArray &SyntheticRecords()
+{
+    static const QByteArray out = [] {
+        QByteArray r = R"({"rec":"header","version":"AC1015","insunits":1,"tilemode":1})" "\n"
+                       R"({"rec":"layer","name":"0","handle":"10","colorIndex":7})" "\n"
+                       R"({"rec":"layer","name":"A-WALL","handle":"11","colorIndex":1})" "\n"
+                       R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n"
+                       R"({"rec":"layout","layoutName":"Model","tabOrder":0,"paperSpaceTableId":"1F"})" "\n";
+        r.reserve(qsizetype(kLines) * 200);
+        for (int i = 0; i < kLines; ++i) {
+            const int x = i % 1000, y = i / 1000;
+            r += R"({"rec":"entity","owner":"1F","type":"LINE","handle":")" + QByteArray::number(0x100 + i, 16).toUpper() +
+                 R"(","layer":"A-WALL","colorIndex":256,"lineweight":-1,"startPoint":{"x":)" + QByteArray::number(x * 10) +
+                 R"(,"y":)" + QByteArray::number(y * 10) + R"(,"z":0},"endPoint":{"x":)" + QByteArray::number(x * 10 + 7.5) +
+                 R"(,"y":)" + QByteArray::number(y * 10 + 2.5) + "," R"("z":0}})" "\n";
+        }
+        return r;
+    }();
+    return out;
+}
+
+const QByteArray &SyntheticDxf()
+{
+    static const QByteArray out = [] {
+        tvxlfixtures::TDxfWriter w(1, true);
+        w.Layer(QStringLiteral("A-WALL"), 1);
+        for (int i = 0; i < kLines; ++i) {
+            const int x = i % 1000, y = i / 1000;
+            w.Line(QStringLiteral("A-WALL"), x * 10, y * 10, x * 10 + 7.5, y * 10 + 2.5);
+        }
+        return w.Finish();
+    }();
+    return out;
+}
+
+void BM_MapSyntheticMillion(benchmark::State &state)
+{
+    const QByteArray &r = SyntheticRecords();
+    for (auto _ : state) {
+        cad::TCADDrawing d;
+        cad::TDwgRecordMapper m(d, {});
+        qsizetype start = 0;
+        for (qsizetype nl; (nl = r.indexOf('\n', start)) >= 0; start = nl + 1)
+            m.AddLine(QByteArray::fromRawData(r.constData() + start, nl - start));
+        m.Finish();
+    }
+    state.counters["MB"] = double(r.size()) / 1e6;
+}
+
+// Only Qt's JSON parse of each record, the floor under the mapping as it is built.
+void BM_JsonParseOnlyMillion(benchmark::State &state)
+{
+    const QByteArray &r = SyntheticRecords();
+    for (auto _ : state) {
+        qsizetype start = 0;
+        size_t objects = 0;
+        for (qsizetype nl; (nl = r.indexOf('\n', start)) >= 0; start = nl + 1)
+            objects += QJsonDocument::fromJson(QByteArray::fromRawData(r.constData() + start, nl - start)).isObject();
+        benchmark::DoNotOptimize(objects);
+    }
+}
+
+void BM_DxfParseSameMillion(benchmark::State &state)
+{
+    const QByteArray &dxf = SyntheticDxf();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cad::LoadFromMemory(dxf, QStringLiteral("same.dxf")));
+    state.counters["MB"] = double(dxf.size()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RegisterBenchmark("BM_NodeProcessStart", BM_NodeProcessStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+    if (Capture()) {
+        for (size_t i = 0; i < gFixtures.size(); ++i) {
+            const std::string name = QFileInfo(gFixtures[i].Path).fileName().toStdString();
+            benchmark::RegisterBenchmark(("BM_DwgMapping/" + name).c_str(), BM_DwgMapping, i)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_DwgLoad/" + name).c_str(), BM_DwgLoad, i)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
+        }
+    }
+    benchmark::RegisterBenchmark("BM_MapSyntheticMillion", BM_MapSyntheticMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("BM_JsonParseOnlyMillion", BM_JsonParseOnlyMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("BM_DxfParseSameMillion", BM_DxfParseSameMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

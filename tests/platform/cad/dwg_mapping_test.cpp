@@ -1,0 +1,116 @@
+// Converter records straight into the DWG mapping, without a converter process: the drawing's version, images and
+// wipeouts with their definitions and clip boundaries, proxy graphics through the shared decoder, and the layers a
+// viewport freezes (by handle).
+#include "platform/cad/dwg_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace cad;
+
+namespace {
+
+// A proxy's graphics: a polyline of three points and a circle of radius 2 at (10, 10).
+QByteArray ProxyGraphics()
+{
+    QByteArray g;
+    const auto i32 = [&](int32_t v) { g.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto dbl = [&](double v) { g.append(reinterpret_cast<const char *>(&v), 8); };
+    i32(0);
+    i32(2);
+    i32(8 + 4 + 3 * 24), i32(6), i32(3);
+    for (double x : {0.0, 5.0, 5.0})
+        dbl(x), dbl(x == 0 ? 0 : 5), dbl(0);
+    i32(8 + 24 + 8 + 24), i32(2), dbl(10), dbl(10), dbl(0), dbl(2), dbl(0), dbl(0), dbl(1);
+    const int32_t total = int32_t(g.size());
+    std::memcpy(g.data(), &total, 4);
+    return g;
+}
+
+TDrawingPtr Map(const QByteArray &records)
+{
+    auto d = std::make_shared<TCADDrawing>();
+    TLoadOptions o;
+    TDwgRecordMapper m(*d, o);
+    for (const QByteArray &line : records.split('\n'))
+        m.AddLine(line);
+    m.Finish();
+    return d;
+}
+
+const TEntity *First(const TCADDrawing &d, int layout, TEntityKind kind)
+{
+    const TEntity *found = nullptr;
+    d.ForEach(layout, false, [&](const TEntityVisit &v) {
+        if (v.Entity->Kind != kind)
+            return TWalk::Continue;
+        found = v.Entity;
+        return TWalk::Stop;
+    });
+    return found;
+}
+
+TEST(DwgMapping, VersionImagesWipeoutsProxiesAndFrozenLayers)
+{
+    const QByteArray graphics = ProxyGraphics().toHex().toUpper();
+    const TDrawingPtr d = Map(
+        R"({"rec":"header","version":"AC1032","insunits":1,"tilemode":0})" "\n"
+        R"({"rec":"layer","name":"0","handle":"10","colorIndex":7})" "\n"
+        R"({"rec":"layer","name":"Furniture","handle":"11","colorIndex":3})" "\n"
+        R"({"rec":"layer","name":"Notes","handle":"12","colorIndex":2})" "\n"
+        R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n"
+        R"({"rec":"block","handle":"50","name":"*Paper_Space","flags":0})" "\n"
+        R"({"rec":"layout","layoutName":"Model","tabOrder":0,"paperSpaceTableId":"1F"})" "\n"
+        R"({"rec":"layout","layoutName":"Sheet","tabOrder":1,"paperSpaceTableId":"50"})" "\n"
+        R"({"rec":"imagedef","handle":"A0","fileName":"site.png","size":{"x":640,"y":480}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"IMAGE","handle":"B1","layer":"0","position":{"x":1,"y":2,"z":0},"uPixel":{"x":0.01,"y":0,"z":0},"vPixel":{"x":0,"y":0.01,"z":0},"imageSize":{"x":640,"y":480},"imageDefHandle":"A0","clipping":1,"clippingBoundaryPath":[{"x":-0.5,"y":-0.5},{"x":319.5,"y":239.5}]})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"WIPEOUT","handle":"B2","layer":"0","position":{"x":0,"y":0,"z":0},"uPixel":{"x":4,"y":0,"z":0},"vPixel":{"x":0,"y":4,"z":0},"imageSize":{"x":1,"y":1},"clipping":1,"clippingBoundaryPath":[{"x":-0.5,"y":-0.5},{"x":0.5,"y":-0.5},{"x":0,"y":0.5}]})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"IMAGE","handle":"B3","layer":"0","position":{"x":0,"y":0},"imageSize":{"x":0,"y":480}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"ACAD_PROXY_ENTITY","handle":"B4","layer":"Furniture","graphicsData":")" +
+        graphics +
+        R"("})" "\n"
+        R"({"rec":"entity","owner":"50","type":"VIEWPORT","handle":"C1","layer":"0","viewportCenter":{"x":5,"y":4},"width":8,"height":6,"viewportId":2,"displayCenter":{"x":5,"y":2.5},"viewHeight":12,"frozenLayers":["11","99"]})" "\n");
+    EXPECT_EQ(d->Version, QStringLiteral("AC1032"));
+    const int model = 0;
+    const TBlock &m = d->Blocks[size_t(d->Layouts[model].Block)];
+
+    const TEntity *image = First(*d, model, TEntityKind::Image);
+    ASSERT_NE(image, nullptr); // the one without a size is dropped
+    const TImage &im = m.Images[image->Data];
+    EXPECT_EQ(im.Definition, 0);
+    EXPECT_EQ(im.PixelsU, 640);
+    EXPECT_EQ(im.ClipCount, 4u); // two corners make a rectangle
+    EXPECT_EQ(m.PointsOf(*image)[0], (TFPoint{1, 2, 0}));
+    int images = 0;
+    for (const TEntity &e : m.Entities)
+        images += e.Kind == TEntityKind::Image;
+    EXPECT_EQ(images, 1);
+
+    const TEntity *wipeout = First(*d, model, TEntityKind::Wipeout);
+    ASSERT_NE(wipeout, nullptr);
+    EXPECT_TRUE(wipeout->Flags & efFilled);
+    EXPECT_EQ(m.Images[wipeout->Data].Definition, -1);
+    EXPECT_EQ(m.Images[wipeout->Data].ClipCount, 3u);
+
+    const TEntity *proxy = First(*d, model, TEntityKind::Proxy);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(d->Layers[size_t(proxy->Layer)].Name, QStringLiteral("Furniture"));
+    int inside = 0;
+    d->ForEach(model, true, [&](const TEntityVisit &v) {
+        inside += v.Insert == proxy;
+        return TWalk::Continue;
+    });
+    EXPECT_EQ(inside, 2); // the polyline and the circle
+    const TFRect ext = d->Extents(model);
+    EXPECT_DOUBLE_EQ(ext.Right, 12);
+
+    const int sheet = 1;
+    const TEntity *vp = First(*d, sheet, TEntityKind::Viewport);
+    ASSERT_NE(vp, nullptr);
+    const TViewport &view = d->Blocks[size_t(d->Layouts[sheet].Block)].Viewports[vp->Data];
+    ASSERT_EQ(view.FrozenLayers.size(), 1u); // the unknown handle is left out
+    EXPECT_EQ(d->Layers[size_t(view.FrozenLayers[0])].Name, QStringLiteral("Furniture"));
+}
+
+} // namespace
