@@ -17,6 +17,22 @@ constexpr double kTwoPi = 6.283185307179586;
 uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 uint64_t saturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
+// The spatial index keeps boxes in floats, rounded outwards so that a box still holds its entity. Inserts of scaled
+// inserts reach far beyond the float range, where a plain conversion is undefined: a lower bound beyond it becomes
+// the largest float or minus infinity, an upper bound the lowest float or infinity. NaN stays NaN (an empty box).
+float floatBelow(double v)
+{
+    constexpr float top = std::numeric_limits<float>::max();
+    if (v >= double(top))
+        return top;
+    if (v < -double(top))
+        return -std::numeric_limits<float>::infinity();
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -top) : f;
+}
+
+float floatAbove(double v) { return -floatBelow(-v); }
+
 bool isInsertLike(TEntityKind k)
 {
     return k == TEntityKind::Insert || k == TEntityKind::Dimension || k == TEntityKind::Table ||
@@ -715,9 +731,7 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
             return;
         }
         const TBox box = ToBox(r);
-        constexpr float big = std::numeric_limits<float>::max();
-        fb = {std::nextafter(float(std::max(box.X0, -1e38)), -big), std::nextafter(float(std::max(box.Y0, -1e38)), -big),
-              std::nextafter(float(std::min(box.X1, 1e38)), big), std::nextafter(float(std::min(box.Y1, 1e38)), big)};
+        fb = {floatBelow(box.X0), floatBelow(box.Y0), floatAbove(box.X1), floatAbove(box.Y1)};
         all.Add(box);
     };
     constexpr size_t kPerThread = 65536;

@@ -202,6 +202,27 @@ TEST(CadRender, CoordinatesAtTheLimitsAreIndexedDrawnAndSnapped)
     EXPECT_EQ(Snap(*d, {0, 0, 0}, 1e-3).Kind, TSnapKind::End);
 }
 
+TEST(CadRender, EntitiesBeyondTheFloatRangeStayIndexed)
+{
+    // Inserts of inserts, each scaled 1e15, put a line at x = 1e45: its box in the index's floats once came out empty
+    // (the conversion overflowed), so it could be neither drawn nor snapped.
+    const auto insert = [](const char *block, double scale) {
+        return "0\nINSERT\n2\n" + QByteArray(block) + "\n8\n0\n10\n0\n20\n0\n41\n" + QByteArray::number(scale) +
+               "\n42\n" + QByteArray::number(scale) + "\n";
+    };
+    const QByteArray blocks = "0\nBLOCK\n2\nA\n10\n0\n20\n0\n70\n0\n" + Line("0", 1e15, 0, 1e15, 1) +
+                              "0\nENDBLK\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n70\n0\n" + insert("A", 1e15) + "0\nENDBLK\n";
+    const TDrawingPtr d = LoadFromMemory(Drawing({}, blocks, insert("B", 1e15) + insert("B", -1e15)),
+                                         QStringLiteral("huge.dxf"));
+    EXPECT_DOUBLE_EQ(d->Extents(0).Right, 1e45);
+    for (double x : {1e45, -1e45}) {
+        SCOPED_TRACE(x);
+        const TSnapResult r = Snap(*d, {x, 0, 0}, 1e31);
+        ASSERT_EQ(int(r.Kind), int(TSnapKind::End));
+        EXPECT_NEAR(r.Point.X / x, 1, 1e-12);
+    }
+}
+
 TEST(CadSnap, Table)
 {
     const QByteArray layers = Layer("HID", -3) + Layer("FRZ", 4, 1);
