@@ -401,7 +401,9 @@ private:
     // The list a measurement works through while it runs: looking the current list up through the drawing list
     // for every line took a quarter of an area's time.
     const TNXWPointList *fMeasured = nullptr;
-    double polygonArea(int s, int e, int n, bool ShowErrors, AreaState &st);
+    int partRing(int s, int e, int counted, TNewPolyArray &ring) const;
+    int shapePointCount(int s, int e) const;
+    double polygonArea(int s, int e, int counted, int fewest, bool ShowErrors, AreaState &st);
     double circleArea(int s, AreaState &st);
     double rectangleArea(int s, AreaState &st);
     void reportSubTotal(double a, bool Convert, AreaState &st);

@@ -210,7 +210,7 @@ void ArcStep(RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle, int &n, dou
         step = sweep / (n - 1);
 }
 
-void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCoord p3)
+void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCoord p3, int *Segments)
 {
     count = std::max(count, 1);
     if (ring.size() < static_cast<std::size_t>(count))
@@ -219,6 +219,8 @@ void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCo
     int n = 0;
     double start = 0, end = 0, sweep = 0, step = 0;
     ArcStep(p1, p2, p3, circle, n, start, end, sweep, step);
+    if (Segments)
+        *Segments = circle.R != -1 ? n : 1;
     if (circle.R != -1) {
         for (int k = 1; k <= n - 2; ++k) {
             const double a = start + k * step;
