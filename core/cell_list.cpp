@@ -53,7 +53,8 @@ void TNXWCustomCellList::extractCellInfo()
 {
     if (fCellIndex == -1)
         throw eCellRefException(QStringLiteral("Sheet List entry does not exist"));
-    fCellInfo->SetPointList(dynamic_cast<TNXWPointList *>(Objects(fCellIndex)));
+    TListObject *object = Objects(fCellIndex);
+    fCellInfo->SetPointList(object ? object->AsPointList() : nullptr);
     fCellInfo->ExtractFromString(Version, Strings(fCellIndex));
 }
 

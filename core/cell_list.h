@@ -17,6 +17,7 @@ TVXL_DECLARE_EXCEPTION(EListIndexError);
 class TNXWCustomCellList : public TStringList, public TListObject
 {
 public:
+    TNXWCustomCellList *AsCellList() override { return this; }
     TNXWCustomCellList();
     ~TNXWCustomCellList() override;
 

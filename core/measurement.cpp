@@ -84,7 +84,8 @@ RXYCoord TNXWCustomDrawList::PointRXY(const TNXWRealPoint &P) const
 {
     if (XRes * YRes == 0)
         return {};
-    const RXYCoord r = PaperUnits(P.X / XRes, P.Y / YRes, Units(), fXAxis.axUnits, fYAxis.axUnits);
+    const RXYCoord r = PaperUnits(P.X / XRes, P.Y / YRes, fPaperUnits >= 0 ? fPaperUnits : Units(), fXAxis.axUnits,
+                                  fYAxis.axUnits);
     return {round4(r.X), round4(r.Y)};
 }
 
@@ -184,15 +185,34 @@ RXYCoord TNXWCustomDrawList::lineRXY(int i) const
 
 double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
 {
-    const TNXWPointList *pl = CurrentList();
+    const TNXWPointList *pl = fMeasured ? fMeasured : CurrentList();
     if (!pl || pl->Count() < 2 || iLine < 1 || iLine >= pl->Count())
         return 0;
     double len = RoundLength(DualDistance(lineRXY(iLine - 1), lineRXY(iLine)));
     if (bNegative)
         len = -len;
     // A length beyond measure shows as 0; the total that sums it reports the error.
-    digSegmentString = FormatResult(std::isfinite(len) ? len : 0);
+    if (fSegmentTextLater)
+        fSegmentPending = std::isfinite(len) ? len : 0;
+    else
+        digSegmentString = FormatResult(std::isfinite(len) ? len : 0);
     return len;
+}
+
+// A whole length formats only the segment text that is left to be read: the last one, or the one a sub-total's
+// handler may read.
+void TNXWCustomDrawList::formatPendingSegment()
+{
+    if (fSegmentPending) {
+        digSegmentString = FormatResult(*fSegmentPending);
+        fSegmentPending.reset();
+    }
+}
+
+void TNXWCustomDrawList::clearSegmentText()
+{
+    fSegmentPending.reset();
+    digSegmentString.clear();
 }
 
 double TNXWCustomDrawList::LineLength(int iIndex, bool bNegative)
@@ -421,6 +441,7 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
     const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     ComplexAreaDetected = false;
     checkResolution();
+    const tvxl::Temporarily<int> paper(fPaperUnits, Units());
     AreaState st;
     st.reset();
 
@@ -496,6 +517,7 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
 void TNXWCustomDrawList::endRun(int j, int &r)
 {
     digLength += digSubTotal;
+    formatPendingSegment();
     if (PrintMeasure) {
         digSubTotalString = FormatResult(std::isfinite(digSubTotal) ? digSubTotal : 0);
         const TNXWRealPoint a = linePoint(j);
@@ -560,10 +582,72 @@ double TNXWCustomDrawList::circlePerimeter(int k, bool Neg)
     return Neg && TabletAction() != taArea ? -len : len;
 }
 
+// What one line adds to the running length: segments, arcs, whole circles and rectangles, and the signs.
+void TNXWCustomDrawList::lengthLine(int i, TDrawAction a, bool area, int &c, int &r, bool &neg)
+{
+    switch (a) {
+    case daMove:
+    case daNegMove:
+        // A move starts a run even after one that ended: otherwise a single line after it never ends its run, and a
+        // circle or rectangle that follows takes its sub-total over and loses that line.
+        r = 1;
+        ++c;
+        neg = a == daNegMove && !area;
+        break;
+    case daLine:
+        digSubTotal += SegmentLength(i, neg);
+        ++r;
+        ++c;
+        break;
+    case daClose:
+        digSubTotal += SegmentLength(i, neg);
+        if (r > 1)
+            endRun(i, r);
+        ++c;
+        break;
+    case daArc3:
+        if (i >= 2)
+            digSubTotal += arcLength(i - 2, neg);
+        r += 3;
+        clearSegmentText();
+        break;
+    case daCircle1:
+    case daRect1:
+        neg = false;
+        break;
+    case daNegCircle1:
+    case daNegRect1:
+        neg = !area;
+        break;
+    case daCircle3:
+        if (i >= 2) {
+            digSubTotal = circlePerimeter(i - 2, neg);
+            endRun(i, r);
+        }
+        c += 3;
+        clearSegmentText();
+        break;
+    case daRect3:
+        if (i >= 2) {
+            const double sides = SegmentLength(i, false) + SegmentLength(i - 1, false);
+            digSubTotal = 2 * (neg && !area ? -sides : sides);
+            endRun(i, r);
+        }
+        c += 3;
+        break;
+    default:
+        break;
+    }
+}
+
 int TNXWCustomDrawList::CalcContLength()
 {
     const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     checkResolution();
+    const tvxl::Temporarily<int> paper(fPaperUnits, Units());
+    fSegmentPending.reset();
+    const tvxl::Temporarily<bool> segmentTextLater(fSegmentTextLater, true);
+    const tvxl::ScopeExit lastSegment([this] { formatPendingSegment(); });
     digLength = 0;
     digSubTotal = 0;
     int c = 0;
@@ -578,67 +662,20 @@ int TNXWCustomDrawList::CalcContLength()
         result = 2;
         r = 1;
         const bool area = TabletAction() == taArea;
-        for (int i = 0; i < count; ++i) {
-            switch (lineActionAt(i)) {
-            case daMove:
-            case daNegMove:
-                if (r > 1)
-                    endRun(i - 1, r);
-                // A move starts a run even after one that ended: otherwise a single line after it never ends its
-                // run, and a circle or rectangle that follows takes its sub-total over and loses that line.
-                r = 1;
-                ++c;
-                neg = lineActionAt(i) == daNegMove && !area;
-                break;
-            case daLine:
-                digSubTotal += SegmentLength(i, neg);
-                ++r;
-                ++c;
-                break;
-            case daClose:
-                digSubTotal += SegmentLength(i, neg);
-                if (r > 1)
-                    endRun(i, r);
-                ++c;
-                break;
-            case daArc3:
-                if (i >= 2)
-                    digSubTotal += arcLength(i - 2, neg);
-                r += 3;
-                digSegmentString.clear();
-                break;
-            case daCircle1:
-            case daRect1:
-                if (r > 1)
-                    endRun(i - 1, r);
-                neg = false;
-                break;
-            case daNegCircle1:
-            case daNegRect1:
-                if (r > 1)
-                    endRun(i - 1, r);
-                neg = !area;
-                break;
-            case daCircle3:
-                if (i >= 2) {
-                    digSubTotal = circlePerimeter(i - 2, neg);
-                    endRun(i, r);
-                }
-                c += 3;
-                digSegmentString.clear();
-                break;
-            case daRect3:
-                if (i >= 2) {
-                    const double sides = SegmentLength(i, false) + SegmentLength(i - 1, false);
-                    digSubTotal = 2 * (neg && !area ? -sides : sides);
-                    endRun(i, r);
-                }
-                c += 3;
-                break;
-            default:
-                break;
-            }
-        }
+        const TPointLines &lines = pl->Parsed();
+        const auto startsFigure = [](TDrawAction a) {
+            return a == daMove || a == daNegMove || a == daCircle1 || a == daRect1 || a == daNegCircle1 ||
+                   a == daNegRect1;
+        };
+        ForEachFigure(lines, TFigureRules::Lengths(), [&](const TFigure &f) {
+            if (f.Kind == TFigureKind::Annotation)
+                return;
+            // A run still open ends where the next figure begins.
+            if (startsFigure(lines[static_cast<std::size_t>(f.First)].Action) && r > 1)
+                endRun(f.First - 1, r);
+            for (int i = f.First; i <= f.Last; ++i)
+                lengthLine(i, lines[static_cast<std::size_t>(i)].Action, area, c, r, neg);
+        });
         if (r > 0 && digSubTotal != 0)
             endRun(count - 1, r);
     }
