@@ -69,6 +69,8 @@ void TFigureReader::readLine(int i)
         return;
     }
     endAnnotation();
+    if (fHaveCurve && (a < daBez1 || a > daBez4))
+        endCurve();
     const bool figures = fRules.Points == TPointsInPart::Figures;
     const auto startPath = [this, i](bool negative) {
         fPath = TFigure{TFigureKind::Path, i, i, negative, TPathEnd::ListEnd};
@@ -115,7 +117,9 @@ void TFigureReader::readLine(int i)
     case daBez2:
     case daBez3:
     case daBez4:
-        if (!figures) {
+        // A curve drawn inside an open part goes with the part (it is painted in the part's colours); on its own it is
+        // a figure.
+        if (!figures || fHavePath) {
             extendPath();
             break;
         }

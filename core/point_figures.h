@@ -11,7 +11,7 @@ enum class TFigureKind : quint8 {
     Path,       // a run of lines and arcs, or a part of an area (move … close)
     Circle,     // circle start, middle, end
     Rectangle,  // corner, middle, opposite corner
-    Curve,      // the four points of a Bézier curve
+    Curve,      // the four points of a Bézier curve that stands outside any part (inside one, they are part lines)
     Count,      // one count point
     Annotation, // consecutive comment, highlight and arrow lines
 };
@@ -37,8 +37,8 @@ struct TFigure
 
 // The readers do not agree on three things, and their results have always differed there: each one names how it
 // reads them, so the disagreement stays visible in one place instead of in seven loops.
-//  - A count point (or a curve point) inside an open part is a corner of the part for the area and length
-//    measurements, but a symbol (a curve) of its own for painting and printing, with the part going on around it.
+//  - A count point inside an open part is a corner of the part for the area and length measurements, but a symbol
+//    of its own for painting and printing, with the part going on around it.
 //  - A circle or rectangle that begins while a part is open ends that part as a new part would (the area measures
 //    the part through the shape's first point, painting closes it), but for the lengths it only breaks the run.
 //  - A comment line inside an open part leaves the part out of the area, but painting draws the part whole.
@@ -70,7 +70,8 @@ constexpr bool IsAnnotationAction(TDrawAction a)
 }
 
 // Walks the parsed lines of a point list and hands out its figures in the order they end (a count point or an
-// annotation item met inside an open part comes before that part). Every line belongs to exactly one figure.
+// annotation item met inside an open part comes before that part). Every line belongs to exactly one figure; a path's
+// First..Last may enclose the lines of such items, which the path's readers pass over.
 class TFigureReader
 {
 public:
