@@ -734,11 +734,10 @@ int TNXWCustomDrawList::CalcCount()
     const TNXWPointList *pl = CurrentList();
     int n = 0;
     if (pl)
-        for (int i = 0; i < pl->Count(); ++i) {
-            const TDrawAction a = lineActionAt(i);
-            if (a == daPoint || a == daNegPoint)
+        ForEachFigure(pl->Parsed(), TFigureRules::Painting(), [&n](const TFigure &f) {
+            if (f.Kind == TFigureKind::Count)
                 ++n;
-        }
+        });
     fdigCount = n;
     fdigCountString = QString::number(n);
     return 1;
