@@ -228,6 +228,18 @@ void TNXWCustomCellInfo::CopyExtracted(const TNXWCustomCellInfo &Other)
     LineWidth = Other.LineWidth;
 }
 
+void TNXWCustomCellInfo::copyClassFields(const TNXWCustomCellInfo &Other)
+{
+    DrawingIndex = Other.DrawingIndex;
+    Style = Other.Style;
+    RoundUp = Other.RoundUp;
+    Units = Other.Units;
+    DualScale = Other.DualScale;
+    ScaleSkew = Other.ScaleSkew;
+    ScaleY = Other.ScaleY;
+    FactorY = Other.FactorY;
+}
+
 QString TNXWCustomCellInfo::MakeCellInfoString() const
 {
     return CellRef + QLatin1Char('=') + baseFields(TabletAction) + MakeInfoSuffix();
@@ -284,15 +296,7 @@ QString TNXWCellInfo::ExtractFromString(int Version, const QString &Line)
 void TNXWCellInfo::CopyExtracted(const TNXWCustomCellInfo &Other)
 {
     TNXWCustomCellInfo::CopyExtracted(Other);
-    const auto &o = static_cast<const TNXWCellInfo &>(Other);
-    DrawingIndex = o.DrawingIndex;
-    Style = o.Style;
-    RoundUp = o.RoundUp;
-    Units = o.Units;
-    DualScale = o.DualScale;
-    ScaleSkew = o.ScaleSkew;
-    ScaleY = o.ScaleY;
-    FactorY = o.FactorY;
+    copyClassFields(Other);
 }
 
 QString TNXWCellInfo::MakeDefaultString(int Version, const QString &Name) const
@@ -413,24 +417,17 @@ QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
 void TNXWCellInfoOS::CopyExtracted(const TNXWCustomCellInfo &Other)
 {
     TNXWCustomCellInfo::CopyExtracted(Other);
+    copyClassFields(Other);
     const auto &o = static_cast<const TNXWCellInfoOS &>(Other);
     Zoom = o.Zoom;
-    RoundUp = o.RoundUp;
     SnapAngle = o.SnapAngle;
     SnapGrid = o.SnapGrid;
-    DrawingIndex = o.DrawingIndex;
-    Style = o.Style;
-    Units = o.Units;
     ShowColors = o.ShowColors;
     WhiteBackground = o.WhiteBackground;
     ShowThickLines = o.ShowThickLines;
     ZoomOrigin = o.ZoomOrigin;
     SnapObject = o.SnapObject;
     PDFConverted = o.PDFConverted;
-    DualScale = o.DualScale;
-    ScaleSkew = o.ScaleSkew;
-    ScaleY = o.ScaleY;
-    FactorY = o.FactorY;
     CellInfoVersion = o.CellInfoVersion;
     LayersVisible = o.LayersVisible;
 }

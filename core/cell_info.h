@@ -95,6 +95,8 @@ protected:
     QString baseFields(TTabletAction Action) const;
     // Copies the fields every record class has.
     void assignBase(const TNXWCustomCellInfo &Other);
+    // Copies the fields both record classes read after the 13 base fields (each from its own place in the line).
+    void copyClassFields(const TNXWCustomCellInfo &Other);
 
 private:
     TNXWPointList *fPointList = nullptr;

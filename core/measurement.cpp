@@ -663,15 +663,11 @@ int TNXWCustomDrawList::CalcContLength()
         r = 1;
         const bool area = TabletAction() == taArea;
         const TPointLines &lines = pl->Parsed();
-        const auto startsFigure = [](TDrawAction a) {
-            return a == daMove || a == daNegMove || a == daCircle1 || a == daRect1 || a == daNegCircle1 ||
-                   a == daNegRect1;
-        };
         ForEachFigure(lines, TFigureRules::Lengths(), [&](const TFigure &f) {
             if (f.Kind == TFigureKind::Annotation)
                 return;
             // A run still open ends where the next figure begins.
-            if (startsFigure(lines[static_cast<std::size_t>(f.First)].Action) && r > 1)
+            if (IsPartStart(lines[static_cast<std::size_t>(f.First)].Action) && r > 1)
                 endRun(f.First - 1, r);
             for (int i = f.First; i <= f.Last; ++i)
                 lengthLine(i, lines[static_cast<std::size_t>(i)].Action, area, c, r, neg);

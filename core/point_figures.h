@@ -69,6 +69,12 @@ constexpr bool IsAnnotationAction(TDrawAction a)
     return (a >= daAnnotateStart && a <= daHighlightEnd) || (a >= daAnnotateFont && a <= daCircleRad);
 }
 
+// A move, negative move, circle or rectangle: the first line of a part or a shape.
+constexpr bool IsPartStart(TDrawAction a)
+{
+    return a == daMove || a == daNegMove || a == daCircle1 || a == daRect1 || a == daNegCircle1 || a == daNegRect1;
+}
+
 // Walks the parsed lines of a point list and hands out its figures in the order they end (a count point or an
 // annotation item met inside an open part comes before that part). Every line belongs to exactly one figure; a path's
 // First..Last may enclose the lines of such items, which the path's readers pass over.

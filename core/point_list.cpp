@@ -541,18 +541,7 @@ int TNXWPointList::GetCurrentPointCount()
         break;
     }
     SetIndex(FindFirst(fIndex));
-    switch (fAction) {
-    case daMove:
-    case daNegMove:
-    case daCircle1:
-    case daRect1:
-    case daNegCircle1:
-    case daNegRect1:
-    case daHighlightStart:
-        return Count() - fIndex;
-    default:
-        return 0;
-    }
+    return IsPartStart(fAction) || fAction == daHighlightStart ? Count() - fIndex : 0;
 }
 
 TNXWRealPoint TNXWEditPointList::getPoint(int i) const
