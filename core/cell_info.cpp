@@ -198,12 +198,46 @@ QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
     const QString scale = SplitComma(rest);
     const QString factor = SplitComma(rest);
     // An empty scale field leaves the scale the record already has.
+    fScaleRead = !scale.isEmpty();
     if (!scale.isEmpty()) {
         Scale = scale;
         Factor = StrToFloatDef(factor, 0);
     }
     LineWidth = std::clamp(ReadCommaInt(rest, 1), 0, kMaxLineWidth);
     return rest;
+}
+
+void TNXWCustomCellInfo::CopyExtracted(const TNXWCustomCellInfo &Other)
+{
+    CellRef = Other.CellRef;
+    MinX = Other.MinX;
+    MaxX = Other.MaxX;
+    MinY = Other.MinY;
+    MaxY = Other.MaxY;
+    LineColor = Other.LineColor;
+    TabletAction = Other.TabletAction;
+    PointStyle = Other.PointStyle;
+    LineStyle = Other.LineStyle;
+    FillStyle = Other.FillStyle;
+    Rounding = Other.Rounding;
+    fScaleRead = Other.fScaleRead;
+    if (Other.fScaleRead) {
+        Scale = Other.Scale;
+        Factor = Other.Factor;
+    }
+    LineWidth = Other.LineWidth;
+}
+
+void TNXWCustomCellInfo::copyClassFields(const TNXWCustomCellInfo &Other)
+{
+    DrawingIndex = Other.DrawingIndex;
+    Style = Other.Style;
+    RoundUp = Other.RoundUp;
+    Units = Other.Units;
+    DualScale = Other.DualScale;
+    ScaleSkew = Other.ScaleSkew;
+    ScaleY = Other.ScaleY;
+    FactorY = Other.FactorY;
 }
 
 QString TNXWCustomCellInfo::MakeCellInfoString() const
@@ -257,6 +291,12 @@ QString TNXWCellInfo::ExtractFromString(int Version, const QString &Line)
     ScaleY = SplitComma(rest);
     FactorY = ReadCommaFloat(rest, 0);
     return rest;
+}
+
+void TNXWCellInfo::CopyExtracted(const TNXWCustomCellInfo &Other)
+{
+    TNXWCustomCellInfo::CopyExtracted(Other);
+    copyClassFields(Other);
 }
 
 QString TNXWCellInfo::MakeDefaultString(int Version, const QString &Name) const
@@ -372,6 +412,24 @@ QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
     // Texts before version 4 kept the layer string as it is.
     LayersVisible = CellInfoVersion > 3 ? HexToBitString(layers) : layers;
     return rest;
+}
+
+void TNXWCellInfoOS::CopyExtracted(const TNXWCustomCellInfo &Other)
+{
+    TNXWCustomCellInfo::CopyExtracted(Other);
+    copyClassFields(Other);
+    const auto &o = static_cast<const TNXWCellInfoOS &>(Other);
+    Zoom = o.Zoom;
+    SnapAngle = o.SnapAngle;
+    SnapGrid = o.SnapGrid;
+    ShowColors = o.ShowColors;
+    WhiteBackground = o.WhiteBackground;
+    ShowThickLines = o.ShowThickLines;
+    ZoomOrigin = o.ZoomOrigin;
+    SnapObject = o.SnapObject;
+    PDFConverted = o.PDFConverted;
+    CellInfoVersion = o.CellInfoVersion;
+    LayersVisible = o.LayersVisible;
 }
 
 QString TNXWCellInfoOS::MakeDefaultString(int Version, const QString &Name) const

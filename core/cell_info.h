@@ -44,6 +44,10 @@ public:
     virtual void assign(const TNXWCustomCellInfo &Other);
     // Parses a cell info string; returns the text left after the fields this class reads.
     virtual QString ExtractFromString(int Version, const QString &Line);
+    // Takes over what ExtractFromString read into Other (a record of the same class): every field it reads, the
+    // scale and factor only when Other's line gave a scale. A list keeps each cell's record so read, and a frame
+    // that visits every cell copies instead of parsing again.
+    virtual void CopyExtracted(const TNXWCustomCellInfo &Other);
     QString MakeCellInfoString() const;
     // The line of a new cell named Name from the present values, with the kind written as taNone.
     virtual QString MakeDefaultString(int Version, const QString &Name) const;
@@ -91,10 +95,13 @@ protected:
     QString baseFields(TTabletAction Action) const;
     // Copies the fields every record class has.
     void assignBase(const TNXWCustomCellInfo &Other);
+    // Copies the fields both record classes read after the 13 base fields (each from its own place in the line).
+    void copyClassFields(const TNXWCustomCellInfo &Other);
 
 private:
     TNXWPointList *fPointList = nullptr;
     std::unique_ptr<TNXWPointList> fOwnedPointList;
+    bool fScaleRead = false; // the last line read gave a scale
 };
 
 // The workbook-side record.
@@ -106,6 +113,7 @@ public:
     QString MakeInfoSuffix() const override;
     void Initialize(int DefaultUnits) override;
     QString ExtractFromString(int Version, const QString &Line) override;
+    void CopyExtracted(const TNXWCustomCellInfo &Other) override;
     QString MakeDefaultString(int Version, const QString &Name) const override;
 
     QString DrawingName; // never written to the text
@@ -121,6 +129,7 @@ public:
     void Initialize(int DefaultUnits) override;
     void assign(const TNXWCustomCellInfo &Other) override;
     QString ExtractFromString(int Version, const QString &Line) override;
+    void CopyExtracted(const TNXWCustomCellInfo &Other) override;
     QString MakeDefaultString(int Version, const QString &Name) const override;
 
     void SetLayersVisible(const QString &Value) { LayersVisible = Value; }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 
@@ -53,8 +54,31 @@ void TNXWCustomCellList::extractCellInfo()
 {
     if (fCellIndex == -1)
         throw eCellRefException(QStringLiteral("Sheet List entry does not exist"));
-    fCellInfo->SetPointList(dynamic_cast<TNXWPointList *>(Objects(fCellIndex)));
-    fCellInfo->ExtractFromString(Version, Strings(fCellIndex));
+    TListObject *object = Objects(fCellIndex);
+    fCellInfo->SetPointList(object ? object->AsPointList() : nullptr);
+    const QString line = Strings(fCellIndex);
+    if (fExtracted.size() < static_cast<std::size_t>(Count()))
+        fExtracted.resize(static_cast<std::size_t>(Count()));
+    ExtractedCell &kept = fExtracted[static_cast<std::size_t>(fCellIndex)];
+    const bool sameClass = kept.Record && typeid(*kept.Record) == typeid(*fCellInfo);
+    if (sameClass && kept.Version == Version &&
+        ((kept.Text.constData() == line.constData() && kept.Text.size() == line.size()) || kept.Text == line)) {
+        fCellInfo->CopyExtracted(*kept.Record);
+        kept.Text = line;
+        return;
+    }
+    fCellInfo->ExtractFromString(Version, line);
+    if (!sameClass) {
+        kept.Record = CreateCellInfo(0);
+        // A record of another class than the list's own is read every time.
+        if (typeid(*kept.Record) != typeid(*fCellInfo)) {
+            kept.Record.reset();
+            return;
+        }
+    }
+    kept.Record->CopyExtracted(*fCellInfo);
+    kept.Text = line;
+    kept.Version = Version;
 }
 
 void TNXWCustomCellList::newCellInfo(const QString & /*Reference*/)
@@ -176,6 +200,7 @@ void TNXWCustomCellList::Clear()
     while (Count() > 0)
         TStringList::Delete(Count() - 1);
     fCellIndex = -1;
+    fExtracted.clear();
 }
 
 void TNXWCustomCellList::Insert(int Index, const QString &Text)

@@ -9,6 +9,7 @@
 #include "platform/common/exception.h"
 
 #include <memory>
+#include <vector>
 
 // An index outside a plain list of lines (the drawing list, the folder table, or -1 given to a cell list's Delete).
 TVXL_DECLARE_EXCEPTION(EListIndexError);
@@ -17,6 +18,7 @@ TVXL_DECLARE_EXCEPTION(EListIndexError);
 class TNXWCustomCellList : public TStringList, public TListObject
 {
 public:
+    TNXWCustomCellList *AsCellList() override { return this; }
     TNXWCustomCellList();
     ~TNXWCustomCellList() override;
 
@@ -140,6 +142,15 @@ protected:
 
 private:
     int fCellIndex = 0;
+    // Each line's record as last read, with the text it was read from (sharing its data, so an unchanged line is
+    // known by its data alone). A frame visits every cell; only a changed line is parsed again.
+    struct ExtractedCell
+    {
+        QString Text;
+        int Version = 0;
+        std::unique_ptr<TNXWCustomCellInfo> Record;
+    };
+    std::vector<ExtractedCell> fExtracted;
 };
 
 // Cells of the workbook-side record.

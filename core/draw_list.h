@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -401,7 +402,15 @@ private:
     // The list a measurement works through while it runs: looking the current list up through the drawing list
     // for every line took a quarter of an area's time.
     const TNXWPointList *fMeasured = nullptr;
-    double polygonArea(int s, int e, int n, bool ShowErrors, AreaState &st);
+    // The units a whole measurement converts every point with, looked up once for it (-1 outside one).
+    int fPaperUnits = -1;
+    bool fSegmentTextLater = false;
+    std::optional<double> fSegmentPending;
+    void formatPendingSegment();
+    void clearSegmentText();
+    int partRing(int s, int e, int counted, TNewPolyArray &ring) const;
+    int shapePointCount(int s, int e) const;
+    double polygonArea(int s, int e, int counted, int fewest, bool ShowErrors, AreaState &st);
     double circleArea(int s, AreaState &st);
     double rectangleArea(int s, AreaState &st);
     void reportSubTotal(double a, bool Convert, AreaState &st);
@@ -409,6 +418,7 @@ private:
     double arcLength(int k, bool Neg);
     double circlePerimeter(int k, bool Neg);
     void endRun(int j, int &r);
+    void lengthLine(int i, TDrawAction a, bool area, int &c, int &r, bool &neg);
     void checkResolution() const;
     // False, the value 0 and (when Show) a message under Caption when a quantity came out infinite or NaN.
     bool finiteQuantity(double &Value, const QString &Caption, bool Show);

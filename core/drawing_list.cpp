@@ -38,7 +38,8 @@ TNXWCustomCellList *TNXWCustomDrawingList::Getcelllist() const
 {
     if (fDrawingNo < 0 || fDrawingNo >= Count())
         return nullptr;
-    return dynamic_cast<TNXWCustomCellList *>(Objects(fDrawingNo));
+    TListObject *object = Objects(fDrawingNo);
+    return object ? object->AsCellList() : nullptr;
 }
 
 TNXWCellListOS *TNXWCustomDrawingList::cellListOS() const

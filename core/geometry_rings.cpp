@@ -15,11 +15,16 @@ double eps2()
 }
 
 // 1 or 3 as FindEdgeCrossing reports the pair (edge i, edge j), i < j; 0 for neighbours and apart edges.
-int pairResult(const TNXWLine &a, const TNXWLine &b)
+bool sameWithin(TNXWRealPoint p, TNXWRealPoint q, double eps)
 {
-    if (SameRealPoint(a.pt1, b.pt0))
-        return SameRealPoint(b.pt1, a.pt0) ? 1 : 0;
-    if (SameRealPoint(b.pt1, a.pt0))
+    return std::abs(p.X - q.X) <= eps && std::abs(p.Y - q.Y) <= eps;
+}
+
+int pairResult(const TNXWLine &a, const TNXWLine &b, double eps)
+{
+    if (sameWithin(a.pt1, b.pt0, eps))
+        return sameWithin(b.pt1, a.pt0, eps) ? 1 : 0;
+    if (sameWithin(b.pt1, a.pt0, eps))
         return 0;
     return SegmentsCross(a, b) ? 3 : 0;
 }
@@ -32,12 +37,56 @@ struct EdgeBox
     int index;
 };
 
-EdgeBox boxOf(const TNXWLine &e, int index)
+EdgeBox boxOf(const TNXWLine &e, int index, double eps)
 {
     const double big = std::max({std::abs(e.pt0.X), std::abs(e.pt1.X), std::abs(e.pt0.Y), std::abs(e.pt1.Y)});
-    const double pad = eps2() * (1 + big);
+    const double pad = eps * (1 + big);
     return {std::min(e.pt0.X, e.pt1.X) - pad, std::max(e.pt0.X, e.pt1.X) + pad, std::min(e.pt0.Y, e.pt1.Y) - pad,
             std::max(e.pt0.Y, e.pt1.Y) + pad, index};
+}
+
+// Sorts the boxes by their left side. The edges of a ring run along its outline, so their left sides come in a few
+// long rising and falling stretches: merging those stretches costs a few passes where a general sort costs many.
+void sortByLeft(std::vector<EdgeBox> &boxes)
+{
+    const auto left = [](const EdgeBox &a, const EdgeBox &b) { return a.minX < b.minX; };
+    const std::size_t n = boxes.size();
+    std::vector<std::size_t> runs{0};
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        if (j < n && boxes[j].minX < boxes[i].minX) {
+            while (j < n && boxes[j].minX < boxes[j - 1].minX)
+                ++j;
+            std::reverse(boxes.begin() + static_cast<std::ptrdiff_t>(i), boxes.begin() + static_cast<std::ptrdiff_t>(j));
+        } else {
+            while (j < n && !(boxes[j].minX < boxes[j - 1].minX))
+                ++j;
+        }
+        runs.push_back(j);
+        i = j;
+    }
+    if (runs.size() > 64) {
+        // No outline of stretches, a scatter of edges: an ordinary sort does better.
+        std::sort(boxes.begin(), boxes.end(), left);
+        return;
+    }
+    std::vector<EdgeBox> buffer(n);
+    while (runs.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const auto from = boxes.begin();
+            const std::size_t lo = runs[r], mid = runs[r + 1];
+            const std::size_t hi = r + 2 < runs.size() ? runs[r + 2] : mid;
+            std::merge(from + static_cast<std::ptrdiff_t>(lo), from + static_cast<std::ptrdiff_t>(mid),
+                       from + static_cast<std::ptrdiff_t>(mid), from + static_cast<std::ptrdiff_t>(hi),
+                       buffer.begin() + static_cast<std::ptrdiff_t>(lo), left);
+            merged.push_back(hi);
+        }
+        if (merged.back() != n)
+            merged.push_back(n);
+        boxes.swap(buffer);
+        runs.swap(merged);
+    }
 }
 
 // Visits only the pairs whose widened boxes overlap (sorted by left side, each edge against those that start before
@@ -46,11 +95,12 @@ EdgeBox boxOf(const TNXWLine &e, int index)
 int scanCrossings(const TLineArray &edges, bool anyWillDo, int &bestI, int &bestJ)
 {
     const int count = static_cast<int>(edges.size());
+    const double eps = eps2();
     std::vector<EdgeBox> boxes;
     boxes.reserve(edges.size());
     for (int k = 0; k < count; ++k)
-        boxes.push_back(boxOf(edges[static_cast<std::size_t>(k)], k));
-    std::sort(boxes.begin(), boxes.end(), [](const EdgeBox &a, const EdgeBox &b) { return a.minX < b.minX; });
+        boxes.push_back(boxOf(edges[static_cast<std::size_t>(k)], k, eps));
+    sortByLeft(boxes);
 
     int best = 0;
     bestI = bestJ = -1;
@@ -64,7 +114,7 @@ int scanCrossings(const TLineArray &edges, bool anyWillDo, int &bestI, int &best
             const int j = std::max(ba.index, bb.index);
             if (best != 0 && std::pair(i, j) >= std::pair(bestI, bestJ))
                 continue;
-            const int r = pairResult(edges[static_cast<std::size_t>(i)], edges[static_cast<std::size_t>(j)]);
+            const int r = pairResult(edges[static_cast<std::size_t>(i)], edges[static_cast<std::size_t>(j)], eps);
             if (r != 0) {
                 best = r;
                 bestI = i;
@@ -106,14 +156,15 @@ int BuildPolygonEdges(TLineArray &edges, const TNewPolyArray &ring, int n)
 {
     edges.clear();
     const int last = std::min(n, static_cast<int>(ring.size()) - 1);
-    edges.reserve(static_cast<std::size_t>(std::max(last, 0)));
+    edges.reserve(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    const double eps = eps2();
     for (int i = 1; i < last; ++i) {
         const TPolyArrayEntry &a = ring[static_cast<std::size_t>(i)];
         const TPolyArrayEntry &b = ring[static_cast<std::size_t>(i + 1)];
-        if (!SamePolyPoint(a, b))
+        if (!sameWithin(a.Coord, b.Coord, eps))
             edges.push_back(TNXWLine{a.Coord, b.Coord});
     }
-    if (edges.size() >= 2 && !SameRealPoint(edges.back().pt1, edges.front().pt0))
+    if (edges.size() >= 2 && !sameWithin(edges.back().pt1, edges.front().pt0, eps))
         edges.push_back(TNXWLine{edges.back().pt1, edges.front().pt0});
     return static_cast<int>(edges.size());
 }
@@ -210,7 +261,7 @@ void ArcStep(RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle, int &n, dou
         step = sweep / (n - 1);
 }
 
-void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCoord p3)
+void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCoord p3, int *Segments)
 {
     count = std::max(count, 1);
     if (ring.size() < static_cast<std::size_t>(count))
@@ -219,6 +270,8 @@ void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCo
     int n = 0;
     double start = 0, end = 0, sweep = 0, step = 0;
     ArcStep(p1, p2, p3, circle, n, start, end, sweep, step);
+    if (Segments)
+        *Segments = circle.R != -1 ? n : 1;
     if (circle.R != -1) {
         for (int k = 1; k <= n - 2; ++k) {
             const double a = start + k * step;

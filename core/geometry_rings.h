@@ -39,5 +39,6 @@ void ArcStep(RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle, int &n, dou
 // Appends the arc's interior vertices (rounded to 4 decimals, a vertex equal to the entry before it skipped) and
 // then P3 to the ring at index count, all marked ByArc; count is the next free index (1 for an empty ring) and
 // moves on past the appended entries. Each append grows the array by one entry, so room a caller reserved for the
-// figure's later vertices stays ahead of count. Collinear points append P3 only.
-void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCoord p3);
+// figure's later vertices stays ahead of count. Collinear points append P3 only. Segments, when given, receives
+// ArcSweep's n (1 for collinear points).
+void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCoord p3, int *Segments = nullptr);

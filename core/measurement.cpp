@@ -4,6 +4,7 @@
 #include "core/draw_list.h"
 
 #include "core/geometry_rings.h"
+#include "core/point_figures.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 
@@ -21,11 +22,6 @@ constexpr double TwoDegrees = 0.03490658503988659;
 double round4(double v)
 {
     return std::nearbyint(v * 10000.0) / 10000.0;
-}
-
-bool isCommentAction(TDrawAction a)
-{
-    return (a >= daAnnotateStart && a <= daHighlightEnd) || a == daAnnotateFont;
 }
 
 double wrapAngle(double a)
@@ -88,7 +84,8 @@ RXYCoord TNXWCustomDrawList::PointRXY(const TNXWRealPoint &P) const
 {
     if (XRes * YRes == 0)
         return {};
-    const RXYCoord r = PaperUnits(P.X / XRes, P.Y / YRes, Units(), fXAxis.axUnits, fYAxis.axUnits);
+    const RXYCoord r = PaperUnits(P.X / XRes, P.Y / YRes, fPaperUnits >= 0 ? fPaperUnits : Units(), fXAxis.axUnits,
+                                  fYAxis.axUnits);
     return {round4(r.X), round4(r.Y)};
 }
 
@@ -188,15 +185,34 @@ RXYCoord TNXWCustomDrawList::lineRXY(int i) const
 
 double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
 {
-    const TNXWPointList *pl = CurrentList();
+    const TNXWPointList *pl = fMeasured ? fMeasured : CurrentList();
     if (!pl || pl->Count() < 2 || iLine < 1 || iLine >= pl->Count())
         return 0;
     double len = RoundLength(DualDistance(lineRXY(iLine - 1), lineRXY(iLine)));
     if (bNegative)
         len = -len;
     // A length beyond measure shows as 0; the total that sums it reports the error.
-    digSegmentString = FormatResult(std::isfinite(len) ? len : 0);
+    if (fSegmentTextLater)
+        fSegmentPending = std::isfinite(len) ? len : 0;
+    else
+        digSegmentString = FormatResult(std::isfinite(len) ? len : 0);
     return len;
+}
+
+// A whole length formats only the segment text that is left to be read: the last one, or the one a sub-total's
+// handler may read.
+void TNXWCustomDrawList::formatPendingSegment()
+{
+    if (fSegmentPending) {
+        digSegmentString = FormatResult(*fSegmentPending);
+        fSegmentPending.reset();
+    }
+}
+
+void TNXWCustomDrawList::clearSegmentText()
+{
+    fSegmentPending.reset();
+    digSegmentString.clear();
 }
 
 double TNXWCustomDrawList::LineLength(int iIndex, bool bNegative)
@@ -259,36 +275,104 @@ void TNXWCustomDrawList::reportSubTotal(double a, bool Convert, AreaState &st)
     st.reset();
 }
 
-double TNXWCustomDrawList::polygonArea(int s, int e, int n, bool ShowErrors, AreaState &st)
+// The ring of lines s..e (drawing units, arcs flattened once) and the vertex count the 10,000 cap is checked
+// against, over lines s..counted: one for every line, and for an arc end the number of points its flattening
+// counts in paper units.
+int TNXWCustomDrawList::partRing(int s, int e, int counted, TNewPolyArray &ring) const
 {
+    const TPointLines &lines = fMeasured->Parsed();
+    ring.assign(1, TPolyArrayEntry{});
+    ring.reserve(static_cast<std::size_t>(e - s) + 2);
+    int count = 1;
+    int n = 0, arcs = 0;
+    TNXWRealPoint middle;
+    bool haveMiddle = false;
+    for (int j = s; j <= e; ++j) {
+        const TDrawAction a = lines[static_cast<std::size_t>(j)].Action;
+        const TNXWRealPoint &p = lines[static_cast<std::size_t>(j)].Point;
+        if (a == daArc2) {
+            middle = p;
+            haveMiddle = true;
+        } else if (a == daArc3 && haveMiddle && count > 1) {
+            int k = 1;
+            FlattenArc(ring, count, ring[static_cast<std::size_t>(count - 1)].Coord, middle, p, &k);
+            haveMiddle = false;
+            if (j >= 2 && j <= counted) {
+                n += k;
+                ++arcs;
+            }
+            continue;
+        } else {
+            ring.push_back({p, false});
+            ++count;
+        }
+        if (j > counted)
+            continue;
+        if (a != daArc3) {
+            ++n;
+        } else if (j >= 2) {
+            ++n;
+            ++arcs;
+        }
+    }
+    // An arc's point count in paper units may round one off its count in drawing units (and differ more when the
+    // axes are scaled apart); only near the cap does that matter, and there it is counted as it always was.
+    const RXYCoord unit = PaperUnits(1, 1, Units(), fXAxis.axUnits, fYAxis.axUnits);
+    if (arcs > 0 && (XRes != YRes || unit.X != unit.Y || n + 2 * arcs > MaxAreaVertices)) {
+        n = 0;
+        for (int j = s; j <= counted; ++j) {
+            const TDrawAction a = lines[static_cast<std::size_t>(j)].Action;
+            if (a == daArc3) {
+                if (j >= 2) {
+                    RCircle c;
+                    int k = 1;
+                    double start = 0, end = 0, sweep = 0, step = 0;
+                    ArcStep(lineRXY(j - 2), lineRXY(j - 1), lineRXY(j), c, k, start, end, sweep, step);
+                    n += k;
+                }
+            } else {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+// The points before a circle's or rectangle's last line, counted as a part's are (an arc end counts the points of
+// its flattening): its start and middle make two.
+int TNXWCustomDrawList::shapePointCount(int s, int e) const
+{
+    const TPointLines &lines = fMeasured->Parsed();
+    int n = 0;
+    for (int j = s; j <= e; ++j) {
+        if (lines[static_cast<std::size_t>(j)].Action != daArc3) {
+            ++n;
+        } else if (j >= 2) {
+            RCircle c;
+            int k = 1;
+            double start = 0, end = 0, sweep = 0, step = 0;
+            ArcStep(lineRXY(j - 2), lineRXY(j - 1), lineRXY(j), c, k, start, end, sweep, step);
+            n += k;
+        }
+    }
+    return n;
+}
+
+double TNXWCustomDrawList::polygonArea(int s, int e, int counted, int fewest, bool ShowErrors, AreaState &st)
+{
+    TNewPolyArray ring;
+    const int n = partRing(s, e, counted, ring);
+    if (n < fewest)
+        return 0;
     if (n > MaxAreaVertices) {
         SendMessage(QStringLiteral("Area Calculation"), QStringLiteral("Too many points (") + QString::number(n) +
                                                             QStringLiteral(") to calculate area. Break area into "
                                                                            "several sub areas."));
         return 0;
     }
-    TNewPolyArray ring(1);
-    ring.reserve(static_cast<std::size_t>(n) + 2);
-    int count = 1;
-    TNXWRealPoint middle;
-    bool haveMiddle = false;
-    for (int j = s; j <= e; ++j) {
-        const TDrawAction a = lineActionAt(j);
-        const TNXWRealPoint p = linePoint(j);
-        if (a == daArc2) {
-            middle = p;
-            haveMiddle = true;
-        } else if (a == daArc3 && haveMiddle && count > 1) {
-            FlattenArc(ring, count, ring[static_cast<std::size_t>(count - 1)].Coord, middle, p);
-            haveMiddle = false;
-        } else {
-            ring.push_back({p, false});
-            ++count;
-        }
-    }
     // The ring is measured as entered: a part that does not end on its start point is not closed, and the kernel
     // says so (estimators rely on that warning to find an outline they never closed).
-    const int vertices = count - 1;
+    const int vertices = static_cast<int>(ring.size()) - 1;
 
     if (!IsSimplePolygon(ring, vertices)) {
         ComplexAreaDetected = true;
@@ -357,6 +441,7 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
     const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     ComplexAreaDetected = false;
     checkResolution();
+    const tvxl::Temporarily<int> paper(fPaperUnits, Units());
     AreaState st;
     st.reset();
 
@@ -373,76 +458,53 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
     }
 
     double area = 0;
-    int s = 0;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        const TDrawAction a = lineActionAt(i);
-        switch (a) {
-        case daMove:
-        case daNegMove:
-        case daCircle1:
-        case daRect1:
-        case daNegCircle1:
-        case daNegRect1:
-            // An open part ends where the next begins, with the new part's first point: only a part that returns
-            // to its own start there is closed.
-            if (n > 0)
-                area += polygonArea(s, i, n, ShowErrors, st);
-            s = i;
-            st.extend(linePoint(i));
-            n = 1;
-            break;
-        case daClose:
-            if (n > 0)
-                area += polygonArea(s, i, n, ShowErrors, st);
-            s = i + 1;
-            n = 0;
-            break;
-        case daArc3:
-            if (i >= 2) {
-                RCircle c;
-                int k = 1;
-                double start = 0, end = 0, sweep = 0, step = 0;
-                ArcStep(lineRXY(i - 2), lineRXY(i - 1), lineRXY(i), c, k,
-                        start, end, sweep, step);
-                st.extend(linePoint(i));
-                n += k;
+    const TPointLines &lines = pl->Parsed();
+    ForEachFigure(lines, TFigureRules::Area(), [&](const TFigure &f) {
+        if (f.Kind == TFigureKind::Annotation)
+            return;
+        // The sub-total's label sits amid the points the part was entered with (its close line aside).
+        const int last = f.Kind == TFigureKind::Path ? f.Last : f.Last - 1;
+        for (int j = f.First; j <= last; ++j) {
+            const TDrawAction a = lines[static_cast<std::size_t>(j)].Action;
+            if (a != daClose && (a != daArc3 || j >= 2))
+                st.extend(lines[static_cast<std::size_t>(j)].Point);
+        }
+        switch (f.Kind) {
+        case TFigureKind::Path:
+            switch (f.End) {
+            case TPathEnd::Closed:
+                area += polygonArea(f.First, f.Last, f.Last - 1, 1, ShowErrors, st);
+                break;
+            case TPathEnd::NextPart:
+                // An open part ends where the next begins, with the new part's first point: only a part that
+                // returns to its own start there is closed.
+                area += polygonArea(f.First, f.Last + 1, f.Last, 1, ShowErrors, st);
+                break;
+            case TPathEnd::ListEnd:
+                area += polygonArea(f.First, f.Last, f.Last, 3, ShowErrors, st);
+                break;
+            default:
+                break;
             }
             break;
-        case daCircle3:
+        case TFigureKind::Circle:
+        case TFigureKind::Rectangle: {
+            const bool circle = f.Kind == TFigureKind::Circle;
+            const int n = shapePointCount(f.First, f.Last - 1);
             if (n == 2) {
-                area += circleArea(s, st);
-                s = i + 1;
-                n = 0;
+                area += circle ? circleArea(f.First, st) : rectangleArea(f.First, st);
             } else {
-                SendMessage(QStringLiteral("Circle Error"), QStringLiteral("Trying to calculate circle area with ") +
-                                                                QString::number(n) + QStringLiteral(" points."));
-            }
-            break;
-        case daRect3:
-            if (n == 2) {
-                area += rectangleArea(s, st);
-                s = i + 1;
-                n = 0;
-            } else {
-                SendMessage(QStringLiteral("Rectangle Error"),
-                            QStringLiteral("Trying to calculate rectangle area with ") + QString::number(n) +
-                                QStringLiteral(" points."));
-            }
-            break;
-        default:
-            if (isCommentAction(a)) {
-                s = i + 1;
-                n = 0;
-            } else {
-                st.extend(linePoint(i));
-                ++n;
+                SendMessage(circle ? QStringLiteral("Circle Error") : QStringLiteral("Rectangle Error"),
+                            (circle ? QStringLiteral("Trying to calculate circle area with ")
+                                    : QStringLiteral("Trying to calculate rectangle area with ")) +
+                                QString::number(n) + QStringLiteral(" points."));
             }
             break;
         }
-    }
-    if (n > 2)
-        area += polygonArea(s, count - 1, n, ShowErrors, st);
+        default:
+            break;
+        }
+    });
 
     digArea = fAdjFactor * fAdjFactorY * area;
     finiteQuantity(digArea, QStringLiteral("Area Error"), ShowErrors);
@@ -455,6 +517,7 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
 void TNXWCustomDrawList::endRun(int j, int &r)
 {
     digLength += digSubTotal;
+    formatPendingSegment();
     if (PrintMeasure) {
         digSubTotalString = FormatResult(std::isfinite(digSubTotal) ? digSubTotal : 0);
         const TNXWRealPoint a = linePoint(j);
@@ -519,10 +582,72 @@ double TNXWCustomDrawList::circlePerimeter(int k, bool Neg)
     return Neg && TabletAction() != taArea ? -len : len;
 }
 
+// What one line adds to the running length: segments, arcs, whole circles and rectangles, and the signs.
+void TNXWCustomDrawList::lengthLine(int i, TDrawAction a, bool area, int &c, int &r, bool &neg)
+{
+    switch (a) {
+    case daMove:
+    case daNegMove:
+        // A move starts a run even after one that ended: otherwise a single line after it never ends its run, and a
+        // circle or rectangle that follows takes its sub-total over and loses that line.
+        r = 1;
+        ++c;
+        neg = a == daNegMove && !area;
+        break;
+    case daLine:
+        digSubTotal += SegmentLength(i, neg);
+        ++r;
+        ++c;
+        break;
+    case daClose:
+        digSubTotal += SegmentLength(i, neg);
+        if (r > 1)
+            endRun(i, r);
+        ++c;
+        break;
+    case daArc3:
+        if (i >= 2)
+            digSubTotal += arcLength(i - 2, neg);
+        r += 3;
+        clearSegmentText();
+        break;
+    case daCircle1:
+    case daRect1:
+        neg = false;
+        break;
+    case daNegCircle1:
+    case daNegRect1:
+        neg = !area;
+        break;
+    case daCircle3:
+        if (i >= 2) {
+            digSubTotal = circlePerimeter(i - 2, neg);
+            endRun(i, r);
+        }
+        c += 3;
+        clearSegmentText();
+        break;
+    case daRect3:
+        if (i >= 2) {
+            const double sides = SegmentLength(i, false) + SegmentLength(i - 1, false);
+            digSubTotal = 2 * (neg && !area ? -sides : sides);
+            endRun(i, r);
+        }
+        c += 3;
+        break;
+    default:
+        break;
+    }
+}
+
 int TNXWCustomDrawList::CalcContLength()
 {
     const tvxl::Temporarily<const TNXWPointList *> measured(fMeasured, CurrentList());
     checkResolution();
+    const tvxl::Temporarily<int> paper(fPaperUnits, Units());
+    fSegmentPending.reset();
+    const tvxl::Temporarily<bool> segmentTextLater(fSegmentTextLater, true);
+    const tvxl::ScopeExit lastSegment([this] { formatPendingSegment(); });
     digLength = 0;
     digSubTotal = 0;
     int c = 0;
@@ -537,67 +662,16 @@ int TNXWCustomDrawList::CalcContLength()
         result = 2;
         r = 1;
         const bool area = TabletAction() == taArea;
-        for (int i = 0; i < count; ++i) {
-            switch (lineActionAt(i)) {
-            case daMove:
-            case daNegMove:
-                if (r > 1)
-                    endRun(i - 1, r);
-                // A move starts a run even after one that ended: otherwise a single line after it never ends its
-                // run, and a circle or rectangle that follows takes its sub-total over and loses that line.
-                r = 1;
-                ++c;
-                neg = lineActionAt(i) == daNegMove && !area;
-                break;
-            case daLine:
-                digSubTotal += SegmentLength(i, neg);
-                ++r;
-                ++c;
-                break;
-            case daClose:
-                digSubTotal += SegmentLength(i, neg);
-                if (r > 1)
-                    endRun(i, r);
-                ++c;
-                break;
-            case daArc3:
-                if (i >= 2)
-                    digSubTotal += arcLength(i - 2, neg);
-                r += 3;
-                digSegmentString.clear();
-                break;
-            case daCircle1:
-            case daRect1:
-                if (r > 1)
-                    endRun(i - 1, r);
-                neg = false;
-                break;
-            case daNegCircle1:
-            case daNegRect1:
-                if (r > 1)
-                    endRun(i - 1, r);
-                neg = !area;
-                break;
-            case daCircle3:
-                if (i >= 2) {
-                    digSubTotal = circlePerimeter(i - 2, neg);
-                    endRun(i, r);
-                }
-                c += 3;
-                digSegmentString.clear();
-                break;
-            case daRect3:
-                if (i >= 2) {
-                    const double sides = SegmentLength(i, false) + SegmentLength(i - 1, false);
-                    digSubTotal = 2 * (neg && !area ? -sides : sides);
-                    endRun(i, r);
-                }
-                c += 3;
-                break;
-            default:
-                break;
-            }
-        }
+        const TPointLines &lines = pl->Parsed();
+        ForEachFigure(lines, TFigureRules::Lengths(), [&](const TFigure &f) {
+            if (f.Kind == TFigureKind::Annotation)
+                return;
+            // A run still open ends where the next figure begins.
+            if (IsPartStart(lines[static_cast<std::size_t>(f.First)].Action) && r > 1)
+                endRun(f.First - 1, r);
+            for (int i = f.First; i <= f.Last; ++i)
+                lengthLine(i, lines[static_cast<std::size_t>(i)].Action, area, c, r, neg);
+        });
         if (r > 0 && digSubTotal != 0)
             endRun(count - 1, r);
     }
@@ -656,11 +730,10 @@ int TNXWCustomDrawList::CalcCount()
     const TNXWPointList *pl = CurrentList();
     int n = 0;
     if (pl)
-        for (int i = 0; i < pl->Count(); ++i) {
-            const TDrawAction a = lineActionAt(i);
-            if (a == daPoint || a == daNegPoint)
+        ForEachFigure(pl->Parsed(), TFigureRules::Painting(), [&n](const TFigure &f) {
+            if (f.Kind == TFigureKind::Count)
                 ++n;
-        }
+        });
     fdigCount = n;
     fdigCountString = QString::number(n);
     return 1;

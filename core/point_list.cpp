@@ -1,6 +1,7 @@
 #include "core/point_list.h"
 
 #include "core/geometry.h"
+#include "core/point_figures.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 
@@ -483,35 +484,36 @@ void TNXWPointList::GetMinMax(double &MinX, double &MinY, double &MaxX, double &
         return;
     const int saved = fIndex;
     const TPointLines &lines = Parsed();
-    for (int k = 0; k < Count(); ++k) {
-        const TDrawAction action = lines[static_cast<std::size_t>(k)].Action;
-        const TNXWRealPoint &point = lines[static_cast<std::size_t>(k)].Point;
-        switch (action) {
-        case daNone:
-        case daAnnotateLine:
-        case daAnnotateEnd:
-        case daHighlightLine:
-        case daHighlightEnd:
-        case daAnnotateFont:
-            continue;
-        default:
-            break;
-        }
-        if (action == daCircle3 && k >= 2) {
-            const TNXWRealPoint &p1 = lines[static_cast<std::size_t>(k - 2)].Point;
-            const TNXWRealPoint &p2 = lines[static_cast<std::size_t>(k - 1)].Point;
+    // Comment text lines have no place on the drawing; the first line of a comment or highlight marks where it
+    // stands, and an arrow's points are where it is drawn.
+    const auto counts = [](TDrawAction a) {
+        return a != daNone && a != daAnnotateLine && a != daAnnotateEnd && a != daHighlightLine &&
+               a != daHighlightEnd && a != daAnnotateFont;
+    };
+    ForEachFigure(lines, TFigureRules::Painting(), [&](const TFigure &f) {
+        int last = f.Last;
+        if (f.Kind == TFigureKind::Circle && f.Last >= 2) {
+            const TNXWRealPoint &p1 = lines[static_cast<std::size_t>(f.Last - 2)].Point;
+            const TNXWRealPoint &p2 = lines[static_cast<std::size_t>(f.Last - 1)].Point;
+            const TNXWRealPoint &p3 = lines[static_cast<std::size_t>(f.Last)].Point;
             TNXWRealPoint centre;
             double radius = 0;
-            if (circleThrough(p1, p2, point, centre, radius)) {
+            if (circleThrough(p1, p2, p3, centre, radius)) {
                 // Kept as floats: CAD drawings measure in units where a whole number is far too coarse.
                 widen(centre.X - radius, centre.Y - radius, MinX, MinY, MaxX, MaxY);
                 widen(centre.X + radius, centre.Y + radius, MinX, MinY, MaxX, MaxY);
-                continue;
+                --last;
             }
             // Three points on one line make no circle: the point itself still belongs to the extents.
         }
-        widen(point.X, point.Y, MinX, MinY, MaxX, MaxY);
-    }
+        for (int k = f.First; k <= last; ++k) {
+            const TPointLine &line = lines[static_cast<std::size_t>(k)];
+            // Count points inside a part are figures of their own, seen once there.
+            if (counts(line.Action) &&
+                (f.Kind != TFigureKind::Path || (line.Action != daPoint && line.Action != daNegPoint)))
+                widen(line.Point.X, line.Point.Y, MinX, MinY, MaxX, MaxY);
+        }
+    });
     if (saved == -1) {
         // Action and RealPoint keep the last line's values, as when every line had been made current in turn.
         fIndex = -1;
@@ -539,18 +541,7 @@ int TNXWPointList::GetCurrentPointCount()
         break;
     }
     SetIndex(FindFirst(fIndex));
-    switch (fAction) {
-    case daMove:
-    case daNegMove:
-    case daCircle1:
-    case daRect1:
-    case daNegCircle1:
-    case daNegRect1:
-    case daHighlightStart:
-        return Count() - fIndex;
-    default:
-        return 0;
-    }
+    return IsPartStart(fAction) || fAction == daHighlightStart ? Count() - fIndex : 0;
 }
 
 TNXWRealPoint TNXWEditPointList::getPoint(int i) const

@@ -32,6 +32,7 @@ class TNXWPointList : public TStringList, public TListObject
 public:
     TNXWPointList() = default;
     ~TNXWPointList() override;
+    TNXWPointList *AsPointList() override { return this; }
 
     // Splits a point line into Action and RealPoint; a missing or unreadable field reads as 0.
     virtual void ParsePoint(const QString &Line);

@@ -8,11 +8,18 @@
 #include <memory>
 #include <vector>
 
+class TNXWPointList;
+class TNXWCustomCellList;
+
 // Base of every object a TStringList line can own.
 class TListObject
 {
 public:
     virtual ~TListObject() = default;
+    // What the object is, for the lists that own point lists and cell lists: asked for every cell of every frame, where
+    // a dynamic_cast across the two bases showed in the paint time.
+    virtual TNXWPointList *AsPointList() { return nullptr; }
+    virtual TNXWCustomCellList *AsCellList() { return nullptr; }
 };
 
 class TStringList

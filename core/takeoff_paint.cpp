@@ -4,6 +4,7 @@
 
 #include "core/drawing_primitives.h"
 #include "core/geometry_rings.h"
+#include "core/point_figures.h"
 #include "platform/common/numbers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/screen.h"
@@ -21,12 +22,6 @@
 #include <tuple>
 
 namespace {
-
-// Comment, highlight and arrow lines: the annotation paints them, not the cell's geometry.
-bool isAnnotationAction(TDrawAction a)
-{
-    return (a >= daAnnotateStart && a <= daHighlightEnd) || (a >= daAnnotateFont && a <= daCircleRad);
-}
 
 QRect boundsOf(const QPoint *points, int count)
 {
@@ -505,25 +500,44 @@ void TNXWCustomDrawList::DrawCell()
     TNXWPointList *pl = CurrentList();
     if (!pl || pl->Count() == 0)
         return;
-    fPointNumber = 0;
+    const TPointLines &lines = pl->Parsed();
     const bool area = TabletAction() == taArea;
-    CellPass pass;
-    for (int i = 0; i < pl->Count(); ++i) {
-        const TPointLine &parsed = pl->Line(i);
-        const TDrawAction a = parsed.Action;
-        const TNXWRealPoint p = parsed.Point;
-        if (isAnnotationAction(a)) {
-            pass.Annotation += pl->Strings(i) + QStringLiteral("\r\n");
-            continue;
-        }
-        ++fPointNumber;
-        if (area)
-            drawAreaLine(i, a, p, pass);
-        else
-            drawFigureLine(i, a, p, pass);
+    // A count point inside a part comes before the part; its number is still its place among the cell's points.
+    std::vector<int> numbers;
+    const auto notes = std::count_if(lines.begin(), lines.end(),
+                                     [](const TPointLine &l) { return IsAnnotationAction(l.Action); });
+    if (NumberPoints && notes > 0) {
+        numbers.reserve(lines.size());
+        int n = 0;
+        for (const TPointLine &l : lines)
+            numbers.push_back(IsAnnotationAction(l.Action) ? n : ++n);
     }
+    CellPass pass;
+    ForEachFigure(lines, TFigureRules::Painting(), [&](const TFigure &f) {
+        if (f.Kind == TFigureKind::Annotation) {
+            for (int j = f.First; j <= f.Last; ++j)
+                pass.Annotation += pl->Strings(j) + QStringLiteral("\r\n");
+            return;
+        }
+        for (int j = f.First; j <= f.Last; ++j) {
+            const TPointLine &line = lines[static_cast<std::size_t>(j)];
+            // Comment lines and count points within a part are figures of their own.
+            if (IsAnnotationAction(line.Action) ||
+                (f.Kind == TFigureKind::Path && (line.Action == daPoint || line.Action == daNegPoint)))
+                continue;
+            fPointNumber = numbers.empty() ? j + 1 : numbers[static_cast<std::size_t>(j)];
+            if (area)
+                drawAreaLine(j, line.Action, line.Point, pass);
+            else
+                drawFigureLine(j, line.Action, line.Point, pass);
+        }
+        // A part that the next one (or a circle or rectangle) ends is painted closed.
+        if (area && f.Kind == TFigureKind::Path && f.End == TPathEnd::NextPart && !pass.Poly.empty())
+            paintAreaOutline(pass, true);
+    });
     if (area && pass.Poly.size() >= 2)
         paintAreaOutline(pass, false);
+    fPointNumber = static_cast<int>(static_cast<qsizetype>(lines.size()) - notes);
     if (!pass.Annotation.isEmpty())
         PaintAnnotationLines(pass.Annotation);
 }
@@ -550,16 +564,14 @@ void TNXWCustomDrawList::paintAreaOutline(CellPass &Pass, bool Closed)
     poly.clear();
 }
 
-// An area cell gathers each part into one outline and paints it filled when the part closes or the next begins;
-// circles, rectangles, curves and count points are painted as they come.
+// An area cell gathers each part into one outline, painted filled when the part closes (or, by DrawCell, when the next
+// begins); circles, rectangles, curves and count points are painted as they come.
 void TNXWCustomDrawList::drawAreaLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass)
 {
     const QPoint sp = ScreenPoint(p.X, p.Y);
     switch (a) {
     case daMove:
     case daNegMove:
-        if (!Pass.Poly.empty())
-            paintAreaOutline(Pass, true);
         Pass.Poly.push_back(sp);
         Pass.PolyNegative = a == daNegMove;
         DrawMoveTo(p);
@@ -592,8 +604,6 @@ void TNXWCustomDrawList::drawAreaLine(int i, TDrawAction a, const TNXWRealPoint 
     case daRect1:
     case daNegCircle1:
     case daNegRect1:
-        if (!Pass.Poly.empty())
-            paintAreaOutline(Pass, true);
         Pass.Negative = a == daNegCircle1 || a == daNegRect1;
         DrawMoveTo(p);
         break;
@@ -680,7 +690,7 @@ void TNXWCustomDrawList::DrawEditObject()
     for (int i = 0; i < edit->Count(); ++i) {
         const TDrawAction a = edit->Line(i).Action;
         const TNXWRealPoint p = edit->Line(i).Point;
-        if (isAnnotationAction(a))
+        if (IsAnnotationAction(a))
             continue;
         if (pts.capacity() == pts.size())
             pts.reserve(pts.size() + 100);
@@ -696,7 +706,7 @@ void TNXWCustomDrawList::DrawEditObject()
         pts.push_back(pts.front());
     PaintPolyline(pts, LineColor(), LineStyle(), LineWidth(), static_cast<int>(pts.size()), fDrawCanvas, false);
     for (int i = 0; i < edit->Count(); ++i)
-        if (!isAnnotationAction(edit->Line(i).Action))
+        if (!IsAnnotationAction(edit->Line(i).Action))
             PaintPointMark(edit->Line(i).Point, false);
 }
 

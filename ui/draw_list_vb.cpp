@@ -2,6 +2,7 @@
 
 #include "core/annotation.h"
 #include "core/drawing_primitives.h"
+#include "core/point_figures.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/printers/printers.h"
@@ -517,17 +518,14 @@ void TNXWAdvCustomDrawListVB::PrintCell()
     bool cornerNegative = false;
     QString comments;
     const int saved = pl->Index();
-    for (int i = 0; i < pl->Count(); ++i) {
-        const TDrawAction a = pl->Line(i).Action;
-        if (isCommentLine(a)) {
-            comments += pl->Strings(i) + QStringLiteral("\r\n");
-            continue;
-        }
-        const QPoint d = PrintPoint(pl->Line(i).Point.X, pl->Line(i).Point.Y);
+    const TPointLines &lines = pl->Parsed();
+    const auto printLine = [&](int i) {
+        const TDrawAction a = lines[static_cast<std::size_t>(i)].Action;
+        const TNXWRealPoint &p = lines[static_cast<std::size_t>(i)].Point;
+        const QPoint d = PrintPoint(p.X, p.Y);
         switch (a) {
         case daMove:
         case daNegMove:
-            printFigure(figure, negative, colour);
             figure.push_back(d);
             negative = a == daNegMove;
             break;
@@ -549,15 +547,14 @@ void TNXWAdvCustomDrawListVB::PrintCell()
             break;
         case daArc3: {
             const QPoint from = figure.empty() ? d : figure.back();
-            for (const QPoint &p : FlattenArc(from, pending, d))
-                figure.push_back(p);
+            for (const QPoint &q : FlattenArc(from, pending, d))
+                figure.push_back(q);
             break;
         }
         case daCircle1:
         case daRect1:
         case daNegCircle1:
         case daNegRect1:
-            printFigure(figure, negative, colour);
             corner = d;
             cornerNegative = a == daNegCircle1 || a == daNegRect1;
             break;
@@ -575,7 +572,25 @@ void TNXWAdvCustomDrawListVB::PrintCell()
         default:
             break;
         }
-    }
+    };
+    ForEachFigure(lines, TFigureRules::Painting(), [&](const TFigure &f) {
+        if (f.Kind == TFigureKind::Annotation) {
+            // Arrows are not printed with the cell.
+            for (int i = f.First; i <= f.Last; ++i)
+                if (isCommentLine(lines[static_cast<std::size_t>(i)].Action))
+                    comments += pl->Strings(i) + QStringLiteral("\r\n");
+            return;
+        }
+        for (int i = f.First; i <= f.Last; ++i) {
+            const TDrawAction a = lines[static_cast<std::size_t>(i)].Action;
+            // Comment lines and count points within a part are figures of their own.
+            if (!IsAnnotationAction(a) && (f.Kind != TFigureKind::Path || (a != daPoint && a != daNegPoint)))
+                printLine(i);
+        }
+        // A part that the next one (or a circle or rectangle) ends is printed there.
+        if (f.Kind == TFigureKind::Path && f.End == TPathEnd::NextPart)
+            printFigure(figure, negative, colour);
+    });
     printFigure(figure, negative, colour);
     if (saved < pl->Count())
         pl->SetIndex(saved);

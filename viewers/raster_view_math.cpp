@@ -119,3 +119,14 @@ double ScaleDest(TRect &dest, const TRect &picture, double zoom, double newZoom,
     CorrectAspect(dest, picture);
     return DestZoom(dest, picture, newZoom);
 }
+
+void ZoomDestAboutItsMiddle(TRect &dest, const TRect &picture, double zoom)
+{
+    const int newH = RoundHalfEven(zoom * picture.Height());
+    dest.Top -= (newH - dest.Height()) / 2;
+    dest.Bottom = dest.Top + newH;
+    const int newW = RoundHalfEven(zoom * picture.Width());
+    dest.Left -= (newW - dest.Width()) / 2;
+    dest.Right = dest.Left + newW;
+    CorrectAspect(dest, picture);
+}

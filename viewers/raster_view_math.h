@@ -42,3 +42,6 @@ double ScaleDest(TRect &dest, const TRect &picture, double zoom, double newZoom,
 
 // Widens or narrows dest so its aspect is the picture's again, when it drifted by more than a pixel.
 void CorrectAspect(TRect &dest, const TRect &picture);
+
+// Resizes dest to the picture at `zoom` about dest's own middle (halves rounded to even), then corrects its aspect.
+void ZoomDestAboutItsMiddle(TRect &dest, const TRect &picture, double zoom);

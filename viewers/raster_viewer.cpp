@@ -638,13 +638,7 @@ void TNXWLEADViewer::ZoomToRubberRect()
     // Not limited by the maximum zoom; only kept inside the integer range.
     const double zoom = std::min(fZoom * factor, kMaxDestExtent / std::max(1, std::max(fPictureRect.Width(),
                                                                                       fPictureRect.Height())));
-    const int newH = RoundHalfEven(zoom * fPictureRect.Height());
-    fDestRect.Top -= (newH - fDestRect.Height()) / 2;
-    fDestRect.Bottom = fDestRect.Top + newH;
-    const int newW = RoundHalfEven(zoom * fPictureRect.Width());
-    fDestRect.Left -= (newW - fDestRect.Width()) / 2;
-    fDestRect.Right = fDestRect.Left + newW;
-    CorrectAspect(fDestRect, fPictureRect);
+    ZoomDestAboutItsMiddle(fDestRect, fPictureRect, zoom);
     fZoom = DestZoom(fDestRect, fPictureRect, zoom);
     fRestored = false;
     const QPoint at = PointDrawingToScreen(centre);

@@ -603,13 +603,7 @@ void TNXWVectorViewer_Base::ZoomProjectRect(const TFRect &AProjRect)
     const QPoint a = PointDrawingToScreen(TNXWRealPoint{AProjRect.Left, AProjRect.Top});
     const QPoint b = PointDrawingToScreen(TNXWRealPoint{AProjRect.Right, AProjRect.Bottom});
     const TNXWRealPoint keep = PointScreenToDrawing(QPoint((a.x() + b.x()) / 2, (a.y() + b.y()) / 2));
-    const int newH = RoundHalfEven(factor * fPictureRect.Height());
-    fDestRect.Top -= (newH - fDestRect.Height()) / 2;
-    fDestRect.Bottom = fDestRect.Top + newH;
-    const int newW = RoundHalfEven(factor * fPictureRect.Width());
-    fDestRect.Left -= (newW - fDestRect.Width()) / 2;
-    fDestRect.Right = fDestRect.Left + newW;
-    CorrectAspect(fDestRect, fPictureRect);
+    ZoomDestAboutItsMiddle(fDestRect, fPictureRect, factor);
     fZoom = fDestRect.Width() / static_cast<double>(fPictureRect.Width());
     fRestored = false;
     const QPoint at = PointDrawingToScreen(keep);

@@ -345,3 +345,61 @@ TEST(CellList, ReorderingKeepsTheCurrentIndexOnTheSameCell)
 }
 
 } // namespace
+
+// A cell's record is kept as read from its line and copied on the next visit: what a visit gives must be what
+// reading the line afresh gives, for both record classes, after the line changed, and with a line that gives no
+// scale (which leaves the scale of the cell visited before).
+template <typename List, typename Record> void checkKeptRecords()
+{
+    List list;
+    addCells(list, {QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("C3")});
+    list.SetCellIndex(0);
+    list.setScaleInfo(1, QStringLiteral("1/4\"=1'"), 48);
+    list.setStyleInfo(9, 0x123456, 2, 5, kvpsX);
+    list.setRoundingInfo(3, true);
+    list.SetTabletAction(taArea);
+    list.SetDrawingIndex(4);
+    list.SetStyle(6);
+    list.SetDualScale(true);
+    list.SetScaleSkew(12.5);
+    list.SetScaleY(QStringLiteral("1\"=20'"));
+    list.SetFactorY(240);
+    list.SetCellIndex(1);
+    list.setScaleInfo(1, QStringLiteral("1\"=10'"), 120);
+    list.SetFillStyle(7);
+    // C3 with an empty scale field.
+    list.SetCellIndex(2);
+    QString line = list.Strings(2);
+    QStringList fields = line.split(QLatin1Char(','));
+    fields[11] = QString();
+    list.SetStrings(2, fields.join(QLatin1Char(',')));
+
+    const auto fresh = [&list](int i, const QString &previousScale, double previousFactor) {
+        Record r;
+        r.Scale = previousScale;
+        r.Factor = previousFactor;
+        r.ExtractFromString(list.Version, list.Strings(i));
+        return r.MakeCellInfoString();
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const int order : {0, 1, 2, 1, 0, 2}) {
+            const QString scaleBefore = list.CellInfo().Scale;
+            const double factorBefore = list.CellInfo().Factor;
+            list.SetCellIndex(order);
+            EXPECT_EQ(list.CellInfo().MakeCellInfoString(), fresh(order, scaleBefore, factorBefore))
+                << "round " << round << " cell " << order;
+        }
+        // A changed line is read again.
+        list.SetCellIndex(1);
+        list.SetLineColor(0x00FF00);
+        list.SetCellIndex(0);
+        list.SetCellIndex(1);
+        EXPECT_EQ(list.CellInfo().LineColor, TColor(0x00FF00));
+    }
+}
+
+TEST(CellList, KeptRecordsReadAsTheLineReadsAfresh)
+{
+    checkKeptRecords<TNXWCellListOS, TNXWCellInfoOS>();
+    checkKeptRecords<TNXWCellList, TNXWCellInfo>();
+}

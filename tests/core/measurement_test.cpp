@@ -619,3 +619,20 @@ TEST_F(Measurement, QuantitiesThatAreNotFiniteAreErrors)
 }
 
 } // namespace
+
+namespace {
+
+// The area reads a count point inside a part as one of its corners (TPointsInPart::Vertices; painting draws it as a
+// symbol instead): the rectangle's top side runs through (150, 300), adding a triangle of 300 x 100 / 2 = 15000 dots²
+// to its 60000: 7.5 in² x 16 = 120 ft². A circle begun while a part is open ends the part there, as a move would.
+TEST_F(Measurement, TheAreaReadsACountPointInAPartAsACorner)
+{
+    Use(EnglishSingle);
+    EXPECT_NEAR(Area({"1,0,0", "3,300,0", "3,300,200", "2,150,300", "3,0,200", "4,0,0"}), 120, 1e-9);
+    EXPECT_TRUE(Messages.empty());
+    // The part returns to its start at the circle's first point: the rectangle plus the circle of 1 in radius.
+    EXPECT_NEAR(Area({"1,0,0", "3,300,0", "3,300,200", "3,0,200", "8,0,0", "9,100,-100", "10,200,0"}),
+                96 + 16 * Pi, 1e-9);
+}
+
+} // namespace
