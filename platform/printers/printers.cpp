@@ -94,22 +94,27 @@ std::unique_ptr<QPrinter> OpenPrinter(int index)
     return printer;
 }
 
+PrinterCaps PdfPseudoPrinterCapabilities()
+{
+    // The paper at 600 dpi with nothing it cannot print on.
+    PrinterCaps caps;
+    const QSize sheet = PrinterPageSize(-1).sizePixels(600);
+    caps.DpiX = caps.DpiY = 600;
+    caps.PhysicalWidth = sheet.width();
+    caps.PhysicalHeight = sheet.height();
+    caps.PseudoPrinter = true;
+    return caps;
+}
+
 PrinterCaps PrinterCapabilities(int index)
 {
     const QStringList names = PrinterNames();
     int i = resolve(index);
     if (i < 0 || i >= names.size())
         i = DefaultPrinterIndex();
+    if (i < 0)
+        return PdfPseudoPrinterCapabilities();
     PrinterCaps caps;
-    if (i < 0) {
-        // The PDF pseudo-printer: the paper at 600 dpi with nothing it cannot print on.
-        const QSize sheet = PrinterPageSize(-1).sizePixels(600);
-        caps.DpiX = caps.DpiY = 600;
-        caps.PhysicalWidth = sheet.width();
-        caps.PhysicalHeight = sheet.height();
-        caps.PseudoPrinter = true;
-        return caps;
-    }
     if (standIns()) {
         const PrinterStandIn &p = (*standIns())[i];
         caps.Portrait = p.Portrait;

@@ -47,6 +47,8 @@ struct PrinterCaps {
 };
 // The printer of this index (-1: the default printer); an index that names no printer answers for the default.
 PrinterCaps PrinterCapabilities(int index);
+// The PDF pseudo-printer alone.
+PrinterCaps PdfPseudoPrinterCapabilities();
 
 // A device for the printer of this index (-1: the default printer), in high resolution, printing colour when the
 // printer can. "No printer is installed." when there is none; "Printer index out of range." for an index that
