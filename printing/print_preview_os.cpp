@@ -436,9 +436,9 @@ void TfrmAdvPrintPrvwOSM::ShowDrawingRect(const TFRect &Rect)
             fPaintBox->SetSourceRect(RotatedCADRect(Rect, fCADNav->Rotation()));
         }
     } else {
-        if (rotated && fRasterRotation != -9000 && turnRaster(-9000))
+        if (rotated && fRasterRotation != -9000 && turnRaster())
             fRasterRotation = -9000;
-        else if (!rotated && fRasterRotation != 0 && turnRaster(9000))
+        else if (!rotated && fRasterRotation != 0 && unturnRaster())
             fRasterRotation = 0;
         fPaintBox->SetRotated(rotated);
         fPaintBox->SetSourceRect(Rect);
@@ -446,20 +446,35 @@ void TfrmAdvPrintPrvwOSM::ShowDrawingRect(const TFRect &Rect)
     fPaintBox->Widget()->update();
 }
 
-bool TfrmAdvPrintPrvwOSM::turnRaster(int Angle)
+bool TfrmAdvPrintPrvwOSM::turnRaster()
 {
     if (!fLEADViewer || !fLEADViewer->LEADImage())
         return false;
     TNXWLEADImage *image = fLEADViewer->LEADImage();
-    if (!image->RotateBitmap(Angle, TColor(0xFFFFFF)))
+    // The page as the takeoff window holds it comes back as it was, not turned back: a turn may change how the
+    // pixels are stored (a 1-bit page comes back as 8-bit grey).
+    imaging::Bitmap unturned = image->BitmapHdl();
+    if (!image->RotateBitmap(-9000, TColor(0xFFFFFF)))
         return false;
+    fUnturnedPage = std::move(unturned);
+    image->UpdateDrawingBitmap();
+    return true;
+}
+
+bool TfrmAdvPrintPrvwOSM::unturnRaster()
+{
+    if (!fLEADViewer || !fLEADViewer->LEADImage() || !fUnturnedPage)
+        return false;
+    TNXWLEADImage *image = fLEADViewer->LEADImage();
+    image->SetBitmapHdl(*fUnturnedPage);
+    fUnturnedPage.reset();
     image->UpdateDrawingBitmap();
     return true;
 }
 
 void TfrmAdvPrintPrvwOSM::restoreRaster()
 {
-    if (fRasterRotation != 0 && turnRaster(-fRasterRotation)) {
+    if (fRasterRotation != 0 && unturnRaster()) {
         fRasterRotation = 0;
         fRotated = false;
     }
@@ -476,7 +491,7 @@ void TfrmAdvPrintPrvwOSM::RotateCCW()
         const int width = fLEADViewer ? fLEADViewer->SizeX() : 0;
         fUnrotatedCenter = fCenterPoint;
         fCenterPoint = TNXWRealPoint{fUnrotatedCenter.Y, width - fUnrotatedCenter.X};
-        if (turnRaster(-9000))
+        if (fRasterRotation == 0 && turnRaster())
             fRasterRotation = -9000;
         InitDrawingRect();
     }
@@ -494,7 +509,7 @@ void TfrmAdvPrintPrvwOSM::RotateCW()
             fCADNav->SetRotation(fCADNav->Rotation() - 9000);
     } else {
         fCenterPoint = fUnrotatedCenter;
-        if (fRasterRotation != 0 && turnRaster(9000))
+        if (fRasterRotation != 0 && unturnRaster())
             fRasterRotation = 0;
         InitDrawingRect();
     }

@@ -9,7 +9,10 @@
 #include "printing/print_preview.h"
 #include "takeoff/takeoff_print_preview.h"
 
+#include "viewers/lead_image.h"
+
 #include <memory>
+#include <optional>
 
 class TNXWAdvDrawListN;
 class TNXWLEADViewer;
@@ -150,8 +153,10 @@ private:
     // The destination of the drawing on screen: the paint box above the title block.
     QRect screenDestRect() const;
     void paintDrawingImage(QPainter &Canvas);
-    // Turns the takeoff window's raster page; false when there is none.
-    bool turnRaster(int Angle);
+    // Turns the takeoff window's raster page a quarter turn counter-clockwise, and gives it back; false when
+    // there is none (or, turning, when it cannot be turned).
+    bool turnRaster();
+    bool unturnRaster();
     // Gives the takeoff window its page back unturned.
     void restoreRaster();
     bool cadFitFormula() const;
@@ -165,4 +170,5 @@ private:
     TNXWLEADViewer *fLEADViewer = nullptr;
     TNXWCustomViewer *fSelectedViewer = nullptr;
     QRect fPreviewDestRect;
+    std::optional<imaging::Bitmap> fUnturnedPage;
 };

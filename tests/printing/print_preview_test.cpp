@@ -79,8 +79,10 @@ bool darkNear(const QImage &img, QPoint at, int radius = 1)
     return false;
 }
 
-// A pixel of the takeoff's colour (a clearly red, green or blue one) near a point.
-bool colourNear(const QImage &img, QPoint at, QRgb colour, int radius)
+// A pixel of the takeoff's colour near a point: the colour's strongest channel clearly above the others (the
+// printed lines are thin and mixed with the drawing under them).
+enum class Hue { Red, Green, Blue };
+bool colourNear(const QImage &img, QPoint at, Hue hue, int radius)
 {
     for (int dy = -radius; dy <= radius; ++dy)
         for (int dx = -radius; dx <= radius; ++dx) {
@@ -88,16 +90,20 @@ bool colourNear(const QImage &img, QPoint at, QRgb colour, int radius)
             if (!img.rect().contains(p))
                 continue;
             const QRgb c = img.pixel(p);
-            if (std::abs(qRed(c) - qRed(colour)) < 60 && std::abs(qGreen(c) - qGreen(colour)) < 60 &&
-                std::abs(qBlue(c) - qBlue(colour)) < 60)
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            const bool match = hue == Hue::Red     ? r - g > 50 && r - b > 50
+                               : hue == Hue::Green ? g - r > 50 && g - b > 50
+                                                   : b - r > 50 && b - g > 20;
+            if (match)
                 return true;
         }
     return false;
 }
 
-const QRgb kRoomColour = qRgb(0xE0, 0x50, 0x30);
-const QRgb kWallRunColour = qRgb(0x00, 0x6F, 0xC0);
-const QRgb kDoorColour = qRgb(0x00, 0xA0, 0x00);
+// The room is red-orange, the wall run blue and the doors green.
+const Hue kRoomColour = Hue::Red;
+const Hue kWallRunColour = Hue::Blue;
+const Hue kDoorColour = Hue::Green;
 // A point on the north exterior wall and the vertices the tests look for.
 const TNXWRealPoint kWall{3000, 1150};
 const TNXWRealPoint kRunCorner{4300, 2340};
@@ -386,6 +392,165 @@ TEST_F(PrintPreviewTest, NothingToPrintClosesWithoutAMessage)
         QCoreApplication::processEvents();
     EXPECT_FALSE(p.isVisible());
     EXPECT_TRUE(fMessages.isEmpty());
+}
+
+TEST_F(PrintPreviewTest, PrintedPdfShowsTheDrawingTheTakeoffsAndTheTitleBlockWhereThePreviewMapsThem)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    ASSERT_EQ(p.fPrintScale, "1/8\"");
+    const TFRect source = p.PaintBox().SourceRect();
+    const double factor = p.PaintBox().CnvFactor();
+    const QImage page = printToPdf(p, "plan.pdf");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+    EXPECT_EQ(tvxltest::ReadPdfInfo(fDialogs.Pdf).Pages, 1);
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+
+    EXPECT_TRUE(darkNear(page, onPaper(p, kWall, 100)));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunCorner, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunMiddle, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRoomInside, 100), kRoomColour, 6));
+    for (const TNXWRealPoint &door : kDoors)
+        EXPECT_TRUE(colourNear(page, onPaper(p, door, 100), kDoorColour, 4)) << door.X << "," << door.Y;
+    // The title block fills the bottom inch of the printable area (9.5 to 10.5 in): its frame across the page and
+    // a text at the left of each of its four rows.
+    const QImage fine = tvxltest::RenderPdfPage(fDialogs.Pdf, 1, 300);
+    ASSERT_EQ(fine.size(), QSize(2550, 3300));
+    EXPECT_TRUE(darkNear(fine, QPoint(1275, 2850), 2));
+    for (int row = 0; row < 4; ++row) {
+        int dark = 0;
+        for (int y = 2858 + 75 * row; y < 2918 + 75 * row; ++y)
+            for (int x = 165; x < 450; ++x)
+                dark += qGray(fine.pixel(x, y)) < 110;
+        EXPECT_GT(dark, 50) << row;
+    }
+    int belowTitle = 0;
+    for (int y = 3155; y < 3300; ++y)
+        for (int x = 0; x < 2550; x += 3)
+            belowTitle += qGray(fine.pixel(x, y)) < 110;
+    EXPECT_EQ(belowTitle, 0);
+
+    // The screen's view and scale are as they were.
+    EXPECT_EQ(p.PaintBox().SourceRect(), source);
+    EXPECT_DOUBLE_EQ(p.PaintBox().CnvFactor(), factor);
+    EXPECT_EQ(p.fPrintScale, "1/8\"");
+    EXPECT_EQ(p.cmbScale->currentText(), "1/8\"");
+    EXPECT_FALSE(p.btnBusy);
+}
+
+TEST_F(PrintPreviewTest, WithoutTheDrawingTheTakeoffsPrintWhereTheyWere)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    QTest::mouseClick(p.sbDrawing, Qt::LeftButton);
+    ASSERT_FALSE(p.sbDrawing->isChecked());
+    const QImage page = printToPdf(p, "takeoffs only.pdf");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_FALSE(darkNear(page, onPaper(p, kWall, 100)));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunCorner, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRoomInside, 100), kRoomColour, 6));
+    for (const TNXWRealPoint &door : kDoors)
+        EXPECT_TRUE(colourNear(page, onPaper(p, door, 100), kDoorColour, 4));
+}
+
+TEST_F(PrintPreviewTest, TheLegendOnASecondPageGivesTwoPages)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.SetUseStyles(true);
+    p.SetPrintStyle_2nd(true);
+    show(p);
+    QTest::mouseClick(p.sbStyles, Qt::LeftButton);
+    ASSERT_TRUE(p.sbStyles->isChecked());
+    printToPdf(p, "two pages.pdf");
+    EXPECT_EQ(tvxltest::ReadPdfInfo(fDialogs.Pdf).Pages, 2);
+}
+
+TEST_F(PrintPreviewTest, TheScreenAndThePaperAgreeWithinAPixel)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    QWidget *box = p.PaintBox().Widget();
+    const QImage screen = box->grab().toImage();
+    ASSERT_FALSE(screen.isNull());
+    // The PDF page at the screen's own scale: a printable-area pixel of the screen is fScrnToPrnt printer dots.
+    const double screenPpi = p.iPPIX / p.fScrnToPrnt;
+    for (const TNXWRealPoint &P : {kWall, kRunCorner}) {
+        const QPoint s = p.PaintBox().PrintDrawingToScreen(P, false);
+        const QPoint paper = onPaper(p, P, 300) - QPoint(150, 150); // 300 dpi, within the margins
+        const QPointF scaled(paper.x() * screenPpi / 300, paper.y() * screenPpi / 300);
+        EXPECT_LE(std::abs(scaled.x() - s.x()), 1.0) << P.X << "," << P.Y;
+        EXPECT_LE(std::abs(scaled.y() - s.y()), 1.0) << P.X << "," << P.Y;
+    }
+    EXPECT_TRUE(darkNear(screen, p.PaintBox().PrintDrawingToScreen(kWall, false)));
+    EXPECT_TRUE(colourNear(screen, p.PaintBox().PrintDrawingToScreen(kRunCorner, false), kWallRunColour, 1));
+    const QImage page = printToPdf(p, "screen.pdf");
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunCorner, 100), kWallRunColour, 2));
+}
+
+TEST_F(PrintPreviewTest, RotatedPreviewPrintsTheTurnedPageAndGivesThePageBack)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QImage before = fImage.Bitmap();
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    ASSERT_TRUE(p.Rotated());
+    EXPECT_EQ(p.fRasterRotation, -9000);
+    EXPECT_EQ(fImage.BitmapWidth(), 4800); // the takeoff window's page lies turned while the preview shows it
+    const QImage page = printToPdf(p, "rotated.pdf");
+    ASSERT_FALSE(page.isNull());
+    // The horizontal wall run now runs up the page: its corner maps through the turned page, as on screen.
+    const auto rotatedOnPaper = [&](TNXWRealPoint P) {
+        const TFRect s = p.PaintBox().SourceRect();
+        const QRect view = FitViewToSource(QRect(0, 0, 2250, 2700), s.Right - s.Left, s.Bottom - s.Top);
+        const double f = view.width() / (s.Right - s.Left);
+        const double height = std::abs(p.PaintBox().DrawingRect().Bottom - p.PaintBox().DrawingRect().Top);
+        const double x = view.left() + std::nearbyint((P.Y - s.Left) * f);
+        const double y = view.top() + std::nearbyint((height - P.X - s.Top) * f);
+        return QPoint(int(std::lround(50 + x / 3)), int(std::lround(50 + y / 3)));
+    };
+    EXPECT_TRUE(colourNear(page, rotatedOnPaper(kRunCorner), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, rotatedOnPaper(kRunMiddle), kWallRunColour, 2));
+    EXPECT_TRUE(darkNear(page, rotatedOnPaper(kWall)));
+    // Back unrotated, and closed: the takeoff window's page is bit for bit what it was.
+    QTest::mouseClick(p.sbRotCW, Qt::LeftButton);
+    EXPECT_EQ(p.fRasterRotation, 0);
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    p.close();
+    EXPECT_EQ(p.fRasterRotation, 0);
+    EXPECT_TRUE(fImage.Bitmap() == before);
+}
+
+TEST_F(PrintPreviewTest, AFailedPrintOfARotatedPreviewStillGivesThePageBack)
+{
+    const QImage before = fImage.Bitmap();
+    {
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        show(p);
+        QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+        const TFRect view = p.PaintBox().SourceRect();
+        fDialogs.Pdf = fDir.filePath("no such folder/out.pdf");
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        ASSERT_EQ(fMessages.size(), 1);
+        EXPECT_TRUE(fMessages[0].startsWith("Print Error: Unable to write the PDF file"));
+        EXPECT_EQ(p.PaintBox().SourceRect(), view);
+        fPreview.reset(); // freed without being closed, as after an exception in its caller
+    }
+    EXPECT_TRUE(fImage.Bitmap() == before);
 }
 
 } // namespace
