@@ -2,12 +2,15 @@
 // pages printed into PDF files read back with poppler's tools, against the preview's own mapping of the drawing.
 
 #include "printing/print_dialogs.h"
+#include "printing/print_option_dialogs.h"
+#include "platform/uipack/edits.h"
 #include "printing/print_preview_os.h"
 
 #include "core/stored_text.h"
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
 #include "platform/vcl/screen.h"
+#include "support/modal.h"
 #include "support/pdf_readback.h"
 #include "ui/draw_list_n.h"
 #include "viewers/raster_viewer.h"
@@ -551,6 +554,133 @@ TEST_F(PrintPreviewTest, AFailedPrintOfARotatedPreviewStillGivesThePageBack)
         fPreview.reset(); // freed without being closed, as after an exception in its caller
     }
     EXPECT_TRUE(fImage.Bitmap() == before);
+}
+
+TEST_F(PrintPreviewTest, PrintFactorsThatAreNoPositiveNumberPrintAtOne)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    const struct {
+        double in, factor, adj;
+    } cases[] = {{48, 48, 4}, {0, 1, 1 / 12.0}, {-5, 1, 1 / 12.0}, {std::nan(""), 1, 1 / 12.0}};
+    for (const auto &c : cases) {
+        p.SetPrintFactor(c.in);
+        EXPECT_DOUBLE_EQ(p.fTOFactor, c.factor) << c.in;
+        EXPECT_DOUBLE_EQ(p.fPrintFactor, c.factor);
+        EXPECT_DOUBLE_EQ(p.DrawList().AdjFactor(), c.adj);
+        EXPECT_DOUBLE_EQ(p.DrawList().AdjFactorY(), c.adj);
+    }
+    p.SetPrintUnits(kUnitsMetric);
+    p.SetPrintFactor(50);
+    EXPECT_DOUBLE_EQ(p.DrawList().AdjFactor(), 0.5);
+    p.SetPrintFactorY(200);
+    EXPECT_DOUBLE_EQ(p.fPrintFactorY, 200);
+}
+
+TEST_F(PrintPreviewTest, TooSmallAScaleWarnsUnlessTheTakeoffWindowSuppressesIt)
+{
+    for (const bool suppress : {false, true}) {
+        fMessages.clear();
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        static_cast<ITakeoffPrintPreview &>(p).SetSuppressPrintScaleWarning(suppress);
+        show(p);
+        fMessages.clear();
+        // The last row of the table: far more drawing pixels than printer dots.
+        selectScale(p, p.cmbScale->itemText(0));
+        if (suppress) {
+            EXPECT_TRUE(fMessages.isEmpty());
+        } else {
+            ASSERT_EQ(fMessages.size(), 1);
+            EXPECT_EQ(fMessages[0], "Invald Scale: Selected scale is too small. Please select a larger scale.");
+        }
+        // The rectangle is used all the same.
+        EXPECT_EQ(p.fPrintScale, p.cmbScale->itemText(0));
+        fPreview.reset();
+    }
+}
+
+TEST_F(PrintPreviewTest, AMalformedCellIsReportedAndTheOthersStillPrint)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.DrawList().ListCleared = true;
+    p.PrintAppend("2,C9=garbage,,,\r\n3,x,y\r\n", "C9");
+    p.DrawList().ListCleared = false;
+    EXPECT_EQ(fMessages.size(), 1) << fMessages.join("\n").toStdString();
+    show(p);
+    EXPECT_FALSE(p.fNothingToPrint);
+}
+
+TEST_F(PrintPreviewTest, APrinterWithoutResolutionPreviewsOnThePseudoPrintersPaper)
+{
+    PrinterListOverride broken({{"Broken", true, fDir.filePath("broken.pdf"), 0, 0, true}});
+    {
+        QFile ini(fIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Print Preview]\r\nTop Margin=1.00\r\n");
+    }
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    EXPECT_EQ(p.iPPIX, 600);
+    EXPECT_EQ(p.fPageWidth, 4500);
+    // Its margins dialog closes at once, and the stored margins come back.
+    p.fMargin_T = 0.25;
+    QTest::mouseClick(p.sbMargins, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(p.fMargin_T, 1.0);
+    EXPECT_EQ(p.fPageHeight, 6600 - 600 - 300);
+}
+
+TEST_F(PrintPreviewTest, MarginsAndOptionsChosenInTheirDialogsTakeEffectAndAreKept)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    tvxltest::WhenShown<TdlgAdvMargins>([](TdlgAdvMargins *d) {
+        QTest::mouseClick(d->rbLeft_1, Qt::LeftButton);
+        QTest::mouseClick(d->rbOther_4, Qt::LeftButton);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(p.sbMargins, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(p.fMargin_L, 0.25);
+    EXPECT_DOUBLE_EQ(p.fMargin_R, 1.0);
+    EXPECT_DOUBLE_EQ(p.fMargin_B, 1.0);
+    EXPECT_EQ(p.fPageWidth, 5100 - 150 - 600);
+    EXPECT_EQ(p.fPageHeight, 6600 - 300 - 600);
+    {
+        QFile ini(fIni);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(ini.readAll());
+        EXPECT_TRUE(text.contains("Left Margin=0.25")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Right Margin=1.00"));
+    }
+    tvxltest::WhenShown<TdlgAdvPrintOptions>([](TdlgAdvPrintOptions *d) {
+        EXPECT_EQ(d->StyleLegendLocation(), 1);
+        d->SetStyleLegendLocation(2);
+        d->SetDecimalPlaces(4);
+        d->SetDecimalSeparator(2);
+        d->SetCompressPDF(true);
+        d->SetPrintStyle_2nd(true);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(p.sbOptions, Qt::LeftButton);
+    EXPECT_EQ(p.DrawList().StyleLegendLocation, 2);
+    EXPECT_EQ(p.DrawList().NumDecimals, 4);
+    EXPECT_EQ(p.DrawList().DecimalSeparator(), 2);
+    EXPECT_TRUE(p.fCompressPDF);
+    EXPECT_TRUE(p.fPrintStyle_2nd);
+    EXPECT_FALSE(p.btnBusy);
+}
+
+TEST_F(PrintPreviewTest, CadDrawingsNeedTheCadLayersSeam)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.SetFileType(qzft_CAD);
+    EXPECT_TRUE(p.CADMode());
+    EXPECT_FALSE(p.LoadDrawingFile("/plans/sample.dxf", 1, 0));
+    // A PDF without the document viewer, and any drawing of a version-1 list, is shown as a raster page.
+    p.SetFileType(qzft_PDF);
+    EXPECT_EQ(p.fFileType, qzft_LEAD);
+    p.SetEnableAcrobat(true);
+    p.SetFileType(qzft_PDF);
+    EXPECT_EQ(p.fFileType, qzft_PDF);
+    EXPECT_TRUE(p.RasterMode());
 }
 
 } // namespace
