@@ -359,7 +359,9 @@ void TNXWAdvCustomDrawListVB::RenderPrintPage(QPainter *PrintCanvas, const QRect
     });
     fPrintCanvas = PrintCanvas;
 
-    if (fTakeoffPage && PrintDrawing)
+    // The owner's handler also sets up the mapping the takeoffs print through, so it runs on every takeoff page;
+    // it paints the drawing itself only when the drawing is printed.
+    if (fTakeoffPage)
         PrintDrawingImage(fPageWidth, fPageHeight, fPixelX, fPixelY, bRotate, OriginX, OriginY,
                           QRect(fPrintOrigin, QSize(fPageWidth, fPageHeight)));
     if (PrintBorders) {

@@ -26,13 +26,33 @@ QByteArray uncompressed(const QByteArray &pdf)
 
 } // namespace
 
-QMarginsF ReportPage::marginsInPoints() const
+QMarginsF ReportPage::EffectiveMargins(double Left, double Top, double Right, double Bottom, bool Landscape,
+                                       const PrinterCaps &Printer)
 {
-    const double m[] = {MarginLeft, MarginTop, MarginRight, MarginBottom};
+    const double m[] = {Left, Top, Right, Bottom};
     for (double v : m)
-        if (!std::isfinite(v) || v < 0)
+        if (!std::isfinite(v))
             throw ReportException(QStringLiteral("Page margins must be zero or more inches."));
-    return QMarginsF(MarginLeft * 72, MarginTop * 72, MarginRight * 72, MarginBottom * 72);
+    if (Left < 0 || Top < 0)
+        throw ReportException(QStringLiteral("Page margins must be zero or more inches."));
+    if (Right <= 0)
+        Right = Left;
+    if (Bottom <= 0)
+        Bottom = Top;
+    // The strips of the sheet in portrait; a landscape page lies turned on it, so its top and bottom edges run
+    // along the sheet's left and right ones.
+    const auto inches = [](int dots, int dpi) { return dpi > 0 ? double(dots) / dpi : 0.0; };
+    const double sl = inches(Printer.OffsetX, Printer.DpiX), st = inches(Printer.OffsetY, Printer.DpiY);
+    const double sr = inches(Printer.OffsetRight, Printer.DpiX), sb = inches(Printer.OffsetBottom, Printer.DpiY);
+    if (Landscape)
+        return QMarginsF(std::max(Left, st), std::max(Top, sl), std::max(Right, sb), std::max(Bottom, sr));
+    return QMarginsF(std::max(Left, sl), std::max(Top, st), std::max(Right, sr), std::max(Bottom, sb));
+}
+
+QMarginsF ReportPage::marginsInPoints(const PrinterCaps &printer) const
+{
+    const QMarginsF m = EffectiveMargins(MarginLeft, MarginTop, MarginRight, MarginBottom, Landscape, printer);
+    return m * 72;
 }
 
 void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
@@ -40,6 +60,7 @@ void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
     const QRect area = device.pageLayout().paintRectPixels(device.logicalDpiX());
     if (area.width() <= 0 || area.height() <= 0)
         throw ReportException(QStringLiteral("Page margins leave no room to print on."));
+    fQRepPPI = ppi;
     // The image has the printable area's size at ppi; it is scaled to the device's own resolution when painted.
     const QSize imageSize(int(std::lround(double(area.width()) * ppi / device.logicalDpiX())),
                           int(std::lround(double(area.height()) * ppi / device.logicalDpiY())));
@@ -71,14 +92,22 @@ void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
 void ReportPage::Print()
 {
     std::unique_ptr<QPrinter> printer = OpenPrinter(PrinterIndex);
-    PrintOn(*printer);
+    const PrinterCaps caps = PrinterCapabilities(PrinterIndex);
+    printOn(*printer, &caps);
 }
 
 void ReportPage::PrintOn(QPrinter &printer)
 {
+    printOn(printer, nullptr);
+}
+
+void ReportPage::printOn(QPrinter &printer, const PrinterCaps *strips)
+{
     printer.setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QMarginsF margins = marginsInPoints();
-    const QMarginsF least = printer.pageLayout().minimumMargins();
+    QMarginsF margins = marginsInPoints(strips ? *strips : PrinterCaps());
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    const QMarginsF least = layout.minimumMargins();
     margins = QMarginsF(std::max(margins.left(), least.left()), std::max(margins.top(), least.top()),
                         std::max(margins.right(), least.right()), std::max(margins.bottom(), least.bottom()));
     if (!printer.setPageMargins(margins, QPageLayout::Point))
@@ -88,7 +117,8 @@ void ReportPage::PrintOn(QPrinter &printer)
 
 void ReportPage::ExportToPDF(const QString &fileName, bool compress)
 {
-    const QMarginsF margins = marginsInPoints();
+    // The file shows the page as the chosen printer would print it, strips included.
+    const QMarginsF margins = marginsInPoints(PrinterCapabilities(PrinterIndex));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {

@@ -1,11 +1,13 @@
 #pragma once
 // A report of whole-page images: for each page the owner is handed an image the size of the page's printable area
 // and the pixels per inch it stands for, fills it, and the report puts it on the printer or into a PDF file. The
-// page's margins are in inches; in landscape the printable area is wider than high.
+// page's margins are in inches; in landscape the printable area is wider than high. A right or bottom margin of 0 or
+// less is as wide as the left or top one, and no margin is narrower than the printer's strip along its edge.
 
 #include "platform/common/exception.h"
 
 #include <QImage>
+#include <QMarginsF>
 #include <QPageSize>
 #include <QString>
 
@@ -13,6 +15,7 @@
 
 class QPagedPaintDevice;
 class QPrinter;
+struct PrinterCaps;
 
 TVXL_DECLARE_EXCEPTION(ReportException);
 
@@ -36,6 +39,15 @@ public:
     int MaxPrinterResolution = 600;
     PrintPageEvent OnPrintQRep;
 
+    // The pixels per inch the page images were drawn at by the last print or export (0 before any).
+    int QRepPPI() const { return fQRepPPI; }
+
+    // The margins (inches, left, top, right, bottom of the page as it lies) a page is printed with on a printer
+    // of these capabilities. "Page margins must be zero or more inches." for a left or top margin below 0 or any
+    // margin that is not a number.
+    static QMarginsF EffectiveMargins(double Left, double Top, double Right, double Bottom, bool Landscape,
+                                      const PrinterCaps &Printer);
+
     // Prints every page on the printer of PrinterIndex.
     void Print();
     // Prints every page on a printer already set up (its orientation and margins are set from this report).
@@ -45,6 +57,9 @@ public:
     void ExportToPDF(const QString &fileName, bool compress);
 
 private:
-    QMarginsF marginsInPoints() const;
+    QMarginsF marginsInPoints(const PrinterCaps &printer) const;
+    void printOn(QPrinter &printer, const PrinterCaps *strips);
     void renderPages(QPagedPaintDevice &device, int ppi);
+
+    int fQRepPPI = 0;
 };

@@ -130,7 +130,8 @@ TEST_F(ReportPageTest, MarginsInInchesSetThePrintableArea)
     r.PdfResolution = 100;
     r.ExportToPDF(path("margins.pdf"), true);
     ASSERT_EQ(handed.size(), 1);
-    EXPECT_EQ(handed[0].Size, QSize(725, 900)); // (8.5 - 1.25) and (11 - 2) inches at 100
+    // A bottom margin of 0 is as wide as the top one: (8.5 - 1.25) and (11 - 2 - 2) inches at 100.
+    EXPECT_EQ(handed[0].Size, QSize(725, 700));
     EXPECT_EQ(handed[0].Ppi, 100);
 }
 
@@ -226,6 +227,115 @@ TEST_F(ReportPageTest, PrinterListAnswers)
     EXPECT_EQ(PrinterColorCount(7), 2);
     EXPECT_THROW(OpenPrinter(2), PrinterException);
     EXPECT_NE(OpenPrinter(1), nullptr);
+}
+
+TEST_F(ReportPageTest, PrinterCapabilitiesOfStandInsAndThePdfPseudoPrinter)
+{
+    const PrinterCaps none = PrinterCapabilities(-1); // the fixture's empty list: the pseudo-printer
+    EXPECT_TRUE(none.PseudoPrinter);
+    EXPECT_EQ(none.DpiX, 600);
+    EXPECT_EQ(none.DpiY, 600);
+    EXPECT_EQ(none.PhysicalWidth, 5100);
+    EXPECT_EQ(none.PhysicalHeight, 6600);
+    EXPECT_EQ(none.OffsetX + none.OffsetY + none.OffsetRight + none.OffsetBottom, 0);
+
+    PrinterListOverride printers({{"Office", true, path("a.pdf"), 300, 0.25, true},
+                                  {"Broken", true, path("b.pdf"), 0, 0, false}});
+    const PrinterCaps office = PrinterCapabilities(0);
+    EXPECT_FALSE(office.PseudoPrinter);
+    EXPECT_EQ(office.DpiX, 300);
+    EXPECT_EQ(office.PhysicalWidth, 2550);
+    EXPECT_EQ(office.PhysicalHeight, 3300);
+    EXPECT_EQ(office.OffsetX, 75);
+    EXPECT_EQ(office.OffsetBottom, 75);
+    EXPECT_EQ(office.PageWidth(), 2400);
+    EXPECT_EQ(office.PageHeight(), 3150);
+    const PrinterCaps broken = PrinterCapabilities(1);
+    EXPECT_EQ(broken.DpiX, 0);
+    EXPECT_EQ(broken.PhysicalWidth, 0);
+    EXPECT_FALSE(broken.Portrait);
+    EXPECT_EQ(PrinterCapabilities(9).DpiX, 300); // no such printer: the default answers
+}
+
+TEST_F(ReportPageTest, MarginRulesTable)
+{
+    PrinterCaps strips;
+    strips.DpiX = strips.DpiY = 600;
+    strips.OffsetX = 102; // 0.17 in
+    strips.OffsetY = 60;  // 0.1 in
+    strips.OffsetRight = 300;
+    strips.OffsetBottom = 120;
+    const struct {
+        const char *name;
+        double l, t, r, b;
+        bool landscape;
+        QMarginsF expected; // left, top, right, bottom inches
+    } cases[] = {
+        {"as given", 1, 1, 1, 1, false, {1, 1, 1, 1}},
+        {"right and bottom 0 take left and top", 0.75, 0.6, 0, -1, false, {0.75, 0.6, 0.75, 0.6}},
+        {"all four raised to the strips", 0, 0, 0.1, 0.1, false, {0.17, 0.1, 0.5, 0.2}},
+        {"landscape: top and bottom against the sheet's sides", 0, 0, 0.1, 0.1, true, {0.1, 0.17, 0.2, 0.5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMarginsF m = ReportPage::EffectiveMargins(c.l, c.t, c.r, c.b, c.landscape, strips);
+        EXPECT_NEAR(m.left(), c.expected.left(), 1e-9);
+        EXPECT_NEAR(m.top(), c.expected.top(), 1e-9);
+        EXPECT_NEAR(m.right(), c.expected.right(), 1e-9);
+        EXPECT_NEAR(m.bottom(), c.expected.bottom(), 1e-9);
+    }
+    EXPECT_THROW(ReportPage::EffectiveMargins(0.5, 0.5, std::nan(""), 0.5, false, strips), ReportException);
+}
+
+// A landscape page with margins left 0.25, top 0.5, right 1 and bottom 1 inch on a printer with 0.17-inch strips:
+// on the page as it lies the image starts a quarter inch from the left and half an inch from the top, and is
+// 11 - 1.25 by 8.5 - 1.5 inches.
+TEST_F(ReportPageTest, LandscapePageOnAPrinterWithStripsKeepsItsMargins)
+{
+    if (!PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QString out = path("landscape.pdf");
+    PrinterListOverride printers({{"Office", true, out, 600, 0.17, true}});
+    ReportPage r;
+    QList<QSize> sizes;
+    r.OnPrintQRep = [&sizes](int, QImage &image, int) {
+        sizes << image.size();
+        image.fill(Qt::black);
+    };
+    r.Landscape = true;
+    r.MarginLeft = 0.25;
+    r.MarginTop = 0.5;
+    r.MarginRight = 1;
+    r.MarginBottom = 1;
+    r.Print();
+    EXPECT_EQ(r.QRepPPI(), 600);
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_EQ(sizes[0], QSize(5850, 4200));
+    const QImage page = RenderPdfPage(out, 1, 100);
+    ASSERT_FALSE(page.isNull());
+    ASSERT_EQ(page.size(), QSize(1100, 850));
+    EXPECT_FALSE(dark(page, 22, 300));
+    EXPECT_TRUE(dark(page, 28, 300));
+    EXPECT_FALSE(dark(page, 300, 47));
+    EXPECT_TRUE(dark(page, 300, 53));
+    EXPECT_TRUE(dark(page, 997, 300));
+    EXPECT_FALSE(dark(page, 1003, 300));
+    EXPECT_TRUE(dark(page, 300, 747));
+    EXPECT_FALSE(dark(page, 300, 753));
+}
+
+TEST_F(ReportPageTest, ExportRaisesMarginsToTheChosenPrintersStrips)
+{
+    PrinterListOverride printers({{"Office", true, path("unused.pdf"), 600, 0.5, true}});
+    QList<HandedPage> handed;
+    ReportPage r = squareReport(handed);
+    r.MarginLeft = r.MarginTop = 0.25;
+    r.MarginRight = r.MarginBottom = 0;
+    r.PdfResolution = 100;
+    r.ExportToPDF(path("strips.pdf"), true);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0].Size, QSize(750, 1000));
+    EXPECT_EQ(r.QRepPPI(), 100);
 }
 
 } // namespace

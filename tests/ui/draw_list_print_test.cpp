@@ -392,6 +392,36 @@ TEST(DrawListNPrintPoint, MissingEventNamesItself)
     EXPECT_EQ(dl.PrintPoint(5, 7), QPoint(6, 8));
 }
 
+// The owner's drawing handler sets up the mapping the takeoffs print through, so it runs on every takeoff page, also
+// with the drawing switched off (it then paints no image); the legend page alone needs no drawing.
+TEST(DrawListNPrintDrawing, HandlerRunsOnEveryTakeoffPageWhateverTheDrawingSwitch)
+{
+    const struct {
+        bool printDrawing, takeoffPage;
+        int calls;
+    } cases[] = {{true, true, 1}, {false, true, 1}, {false, false, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.printDrawing << c.takeoffPage);
+        struct LegendPage : TNXWAdvDrawListN {
+            void SetPage(bool takeoff) { fTakeoffPage = takeoff, fLegendPage = !takeoff; }
+        } dl;
+        dl.PrintDrawing = c.printDrawing;
+        dl.PrintTakeoff = false;
+        dl.SetPage(c.takeoffPage);
+        int calls = 0;
+        dl.OnPrintDrawing = [&](QPainter *, int w, int h, double, double, bool, double, double, QRect view, void *) {
+            ++calls;
+            EXPECT_EQ(w, 900);
+            EXPECT_EQ(h, 1200);
+            EXPECT_EQ(view, QRect(0, 0, 900, 1200));
+        };
+        QImage img(900, 1200, QImage::Format_RGB32);
+        QPainter p(&img);
+        dl.RenderPrintPage(&p, img.rect(), false, 100, 100, 0, 0, "1:1", 1);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
 TEST(DrawListNHitRadius, PointsStrictlyInsideTheRadiusAreHit)
 {
     TNXWAdvDrawListN dl;

@@ -1,0 +1,686 @@
+// The takeoff print preview over the sample plan: its settings, scale list, page and status, the font check, and
+// pages printed into PDF files read back with poppler's tools, against the preview's own mapping of the drawing.
+
+#include "printing/print_dialogs.h"
+#include "printing/print_option_dialogs.h"
+#include "platform/uipack/edits.h"
+#include "printing/print_preview_os.h"
+
+#include "core/stored_text.h"
+#include "fixtures/sample_plan.h"
+#include "fixtures/sample_takeoffs.h"
+#include "platform/vcl/screen.h"
+#include "support/modal.h"
+#include "support/pdf_readback.h"
+#include "ui/draw_list_n.h"
+#include "viewers/raster_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using tvxlfixtures::PlanSpec;
+
+// The answers a user would give the system's dialogs.
+struct FakeDialogs : TPrintDialogs {
+    bool SetupOk = false;
+    int SetupIndex = 0;
+    int SetupCalls = 0;
+    bool FontOk = false;
+    QFont Font;
+    QFont FontShown;
+    QString Pdf;
+    bool PrinterSetup(QWidget *, int &PrinterIndex) override
+    {
+        ++SetupCalls;
+        if (SetupOk)
+            PrinterIndex = SetupIndex;
+        return SetupOk;
+    }
+    bool ChooseFont(QWidget *, QFont &F) override
+    {
+        FontShown = F;
+        if (FontOk)
+            F = Font;
+        return FontOk;
+    }
+    bool PdfFileName(QWidget *, QString &FileName) override
+    {
+        if (Pdf.isEmpty())
+            return false;
+        FileName = Pdf;
+        return true;
+    }
+};
+
+const QImage &samplePlan()
+{
+    static const QImage plan = tvxlfixtures::RenderPlan(PlanSpec{});
+    return plan;
+}
+
+bool darkNear(const QImage &img, QPoint at, int radius = 1)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (img.rect().contains(p) && qGray(img.pixel(p)) < 110)
+                return true;
+        }
+    return false;
+}
+
+// A pixel of the takeoff's colour near a point: the colour's strongest channel clearly above the others (the
+// printed lines are thin and mixed with the drawing under them).
+enum class Hue { Red, Green, Blue };
+bool colourNear(const QImage &img, QPoint at, Hue hue, int radius)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (!img.rect().contains(p))
+                continue;
+            const QRgb c = img.pixel(p);
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            const bool match = hue == Hue::Red     ? r - g > 50 && r - b > 50
+                               : hue == Hue::Green ? g - r > 50 && g - b > 50
+                                                   : b - r > 50 && b - g > 20;
+            if (match)
+                return true;
+        }
+    return false;
+}
+
+// The room is red-orange, the wall run blue and the doors green.
+const Hue kRoomColour = Hue::Red;
+const Hue kWallRunColour = Hue::Blue;
+const Hue kDoorColour = Hue::Green;
+// A point on the north exterior wall and the vertices the tests look for.
+const TNXWRealPoint kWall{3000, 1150};
+const TNXWRealPoint kRunCorner{4300, 2340};
+const TNXWRealPoint kRunMiddle{3000, 2340};
+const TNXWRealPoint kRoomInside{3700, 1600};
+const TNXWRealPoint kDoors[] = {{3100, 2165}, {2275, 2340}, {4300, 2215}, {3400, 2953}};
+
+class PrintPreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        fIni = fDir.filePath("user.ini");
+        imaging::Bitmap b;
+        b.SetImage(samplePlan());
+        b.SetResolution(200, 200);
+        fImage.SetBitmapHdl(b);
+        fImage.UpdateDrawingBitmap();
+        fViewer.SetLEADImage(&fImage);
+        fViewer.resize(600, 400);
+        fViewer.show();
+        QCoreApplication::processEvents();
+        fViewer.RestoreToFullSize();
+    }
+
+    void TearDown() override
+    {
+        if (fPreview)
+            fPreview->close();
+        fPreview.reset();
+    }
+
+    TfrmAdvPrintPrvwOSM &makePreview(bool withTakeoffs = true)
+    {
+        fPreview = std::make_unique<TfrmAdvPrintPrvwOSM>();
+        TfrmAdvPrintPrvwOSM &p = *fPreview;
+        p.SetINIFile(fIni);
+        p.SetINISection("Print Preview");
+        p.SetUseINI(true);
+        p.Dialogs = &fDialogs;
+        p.OnShowMessage = [this](const QString &caption, const QString &text, TMsgDlgType) {
+            fMessages << caption + ": " + text;
+        };
+        p.Initialize();
+        p.PrintClear();
+        p.SetPrintUnits(1);
+        p.SetPrintScale("1/4\"");
+        p.SetPrintFactor(48);
+        p.SetUseStyles(false);
+        TNXWAdvDrawListN &dl = p.DrawList();
+        dl.setDrawingFileInfo(fPlanName, 1, 200, 200, 7200, 4800);
+        if (withTakeoffs) {
+            dl.ListCleared = true;
+            for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs())
+                p.PrintAppend(DrawingDataBody(t.StoredText), t.Ref);
+            dl.ListCleared = false;
+        }
+        p.SetJob("Sample House");
+        p.SetLocation("Lot 7");
+        p.SetMeasurement("Floor, walls, doors");
+        p.SetFileType(qzft_LEAD);
+        p.SetLEADViewer(&fViewer);
+        EXPECT_TRUE(p.LoadDrawingFile(fPlanName, 1, 0));
+        return p;
+    }
+
+    void show(TfrmAdvPrintPrvwOSM &p)
+    {
+        p.show();
+        QCoreApplication::processEvents();
+    }
+
+    void selectScale(TfrmAdvPrintPrvwOSM &p, const QString &text)
+    {
+        const int index = p.cmbScale->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        p.cmbScale->setCurrentIndex(index);
+        p.cmbScaleClick();
+    }
+
+    // Where the printed page puts a drawing point, in pixels of the PDF page rendered at dpi: the source
+    // rectangle fills the page above the title block from the top, inside the half-inch margins.
+    QPoint onPaper(const TfrmAdvPrintPrvwOSM &p, TNXWRealPoint P, int dpi, int ppi = 300) const
+    {
+        const TFRect s = p.PaintBox().SourceRect();
+        const QRect view = FitViewToSource(QRect(0, 0, p.fPageWidth * ppi / p.iPPIX,
+                                                 p.fPageHeight * ppi / p.iPPIY - ppi),
+                                           s.Right - s.Left, s.Bottom - s.Top);
+        const double f = view.width() / (s.Right - s.Left);
+        const double x = view.left() + std::nearbyint((P.X - s.Left) * f);
+        const double y = view.top() + std::nearbyint((P.Y - s.Top) * f);
+        return QPoint(int(std::lround(0.5 * dpi + x * dpi / ppi)), int(std::lround(0.5 * dpi + y * dpi / ppi)));
+    }
+
+    QImage printToPdf(TfrmAdvPrintPrvwOSM &p, const QString &name)
+    {
+        fDialogs.Pdf = fDir.filePath(name);
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        return tvxltest::RenderPdfPage(fDialogs.Pdf, 1, 100);
+    }
+
+    QTemporaryDir fDir;
+    QString fIni;
+    const QString fPlanName = QStringLiteral("/plans/sample plan.tif");
+    TScreenOverride fScreen{TScreenInfo{QSize(1280, 1000), 96, QRect(0, 0, 1280, 1000)}};
+    PrinterListOverride fNoPrinter{{}};
+    FakeDialogs fDialogs;
+    QStringList fMessages;
+    TNXWLEADImage fImage;
+    TNXWLEADViewer fViewer;
+    std::unique_ptr<TfrmAdvPrintPrvwOSM> fPreview;
+};
+
+TEST_F(PrintPreviewTest, ThePlanFixtureHasTheWallsTheTestsLookFor)
+{
+    EXPECT_TRUE(darkNear(samplePlan(), QPoint(int(kWall.X), int(kWall.Y)), 0));
+    EXPECT_FALSE(darkNear(samplePlan(), QPoint(int(kRoomInside.X), int(kRoomInside.Y)), 3));
+}
+
+TEST_F(PrintPreviewTest, ShowingLaysOutThePageAndChoosesTheInitialScale)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    EXPECT_EQ(p.Caption(), "Tallyvane XL Print Preview");
+    EXPECT_EQ(p.iPPIX, 600);
+    EXPECT_EQ(p.fPageWidth, 4500);
+    EXPECT_EQ(p.fPageHeight, 6000);
+    EXPECT_EQ(p.fTitleBlockRect.left(), 0);
+    EXPECT_TRUE(p.StatusPanel1->text().startsWith("Paper: "));
+    EXPECT_TRUE(p.StatusPanel1->text().endsWith(" (Portrait)"));
+    EXPECT_TRUE(p.StatusPanel0->text().startsWith("Drawing: "));
+    // The list shows the architectural table from its last row to its first.
+    const TScaleInfoArray &table = ArchitecturalScales();
+    QStringList expected;
+    for (int row = 26; row >= 0; --row)
+        if (!table[row].Scale.isEmpty())
+            expected << table[row].Scale;
+    QStringList shown;
+    for (int i = 0; i < p.cmbScale->count(); ++i)
+        shown << p.cmbScale->itemText(i);
+    EXPECT_EQ(shown, expected);
+    // The takeoffs span 63 ft across: 1/8" = 1'-0" (60 ft on 7.5 in) is too small, the next row holds them.
+    const TInitialScale initial = InitialPrintScale(table, p.fPrintFactor - 1e-9);
+    EXPECT_EQ(p.fPrintScale, initial.Text);
+    EXPECT_GT(p.fPrintFactor, 96);
+    EXPECT_EQ(p.cmbScale->currentText(), p.fPrintScale);
+    EXPECT_EQ(p.fOldIndex, p.cmbScale->currentIndex());
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+}
+
+TEST_F(PrintPreviewTest, WheelOnTheScaleListStepsThroughItAndStopsAtTheEnds)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    p.activateWindow();
+    p.cmbScale->setFocus();
+    QCoreApplication::processEvents();
+    p.cmbScale->setCurrentIndex(0);
+    p.fOldIndex = 0;
+    const TFRect before = p.PaintBox().SourceRect();
+    const auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(5, 5), p.cmbScale->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p.cmbScale, &e);
+    };
+    wheel(-120); // down on the first item: stays, nothing re-applied
+    EXPECT_EQ(p.cmbScale->currentIndex(), 0);
+    EXPECT_EQ(p.PaintBox().SourceRect(), before);
+    wheel(120);
+    EXPECT_EQ(p.cmbScale->currentIndex(), 1);
+    EXPECT_EQ(p.fOldIndex, 1);
+    EXPECT_EQ(p.fPrintScale, p.cmbScale->itemText(1));
+    p.cmbScale->setCurrentIndex(p.cmbScale->count() - 1);
+    p.cmbScaleClick();
+    wheel(120);
+    EXPECT_EQ(p.cmbScale->currentIndex(), p.cmbScale->count() - 1);
+}
+
+TEST_F(PrintPreviewTest, SettingsAreReadWithTheirDefaultsAndWrittenBack)
+{
+    {
+        QFile ini(fIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Print Preview]\r\nThousands Seperator=2\r\nDecimal Places=3\r\nTop Margin=0.75\r\n"
+                  "Left Margin=abc\r\nRight Margin=-1\r\nStyle Legend Location=7\r\nPrint Font=,,,garbled\r\n"
+                  "Show Drawing=0\r\nPortrait Orientation=0\r\n");
+    }
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    EXPECT_EQ(p.DrawList().DecimalSeparator(), 2);
+    EXPECT_EQ(p.DrawList().NumDecimals, 3);
+    EXPECT_DOUBLE_EQ(p.fMargin_T, 0.75);
+    EXPECT_DOUBLE_EQ(p.fMargin_L, 0.5);
+    EXPECT_DOUBLE_EQ(p.fMargin_R, 0.5);
+    EXPECT_DOUBLE_EQ(p.fMargin_B, 0.5);
+    EXPECT_EQ(p.DrawList().StyleLegendLocation, 1);
+    EXPECT_FALSE(p.sbDrawing->isChecked());
+    EXPECT_FALSE(p.fPortrait);
+    EXPECT_TRUE(p.sbPort_Land->isChecked());
+    show(p);
+    EXPECT_TRUE(p.StatusPanel1->text().endsWith(" (Landscape)"));
+    EXPECT_EQ(p.fPageWidth, 6600 - 600);
+    p.close();
+    QFile ini(fIni);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains("Top Margin=0.75")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Left Margin=0.50"));
+    EXPECT_TRUE(text.contains("Right Margin=0.50"));
+    EXPECT_TRUE(text.contains("Thousands Seperator=2"));
+    EXPECT_TRUE(text.contains("Show Drawing=0"));
+}
+
+TEST_F(PrintPreviewTest, MarginsWiderThanThePageFallBackToHalfAnInch)
+{
+    {
+        QFile ini(fIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Print Preview]\r\nTop Margin=6\r\nLeft Margin=5\r\nRight Margin=4\r\n");
+    }
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    EXPECT_DOUBLE_EQ(p.fMargin_L, 0.5);
+    EXPECT_EQ(p.fPageWidth, 4500);
+}
+
+TEST_F(PrintPreviewTest, AnUnknownFontIsReplacedByArialAfterAMessage)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    fDialogs.FontOk = true;
+    fDialogs.Font = QFont("No Such Font Family 123");
+    p.fPrintFontColor = 0x0080FF; // dark orange: not one of the sixteen basic colours
+    QTest::mouseClick(p.sbFont, Qt::LeftButton);
+    EXPECT_EQ(p.fPrintFontColor, 0);
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_EQ(fMessages[0], "Invalid Font: The selected font (No Such Font Family 123) is not supported. Please "
+                            "select a different font.");
+    EXPECT_EQ(p.fPrintFont.family(), "Arial");
+}
+
+TEST_F(PrintPreviewTest, OrientationSetUpAndMarginsLayThePageOutAgain)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    QTest::mouseClick(p.sbPort_Land, Qt::LeftButton);
+    EXPECT_FALSE(p.fPortrait);
+    EXPECT_EQ(p.fPageWidth, 6000);
+    EXPECT_GT(p.fTitleBlockRect.left(), 0);
+    EXPECT_TRUE(p.StatusPanel1->text().endsWith(" (Landscape)"));
+
+    // A printer that cannot be turned to portrait: the button is disabled and the status says so.
+    PrinterListOverride fixed({{"Plotter", true, fDir.filePath("plotter.pdf"), 300, 0.25, false}});
+    fDialogs.SetupOk = true;
+    fDialogs.SetupIndex = 0;
+    QTest::mouseClick(p.sbPrintSetup, Qt::LeftButton);
+    EXPECT_EQ(fDialogs.SetupCalls, 1);
+    EXPECT_FALSE(p.sbPort_Land->isEnabled());
+    EXPECT_TRUE(p.StatusPanel1->text().endsWith(" (Printer)"));
+    EXPECT_EQ(p.iPPIX, 300);
+}
+
+TEST_F(PrintPreviewTest, PrintingWithoutAPrinterSaysSoAndKeepsTheView)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    const TFRect before = p.PaintBox().SourceRect();
+    const QString scale = p.fPrintScale;
+    QTest::mouseClick(p.sbPrint, Qt::LeftButton);
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_EQ(fMessages[0], "Print Error: No printer is installed.");
+    EXPECT_EQ(p.PaintBox().SourceRect(), before);
+    EXPECT_EQ(p.fPrintScale, scale);
+    EXPECT_FALSE(p.btnBusy);
+    EXPECT_FALSE(p.fInhibitPainting);
+}
+
+TEST_F(PrintPreviewTest, NothingToPrintClosesWithoutAMessage)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview(false);
+    show(p);
+    EXPECT_TRUE(p.fNothingToPrint);
+    QElapsedTimer clock;
+    clock.start();
+    while (p.isVisible() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_TRUE(fMessages.isEmpty());
+}
+
+TEST_F(PrintPreviewTest, PrintedPdfShowsTheDrawingTheTakeoffsAndTheTitleBlockWhereThePreviewMapsThem)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    ASSERT_EQ(p.fPrintScale, "1/8\"");
+    const TFRect source = p.PaintBox().SourceRect();
+    const double factor = p.PaintBox().CnvFactor();
+    const QImage page = printToPdf(p, "plan.pdf");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+    EXPECT_EQ(tvxltest::ReadPdfInfo(fDialogs.Pdf).Pages, 1);
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+
+    EXPECT_TRUE(darkNear(page, onPaper(p, kWall, 100)));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunCorner, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunMiddle, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRoomInside, 100), kRoomColour, 6));
+    for (const TNXWRealPoint &door : kDoors)
+        EXPECT_TRUE(colourNear(page, onPaper(p, door, 100), kDoorColour, 4)) << door.X << "," << door.Y;
+    // The title block fills the bottom inch of the printable area (9.5 to 10.5 in): its frame across the page and
+    // a text at the left of each of its four rows.
+    const QImage fine = tvxltest::RenderPdfPage(fDialogs.Pdf, 1, 300);
+    ASSERT_EQ(fine.size(), QSize(2550, 3300));
+    EXPECT_TRUE(darkNear(fine, QPoint(1275, 2850), 2));
+    for (int row = 0; row < 4; ++row) {
+        int dark = 0;
+        for (int y = 2858 + 75 * row; y < 2918 + 75 * row; ++y)
+            for (int x = 165; x < 450; ++x)
+                dark += qGray(fine.pixel(x, y)) < 110;
+        EXPECT_GT(dark, 50) << row;
+    }
+    int belowTitle = 0;
+    for (int y = 3155; y < 3300; ++y)
+        for (int x = 0; x < 2550; x += 3)
+            belowTitle += qGray(fine.pixel(x, y)) < 110;
+    EXPECT_EQ(belowTitle, 0);
+
+    // The screen's view and scale are as they were.
+    EXPECT_EQ(p.PaintBox().SourceRect(), source);
+    EXPECT_DOUBLE_EQ(p.PaintBox().CnvFactor(), factor);
+    EXPECT_EQ(p.fPrintScale, "1/8\"");
+    EXPECT_EQ(p.cmbScale->currentText(), "1/8\"");
+    EXPECT_FALSE(p.btnBusy);
+}
+
+TEST_F(PrintPreviewTest, WithoutTheDrawingTheTakeoffsPrintWhereTheyWere)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    QTest::mouseClick(p.sbDrawing, Qt::LeftButton);
+    ASSERT_FALSE(p.sbDrawing->isChecked());
+    const QImage page = printToPdf(p, "takeoffs only.pdf");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_FALSE(darkNear(page, onPaper(p, kWall, 100)));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunCorner, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRoomInside, 100), kRoomColour, 6));
+    for (const TNXWRealPoint &door : kDoors)
+        EXPECT_TRUE(colourNear(page, onPaper(p, door, 100), kDoorColour, 4));
+}
+
+TEST_F(PrintPreviewTest, TheLegendOnASecondPageGivesTwoPages)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.SetUseStyles(true);
+    p.SetPrintStyle_2nd(true);
+    show(p);
+    QTest::mouseClick(p.sbStyles, Qt::LeftButton);
+    ASSERT_TRUE(p.sbStyles->isChecked());
+    printToPdf(p, "two pages.pdf");
+    EXPECT_EQ(tvxltest::ReadPdfInfo(fDialogs.Pdf).Pages, 2);
+}
+
+TEST_F(PrintPreviewTest, TheScreenAndThePaperAgreeWithinAPixel)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    QWidget *box = p.PaintBox().Widget();
+    const QImage screen = box->grab().toImage();
+    ASSERT_FALSE(screen.isNull());
+    // The PDF page at the screen's own scale: a printable-area pixel of the screen is fScrnToPrnt printer dots.
+    const double screenPpi = p.iPPIX / p.fScrnToPrnt;
+    for (const TNXWRealPoint &P : {kWall, kRunCorner}) {
+        const QPoint s = p.PaintBox().PrintDrawingToScreen(P, false);
+        const QPoint paper = onPaper(p, P, 300) - QPoint(150, 150); // 300 dpi, within the margins
+        const QPointF scaled(paper.x() * screenPpi / 300, paper.y() * screenPpi / 300);
+        EXPECT_LE(std::abs(scaled.x() - s.x()), 1.0) << P.X << "," << P.Y;
+        EXPECT_LE(std::abs(scaled.y() - s.y()), 1.0) << P.X << "," << P.Y;
+    }
+    EXPECT_TRUE(darkNear(screen, p.PaintBox().PrintDrawingToScreen(kWall, false)));
+    EXPECT_TRUE(colourNear(screen, p.PaintBox().PrintDrawingToScreen(kRunCorner, false), kWallRunColour, 1));
+    const QImage page = printToPdf(p, "screen.pdf");
+    EXPECT_TRUE(colourNear(page, onPaper(p, kRunCorner, 100), kWallRunColour, 2));
+}
+
+TEST_F(PrintPreviewTest, RotatedPreviewPrintsTheTurnedPageAndGivesThePageBack)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QImage before = fImage.Bitmap();
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    ASSERT_TRUE(p.Rotated());
+    EXPECT_EQ(p.fRasterRotation, -9000);
+    EXPECT_EQ(fImage.BitmapWidth(), 4800); // the takeoff window's page lies turned while the preview shows it
+    const QImage page = printToPdf(p, "rotated.pdf");
+    ASSERT_FALSE(page.isNull());
+    // The horizontal wall run now runs up the page: its corner maps through the turned page, as on screen.
+    const auto rotatedOnPaper = [&](TNXWRealPoint P) {
+        const TFRect s = p.PaintBox().SourceRect();
+        const QRect view = FitViewToSource(QRect(0, 0, 2250, 2700), s.Right - s.Left, s.Bottom - s.Top);
+        const double f = view.width() / (s.Right - s.Left);
+        const double height = std::abs(p.PaintBox().DrawingRect().Bottom - p.PaintBox().DrawingRect().Top);
+        const double x = view.left() + std::nearbyint((P.Y - s.Left) * f);
+        const double y = view.top() + std::nearbyint((height - P.X - s.Top) * f);
+        return QPoint(int(std::lround(50 + x / 3)), int(std::lround(50 + y / 3)));
+    };
+    EXPECT_TRUE(colourNear(page, rotatedOnPaper(kRunCorner), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, rotatedOnPaper(kRunMiddle), kWallRunColour, 2));
+    EXPECT_TRUE(darkNear(page, rotatedOnPaper(kWall)));
+    // Back unrotated, and closed: the takeoff window's page is bit for bit what it was.
+    QTest::mouseClick(p.sbRotCW, Qt::LeftButton);
+    EXPECT_EQ(p.fRasterRotation, 0);
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    p.close();
+    EXPECT_EQ(p.fRasterRotation, 0);
+    EXPECT_TRUE(fImage.Bitmap() == before);
+}
+
+TEST_F(PrintPreviewTest, AFailedPrintOfARotatedPreviewStillGivesThePageBack)
+{
+    const QImage before = fImage.Bitmap();
+    {
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        show(p);
+        QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+        const TFRect view = p.PaintBox().SourceRect();
+        fDialogs.Pdf = fDir.filePath("no such folder/out.pdf");
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        ASSERT_EQ(fMessages.size(), 1);
+        EXPECT_TRUE(fMessages[0].startsWith("Print Error: Unable to write the PDF file"));
+        EXPECT_EQ(p.PaintBox().SourceRect(), view);
+        fPreview.reset(); // freed without being closed, as after an exception in its caller
+    }
+    EXPECT_TRUE(fImage.Bitmap() == before);
+}
+
+TEST_F(PrintPreviewTest, PrintFactorsThatAreNoPositiveNumberPrintAtOne)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    const struct {
+        double in, factor, adj;
+    } cases[] = {{48, 48, 4}, {0, 1, 1 / 12.0}, {-5, 1, 1 / 12.0}, {std::nan(""), 1, 1 / 12.0}};
+    for (const auto &c : cases) {
+        p.SetPrintFactor(c.in);
+        EXPECT_DOUBLE_EQ(p.fTOFactor, c.factor) << c.in;
+        EXPECT_DOUBLE_EQ(p.fPrintFactor, c.factor);
+        EXPECT_DOUBLE_EQ(p.DrawList().AdjFactor(), c.adj);
+        EXPECT_DOUBLE_EQ(p.DrawList().AdjFactorY(), c.adj);
+    }
+    p.SetPrintUnits(kUnitsMetric);
+    p.SetPrintFactor(50);
+    EXPECT_DOUBLE_EQ(p.DrawList().AdjFactor(), 0.5);
+    p.SetPrintFactorY(200);
+    EXPECT_DOUBLE_EQ(p.fPrintFactorY, 200);
+}
+
+TEST_F(PrintPreviewTest, TooSmallAScaleWarnsUnlessTheTakeoffWindowSuppressesIt)
+{
+    for (const bool suppress : {false, true}) {
+        fMessages.clear();
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        static_cast<ITakeoffPrintPreview &>(p).SetSuppressPrintScaleWarning(suppress);
+        show(p);
+        fMessages.clear();
+        // The last row of the table: far more drawing pixels than printer dots.
+        selectScale(p, p.cmbScale->itemText(0));
+        if (suppress) {
+            EXPECT_TRUE(fMessages.isEmpty());
+        } else {
+            ASSERT_EQ(fMessages.size(), 1);
+            EXPECT_EQ(fMessages[0], "Invald Scale: Selected scale is too small. Please select a larger scale.");
+        }
+        // The rectangle is used all the same.
+        EXPECT_EQ(p.fPrintScale, p.cmbScale->itemText(0));
+        fPreview.reset();
+    }
+}
+
+TEST_F(PrintPreviewTest, AMalformedCellIsReportedAndTheOthersStillPrint)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.DrawList().ListCleared = true;
+    p.PrintAppend("2,C9=garbage,,,\r\n3,x,y\r\n", "C9");
+    p.DrawList().ListCleared = false;
+    EXPECT_EQ(fMessages.size(), 1) << fMessages.join("\n").toStdString();
+    show(p);
+    EXPECT_FALSE(p.fNothingToPrint);
+}
+
+TEST_F(PrintPreviewTest, APrinterWithoutResolutionPreviewsOnThePseudoPrintersPaper)
+{
+    PrinterListOverride broken({{"Broken", true, fDir.filePath("broken.pdf"), 0, 0, true}});
+    {
+        QFile ini(fIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Print Preview]\r\nTop Margin=1.00\r\n");
+    }
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    EXPECT_EQ(p.iPPIX, 600);
+    EXPECT_EQ(p.fPageWidth, 4500);
+    // Its margins dialog closes at once, and the stored margins come back.
+    p.fMargin_T = 0.25;
+    QTest::mouseClick(p.sbMargins, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(p.fMargin_T, 1.0);
+    EXPECT_EQ(p.fPageHeight, 6600 - 600 - 300);
+}
+
+TEST_F(PrintPreviewTest, MarginsAndOptionsChosenInTheirDialogsTakeEffectAndAreKept)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    tvxltest::WhenShown<TdlgAdvMargins>([](TdlgAdvMargins *d) {
+        QTest::mouseClick(d->rbLeft_1, Qt::LeftButton);
+        QTest::mouseClick(d->rbOther_4, Qt::LeftButton);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(p.sbMargins, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(p.fMargin_L, 0.25);
+    EXPECT_DOUBLE_EQ(p.fMargin_R, 1.0);
+    EXPECT_DOUBLE_EQ(p.fMargin_B, 1.0);
+    EXPECT_EQ(p.fPageWidth, 5100 - 150 - 600);
+    EXPECT_EQ(p.fPageHeight, 6600 - 300 - 600);
+    {
+        QFile ini(fIni);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(ini.readAll());
+        EXPECT_TRUE(text.contains("Left Margin=0.25")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Right Margin=1.00"));
+    }
+    tvxltest::WhenShown<TdlgAdvPrintOptions>([](TdlgAdvPrintOptions *d) {
+        EXPECT_EQ(d->StyleLegendLocation(), 1);
+        d->SetStyleLegendLocation(2);
+        d->SetDecimalPlaces(4);
+        d->SetDecimalSeparator(2);
+        d->SetCompressPDF(true);
+        d->SetPrintStyle_2nd(true);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(p.sbOptions, Qt::LeftButton);
+    EXPECT_EQ(p.DrawList().StyleLegendLocation, 2);
+    EXPECT_EQ(p.DrawList().NumDecimals, 4);
+    EXPECT_EQ(p.DrawList().DecimalSeparator(), 2);
+    EXPECT_TRUE(p.fCompressPDF);
+    EXPECT_TRUE(p.fPrintStyle_2nd);
+    EXPECT_FALSE(p.btnBusy);
+}
+
+TEST_F(PrintPreviewTest, CadDrawingsNeedTheCadLayersSeam)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.SetFileType(qzft_CAD);
+    EXPECT_TRUE(p.CADMode());
+    EXPECT_FALSE(p.LoadDrawingFile("/plans/sample.dxf", 1, 0));
+    // A PDF without the document viewer, and any drawing of a version-1 list, is shown as a raster page.
+    p.SetFileType(qzft_PDF);
+    EXPECT_EQ(p.fFileType, qzft_LEAD);
+    p.SetEnableAcrobat(true);
+    p.SetFileType(qzft_PDF);
+    EXPECT_EQ(p.fFileType, qzft_PDF);
+    EXPECT_TRUE(p.RasterMode());
+}
+
+} // namespace
