@@ -350,7 +350,7 @@ void TfrmAdvOSTakeoffMulti::ViewerMouseDown(TMouseButton Button, TShiftState Shi
             fEditObject.SetSelectedPoint(NXWDrawListOS1.SelectedPoint);
             fEditObject.SetDragging(true);
             Rubberband().SetEnabled(type != taCount);
-        } else if (fEditObject.AllowDelete() && (type == taContLine || type == taArea || type == taHighlight)) {
+        } else if (fEditObject.AllowInsertDelete() && (type == taContLine || type == taArea || type == taHighlight)) {
             fEditObject.NewPoint(ScreenToDrawing(X, Y));
             fEditObject.SetDragging(true);
             Rubberband().SetEnabled(true);

@@ -408,4 +408,35 @@ TEST(SamplePlanPdfTakeoff, AreaOfTheBuilding)
     w.LEADViewer->SetLEADImage(nullptr);
 }
 
+TEST_F(SamplePlanTakeoff, ObjectEditPressesByButtonAndFigure)
+{
+    W.show();
+    fullSizeView(&W);
+    TNXWTakeoffDrawListN &dl = W.NXWDrawListOS1;
+    dl.SetTabletAction(taArea);
+    dl.CurrentList()->SetText(QStringLiteral("1,2000,1140\r\n3,2400,1140\r\n3,2400,1540\r\n3,2000,1540\r\n4,2000,1140"));
+    TNXWEditObject &editor = *W.EditObjectEditor();
+    editor.Initialize(dl.CurrentList(), 0, taArea, true);
+    dl.SetEditObject(true);
+    dl.SelectedPoint = -1;
+    const int vertices = editor.PointCount();
+    const QPoint edge = W.LEADViewer->PointDrawingToScreen({2200, 1140});
+    // Right button, or Alt: nothing.
+    W.ViewerMouseDown(mbRight, {}, edge.x(), edge.y());
+    W.ViewerMouseDown(mbLeft, ssAlt, edge.x(), edge.y());
+    EXPECT_EQ(editor.PointCount(), vertices);
+    EXPECT_FALSE(editor.Dragging());
+    // Left on an edge: a vertex is inserted there and dragged; the release moves it.
+    W.ViewerMouseDown(mbLeft, {}, edge.x(), edge.y());
+    EXPECT_EQ(editor.PointCount(), vertices + 1);
+    EXPECT_TRUE(editor.Dragging());
+    const QPoint to = W.LEADViewer->PointDrawingToScreen({2200, 1100});
+    W.ViewerMouseUp(mbLeft, {}, to.x(), to.y());
+    EXPECT_FALSE(editor.Dragging());
+    EXPECT_FALSE(W.Rubberband().Enabled());
+    EXPECT_EQ(editor.SelectedPointReal(), (TNXWRealPoint{2200, 1100}));
+    editor.FinishEdit(false);
+    dl.SetEditObject(false);
+}
+
 } // namespace
