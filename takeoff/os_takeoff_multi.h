@@ -5,6 +5,7 @@
 // of the takeoffs over the drawing. Loading drawings, the CAD viewer, entity snapping and the window's actions and
 // settings give their meaning to the operations left empty here.
 
+#include "core/annotation.h"
 #include "takeoff/edit_object.h"
 #include "takeoff/os_takeoff_base.h"
 #include "platform/vcl/input.h"
@@ -46,6 +47,8 @@ public:
     TNXWTakeoffDrawListN NXWDrawListOS1;
     TNXWEditObject *EditObjectEditor() { return &fEditObject; }
     QTimer timScroll, timDraw;
+    // The drawing's comments, arrows and highlights, painted over the drawing.
+    TAnnotation Annotation1;
     QAction *mnuViewDrawingComments, *actPanWindow, *actMagWindow;
 
     bool EnableAutoScroll = true;

@@ -15,6 +15,7 @@
 
 #include "core/drawing_list.h"
 #include "platform/common/numbers.h"
+#include "platform/vcl/screen.h"
 #include "fixtures/sample_plan.h"
 #include "platform/uipack/numeric_edit.h"
 #include "platform/uipack/controls.h"
@@ -323,9 +324,14 @@ TEST_F(SamplePlanTakeoff, StatusAndSelectRadiusFollowTheView)
               QStringLiteral("Zoom: 100.00"));
     // Eight screen pixels in drawing units.
     EXPECT_DOUBLE_EQ(W.NXWDrawListOS1.SelectRadius(), 8);
+    EXPECT_DOUBLE_EQ(W.NXWDrawListOS1.DrawScale(), 1);
+    EXPECT_EQ(W.NXWDrawListOS1.ZoomOrigin(), W.LEADViewer->ZoomOrigin());
+    // Comments keep their size on paper: twice the scale, by the drawing's resolution over the screen's.
+    EXPECT_DOUBLE_EQ(W.Annotation1.Zoom, 2.0 * kDpi / Screen().PixelsPerInch);
     W.LEADViewer->ZoomCenter(3600, 2400, 50);
     W.ViewerStatusChange();
     EXPECT_NEAR(W.NXWDrawListOS1.SelectRadius(), 16, 0.01);
+    EXPECT_NEAR(W.NXWDrawListOS1.DrawScale(), 2, 0.01);
     QPoint outside(-5, -5);
     EXPECT_FALSE(W.IsOverViewer(outside));
     QPoint inside = W.LEADViewer->PaintBox()->mapToGlobal(QPoint(50, 50));
