@@ -445,4 +445,31 @@ TEST_F(SamplePlanTakeoff, ObjectEditPressesByButtonAndFigure)
     dl.SetEditObject(false);
 }
 
+TEST_F(SamplePlanTakeoff, ClosedToolWindowIsUncheckedAndAFirstResizeRestoresTheStoredZoom)
+{
+    W.show();
+    W.actPanWindow->setChecked(true);
+    QEvent closed(WM_MagPanClosed);
+    QCoreApplication::sendEvent(&W, &closed);
+    EXPECT_FALSE(W.actPanWindow->isChecked());
+    EXPECT_FALSE(W.LEADViewer->PanWindowVisible());
+
+    // A stored view comes back at the first resize; -1 means the whole sheet.
+    W.NXWDrawListOS1.SetZoom(25);
+    W.NXWDrawListOS1.SetZoomOrigin(QPoint(100, 80));
+    W.LEADViewer->SetResized(false);
+    W.ViewerResize();
+    // The raster viewer's zoom is the destination's inclusive size over the picture's.
+    EXPECT_NEAR(W.LEADViewer->Scale(), 25, 0.05);
+    EXPECT_TRUE(W.LEADViewer->Resized());
+    W.NXWDrawListOS1.SetZoom(-1);
+    W.LEADViewer->SetResized(false);
+    W.ViewerResize();
+    EXPECT_NEAR(W.LEADViewer->Scale(), W.LEADViewer->FitScale(), 0.05);
+    // Once resized, later resizes leave the view alone.
+    W.LEADViewer->ZoomCenter(3600, 2400, 100);
+    W.ViewerResize();
+    EXPECT_DOUBLE_EQ(W.LEADViewer->Scale(), 100);
+}
+
 } // namespace
