@@ -128,6 +128,7 @@ public:
     TNXWCustomDrawingList *DrawingList() const override { return NXWDrawListOS1.DrawingList(); }
     void SetStyle(int Value) override { NXWDrawListOS1.SetStyle(Value); }
     void ApplyCellStyle() override {}
+    using TfrmAdvOSTakeoff_Base::get_CellInfo;
     void get_CellInfo(const QString &Cell, QString &DwgName, QString &CellType, TColor &LineColor, bool &NewCell,
                       int &Drawing_Index) override;
     // The "Delete Point" action of object editing.
