@@ -194,6 +194,11 @@ void TfrmAdvOSTakeoffMulti::FinishFunction()
 
 void TfrmAdvOSTakeoffMulti::AddTakeoffPoint(double X, double Y, bool Closing)
 {
+    onViewerCanvas([&] { TfrmAdvOSTakeoff_Base::AddTakeoffPoint(X, Y, Closing); });
+}
+
+void TfrmAdvOSTakeoffMulti::onViewerCanvas(const std::function<void()> &Paint)
+{
     const bool outsidePaint = NXWDrawListOS1.DrawCanvas() == nullptr;
     if (outsidePaint) {
         NXWDrawListOS1.SetZoom(fSelectedViewer->Scale());
@@ -203,7 +208,7 @@ void TfrmAdvOSTakeoffMulti::AddTakeoffPoint(double X, double Y, bool Closing)
         if (outsidePaint)
             NXWDrawListOS1.SetDrawCanvas(nullptr);
     });
-    TfrmAdvOSTakeoff_Base::AddTakeoffPoint(X, Y, Closing);
+    Paint();
 }
 
 TNXWRealPoint TfrmAdvOSTakeoffMulti::ScreenToDrawing(int X, int Y)
@@ -530,15 +535,17 @@ void TfrmAdvOSTakeoffMulti::doRestoretoFullSize()
 
 void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedLine(const TFPoint &P0, const TFPoint &P1)
 {
-    NXWDrawListOS1.DrawSelectedLine(fSelectedViewer->PointDrawingToScreen({P0.X, P0.Y}),
-                                    fSelectedViewer->PointDrawingToScreen({P1.X, P1.Y}));
+    onViewerCanvas([&] {
+        NXWDrawListOS1.DrawSelectedLine(fSelectedViewer->PointDrawingToScreen({P0.X, P0.Y}),
+                                        fSelectedViewer->PointDrawingToScreen({P1.X, P1.Y}));
+    });
 }
 
 void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedCurve(const TFPoint &P0, const TFPoint &P1, const TFPoint &A0,
                                                         const TFPoint &A1)
 {
     const auto S = [this](const TFPoint &P) { return fSelectedViewer->PointDrawingToScreen({P.X, P.Y}); };
-    NXWDrawListOS1.DrawSelectedCurve({S(P0), S(A0), S(A1), S(P1)});
+    onViewerCanvas([&] { NXWDrawListOS1.DrawSelectedCurve({S(P0), S(A0), S(A1), S(P1)}); });
 }
 
 void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeLastPoint()

@@ -146,6 +146,9 @@ protected:
     bool fRestoring = false;
 
 private:
+    // The engine paints on the viewer's back buffer only inside the viewer's paint. A piece that is to show at once
+    // (a new point's segment, a highlighted entity) borrows the buffer for the call.
+    void onViewerCanvas(const std::function<void()> &Paint);
     void bindViewer();
     bool sizingCursor() const;
     // The band from the edited vertex's neighbours to the pointer.

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "core/drawing_list.h"
+#include "core/point_list.h"
 #include "platform/common/numbers.h"
 #include "platform/vcl/screen.h"
 #include "fixtures/sample_plan.h"
@@ -473,3 +474,72 @@ TEST_F(SamplePlanTakeoff, ClosedToolWindowIsUncheckedAndAFirstResizeRestoresTheS
 }
 
 } // namespace
+
+// The viewer asks the window to highlight the entity under the pointer: the line or curve is drawn over the sheet
+// at once (not-xor, so the viewer's second call takes it away again); a point draws nothing.
+TEST_F(SamplePlanTakeoff, SelectedEntityIsHighlightedAndTakenAwayAgain)
+{
+    W.show();
+    fullSizeView(&W);
+    QWidget *box = W.LEADViewer->PaintBox();
+    const auto pixel = [box](QPoint P) { return box->grab().toImage().pixelColor(P); };
+    const auto feet = [this](double Xft, double Yft) {
+        return TFPoint{Origin.x() + Xft * kPixelsPerFoot, Origin.y() + Yft * kPixelsPerFoot, 0};
+    };
+    // Open floor of the living room, away from walls and text.
+    const QPoint mid = corner(&W, 30, 6);
+    ASSERT_EQ(pixel(mid), QColor(Qt::white));
+
+    W.LEADViewer->OnDrawSelectedLine(feet(25, 6), feet(35, 6), W.LEADViewer);
+    EXPECT_NE(pixel(mid), QColor(Qt::white)) << "the selected line shows";
+    W.LEADViewer->OnDrawSelectedLine(feet(25, 6), feet(35, 6), W.LEADViewer);
+    EXPECT_EQ(pixel(mid), QColor(Qt::white)) << "the second call takes it away";
+
+    // A curve whose handles lie on its chord runs straight through the same spot.
+    W.LEADViewer->OnDrawSelectedCurve(feet(25, 6), feet(35, 6), feet(28, 6), feet(32, 6), W.LEADViewer);
+    EXPECT_NE(pixel(mid), QColor(Qt::white)) << "the selected curve shows";
+    W.LEADViewer->OnDrawSelectedCurve(feet(25, 6), feet(35, 6), feet(28, 6), feet(32, 6), W.LEADViewer);
+    EXPECT_EQ(pixel(mid), QColor(Qt::white));
+
+    const QImage before = box->grab().toImage();
+    W.LEADViewer->OnDrawSelectedPoint(feet(30, 6), W.LEADViewer);
+    EXPECT_EQ(box->grab().toImage(), before) << "a point draws nothing";
+}
+
+// While a figure is edited, the pointer over one of its vertices names it in the prompt panel.
+TEST_F(SamplePlanTakeoff, HoverOverAnEditedVertexNamesIt)
+{
+    W.show();
+    fullSizeView(&W);
+    TNXWTakeoffDrawListN &dl = W.NXWDrawListOS1;
+    dl.SetTabletAction(taArea);
+    dl.CurrentList()->SetText(QStringLiteral("1,2000,1140\r\n3,2400,1140\r\n3,2400,1540\r\n3,2000,1540\r\n4,2000,1140"));
+    TNXWEditObject &editor = *W.EditObjectEditor();
+    editor.Initialize(dl.CurrentList(), 0, taArea, true);
+    // As the start of an object edit does: the engine hit-tests the editor's working copy.
+    auto *working = const_cast<TNXWEditPointList *>(editor.WorkingPointList());
+    dl.EditPointList = &working;
+    dl.SetEditObject(true);
+    dl.SelectedPoint = -1;
+    QWidget *box = W.LEADViewer->PaintBox();
+    const auto prompt = [this] {
+        return W.sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).last()->text();
+    };
+
+    // A few pixels off the second vertex is still on it (the select radius is 8 pixels).
+    QTest::mouseMove(box, W.LEADViewer->PointDrawingToScreen({2403, 1142}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dl.SelectedPoint, 1);
+    EXPECT_EQ(prompt(), QStringLiteral("Point Number: 2 - Line"));
+    QTest::mouseMove(box, W.LEADViewer->PointDrawingToScreen({2400, 1540}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt(), QStringLiteral("Point Number: 3 - Line"));
+    // Inside the figure, away from every vertex, the prompt is cleared.
+    QTest::mouseMove(box, W.LEADViewer->PointDrawingToScreen({2200, 1340}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dl.SelectedPoint, -1);
+    EXPECT_EQ(prompt(), QString());
+    dl.EditPointList = nullptr;
+    editor.FinishEdit(false);
+    dl.SetEditObject(false);
+}
