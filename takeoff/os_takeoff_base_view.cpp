@@ -120,6 +120,12 @@ void TfrmAdvOSTakeoff_Base::createLevel()
         m->addWidget(edtCurrent);
     }
 
+    // A click on a measurement field is a click on its toolbar (in help mode: the toolbar's topic).
+    for (QLineEdit *e : {edtCount, edtLength, edtArea, edtCurrent}) {
+        e->setProperty("HelpContext", atbMeasurement->property("HelpContext"));
+        e->installEventFilter(this);
+    }
+
     for (int i = 0; i < kStatusPanels; ++i)
         sbDigitizer->addWidget(new QLabel(sbDigitizer));
     new StatusPanelLayout(sbDigitizer);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -15,7 +16,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/common/scope_guard.h"
+#include "platform/help/help.h"
 #include "platform/ini/ini_file.h"
+#include "platform/vcl/cursors.h"
 #include "platform/sound/sound.h"
 #include "platform/vcl/screen.h"
 
@@ -707,4 +711,34 @@ TEST_F(OSTakeoffTest, CellAndDrawingQueriesGoToTheEngine)
     EXPECT_TRUE(W.IsNewCell(QStringLiteral("Sheet1!$B$7")));
     EXPECT_TRUE(W.extFileName(QStringLiteral("Sheet1!$B$7")).isEmpty());
     W.InitDrawingData();
+}
+
+// In help mode a click on a measurement field asks for the measurement toolbar's topic, as a click on the bar does.
+TEST_F(OSTakeoffTest, HelpModeClickOnAMeasurementFieldShowsTheToolbarTopic)
+{
+    QTemporaryDir help;
+    for (const char *page : {"3500.html", "3610.html"}) {
+        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    W.HelpFile = help.path();
+    std::vector<QString> opened;
+    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
+        opened.push_back(url.fileName());
+        return true;
+    });
+    const tvxl::ScopeExit restore([&previous] {
+        SetOpenUrlFunction(previous);
+        SetScreenCursor(crDefault);
+    });
+    begin(taArea);
+    QTest::mouseClick(W.edtArea, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(opened.empty()) << "outside help mode a click is no question";
+    for (QLineEdit *field : {W.edtCount, W.edtLength, W.edtArea, W.edtCurrent}) {
+        W.SetHelpMode(true);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(2, 2));
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), QStringLiteral("3610.html"));
+        EXPECT_FALSE(W.HelpMode());
+    }
 }
