@@ -4,10 +4,12 @@
 
 #include "fixtures/sample_takeoffs.h"
 #include "host/sample_drawings.h"
+#include "host/takeoff_run.h"
 #include "host/workbook_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,6 +42,11 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Saves the window to <file> once it is shown, then quits."),
                                   QStringLiteral("file"));
     parser.addOption(screenshot);
+    QCommandLineOption takeoff(QStringLiteral("takeoff"),
+                               QStringLiteral("Takes off <kind> (area, count, length, scale) on the drawing in the "
+                                              "takeoff window, on a scratch cell, and shows the result."),
+                               QStringLiteral("kind"));
+    parser.addOption(takeoff);
     parser.process(app);
 
     std::fprintf(stderr, "workbook: preparing the sample plan in %s\n", qPrintable(SamplePlanFolder()));
@@ -73,6 +80,17 @@ int main(int argc, char *argv[])
             std::fprintf(saved ? stdout : stderr, "workbook: %s %s\n", saved ? "saved" : "could not save",
                          qPrintable(file));
             QApplication::exit(saved ? 0 : 1);
+        });
+        return QApplication::exec();
+    }
+    if (parser.isSet(takeoff)) {
+        // The takeoff window on a scratch cell; the workbook then shows what came back and stores nothing.
+        const QString kind = parser.value(takeoff);
+        QTimer::singleShot(0, &window, [&window, drawing, kind] {
+            window.OpenDrawingInteractive(drawing);
+            const TTakeoffRunResult r = RunTakeoff(kind, drawing);
+            std::fprintf(stdout, "workbook: %s\n", qPrintable(r.Text));
+            QMessageBox::information(&window, QStringLiteral("Takeoff"), r.Text);
         });
         return QApplication::exec();
     }

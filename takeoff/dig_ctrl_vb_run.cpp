@@ -220,7 +220,7 @@ void TfrmAdvDigCtrl_VB::showScaleLabels()
     ScaleLabelTexts(*fDrawList, scale, factor);
     Label4->setText(scale);
     Label3->setText(factor);
-    if (QLabel *panel = statusPanel(sbInfo, 2))
+    if (QLabel *panel = statusPanel(sbInfo, 3))
         panel->setText(scale + QStringLiteral("  ") + factor);
 }
 
@@ -268,7 +268,7 @@ int TfrmAdvDigCtrl_VB::StartFunction(const QString &sCaption, TTabletAction tAct
     if (!measuring) {
         Label3->clear();
         Label4->clear();
-        if (QLabel *panel = statusPanel(sbInfo, 2))
+        if (QLabel *panel = statusPanel(sbInfo, 3))
             panel->clear();
     }
     if (fDrawList && fDrawList->LinkedControl())

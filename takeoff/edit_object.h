@@ -86,6 +86,8 @@ public:
     TDrawAction SelectedAction_Prev() const { return fSelectedAction_Prev; }
     int PointCount() const;
     bool AllowDelete() const;
+    // The figure admits inserted and deleted vertices at all (AllowDelete also asks for a vertex that may go).
+    bool AllowInsertDelete() const { return fAllowDelete; }
     bool AllowArc() const;
     bool AllowUndo() const { return !fUndoStack.empty(); }
     bool IsSimple() { return GetIsSimple(); }

@@ -158,6 +158,24 @@ public:
     bool EnableScrollBars() const;
     bool TakeoffSelection() const;
     void SetTakeoffSelection(bool Value);
+    void SetAllCells(bool Value) override;
+    // The view buttons' down states and the engine's AllCells and SelectedCells, from the three view checks.
+    void UpdateViewTakeoffButtons();
+
+    // --- the engine's drawing and cell queries, for the adapter; neutral answers without an engine -------------
+    QString extFileName(const QString &SRC) const;
+    QString getFullDrawingName(const QString &SRC) const;
+    QString getDrawing_Page(int iDwg) const;
+    // Adds the drawing when the list does not hold it yet.
+    void setFileInfo(const QString &FileName, int Page);
+    void getFileInfo(const QString &SRC, QString &PrintFileName, int &Page, int &Rotation) const;
+    using TfrmAdvDigCtrl_VB::get_CellInfo;
+    void get_CellInfo(const QString &SRC, QString &Scale, QString &DwgName, QString &CellType, TColor &LineColor,
+                      bool &NewCell, int &Drawing_Index) const;
+    void get_ScaleInfo(const QString &SRC, QString &Scale, int &Units, double &Factor, bool &NewCell) const;
+    bool IsNewCell(const QString &SRC) const;
+    void InitDrawingData();
+    void DrawingInfo() { ShowDrawingInfo(); }
 
     bool ShowClosePrompt = true;
     bool MultiPreview = false;
@@ -178,6 +196,8 @@ public:
     QLineEdit *edtCurrent;
     QLabel *lblCurrent;
     TAdvToolBar *atbSnap, *atbZoom, *atbDrawing;
+    QToolButton *btnViewTakeoffAll = nullptr, *btnViewTakeoffCurrent = nullptr, *btnViewTakeoffSelection = nullptr;
+    QAction *mnuStatusBar = nullptr;
     QComboBox *cmbAngle, *cmbGrid;
     QMenu *mnuSnapAngle, *mnuSnapGrid, *mnuCursor, *mnuZoom, *mnuDrawing;
     TAction *actZoom, *actZoomSelection, *actZoomMax, *actPan, *actZoomPanOff, *actScrollBars, *actFileSave,

@@ -2,9 +2,11 @@
 #include "takeoff/os_takeoff_base.h"
 
 #include "platform/ini/ini_file.h"
-#include "ui/draw_list_vb.h"
+#include "core/drawing_list.h"
+#include "ui/draw_list_os.h"
 
 #include <QComboBox>
+#include <QToolButton>
 
 bool TfrmAdvOSTakeoff_Base::EnableScrollBars() const
 {
@@ -18,9 +20,91 @@ bool TfrmAdvOSTakeoff_Base::TakeoffSelection() const
 
 void TfrmAdvOSTakeoff_Base::SetTakeoffSelection(bool Value)
 {
-    actViewTakeoffSelection->setChecked(Value);
-    if (auto *vb = dynamic_cast<TNXWAdvCustomDrawListVB *>(DrawList()))
-        vb->AllCells = AllCells();
+    if (Value)
+        actViewTakeoffSelection->setChecked(true);
+    else if (actViewTakeoffSelection->isChecked())
+        actViewTakeoffCurrent->setChecked(true); // the group then unchecks Selection
+    UpdateViewTakeoffButtons();
+}
+
+void TfrmAdvOSTakeoff_Base::SetAllCells(bool Value)
+{
+    TfrmAdvDigCtrl_VB::SetAllCells(Value);
+    UpdateViewTakeoffButtons();
+}
+
+void TfrmAdvOSTakeoff_Base::UpdateViewTakeoffButtons()
+{
+    const bool all = actViewTakeoffAll->isChecked();
+    const bool selection = actViewTakeoffSelection->isChecked();
+    btnViewTakeoffAll->setDown(all);
+    btnViewTakeoffSelection->setDown(selection);
+    btnViewTakeoffCurrent->setDown(!all && !selection);
+    if (TNXWAdvDrawListOS *os = OSDrawList()) {
+        os->AllCells = all;
+        os->SelectedCells = selection;
+    } else if (auto *vb = dynamic_cast<TNXWAdvCustomDrawListVB *>(DrawList())) {
+        vb->AllCells = all;
+    }
+}
+
+// --- the engine's drawing and cell queries -------------------------------------------------------------------------
+
+QString TfrmAdvOSTakeoff_Base::extFileName(const QString &SRC) const
+{
+    TNXWAdvDrawListOS *os = OSDrawList();
+    return os ? os->ExtFileName(SRC) : QString();
+}
+
+QString TfrmAdvOSTakeoff_Base::getFullDrawingName(const QString &SRC) const
+{
+    TNXWAdvDrawListOS *os = OSDrawList();
+    return os ? os->getFullDrawingName(SRC) : QString();
+}
+
+QString TfrmAdvOSTakeoff_Base::getDrawing_Page(int iDwg) const
+{
+    TNXWAdvDrawListOS *os = OSDrawList();
+    return os ? os->getDrawing_Page(iDwg) : QString();
+}
+
+void TfrmAdvOSTakeoff_Base::setFileInfo(const QString &FileName, int Page)
+{
+    if (TNXWAdvDrawListOS *os = OSDrawList())
+        os->setFileInfo(FileName, Page, false);
+}
+
+void TfrmAdvOSTakeoff_Base::getFileInfo(const QString &SRC, QString &PrintFileName, int &Page, int &Rotation) const
+{
+    if (TNXWAdvDrawListOS *os = OSDrawList())
+        os->getFileInfo(SRC, PrintFileName, Page, Rotation);
+}
+
+void TfrmAdvOSTakeoff_Base::get_CellInfo(const QString &SRC, QString &Scale, QString &DwgName, QString &CellType,
+                                         TColor &LineColor, bool &NewCell, int &Drawing_Index) const
+{
+    if (TNXWAdvDrawListOS *os = OSDrawList())
+        os->get_CellInfo(SRC, Scale, DwgName, CellType, LineColor, NewCell, Drawing_Index);
+}
+
+void TfrmAdvOSTakeoff_Base::get_ScaleInfo(const QString &SRC, QString &Scale, int &Units, double &Factor,
+                                          bool &NewCell) const
+{
+    if (TNXWAdvDrawListOS *os = OSDrawList())
+        os->get_ScaleInfo(SRC, Scale, Units, Factor, NewCell);
+}
+
+bool TfrmAdvOSTakeoff_Base::IsNewCell(const QString &SRC) const
+{
+    TNXWAdvDrawListOS *os = OSDrawList();
+    return os ? os->IsNewCell(SRC) : true;
+}
+
+void TfrmAdvOSTakeoff_Base::InitDrawingData()
+{
+    if (TNXWAdvDrawListOS *os = OSDrawList())
+        if (TNXWDrawingListOS *drawings = os->DrawingListOS())
+            drawings->Clear();
 }
 
 void TfrmAdvOSTakeoff_Base::RestoreBaseSettings(const TMemIniFile &Ini, const QString &Section)

@@ -120,6 +120,12 @@ void TfrmAdvOSTakeoff_Base::createLevel()
         m->addWidget(edtCurrent);
     }
 
+    // A click on a measurement field is a click on its toolbar (in help mode: the toolbar's topic).
+    for (QLineEdit *e : {edtCount, edtLength, edtArea, edtCurrent}) {
+        e->setProperty("HelpContext", atbMeasurement->property("HelpContext"));
+        e->installEventFilter(this);
+    }
+
     for (int i = 0; i < kStatusPanels; ++i)
         sbDigitizer->addWidget(new QLabel(sbDigitizer));
     new StatusPanelLayout(sbDigitizer);
@@ -186,6 +192,20 @@ void TfrmAdvOSTakeoff_Base::createLevel()
         fSnapGrid = index;
         GridSnapChanged();
     });
+    // "Selection" is the third of the view choices: at most one of All, Current and Selection is checked.
+    actViewTakeoffAll->actionGroup()->addAction(actViewTakeoffSelection);
+    mnuView->addAction(actViewTakeoffSelection);
+    btnViewTakeoffAll = atbView->Button(0);
+    btnViewTakeoffCurrent = atbView->Button(1);
+    btnViewTakeoffSelection = atbView->AddButton(QString());
+    btnViewTakeoffSelection->setDefaultAction(actViewTakeoffSelection);
+    OnExecute(actViewTakeoffSelection, [this] { UpdateViewTakeoffButtons(); });
+    mnuView->addSeparator();
+    mnuStatusBar = mnuView->addAction(QStringLiteral("Status Bar"));
+    mnuStatusBar->setCheckable(true);
+    mnuStatusBar->setChecked(true);
+    connect(mnuStatusBar, &QAction::toggled, sbDigitizer, &QWidget::setVisible);
+
     atbDrawing = AddToolBar(QStringLiteral("Drawing"), HelpContext);
     for (TAction *a : {actArc, actCircle, actRectangle, actDeleteLast, actSelectObject})
         atbDrawing->AddButton(QString())->setDefaultAction(a);

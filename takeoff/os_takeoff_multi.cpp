@@ -130,6 +130,9 @@ void TfrmAdvOSTakeoffMulti::bindViewer()
     dl.OnTestDrawingLoaded = [this](bool &loaded, void *) { loaded = fSelectedViewer->DrawingLoaded(); };
     dl.OnClearBitMap = [this](void *) { fSelectedViewer->InvalidateControl(); };
     dl.OnChangeLastPoint = [this](void *) { NXWDrawListOS1ChangeLastPoint(); };
+    Annotation1.OffsetScalePointEvent = [this](double X, double Y, QPoint &P, void *) {
+        P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
+    };
     Rubberband().OnGetScaledPoint = [this](double X, double Y, QPoint &P, void *) {
         P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
     };
@@ -191,6 +194,11 @@ void TfrmAdvOSTakeoffMulti::FinishFunction()
 
 void TfrmAdvOSTakeoffMulti::AddTakeoffPoint(double X, double Y, bool Closing)
 {
+    onViewerCanvas([&] { TfrmAdvOSTakeoff_Base::AddTakeoffPoint(X, Y, Closing); });
+}
+
+void TfrmAdvOSTakeoffMulti::onViewerCanvas(const std::function<void()> &Paint)
+{
     const bool outsidePaint = NXWDrawListOS1.DrawCanvas() == nullptr;
     if (outsidePaint) {
         NXWDrawListOS1.SetZoom(fSelectedViewer->Scale());
@@ -200,7 +208,7 @@ void TfrmAdvOSTakeoffMulti::AddTakeoffPoint(double X, double Y, bool Closing)
         if (outsidePaint)
             NXWDrawListOS1.SetDrawCanvas(nullptr);
     });
-    TfrmAdvOSTakeoff_Base::AddTakeoffPoint(X, Y, Closing);
+    Paint();
 }
 
 TNXWRealPoint TfrmAdvOSTakeoffMulti::ScreenToDrawing(int X, int Y)
@@ -350,7 +358,7 @@ void TfrmAdvOSTakeoffMulti::ViewerMouseDown(TMouseButton Button, TShiftState Shi
             fEditObject.SetSelectedPoint(NXWDrawListOS1.SelectedPoint);
             fEditObject.SetDragging(true);
             Rubberband().SetEnabled(type != taCount);
-        } else if (fEditObject.AllowDelete() && (type == taContLine || type == taArea || type == taHighlight)) {
+        } else if (fEditObject.AllowInsertDelete() && (type == taContLine || type == taArea || type == taHighlight)) {
             fEditObject.NewPoint(ScreenToDrawing(X, Y));
             fEditObject.SetDragging(true);
             Rubberband().SetEnabled(true);
@@ -462,15 +470,13 @@ void TfrmAdvOSTakeoffMulti::ViewerDraw()
     }
     auto *drawings = dynamic_cast<TNXWDrawingListOS *>(NXWDrawListOS1.DrawingList());
     if (mnuViewDrawingComments->isChecked() && drawings && drawings->DrawingIndex() >= 0) {
-        TAnnotation comments;
-        comments.Canvas = canvas;
-        comments.Scale = fSelectedViewer->Scale();
-        comments.DpiX = fSelectedViewer->DpiX();
-        comments.OffsetScalePointEvent = [this](double X, double Y, QPoint &P, void *) {
-            P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
-        };
-        comments.SetText(drawings->getDrawingComments(drawings->DrawingIndex()));
-        comments.Draw();
+        Annotation1.Canvas = canvas;
+        const tvxl::ScopeExit noCanvas([this] { Annotation1.Canvas = nullptr; });
+        Annotation1.Scale = fSelectedViewer->Scale();
+        Annotation1.Clear();
+        Annotation1.DpiX = drawings->DpiX();
+        Annotation1.SetText(drawings->getDrawingComments(drawings->DrawingIndex()));
+        Annotation1.Draw();
     }
     if (paintsTakeoffs(TabletAction())) {
         RubberBandOff();
@@ -483,11 +489,23 @@ void TfrmAdvOSTakeoffMulti::ViewerStatusChange()
     if (fDestroying || fIgnoreViewChanges)
         return;
     RubberBandOff();
-    NXWDrawListOS1.SetZoom(fSelectedViewer->Scale());
+    // The engine follows the view.
+    const double scale = fSelectedViewer->Scale();
+    NXWDrawListOS1.SetZoom(fRestoring ? -1 : scale);
+    if (scale > 0)
+        NXWDrawListOS1.SetDrawScale(100 / scale);
+    NXWDrawListOS1.SetOrgX(fSelectedViewer->OriginX());
+    NXWDrawListOS1.SetOrgY(fSelectedViewer->OriginY());
+    NXWDrawListOS1.SetZoomOrigin(fSelectedViewer->ZoomOrigin());
     UpdateSnapStatus();
     const TNXWRealPoint a = fSelectedViewer->PointScreenToDrawing(QPoint(0, 0));
     const TNXWRealPoint b = fSelectedViewer->PointScreenToDrawing(QPoint(8, 0));
     NXWDrawListOS1.SetSelectRadius(b.X - a.X);
+    // Comments keep their size on paper: the raster/PDF viewer's scale is a percentage.
+    const double z = scale / 100 * 2 * fSelectedViewer->DpiX() / Screen().PixelsPerInch;
+    Annotation1.Zoom = z;
+    if (TAnnotation *painter = NXWDrawListOS1.Annotation())
+        painter->Zoom = z;
     if (actZoomSelection->isChecked())
         // Zooming to a selection stays armed after each zoom.
         SelectMouseTool(actZoomSelection, osm_ZoomSel, ttZoomRectangle);
@@ -517,15 +535,17 @@ void TfrmAdvOSTakeoffMulti::doRestoretoFullSize()
 
 void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedLine(const TFPoint &P0, const TFPoint &P1)
 {
-    NXWDrawListOS1.DrawSelectedLine(fSelectedViewer->PointDrawingToScreen({P0.X, P0.Y}),
-                                    fSelectedViewer->PointDrawingToScreen({P1.X, P1.Y}));
+    onViewerCanvas([&] {
+        NXWDrawListOS1.DrawSelectedLine(fSelectedViewer->PointDrawingToScreen({P0.X, P0.Y}),
+                                        fSelectedViewer->PointDrawingToScreen({P1.X, P1.Y}));
+    });
 }
 
 void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedCurve(const TFPoint &P0, const TFPoint &P1, const TFPoint &A0,
                                                         const TFPoint &A1)
 {
     const auto S = [this](const TFPoint &P) { return fSelectedViewer->PointDrawingToScreen({P.X, P.Y}); };
-    NXWDrawListOS1.DrawSelectedCurve({S(P0), S(A0), S(A1), S(P1)});
+    onViewerCanvas([&] { NXWDrawListOS1.DrawSelectedCurve({S(P0), S(A0), S(A1), S(P1)}); });
 }
 
 void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeLastPoint()

@@ -5,6 +5,7 @@
 // of the takeoffs over the drawing. Loading drawings, the CAD viewer, entity snapping and the window's actions and
 // settings give their meaning to the operations left empty here.
 
+#include "core/annotation.h"
 #include "takeoff/edit_object.h"
 #include "takeoff/os_takeoff_base.h"
 #include "platform/vcl/input.h"
@@ -46,6 +47,8 @@ public:
     TNXWTakeoffDrawListN NXWDrawListOS1;
     TNXWEditObject *EditObjectEditor() { return &fEditObject; }
     QTimer timScroll, timDraw;
+    // The drawing's comments, arrows and highlights, painted over the drawing.
+    TAnnotation Annotation1;
     QAction *mnuViewDrawingComments, *actPanWindow, *actMagWindow;
 
     bool EnableAutoScroll = true;
@@ -125,6 +128,7 @@ public:
     TNXWCustomDrawingList *DrawingList() const override { return NXWDrawListOS1.DrawingList(); }
     void SetStyle(int Value) override { NXWDrawListOS1.SetStyle(Value); }
     void ApplyCellStyle() override {}
+    using TfrmAdvOSTakeoff_Base::get_CellInfo;
     void get_CellInfo(const QString &Cell, QString &DwgName, QString &CellType, TColor &LineColor, bool &NewCell,
                       int &Drawing_Index) override;
     // The "Delete Point" action of object editing.
@@ -142,6 +146,9 @@ protected:
     bool fRestoring = false;
 
 private:
+    // The engine paints on the viewer's back buffer only inside the viewer's paint. A piece that is to show at once
+    // (a new point's segment, a highlighted entity) borrows the buffer for the call.
+    void onViewerCanvas(const std::function<void()> &Paint);
     void bindViewer();
     bool sizingCursor() const;
     // The band from the edited vertex's neighbours to the pointer.

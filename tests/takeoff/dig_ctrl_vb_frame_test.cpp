@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QStatusBar>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,6 +235,22 @@ TEST_F(TakeoffFrameTest, StyleWritersWaitWhileLoadingOrBusy)
     EXPECT_EQ(W.Units(), 2);
     W.SetDrawList(nullptr);
     EXPECT_EQ(W.Units(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Panel 3, the widest (3/10, sized for the longest scale text), shows the scale and the factor; panel 1 is the
+// style name's.
+TEST_F(TakeoffFrameTest, ScaleAndFactorGoToTheLastInformationPanel)
+{
+    List.SetAdjFactor(4);
+    begin(taArea);
+    const QList<QLabel *> panels = W.sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(panels.size(), 4);
+    EXPECT_EQ(panels[3]->text(), W.Label4->text() + QStringLiteral("  ") + W.Label3->text());
+    EXPECT_TRUE(panels[2]->text().isEmpty());
 }
 
 } // namespace

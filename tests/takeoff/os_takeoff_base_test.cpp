@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -13,8 +14,12 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 
+#include "platform/common/scope_guard.h"
+#include "platform/help/help.h"
 #include "platform/ini/ini_file.h"
+#include "platform/vcl/cursors.h"
 #include "platform/sound/sound.h"
 #include "platform/vcl/screen.h"
 
@@ -621,3 +626,119 @@ TEST_F(OSTakeoffSettings, StoredValuesForcingAndBadInput)
 }
 
 } // namespace
+
+// All, Current and Selection are one choice: the checked one's button is down and the engine draws those cells.
+TEST_F(OSTakeoffTest, ViewTakeoffChoiceSetsTheButtonsAndTheEngine)
+{
+    struct Case
+    {
+        TAction *TfrmAdvOSTakeoff_Base::*Action;
+        bool AllDown, CurrentDown, SelectionDown;
+    };
+    const Case cases[] = {
+        {&TfrmAdvOSTakeoff_Base::actViewTakeoffSelection, false, false, true},
+        {&TfrmAdvOSTakeoff_Base::actViewTakeoffCurrent, false, true, false},
+        {&TfrmAdvOSTakeoff_Base::actViewTakeoffAll, true, false, false},
+        {&TfrmAdvOSTakeoff_Base::actViewTakeoffSelection, false, false, true},
+        {&TfrmAdvOSTakeoff_Base::actViewTakeoffAll, true, false, false},
+    };
+    for (const Case &c : cases) {
+        (W.*c.Action)->trigger();
+        const QString which = (W.*c.Action)->text();
+        EXPECT_EQ(W.btnViewTakeoffAll->isDown(), c.AllDown) << which.toStdString();
+        EXPECT_EQ(W.btnViewTakeoffCurrent->isDown(), c.CurrentDown) << which.toStdString();
+        EXPECT_EQ(W.btnViewTakeoffSelection->isDown(), c.SelectionDown) << which.toStdString();
+        EXPECT_EQ(List.AllCells, c.AllDown) << which.toStdString();
+        EXPECT_EQ(List.SelectedCells, c.SelectionDown) << which.toStdString();
+        EXPECT_EQ(W.TakeoffSelection(), c.SelectionDown) << which.toStdString();
+    }
+    // Writing Selection off leaves Current, the choice of neither; TakeoffCurrent and AllCells do the same.
+    W.SetTakeoffSelection(true);
+    W.SetTakeoffSelection(false);
+    EXPECT_TRUE(W.actViewTakeoffCurrent->isChecked());
+    EXPECT_TRUE(W.btnViewTakeoffCurrent->isDown());
+    EXPECT_FALSE(List.SelectedCells);
+    W.SetTakeoffCurrent(false);
+    EXPECT_TRUE(W.btnViewTakeoffAll->isDown());
+    EXPECT_TRUE(List.AllCells);
+    W.SetTakeoffSelection(true);
+    W.SetAllCells(false);
+    EXPECT_FALSE(List.SelectedCells);
+    EXPECT_TRUE(W.btnViewTakeoffCurrent->isDown());
+    EXPECT_FALSE(W.btnViewTakeoffSelection->isDown());
+}
+
+TEST_F(OSTakeoffTest, StatusBarViewItemShowsAndHidesTheDigitizerBar)
+{
+    ASSERT_TRUE(W.mnuStatusBar->isChecked());
+    EXPECT_FALSE(W.sbDigitizer->isHidden());
+    W.mnuStatusBar->trigger();
+    EXPECT_TRUE(W.sbDigitizer->isHidden());
+    W.mnuStatusBar->trigger();
+    EXPECT_FALSE(W.sbDigitizer->isHidden());
+}
+
+TEST_F(OSTakeoffTest, CellAndDrawingQueriesGoToTheEngine)
+{
+    List.SetTabletAction(taCount);
+    List.CurrentList()->AddPoint(daPoint, {5, 5});
+    W.setFileInfo(QStringLiteral("/plans/second.pdf"), 3);
+    EXPECT_EQ(Drawings.Count(), 2);
+    EXPECT_FALSE(W.IsNewCell(QStringLiteral("Sheet1!$B$7")));
+    EXPECT_TRUE(W.IsNewCell(QStringLiteral("Sheet1!$Z$99")));
+    EXPECT_EQ(W.extFileName(QStringLiteral("Sheet1!$B$7")), List.ExtFileName(QStringLiteral("Sheet1!$B$7")));
+    EXPECT_EQ(W.getFullDrawingName(QStringLiteral("Sheet1!$B$7")),
+              List.getFullDrawingName(QStringLiteral("Sheet1!$B$7")));
+    EXPECT_EQ(W.getDrawing_Page(1), List.getDrawing_Page(1));
+    QString scale, dwg, kind;
+    TColor color = 0;
+    bool isNew = true;
+    int index = -1;
+    TfrmAdvOSTakeoff_Base &base = W;
+    base.get_CellInfo(QStringLiteral("Sheet1!$B$7"), scale, dwg, kind, color, isNew, index);
+    EXPECT_FALSE(isNew);
+    EXPECT_EQ(index, 0);
+    int units = 0;
+    double factor = 0;
+    W.get_ScaleInfo(QStringLiteral("Sheet1!$B$7"), scale, units, factor, isNew);
+    EXPECT_EQ(units, 1);
+    W.InitDrawingData();
+    EXPECT_EQ(Drawings.Count(), 0);
+    EXPECT_TRUE(W.IsNewCell(QStringLiteral("Sheet1!$B$7")));
+
+    // Without an engine the queries answer neutrally.
+    W.SetDrawList(nullptr);
+    EXPECT_TRUE(W.IsNewCell(QStringLiteral("Sheet1!$B$7")));
+    EXPECT_TRUE(W.extFileName(QStringLiteral("Sheet1!$B$7")).isEmpty());
+    W.InitDrawingData();
+}
+
+// In help mode a click on a measurement field asks for the measurement toolbar's topic, as a click on the bar does.
+TEST_F(OSTakeoffTest, HelpModeClickOnAMeasurementFieldShowsTheToolbarTopic)
+{
+    QTemporaryDir help;
+    for (const char *page : {"3500.html", "3610.html"}) {
+        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    W.HelpFile = help.path();
+    std::vector<QString> opened;
+    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
+        opened.push_back(url.fileName());
+        return true;
+    });
+    const tvxl::ScopeExit restore([&previous] {
+        SetOpenUrlFunction(previous);
+        SetScreenCursor(crDefault);
+    });
+    begin(taArea);
+    QTest::mouseClick(W.edtArea, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(opened.empty()) << "outside help mode a click is no question";
+    for (QLineEdit *field : {W.edtCount, W.edtLength, W.edtArea, W.edtCurrent}) {
+        W.SetHelpMode(true);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(2, 2));
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), QStringLiteral("3610.html"));
+        EXPECT_FALSE(W.HelpMode());
+    }
+}

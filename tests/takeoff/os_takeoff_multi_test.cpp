@@ -14,7 +14,9 @@
 #include <QTest>
 
 #include "core/drawing_list.h"
+#include "core/point_list.h"
 #include "platform/common/numbers.h"
+#include "platform/vcl/screen.h"
 #include "fixtures/sample_plan.h"
 #include "platform/uipack/numeric_edit.h"
 #include "platform/uipack/controls.h"
@@ -323,9 +325,14 @@ TEST_F(SamplePlanTakeoff, StatusAndSelectRadiusFollowTheView)
               QStringLiteral("Zoom: 100.00"));
     // Eight screen pixels in drawing units.
     EXPECT_DOUBLE_EQ(W.NXWDrawListOS1.SelectRadius(), 8);
+    EXPECT_DOUBLE_EQ(W.NXWDrawListOS1.DrawScale(), 1);
+    EXPECT_EQ(W.NXWDrawListOS1.ZoomOrigin(), W.LEADViewer->ZoomOrigin());
+    // Comments keep their size on paper: twice the scale, by the drawing's resolution over the screen's.
+    EXPECT_DOUBLE_EQ(W.Annotation1.Zoom, 2.0 * kDpi / Screen().PixelsPerInch);
     W.LEADViewer->ZoomCenter(3600, 2400, 50);
     W.ViewerStatusChange();
     EXPECT_NEAR(W.NXWDrawListOS1.SelectRadius(), 16, 0.01);
+    EXPECT_NEAR(W.NXWDrawListOS1.DrawScale(), 2, 0.01);
     QPoint outside(-5, -5);
     EXPECT_FALSE(W.IsOverViewer(outside));
     QPoint inside = W.LEADViewer->PaintBox()->mapToGlobal(QPoint(50, 50));
@@ -408,4 +415,131 @@ TEST(SamplePlanPdfTakeoff, AreaOfTheBuilding)
     w.LEADViewer->SetLEADImage(nullptr);
 }
 
+TEST_F(SamplePlanTakeoff, ObjectEditPressesByButtonAndFigure)
+{
+    W.show();
+    fullSizeView(&W);
+    TNXWTakeoffDrawListN &dl = W.NXWDrawListOS1;
+    dl.SetTabletAction(taArea);
+    dl.CurrentList()->SetText(QStringLiteral("1,2000,1140\r\n3,2400,1140\r\n3,2400,1540\r\n3,2000,1540\r\n4,2000,1140"));
+    TNXWEditObject &editor = *W.EditObjectEditor();
+    editor.Initialize(dl.CurrentList(), 0, taArea, true);
+    dl.SetEditObject(true);
+    dl.SelectedPoint = -1;
+    const int vertices = editor.PointCount();
+    const QPoint edge = W.LEADViewer->PointDrawingToScreen({2200, 1140});
+    // Right button, or Alt: nothing.
+    W.ViewerMouseDown(mbRight, {}, edge.x(), edge.y());
+    W.ViewerMouseDown(mbLeft, ssAlt, edge.x(), edge.y());
+    EXPECT_EQ(editor.PointCount(), vertices);
+    EXPECT_FALSE(editor.Dragging());
+    // Left on an edge: a vertex is inserted there and dragged; the release moves it.
+    W.ViewerMouseDown(mbLeft, {}, edge.x(), edge.y());
+    EXPECT_EQ(editor.PointCount(), vertices + 1);
+    EXPECT_TRUE(editor.Dragging());
+    const QPoint to = W.LEADViewer->PointDrawingToScreen({2200, 1100});
+    W.ViewerMouseUp(mbLeft, {}, to.x(), to.y());
+    EXPECT_FALSE(editor.Dragging());
+    EXPECT_FALSE(W.Rubberband().Enabled());
+    EXPECT_EQ(editor.SelectedPointReal(), (TNXWRealPoint{2200, 1100}));
+    editor.FinishEdit(false);
+    dl.SetEditObject(false);
+}
+
+TEST_F(SamplePlanTakeoff, ClosedToolWindowIsUncheckedAndAFirstResizeRestoresTheStoredZoom)
+{
+    W.show();
+    W.actPanWindow->setChecked(true);
+    QEvent closed(WM_MagPanClosed);
+    QCoreApplication::sendEvent(&W, &closed);
+    EXPECT_FALSE(W.actPanWindow->isChecked());
+    EXPECT_FALSE(W.LEADViewer->PanWindowVisible());
+
+    // A stored view comes back at the first resize; -1 means the whole sheet.
+    W.NXWDrawListOS1.SetZoom(25);
+    W.NXWDrawListOS1.SetZoomOrigin(QPoint(100, 80));
+    W.LEADViewer->SetResized(false);
+    W.ViewerResize();
+    // The raster viewer's zoom is the destination's inclusive size over the picture's.
+    EXPECT_NEAR(W.LEADViewer->Scale(), 25, 0.05);
+    EXPECT_TRUE(W.LEADViewer->Resized());
+    W.NXWDrawListOS1.SetZoom(-1);
+    W.LEADViewer->SetResized(false);
+    W.ViewerResize();
+    EXPECT_NEAR(W.LEADViewer->Scale(), W.LEADViewer->FitScale(), 0.05);
+    // Once resized, later resizes leave the view alone.
+    W.LEADViewer->ZoomCenter(3600, 2400, 100);
+    W.ViewerResize();
+    EXPECT_DOUBLE_EQ(W.LEADViewer->Scale(), 100);
+}
+
 } // namespace
+
+// The viewer asks the window to highlight the entity under the pointer: the line or curve is drawn over the sheet
+// at once (not-xor, so the viewer's second call takes it away again); a point draws nothing.
+TEST_F(SamplePlanTakeoff, SelectedEntityIsHighlightedAndTakenAwayAgain)
+{
+    W.show();
+    fullSizeView(&W);
+    QWidget *box = W.LEADViewer->PaintBox();
+    const auto pixel = [box](QPoint P) { return box->grab().toImage().pixelColor(P); };
+    const auto feet = [this](double Xft, double Yft) {
+        return TFPoint{Origin.x() + Xft * kPixelsPerFoot, Origin.y() + Yft * kPixelsPerFoot, 0};
+    };
+    // Open floor of the living room, away from walls and text.
+    const QPoint mid = corner(&W, 30, 6);
+    ASSERT_EQ(pixel(mid), QColor(Qt::white));
+
+    W.LEADViewer->OnDrawSelectedLine(feet(25, 6), feet(35, 6), W.LEADViewer);
+    EXPECT_NE(pixel(mid), QColor(Qt::white)) << "the selected line shows";
+    W.LEADViewer->OnDrawSelectedLine(feet(25, 6), feet(35, 6), W.LEADViewer);
+    EXPECT_EQ(pixel(mid), QColor(Qt::white)) << "the second call takes it away";
+
+    // A curve whose handles lie on its chord runs straight through the same spot.
+    W.LEADViewer->OnDrawSelectedCurve(feet(25, 6), feet(35, 6), feet(28, 6), feet(32, 6), W.LEADViewer);
+    EXPECT_NE(pixel(mid), QColor(Qt::white)) << "the selected curve shows";
+    W.LEADViewer->OnDrawSelectedCurve(feet(25, 6), feet(35, 6), feet(28, 6), feet(32, 6), W.LEADViewer);
+    EXPECT_EQ(pixel(mid), QColor(Qt::white));
+
+    const QImage before = box->grab().toImage();
+    W.LEADViewer->OnDrawSelectedPoint(feet(30, 6), W.LEADViewer);
+    EXPECT_EQ(box->grab().toImage(), before) << "a point draws nothing";
+}
+
+// While a figure is edited, the pointer over one of its vertices names it in the prompt panel.
+TEST_F(SamplePlanTakeoff, HoverOverAnEditedVertexNamesIt)
+{
+    W.show();
+    fullSizeView(&W);
+    TNXWTakeoffDrawListN &dl = W.NXWDrawListOS1;
+    dl.SetTabletAction(taArea);
+    dl.CurrentList()->SetText(QStringLiteral("1,2000,1140\r\n3,2400,1140\r\n3,2400,1540\r\n3,2000,1540\r\n4,2000,1140"));
+    TNXWEditObject &editor = *W.EditObjectEditor();
+    editor.Initialize(dl.CurrentList(), 0, taArea, true);
+    // As the start of an object edit does: the engine hit-tests the editor's working copy.
+    auto *working = const_cast<TNXWEditPointList *>(editor.WorkingPointList());
+    dl.EditPointList = &working;
+    dl.SetEditObject(true);
+    dl.SelectedPoint = -1;
+    QWidget *box = W.LEADViewer->PaintBox();
+    const auto prompt = [this] {
+        return W.sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).last()->text();
+    };
+
+    // A few pixels off the second vertex is still on it (the select radius is 8 pixels).
+    QTest::mouseMove(box, W.LEADViewer->PointDrawingToScreen({2403, 1142}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dl.SelectedPoint, 1);
+    EXPECT_EQ(prompt(), QStringLiteral("Point Number: 2 - Line"));
+    QTest::mouseMove(box, W.LEADViewer->PointDrawingToScreen({2400, 1540}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt(), QStringLiteral("Point Number: 3 - Line"));
+    // Inside the figure, away from every vertex, the prompt is cleared.
+    QTest::mouseMove(box, W.LEADViewer->PointDrawingToScreen({2200, 1340}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dl.SelectedPoint, -1);
+    EXPECT_EQ(prompt(), QString());
+    dl.EditPointList = nullptr;
+    editor.FinishEdit(false);
+    dl.SetEditObject(false);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The run command's takeoff: the sample plan (or a given drawing) opened in the takeoff window on a scratch cell at
+// the plan's scale, 1/4" = 1'-0". Nothing is stored; the result and the quantity are handed back as text.
+
+#include <QString>
+
+class QWidget;
+
+struct TTakeoffRunResult
+{
+    int Result = 3;   // 1 closed with OK, 2 cancelled, 3 failed
+    double Quantity = 0;
+    QString Text;     // what the workbook shows
+};
+
+// kind: "area", "count", "length" or "scale". An unknown kind or a drawing that does not load fails with its reason.
+TTakeoffRunResult RunTakeoff(const QString &kind, const QString &drawing);
