@@ -9,6 +9,7 @@
 #include "core/stored_text.h"
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/screen.h"
 #include "support/modal.h"
 #include "support/pdf_readback.h"
@@ -681,6 +682,72 @@ TEST_F(PrintPreviewTest, CadDrawingsNeedTheCadLayersSeam)
     p.SetFileType(qzft_PDF);
     EXPECT_EQ(p.fFileType, qzft_PDF);
     EXPECT_TRUE(p.RasterMode());
+}
+
+// What the CAD layer plugs in: a box (here the raster one, answering as in CAD mode) and a drawing that records
+// what the preview asks of it.
+struct RecordingCADDrawing : ICADPreviewDrawing {
+    TNXWCustomViewer *Loaded = nullptr;
+    int Rotation_ = 0;
+    int Paints = 0;
+    TFRect LastSource;
+    bool Load(TNXWCustomViewer *Viewer) override
+    {
+        Loaded = Viewer;
+        return true;
+    }
+    TFRect Extents() const override
+    {
+        TFRect r;
+        r.Left = 0;
+        r.Right = 8000;
+        r.Top = 6000;
+        r.Bottom = 0;
+        return r;
+    }
+    int Rotation() const override { return Rotation_; }
+    void SetRotation(int Value) override { Rotation_ = Value; }
+    void Paint(QPainter &, const TFRect &Source, const QRect &) override
+    {
+        ++Paints;
+        LastSource = Source;
+    }
+};
+
+TEST_F(PrintPreviewTest, CadDrawingsGoThroughTheSeamTheCadLayerRegisters)
+{
+    RecordingCADDrawing *drawing = nullptr;
+    SetCADPreviewFactory([&drawing](QWidget *parent) {
+        TCADPreviewParts parts;
+        parts.PaintBox = std::make_unique<TRasterPreviewBox>(parent);
+        auto d = std::make_unique<RecordingCADDrawing>();
+        drawing = d.get();
+        parts.Drawing = std::move(d);
+        return parts;
+    });
+    const tvxl::ScopeExit unregister([] { SetCADPreviewFactory({}); });
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.SetFileType(qzft_CAD);
+    p.SetSelectedViewer(&fViewer);
+    ASSERT_TRUE(p.LoadDrawingFile("/plans/sample.dxf", 1, 0));
+    EXPECT_DOUBLE_EQ(p.DrawList().XRes, 100);
+    EXPECT_TRUE(p.DrawList().IsCAD);
+    show(p);
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->Loaded, &fViewer);
+    EXPECT_EQ(p.PaintBox().DrawingRect(), drawing->Extents());
+    // The page's drawing units at the print factor: 7.5 in across at 100 units per inch.
+    EXPECT_NEAR(p.PaintBox().Scale(), (100.0 / 600) * (p.fPrintFactor / p.fTOFactor), 1e-12);
+    const TFRect unturned = p.PaintBox().SourceRect();
+    EXPECT_NEAR(unturned.Right - unturned.Left, 750 * p.fPrintFactor / p.fTOFactor, 1e-6);
+    p.PaintBox().Widget()->repaint();
+    EXPECT_GT(drawing->Paints, 0);
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    EXPECT_EQ(drawing->Rotation(), 9000);
+    EXPECT_TRUE(p.PaintBox().Rotated());
+    QTest::mouseClick(p.sbRotCW, Qt::LeftButton);
+    EXPECT_EQ(drawing->Rotation(), 0);
+    EXPECT_EQ(p.PaintBox().SourceRect(), unturned);
 }
 
 } // namespace
