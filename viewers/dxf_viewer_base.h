@@ -7,6 +7,16 @@
 
 #include <vector>
 
+// The entity under the snap: where it lives, how its block maps to the layout, and the last point snapped.
+struct TCADClosestPoint
+{
+    const cad::TBlock *Block = nullptr;
+    const cad::TEntity *Entity = nullptr;
+    cad::TMatrix Matrix;
+    int Layer = -1;
+    TFPoint Point;
+};
+
 class TNXWDXFViewer_Base : public TNXWCustomDXFViewer
 {
     Q_OBJECT
@@ -77,6 +87,26 @@ public:
     // The drawing's SourceRect (drawing units) into DestRect of a painter.
     virtual void DrawRect(QPainter &theCanvas, const TFRect &SourceRect, const QRect &DestRect, bool Rotated);
 
+    // --- Snapping and the entity under it. The snap mask: $100FF while snapping or selecting, $200 otherwise.
+    static constexpr unsigned kSnapMaskOn = 0x100FF;
+    static constexpr unsigned kSnapMaskOff = 0x200;
+    void SetEntitySnap(bool value) override;
+    void SetSelectEntityEnable(bool value) override;
+    unsigned SnapMask() const { return fSnapMask; }
+    int SnapMaskChanges() const { return fSnapMaskChanges; }
+    TFPoint GetDrawingCoords(int ACoordX, int ACoordY, QString &AUnits) override;
+    const TCADClosestPoint &ClosestPoint() const { return fClosestPt; }
+    const cad::TEntity *SelectedEntity() const { return fClosestPt.Entity; }
+    void ResetSelectedEntity(bool APaint) override;
+    int PenWidth() const { return FPenWidth; }
+    bool ShowElevation() const { return FShowElevation; }
+    void SetShowElevation(bool value) { FShowElevation = value; }
+    QString EntityType() const override;
+    int EntityCount() const override;
+    void IterateEntityPoints() override;
+    void SetTakeoffMode(TViewerTakeoffMode value) override;
+    void InvalidateControl() override;
+
     // --- View.
     void ResetDrawing() override;
     void DoAutoScroll(TNXWScrollMode AScrollMode) override;
@@ -85,6 +115,19 @@ public:
     void SaveToBMP(const QString &) {}
 
 private:
+    void updateSnapMask();
+    // The entity's points in the viewer's drawing coordinates (turned with the drawing), its polyline form for
+    // curves; closed tells whether a closing segment belongs to it.
+    std::vector<TFPoint> entityPoints(const TCADClosestPoint &c, bool &closed) const;
+    void drawSelected(const TCADClosestPoint &c);
+    bool layerShown(int layer) const;
+
+    TCADClosestPoint fClosestPt;
+    TCADClosestPoint fLastEntity;
+    unsigned fSnapMask = 0;
+    int fSnapMaskChanges = 0;
+    int FPenWidth = 3;
+    bool FShowElevation = true;
     bool fDisplayWeighted = true;
     bool FLayerChangeInhibit = false;
     bool fWhiteBackground = true;
