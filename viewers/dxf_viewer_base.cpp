@@ -4,6 +4,8 @@
 #include "platform/cad/render.h"
 #include "platform/common/scope_guard.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
@@ -40,7 +42,10 @@ bool isInsertLike(cad::TEntityKind k)
 
 } // namespace
 
-TNXWDXFViewer_Base::TNXWDXFViewer_Base(QWidget *parent) : TNXWCustomDXFViewer(parent) {}
+TNXWDXFViewer_Base::TNXWDXFViewer_Base(QWidget *parent) : TNXWCustomDXFViewer(parent)
+{
+    SetViewerType(tv_CAD);
+}
 
 TNXWDXFViewer_Base::~TNXWDXFViewer_Base() = default;
 
@@ -236,7 +241,7 @@ void TNXWDXFViewer_Base::CountEntitiesByLayer()
     });
 }
 
-int TNXWDXFViewer_Base::EntitiesCount()
+int TNXWDXFViewer_Base::EntitiesCount() const
 {
     const cad::TCADDrawing *image = CADImage();
     const cad::TLayout *layout = CurrentLayout();
@@ -693,4 +698,95 @@ void TNXWDXFViewer_Base::InvalidateControl()
 {
     fLastEntity.Entity = nullptr;
     TNXWCustomDXFViewer::InvalidateControl();
+}
+
+// --- What the drawing refers to and holds.
+
+QString TNXWDXFViewer_Base::XRefSearchPaths() const
+{
+    const cad::TCADDrawing *image = CADImage();
+    return image ? image->SearchFolders.join(QLatin1Char('\n')) : QString();
+}
+
+namespace {
+
+// Splits a stored path at its last separator (either kind): the folder keeps its separator.
+TXRefInfo splitPath(const QString &path, bool loaded)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return TXRefInfo{path.mid(cut + 1), loaded, cut >= 0 ? path.left(cut + 1) : QString()};
+}
+
+// Fixed point with one decimal in the user's format, exponent form past eight digits.
+QString infoNumber(double v)
+{
+    return std::abs(v) < 1e8 ? QLocale().toString(v, 'f', 1) : QLocale().toString(v, 'E', 7);
+}
+
+} // namespace
+
+const TXRefCollection &TNXWDXFViewer_Base::ExternalReferences()
+{
+    fXRefCollection.clear();
+    const cad::TCADDrawing *image = CADImage();
+    if (!image || image->Format.compare(QStringLiteral("DWG"), Qt::CaseInsensitive) != 0)
+        return fXRefCollection;
+    for (const cad::TBlock &b : image->Blocks) {
+        if (!b.IsXRef)
+            continue;
+        const bool resolved = b.XRefLoaded && !b.XRefResolvedPath.isEmpty();
+        fXRefCollection.push_back(splitPath(resolved ? b.XRefResolvedPath : b.XRefPath, resolved));
+    }
+    const QString drawingFolder = QFileInfo(image->FileName).absolutePath();
+    for (const cad::TImageDef &def : image->ImageDefs) {
+        TXRefInfo info = splitPath(def.FileName, def.Loaded);
+        info.Path.clear();
+        if (def.Loaded) {
+            const QString resolved = def.ResolvedPath.isEmpty() ? def.FileName : def.ResolvedPath;
+            QString folder = splitPath(resolved, true).Path;
+            // ".\" and the folder relative to the drawing's, when that is shorter.
+            QString relative = QDir(drawingFolder).relativeFilePath(QFileInfo(resolved).absolutePath());
+            relative = relative == QLatin1String(".") ? QString() : relative.replace(QLatin1Char('/'), QLatin1Char('\\')) + QLatin1Char('\\');
+            const QString dotted = QStringLiteral(".\\") + relative;
+            info.Path = dotted.size() < folder.size() ? dotted : folder;
+        }
+        fXRefCollection.push_back(info);
+    }
+    return fXRefCollection;
+}
+
+QString TNXWDXFViewer_Base::DrawingInfo() const
+{
+    QString s;
+    if (AddFileInfo())
+        s += QStringLiteral("File: ") + FileName() + QStringLiteral("\n\n");
+    s += ViewerTypeName(ViewerType(), false) + QStringLiteral("\n\n");
+    const cad::TCADDrawing *image = CADImage();
+    if (!image)
+        return s + QStringLiteral("\nNot a DXF/DWG File\n");
+    const cad::TLayout *layout = image->Current();
+    s += QStringLiteral("Layout: ") + (layout ? layout->Name : QString()) + QLatin1Char('\n');
+    s += (layout && layout->IsModel ? QStringLiteral("  Model: True") : QStringLiteral("  Model: False")) + QLatin1Char('\n');
+    const TFRect e = image->Extents();
+    s += QStringLiteral("Extents (drawing units)\n");
+    s += QStringLiteral("  ((") + infoNumber(e.Left) + QStringLiteral(", ") + infoNumber(e.Top) + QStringLiteral("), (") +
+         infoNumber(e.Right) + QStringLiteral(", ") + infoNumber(e.Bottom) + QStringLiteral("))\n");
+    s += QStringLiteral("  Width: ") + infoNumber(std::abs(e.Left - e.Right)) + QLatin1Char('\n');
+    s += QStringLiteral("  Height: ") + infoNumber(std::abs(e.Bottom - e.Top)) + QLatin1Char('\n');
+    s += QStringLiteral("Layers: ") + QString::number(LayerCount()) + QLatin1Char('\n');
+    s += QStringLiteral("Entities: ") + QString::number(EntitiesCount()) +
+         QStringLiteral("\n\n");
+    return s;
+}
+
+void TNXWDXFViewer_Base::SetPaintInhibit(bool value)
+{
+    if (value == fPaintInhibit)
+        return;
+    fPaintInhibit = value;
+    if (!value) {
+        if (OnPaint)
+            OnPaint(this);
+        InvalidateControl();
+    }
 }

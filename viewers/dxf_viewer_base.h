@@ -7,6 +7,15 @@
 
 #include <vector>
 
+// One external reference of a drawing: a referenced drawing or an image.
+struct TXRefInfo
+{
+    QString FileName; // without folder
+    bool Loaded = false;
+    QString Path;     // folder with its trailing separator, or empty
+};
+using TXRefCollection = std::vector<TXRefInfo>;
+
 // The entity under the snap: where it lives, how its block maps to the layout, and the last point snapped.
 struct TCADClosestPoint
 {
@@ -53,7 +62,7 @@ public:
     // Entities per layer of the current layout, inserted blocks' entities included.
     void CountEntitiesByLayer();
     const std::vector<int> &EntitiesByLayer() const { return FEntitiesByLayer; }
-    int EntitiesCount();
+    int EntitiesCount() const;
 
     // --- Layouts.
     int LayoutCount() const;
@@ -107,6 +116,13 @@ public:
     void SetTakeoffMode(TViewerTakeoffMode value) override;
     void InvalidateControl() override;
 
+    // --- What the drawing refers to and holds.
+    QString XRefSearchPaths() const;
+    // Rebuilt on each call; only DWG drawings list their references.
+    const TXRefCollection &ExternalReferences();
+    QString DrawingInfo() const override;
+    void SetPaintInhibit(bool value) override;
+
     // --- View.
     void ResetDrawing() override;
     void DoAutoScroll(TNXWScrollMode AScrollMode) override;
@@ -122,6 +138,7 @@ private:
     void drawSelected(const TCADClosestPoint &c);
     bool layerShown(int layer) const;
 
+    TXRefCollection fXRefCollection;
     TCADClosestPoint fClosestPt;
     TCADClosestPoint fLastEntity;
     unsigned fSnapMask = 0;
@@ -131,6 +148,6 @@ private:
     bool fDisplayWeighted = true;
     bool FLayerChangeInhibit = false;
     bool fWhiteBackground = true;
-    int fEntityCount = 0;
+    mutable int fEntityCount = 0; // the last count, kept as the host reads it
     std::vector<int> FEntitiesByLayer;
 };

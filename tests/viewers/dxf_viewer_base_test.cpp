@@ -345,3 +345,76 @@ TEST_F(DxfViewerSnapTest, EntityPointsGoToTheHostByTheTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DxfViewerBaseTest, DrawingInfoDescribesLayoutExtentsLayersAndEntities)
+{
+    viewer.SetAddFileInfo(true);
+    const QLocale l;
+    const auto n = [&l](double v) { return l.toString(v, 'f', 1); };
+    const QString expected = QStringLiteral("File: /plans/sample.dxf\n\nCAD\n\nLayout: Model\n  Model: True\n") +
+                             QStringLiteral("Extents (drawing units)\n  ((") + n(0) + QStringLiteral(", ") + n(100) +
+                             QStringLiteral("), (") + n(100) + QStringLiteral(", ") + n(0) + QStringLiteral("))\n") +
+                             QStringLiteral("  Width: ") + n(100) + QStringLiteral("\n  Height: ") + n(100) +
+                             QStringLiteral("\nLayers: ") + QString::number(viewer.LayerCount()) +
+                             QStringLiteral("\nEntities: 3\n\n");
+    EXPECT_EQ(viewer.DrawingInfo(), expected);
+    viewer.setFileNamePaged(QString(), 0, nullptr);
+    viewer.SetAddFileInfo(false);
+    EXPECT_EQ(viewer.DrawingInfo(), QStringLiteral("CAD\n\n\nNot a DXF/DWG File\n"));
+}
+
+TEST_F(DxfViewerBaseTest, OnlyDwgDrawingsListTheirReferences)
+{
+    cad::TBlock found;
+    found.Name = QStringLiteral("SITE");
+    found.IsXRef = true;
+    found.XRefPath = QStringLiteral("C:\\jobs\\site.dwg");
+    found.XRefResolvedPath = QStringLiteral("/plans/refs/site.dwg");
+    found.XRefLoaded = true;
+    cad::TBlock missing;
+    missing.Name = QStringLiteral("GRID");
+    missing.IsXRef = true;
+    missing.XRefPath = QStringLiteral("..\\grid.dwg");
+    drawing->Blocks.push_back(std::move(found));
+    drawing->Blocks.push_back(std::move(missing));
+    cad::TImageDef shown;
+    shown.FileName = QStringLiteral("img/photo.png");
+    shown.ResolvedPath = QStringLiteral("/plans/img/photo.png");
+    shown.Loaded = true;
+    cad::TImageDef lost;
+    lost.FileName = QStringLiteral("C:\\scans\\scan.tif");
+    drawing->ImageDefs = {shown, lost};
+    drawing->FileName = QStringLiteral("/plans/sample.dwg");
+    EXPECT_TRUE(viewer.ExternalReferences().empty()); // a DXF lists none
+    drawing->Format = QStringLiteral("DWG");
+    const TXRefCollection &refs = viewer.ExternalReferences();
+    ASSERT_EQ(refs.size(), 4u);
+    EXPECT_EQ(refs[0].FileName, QStringLiteral("site.dwg"));
+    EXPECT_EQ(refs[0].Path, QStringLiteral("/plans/refs/"));
+    EXPECT_TRUE(refs[0].Loaded);
+    EXPECT_EQ(refs[1].FileName, QStringLiteral("grid.dwg"));
+    EXPECT_EQ(refs[1].Path, QStringLiteral("..\\"));
+    EXPECT_FALSE(refs[1].Loaded);
+    EXPECT_EQ(refs[2].FileName, QStringLiteral("photo.png"));
+    EXPECT_EQ(refs[2].Path, QStringLiteral(".\\img\\"));
+    EXPECT_TRUE(refs[2].Loaded);
+    EXPECT_EQ(refs[3].FileName, QStringLiteral("scan.tif"));
+    EXPECT_EQ(refs[3].Path, QString());
+    EXPECT_FALSE(refs[3].Loaded);
+}
+
+TEST_F(DxfViewerBaseTest, ClearingPaintInhibitRaisesOnPaintAndShowsTheDrawingAgain)
+{
+    int paints = 0;
+    viewer.OnPaint = [&](void *) { ++paints; };
+    viewer.SetPaintInhibit(true);
+    EXPECT_EQ(paintsAfter([&] { viewer.NXWImage()->Invalidate(); }), 0);
+    viewer.SetPaintInhibit(true);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(paintsAfter([&] { viewer.SetPaintInhibit(false); }), 1);
+    EXPECT_EQ(paints, 1);
+}
+
+} // namespace
