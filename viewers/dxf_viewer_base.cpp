@@ -790,3 +790,22 @@ void TNXWDXFViewer_Base::SetPaintInhibit(bool value)
         InvalidateControl();
     }
 }
+
+void TNXWDXFViewer_Base::IterateEntities()
+{
+    const cad::TCADDrawing *image = CADImage();
+    if (!OnImportEntity || !image)
+        return;
+    image->ForEach(image->CurrentLayout, true, [this](const cad::TEntityVisit &v) {
+        const cad::TLayer *layer = getLayer(v.Layer);
+        bool use = layer && layer->Visible && !layer->Frozen && !isInsertLike(v.Entity->Kind);
+        OnImportEntity(v.Entity, use, this);
+        if (use) {
+            fClosestPt = TCADClosestPoint{v.Block, v.Entity, v.Transform, v.Layer, fClosestPt.Point};
+            IterateEntityPoints();
+            if (OnAfterImportEntity)
+                OnAfterImportEntity(v.Entity, -1, this);
+        }
+        return cad::TWalk::Continue;
+    });
+}

@@ -26,11 +26,17 @@ struct TCADClosestPoint
     TFPoint Point;
 };
 
+using TOnImportEntity = std::function<void(const cad::TEntity *AEntity, bool &UseEntity, void *Sender)>;
+using TOnAfterImportEntity = std::function<void(const cad::TEntity *AEntity, int AIndex, void *Sender)>;
+
 class TNXWDXFViewer_Base : public TNXWCustomDXFViewer
 {
     Q_OBJECT
 
 public:
+    TOnImportEntity OnImportEntity;
+    TOnAfterImportEntity OnAfterImportEntity;
+
     explicit TNXWDXFViewer_Base(QWidget *parent = nullptr);
     ~TNXWDXFViewer_Base() override;
 
@@ -113,6 +119,10 @@ public:
     QString EntityType() const override;
     int EntityCount() const override;
     void IterateEntityPoints() override;
+    // Every entity of the current layout, inserted ones included: each is offered to OnImportEntity (those on a
+    // missing, hidden or frozen layer, inserts and proxies with UseEntity false), an accepted one's points go to
+    // OnIteratePoint, then OnAfterImportEntity follows.
+    void IterateEntities();
     void SetTakeoffMode(TViewerTakeoffMode value) override;
     void InvalidateControl() override;
 

@@ -418,3 +418,34 @@ TEST_F(DxfViewerBaseTest, ClearingPaintInhibitRaisesOnPaintAndShowsTheDrawingAga
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DxfViewerSnapTest, TheEntityWalkOffersEveryEntityAndHandsOverTheAcceptedOnesPoints)
+{
+    viewer.OnImportEntity = [](const cad::TEntity *e, bool &use, void *) {
+        // The host takes lines and polylines only.
+        use = use && (e->Kind == cad::TEntityKind::Line || e->Kind == cad::TEntityKind::Polyline);
+    };
+    int offered = 0, after = 0, pointsSeen = 0;
+    viewer.OnImportEntity = [&, take = viewer.OnImportEntity](const cad::TEntity *e, bool &use, void *s) {
+        ++offered;
+        take(e, use, s);
+    };
+    viewer.OnAfterImportEntity = [&](const cad::TEntity *, int index, void *) {
+        EXPECT_EQ(index, -1);
+        ++after;
+    };
+    viewer.OnIteratePoint = [&](TFPoint, bool, bool, int, void *) { ++pointsSeen; };
+    viewer.IterateEntities();
+    EXPECT_EQ(offered, 3);
+    EXPECT_EQ(after, 2);
+    EXPECT_EQ(pointsSeen, 2 + 5);
+    // A hidden layer's entity is offered as not to be used.
+    viewer.setLayerVisible(drawing->LayerIndex(QStringLiteral("L")), false);
+    after = 0;
+    viewer.IterateEntities();
+    EXPECT_EQ(after, 1);
+}
+
+} // namespace
