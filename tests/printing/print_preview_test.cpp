@@ -802,9 +802,12 @@ protected:
         return p;
     }
 
-    // The page's mapping of a drawing point (Y up), at dpi, inside the half-inch margins.
+    // The page's mapping of a drawing point (Y up), at dpi, inside the half-inch margins. Turned, the source is in
+    // the turned drawing's coordinates, where a point (x, y) lies at (-y, x).
     QPoint cadOnPaper(const TfrmAdvPrintPrvwOSM &p, TNXWRealPoint P, int dpi, int ppi = 300) const
     {
+        if (p.PaintBox().Rotated())
+            P = TNXWRealPoint{-P.Y, P.X};
         const TFRect s = p.PaintBox().SourceRect();
         const double w = s.Right - s.Left, h = s.Top - s.Bottom;
         const QRect view =
@@ -852,6 +855,31 @@ TEST_F(CADPrintPreviewTest, ACadDrawingPrintsWithItsTakeoffsWhereThePreviewMapsT
     for (const TNXWRealPoint &door : kDoors)
         EXPECT_TRUE(colourNear(page, cadOnPaper(p, door, 100), kDoorColour, 4)) << door.X << "," << door.Y;
     EXPECT_EQ(p.PaintBox().SourceRect(), source);
+}
+
+TEST_F(CADPrintPreviewTest, ATurnedCadDrawingPrintsTurnedWithItsTakeoffs)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+    show(p);
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    ASSERT_TRUE(p.PaintBox().Rotated());
+    const QImage page = printToPdf(p, "turned.pdf");
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+    const QImage fine = tvxltest::RenderPdfPage(fDialogs.Pdf, 1, 300);
+    ASSERT_EQ(fine.size(), QSize(2550, 3300));
+    // The vertical wall now runs across the page (its lower part is past the page's right edge).
+    for (const double y : {2000.0, 2500.0, 2800.0}) {
+        EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {kWallX, y}, 300), 2)) << y;
+        EXPECT_FALSE(darkNear(fine, cadOnPaper(p, {kWallX + 60, y}, 300), 2)) << y;
+    }
+    EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRunCorner, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRoomInside, 100), kRoomColour, 6));
+    for (const TNXWRealPoint &door : kDoors)
+        EXPECT_TRUE(colourNear(page, cadOnPaper(p, door, 100), kDoorColour, 4)) << door.X << "," << door.Y;
+    EXPECT_DOUBLE_EQ(fDrawing->Rotation, 0);
 }
 
 TEST_F(CADPrintPreviewTest, TheScreenShowsTheDrawingAndTurningItLeavesTheTakeoffWindowsDrawing)
