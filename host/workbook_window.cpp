@@ -3,6 +3,7 @@
 #include "core/drawing_list.h"
 #include "core/stored_text.h"
 #include "platform/shellfolders/shell_folders.h"
+#include "printing/print_preview_os.h"
 #include "ui/message_dialog.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
@@ -141,6 +142,9 @@ void TWorkbookWindow::buildActions()
     out->setShortcuts({QKeySequence::ZoomOut, Qt::Key_Minus});
     QAction *actual = bar->addAction(QStringLiteral("100 %"), this, &TWorkbookWindow::ActualSize);
     actual->setShortcut(Qt::Key_1);
+    bar->addSeparator();
+    QAction *print = bar->addAction(QStringLiteral("Print Preview..."), this, &TWorkbookWindow::PrintPreview);
+    print->setShortcut(QKeySequence::Print);
     bar->addSeparator();
 
     fToolGroup = new QActionGroup(this);
@@ -303,6 +307,48 @@ bool TWorkbookWindow::OpenDrawingInteractive(const QString &fileName)
     return false;
 }
 
+std::unique_ptr<TfrmAdvPrintPrvwOSM> TWorkbookWindow::CreatePrintPreview(QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    if (!fImage)
+        return fail(QStringLiteral("No drawing is open."));
+    const QString file = fImage->FullFileName();
+    auto preview = std::make_unique<TfrmAdvPrintPrvwOSM>(this);
+    preview->SetINIFile(UserSettingsFileName());
+    preview->SetUseINI(true);
+    preview->Initialize();
+    preview->PrintClear();
+    // The preview's draw list gets the drawing and the cells as the window's own did.
+    TNXWAdvDrawListN &dl = preview->DrawList();
+    setDrawingInfo(dl);
+    if (sheetHolds(file) && fSheet.Dpi > 0) {
+        dl.ListCleared = true;
+        for (const TSheetCell &cell : fSheet.Cells)
+            preview->PrintAppend(DrawingDataBody(cell.StoredText), cell.Ref);
+        dl.ListCleared = false;
+    }
+    preview->SetFileType(GetFileType(file));
+    preview->SetLEADViewer(fViewer);
+    if (!preview->LoadDrawingFile(file, 1, 0))
+        return fail(QStringLiteral("Unable to load drawing file %1").arg(file));
+    return preview;
+}
+
+void TWorkbookWindow::PrintPreview()
+{
+    QString error;
+    if (const std::unique_ptr<TfrmAdvPrintPrvwOSM> preview = CreatePrintPreview(&error)) {
+        preview->ShowModal();
+        return;
+    }
+    TNXWAdvMessageDlg box(this);
+    box.NXWMessageDlg(QStringLiteral("Print Preview"), error, mtError, {mbOK}, 0, mbOK);
+}
+
 void TWorkbookWindow::openFromDialog()
 {
     const QString folder = fImage ? QFileInfo(fImage->FullFileName()).absolutePath() : QString();
@@ -335,6 +381,19 @@ bool TWorkbookWindow::sheetHolds(const QString &fileName) const
     return false;
 }
 
+void TWorkbookWindow::setDrawingInfo(TNXWAdvDrawListN &dl) const
+{
+    const int width = fImage->BitmapWidth(), height = fImage->BitmapHeight();
+    const QString file = fImage->FullFileName();
+    // The project's drawing as the workbook hands it back before its cells: the one drawing, by file and page, at
+    // the resolution the cells were made at.
+    if (sheetHolds(file) && fSheet.Dpi > 0)
+        dl.setDrawingFileInfo(file, 1, fSheet.Dpi, fSheet.Dpi, int(std::lround(width / fPageScale)),
+                              int(std::lround(height / fPageScale)));
+    else
+        dl.setDrawingFileInfo(file, 1, fImage->BitmapXRes(), fImage->BitmapYRes(), width, height);
+}
+
 void TWorkbookWindow::loadProject()
 {
     fSheetErrors.clear();
@@ -342,18 +401,11 @@ void TWorkbookWindow::loadProject()
     fDrawList.Empty();
     if (!fImage)
         return;
-    const int width = fImage->BitmapWidth(), height = fImage->BitmapHeight();
-    const int dpiX = fImage->BitmapXRes(), dpiY = fImage->BitmapYRes();
+    const int dpiX = fImage->BitmapXRes();
     const QString file = fImage->FullFileName();
     const bool onSheet = sheetHolds(file) && fSheet.Dpi > 0;
     fPageScale = onSheet && dpiX > 0 ? double(dpiX) / fSheet.Dpi : 1.0;
-    // The project's drawing as the workbook hands it back before its cells: the one drawing, by file and page, at
-    // the resolution the cells were made at.
-    if (onSheet)
-        fDrawList.setDrawingFileInfo(file, 1, fSheet.Dpi, fSheet.Dpi, int(std::lround(width / fPageScale)),
-                                     int(std::lround(height / fPageScale)));
-    else
-        fDrawList.setDrawingFileInfo(file, 1, dpiX, dpiY, width, height);
+    setDrawingInfo(fDrawList);
     if (!onSheet)
         return;
     // The cells come back the way the workbook reloads them: every cell appended between ClearCells and

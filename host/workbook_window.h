@@ -16,6 +16,7 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class TfrmAdvPrintPrvwOSM;
 class TNXWAdvVectorViewer;
 class TNXWPDFLibrary;
 class TNXWVectorImage;
@@ -88,6 +89,12 @@ public:
     void ZoomOut();
     void ActualSize();
 
+    // The print preview of the drawing on screen with the sheet's cells, ready to show; nullptr and `error` filled
+    // when there is no drawing or the preview cannot load it. The preview keeps its settings with the control's.
+    std::unique_ptr<TfrmAdvPrintPrvwOSM> CreatePrintPreview(QString *error = nullptr);
+    // "Print Preview...": the preview shown modally, or what stood in the way in a message box.
+    void PrintPreview();
+
     QAction *MagnifierAction() const { return fMagAction; }
     QAction *PanWindowAction() const { return fPanWindowAction; }
 
@@ -105,6 +112,8 @@ private:
     void releaseImage(std::unique_ptr<TNXWVectorImage> image);
     // The project of the drawing on screen: that drawing alone, with the sheet's cells when they were made on it.
     void loadProject();
+    // The drawing on screen as a draw list's project drawing, at the sheet's resolution when the cells are its.
+    void setDrawingInfo(TNXWAdvDrawListN &dl) const;
     void measureCells();
     bool sheetHolds(const QString &fileName) const;
     void showMagnifier(bool shown);

@@ -1,5 +1,7 @@
 #include "printing/preview_paint_box.h"
 
+#include "printing/cad_preview.h"
+
 #include "platform/common/numbers.h"
 
 #include <QPainter>
@@ -10,7 +12,8 @@ namespace {
 
 TCADPreviewFactory &factory()
 {
-    static TCADPreviewFactory f;
+    // The viewers' CAD box and a hidden CAD view unless someone registers other parts.
+    static TCADPreviewFactory f = MakeCADPreviewParts;
     return f;
 }
 

@@ -5,8 +5,8 @@
 // and maps takeoff points through PrintDrawingToScreen, on screen and on paper alike.
 //
 // TRasterPreviewBox maps raster and PDF page images (Y down). CAD drawings need the CAD paint box and a hidden CAD
-// view of the viewers' layer: TCADPreviewParts carries both, made by the factory the CAD layer registers; without
-// one a CAD drawing cannot be previewed.
+// view of the viewers' layer: TCADPreviewParts carries both, made by the registered factory (by default
+// MakeCADPreviewParts, printing/cad_preview.h); with the factory cleared a CAD drawing cannot be previewed.
 
 #include "core/vocabulary.h"
 #include "platform/cad/cad_types.h"
@@ -70,7 +70,7 @@ struct TCADPreviewParts {
     std::unique_ptr<ICADPreviewDrawing> Drawing;
 };
 using TCADPreviewFactory = std::function<TCADPreviewParts(QWidget *Parent)>;
-// The CAD layer's factory; none is registered until that layer provides its paint box.
+// The factory of the CAD parts; an empty one leaves the preview with TRasterPreviewBox alone.
 void SetCADPreviewFactory(TCADPreviewFactory Factory);
 const TCADPreviewFactory &CADPreviewFactory();
 

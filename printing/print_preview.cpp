@@ -120,7 +120,7 @@ TfrmAdvPrintPrvw::TfrmAdvPrintPrvw(QWidget *parent) : TForm(parent), NXWAdvMsgDl
     FormPosSaver1->Saving = [this](void *) { PosSaverSaving(); };
     fPrintFont = QFont(QStringLiteral("Arial"));
     fPrintFont.setBold(true);
-    fPrintFont.setPixelSize(15);
+    fPrintFont.setPointSizeF(11.25); // 15 pixels at 96 dpi, and the same size on paper
 
     connect(sbPrint, &QPushButton::clicked, this, [this] { sbPrintClick(); });
     connect(sbPDF, &QPushButton::clicked, this, [this] { sbPDFClick(); });

@@ -203,8 +203,7 @@ void TfrmAdvPrintPrvwOSM::SetFileType(TqzFileType Value)
         return;
     fFileType = Value;
     const bool cad = CADMode();
-    if (!cad)
-        fPaintBox->SetRasterMode(true);
+    fPaintBox->SetRasterMode(!cad);
     fOwnDrawList->IsCAD = cad;
     fOwnDrawList->IsPDF = false;
     fOwnDrawList->SetLinkedControl(fPaintBox->Widget());

@@ -169,6 +169,5 @@ private:
     IPreviewPaintBox *fPaintBox = nullptr;
     TNXWLEADViewer *fLEADViewer = nullptr;
     TNXWCustomViewer *fSelectedViewer = nullptr;
-    QRect fPreviewDestRect;
     std::optional<imaging::Bitmap> fUnturnedPage;
 };

@@ -685,11 +685,13 @@ void TNXWAdvCustomDrawListVB::PrintTitleBlock(QPainter *theCanvas, const QRect &
     const int v = (h - fm.height()) / 2;
     const int c1 = L + (R - L) / 4;
     const int c2 = R - (R - L) / 4;
-    // As the old device graphics draw them: a rectangle covers its right and bottom edge minus one.
+    // The frame's last column and row are the block's own (R - 1, B - 1): on a printed page the block ends at the
+    // page image's edge. Qt strokes a rectangle's outline one pixel past its right and bottom, hence R - 2 and B - 2;
+    // each row's lower line is the next row's upper one.
     for (int row = 0; row < 3; ++row)
-        c->drawRect(QRect(QPoint(L, T + row * h), QPoint(R - 1, T + (row + 1) * h - 1)));
+        c->drawRect(QRect(QPoint(L, T + row * h), QPoint(R - 2, T + (row + 1) * h - 1)));
     const int top4 = T + 3 * h;
-    c->drawRect(QRect(QPoint(L, top4), QPoint(R - 1, B - 1)));
+    c->drawRect(QRect(QPoint(L, top4), QPoint(R - 2, B - 2)));
     c->drawLine(c1, top4, c1, B - 1);
     c->drawLine(c2, top4, c2, B - 1);
 

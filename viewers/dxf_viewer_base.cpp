@@ -4,7 +4,11 @@
 #include "platform/cad/render.h"
 #include "platform/common/scope_guard.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -38,7 +42,10 @@ bool isInsertLike(cad::TEntityKind k)
 
 } // namespace
 
-TNXWDXFViewer_Base::TNXWDXFViewer_Base(QWidget *parent) : TNXWCustomDXFViewer(parent) {}
+TNXWDXFViewer_Base::TNXWDXFViewer_Base(QWidget *parent) : TNXWCustomDXFViewer(parent)
+{
+    SetViewerType(tv_CAD);
+}
 
 TNXWDXFViewer_Base::~TNXWDXFViewer_Base() = default;
 
@@ -234,7 +241,7 @@ void TNXWDXFViewer_Base::CountEntitiesByLayer()
     });
 }
 
-int TNXWDXFViewer_Base::EntitiesCount()
+int TNXWDXFViewer_Base::EntitiesCount() const
 {
     const cad::TCADDrawing *image = CADImage();
     const cad::TLayout *layout = CurrentLayout();
@@ -456,4 +463,349 @@ void TNXWDXFViewer_Base::EndUpdate()
 {
     if (fDXFImage)
         fDXFImage->Nav()->EndUpdate();
+}
+
+// --- Snapping and the entity under it.
+
+void TNXWDXFViewer_Base::SetEntitySnap(bool value)
+{
+    TNXWCustomDXFViewer::SetEntitySnap(value);
+    updateSnapMask();
+}
+
+void TNXWDXFViewer_Base::SetSelectEntityEnable(bool value)
+{
+    TNXWCustomDXFViewer::SetSelectEntityEnable(value);
+    updateSnapMask();
+}
+
+void TNXWDXFViewer_Base::updateSnapMask()
+{
+    if (!fDXFImage || !CADImage())
+        return;
+    cad::TDrawingNavigator *nav = fDXFImage->Nav();
+    const bool on = EntitySnap() || SelectEntityEnable();
+    const unsigned mask = on ? kSnapMaskOn : kSnapMaskOff;
+    if (fSnapMask == mask)
+        return;
+    TViewUpdate update(fDXFImage);
+    fSnapMask = mask;
+    ++fSnapMaskChanges;
+    nav->SnapEnabled = on;
+    nav->SnapMask = cad::smAll;
+    if (on) {
+        // Half an inch of the screen around the pointer.
+        const QScreen *screen = nav->screen();
+        nav->SnapRadiusPixels = (screen ? int(screen->logicalDotsPerInchX()) : 96) / 2;
+    }
+}
+
+bool TNXWDXFViewer_Base::layerShown(int layer) const
+{
+    const cad::TLayer *l = getLayer(layer);
+    return l && l->Visible;
+}
+
+TFPoint TNXWDXFViewer_Base::GetDrawingCoords(int ACoordX, int ACoordY, QString &AUnits)
+{
+    if (!fDXFImage) {
+        AUnits.clear();
+        return TFPoint{};
+    }
+    const TFPoint p = fDXFImage->GetDrawingCoords(ACoordX, ACoordY, AUnits);
+    if (!fDXFImage->Nav()->SnapEnabled || !(SelectEntityEnable() || EntitySnap()))
+        return p;
+    const cad::TSnapResult &snap = fDXFImage->Nav()->LastSnap();
+    TCADClosestPoint now;
+    now.Point = p;
+    now.Entity = snap.Found() ? snap.Entity : nullptr;
+    now.Block = snap.Found() ? snap.Block : nullptr;
+    now.Matrix = snap.Transform;
+    now.Layer = snap.Layer;
+    if (now.Entity != fLastEntity.Entity && SelectEntityEnable()) {
+        ResetSelectedEntity(true);
+        drawSelected(now);
+    }
+    fClosestPt = now;
+    fLastEntity = now;
+    return p;
+}
+
+std::vector<TFPoint> TNXWDXFViewer_Base::entityPoints(const TCADClosestPoint &c, bool &closed) const
+{
+    closed = false;
+    std::vector<TFPoint> pts;
+    const cad::TCADDrawing *image = CADImage();
+    if (!image || !c.Entity || !c.Block)
+        return pts;
+    const cad::TEntity &e = *c.Entity;
+    using K = cad::TEntityKind;
+    switch (e.Kind) {
+    case K::Circle:
+    case K::Arc:
+    case K::Ellipse:
+        pts = image->Outline(*c.Block, e);
+        break;
+    case K::Point:
+    case K::Line:
+    case K::Polyline:
+    case K::Spline:
+    case K::Solid:
+    case K::Hatch:
+        pts.assign(c.Block->PointsOf(e), c.Block->PointsOf(e) + e.Count);
+        closed = (e.Kind == K::Polyline && (e.Flags & cad::efClosed)) || e.Kind == K::Hatch;
+        break;
+    default:
+        return pts;
+    }
+    // Block to layout, then turned as the drawing is shown.
+    const double a = image->Rotation * 3.14159265358979323846 / 180, cs = std::cos(a), sn = std::sin(a);
+    for (TFPoint &q : pts) {
+        q = c.Matrix.Apply(q);
+        q = TFPoint{cs * q.X - sn * q.Y, sn * q.X + cs * q.Y, q.Z};
+    }
+    return pts;
+}
+
+void TNXWDXFViewer_Base::drawSelected(const TCADClosestPoint &c)
+{
+    if (!OnDrawSelectedPoint || !OnDrawSelectedLine || !OnDrawSelectedCurve || !c.Entity || !layerShown(c.Layer))
+        return;
+    // The pen of the entity's line weight on this screen; 3 pixels when it has none.
+    const cad::TCADDrawing *image = CADImage();
+    int16_t weight = c.Entity->LineWeight;
+    if (weight < 0 && c.Layer >= 0)
+        weight = image->Layers[size_t(c.Layer)].LineWeight;
+    const QScreen *screen = fDXFImage->Nav()->screen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96;
+    FPenWidth = weight > 0 ? int(std::ceil(weight / 100.0 * dpi / 25.4)) : 3;
+    bool closed = false;
+    const std::vector<TFPoint> pts = entityPoints(c, closed);
+    if (c.Entity->Kind == cad::TEntityKind::Point) {
+        if (!pts.empty())
+            OnDrawSelectedPoint(pts[0], this);
+        return;
+    }
+    if (c.Entity->Kind == cad::TEntityKind::Solid)
+        return; // solids are not drawn
+    for (size_t i = 1; i < pts.size(); ++i)
+        OnDrawSelectedLine(pts[i - 1], pts[i], this);
+    if (closed && pts.size() > 2)
+        OnDrawSelectedLine(pts.back(), pts.front(), this);
+}
+
+void TNXWDXFViewer_Base::ResetSelectedEntity(bool APaint)
+{
+    if (fLastEntity.Entity && APaint)
+        drawSelected(fLastEntity); // a second not-xor drawing removes the highlight
+    fLastEntity.Entity = nullptr;
+    fClosestPt.Entity = nullptr;
+}
+
+QString TNXWDXFViewer_Base::EntityType() const
+{
+    const cad::TEntity *e = fClosestPt.Entity;
+    if (!e)
+        return QStringLiteral("No Entity Selected");
+    const QString elevation = FShowElevation && layerShown(fClosestPt.Layer)
+                                  ? QStringLiteral(" - ") + QLocale().toString(fClosestPt.Point.Z, 'f', 2)
+                                  : QString();
+    using K = cad::TEntityKind;
+    switch (e->Kind) {
+    case K::Point:
+        return QStringLiteral("Point Entity") + elevation;
+    case K::Line:
+        return QStringLiteral("Line Entity") + elevation;
+    case K::Solid:
+        return QStringLiteral("Solid Entity");
+    case K::Circle:
+    case K::Arc:
+    case K::Ellipse:
+        return QStringLiteral("Curve Entity") + elevation;
+    case K::Polyline:
+        return QStringLiteral("PolyLine Entity") + elevation;
+    case K::Spline:
+        return QStringLiteral("Spline Entity");
+    case K::Insert:
+        return QStringLiteral("Insert Entity");
+    case K::Text:
+    case K::MText:
+        return QStringLiteral("Text Entity");
+    case K::Hatch:
+        return QStringLiteral("Polygon Entity") + elevation;
+    default:
+        return QStringLiteral("Unknown Entity");
+    }
+}
+
+int TNXWDXFViewer_Base::EntityCount() const
+{
+    const cad::TEntity *e = fClosestPt.Entity;
+    if (!e)
+        return 0;
+    using K = cad::TEntityKind;
+    switch (e->Kind) {
+    case K::Point:
+        return 1;
+    case K::Line:
+        return 2;
+    case K::Solid:
+        return 4;
+    case K::Spline:
+    case K::Polyline:
+        return int(e->Count);
+    case K::Circle:
+    case K::Arc: {
+        bool closed = false;
+        return int(entityPoints(fClosestPt, closed).size());
+    }
+    default:
+        return 0;
+    }
+}
+
+void TNXWDXFViewer_Base::IterateEntityPoints()
+{
+    const cad::TEntity *e = fClosestPt.Entity;
+    const cad::TLayer *layer = getLayer(fClosestPt.Layer);
+    if (!OnIteratePoint || !e || !layer || !layer->Visible || layer->Frozen)
+        return;
+    using K = cad::TEntityKind;
+    if (e->Kind != K::Point && e->Kind != K::Line && e->Kind != K::Solid && e->Kind != K::Circle && e->Kind != K::Arc &&
+        e->Kind != K::Polyline && e->Kind != K::Spline)
+        return;
+    bool closed = false;
+    std::vector<TFPoint> pts = entityPoints(fClosestPt, closed);
+    if (pts.empty())
+        return;
+    if (e->Kind == K::Solid)
+        pts.resize(4, pts.back()); // a triangle's fourth corner is its third
+    // A closed polyline repeats its first vertex and flags no point as the last.
+    const bool closedPolyline = e->Kind == K::Polyline && closed;
+    if (closedPolyline)
+        pts.push_back(pts.front());
+    for (size_t i = 0; i < pts.size(); ++i)
+        OnIteratePoint(pts[i], i == 0, !closedPolyline && i + 1 == pts.size(), 0, this);
+}
+
+void TNXWDXFViewer_Base::SetTakeoffMode(TViewerTakeoffMode value)
+{
+    TNXWCustomDXFViewer::SetTakeoffMode(value);
+    fLastEntity.Entity = nullptr;
+}
+
+void TNXWDXFViewer_Base::InvalidateControl()
+{
+    fLastEntity.Entity = nullptr;
+    TNXWCustomDXFViewer::InvalidateControl();
+}
+
+// --- What the drawing refers to and holds.
+
+QString TNXWDXFViewer_Base::XRefSearchPaths() const
+{
+    const cad::TCADDrawing *image = CADImage();
+    return image ? image->SearchFolders.join(QLatin1Char('\n')) : QString();
+}
+
+namespace {
+
+// Splits a stored path at its last separator (either kind): the folder keeps its separator.
+TXRefInfo splitPath(const QString &path, bool loaded)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return TXRefInfo{path.mid(cut + 1), loaded, cut >= 0 ? path.left(cut + 1) : QString()};
+}
+
+// Fixed point with one decimal in the user's format, exponent form past eight digits.
+QString infoNumber(double v)
+{
+    return std::abs(v) < 1e8 ? QLocale().toString(v, 'f', 1) : QLocale().toString(v, 'E', 7);
+}
+
+} // namespace
+
+const TXRefCollection &TNXWDXFViewer_Base::ExternalReferences()
+{
+    fXRefCollection.clear();
+    const cad::TCADDrawing *image = CADImage();
+    if (!image || image->Format.compare(QStringLiteral("DWG"), Qt::CaseInsensitive) != 0)
+        return fXRefCollection;
+    for (const cad::TBlock &b : image->Blocks) {
+        if (!b.IsXRef)
+            continue;
+        const bool resolved = b.XRefLoaded && !b.XRefResolvedPath.isEmpty();
+        fXRefCollection.push_back(splitPath(resolved ? b.XRefResolvedPath : b.XRefPath, resolved));
+    }
+    const QString drawingFolder = QFileInfo(image->FileName).absolutePath();
+    for (const cad::TImageDef &def : image->ImageDefs) {
+        TXRefInfo info = splitPath(def.FileName, def.Loaded);
+        info.Path.clear();
+        if (def.Loaded) {
+            const QString resolved = def.ResolvedPath.isEmpty() ? def.FileName : def.ResolvedPath;
+            QString folder = splitPath(resolved, true).Path;
+            // ".\" and the folder relative to the drawing's, when that is shorter.
+            QString relative = QDir(drawingFolder).relativeFilePath(QFileInfo(resolved).absolutePath());
+            relative = relative == QLatin1String(".") ? QString() : relative.replace(QLatin1Char('/'), QLatin1Char('\\')) + QLatin1Char('\\');
+            const QString dotted = QStringLiteral(".\\") + relative;
+            info.Path = dotted.size() < folder.size() ? dotted : folder;
+        }
+        fXRefCollection.push_back(info);
+    }
+    return fXRefCollection;
+}
+
+QString TNXWDXFViewer_Base::DrawingInfo() const
+{
+    QString s;
+    if (AddFileInfo())
+        s += QStringLiteral("File: ") + FileName() + QStringLiteral("\n\n");
+    s += ViewerTypeName(ViewerType(), false) + QStringLiteral("\n\n");
+    const cad::TCADDrawing *image = CADImage();
+    if (!image)
+        return s + QStringLiteral("\nNot a DXF/DWG File\n");
+    const cad::TLayout *layout = image->Current();
+    s += QStringLiteral("Layout: ") + (layout ? layout->Name : QString()) + QLatin1Char('\n');
+    s += (layout && layout->IsModel ? QStringLiteral("  Model: True") : QStringLiteral("  Model: False")) + QLatin1Char('\n');
+    const TFRect e = image->Extents();
+    s += QStringLiteral("Extents (drawing units)\n");
+    s += QStringLiteral("  ((") + infoNumber(e.Left) + QStringLiteral(", ") + infoNumber(e.Top) + QStringLiteral("), (") +
+         infoNumber(e.Right) + QStringLiteral(", ") + infoNumber(e.Bottom) + QStringLiteral("))\n");
+    s += QStringLiteral("  Width: ") + infoNumber(std::abs(e.Left - e.Right)) + QLatin1Char('\n');
+    s += QStringLiteral("  Height: ") + infoNumber(std::abs(e.Bottom - e.Top)) + QLatin1Char('\n');
+    s += QStringLiteral("Layers: ") + QString::number(LayerCount()) + QLatin1Char('\n');
+    s += QStringLiteral("Entities: ") + QString::number(EntitiesCount()) +
+         QStringLiteral("\n\n");
+    return s;
+}
+
+void TNXWDXFViewer_Base::SetPaintInhibit(bool value)
+{
+    if (value == fPaintInhibit)
+        return;
+    fPaintInhibit = value;
+    if (!value) {
+        if (OnPaint)
+            OnPaint(this);
+        InvalidateControl();
+    }
+}
+
+void TNXWDXFViewer_Base::IterateEntities()
+{
+    const cad::TCADDrawing *image = CADImage();
+    if (!OnImportEntity || !image)
+        return;
+    image->ForEach(image->CurrentLayout, true, [this](const cad::TEntityVisit &v) {
+        const cad::TLayer *layer = getLayer(v.Layer);
+        bool use = layer && layer->Visible && !layer->Frozen && !isInsertLike(v.Entity->Kind);
+        OnImportEntity(v.Entity, use, this);
+        if (use) {
+            fClosestPt = TCADClosestPoint{v.Block, v.Entity, v.Transform, v.Layer, fClosestPt.Point};
+            IterateEntityPoints();
+            if (OnAfterImportEntity)
+                OnAfterImportEntity(v.Entity, -1, this);
+        }
+        return cad::TWalk::Continue;
+    });
 }

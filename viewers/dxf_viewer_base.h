@@ -7,11 +7,36 @@
 
 #include <vector>
 
+// One external reference of a drawing: a referenced drawing or an image.
+struct TXRefInfo
+{
+    QString FileName; // without folder
+    bool Loaded = false;
+    QString Path;     // folder with its trailing separator, or empty
+};
+using TXRefCollection = std::vector<TXRefInfo>;
+
+// The entity under the snap: where it lives, how its block maps to the layout, and the last point snapped.
+struct TCADClosestPoint
+{
+    const cad::TBlock *Block = nullptr;
+    const cad::TEntity *Entity = nullptr;
+    cad::TMatrix Matrix;
+    int Layer = -1;
+    TFPoint Point;
+};
+
+using TOnImportEntity = std::function<void(const cad::TEntity *AEntity, bool &UseEntity, void *Sender)>;
+using TOnAfterImportEntity = std::function<void(const cad::TEntity *AEntity, int AIndex, void *Sender)>;
+
 class TNXWDXFViewer_Base : public TNXWCustomDXFViewer
 {
     Q_OBJECT
 
 public:
+    TOnImportEntity OnImportEntity;
+    TOnAfterImportEntity OnAfterImportEntity;
+
     explicit TNXWDXFViewer_Base(QWidget *parent = nullptr);
     ~TNXWDXFViewer_Base() override;
 
@@ -43,7 +68,7 @@ public:
     // Entities per layer of the current layout, inserted blocks' entities included.
     void CountEntitiesByLayer();
     const std::vector<int> &EntitiesByLayer() const { return FEntitiesByLayer; }
-    int EntitiesCount();
+    int EntitiesCount() const;
 
     // --- Layouts.
     int LayoutCount() const;
@@ -77,6 +102,37 @@ public:
     // The drawing's SourceRect (drawing units) into DestRect of a painter.
     virtual void DrawRect(QPainter &theCanvas, const TFRect &SourceRect, const QRect &DestRect, bool Rotated);
 
+    // --- Snapping and the entity under it. The snap mask: $100FF while snapping or selecting, $200 otherwise.
+    static constexpr unsigned kSnapMaskOn = 0x100FF;
+    static constexpr unsigned kSnapMaskOff = 0x200;
+    void SetEntitySnap(bool value) override;
+    void SetSelectEntityEnable(bool value) override;
+    unsigned SnapMask() const { return fSnapMask; }
+    int SnapMaskChanges() const { return fSnapMaskChanges; }
+    TFPoint GetDrawingCoords(int ACoordX, int ACoordY, QString &AUnits) override;
+    const TCADClosestPoint &ClosestPoint() const { return fClosestPt; }
+    const cad::TEntity *SelectedEntity() const { return fClosestPt.Entity; }
+    void ResetSelectedEntity(bool APaint) override;
+    int PenWidth() const { return FPenWidth; }
+    bool ShowElevation() const { return FShowElevation; }
+    void SetShowElevation(bool value) { FShowElevation = value; }
+    QString EntityType() const override;
+    int EntityCount() const override;
+    void IterateEntityPoints() override;
+    // Every entity of the current layout, inserted ones included: each is offered to OnImportEntity (those on a
+    // missing, hidden or frozen layer, inserts and proxies with UseEntity false), an accepted one's points go to
+    // OnIteratePoint, then OnAfterImportEntity follows.
+    void IterateEntities();
+    void SetTakeoffMode(TViewerTakeoffMode value) override;
+    void InvalidateControl() override;
+
+    // --- What the drawing refers to and holds.
+    QString XRefSearchPaths() const;
+    // Rebuilt on each call; only DWG drawings list their references.
+    const TXRefCollection &ExternalReferences();
+    QString DrawingInfo() const override;
+    void SetPaintInhibit(bool value) override;
+
     // --- View.
     void ResetDrawing() override;
     void DoAutoScroll(TNXWScrollMode AScrollMode) override;
@@ -85,9 +141,23 @@ public:
     void SaveToBMP(const QString &) {}
 
 private:
+    void updateSnapMask();
+    // The entity's points in the viewer's drawing coordinates (turned with the drawing), its polyline form for
+    // curves; closed tells whether a closing segment belongs to it.
+    std::vector<TFPoint> entityPoints(const TCADClosestPoint &c, bool &closed) const;
+    void drawSelected(const TCADClosestPoint &c);
+    bool layerShown(int layer) const;
+
+    TXRefCollection fXRefCollection;
+    TCADClosestPoint fClosestPt;
+    TCADClosestPoint fLastEntity;
+    unsigned fSnapMask = 0;
+    int fSnapMaskChanges = 0;
+    int FPenWidth = 3;
+    bool FShowElevation = true;
     bool fDisplayWeighted = true;
     bool FLayerChangeInhibit = false;
     bool fWhiteBackground = true;
-    int fEntityCount = 0;
+    mutable int fEntityCount = 0; // the last count, kept as the host reads it
     std::vector<int> FEntitiesByLayer;
 };

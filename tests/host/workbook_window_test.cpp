@@ -5,6 +5,9 @@
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
+#include "printing/print_dialogs.h"
+#include "printing/print_preview_os.h"
+#include "support/pdf_readback.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -516,6 +520,63 @@ TEST_F(WorkbookWindowTest, APdfUnderAnotherNameOpensAsAPdf)
     EXPECT_EQ(viewer()->ViewerType(), tv_Vector);
     EXPECT_EQ(window->Image()->DPI(), 216);
     EXPECT_TRUE(window->Quantities().isEmpty()) << "not a file of the sheet's drawing";
+}
+
+// Answers the preview's PDF file dialog.
+struct PdfNameDialogs : TPrintDialogs {
+    QString Pdf;
+    bool PrinterSetup(QWidget *, int &) override { return false; }
+    bool ChooseFont(QWidget *, QFont &) override { return false; }
+    bool PdfFileName(QWidget *, QString &FileName) override
+    {
+        FileName = Pdf;
+        return true;
+    }
+};
+
+TEST_F(WorkbookWindowTest, PrintPreviewPrintsTheDrawingWithTheSheetsCells)
+{
+    auto empty = std::make_unique<TWorkbookWindow>();
+    QString error;
+    EXPECT_EQ(empty->CreatePrintPreview(&error), nullptr);
+    EXPECT_EQ(error, "No drawing is open.");
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+
+    open(plans().SamplePdf);
+    std::unique_ptr<TfrmAdvPrintPrvwOSM> preview = window->CreatePrintPreview(&error);
+    ASSERT_NE(preview, nullptr) << error.toStdString();
+    QStringList messages;
+    preview->OnShowMessage = [&messages](const QString &caption, const QString &text, TMsgDlgType) {
+        messages << caption + ": " + text;
+    };
+    QTemporaryDir dir;
+    PdfNameDialogs dialogs;
+    dialogs.Pdf = dir.filePath("sheet.pdf");
+    preview->Dialogs = &dialogs;
+    preview->show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(preview->sbPDF, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    const QImage page = tvxltest::RenderPdfPage(dialogs.Pdf, 1, 100);
+    ASSERT_FALSE(page.isNull());
+    // Each of the sheet's three cells in its colour, and the drawing's walls above the title block (inside the
+    // page's border).
+    int area = 0, length = 0, count = 0, dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb c = page.pixel(x, y);
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            area += r - g > 60 && r - b > 60;
+            length += b - r > 60 && b - g > 20;
+            count += g - r > 60 && g - b > 60;
+            dark += qGray(c) < 140 && x > 60 && x < page.width() - 60 && y > 60 && y < 940;
+        }
+    EXPECT_GT(area, 100);
+    EXPECT_GT(length, 20);
+    EXPECT_GT(count, 20);
+    EXPECT_GT(dark, 1000);
+    preview->close();
 }
 
 } // namespace

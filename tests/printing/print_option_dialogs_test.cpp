@@ -43,11 +43,9 @@ TEST(MarginsDialog, ChoicesBelowTheStripAreDisabledAndMovedUp)
         dlg.SetMargin_T(c.given);
         dlg.SetMargin_R(c.given);
         tvxltest::WhenShown<TdlgAdvMargins>([&](TdlgAdvMargins *d) {
-            for (const TdlgAdvMargins *x : {d}) {
-                EXPECT_EQ(x->rbLeft_1->isEnabled(), c.quarterEnabled);
-                EXPECT_EQ(x->rbTop_2->isEnabled(), c.halfEnabled);
-                EXPECT_EQ(x->rbOther_4->isEnabled(), c.oneEnabled);
-            }
+            EXPECT_EQ(d->rbLeft_1->isEnabled(), c.quarterEnabled);
+            EXPECT_EQ(d->rbTop_2->isEnabled(), c.halfEnabled);
+            EXPECT_EQ(d->rbOther_4->isEnabled(), c.oneEnabled);
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
         });
         EXPECT_EQ(dlg.ShowModal(), mrOk);

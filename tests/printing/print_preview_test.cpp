@@ -5,14 +5,19 @@
 #include "printing/print_option_dialogs.h"
 #include "platform/uipack/edits.h"
 #include "printing/print_preview_os.h"
+#include "printing/cad_preview.h"
 
 #include "core/stored_text.h"
+#include "fixtures/dxf_writer.h"
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/screen.h"
 #include "support/modal.h"
 #include "support/pdf_readback.h"
+#include "platform/cad/load.h"
 #include "ui/draw_list_n.h"
+#include "viewers/dxf_viewer_base.h"
 #include "viewers/raster_viewer.h"
 
 #include <gtest/gtest.h>
@@ -670,6 +675,8 @@ TEST_F(PrintPreviewTest, MarginsAndOptionsChosenInTheirDialogsTakeEffectAndAreKe
 
 TEST_F(PrintPreviewTest, CadDrawingsNeedTheCadLayersSeam)
 {
+    SetCADPreviewFactory({});
+    const tvxl::ScopeExit reregister([] { SetCADPreviewFactory(MakeCADPreviewParts); });
     TfrmAdvPrintPrvwOSM &p = makePreview();
     p.SetFileType(qzft_CAD);
     EXPECT_TRUE(p.CADMode());
@@ -681,6 +688,231 @@ TEST_F(PrintPreviewTest, CadDrawingsNeedTheCadLayersSeam)
     p.SetFileType(qzft_PDF);
     EXPECT_EQ(p.fFileType, qzft_PDF);
     EXPECT_TRUE(p.RasterMode());
+}
+
+// What the CAD layer plugs in: a box (here the raster one, answering as in CAD mode) and a drawing that records
+// what the preview asks of it.
+struct RecordingCADDrawing : ICADPreviewDrawing {
+    TNXWCustomViewer *Loaded = nullptr;
+    int Rotation_ = 0;
+    int Paints = 0;
+    TFRect LastSource;
+    bool Load(TNXWCustomViewer *Viewer) override
+    {
+        Loaded = Viewer;
+        return true;
+    }
+    TFRect Extents() const override
+    {
+        TFRect r;
+        r.Left = 0;
+        r.Right = 8000;
+        r.Top = 6000;
+        r.Bottom = 0;
+        return r;
+    }
+    int Rotation() const override { return Rotation_; }
+    void SetRotation(int Value) override { Rotation_ = Value; }
+    void Paint(QPainter &, const TFRect &Source, const QRect &) override
+    {
+        ++Paints;
+        LastSource = Source;
+    }
+};
+
+TEST_F(PrintPreviewTest, CadDrawingsGoThroughTheSeamTheCadLayerRegisters)
+{
+    RecordingCADDrawing *drawing = nullptr;
+    SetCADPreviewFactory([&drawing](QWidget *parent) {
+        TCADPreviewParts parts;
+        parts.PaintBox = std::make_unique<TRasterPreviewBox>(parent);
+        auto d = std::make_unique<RecordingCADDrawing>();
+        drawing = d.get();
+        parts.Drawing = std::move(d);
+        return parts;
+    });
+    const tvxl::ScopeExit unregister([] { SetCADPreviewFactory(MakeCADPreviewParts); });
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.SetFileType(qzft_CAD);
+    p.SetSelectedViewer(&fViewer);
+    ASSERT_TRUE(p.LoadDrawingFile("/plans/sample.dxf", 1, 0));
+    EXPECT_DOUBLE_EQ(p.DrawList().XRes, 100);
+    EXPECT_TRUE(p.DrawList().IsCAD);
+    show(p);
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->Loaded, &fViewer);
+    EXPECT_EQ(p.PaintBox().DrawingRect(), drawing->Extents());
+    // The page's drawing units at the print factor: 7.5 in across at 100 units per inch.
+    EXPECT_NEAR(p.PaintBox().Scale(), (100.0 / 600) * (p.fPrintFactor / p.fTOFactor), 1e-12);
+    const TFRect unturned = p.PaintBox().SourceRect();
+    EXPECT_NEAR(unturned.Right - unturned.Left, 750 * p.fPrintFactor / p.fTOFactor, 1e-6);
+    p.PaintBox().Widget()->repaint();
+    EXPECT_GT(drawing->Paints, 0);
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    EXPECT_EQ(drawing->Rotation(), 9000);
+    EXPECT_TRUE(p.PaintBox().Rotated());
+    QTest::mouseClick(p.sbRotCW, Qt::LeftButton);
+    EXPECT_EQ(drawing->Rotation(), 0);
+    EXPECT_EQ(p.PaintBox().SourceRect(), unturned);
+}
+
+// A CAD drawing in the takeoffs' coordinates (drawing units, Y up): an outline round the takeoffs and a wall line
+// across it, and a line on a layer the takeoff window has switched off.
+class CADPrintPreviewTest : public PrintPreviewTest
+{
+protected:
+    static constexpr double kWallX = 3300;
+    static constexpr double kHiddenY = 1050;
+
+    void SetUp() override
+    {
+        PrintPreviewTest::SetUp();
+        tvxlfixtures::TDxfWriter w(1, true);
+        w.Layer(QStringLiteral("WALLS"), 7);
+        w.Layer(QStringLiteral("NOTES"), 7);
+        w.Polyline(QStringLiteral("WALLS"), {{1900, 900}, {4700, 900}, {4700, 3200}, {1900, 3200}}, true);
+        w.Line(QStringLiteral("WALLS"), kWallX, 900, kWallX, 3200);
+        w.Line(QStringLiteral("NOTES"), 1950, kHiddenY, 4650, kHiddenY);
+        fDxfName = fDir.filePath("plan.dxf");
+        QFile f(fDxfName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(w.Finish());
+        f.close();
+        fDrawing = cad::Load(fDxfName);
+        ASSERT_TRUE(fDrawing);
+        fCADViewer.resize(600, 400);
+        fCADViewer.show();
+        fCADViewer.setFileNamePaged(fDxfName, 0, fDrawing.get());
+        fCADViewer.setLayerVisible(fDrawing->LayerIndex(QStringLiteral("NOTES")), false);
+    }
+
+    void TearDown() override
+    {
+        PrintPreviewTest::TearDown();
+        fCADViewer.setFileNamePaged(QString(), 0, nullptr);
+    }
+
+    TfrmAdvPrintPrvwOSM &makeCADPreview()
+    {
+        // The sample takeoffs belong to the sample plan's first page; the CAD viewer shows that sheet here.
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        p.SetFileType(qzft_CAD);
+        p.SetSelectedViewer(&fCADViewer);
+        EXPECT_TRUE(p.LoadDrawingFile(fPlanName, 1, 0));
+        return p;
+    }
+
+    // The page's mapping of a drawing point (Y up), at dpi, inside the half-inch margins. Turned, the source is in
+    // the turned drawing's coordinates, where a point (x, y) lies at (-y, x).
+    QPoint cadOnPaper(const TfrmAdvPrintPrvwOSM &p, TNXWRealPoint P, int dpi, int ppi = 300) const
+    {
+        if (p.PaintBox().Rotated())
+            P = TNXWRealPoint{-P.Y, P.X};
+        const TFRect s = p.PaintBox().SourceRect();
+        const double w = s.Right - s.Left, h = s.Top - s.Bottom;
+        const QRect view =
+            FitViewToSource(QRect(0, 0, p.fPageWidth * ppi / p.iPPIX, p.fPageHeight * ppi / p.iPPIY - ppi), w, h);
+        const double f = std::max(view.width() / w, view.height() / h);
+        const double x = view.left() + std::nearbyint((P.X - s.Left) * f);
+        const double y = view.top() + std::nearbyint((s.Top - P.Y) * f);
+        return QPoint(int(std::lround(0.5 * dpi + x * dpi / ppi)), int(std::lround(0.5 * dpi + y * dpi / ppi)));
+    }
+
+    QString fDxfName;
+    cad::TDrawingPtr fDrawing;
+    TNXWDXFViewer_Base fCADViewer;
+};
+
+TEST_F(CADPrintPreviewTest, ACadDrawingPrintsWithItsTakeoffsWhereThePreviewMapsThem)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+    show(p);
+    ASSERT_NE(dynamic_cast<TCADPreviewPaintBox *>(&p.PaintBox()), nullptr);
+    EXPECT_FALSE(p.PaintBox().RasterMode());
+    const TFRect source = p.PaintBox().SourceRect();
+    const QImage page = printToPdf(p, "cad.pdf");
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+
+    // The drawing's lines are one dot wide on the page: looked for at the page's own resolution.
+    const QImage fine = tvxltest::RenderPdfPage(fDialogs.Pdf, 1, 300);
+    ASSERT_EQ(fine.size(), QSize(2550, 3300));
+    for (const double y : {1300.0, 2000.0, 2800.0}) {
+        EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {kWallX, y}, 300), 2)) << y;
+        EXPECT_FALSE(darkNear(fine, cadOnPaper(p, {kWallX + 60, y}, 300), 2)) << y;
+    }
+    EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {2500, 3200}, 300), 2));
+    EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {4700, 2500}, 300), 2));
+    // The layer switched off in the takeoff window stays off on paper.
+    for (const double x : {2000.0, 2600.0, 4500.0})
+        EXPECT_FALSE(darkNear(fine, cadOnPaper(p, {x, kHiddenY}, 300), 2)) << x;
+    // The takeoffs over the drawing.
+    EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRunCorner, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRunMiddle, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRoomInside, 100), kRoomColour, 6));
+    for (const TNXWRealPoint &door : kDoors)
+        EXPECT_TRUE(colourNear(page, cadOnPaper(p, door, 100), kDoorColour, 4)) << door.X << "," << door.Y;
+    EXPECT_EQ(p.PaintBox().SourceRect(), source);
+}
+
+TEST_F(CADPrintPreviewTest, ATurnedCadDrawingPrintsTurnedWithItsTakeoffs)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+    show(p);
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    ASSERT_TRUE(p.PaintBox().Rotated());
+    const QImage page = printToPdf(p, "turned.pdf");
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+    const QImage fine = tvxltest::RenderPdfPage(fDialogs.Pdf, 1, 300);
+    ASSERT_EQ(fine.size(), QSize(2550, 3300));
+    // The vertical wall now runs across the page (its lower part is past the page's right edge).
+    for (const double y : {2000.0, 2500.0, 2800.0}) {
+        EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {kWallX, y}, 300), 2)) << y;
+        EXPECT_FALSE(darkNear(fine, cadOnPaper(p, {kWallX + 60, y}, 300), 2)) << y;
+    }
+    EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRunCorner, 100), kWallRunColour, 2));
+    EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRoomInside, 100), kRoomColour, 6));
+    for (const TNXWRealPoint &door : kDoors)
+        EXPECT_TRUE(colourNear(page, cadOnPaper(p, door, 100), kDoorColour, 4)) << door.X << "," << door.Y;
+    EXPECT_DOUBLE_EQ(fDrawing->Rotation, 0);
+}
+
+TEST_F(CADPrintPreviewTest, TheScreenShowsTheDrawingAndTurningItLeavesTheTakeoffWindowsDrawing)
+{
+    TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+    show(p);
+    QImage screen(p.PaintBox().Widget()->size(), QImage::Format_RGB32);
+    p.PaintBox().Widget()->render(&screen);
+    const QPoint wall = p.PaintBox().PrintDrawingToScreen({kWallX, 2000}, false);
+    EXPECT_TRUE(darkNear(screen, wall));
+    EXPECT_FALSE(darkNear(screen, p.PaintBox().PrintDrawingToScreen({2600, kHiddenY}, false), 1));
+
+    QTest::mouseClick(p.sbRotCCW, Qt::LeftButton);
+    EXPECT_TRUE(p.PaintBox().Rotated());
+    p.PaintBox().Widget()->render(&screen);
+    // Turned, the vertical wall runs across the box, still where the box maps it.
+    EXPECT_TRUE(darkNear(screen, p.PaintBox().PrintDrawingToScreen({kWallX, 2000}, true)));
+    EXPECT_TRUE(darkNear(screen, p.PaintBox().PrintDrawingToScreen({kWallX, 2600}, true)));
+    EXPECT_DOUBLE_EQ(fDrawing->Rotation, 0);
+    QTest::mouseClick(p.sbRotCW, Qt::LeftButton);
+    EXPECT_FALSE(p.PaintBox().Rotated());
+}
+
+TEST_F(CADPrintPreviewTest, ACadFileGoneSinceTheTakeoffWindowReadItIsNotShown)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    ASSERT_TRUE(QFile::remove(fDxfName));
+    p.SetFileType(qzft_CAD);
+    p.SetSelectedViewer(&fCADViewer);
+    ASSERT_TRUE(p.LoadDrawingFile(fDxfName, 0, 0));
+    show(p);
+    EXPECT_EQ(p.PaintBox().DrawingRect(), TFRect{});
+    p.PaintBox().Widget()->repaint();
 }
 
 } // namespace

@@ -495,4 +495,35 @@ TEST(DrawListNGrid, TooDenseAGridIsNotPainted)
     EXPECT_TRUE(gridColumns(dl, 800).isEmpty());
 }
 
+// The block fills the page's bottom right corner: its right and bottom frame lines are the image's last column and
+// row, or they are lost on paper.
+TEST(DrawListPrintPage, TheTitleBlocksFrameStaysInsideThePage)
+{
+    const struct {
+        QRect block;
+        QSize page;
+    } cases[] = {{QRect(0, 0, 900, 120), QSize(900, 120)}, {QRect(150, 480, 450, 120), QSize(600, 600)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page.width());
+        TNXWAdvDrawListOS dl;
+        QImage img(c.page, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            dl.PrintTitleBlock(&p, c.block, 4, "1:1");
+        }
+        const int right = c.page.width() - 1, bottom = c.page.height() - 1;
+        int rightInk = 0, bottomInk = 0, leftInk = 0;
+        for (int y = c.block.top(); y <= bottom; ++y) {
+            rightInk += qGray(img.pixel(right, y)) < 128;
+            leftInk += qGray(img.pixel(c.block.left(), y)) < 128;
+        }
+        for (int x = c.block.left(); x <= right; ++x)
+            bottomInk += qGray(img.pixel(x, bottom)) < 128;
+        EXPECT_EQ(leftInk, c.block.height());
+        EXPECT_EQ(rightInk, c.block.height());
+        EXPECT_EQ(bottomInk, c.block.width());
+    }
+}
+
 } // namespace

@@ -103,6 +103,19 @@ TEST_F(CadViewerTest, AMiddleButtonDragPansWithTheCtrlToolAndRestoresTheCursor)
     EXPECT_EQ(hostDowns + hostUps, 0);
 }
 
+TEST_F(CadViewerTest, AMiddleClickWhoseCtrlToolIsNoPanStillGivesTheCursorBack)
+{
+    viewer.setAllTools(ttNone, ttZoom, ttZoom, ttNone);
+    QTest::mousePress(nav(), Qt::MiddleButton, {}, QPoint(250, 200));
+    EXPECT_EQ(viewer.NXWImage()->Cursor(), crZoomTool);
+    QTest::mouseRelease(nav(), Qt::MiddleButton, {}, QPoint(250, 200));
+    EXPECT_FALSE(viewer.MiddleDown());
+    EXPECT_EQ(viewer.NXWImage()->Cursor(), kTakeoffCursor);
+    // The next move chooses the cursor for the keys again.
+    QTest::mouseMove(nav(), QPoint(260, 210));
+    EXPECT_EQ(viewer.NXWImage()->Cursor(), kTakeoffCursor);
+}
+
 TEST_F(CadViewerTest, AHandClickWithoutMovingRepaintsTheTakeoffsOnce)
 {
     const TFRect before = picture();
