@@ -12,6 +12,8 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "drawings/jam_shell_combo.h"
 #include "drawings/open_dialog_tables.h"
@@ -447,8 +449,6 @@ void TdlgShellOpenAdv::SetShowPreviewButton(bool value)
 void TdlgShellOpenAdv::SetShowListHint(bool value)
 {
     fShowListHint = value;
-    JamShellList1->setToolTip(QString());
-    JamShellList1->ListView()->setMouseTracking(value);
 }
 
 int TdlgShellOpenAdv::Page() const
@@ -703,6 +703,19 @@ bool TdlgShellOpenAdv::eventFilter(QObject *watched, QEvent *event)
             !fDoubleClicking)
             PostPreviewSelected();
         fDoubleClicking = false;
+        break;
+    case QEvent::ToolTip:
+        // The list's hints name the item under the pointer in full, and only when asked for.
+        if (watched == JamShellList1->ListView()->viewport() || watched == JamShellList1->DetailView()->viewport()) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = JamShellList1->View()->indexAt(help->pos());
+            if (fShowListHint && index.isValid())
+                QToolTip::showText(help->globalPos(), JamShellList1->Model()->filePath(index),
+                                   static_cast<QWidget *>(watched));
+            else
+                QToolTip::hideText();
+            return true;
+        }
         break;
     case QEvent::Resize:
         if (watched == Panel1)
