@@ -130,6 +130,7 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent)
 
     fWorker = new TPreviewWorker(this);
     connect(fWorker, &TPreviewWorker::RasterReady, this, [this](const TRasterPreview &r) { LeadPreviewReady(r); });
+    connect(fWorker, &TPreviewWorker::PdfReady, this, [this](const TPdfPreview &r) { VectorPreviewReady(r); });
 
     OnClose = [this](TCloseAction &) {
         if (ModalResult() == mrOk && HasSettingsStore())
