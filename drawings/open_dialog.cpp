@@ -145,6 +145,11 @@ TdlgShellOpenAdv::~TdlgShellOpenAdv()
     // A preview still being read must not arrive in a half-destroyed dialog.
     delete fWorker;
     fWorker = nullptr;
+    timPageChange->stop();
+    // The controls are freed by the base classes, after this part of the dialog is gone: what they signal while
+    // they go (a selection cleared, a text changed) must not reach it.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 void TdlgShellOpenAdv::buildToolbar()
