@@ -19,6 +19,7 @@
 #include "drawings/open_dialog_tables.h"
 #include "drawings/preview_worker.h"
 #include "platform/common/numbers.h"
+#include "platform/drivemap/drive_map.h"
 #include "platform/common/scope_guard.h"
 #include "platform/help/help.h"
 #include "platform/shellbrowser/shell_browser.h"
@@ -574,8 +575,11 @@ void TdlgShellOpenAdv::FormShow()
     if (HasSettingsStore())
         PosSaver->Restore();
     FAcrobatNagShown = false;
-    if (JamShellList1->Path() != QDir::cleanPath(fInitialPath))
-        GoToFolder(QFileInfo(fInitialPath).isDir() ? fInitialPath : ShellPlacePath(TShellPlace::Documents));
+    if (JamShellList1->Path() != QDir::cleanPath(fInitialPath)) {
+        // A folder stored on another system (another case, backslashes) is looked for here; the text stays.
+        const QString folder = QFileInfo(fInitialPath).isDir() ? fInitialPath : LocalFileName(fInitialPath);
+        GoToFolder(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : ShellPlacePath(TShellPlace::Documents));
+    }
     JamShellList1->ListView()->selectionModel()->clear();
     ApplyFileTypeFilter();
     fWorker->Cancel();

@@ -581,6 +581,16 @@ TEST_F(OpenDialogTest, SettingsAreWrittenOnOkAndLeftByteIdenticalOnCancel)
     EXPECT_FALSE(stored.ReadBool(u"Open Dialog"_qs, u"Height Adjusted"_qs, true));
 }
 
+TEST_F(OpenDialogTest, AStoredFolderWrittenInAnotherCaseOpensTheFolderHere)
+{
+    QString stored = folder.path("sub");
+    stored.replace(u"/sub"_qs, u"\\SUB"_qs);
+    dlg->SetInitialPath(stored);
+    dlg->show();
+    waitForList(folder.path("sub"));
+    EXPECT_EQ(dlg->InitialPath(), stored) << "the stored text is kept";
+}
+
 TEST_F(OpenDialogTest, LocateNameSetsTheCaptionAndSingleFileModeHidesPagesAndFiles)
 {
     dlg->SetLocateName(u"A-101"_qs);
