@@ -5,6 +5,8 @@
 // is read and installed 20 characters are typed into the file name, one every 30 ms. Each key is posted as the
 // keyboard would and timed until the edit has it; the counter max_gap_ms is the longest wait (target: under 16 ms).
 // The preview itself must have arrived before the last key, so the install and first paint fall among the keys.
+// max_gap_cpu_ms is the GUI thread's own CPU time within the longest gap: on a busy machine a long wall-clock gap with
+// little CPU time in it is the thread waiting for a core, not work of the dialog.
 #include "gui_main.h"
 #include "drawings/open_dialog.h"
 #include "fixtures/sample_plan.h"
@@ -12,6 +14,8 @@
 #include "viewers/vector_image.h"
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #include <QApplication>
 #include <QDir>
@@ -97,18 +101,37 @@ void BM_ListOf2000Files(benchmark::State &state)
 }
 BENCHMARK(BM_ListOf2000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Times a key from the moment it is posted until the edit receives it.
 class KeyLatency : public QObject
 {
 public:
     QElapsedTimer clock;
     qint64 posted = -1;
+    qint64 postedCpu = 0;
     qint64 worst = 0;
+    qint64 worstCpu = 0; // the GUI thread's CPU time within the worst gap
+
+    void Post()
+    {
+        posted = clock.nsecsElapsed();
+        postedCpu = threadCpuNs();
+    }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress && posted >= 0) {
-            worst = std::max(worst, clock.nsecsElapsed() - posted);
+            const qint64 gap = clock.nsecsElapsed() - posted;
+            if (gap > worst) {
+                worst = gap;
+                worstCpu = threadCpuNs() - postedCpu;
+            }
             posted = -1;
         }
         return false;
@@ -118,7 +141,7 @@ public:
 void BM_TypingWhileThePreviewRuns(benchmark::State &state)
 {
     const QString folder = largeSheetFolder();
-    double worstMs = 0;
+    double worstMs = 0, worstCpuMs = 0;
     for (auto _ : state) {
         TdlgShellOpenAdv dlg;
         dlg.SetFilter(QStringLiteral("All |*.*|"));
@@ -138,7 +161,7 @@ void BM_TypingWhileThePreviewRuns(benchmark::State &state)
         const QString typed = QStringLiteral("sheet name typed 20");
         for (int i = 0; i < 20; ++i) {
             const QChar c = i < typed.size() ? typed[i] : QChar(u'x');
-            latency.posted = latency.clock.nsecsElapsed();
+            latency.Post();
             QCoreApplication::postEvent(dlg.FilenameEd, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, c));
             QCoreApplication::postEvent(dlg.FilenameEd, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, c));
             QElapsedTimer pause;
@@ -150,9 +173,13 @@ void BM_TypingWhileThePreviewRuns(benchmark::State &state)
         }
         if (!dlg.LeadImage()->isVisible())
             state.SkipWithError("the preview was not shown");
-        worstMs = std::max(worstMs, latency.worst / 1e6);
+        if (latency.worst / 1e6 > worstMs) {
+            worstMs = latency.worst / 1e6;
+            worstCpuMs = latency.worstCpu / 1e6;
+        }
     }
     state.counters["max_gap_ms"] = worstMs;
+    state.counters["max_gap_cpu_ms"] = worstCpuMs;
 }
 BENCHMARK(BM_TypingWhileThePreviewRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -162,6 +162,49 @@ int TNXWDrawingLoader::LoadVector(const QString &NewFileName, int NewPage, int D
     return fLastOpen == fo_Vector ? 1 : 0;
 }
 
+bool TNXWDrawingLoader::VectorRenderFrame(int APage, int &ADPI, QSize &AFrame)
+{
+    // The preview lets the image choose the resolution, as ShowVectorPage does for -1.
+    LEADImage1->UpdateDPI(-1, -1);
+    LEADImage1->SetPage(APage);
+    // Works out the resolution and the zoom limit without drawing.
+    if (!LEADImage1->QuickPDFToBitmap(false, false))
+        return false;
+    ADPI = LEADImage1->DPI();
+    TNXWPDFLibrary *pdf = QuickPDF();
+    int width = RoundHalfEven(pdf->PageWidth() * ADPI / 72 + 0.4999);
+    int height = RoundHalfEven(pdf->PageHeight() * ADPI / 72 + 0.4999);
+    if (pdf->PageRotation() == 90 || pdf->PageRotation() == 270)
+        std::swap(width, height);
+    AFrame = QSize(width, height);
+    return true;
+}
+
+bool TNXWDrawingLoader::InstallVectorPreview(const TPdfPreview &Preview)
+{
+    FReloaded = true;
+    if (Preview.Drawn.isNull()) {
+        RaiseOwnerMessage(QStringLiteral("PDF Library"), QStringLiteral("Error rendering image - ") + Preview.Error);
+        return false;
+    }
+    LEADImage1->SetPage(Preview.Page);
+    // What drawing the page on this thread leaves: the picture and the page share one set of pixels.
+    LEADImage1->SetDrawingBitmap(Preview.Drawn);
+    LEADImage1->FreeBitmap();
+    imaging::Bitmap bitmap;
+    bitmap.SetImage(Preview.Drawn);
+    bitmap.SetViewPerspective(imaging::TopLeft);
+    LEADImage1->SetBitmapHdl(bitmap);
+    LEADImage1->UpdateDPI(Preview.DPI, Preview.DPI);
+    if (Preview.Display)
+        LEADImage1->AdoptDisplay(std::move(*Preview.Display));
+    LEADImage1->update();
+    fLoadedPageVector = Preview.Page;
+    fLEADBufferContents = fo_Vector;
+    LEADImage1->UpdateFileInfo(fLoadedFileVector, Preview.Page, LEADImage1->InfoTotalPages());
+    return true;
+}
+
 bool TNXWDrawingLoader::OpenVectorStream(const QByteArray &AStream, int ADPI)
 {
     QuickPDF();

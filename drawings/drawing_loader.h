@@ -6,6 +6,7 @@
 // viewer.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -15,6 +16,7 @@
 class QWidget;
 class TNXWPDFLibrary;
 class TNXWVectorImage;
+struct TPdfPreview;
 struct TRasterPreview;
 namespace imaging {
 struct FileInfo;
@@ -38,6 +40,12 @@ public:
     // Takes a raster page read off the GUI thread into the image, leaving image and loader as LoadLead would have;
     // a failure is reported as LoadLead reports it. The page is then reused by the next LoadLead of that file.
     bool InstallLeadPreview(const TRasterPreview &Preview);
+    // For a page of the open vector document drawn off the GUI thread: the resolution the image chooses for page
+    // APage and the frame in pixels it draws it into. False when the page cannot be selected.
+    bool VectorRenderFrame(int APage, int &ADPI, QSize &AFrame);
+    // Takes that drawing into the image, leaving image and loader as ShowVectorPage would have; a failure is
+    // reported as ShowVectorPage reports it.
+    bool InstallVectorPreview(const TPdfPreview &Preview);
     // Loads page NewPage of a raster file, or only shows it when the image already holds it (Reloaded stays False).
     bool LoadLead(const QString &NewFileName, int NewPage);
     // No external PDF viewer can be automated here: nothing is loaded and nothing is said.

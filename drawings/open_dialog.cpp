@@ -12,11 +12,14 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "drawings/jam_shell_combo.h"
 #include "drawings/open_dialog_tables.h"
 #include "drawings/preview_worker.h"
 #include "platform/common/numbers.h"
+#include "platform/drivemap/drive_map.h"
 #include "platform/common/scope_guard.h"
 #include "platform/help/help.h"
 #include "platform/shellbrowser/shell_browser.h"
@@ -128,6 +131,7 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent)
 
     fWorker = new TPreviewWorker(this);
     connect(fWorker, &TPreviewWorker::RasterReady, this, [this](const TRasterPreview &r) { LeadPreviewReady(r); });
+    connect(fWorker, &TPreviewWorker::PdfReady, this, [this](const TPdfPreview &r) { VectorPreviewReady(r); });
 
     OnClose = [this](TCloseAction &) {
         if (ModalResult() == mrOk && HasSettingsStore())
@@ -142,6 +146,11 @@ TdlgShellOpenAdv::~TdlgShellOpenAdv()
     // A preview still being read must not arrive in a half-destroyed dialog.
     delete fWorker;
     fWorker = nullptr;
+    timPageChange->stop();
+    // The controls are freed by the base classes, after this part of the dialog is gone: what they signal while
+    // they go (a selection cleared, a text changed) must not reach it.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 void TdlgShellOpenAdv::buildToolbar()
@@ -447,8 +456,6 @@ void TdlgShellOpenAdv::SetShowPreviewButton(bool value)
 void TdlgShellOpenAdv::SetShowListHint(bool value)
 {
     fShowListHint = value;
-    JamShellList1->setToolTip(QString());
-    JamShellList1->ListView()->setMouseTracking(value);
 }
 
 int TdlgShellOpenAdv::Page() const
@@ -568,8 +575,11 @@ void TdlgShellOpenAdv::FormShow()
     if (HasSettingsStore())
         PosSaver->Restore();
     FAcrobatNagShown = false;
-    if (JamShellList1->Path() != QDir::cleanPath(fInitialPath))
-        GoToFolder(QFileInfo(fInitialPath).isDir() ? fInitialPath : ShellPlacePath(TShellPlace::Documents));
+    if (JamShellList1->Path() != QDir::cleanPath(fInitialPath)) {
+        // A folder stored on another system (another case, backslashes) is looked for here; the text stays.
+        const QString folder = QFileInfo(fInitialPath).isDir() ? fInitialPath : LocalFileName(fInitialPath);
+        GoToFolder(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : ShellPlacePath(TShellPlace::Documents));
+    }
     JamShellList1->ListView()->selectionModel()->clear();
     ApplyFileTypeFilter();
     fWorker->Cancel();
@@ -703,6 +713,19 @@ bool TdlgShellOpenAdv::eventFilter(QObject *watched, QEvent *event)
             !fDoubleClicking)
             PostPreviewSelected();
         fDoubleClicking = false;
+        break;
+    case QEvent::ToolTip:
+        // The list's hints name the item under the pointer in full, and only when asked for.
+        if (watched == JamShellList1->ListView()->viewport() || watched == JamShellList1->DetailView()->viewport()) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = JamShellList1->View()->indexAt(help->pos());
+            if (fShowListHint && index.isValid())
+                QToolTip::showText(help->globalPos(), JamShellList1->Model()->filePath(index),
+                                   static_cast<QWidget *>(watched));
+            else
+                QToolTip::hideText();
+            return true;
+        }
         break;
     case QEvent::Resize:
         if (watched == Panel1)

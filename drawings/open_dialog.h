@@ -34,6 +34,7 @@ class TPreviewWorker;
 class TShellLink;
 class TShellList;
 class TShellTree;
+struct TPdfPreview;
 struct TRasterPreview;
 
 // The owner answers whether that file and page is already a drawing of the project.
@@ -205,6 +206,9 @@ private:
     void LeadPreviewReady(const TRasterPreview &Result);
     void FinishLeadPreview(bool ok, int APage);
     void PreviewVector(const QString &AFile, int APage);
+    void RequestVectorPage(const QString &AFile, int APage);
+    void VectorPreviewReady(const TPdfPreview &Result);
+    void FinishVectorPreview(int APage);
     void ShowPagePanel(int APageCount, int APage);
     void ShowLoadError();
     bool NameInvalid(const QString &APath) const;

@@ -175,20 +175,57 @@ void TdlgShellOpenAdv::PreviewVector(const QString &AFile, int APage)
     fDefaultPDFOpen = fo_Vector;
     // Always opened again; a document of that file still loaded is reused by the open.
     ForgetVectorFile();
-    bool ok = OpenVectorFile(AFile, -1);
-    if (ok) {
-        if (fLastOpen != fo_Vector) {
-            fLoadedPageLEAD = -1;
-            ok = ShowLeadPage(APage);
-        } else {
-            ok = ShowVectorPage(APage, -1, false);
-        }
-    }
-    if (!ok) {
+    if (!OpenVectorFile(AFile, -1)) {
         ShowLoadError();
         return;
     }
+    if (fLastOpen != fo_Vector) {
+        fLoadedPageLEAD = -1;
+        if (!ShowLeadPage(APage)) {
+            ShowLoadError();
+            return;
+        }
+        FinishVectorPreview(APage);
+        return;
+    }
+    RequestVectorPage(AFile, APage);
+}
+
+void TdlgShellOpenAdv::RequestVectorPage(const QString &AFile, int APage)
+{
+    int dpi = 0;
+    QSize frame;
+    if (!VectorRenderFrame(APage, dpi, frame)) {
+        ShowLoadError();
+        return;
+    }
+    fPendingPreview = AFile;
+    fPendingPage = APage;
+    btnOK->setEnabled(false);
+    OpenPagesBtn->setEnabled(false);
+    OpenFilesBtn->setEnabled(false);
+    pnlPreview->setCursor(Qt::BusyCursor);
+    fWorker->RequestPdf(AFile, APage, dpi, frame, QSize(pnlPreview->width(), pnlPreview->height()));
+}
+
+void TdlgShellOpenAdv::VectorPreviewReady(const TPdfPreview &Result)
+{
+    if (fPendingPreview.isEmpty() || Result.FileName != fPendingPreview || Result.Page != fPendingPage)
+        return;
+    fPendingPreview.clear();
+    pnlPreview->unsetCursor();
+    if (InstallVectorPreview(Result))
+        FinishVectorPreview(Result.Page);
+    else
+        ShowLoadError();
+    TestAlreadyOpen(Result.FileName, Result.Page);
+    EnableAfterPreview(fSelItemPath);
+}
+
+void TdlgShellOpenAdv::FinishVectorPreview(int APage)
+{
     fLoadedDocVector = LEADImage1->PDFDocument();
+    lblLoadError->hide();
     LEADImage1->show();
     ShowPagePanel(LEADImage1->InfoTotalPages(), APage);
 }
@@ -268,6 +305,18 @@ void TdlgShellOpenAdv::PageTimerFired()
     }
     if (fFileType != qzft_PDF)
         return;
+    if (fDefaultPDFOpen == fo_Vector && fLEADBufferContents == fo_Vector && !fLoadedFileVector.isEmpty()) {
+        // Drawn on the worker like the first page; steps 10 and 11 follow when it is in.
+        lblLoadError->hide();
+        if (page != fLoadedPageVector) {
+            RequestVectorPage(fLoadedFileVector, page);
+            if (!fPendingPreview.isEmpty())
+                return;
+        }
+        TestAlreadyOpen(fLoadedFileVector, page);
+        EnableAfterPreview(fSelItemPath);
+        return;
+    }
     THourGlassScope hourglass;
     bool ok;
     QString file;

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "platform/pdf/pdf_renderer.h"
+#include "viewers/vector_image.h"
+
 TPreviewWorker::TPreviewWorker(QObject *parent) : QObject(parent)
 {
     fPool.setMaxThreadCount(1);
@@ -17,44 +20,59 @@ TPreviewWorker::~TPreviewWorker()
     fPool.waitForDone();
 }
 
-quint64 TPreviewWorker::RequestRaster(const QString &FileName, int Page, QSize DisplaySize)
+template <class Result>
+void TPreviewWorker::run(quint64 request, std::function<Result()> job, void (TPreviewWorker::*signal)(const Result &))
 {
-    const quint64 request = ++fLatest;
     fPending = true;
-    fPool.start([this, request, FileName, Page, DisplaySize] {
+    fPool.start([this, request, job = std::move(job), signal] {
         if (request != fLatest)
             return; // overtaken while queued
-        TRasterPreview result = ReadRaster(request, FileName, Page, DisplaySize);
+        Result result = job();
         // Delivered through the event loop; dropped if the worker is gone by then.
         QMetaObject::invokeMethod(
             this,
-            [this, result = std::move(result)] {
+            [this, signal, result = std::move(result)] {
                 if (result.Request != fLatest)
                     return;
                 fPending = false;
-                Q_EMIT RasterReady(result);
+                Q_EMIT(this->*signal)(result);
             },
             Qt::QueuedConnection);
     });
+}
+
+quint64 TPreviewWorker::RequestRaster(const QString &FileName, int Page, QSize DisplaySize)
+{
+    const quint64 request = ++fLatest;
+    run<TRasterPreview>(
+        request, [=] { return ReadRaster(request, FileName, Page, DisplaySize); }, &TPreviewWorker::RasterReady);
+    return request;
+}
+
+quint64 TPreviewWorker::RequestPdf(const QString &FileName, int Page, int DPI, QSize Frame, QSize DisplaySize)
+{
+    const quint64 request = ++fLatest;
+    run<TPdfPreview>(
+        request, [=] { return DrawPdf(request, FileName, Page, DPI, Frame, DisplaySize); }, &TPreviewWorker::PdfReady);
     return request;
 }
 
 namespace {
 
 // The page fitted into a preview of that size, keeping its aspect, as the preview image paints it.
-void prepareDisplay(TRasterPreview &r, QSize size)
+std::shared_ptr<imaging::PageRenderer> prepareDisplay(const QImage &page, QSize size)
 {
-    const QImage &page = r.Bitmap.DisplayImage();
     const int bw = page.width(), bh = page.height();
     if (!size.isValid() || size.isEmpty() || bw <= 1 || bh <= 1)
-        return;
+        return nullptr;
     QRectF dest(0, 0, size.width(), size.height());
     if (static_cast<double>(bh) / size.height() > static_cast<double>(bw) / size.width())
         dest.setWidth(std::trunc(static_cast<double>(size.height()) * bw / bh));
     else
         dest.setHeight(std::trunc(static_cast<double>(size.width()) * bh / bw));
-    r.Display = std::make_shared<imaging::PageRenderer>();
-    r.Display->PrepareFor(page, QRectF(0, 0, bw - 1, bh - 1), dest);
+    auto display = std::make_shared<imaging::PageRenderer>();
+    display->PrepareFor(page, QRectF(0, 0, bw - 1, bh - 1), dest);
+    return display;
 }
 
 } // namespace
@@ -83,12 +101,59 @@ TRasterPreview TPreviewWorker::ReadRaster(quint64 Request, const QString &FileNa
             r.Code = imaging::IsGreyScale(r.Bitmap) ? imaging::GreyScale(r.Bitmap, 8)
                                                     : imaging::ColourRes(r.Bitmap, 8);
         if (r.Code == imaging::code::Success)
-            prepareDisplay(r, DisplaySize);
+            r.Display = prepareDisplay(r.Bitmap.DisplayImage(), DisplaySize);
     } catch (...) {
         // A decoder that throws (memory) must not take the worker thread down.
         r.Code = imaging::code::NoMemory;
     }
     if (r.Code != imaging::code::Success)
         r.Bitmap.Free();
+    return r;
+}
+
+TPdfPreview TPreviewWorker::DrawPdf(quint64 Request, const QString &FileName, int Page, int DPI, QSize Frame,
+                                    QSize DisplaySize)
+{
+    TPdfPreview r;
+    r.Request = Request;
+    r.FileName = FileName;
+    r.Page = Page;
+    r.DPI = DPI;
+    try {
+        PdfPageRenderer renderer;
+        if (!renderer.LoadFile(FileName)) {
+            r.Error = renderer.LastError();
+            return r;
+        }
+        if (DPI <= 72) {
+            r.Drawn = renderer.Render(Page, DPI, Frame);
+        } else if (qint64(Frame.width()) * Frame.height() > PdfPageRenderer::MaxPixels()) {
+            r.Error = QStringLiteral("The page is too large to render: %1 x %2 pixels.")
+                          .arg(Frame.width())
+                          .arg(Frame.height());
+            return r;
+        } else {
+            const QImage half = renderer.Render(Page, DPI / 2, Frame / 2);
+            if (!half.isNull()) {
+                r.Drawn = StretchNearest(half, Frame.width(), Frame.height());
+                if (r.Drawn.isNull()) {
+                    r.Error = QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.")
+                                  .arg(Frame.width())
+                                  .arg(Frame.height());
+                    return r;
+                }
+            }
+        }
+        if (r.Drawn.isNull()) {
+            r.Error = renderer.LastError();
+            return r;
+        }
+        if (r.Drawn.format() != QImage::Format_RGB888)
+            r.Drawn = r.Drawn.convertToFormat(QImage::Format_RGB888);
+        r.Display = prepareDisplay(r.Drawn, DisplaySize);
+    } catch (const std::bad_alloc &) {
+        r.Drawn = QImage();
+        r.Error = QStringLiteral("Not enough memory to draw the page.");
+    }
     return r;
 }

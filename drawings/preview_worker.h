@@ -3,11 +3,13 @@
 // sheet decodes. One job runs at a time; a newer request makes every older one moot: a queued job is skipped and a
 // running job's result is dropped. Results come back on the owner's thread.
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/imaging/imaging.h"
@@ -27,6 +29,18 @@ struct TRasterPreview
 
 constexpr int kUnequalResolution = 1000;
 
+// A page of a PDF drawn for the preview, at the resolution and in the frame the preview image chose for it.
+struct TPdfPreview
+{
+    quint64 Request = 0;
+    QString FileName;
+    int Page = 1;
+    int DPI = 0;
+    QImage Drawn;  // 24 bits per pixel on white; null when the page could not be drawn
+    QString Error; // the renderer's reason when it could not
+    std::shared_ptr<imaging::PageRenderer> Display;
+};
+
 class TPreviewWorker : public QObject
 {
     Q_OBJECT
@@ -39,6 +53,9 @@ public:
     // Reads page Page of FileName; answers the request's number. With a DisplaySize, the reduced copy a preview of
     // that size paints from is built too, so its first paint does not build it on the GUI thread.
     quint64 RequestRaster(const QString &FileName, int Page, QSize DisplaySize = QSize());
+    // Draws page Page of the PDF FileName at DPI into a Frame of that many pixels (above 72 dpi at half the
+    // resolution, stretched, as the preview image draws pages), with its own renderer.
+    quint64 RequestPdf(const QString &FileName, int Page, int DPI, QSize Frame, QSize DisplaySize = QSize());
     // Drops whatever is queued or running.
     void Cancel() { ++fLatest; }
     // A request is waiting for its result.
@@ -47,8 +64,15 @@ public:
 Q_SIGNALS:
     // Only for the newest request.
     void RasterReady(const TRasterPreview &Result);
+    void PdfReady(const TPdfPreview &Result);
 
 private:
+    // Runs job on the pool unless a newer request came first, and hands its result to deliver on this thread
+    // unless a newer request came meanwhile.
+    template <class Result> void run(quint64 request, std::function<Result()> job,
+                                     void (TPreviewWorker::*signal)(const Result &));
+    static TPdfPreview DrawPdf(quint64 Request, const QString &FileName, int Page, int DPI, QSize Frame,
+                               QSize DisplaySize);
     static TRasterPreview ReadRaster(quint64 Request, const QString &FileName, int Page, QSize DisplaySize);
 
     QThreadPool fPool;

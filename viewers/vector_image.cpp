@@ -76,6 +76,11 @@ QImage stretchNearest(const QImage &half, int width, int height)
 
 } // namespace
 
+QImage StretchNearest(const QImage &half, int width, int height)
+{
+    return stretchNearest(half, width, height);
+}
+
 QString PDFErrorText(int code)
 {
     const char *text = nullptr;

@@ -21,6 +21,10 @@ constexpr int kPDFRenderFailed = -100001;
 constexpr int kPDFNotVector = -100002;
 constexpr int kPDFLoadFailed = -100003;
 
+// A page drawn at half its resolution stretched to width x height, each pixel the nearest of the half page, as
+// pages above 72 dpi are drawn (a null image when there is no memory for it).
+QImage StretchNearest(const QImage &half, int width, int height);
+
 // The message for a PDF library error code: the code's text, then " (code)"; "Unknown error" for other codes.
 QString PDFErrorText(int code);
 

@@ -1,6 +1,7 @@
 // PDF pages through the loader's PDF document object: what LoadVector answers, reuse before reload, streams, and
 // the messages of a PDF that cannot be read.
 #include "drawings/drawing_loader.h"
+#include "drawings/preview_worker.h"
 #include "fixtures/pdf_writer.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
+#include <optional>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -32,6 +35,12 @@ struct Loader : PreviewParent, TNXWDrawingLoader
                                 TMsgDlgBtn, qint32 &, void *) { owner.push_back({c, t}); };
         LeadImage()->OnMessageEvent = [this](const QString &c, const QString &t, TMsgDlgType, TMsgDlgButtons,
                                              qint32, TMsgDlgBtn, qint32 &, void *) { image.push_back({c, t}); };
+    }
+    // What the open dialog's vector preview does before it asks the worker for the page.
+    bool openForPreview(const QString &file)
+    {
+        LeadImage()->SetUsingPDFLibrary(true);
+        return OpenVectorFile(file, -1);
     }
 };
 
@@ -160,6 +169,45 @@ TEST(VectorLoader, LoadLeadReadsAPdfPageAsARasterAt200Dpi)
     EXPECT_EQ(l.LeadImage()->BitmapWidth(), 1389); // 500 points at 200 dpi, rounded up
     EXPECT_TRUE(l.MultiplePage());
     EXPECT_TRUE(l.owner.empty() && l.image.empty());
+}
+
+// A page drawn on the preview worker leaves the image as drawing it here would have: same pixels, resolution, page.
+TEST(VectorLoader, APageDrawnOnTheWorkerIsThePageDrawnHere)
+{
+    PdfFolder d;
+    Loader here, worked;
+    ASSERT_EQ(here.LoadVector(d.plan, 2, -1, false), 1);
+
+    ASSERT_TRUE(worked.openForPreview(d.plan));
+    int dpi = 0;
+    QSize frame;
+    ASSERT_TRUE(worked.VectorRenderFrame(2, dpi, frame));
+    EXPECT_EQ(dpi, here.LeadImage()->DPI());
+    TPreviewWorker worker;
+    std::optional<TPdfPreview> result;
+    QObject::connect(&worker, &TPreviewWorker::PdfReady, [&result](const TPdfPreview &r) { result = r; });
+    worker.RequestPdf(d.plan, 2, dpi, frame);
+    for (int i = 0; i < 2000 && !result; ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(worked.InstallVectorPreview(*result));
+    EXPECT_EQ(worked.LeadImage()->DrawingBitmap(), here.LeadImage()->DrawingBitmap());
+    EXPECT_EQ(worked.LeadImage()->BitmapXRes(), here.LeadImage()->BitmapXRes());
+    EXPECT_EQ(worked.LeadImage()->BitmapWidth(), here.LeadImage()->BitmapWidth());
+    EXPECT_EQ(worked.LoadedPageVector(), 2);
+    EXPECT_EQ(worked.LEADBufferContents(), fo_Vector);
+    EXPECT_EQ(worked.LeadImage()->Page(), 2);
+    // The loader now holds that page: asking for it again draws nothing.
+    EXPECT_EQ(worked.LoadVector(d.plan, 2, -1, false), 1);
+    EXPECT_FALSE(worked.Reloaded());
+
+    // A page the renderer cannot draw is reported once, as a failed draw here is.
+    TPdfPreview failed = *result;
+    failed.Drawn = QImage();
+    failed.Error = u"no memory"_qs;
+    EXPECT_FALSE(worked.InstallVectorPreview(failed));
+    ASSERT_EQ(worked.owner.size(), 1u);
+    EXPECT_EQ(worked.owner[0].caption, u"PDF Library"_qs);
 }
 
 TEST(VectorLoader, DefaultLayoutIsZeroWithoutACadDrawing)
