@@ -307,6 +307,12 @@ void TW2dParser::binary(uint8_t op)
         break;
     }
     case 0x17: fWeight = std::max<int32_t>(i32(), 0); break;
+    case 0x06: { // font: name, bold and italic, character set, pitch and family; texts carry their own height
+        const uint32_t n = count();
+        need(size_t(n) + 9);
+        fP += n + 9;
+        break;
+    }
     // Object nodes group the opcodes of one source object; nothing here draws them.
     case 'N': break;
     case 0x0E: u16(); break;

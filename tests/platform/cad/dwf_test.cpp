@@ -72,6 +72,7 @@ TDwfSheet BinarySheet()
                 .Ascii("(Frobnicate (nested (deeper)) 'a ) in quotes' \"and ( here\")")
                 .ExtendedBinary(0x0999, QByteArray("\x01\x02}{(\x7F", 6))
                 .Raw(QByteArray("N\x0E\x01\x00n\x01\x00\x00\x00", 9)) // object nodes
+                .Raw(QByteArray("\x06\x05" "Arial" "\x01\0\0\0\0\x22\0\0\0", 16)) // a font
                 .Circle32(1000, 1000, 50)
                 .Arc32(2000, 1000, 100, 0, 90)
                 .Ellipse32(3000, 1000, 200, 100, 0)
