@@ -373,6 +373,7 @@ protected:
     QPoint fBezier[4];
     QPoint fCursor{-1, -1};
     int fPointNumber = 0;
+    bool fCellPenKept = false; // DrawCell restores the painter's pen and brush itself
     bool fCircleHook = false;
     bool fPrintRotate = false;
     double fSelectRadius = 5;

@@ -133,15 +133,16 @@ int FillCodeToHatchStyle(int fillCode)
 QBrush CreateFillHatchBrush(TColor colour, int fillCode, bool white)
 {
     // Every filled area of a repaint asks for its brush; building the pattern tile each time showed in the paint
-    // time, so brushes are kept by style and colour. A handful of styles is the rule: the cache is simply emptied
-    // when it fills up.
+    // time, so brushes are kept by style and colour. A drawing of thousands of takeoffs may give each its own colour,
+    // and emptying the cache every frame would build them all again: it holds that many (a brush is a few hundred
+    // bytes) and is simply emptied when it fills up.
     const int style = FillCodeToHatchStyle(fillCode);
     const quint32 argb = argbColour(colour, white).rgba();
     const quint64 key = (quint64(style) << 32) | argb;
     thread_local std::unordered_map<quint64, QBrush> brushes;
     if (const auto found = brushes.find(key); found != brushes.end())
         return found->second;
-    if (brushes.size() >= 1024)
+    if (brushes.size() >= 16384)
         brushes.clear();
     return brushes.emplace(key, GdiHatchBrush(style, QColor::fromRgba(argb), QColor::fromRgba(0x00FFFFFFu)))
         .first->second;

@@ -6,6 +6,7 @@
 #include "core/geometry_rings.h"
 #include "core/point_figures.h"
 #include "platform/common/numbers.h"
+#include "platform/common/scope_guard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/vcl/screen.h"
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -220,9 +222,16 @@ void TNXWCustomDrawList::PaintLineTo(int X, int Y, TColor Colour, int Style, int
 {
     const QPoint to(X, Y);
     if (Canvas && !outsideCanvas(*Canvas, QRect(fPenPos, to).normalized(), Width)) {
-        PenBrushKeeper keep(*Canvas);
-        Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
-        Canvas->drawLine(fPenPos, to);
+        if (fCellPenKept && Canvas == fDrawCanvas) {
+            // DrawCell gives the painter's pen back once for the whole cell: the segments of a run share one pen,
+            // which the painter then takes without any work.
+            Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+            Canvas->drawLine(fPenPos, to);
+        } else {
+            PenBrushKeeper keep(*Canvas);
+            Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+            Canvas->drawLine(fPenPos, to);
+        }
     }
     fPenPos = to;
 }
@@ -512,6 +521,10 @@ void TNXWCustomDrawList::DrawCell()
         for (const TPointLine &l : lines)
             numbers.push_back(IsAnnotationAction(l.Action) ? n : ++n);
     }
+    std::optional<PenBrushKeeper> keep;
+    if (fDrawCanvas)
+        keep.emplace(*fDrawCanvas);
+    const tvxl::Temporarily<bool> penKept(fCellPenKept, fDrawCanvas != nullptr);
     CellPass pass;
     ForEachFigure(lines, TFigureRules::Painting(), [&](const TFigure &f) {
         if (f.Kind == TFigureKind::Annotation) {
