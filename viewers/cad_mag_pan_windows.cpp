@@ -20,6 +20,8 @@ constexpr int kTrackMax = 100;
 constexpr int kLabelGrowth = 50;
 constexpr int kSnapBoxHalf = 8;
 constexpr double kMaxZoomOverFit = 50;
+constexpr int kDefaultZoomPosition = 10;
+const QString kZoomKey = QStringLiteral("Magnifier Zoom");
 
 // Brackets a change of the view so that it paints once.
 class TNavUpdate
@@ -147,6 +149,20 @@ void TfrmAdvCMagPan_Base::SetCADGraphic(const cad::TDrawingPtr &value)
 {
     const TNavUpdate update(PaintBox1);
     applyGraphic(value);
+}
+
+void TfrmAdvCMagPan_Base::PosSaverRestoring(void *Sender)
+{
+    TfrmAdvMagPan_Base::PosSaverRestoring(Sender);
+    const int stored = PosSaver->restoreInteger(kZoomKey, kDefaultZoomPosition);
+    const tvxl::Temporarily<bool> quiet(fZoomChange, true);
+    TrackBar1->setValue(std::clamp(stored, kTrackMin, kTrackMax));
+}
+
+void TfrmAdvCMagPan_Base::PosSaverSaving(void *Sender)
+{
+    TfrmAdvMagPan_Base::PosSaverSaving(Sender);
+    PosSaver->saveInteger(kZoomKey, TrackBar1->value());
 }
 
 void TfrmAdvCMagPan_Base::FormShow()

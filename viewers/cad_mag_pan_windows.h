@@ -63,6 +63,10 @@ public:
 
     TNotifyEvent OnFormClose;
 
+    // The track position is kept in the window's settings section.
+    void PosSaverRestoring(void *Sender) override;
+    void PosSaverSaving(void *Sender) override;
+
 protected:
     void FormShow() override;
     void FormClose(TCloseAction &Action) override;

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSlider>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
@@ -232,4 +234,29 @@ TEST(CadMagPanWindows, PanZoomRelayAndLabelAndClosing)
     Settle();
     EXPECT_EQ(userClosed, 1);
     EXPECT_FALSE(rig.pan.Visible());
+}
+
+TEST(CadMagPanWindows, TheMagnifierZoomIsKeptInTheSettingsSection)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("tv.ini"));
+    for (const int stored : {70, 250}) {
+        QWidget owner;
+        {
+            TNXWAdvCMag mag(&owner);
+            mag.SetINIFile(ini);
+            mag.SetINISection(QStringLiteral("Mag Window"));
+            mag.SetInitialScale(1);
+            mag.SetVisible(true);
+            mag.MagForm()->TrackBar1->setValue(stored);
+            mag.SetVisible(false);
+        }
+        TNXWAdvCMag mag(&owner);
+        mag.SetINIFile(ini);
+        mag.SetINISection(QStringLiteral("Mag Window"));
+        mag.SetVisible(true);
+        EXPECT_EQ(mag.MagForm()->TrackBar1->value(), std::min(stored, 100));
+    }
+    QSettings settings(ini, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("Mag Window/Magnifier Zoom")).toInt(), 100);
 }
