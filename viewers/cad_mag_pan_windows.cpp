@@ -320,9 +320,11 @@ bool TfrmAdvCPan::eventFilter(QObject *watched, QEvent *event)
         resize(width(), height() + kLabelGrowth);
         return true;
     }
-    if (watched == PaintBox1->Nav()) {
+    const QEvent::Type type = event->type();
+    if (watched == PaintBox1->Nav() && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                                        type == QEvent::MouseButtonRelease)) {
         auto *me = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (me->button() != Qt::LeftButton)
                 return true;
