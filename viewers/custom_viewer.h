@@ -36,6 +36,14 @@ using TTool = int;
 // The codes hosts hand to setAllTools; any other code leaves the pointer to the host's takeoff cursor.
 enum : TTool { ttNone = 0, ttZoom = 1, ttZoomRectangle = 2, ttPan = 3, ttZoomAlso = 4, ttPanAlso = 5 };
 
+// The screen cursors of the pointer tools, registered at start-up; the raster and CAD viewers show the same ones.
+constexpr TCursor crZoomTool = 1785;
+constexpr TCursor crHandTool = 1787;
+constexpr TCursor crZoomSelectionTool = 1788;
+
+// Raised after each cursor update: whether the cursor now shown is the host's takeoff cursor.
+using TOnUpdateCursorEvent = std::function<void(bool IsTakeoffCursor, void *Sender)>;
+
 using TNXWDrawSelectedPointEvent = std::function<void(const TFPoint &P0, void *Sender)>;
 using TNXWDrawSelectedLineEvent = std::function<void(const TFPoint &P0, const TFPoint &P1, void *Sender)>;
 // P0 and P1 are the end points, A0 and A1 the control points of a cubic segment.

@@ -22,15 +22,9 @@ class QMenu;
 class TNXWPaintBox;
 
 using TResetDrawingEvent = std::function<void(bool &result, void *Sender)>;
-using TOnUpdateCursorEvent = std::function<void(bool IsTakeoffCursor, void *Sender)>;
 using TTestBoundaryEvent = std::function<void(bool &result, const QPoint &ptTest, void *Sender)>;
 
 TVXL_DECLARE_EXCEPTION(eLEADViewerException);
-
-// The screen cursors of the pointer tools, registered at start-up.
-constexpr TCursor crZoomTool = 1785;
-constexpr TCursor crHandTool = 1787;
-constexpr TCursor crZoomSelectionTool = 1788;
 
 class TNXWLEADViewer : public TNXWCustomViewer
 {

@@ -292,7 +292,9 @@ struct TEntityVisit
 
 enum class TWalk { Continue, SkipChildren, Stop };
 
-class TCADDrawing : public TGraphic
+// Held through TDrawingPtr; a viewer handed the plain graphic finds the owning pointer through
+// enable_shared_from_this.
+class TCADDrawing : public TGraphic, public std::enable_shared_from_this<TCADDrawing>
 {
 public:
     static constexpr int kMaxNesting = 32;

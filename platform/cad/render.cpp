@@ -352,8 +352,11 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
         cellState[ci] = 1;
         toVisit += cell.End - cell.Begin;
     }
-    if (toVisit > b.Entities.size() / 4) {
-        // Most of the block is in view: file order directly, cheaper than sorting what the cells give.
+    // Sorting what the cells give costs about toVisit log toVisit, a pass in file order about the block's size: a
+    // band of a view split over threads meets an eighth of a block, cheaper to pass over than to sort.
+    const double sortCost = double(toVisit) * std::log2(double(toVisit) + 2);
+    if (sortCost > double(b.Entities.size())) {
+        // Much of the block is in view: file order directly, cheaper than sorting what the cells give.
         for (uint32_t i = 0; i < b.Entities.size(); ++i) {
             const uint32_t ci = i < idx.CellOf.size() ? idx.CellOf[i] : UINT32_MAX;
             if (ci != UINT32_MAX && cellState[ci] && idx.EntityBox(i).Intersects(query))

@@ -1,0 +1,211 @@
+#pragma once
+// The drawing navigator: a widget that shows one shared CAD drawing at a scale (device pixels per drawing unit) and
+// a picture rectangle (where the drawing's extents lie on the widget), and moves and scales that view. It renders
+// through the CAD renderer into a back buffer it keeps: a pan by whole pixels scrolls the buffer and renders only
+// the strip uncovered, and OnPaint gets a painter on that buffer so that what a host draws over the drawing
+// (takeoffs, not-xor highlights) stays until the drawing is shown again. Large renders are split into horizontal
+// bands drawn on several threads.
+//
+// Coordinates: "drawing" coordinates are the current layout's, turned by the drawing's Rotation (what the renderer
+// shows); Y grows upwards. The object snap works on unturned layout coordinates; GetDrawingCoords converts.
+
+#include "platform/cad/drawing.h"
+#include "platform/cad/load.h"
+#include "platform/cad/snap.h"
+#include "platform/vcl/cursors.h"
+#include "platform/vcl/input.h"
+#include "platform/vcl/notify_event.h"
+#include "platform/vcl/rect.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QPainter;
+class QRegion;
+
+namespace cad {
+
+// The navigator's state flags (ordinals 0 to 15); callers set and clear them around multi-step changes.
+enum TNavigatorState : int {
+    nsScrollChanging = 0, // scroll bars are being brought in step with the view
+    nsZooming = 1,        // a zoom or a scroll-bar drag is under way
+    nsMoving = 2,         // the picture is being moved
+    nsSettingView = 3,    // a view (fit, viewport) is being set up
+    nsLoading = 4,
+    nsPainting = 5,
+};
+
+using TNavigatorPaintEvent = std::function<void(void *Sender, QPainter &Canvas, const QRect &ClientRect)>;
+
+class TDrawingNavigator : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TDrawingNavigator(QWidget *parent = nullptr);
+    ~TDrawingNavigator() override;
+
+    // --- The picture.
+    const TDrawingPtr &Drawing() const { return fDrawing; }
+    // Shows another drawing (or none); raises OnPictureChange when it differs from the one shown.
+    void SetDrawing(TDrawingPtr drawing);
+    // Reads a file through the CAD readers and shows it; the view is not fitted. Raises ECADLoadError.
+    void LoadFromFile(const QString &path, const TLoadOptions &options);
+
+    // --- The view. Scale: device pixels per drawing unit.
+    double Scale() const { return fScale; }
+    // The screen rectangle of the drawing's extents, in client pixels (doubles), and rounded (saturated).
+    TFRect PictureRect2D() const { return fPicture; }
+    TRect PictureRect() const;
+    QPoint PictureRectCenter() const;
+    int PictureWidth() const;
+    int PictureHeight() const;
+    // Extents of what is drawn (turned with the drawing), and their size in drawing units.
+    TFRect Extents() const;
+    double AbsWidth() const;
+    double AbsHeight() const;
+
+    // Scales by factor (or to it when absolute) about a client point, which keeps its drawing point.
+    virtual void AlterScale(double factor, bool absolute, const QPointF &position);
+    // Moves the picture by whole or fractional pixels (positive: right, down).
+    void MovePictureRect(int dx, int dy);
+    void MovePictureRect2D(double dx, double dy);
+    // The whole drawing in the client area, centred.
+    virtual void FitToSize();
+    // The model layout's active view (its centre and height); the extents when there is none. True when a view
+    // was opened.
+    virtual bool OpenVPort();
+    // The drawing rectangle (drawing units) shown as large as the client area allows, centred.
+    void ZoomToRect(const TFRect &r);
+    // While on, a drag with the left button spans a rectangle that is zoomed to when the button is released.
+    bool RectZooming = false;
+    // The largest scale at which every pixel coordinate of the view still fits an int with room to add.
+    double MaxScale() const;
+
+    // --- Conversions between client pixels and drawing coordinates.
+    TFPoint ScreenToDrawing(const QPointF &p) const;
+    QPointF DrawingToScreen(const TFPoint &p) const;
+    // Rounded and kept within the device coordinate limit.
+    QPoint GetPoint(const TFPoint &p) const;
+    // The drawing point of a client pixel, snapped when snapping is on; AUnits takes the drawing's unit name.
+    TFPoint GetDrawingCoords(int x, int y, QString &AUnits);
+    // The snap answered by the last GetDrawingCoords (in unturned layout coordinates).
+    const TSnapResult &LastSnap() const { return fLastSnap; }
+    bool SnapEnabled = false;
+    unsigned SnapMask = smAll;
+    double SnapRadiusPixels = 8;
+    // The unit name of an $INSUNITS code ("Inches", "Millimeters" ...); empty for none.
+    static QString UnitName(int units);
+
+    // --- Rotation of the drawing about Z (degrees); the picture keeps its top left corner and takes the size of
+    // the turned extents.
+    void SetDrawingRotation(double degrees);
+
+    // --- State flags and update brackets.
+    void IncludeState(int state);
+    void ExcludeState(int state);
+    bool HasState(int state) const;
+    // Changes made between these paint once, when the outermost bracket ends.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return fUpdateCount > 0; }
+
+    // --- Painting.
+    // The painter on the back buffer the host draws over the drawing with. Outside a paint, drawing with it shows
+    // at the next paint, which is requested.
+    QPainter *Canvas();
+    QPainter *CanvasPart(const QRegion &changed);
+    const QImage &Buffer() const { return fBuffer; }
+    // The drawing must be rendered again at the next paint (layer or display changes).
+    void InvalidateDrawing();
+    // The drawing as rendered is shown again at the next paint, with OnPaint raised over it.
+    void Refresh();
+    // The drawing as rendered is shown again with OnPaint raised over it, now; nothing is rendered.
+    void Recompose();
+    // Number of renders of the drawing (whole or by strips) so far; for tests and benchmarks.
+    uint64_t RenderCount() const { return fRenderCount; }
+
+    // --- Cursor by number (the program's cursors).
+    TCursor CursorId() const { return fCursorId; }
+    void SetCursorId(TCursor id);
+
+    // --- Events.
+    TNotifyEvent OnPictureChange;
+    TNotifyEvent OnChangeScale;
+    TNotifyEvent OnPictureMove;
+    TNavigatorPaintEvent OnPaint;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseExit;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    // The context-menu gesture (a right click on most systems), at a screen position.
+    std::function<void(void *Sender, const QPoint &GlobalPos)> OnContextPopup;
+
+protected:
+    // Called whenever the picture moved or was rescaled (kind: scaled or moved only). This one raises
+    // OnChangeScale or OnPictureMove; a derived navigator may replace it.
+    virtual void Change(bool scaled);
+    // The pack's own step of a change: the events.
+    void ChangeEvents(bool scaled);
+    // The rectangle the scale limit keeps representable; a derived navigator may widen it.
+    virtual TFRect ScaleLimitRect() const { return Extents(); }
+    // Wheel, resize and paint timing of a derived navigator.
+    virtual void ResizeDelayed() {}
+    virtual bool RenderDeferred() const { return false; }
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // Brings fDrawingBuffer up to the view; true when it changed.
+    bool renderDrawing();
+    void renderRect(const QRect &area);
+    void setView(double scale, const TFRect &picture);
+
+    TDrawingPtr fDrawing;
+    double fScale = 1;
+    TFRect fPicture; // Left, Top, Right, Bottom in client pixels (Top < Bottom)
+    uint16_t fStates = 0;
+    int fUpdateCount = 0;
+    bool fPaintDue = false;
+    TCursor fCursorId = crDefault;
+    TSnapResult fLastSnap;
+
+    // The drawing alone as last rendered, and the view it was rendered at; the buffer shown is a copy with the
+    // host's OnPaint drawn over it.
+    struct TRendered
+    {
+        const TCADDrawing *Drawing = nullptr;
+        uint64_t Generation = 0;
+        double Scale = 0;
+        double Rotation = 0;
+        int Layout = -1;
+        double Left = 0, Top = 0;
+        QSize Size;
+    };
+    QImage fDrawingBuffer;
+    TRendered fRendered;
+    uint64_t fGeneration = 1;
+    QImage fBuffer;
+    std::unique_ptr<QPainter> fCanvas;
+    bool fComposeDue = true;
+    bool fInPaint = false;
+    uint64_t fRenderCount = 0;
+    // The rectangle of a rectangle zoom being dragged (client pixels), shown over the buffer; null when none.
+    QRect fZoomBand;
+    QPoint fZoomStart;
+    bool fZoomDragging = false;
+};
+
+} // namespace cad

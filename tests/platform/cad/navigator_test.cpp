@@ -1,0 +1,292 @@
+// The drawing navigator: its view arithmetic (fit, scale about a point, limits), its conversions, the back buffer a
+// pan scrolls (compared with a full render), bands rendered on several threads, state flags and update brackets.
+#include "platform/cad/load.h"
+#include "platform/cad/navigator.h"
+#include "platform/cad/render.h"
+#include "platform/common/numbers.h"
+
+#include "fixtures/dxf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+using namespace cad;
+
+namespace {
+
+// A 1000 x 500 unit drawing in inches: a frame, diagonals and a grid of circles, so that every strip holds ink.
+TDrawingPtr Sample()
+{
+    tvxlfixtures::TDxfWriter w(1, true);
+    w.Layer(QStringLiteral("A"), 1);
+    w.Polyline(QStringLiteral("A"), {{0, 0}, {1000, 0}, {1000, 500}, {0, 500}}, true);
+    w.Line(QStringLiteral("A"), 0, 0, 1000, 500);
+    w.Line(QStringLiteral("A"), 0, 500, 1000, 0);
+    for (int x = 25; x < 1000; x += 50)
+        for (int y = 25; y < 500; y += 50)
+            w.Circle(QStringLiteral("0"), x, y, 10 + (x + y) % 13);
+    return LoadFromMemory(w.Finish(), QStringLiteral("/tmp/sample.dxf"));
+}
+
+TDrawingPtr OnePoint()
+{
+    tvxlfixtures::TDxfWriter w(0, true);
+    w.Line(QStringLiteral("0"), 5, 5, 5, 5);
+    return LoadFromMemory(w.Finish(), QStringLiteral("/tmp/point.dxf"));
+}
+
+TDrawingPtr Empty()
+{
+    tvxlfixtures::TDxfWriter w(0, true);
+    return LoadFromMemory(w.Finish(), QStringLiteral("/tmp/empty.dxf"));
+}
+
+int InkPixels(const QImage &a)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += (a.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+}
+
+// Ink pixels of a with no pixel of the same colour in b within one pixel.
+int UnmatchedInk(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb c = a.pixel(x, y) & 0xFFFFFF;
+            if (c == 0xFFFFFF)
+                continue;
+            bool found = false;
+            for (int v = std::max(0, y - 1); v <= std::min(b.height() - 1, y + 1) && !found; ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(b.width() - 1, x + 1) && !found; ++u)
+                    found = (b.pixel(u, v) & 0xFFFFFF) == c;
+            n += !found;
+        }
+    return n;
+}
+
+class NavigatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        nav.resize(400, 400);
+        nav.SetDrawing(Sample());
+        nav.FitToSize();
+    }
+    TDrawingNavigator nav;
+};
+
+TEST_F(NavigatorTest, FitCentresTheDrawingAtTheScaleOfItsLongerSide)
+{
+    EXPECT_DOUBLE_EQ(nav.Scale(), 0.4);
+    const TFRect p = nav.PictureRect2D();
+    EXPECT_DOUBLE_EQ(p.Left, 0);
+    EXPECT_DOUBLE_EQ(p.Right, 400);
+    EXPECT_DOUBLE_EQ(p.Top, 100);
+    EXPECT_DOUBLE_EQ(p.Bottom, 300);
+    EXPECT_EQ(nav.PictureRectCenter(), QPoint(200, 200));
+    // Drawing Y grows upwards: the drawing's top edge is the picture's top.
+    EXPECT_EQ(nav.GetPoint(TFPoint{0, 500, 0}), QPoint(0, 100));
+    EXPECT_EQ(nav.GetPoint(TFPoint{1000, 0, 0}), QPoint(400, 300));
+    const TFPoint d = nav.ScreenToDrawing(QPointF(123.5, 222.25));
+    const QPointF back = nav.DrawingToScreen(d);
+    EXPECT_NEAR(back.x(), 123.5, 1e-9);
+    EXPECT_NEAR(back.y(), 222.25, 1e-9);
+}
+
+TEST_F(NavigatorTest, ScalingKeepsTheFixedPointsDrawingPoint)
+{
+    const QPointF at(37, 251);
+    const TFPoint before = nav.ScreenToDrawing(at);
+    nav.AlterScale(3, false, at);
+    EXPECT_DOUBLE_EQ(nav.Scale(), 1.2);
+    const TFPoint after = nav.ScreenToDrawing(at);
+    EXPECT_NEAR(after.X, before.X, 1e-9);
+    EXPECT_NEAR(after.Y, before.Y, 1e-9);
+    nav.AlterScale(2, true, at);
+    EXPECT_DOUBLE_EQ(nav.Scale(), 2);
+    EXPECT_NEAR(nav.ScreenToDrawing(at).X, before.X, 1e-9);
+    // Nonsense factors change nothing.
+    for (const double f : {0.0, -1.0, std::nan(""), double(INFINITY)}) {
+        nav.AlterScale(f, false, at);
+        EXPECT_DOUBLE_EQ(nav.Scale(), 2) << f;
+    }
+}
+
+TEST_F(NavigatorTest, ZoomingInStopsBeforePixelCoordinatesOverflow)
+{
+    nav.AlterScale(1e300, true, QPointF(200, 200));
+    EXPECT_DOUBLE_EQ(nav.Scale(), nav.MaxScale());
+    EXPECT_LT(nav.PictureRect2D().Right - nav.PictureRect2D().Left, double(kDeviceCoordLimit));
+    // A point far off the view saturates at the device limit.
+    const QPoint far = nav.GetPoint(TFPoint{1e200, -1e200, 0});
+    EXPECT_EQ(far, QPoint(kDeviceCoordLimit, kDeviceCoordLimit));
+    const TRect r = nav.PictureRect();
+    EXPECT_LE(std::abs(r.Left), kDeviceCoordLimit);
+    EXPECT_LE(std::abs(r.Right), kDeviceCoordLimit);
+}
+
+TEST(Navigator, DrawingsWithoutExtentFitWithoutDividingByZero)
+{
+    for (const TDrawingPtr &d : {OnePoint(), Empty()}) {
+        TDrawingNavigator nav;
+        nav.resize(300, 200);
+        nav.SetDrawing(d);
+        nav.FitToSize();
+        EXPECT_TRUE(std::isfinite(nav.Scale()));
+        EXPECT_GT(nav.Scale(), 0);
+        const TFRect p = nav.PictureRect2D();
+        for (const double v : {p.Left, p.Top, p.Right, p.Bottom})
+            EXPECT_TRUE(std::isfinite(v));
+        EXPECT_TRUE(std::isfinite(nav.ScreenToDrawing(QPointF(10, 10)).X));
+        nav.AlterScale(1e300, true, QPointF(0, 0));
+        EXPECT_TRUE(std::isfinite(nav.Scale()));
+        nav.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+        nav.repaint(); // renders without trouble
+    }
+}
+
+TEST_F(NavigatorTest, APanScrollsTheBufferAndRendersOnlyTheStripsAsAFullRenderWould)
+{
+    nav.AlterScale(3, false, QPointF(200, 200));
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    nav.repaint();
+    const uint64_t renders = nav.RenderCount();
+    struct Move { int dx, dy; } moves[] = {{17, 0}, {0, -23}, {-40, 31}, {5, 5}};
+    for (const Move &m : moves) {
+        nav.MovePictureRect(m.dx, m.dy);
+        nav.repaint();
+        const QImage panned = nav.Buffer().copy();
+        nav.InvalidateDrawing();
+        nav.repaint();
+        const QImage full = nav.Buffer().copy();
+        EXPECT_GT(InkPixels(full), 2000);
+        // A slanted line clipped at a strip's edge may step a pixel aside, and its last pixel at the edge may go.
+        EXPECT_LE(UnmatchedInk(panned, full), 3) << m.dx << "," << m.dy;
+        EXPECT_LE(UnmatchedInk(full, panned), 3) << m.dx << "," << m.dy;
+    }
+    // Each pan rendered one or two strips, each invalidation one whole view.
+    EXPECT_LE(nav.RenderCount() - renders, uint64_t(4 * 3));
+}
+
+TEST(Navigator, LargeViewsRenderedInBandsMatchOneRender)
+{
+    TDrawingNavigator nav;
+    nav.resize(1000, 700); // above the size rendered on one thread
+    nav.SetDrawing(Sample());
+    nav.FitToSize();
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    nav.repaint();
+    QImage one(nav.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&one);
+        const TFPoint tl = nav.ScreenToDrawing(QPointF(0, 0)), br = nav.ScreenToDrawing(QPointF(1000, 700));
+        DrawRect(p, *nav.Drawing(), TFRect{tl.X, tl.Y, 0, br.X, br.Y, 0}, QRectF(0, 0, 1000, 700));
+    }
+    EXPECT_GT(InkPixels(one), 5000);
+    EXPECT_EQ(UnmatchedInk(nav.Buffer(), one), 0);
+    EXPECT_EQ(UnmatchedInk(one, nav.Buffer()), 0);
+}
+
+TEST_F(NavigatorTest, OnPaintDrawsOnTheBufferOncePerUpdateBracket)
+{
+    int paints = 0;
+    nav.OnPaint = [&](void *, QPainter &canvas, const QRect &client) {
+        ++paints;
+        EXPECT_EQ(client, nav.rect());
+        canvas.fillRect(QRect(10, 10, 5, 5), Qt::green);
+    };
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    QCoreApplication::processEvents();
+    paints = 0;
+    nav.BeginUpdate();
+    nav.AlterScale(2, false, QPointF(100, 100));
+    nav.MovePictureRect(10, 10);
+    nav.FitToSize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+    nav.EndUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(nav.Buffer().pixel(12, 12), QColor(Qt::green).rgb());
+    // Recompose shows the drawing again with the host's drawing over it, without rendering.
+    const uint64_t renders = nav.RenderCount();
+    nav.Recompose();
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(nav.RenderCount(), renders);
+}
+
+TEST(Navigator, StateFlagsAreOrdinalsZeroToFifteen)
+{
+    TDrawingNavigator nav;
+    for (int s = 0; s < 16; ++s) {
+        EXPECT_FALSE(nav.HasState(s));
+        nav.IncludeState(s);
+        EXPECT_TRUE(nav.HasState(s));
+    }
+    nav.ExcludeState(nsZooming);
+    EXPECT_FALSE(nav.HasState(nsZooming));
+    EXPECT_TRUE(nav.HasState(nsMoving));
+    for (const int bad : {-1, 16, 40}) {
+        nav.IncludeState(bad);
+        EXPECT_FALSE(nav.HasState(bad));
+        nav.ExcludeState(bad);
+    }
+}
+
+TEST_F(NavigatorTest, DrawingCoordinatesCarryTheUnitNameAndSnapThroughTheRotation)
+{
+    QString units;
+    const TFPoint p = nav.GetDrawingCoords(200, 200, units);
+    EXPECT_EQ(units, QStringLiteral("Inches"));
+    EXPECT_NEAR(p.X, 500, 1e-9);
+    EXPECT_NEAR(p.Y, 250, 1e-9);
+    EXPECT_EQ(TDrawingNavigator::UnitName(0), QString());
+    EXPECT_EQ(TDrawingNavigator::UnitName(4), QStringLiteral("Millimeters"));
+    EXPECT_EQ(TDrawingNavigator::UnitName(99), QString());
+
+    // The frame's corner (1000, 500), turned a quarter turn, lies at (-500, 1000); a click 3 px off snaps to it.
+    nav.SetDrawingRotation(90);
+    nav.FitToSize();
+    const TFRect e = nav.Extents();
+    EXPECT_NEAR(e.Right - e.Left, 500, 1e-6);
+    EXPECT_NEAR(e.Top - e.Bottom, 1000, 1e-6);
+    nav.SnapEnabled = true;
+    nav.SnapMask = smEnd;
+    const QPoint corner = nav.GetPoint(TFPoint{-500, 1000, 0});
+    const TFPoint s = nav.GetDrawingCoords(corner.x() + 3, corner.y() + 2, units);
+    ASSERT_TRUE(nav.LastSnap().Found());
+    EXPECT_NEAR(s.X, -500, 1e-6);
+    EXPECT_NEAR(s.Y, 1000, 1e-6);
+    EXPECT_NEAR(nav.LastSnap().Point.X, 1000, 1e-9); // the snap answers the unturned point
+}
+
+TEST_F(NavigatorTest, AViewportOpensAtItsHeightAboutItsCentre)
+{
+    // No active view: the extents.
+    EXPECT_FALSE(nav.OpenVPort());
+    EXPECT_DOUBLE_EQ(nav.Scale(), 0.4);
+    TLayout &model = nav.Drawing()->Layouts[0];
+    model.ViewCentre = TFPoint{250, 125, 0};
+    model.ViewHeight = 100;
+    EXPECT_TRUE(nav.OpenVPort());
+    EXPECT_DOUBLE_EQ(nav.Scale(), 4);
+    EXPECT_EQ(nav.GetPoint(TFPoint{250, 125, 0}), QPoint(200, 200));
+}
+
+} // namespace
