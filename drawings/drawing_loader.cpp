@@ -6,6 +6,10 @@
 #include "drawings/resize_dimensions.h"
 #include "platform/common/numbers.h"
 #include "platform/vcl/screen.h"
+#include "core/text_fields.h"
+#include "platform/cad/drawing.h"
+#include "platform/vcl/cursors.h"
+#include "viewers/cad_view.h"
 #include "viewers/imaging_errors.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
@@ -34,6 +38,14 @@ TNXWDrawingLoader::TNXWDrawingLoader(QWidget *previewParent)
     : LEADImage1(new TNXWVectorImage(previewParent)), fPreviewParent(previewParent)
 {
     LEADImage1->hide();
+    // The box shows the whole drawing fitted, with neither scroll bars nor mouse zooming of its own.
+    FsgPaintBox = new TNXWsgImage(previewParent);
+    if (!previewParent)
+        fOwnedPaintBox.reset(FsgPaintBox);
+    FsgPaintBox->setAutoFillBackground(true);
+    FsgPaintBox->SetShowScrollBars(false);
+    FsgPaintBox->SetRectZooming(false);
+    FsgPaintBox->hide();
 }
 
 TNXWDrawingLoader::~TNXWDrawingLoader()
@@ -453,6 +465,88 @@ void TNXWDrawingLoader::ResizeTIF(double &Multiplier)
     Multiplier = fResizeMult;
 }
 
+// --- CAD
+
+TGraphic *TNXWDrawingLoader::CADGraphic() const
+{
+    return FsgPaintBox ? FsgPaintBox->Picture().get() : nullptr;
+}
+
+bool TNXWDrawingLoader::OpenCADFile(const QString &AFileName)
+{
+    if (!fLoadedFileCAD.isEmpty() && AFileName == fLoadedFileCAD && FsgPaintBox->Picture())
+        return true;
+    const THourGlassScope busy;
+    FReloaded = true;
+    fLoadedFileCAD.clear();
+    fLoadedPageCAD = -1;
+    fLayoutEntries.clear();
+    ShowOpeningFile(AFileName);
+    FsgPaintBox->SetPicture(nullptr);
+    // Only DWG drawings look for their references in the search list; the others are drawn (fitted) as they load.
+    const bool dwg = AFileName.endsWith(QStringLiteral(".dwg"), Qt::CaseInsensitive);
+    FsgPaintBox->SetXRefSearchPath(dwg ? &fXRefSearchList : nullptr);
+    try {
+        FsgPaintBox->LoadFromFile(AFileName, !dwg);
+    } catch (const std::exception &) {
+        // A file the readers refuse leaves no graphic; the caller says "Unable to Load Drawing".
+        FsgPaintBox->SetPicture(nullptr);
+    }
+    if (!FsgPaintBox->Picture())
+        return false;
+    fLastOpen = fo_CAD;
+    fLoadedFileCAD = AFileName;
+    fLoadedPageCAD = -1;
+    return true;
+}
+
+bool TNXWDrawingLoader::SelectCADLayout(int AIndex)
+{
+    if (AIndex == fLoadedPageCAD)
+        return true;
+    const THourGlassScope busy;
+    const cad::TDrawingPtr drawing = FsgPaintBox->Picture();
+    if (!drawing)
+        return false;
+    if (GetFileType(fLoadedFileCAD) == qzft_CAD2) {
+        // A DWF sheet is a layout; a drawing of another kind keeps the layout it shows.
+        if (AIndex < 0 || AIndex >= int(drawing->Layouts.size()))
+            return false;
+        if (drawing->CurrentLayout != AIndex) {
+            drawing->CurrentLayout = AIndex;
+            FsgPaintBox->Nav()->FVportOpened = false;
+            FsgPaintBox->FitToSize();
+            FsgPaintBox->OpenDrawing();
+            FsgPaintBox->Nav()->InvalidateDrawing();
+        }
+    }
+    fLoadedPageCAD = AIndex;
+    FReloaded = true;
+    return true;
+}
+
+int TNXWDrawingLoader::DefaultLayout() const
+{
+    const cad::TDrawingPtr drawing = FsgPaintBox ? FsgPaintBox->Picture() : nullptr;
+    if (!drawing || GetFileType(fLoadedFileCAD) == qzft_CAD2)
+        return 0;
+    int result = drawing->DefaultLayout();
+    for (size_t i = 0; i < drawing->Layouts.size(); ++i)
+        if (drawing->Layouts[i].Name.trimmed().toLower() == QLatin1String("model"))
+            result = int(i);
+    return result;
+}
+
+bool TNXWDrawingLoader::LoadCAD(const QString &NewFileName, int NewPage, bool AReload)
+{
+    FReloaded = false;
+    fIgnoreMissingRefs = AReload;
+    if (!OpenCADFile(NewFileName) || !SelectCADLayout(NewPage))
+        return false;
+    fLastOpen = fo_CAD;
+    return true;
+}
+
 QString TNXWDrawingLoader::LoadedDrawing() const
 {
     switch (fLastOpen) {
@@ -525,6 +619,8 @@ bool TNXWDrawingLoader::MultiplePage() const
     case fo_LEAD:
     case fo_Vector:
         return LEADImage1->InfoTotalPages() > 1;
+    case fo_CAD:
+        return fLayoutEntries.size() > 1;
     default:
         return false;
     }

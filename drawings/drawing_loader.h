@@ -8,13 +8,17 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "core/screen_const.h"
 #include "core/vocabulary.h"
 
 class QWidget;
+class TGraphic;
 class TNXWPDFLibrary;
+class TNXWsgImage;
 class TNXWVectorImage;
 struct TPdfPreview;
 struct TRasterPreview;
@@ -54,6 +58,16 @@ public:
     // 1: the page is loaded as a vector page; 0: the PDF fell back to the raster engine; -1: failure, or NewPage -1
     // (the document is opened only).
     int LoadVector(const QString &NewFileName, int NewPage, int DPI, bool AFromMainForm);
+    // Loads a CAD drawing (DXF, DWG, plot file, DWF) into the CAD paint box and selects layout NewPage; the drawing is
+    // read again only for another file. AReload: missing external references and fonts are passed over unasked.
+    bool LoadCAD(const QString &NewFileName, int NewPage, bool AReload);
+    // The CAD paint box: a hidden child of the preview parent, shown by the dialog's CAD preview.
+    TNXWsgImage *CADPaintBox() const { return FsgPaintBox; }
+    // Replaces the reference only; the loader still frees the box it made.
+    void SetCADPaintBox(TNXWsgImage *value) { FsgPaintBox = value; }
+    TGraphic *CADGraphic() const;
+    // Missing external references and fonts of the next CAD read are passed over without asking.
+    bool IgnoreMissingReferences() const { return fIgnoreMissingRefs; }
     // A PDF held in memory; NewPage -1 opens the document only (and succeeds).
     bool LoadVectorStream(const QByteArray &AStream, int NewPage, int DPI);
     // Releases an external PDF viewer's document; none exists here.
@@ -92,8 +106,9 @@ public:
     void SetLoadedFileVector(const QString &value);
     TNXWOpenType DefaultPDFOpen() const { return fDefaultPDFOpen; }
     void SetDefaultPDFOpen(TNXWOpenType value) { fDefaultPDFOpen = value; }
-    // The layout a CAD drawing opens on; 0 while no CAD drawing is loaded.
-    int DefaultLayout() const { return 0; }
+    // The layout a CAD drawing (not DWF) opens on: the last layout called "model", else the drawing's own choice;
+    // 0 while no such drawing is loaded.
+    int DefaultLayout() const;
     bool MultiplePage() const;
     int DPI() const;
     bool Reloaded() const { return FReloaded; }
@@ -115,6 +130,11 @@ protected:
     // Records the vector document as opened: no page shown yet.
     void VectorOpened(const QString &AFileName);
     void ForgetVectorFile();
+    // CAD: reads the file into the paint box unless it is the open CAD file; selects a layout.
+    bool OpenCADFile(const QString &AFileName);
+    bool SelectCADLayout(int AIndex);
+    // The file being opened, for an owner that shows it while the drawing is read.
+    virtual void ShowOpeningFile(const QString &) {}
     void RaiseOwnerMessage(const QString &ACaption, const QString &AText);
     void ShowImageError(const QString &AFileName, int ACode, const QString &AErrorText);
     void ShowImageError(const QString &AFileName);
@@ -133,6 +153,12 @@ protected:
     int fLoadedPageVector = -1;
     QString fLoadedFileCAD;
     int fLoadedPageCAD = -1;
+    TNXWsgImage *FsgPaintBox = nullptr;
+    std::unique_ptr<TNXWsgImage> fOwnedPaintBox; // the box made here when there is no preview parent
+    QStringList fXRefSearchList;
+    bool fIgnoreMissingRefs = false;
+    // DWF: the layout index of each entry of the layout list (the layouts that are not empty).
+    std::vector<int> fLayoutEntries;
     double fAcrobatMultiplier = -1;
     double fResizeMult = 1;
     bool FReloaded = false;

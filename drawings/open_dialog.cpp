@@ -26,6 +26,7 @@
 #include "ui/message_dialog.h"
 #include "ui/mru_list.h"
 #include "ui/themed_controls.h"
+#include "viewers/cad_view.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 
@@ -245,6 +246,8 @@ void TdlgShellOpenAdv::buildCentre()
     pnlPreview->resize(fPreviewWidth, RoundHalfEven((224.0 * 17 - 68) / 22));
     LEADImage1->setParent(pnlPreview);
     LEADImage1->hide();
+    FsgPaintBox->setParent(pnlPreview);
+    FsgPaintBox->hide();
     lblLoadError = new QLabel(QStringLiteral("Unable to Load Drawing"), pnlPreview);
     lblLoadError->setAlignment(Qt::AlignCenter);
     lblLoadError->hide();
@@ -261,6 +264,7 @@ void TdlgShellOpenAdv::buildCentre()
     auto *previewLayout = new TAlignLayout(pnlPreview);
     previewLayout->SetAlign(agbAlreadyOpen, alBottom);
     previewLayout->SetAlign(LEADImage1, alClient);
+    previewLayout->SetAlign(FsgPaintBox, alClient);
     pnlPreview->installEventFilter(this);
     agbAlreadyOpen->installEventFilter(this);
 
@@ -320,6 +324,8 @@ void TdlgShellOpenAdv::buildButtonRow()
     cmbLayouts->hide();
     pnlPage->hide();
     connect(sePage, &QSpinBox::valueChanged, this, [this] { PageChanged(); });
+    // Only the estimator's choice switches the layout; filling the list does not.
+    connect(cmbLayouts, &QComboBox::activated, this, [this](int entry) { LayoutChosen(entry); });
     setTabOrder(FilenameEd, TypeCb);
     setTabOrder(TypeCb, btnOK);
     setTabOrder(btnOK, btnCancel);
@@ -352,6 +358,8 @@ void TdlgShellOpenAdv::Initialize()
     fLoadedPageAcrobat = -1;
     fLoadedFileCAD.clear();
     fLoadedPageCAD = -1;
+    fLayoutEntries.clear();
+    fXRefSearchList.clear();
     ForgetVectorFile();
     fPageOneHeld = false;
     timPageChange->stop();
@@ -588,6 +596,7 @@ void TdlgShellOpenAdv::FormShow()
     fSelItemPath.clear();
     FilenameEd->clear();
     LEADImage1->hide();
+    FsgPaintBox->hide();
     pnlPage->hide();
     fIgnorePageChange = false;
     ApplyPreviewToggle();

@@ -31,6 +31,9 @@ class TNXWAdvMessageDlg;
 class TNXWAdvSpinEdit;
 class TNXWJamShellCombo;
 class TPreviewWorker;
+namespace cad {
+class TCADDrawing;
+}
 class TShellLink;
 class TShellList;
 class TShellTree;
@@ -209,6 +212,12 @@ private:
     void RequestVectorPage(const QString &AFile, int APage);
     void VectorPreviewReady(const TPdfPreview &Result);
     void FinishVectorPreview(int APage);
+    void PreviewCAD(const QString &AFile, int APage);
+    // DWF: one entry per layout that is not empty, keeping its layout index; entry APage - 1 (else the first) is
+    // chosen and its layout selected.
+    void FillLayoutList(const cad::TCADDrawing &ADrawing, int APage);
+    void LayoutChosen(int AEntry);
+    void ShowOpeningFile(const QString &AFileName) override;
     void ShowPagePanel(int APageCount, int APage);
     void ShowLoadError();
     bool NameInvalid(const QString &APath) const;

@@ -11,9 +11,12 @@
 #include "core/text_fields.h"
 #include "drawings/open_dialog_tables.h"
 #include "drawings/preview_worker.h"
+#include "platform/cad/drawing.h"
 #include "platform/common/scope_guard.h"
+#include "platform/vcl/cursors.h"
 #include "platform/shellbrowser/shell_browser.h"
 #include "ui/themed_controls.h"
+#include "viewers/cad_view.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 
@@ -86,6 +89,7 @@ void TdlgShellOpenAdv::PreviewSelected()
     fVerdictOK = fVerdictPages = fVerdictFiles = false;
     fFileType = GetFileType(path);
     LEADImage1->hide();
+    FsgPaintBox->hide();
     lblLoadError->hide();
     if (!info.exists())
         return;
@@ -118,12 +122,16 @@ void TdlgShellOpenAdv::PreviewSelected()
         if (fEnableVector)
             PreviewVector(path, path == fLoadedFileVector && fLoadedPageVector > 0 ? fLoadedPageVector : 1);
         break;
+    case qzft_CAD:
+        PreviewCAD(path, 1);
+        break;
+    case qzft_CAD2:
+        PreviewCAD(path, path == fLoadedFileCAD && fLoadedPageCAD > 0 ? fLoadedPageCAD : 1);
+        break;
     default:
-        // CAD drawings have no preview engine yet: OK keeps what step 7 decided.
-        fVerdictOK = btnOK->isEnabled();
         return;
     }
-    TestAlreadyOpen(path, sePage->value());
+    TestAlreadyOpen(path, Page());
     EnableAfterPreview(path);
 }
 
@@ -242,10 +250,82 @@ void TdlgShellOpenAdv::ShowPagePanel(int APageCount, int APage)
     lblLayout->hide();
 }
 
+void TdlgShellOpenAdv::PreviewCAD(const QString &AFile, int APage)
+{
+    const THourGlassScope busy;
+    pnlPage->hide();
+    fIgnoreMissingRefs = fIsLookup;
+    fXRefSearchList.clear();
+    if (!OpenCADFile(AFile) || !FsgPaintBox->Picture()) {
+        ShowLoadError();
+        return;
+    }
+    const cad::TDrawingPtr drawing = FsgPaintBox->Picture();
+    cad::TDisplaySettings &display = drawing->Display;
+    display.LineWeights = true;
+    display.EllipseMode = 1;
+    display.Background = 0xFFFFFF;
+    display.DefaultColour = 0;
+    display.Show3DAxes = false;
+    FsgPaintBox->show();
+    FsgPaintBox->raise();
+    lblLoadError->hide();
+    if (fFileType == qzft_CAD2) {
+        FillLayoutList(*drawing, APage);
+    } else {
+        const int layout = DefaultLayout();
+        display.CustomDraw = false;
+        if (drawing->CurrentLayout != layout) {
+            drawing->CurrentLayout = layout;
+            FsgPaintBox->Nav()->FVportOpened = false;
+        }
+        // A DWG is read without being drawn, and the box was hidden while any drawing was read: the view is fitted
+        // to the box as it is shown now.
+        FsgPaintBox->FitToSize();
+        FsgPaintBox->OpenDrawing();
+        FsgPaintBox->Nav()->InvalidateDrawing();
+    }
+    fLastOpen = fo_CAD;
+}
+
+void TdlgShellOpenAdv::FillLayoutList(const cad::TCADDrawing &ADrawing, int APage)
+{
+    fLayoutEntries.clear();
+    cmbLayouts->clear();
+    for (size_t i = 0; i < ADrawing.Layouts.size(); ++i)
+        if (!ADrawing.Layouts[i].Empty) {
+            fLayoutEntries.push_back(int(i));
+            cmbLayouts->addItem(ADrawing.Layouts[i].Name, int(i));
+        }
+    const int entry = APage >= 1 && APage <= int(fLayoutEntries.size()) ? APage - 1 : 0;
+    if (!fLayoutEntries.empty()) {
+        cmbLayouts->setCurrentIndex(entry);
+        SelectCADLayout(fLayoutEntries[entry]);
+    }
+    sePage->hide();
+    lblPage->hide();
+    cmbLayouts->show();
+    lblLayout->show();
+    pnlPage->setVisible(fLayoutEntries.size() > 1);
+}
+
+void TdlgShellOpenAdv::ShowOpeningFile(const QString &AFileName)
+{
+    FilenameEd->setText(AFileName);
+}
+
+void TdlgShellOpenAdv::LayoutChosen(int AEntry)
+{
+    if (AEntry < 0 || AEntry >= cmbLayouts->count())
+        return;
+    SelectCADLayout(cmbLayouts->itemData(AEntry).toInt());
+}
+
 void TdlgShellOpenAdv::ShowLoadError()
 {
     pnlPreview->unsetCursor();
     LEADImage1->hide();
+    FsgPaintBox->hide();
     lblLoadError->show();
     lblLoadError->raise();
 }

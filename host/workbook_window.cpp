@@ -2,6 +2,7 @@
 
 #include "core/drawing_list.h"
 #include "core/stored_text.h"
+#include "drawings/open_dialog.h"
 #include "platform/shellfolders/shell_folders.h"
 #include "printing/print_preview_os.h"
 #include "ui/message_dialog.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
@@ -351,15 +351,25 @@ void TWorkbookWindow::PrintPreview()
 
 void TWorkbookWindow::openFromDialog()
 {
-    const QString folder = fImage ? QFileInfo(fImage->FullFileName()).absolutePath() : QString();
-    const QString name = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Open Drawing"), folder,
-        QStringLiteral("Drawings (*.pdf *.tif *.tiff *.png *.jpg *.jpeg *.bmp *.gif *.cal *.cals *.pcx *.tga);;"
-                       "PDF drawings (*.pdf);;"
-                       "Raster drawings (*.tif *.tiff *.png *.jpg *.jpeg *.bmp *.gif *.cal *.cals *.pcx *.tga);;"
-                       "All files (*)"));
-    if (!name.isEmpty())
-        OpenDrawingInteractive(name);
+    // The drawing dialog with its previews, set up as the control sets it up; made once and kept, so the history
+    // and the last folder carry over from one opening to the next.
+    if (!fOpenDialog) {
+        fOpenDialog = std::make_unique<TdlgShellOpenAdv>(this);
+        fOpenDialog->SetFilter(QStringLiteral(
+            "AutoCAD DWF |*.dwf|AutoCAD DWG |*.dwg|AutoCAD DXF |*.dxf|CALS |*.cal|Hewlett-Packard HPGL |*.plt|"
+            "LEAD CMP |*.cmp|JPEG |*.jpeg;*.jpg|Portable Document |*.pdf|Portable Network Graphics |*.png|"
+            "PostScript |*.eps;*.ps|Tagged Image File (TIFF) |*.tif;*.tiff|Windows Bitmap |*.bmp|"
+            "Windows Metafile |*.wmf|All |*.*|"));
+        fOpenDialog->SetFilterIndex(13);
+        fOpenDialog->SetLookForInvalid(true);
+        fOpenDialog->setWindowTitle(QStringLiteral("Open Drawing File"));
+    }
+    if (fImage)
+        fOpenDialog->SetInitialPath(QFileInfo(fImage->FullFileName()).absolutePath());
+    fOpenDialog->SetEnableVector(true);
+    fOpenDialog->SetPreviewEnabled(true);
+    if (fOpenDialog->ShowModal() == 1)
+        OpenDrawingInteractive(fOpenDialog->FileName());
 }
 
 void TWorkbookWindow::SetTakeoffSheet(const TTakeoffSheet &sheet)

@@ -20,6 +20,7 @@ class TfrmAdvPrintPrvwOSM;
 class TNXWAdvVectorViewer;
 class TNXWPDFLibrary;
 class TNXWVectorImage;
+class TdlgShellOpenAdv;
 
 // One takeoff cell of the sheet: its reference, what it measures and its stored takeoff text (header included), as
 // the workbook keeps them in its cells.
@@ -122,6 +123,7 @@ private:
     // Declared before the images and the viewer: every page image refers to it until it is freed.
     std::unique_ptr<TNXWPDFLibrary> fPDF;
     std::unique_ptr<TNXWVectorImage> fImage;
+    std::unique_ptr<TdlgShellOpenAdv> fOpenDialog;
     TNXWAdvVectorViewer *fViewer;
     TNXWAdvDrawListN fDrawList;
     TTakeoffSheet fSheet;

@@ -2,6 +2,8 @@
 // where their points map, PDF and raster drawings, bad files, the view tools and the magnifier and pan windows.
 #include "host/workbook_window.h"
 
+#include "drawings/open_dialog.h"
+#include "platform/shellbrowser/shell_browser.h"
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
@@ -11,6 +13,13 @@
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
+#include "support/modal.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -580,3 +589,43 @@ TEST_F(WorkbookWindowTest, PrintPreviewPrintsTheDrawingWithTheSheetsCells)
 }
 
 } // namespace
+
+// Open... shows the drawing dialog in the folder of the drawing on screen; the drawing chosen there is opened.
+TEST_F(WorkbookWindowTest, OpenShowsTheDrawingDialogAndOpensTheChosenDrawing)
+{
+    open(plans().SmallPlan);
+    QAction *openAction = nullptr;
+    for (QAction *a : window->findChildren<QAction *>())
+        if (a->text() == u"Open..."_qs)
+            openAction = a;
+    ASSERT_NE(openAction, nullptr);
+
+    bool shown = false;
+    QString listed;
+    tvxltest::WhenShown<TdlgShellOpenAdv>([&](TdlgShellOpenAdv *dlg) {
+        shown = true;
+        listed = dlg->windowTitle();
+        // The folder is read in the background; the typed file is selected once it is listed, then previewed.
+        const QString folder = QFileInfo(plans().SmallPlan).absolutePath();
+        QFileSystemModel *model = dlg->JamShellList1->Model();
+        QElapsedTimer t;
+        t.start();
+        while (model->rowCount(model->index(folder)) < 3 && t.elapsed() < 10000)
+            QTest::qWait(5);
+        QTest::keyClicks(dlg->FilenameEd, plans().SampleScan);
+        while ((dlg->FileName() != plans().SampleScan || dlg->PreviewPending() || !dlg->btnOK->isEnabled()) &&
+               t.elapsed() < 20000)
+            QTest::qWait(5);
+        EXPECT_EQ(dlg->JamShellList1->Path(), QFileInfo(plans().SmallPlan).absolutePath());
+        EXPECT_TRUE(dlg->btnOK->isEnabled());
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        // Never left hanging in its modal loop.
+        if (dlg->ModalResult() == 0)
+            dlg->close();
+    });
+    openAction->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(listed, u"Open Drawing File"_qs);
+    ASSERT_NE(window->Image(), nullptr);
+    EXPECT_EQ(window->Image()->FullFileName(), plans().SampleScan);
+}

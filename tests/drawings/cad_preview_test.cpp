@@ -1,0 +1,303 @@
+// CAD drawings through the loader and the open dialog: LoadCAD reads a file once and selects its layout, the default
+// layout of a DXF, a failed read leaves nothing behind, and the dialog's CAD preview (DXF in the paint box, DWF
+// sheets as entries of the layout list).
+#include "drawings/open_dialog.h"
+#include "fixtures/dxf_writer.h"
+#include "platform/cad/drawing.h"
+#include "platform/cad/load.h"
+#include "platform/shellbrowser/shell_browser.h"
+#include "platform/vcl/cursors.h"
+#include "ui/themed_controls.h"
+#include "viewers/cad_view.h"
+#include "viewers/vector_image.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray planDxf(bool tileMode)
+{
+    tvxlfixtures::TDxfWriter w(1, tileMode);
+    w.Layer(QStringLiteral("WALLS"), 1);
+    w.Line(QStringLiteral("WALLS"), 0, 0, 100, 0);
+    w.Line(QStringLiteral("WALLS"), 100, 0, 100, 50);
+    w.Line(QStringLiteral("WALLS"), 0, 0, 10, 10, true);
+    return w.Finish();
+}
+
+// A DWF stand-in: the DWF reader is not part of this program, so the test plugs in one that gives the sheets of a
+// published set, an empty model and the sheets "A1" and "A2".
+void registerSheetReader()
+{
+    cad::RegisterReader(cad::TFileKind::Dwf, [](const QByteArray &, cad::TCADDrawing &d, const cad::TLoadOptions &) {
+        d.Format = QStringLiteral("DWF");
+        d.Layers.push_back(cad::TLayer{QStringLiteral("0")});
+        const char *names[] = {"Model", "A1", "A2"};
+        for (int i = 0; i < 3; ++i) {
+            cad::TBlock b;
+            b.Name = QStringLiteral("*Sheet%1").arg(i);
+            b.IsLayoutBlock = true;
+            d.Blocks.push_back(b);
+            cad::TLayout l;
+            l.Name = QString::fromLatin1(names[i]);
+            l.Block = i;
+            l.IsModel = i == 0;
+            l.TabOrder = i;
+            d.Layouts.push_back(l);
+        }
+        for (int i = 1; i < 3; ++i) {
+            cad::TEntity e;
+            e.Kind = cad::TEntityKind::Line;
+            d.AddEntity(i, e, {{0, 0, 0}, {10.0 * i, 5, 0}});
+            d.Layouts[size_t(i)].Empty = false;
+        }
+        d.TileMode = false;
+        d.ActivePaperLayout = 1;
+        d.CurrentLayout = 1;
+    });
+}
+
+struct PreviewParent
+{
+    QWidget parent;
+};
+
+struct Loader : PreviewParent, TNXWDrawingLoader
+{
+    Loader() : TNXWDrawingLoader(&parent) {}
+};
+
+struct CadFolder
+{
+    QTemporaryDir dir;
+    QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+    CadFolder()
+    {
+        writeFile(path("plan.dxf"), planDxf(true));
+        writeFile(path("paper.dxf"), planDxf(false));
+        writeFile(path("broken.dxf"), "0\nBANANA\n0\nEOF\n");
+        writeFile(path("sheets.dwf"), "(DWF V06.00)PK");
+        writeFile(path("notes.txt"), "text");
+    }
+};
+
+} // namespace
+
+TEST(CadLoader, LoadCadReadsAFileOnceAndAFailedReadLeavesNothing)
+{
+    CadFolder folder;
+    Loader loader;
+    EXPECT_EQ(loader.DefaultLayout(), 0);
+    EXPECT_EQ(loader.CADGraphic(), nullptr);
+
+    ASSERT_TRUE(loader.LoadCAD(folder.path("plan.dxf"), 0, false));
+    EXPECT_TRUE(loader.Reloaded());
+    EXPECT_EQ(loader.LastOpen(), fo_CAD);
+    EXPECT_EQ(loader.LoadedDrawing(), folder.path("plan.dxf"));
+    EXPECT_EQ(loader.LoadedPage(), 0);
+    TGraphic *graphic = loader.CADGraphic();
+    ASSERT_NE(graphic, nullptr);
+
+    // The same file and layout: nothing is read again.
+    ASSERT_TRUE(loader.LoadCAD(folder.path("plan.dxf"), 0, true));
+    EXPECT_FALSE(loader.Reloaded());
+    EXPECT_EQ(loader.CADGraphic(), graphic);
+    EXPECT_TRUE(loader.IgnoreMissingReferences());
+
+    // A file the reader refuses, and one that is gone: False, and no half-loaded drawing is taken for loaded.
+    for (const char *name : {"broken.dxf", "missing.dxf"}) {
+        EXPECT_FALSE(loader.LoadCAD(folder.path(name), 0, false)) << name;
+        EXPECT_EQ(loader.CADGraphic(), nullptr) << name;
+        EXPECT_TRUE(loader.LoadedFileCAD().isEmpty()) << name;
+    }
+    // Which is why the good file is read again afterwards.
+    ASSERT_TRUE(loader.LoadCAD(folder.path("plan.dxf"), 0, false));
+    EXPECT_TRUE(loader.Reloaded());
+}
+
+TEST(CadLoader, TheDefaultLayoutIsTheLayoutCalledModel)
+{
+    CadFolder folder;
+    Loader loader;
+    ASSERT_TRUE(loader.LoadCAD(folder.path("paper.dxf"), 0, false));
+    const auto *drawing = static_cast<cad::TCADDrawing *>(loader.CADGraphic());
+    ASSERT_EQ(drawing->Layouts.size(), 2u);
+    // The file itself opens on its paper layout; the model is what a takeoff measures on.
+    EXPECT_EQ(drawing->DefaultLayout(), 1);
+    EXPECT_EQ(loader.DefaultLayout(), 0);
+
+    // A DWF has no default layout: its sheets are chosen in the layout list.
+    registerSheetReader();
+    ASSERT_TRUE(loader.LoadCAD(folder.path("sheets.dwf"), 2, false));
+    EXPECT_EQ(loader.DefaultLayout(), 0);
+    EXPECT_EQ(static_cast<cad::TCADDrawing *>(loader.CADGraphic())->CurrentLayout, 2);
+    EXPECT_EQ(loader.LoadedPageCAD(), 2);
+    // A sheet that does not exist is refused.
+    EXPECT_FALSE(loader.LoadCAD(folder.path("sheets.dwf"), 7, false));
+}
+
+namespace {
+
+template <class F> bool waitFor(F condition, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class CadPreviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerSheetReader();
+        dlg = std::make_unique<TdlgShellOpenAdv>();
+        dlg->OnMessageEvent = [this](const QString &c, const QString &, TMsgDlgType, TMsgDlgButtons, qint32,
+                                     TMsgDlgBtn, qint32 &, void *) { messages.push_back(c); };
+        dlg->SetInitialPath(folder.dir.path());
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        QFileSystemModel *model = dlg->JamShellList1->Model();
+        ASSERT_TRUE(waitFor([&] {
+            return dlg->JamShellList1->Path() == QDir::cleanPath(folder.dir.path()) &&
+                   !model->canFetchMore(model->index(folder.dir.path())) &&
+                   model->rowCount(model->index(folder.dir.path())) >= 5;
+        }));
+    }
+
+    void TearDown() override
+    {
+        SetScreenCursor(crDefault);
+        dlg.reset();
+    }
+
+    void click(const char *name)
+    {
+        QAbstractItemView *view = dlg->JamShellList1->View();
+        const QModelIndex index = dlg->JamShellList1->Model()->index(folder.path(name));
+        ASSERT_TRUE(index.isValid()) << name;
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }));
+        QCoreApplication::processEvents();
+    }
+
+    CadFolder folder;
+    std::unique_ptr<TdlgShellOpenAdv> dlg;
+    std::vector<QString> messages;
+};
+
+} // namespace
+
+TEST_F(CadPreviewTest, ADxfIsPreviewedInThePaintBoxAndAccepted)
+{
+    click("plan.dxf");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+    EXPECT_FALSE(dlg->LeadImage()->isVisible());
+    EXPECT_FALSE(dlg->lblLoadError->isVisible());
+    EXPECT_FALSE(dlg->pnlPage->isVisible());
+    EXPECT_EQ(dlg->LastOpen(), fo_CAD);
+    EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("plan.dxf"));
+    EXPECT_EQ(dlg->FilenameEd->text(), folder.path("plan.dxf"));
+    EXPECT_EQ(dlg->Page(), 0);
+    EXPECT_FALSE(dlg->MultiplePage());
+    EXPECT_TRUE(dlg->btnOK->isEnabled());
+    EXPECT_TRUE(dlg->OpenFilesBtn->isEnabled());
+    // The drawing fills the box: the view was fitted to the box as shown.
+    const QRect box = dlg->CADPaintBox()->rect();
+    EXPECT_GT(dlg->CADPaintBox()->PictureWidth(), 0);
+    EXPECT_LE(dlg->CADPaintBox()->PictureWidth(), box.width() + 1);
+}
+
+TEST_F(CadPreviewTest, ADxfTheReaderRefusesShowsUnableToLoadAndIsNotAccepted)
+{
+    click("broken.dxf");
+    EXPECT_TRUE(dlg->lblLoadError->isVisible());
+    EXPECT_FALSE(dlg->CADPaintBox()->isVisible());
+    EXPECT_FALSE(dlg->btnOK->isEnabled());
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    EXPECT_EQ(dlg->ModalResult(), 0);
+
+    // The good drawing after the bad one is previewed, and the bad one after it hides the box again.
+    click("plan.dxf");
+    EXPECT_FALSE(dlg->lblLoadError->isVisible());
+    EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+    EXPECT_TRUE(dlg->btnOK->isEnabled());
+    click("broken.dxf");
+    EXPECT_FALSE(dlg->CADPaintBox()->isVisible());
+    EXPECT_TRUE(dlg->lblLoadError->isVisible());
+    EXPECT_TRUE(dlg->LoadedFileCAD().isEmpty());
+}
+
+TEST_F(CadPreviewTest, DwfSheetsThatAreNotEmptyAreTheLayoutList)
+{
+    click("sheets.dwf");
+    ASSERT_TRUE(messages.empty());
+    ASSERT_EQ(dlg->cmbLayouts->count(), 2);
+    EXPECT_EQ(dlg->cmbLayouts->itemText(0), u"A1"_qs);
+    EXPECT_EQ(dlg->cmbLayouts->itemText(1), u"A2"_qs);
+    EXPECT_TRUE(dlg->pnlPage->isVisible());
+    EXPECT_TRUE(dlg->cmbLayouts->isVisible());
+    EXPECT_FALSE(dlg->sePage->isVisible());
+    EXPECT_EQ(dlg->Page(), 1);
+    EXPECT_EQ(dlg->PageCount(), 2);
+    EXPECT_EQ(dlg->LoadedPageCAD(), 1);
+    EXPECT_TRUE(dlg->MultiplePage());
+    EXPECT_TRUE(dlg->OpenPagesBtn->isEnabled());
+    const auto *drawing = static_cast<cad::TCADDrawing *>(dlg->CADGraphic());
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->CurrentLayout, 1);
+
+    // The estimator chooses the second sheet: it is shown at once.
+    dlg->cmbLayouts->setCurrentIndex(1);
+    Q_EMIT dlg->cmbLayouts->activated(1);
+    EXPECT_EQ(drawing->CurrentLayout, 2);
+    EXPECT_EQ(dlg->LoadedPageCAD(), 2);
+    EXPECT_EQ(dlg->Page(), 2);
+
+    // Page writes the chosen entry only; the layout itself stays.
+    dlg->SetPage(1);
+    EXPECT_EQ(dlg->cmbLayouts->currentIndex(), 0);
+    EXPECT_EQ(drawing->CurrentLayout, 2);
+}
+
+TEST_F(CadPreviewTest, ADwfSelectedAgainBeyondItsSheetsShowsTheFirst)
+{
+    click("sheets.dwf");
+    click("plan.dxf");
+    // The loaded DWF page is past the list: the preview takes the first entry.
+    ASSERT_TRUE(dlg->LoadCAD(folder.path("sheets.dwf"), 2, false));
+    dlg->SetLoadedPageCAD(3);
+    click("sheets.dwf");
+    ASSERT_EQ(dlg->cmbLayouts->count(), 2);
+    EXPECT_EQ(dlg->cmbLayouts->currentIndex(), 0);
+    EXPECT_EQ(static_cast<cad::TCADDrawing *>(dlg->CADGraphic())->CurrentLayout, 1);
+    EXPECT_EQ(dlg->LoadedPageCAD(), 1);
+}
