@@ -3,6 +3,7 @@
 // here on the captured output), and the whole Load. The goal: mapping no longer than the converter's read and
 // convert. Then the mapping of synthetic converter output of 1,000,000 lines against K1's parse of the same lines as
 // a DXF file (goal: within three times).
+#include "platform/cad/dwg_json.h"
 #include "platform/cad/dwg_reader.h"
 #include "platform/cad/load.h"
 
@@ -153,7 +154,21 @@ void BM_MapSyntheticMillion(benchmark::State &state)
     state.counters["MB"] = double(r.size()) / 1e6;
 }
 
-// Only Qt's JSON parse of each record, the floor under the mapping as it is built.
+// Only the mapper's own scan of each record, the floor under the mapping as it is built.
+void BM_RecordScanOnlyMillion(benchmark::State &state)
+{
+    const QByteArray &r = SyntheticRecords();
+    cad::TJsonRecord record;
+    for (auto _ : state) {
+        qsizetype start = 0;
+        size_t objects = 0;
+        for (qsizetype nl; (nl = r.indexOf('\n', start)) >= 0; start = nl + 1)
+            objects += record.Parse(std::string_view(r.constData() + start, size_t(nl - start))) && record.Root().isObject();
+        benchmark::DoNotOptimize(objects);
+    }
+}
+
+// Qt's JSON parse of each record, for comparison: what a document model per record would cost.
 void BM_JsonParseOnlyMillion(benchmark::State &state)
 {
     const QByteArray &r = SyntheticRecords();
@@ -194,6 +209,7 @@ int main(int argc, char **argv)
         }
     }
     benchmark::RegisterBenchmark("BM_MapSyntheticMillion", BM_MapSyntheticMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("BM_RecordScanOnlyMillion", BM_RecordScanOnlyMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark("BM_JsonParseOnlyMillion", BM_JsonParseOnlyMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark("BM_DxfParseSameMillion", BM_DxfParseSameMillion)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RunSpecifiedBenchmarks();

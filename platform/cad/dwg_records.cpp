@@ -3,14 +3,17 @@
 #include "platform/cad/dxf_text.h"
 #include "platform/cad/spline.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "platform/cad/dwg_json.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace cad {
 
@@ -20,29 +23,119 @@ constexpr double kTwoPi = 6.283185307179586;
 // A record larger than this is not a drawing entity anyone can use; it is skipped unparsed.
 constexpr qsizetype kMaxRecordBytes = qsizetype(64) << 20;
 
-TFPoint pointOf(const QJsonValue &v)
+TFPoint pointOf(const TJsonValue &o)
 {
-    const QJsonObject o = v.toObject();
-    return {o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
-            o.value(QLatin1String("z")).toDouble()};
+    return {o.value("x").toDouble(), o.value("y").toDouble(), o.value("z").toDouble()};
 }
 
-double num(const QJsonObject &o, const char *key, double fallback = 0)
+double num(const TJsonValue &o, std::string_view key, double fallback = 0)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? v.toDouble() : fallback;
+    return o.value(key).toDouble(fallback);
 }
 
 // Flags, counts and codes: out-of-range and non-finite values are clamped, as converting them is undefined.
-int integer(const QJsonObject &o, const char *key, double fallback = 0)
+int integer(const TJsonValue &o, std::string_view key, double fallback = 0)
 {
     const double v = num(o, key, fallback);
     return std::isfinite(v) ? int(std::clamp(v, -1e9, 1e9)) : int(fallback);
 }
 
-QString str(const QJsonObject &o, const char *key)
+QString str(const TJsonValue &o, std::string_view key)
 {
-    return o.value(QLatin1String(key)).toString();
+    return o.value(key).toString();
+}
+
+std::string_view view(const TJsonValue &o, std::string_view key)
+{
+    return o.value(key).view();
+}
+
+// Handles and names as UTF-8 keys, looked up by view so that no string is made for each entity.
+struct TStrHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TStrMap = std::unordered_map<std::string, V, TStrHash, std::equal_to<>>;
+using TStrSet = std::unordered_set<std::string, TStrHash, std::equal_to<>>;
+
+// Model space of a large drawing grows to hundreds of megabytes, first written page by page as it grows; in huge
+// pages that costs a fault per 2 MB instead of per 4 kB.
+template <class T>
+void makeRoom(std::vector<T> &v, size_t more)
+{
+    if (v.capacity() - v.size() >= more)
+        return;
+    v.reserve(std::max(v.size() + more, v.capacity() * 2));
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const size_t bytes = v.capacity() * sizeof(T);
+    if (bytes < 4 * kHuge)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data()) + bytes) & ~(kHuge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
+// Entity handles taken, as numbers where a handle is in the converter's form (upper-case hex without leading zeros;
+// anything else is kept as text, so that two spellings stay two handles). A drawing of a million entities is common,
+// and a node per handle in a standard set cost more than reading the records.
+class THandleSet
+{
+public:
+    bool Insert(std::string_view handle)
+    {
+        if (handle.empty() || handle.size() > 16 || (handle[0] == '0' && handle.size() > 1))
+            return fOther.emplace(handle).second;
+        uint64_t v = 0;
+        for (const char c : handle) {
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                return fOther.emplace(handle).second;
+            v = v << 4 | uint64_t(digit);
+        }
+        if (v == 0)
+            return !std::exchange(fZero, true);
+        if ((fCount + 1) * 2 > fSlots.size())
+            grow();
+        return place(v);
+    }
+
+private:
+    bool place(uint64_t v)
+    {
+        const size_t mask = fSlots.size() - 1;
+        for (size_t i = size_t((v * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
+            if (fSlots[i] == v)
+                return false;
+            if (fSlots[i] == 0) {
+                fSlots[i] = v;
+                ++fCount;
+                return true;
+            }
+        }
+    }
+    void grow()
+    {
+        std::vector<uint64_t> old = std::move(fSlots);
+        fSlots.assign(std::max<size_t>(old.size() * 2, 1024), 0);
+        fCount = 0;
+        for (const uint64_t v : old)
+            if (v != 0)
+                place(v);
+    }
+
+    std::vector<uint64_t> fSlots; // open addressing; 0 marks a free slot, so handle 0 is kept apart
+    size_t fCount = 0;
+    bool fZero = false;
+    TStrSet fOther;
+};
+
+int find(const TStrMap<int> &map, std::string_view key)
+{
+    auto it = map.find(key);
+    return it == map.end() ? -1 : it->second;
 }
 
 // Arc points between two polyline vertices with a bulge, the start point left out (as DXF's reader does).
@@ -79,14 +172,15 @@ struct TDwgRecordMapper::TState
 {
     TCADDrawing &D;
     const TLoadOptions &Options;
-    std::unordered_map<QString, int> BlockByHandle;
+    TStrMap<int> BlockByHandle;
     std::unordered_map<QString, int> BlockByName; // lower case
-    std::unordered_map<QString, int> LayerByName;
-    std::unordered_map<QString, int> LayerByHandle;
-    std::unordered_map<QString, int> ImageDefByHandle;
+    TStrMap<int> LayerByName;
+    TStrMap<int> LayerByHandle;
+    TStrMap<int> ImageDefByHandle;
     int ProxyBlocks = 0;
-    std::unordered_set<QString> SeenEntities;
-    struct TLayoutRec { QString Name, Block; int Tab = 0; };
+    THandleSet SeenEntities;
+    TJsonRecord Record; // reused, so that its buffers are too
+    struct TLayoutRec { QString Name; std::string Block; int Tab = 0; };
     std::vector<TLayoutRec> Layouts;
     TFPoint ActiveCentre;
     double ActiveHeight = 0, ActiveAspect = 1;
@@ -97,29 +191,31 @@ struct TDwgRecordMapper::TState
 
     TState(TCADDrawing &d, const TLoadOptions &o) : D(d), Options(o) {}
 
-    int layerFor(const QString &name);
+    int layerFor(std::string_view name);
     int blockFor(const QString &name);
-    void header(const QJsonObject &o);
-    void table(const QString &rec, const QJsonObject &o);
-    void block(const QJsonObject &o);
-    void entity(const QJsonObject &o);
-    bool entityInto(int block, const QJsonObject &o);
-    TEntity common(const QJsonObject &o, TEntityKind kind);
-    uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts);
-    bool text(int block, const QJsonObject &o, const QJsonObject &t, TEntityKind kind);
-    bool insert(int block, const QJsonObject &o, TEntityKind kind);
-    bool image(int block, const QJsonObject &o, TEntityKind kind);
-    bool proxy(int block, const QJsonObject &o);
+    void header(const TJsonValue &o);
+    void table(std::string_view rec, const TJsonValue &o);
+    void block(const TJsonValue &o);
+    void entity(const TJsonValue &o);
+    bool entityInto(int block, const TJsonValue &o);
+    TEntity common(const TJsonValue &o, TEntityKind kind);
+    uint32_t add(int block, TEntity e, const TFPoint *pts, size_t n);
+    uint32_t add(int block, TEntity e, std::initializer_list<TFPoint> pts) { return add(block, e, pts.begin(), pts.size()); }
+    uint32_t add(int block, TEntity e, const std::vector<TFPoint> &pts) { return add(block, e, pts.data(), pts.size()); }
+    bool text(int block, const TJsonValue &o, const TJsonValue &t, TEntityKind kind);
+    bool insert(int block, const TJsonValue &o, TEntityKind kind);
+    bool image(int block, const TJsonValue &o, TEntityKind kind);
+    bool proxy(int block, const TJsonValue &o);
 };
 
-int TDwgRecordMapper::TState::layerFor(const QString &name)
+int TDwgRecordMapper::TState::layerFor(std::string_view name)
 {
-    const QString key = name.isEmpty() ? QStringLiteral("0") : name;
+    const std::string_view key = name.empty() ? std::string_view("0") : name;
     auto it = LayerByName.find(key);
     if (it != LayerByName.end())
         return it->second;
     TLayer l;
-    l.Name = key;
+    l.Name = QString::fromUtf8(key.data(), qsizetype(key.size()));
     D.Layers.push_back(l);
     const int index = int(D.Layers.size()) - 1;
     LayerByName.emplace(key, index);
@@ -132,7 +228,7 @@ int TDwgRecordMapper::TState::blockFor(const QString &name)
     return it == BlockByName.end() ? -1 : it->second;
 }
 
-void TDwgRecordMapper::TState::header(const QJsonObject &o)
+void TDwgRecordMapper::TState::header(const TJsonValue &o)
 {
     D.Version = str(o, "version");
     D.Units = integer(o, "insunits");
@@ -142,18 +238,18 @@ void TDwgRecordMapper::TState::header(const QJsonObject &o)
     ReadMs = num(o, "readMs");
 }
 
-void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
+void TDwgRecordMapper::TState::table(std::string_view rec, const TJsonValue &o)
 {
-    if (rec == QLatin1String("layer")) {
-        const QString name = str(o, "name");
-        if (name.isEmpty() || LayerByName.count(name))
+    if (rec == "layer") {
+        const std::string_view name = view(o, "name");
+        if (name.empty() || LayerByName.find(name) != LayerByName.end())
             return;
         TLayer l;
-        l.Name = name;
+        l.Name = str(o, "name");
         const int aci = integer(o, "colorIndex", 7);
         l.Colour = aci >= 1 && aci <= 255 ? aci : 7;
-        l.Visible = !o.value(QLatin1String("off")).toBool() && aci >= 0;
-        l.Frozen = o.value(QLatin1String("frozen")).toBool();
+        l.Visible = !o.value("off").toBool() && aci >= 0;
+        l.Frozen = o.value("frozen").toBool();
         l.Plot = num(o, "plotFlag", 1) != 0;
         const int lw = integer(o, "lineweight", -3);
         l.LineWeight = int16_t(lw >= 0 && lw <= 211 ? lw : kWeightDefault);
@@ -162,20 +258,20 @@ void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
             l.LineType = kLineTypeContinuous;
         D.Layers.push_back(l);
         LayerByName.emplace(name, int(D.Layers.size()) - 1);
-        if (!str(o, "handle").isEmpty())
-            LayerByHandle.emplace(str(o, "handle"), int(D.Layers.size()) - 1);
-    } else if (rec == QLatin1String("ltype")) {
+        if (!view(o, "handle").empty())
+            LayerByHandle.emplace(view(o, "handle"), int(D.Layers.size()) - 1);
+    } else if (rec == "ltype") {
         TLineType t;
         t.Name = str(o, "name");
         t.Description = str(o, "description");
-        for (const QJsonValue &p : o.value(QLatin1String("pattern")).toArray()) {
-            const double len = p.toObject().value(QLatin1String("elementLength")).toDouble();
+        for (const TJsonValue &p : o.value("pattern")) {
+            const double len = p.value("elementLength").toDouble();
             if (std::isfinite(len) && std::abs(len) < 1e12 && t.Dashes.size() < 64)
                 t.Dashes.push_back(len);
         }
         if (!t.Name.isEmpty())
             D.LineTypes.push_back(std::move(t));
-    } else if (rec == QLatin1String("style")) {
+    } else if (rec == "style") {
         TTextStyle s;
         s.Name = str(o, "name");
         s.FontFile = str(o, "font");
@@ -184,33 +280,34 @@ void TDwgRecordMapper::TState::table(const QString &rec, const QJsonObject &o)
         s.WidthFactor = num(o, "widthFactor", 1);
         s.Oblique = num(o, "obliqueAngle");
         D.TextStyles.push_back(std::move(s));
-    } else if (rec == QLatin1String("vport")) {
+    } else if (rec == "vport") {
         if (str(o, "name").compare(QLatin1String("*Active"), Qt::CaseInsensitive) == 0) {
-            ActiveCentre = pointOf(o.value(QLatin1String("center")));
+            ActiveCentre = pointOf(o.value("center"));
             ActiveHeight = num(o, "viewHeight");
             ActiveAspect = num(o, "aspectRatio", 1);
         }
-    } else if (rec == QLatin1String("layout")) {
-        Layouts.push_back({str(o, "layoutName"), str(o, "paperSpaceTableId"), integer(o, "tabOrder")});
-    } else if (rec == QLatin1String("imagedef")) {
+    } else if (rec == "layout") {
+        Layouts.push_back({str(o, "layoutName"), std::string(view(o, "paperSpaceTableId")), integer(o, "tabOrder")});
+    } else if (rec == "imagedef") {
         TImageDef def;
         def.FileName = str(o, "fileName");
-        const TFPoint size = pointOf(o.value(QLatin1String("size")));
+        const TFPoint size = pointOf(o.value("size"));
         def.PixelsU = size.X, def.PixelsV = size.Y;
         D.ImageDefs.push_back(std::move(def));
-        if (!str(o, "handle").isEmpty())
-            ImageDefByHandle.emplace(str(o, "handle"), int(D.ImageDefs.size()) - 1);
+        if (!view(o, "handle").empty())
+            ImageDefByHandle.emplace(view(o, "handle"), int(D.ImageDefs.size()) - 1);
     }
 }
 
-void TDwgRecordMapper::TState::block(const QJsonObject &o)
+void TDwgRecordMapper::TState::block(const TJsonValue &o)
 {
-    const QString handle = str(o, "handle"), name = str(o, "name");
-    if (handle.isEmpty() || name.isEmpty() || BlockByHandle.count(handle))
+    const std::string_view handle = view(o, "handle");
+    const QString name = str(o, "name");
+    if (handle.empty() || name.isEmpty() || BlockByHandle.find(handle) != BlockByHandle.end())
         return;
     TBlock b;
     b.Name = name;
-    b.Base = pointOf(o.value(QLatin1String("basePoint")));
+    b.Base = pointOf(o.value("basePoint"));
     if (!SanePoint(b.Base))
         b.Base = {};
     const int flags = integer(o, "flags");
@@ -225,14 +322,14 @@ void TDwgRecordMapper::TState::block(const QJsonObject &o)
     BlockByName.emplace(name.toLower(), index);
 }
 
-TEntity TDwgRecordMapper::TState::common(const QJsonObject &o, TEntityKind kind)
+TEntity TDwgRecordMapper::TState::common(const TJsonValue &o, TEntityKind kind)
 {
     TEntity e;
     e.Kind = kind;
-    e.Layer = layerFor(str(o, "layer"));
+    e.Layer = layerFor(view(o, "layer"));
     D.Layers[size_t(e.Layer)].InUse = true;
     const int aci = integer(o, "colorIndex", 256);
-    const QJsonValue rgb = o.value(QLatin1String("color"));
+    const TJsonValue rgb = o.value("color");
     if (aci >= 0 && aci <= 256)
         e.Colour = aci;
     if (aci > 256 && rgb.isDouble())
@@ -240,53 +337,55 @@ TEntity TDwgRecordMapper::TState::common(const QJsonObject &o, TEntityKind kind)
     const int lw = integer(o, "lineweight", -1);
     e.LineWeight = int16_t(lw >= 0 && lw <= 211 ? lw : lw == -2 ? kWeightByBlock : lw == -3 ? kWeightDefault
                                                                                           : kWeightByLayer);
-    const QString lt = str(o, "lineType");
+    const QString lt = view(o, "lineType").empty() ? QString() : str(o, "lineType");
     if (lt.isEmpty() || lt.compare(QLatin1String("ByLayer"), Qt::CaseInsensitive) == 0)
         e.LineType = kLineTypeByLayer;
     else if (lt.compare(QLatin1String("ByBlock"), Qt::CaseInsensitive) == 0)
         e.LineType = kLineTypeByBlock;
     else
         e.LineType = std::max(D.LineTypeIndex(lt), kLineTypeContinuous);
-    if (o.value(QLatin1String("isVisible")).isBool() && !o.value(QLatin1String("isVisible")).toBool())
+    if (o.value("isVisible").isBool() && !o.value("isVisible").toBool())
         e.Flags |= efInvisible;
     return e;
 }
 
-uint32_t TDwgRecordMapper::TState::add(int block, TEntity e, const std::vector<TFPoint> &pts)
+uint32_t TDwgRecordMapper::TState::add(int block, TEntity e, const TFPoint *pts, size_t n)
 {
-    for (const TFPoint &p : pts)
-        if (!SanePoint(p))
+    for (size_t i = 0; i < n; ++i)
+        if (!SanePoint(pts[i]))
             return UINT32_MAX;
     if (++Entities > Options.MaxEntities)
         throw ECADLoadError(QStringLiteral("The drawing has too many entities to load"));
     TBlock &b = D.Blocks[size_t(block)];
-    if (b.Points.size() + pts.size() > UINT32_MAX)
+    if (b.Points.size() + n > UINT32_MAX)
         return UINT32_MAX;
     e.First = uint32_t(b.Points.size());
-    e.Count = uint32_t(pts.size());
-    b.Points.insert(b.Points.end(), pts.begin(), pts.end());
+    e.Count = uint32_t(n);
+    makeRoom(b.Points, n);
+    makeRoom(b.Entities, 1);
+    b.Points.insert(b.Points.end(), pts, pts + n);
     b.Entities.push_back(e);
     return uint32_t(b.Entities.size() - 1);
 }
 
 // TEXT, MTEXT, ATTRIB and ATTDEF: `t` holds the text fields (attributes keep them in a nested object).
-bool TDwgRecordMapper::TState::text(int block, const QJsonObject &o, const QJsonObject &t, TEntityKind kind)
+bool TDwgRecordMapper::TState::text(int block, const TJsonValue &o, const TJsonValue &t, TEntityKind kind)
 {
     TText tx;
     TFPoint at;
     if (kind == TEntityKind::MText) {
-        at = pointOf(t.value(QLatin1String("insertionPoint")));
+        at = pointOf(t.value("insertionPoint"));
         tx.Text = StripMTextCodes(str(t, "text"));
         tx.BoxWidth = num(t, "rectWidth");
         tx.Rotation = num(t, "rotation");
-        const TFPoint dir = pointOf(t.value(QLatin1String("direction")));
+        const TFPoint dir = pointOf(t.value("direction"));
         if (tx.Rotation == 0 && (dir.X != 0 || dir.Y != 0))
             tx.Rotation = std::atan2(dir.Y, dir.X);
         const int attach = std::clamp(integer(t, "attachmentPoint", 1), 1, 9);
         tx.HAlign = uint8_t((attach - 1) % 3);
         tx.VAlign = uint8_t(3 - (attach - 1) / 3);
     } else {
-        at = pointOf(t.value(QLatin1String("startPoint")));
+        at = pointOf(t.value("startPoint"));
         tx.Text = str(t, "text");
         tx.Rotation = num(t, "rotation");
         tx.WidthFactor = num(t, "xScale", 1);
@@ -317,14 +416,14 @@ bool TDwgRecordMapper::TState::text(int block, const QJsonObject &o, const QJson
 }
 
 // INSERT (with its attributes), DIMENSION and ACAD_TABLE: references to a block by name.
-bool TDwgRecordMapper::TState::insert(int block, const QJsonObject &o, TEntityKind kind)
+bool TDwgRecordMapper::TState::insert(int block, const TJsonValue &o, TEntityKind kind)
 {
     TInsert ins;
     ins.Block = blockFor(str(o, "name"));
     if (ins.Block < 0)
         return false; // a missing block draws nothing
     if (kind == TEntityKind::Insert) {
-        ins.Position = pointOf(o.value(QLatin1String("insertionPoint")));
+        ins.Position = pointOf(o.value("insertionPoint"));
         ins.SX = num(o, "xScale", 1), ins.SY = num(o, "yScale", 1), ins.SZ = num(o, "zScale", 1);
         ins.Rotation = num(o, "rotation");
         ins.Columns = std::clamp(integer(o, "columnCount", 1), 1, 100000);
@@ -344,12 +443,11 @@ bool TDwgRecordMapper::TState::insert(int block, const QJsonObject &o, TEntityKi
     // Attributes follow their insert in the same block, as the walk expects.
     const uint32_t first = uint32_t(D.Blocks[size_t(block)].Entities.size());
     uint32_t count = 0;
-    for (const QJsonValue &a : o.value(QLatin1String("attribs")).toArray()) {
-        const QJsonObject ao = a.toObject();
-        const QString handle = str(ao, "handle");
-        if (!handle.isEmpty() && !SeenEntities.insert(handle).second)
+    for (const TJsonValue &a : o.value("attribs")) {
+        const std::string_view handle = view(a, "handle");
+        if (!handle.empty() && !SeenEntities.Insert(handle))
             continue;
-        if (text(block, ao, ao.value(QLatin1String("text")).toObject(), TEntityKind::Attrib))
+        if (text(block, a, a.value("text"), TEntityKind::Attrib))
             ++count;
     }
     TInsert &stored = D.Blocks[size_t(block)].Inserts[e.Data];
@@ -358,25 +456,25 @@ bool TDwgRecordMapper::TState::insert(int block, const QJsonObject &o, TEntityKi
     return true;
 }
 
-bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
+bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
 {
-    const QString type = str(o, "type");
-    const auto P = [&](const char *key) { return pointOf(o.value(QLatin1String(key))); };
-    if (type == QLatin1String("LINE"))
+    const std::string_view type = view(o, "type");
+    const auto P = [&](std::string_view key) { return pointOf(o.value(key)); };
+    if (type == "LINE")
         return add(block, common(o, TEntityKind::Line), {P("startPoint"), P("endPoint")}) != UINT32_MAX;
-    if (type == QLatin1String("POINT"))
+    if (type == "POINT")
         return add(block, common(o, TEntityKind::Point), {P("position")}) != UINT32_MAX;
-    if (type == QLatin1String("XLINE") || type == QLatin1String("RAY")) {
+    if (type == "XLINE" || type == "RAY") {
         const TFPoint a = P("firstPoint"), dir = P("unitDirection");
         if (dir.X == 0 && dir.Y == 0)
             return false;
-        const TEntityKind kind = type == QLatin1String("RAY") ? TEntityKind::Ray : TEntityKind::XLine;
+        const TEntityKind kind = type == "RAY" ? TEntityKind::Ray : TEntityKind::XLine;
         return add(block, common(o, kind), {a, {a.X + dir.X, a.Y + dir.Y, a.Z + dir.Z}}) != UINT32_MAX;
     }
-    if (type == QLatin1String("CIRCLE") || type == QLatin1String("ARC") || type == QLatin1String("ELLIPSE")) {
+    if (type == "CIRCLE" || type == "ARC" || type == "ELLIPSE") {
         TCurve cv;
         TEntityKind kind = TEntityKind::Circle;
-        if (type == QLatin1String("ELLIPSE")) {
+        if (type == "ELLIPSE") {
             kind = TEntityKind::Ellipse;
             const TFPoint major = P("majorAxisEndPoint");
             cv.Radius = std::hypot(major.X, major.Y);
@@ -389,7 +487,7 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
                 cv.Start = 0, cv.End = kTwoPi;
         } else {
             cv.Radius = num(o, "radius");
-            if (type == QLatin1String("ARC")) {
+            if (type == "ARC") {
                 kind = TEntityKind::Arc;
                 cv.Start = num(o, "startAngle"), cv.End = num(o, "endAngle");
             } else
@@ -408,19 +506,19 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         D.Blocks[size_t(block)].Curves.push_back(cv);
         return true;
     }
-    if (type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE2D") ||
-        type == QLatin1String("POLYLINE3D")) {
-        const QJsonArray vs = o.value(QLatin1String("vertices")).toArray();
+    if (type == "LWPOLYLINE" || type == "POLYLINE2D" ||
+        type == "POLYLINE3D") {
+        const TJsonValue vs = o.value("vertices");
         const bool closed = (integer(o, "flag") & 1) != 0;
         const double z = num(o, "elevation");
         std::vector<TFPoint> pts;
         std::vector<double> bulges;
-        for (const QJsonValue &v : vs) {
-            const QJsonObject vo = v.toObject();
-            if (type == QLatin1String("POLYLINE3D") && (integer(vo, "flag") & 16))
+        for (const TJsonValue &v : vs) {
+            const TJsonValue vo = v;
+            if (type == "POLYLINE3D" && (integer(vo, "flag") & 16))
                 continue; // spline frame control points
             TFPoint p = pointOf(vo);
-            if (type == QLatin1String("LWPOLYLINE"))
+            if (type == "LWPOLYLINE")
                 p.Z = z;
             pts.push_back(p);
             bulges.push_back(num(vo, "bulge"));
@@ -435,24 +533,24 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         TEntity e = common(o, TEntityKind::Polyline);
         if (closed)
             e.Flags |= efClosed;
-        if (type == QLatin1String("POLYLINE3D"))
+        if (type == "POLYLINE3D")
             e.Flags |= ef3D;
         return add(block, e, out) != UINT32_MAX;
     }
-    if (type == QLatin1String("SPLINE")) {
+    if (type == "SPLINE") {
         TSplineData s;
         s.Degree = integer(o, "degree", 3);
-        for (const QJsonValue &v : o.value(QLatin1String("fitPoints")).toArray())
+        for (const TJsonValue &v : o.value("fitPoints"))
             s.Fit.push_back(pointOf(v));
-        for (const QJsonValue &v : o.value(QLatin1String("controlPoints")).toArray()) {
+        for (const TJsonValue &v : o.value("controlPoints")) {
             s.Control.push_back(pointOf(v));
-            const QJsonValue w = v.toObject().value(QLatin1String("weight"));
+            const TJsonValue w = v.value("weight");
             if (w.isDouble())
                 s.Weights.push_back(w.toDouble());
         }
         if (s.Weights.size() != s.Control.size())
             s.Weights.clear();
-        for (const QJsonValue &v : o.value(QLatin1String("knots")).toArray())
+        for (const TJsonValue &v : o.value("knots"))
             s.Knots.push_back(v.toDouble());
         std::vector<TFPoint> pts;
         if (!SplinePoints(s, pts) || pts.empty())
@@ -462,17 +560,17 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
             e.Flags |= efClosed;
         return add(block, e, pts) != UINT32_MAX;
     }
-    if (type == QLatin1String("TEXT") || type == QLatin1String("MTEXT"))
-        return text(block, o, o, type == QLatin1String("TEXT") ? TEntityKind::Text : TEntityKind::MText);
-    if (type == QLatin1String("ATTDEF"))
-        return text(block, o, o.value(QLatin1String("text")).toObject(), TEntityKind::AttDef);
-    if (type == QLatin1String("INSERT"))
+    if (type == "TEXT" || type == "MTEXT")
+        return text(block, o, o, type == "TEXT" ? TEntityKind::Text : TEntityKind::MText);
+    if (type == "ATTDEF")
+        return text(block, o, o.value("text"), TEntityKind::AttDef);
+    if (type == "INSERT")
         return insert(block, o, TEntityKind::Insert);
-    if (type == QLatin1String("DIMENSION"))
+    if (type == "DIMENSION")
         return insert(block, o, TEntityKind::Dimension);
-    if (type == QLatin1String("SOLID") || type == QLatin1String("TRACE") || type == QLatin1String("3DFACE")) {
-        const TEntityKind kind = type == QLatin1String("SOLID")   ? TEntityKind::Solid
-                                 : type == QLatin1String("TRACE") ? TEntityKind::Trace
+    if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
+        const TEntityKind kind = type == "SOLID"   ? TEntityKind::Solid
+                                 : type == "TRACE" ? TEntityKind::Trace
                                                                   : TEntityKind::Face3D;
         std::vector<TFPoint> pts{P("corner1"), P("corner2"), P("corner3"), P("corner4")};
         if (kind != TEntityKind::Face3D)
@@ -481,32 +579,32 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         e.Flags |= efClosed;
         return add(block, e, pts) != UINT32_MAX;
     }
-    if (type == QLatin1String("HATCH")) {
+    if (type == "HATCH") {
         THatch h;
         h.Pattern = str(o, "patternName");
         h.Solid = num(o, "solidFill") != 0;
         std::vector<TFPoint> pts;
-        for (const QJsonValue &pv : o.value(QLatin1String("boundaryPaths")).toArray()) {
-            const QJsonObject path = pv.toObject();
+        for (const TJsonValue &pv : o.value("boundaryPaths")) {
+            const TJsonValue path = pv;
             const size_t start = pts.size();
-            const QJsonArray vs = path.value(QLatin1String("vertices")).toArray();
+            const TJsonValue vs = path.value("vertices");
             if (!vs.isEmpty()) {
                 std::vector<TFPoint> loop;
                 std::vector<double> bulges;
-                for (const QJsonValue &v : vs)
-                    loop.push_back(pointOf(v)), bulges.push_back(num(v.toObject(), "bulge"));
+                for (const TJsonValue &v : vs)
+                    loop.push_back(pointOf(v)), bulges.push_back(num(v, "bulge"));
                 pts.push_back(loop[0]);
                 for (size_t i = 1; i <= loop.size(); ++i)
                     addBulge(loop[i - 1], loop[i % loop.size()], bulges[i - 1], pts);
             } else {
-                for (const QJsonValue &ev : path.value(QLatin1String("edges")).toArray()) {
-                    const QJsonObject edge = ev.toObject();
+                for (const TJsonValue &ev : path.value("edges")) {
+                    const TJsonValue edge = ev;
                     if (integer(edge, "type") == 1) {
                         if (pts.size() == start)
-                            pts.push_back(pointOf(edge.value(QLatin1String("start"))));
-                        pts.push_back(pointOf(edge.value(QLatin1String("end"))));
+                            pts.push_back(pointOf(edge.value("start")));
+                        pts.push_back(pointOf(edge.value("end")));
                     } else if (integer(edge, "type") == 2) {
-                        const TFPoint c = pointOf(edge.value(QLatin1String("center")));
+                        const TFPoint c = pointOf(edge.value("center"));
                         const double r = num(edge, "radius");
                         double s = num(edge, "startAngle"), en = num(edge, "endAngle");
                         if (!(r > 0) || !std::isfinite(s) || !std::isfinite(en))
@@ -538,16 +636,16 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         D.Blocks[size_t(block)].Hatches.push_back(std::move(h));
         return true;
     }
-    if (type == QLatin1String("VIEWPORT")) {
+    if (type == "VIEWPORT") {
         TViewport vp;
         vp.Width = num(o, "width"), vp.Height = num(o, "height");
-        vp.ViewCentre = pointOf(o.value(QLatin1String("displayCenter")));
+        vp.ViewCentre = pointOf(o.value("displayCenter"));
         vp.ViewHeight = num(o, "viewHeight");
         vp.Twist = num(o, "viewTwistAngle");
         vp.Id = integer(o, "viewportId");
         vp.On = num(o, "status", 1) >= 0 && !(integer(o, "statusBitFlags") & 0x20000);
-        for (const QJsonValue &h : o.value(QLatin1String("frozenLayers")).toArray()) {
-            auto layer = LayerByHandle.find(h.toString());
+        for (const TJsonValue &h : o.value("frozenLayers")) {
+            auto layer = LayerByHandle.find(h.view());
             if (layer != LayerByHandle.end() && vp.FrozenLayers.size() < D.Layers.size())
                 vp.FrozenLayers.push_back(layer->second);
         }
@@ -560,11 +658,11 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
         D.Blocks[size_t(block)].Viewports.push_back(std::move(vp));
         return true;
     }
-    if (type == QLatin1String("IMAGE"))
+    if (type == "IMAGE")
         return image(block, o, TEntityKind::Image);
-    if (type == QLatin1String("WIPEOUT"))
+    if (type == "WIPEOUT")
         return image(block, o, TEntityKind::Wipeout);
-    if (type == QLatin1String("ACAD_PROXY_ENTITY"))
+    if (type == "ACAD_PROXY_ENTITY")
         return proxy(block, o);
     ++D.SkippedEntities;
     return true;
@@ -572,17 +670,17 @@ bool TDwgRecordMapper::TState::entityInto(int block, const QJsonObject &o)
 
 // IMAGE and WIPEOUT: corner, pixel vectors and size; a clip boundary in pixel coordinates (two corners of a
 // rectangle, or a polygon).
-bool TDwgRecordMapper::TState::image(int block, const QJsonObject &o, TEntityKind kind)
+bool TDwgRecordMapper::TState::image(int block, const TJsonValue &o, TEntityKind kind)
 {
     TImage im;
-    const TFPoint size = pointOf(o.value(QLatin1String("imageSize")));
+    const TFPoint size = pointOf(o.value("imageSize"));
     im.PixelsU = size.X, im.PixelsV = size.Y;
     if (!(im.PixelsU > 0) || !(im.PixelsV > 0) || im.PixelsU > 1e9 || im.PixelsV > 1e9)
         return false;
-    std::vector<TFPoint> pts{pointOf(o.value(QLatin1String("position"))), pointOf(o.value(QLatin1String("uPixel"))),
-                              pointOf(o.value(QLatin1String("vPixel")))};
+    std::vector<TFPoint> pts{pointOf(o.value("position")), pointOf(o.value("uPixel")),
+                              pointOf(o.value("vPixel"))};
     std::vector<TFPoint> clip;
-    for (const QJsonValue &v : o.value(QLatin1String("clippingBoundaryPath")).toArray()) {
+    for (const TJsonValue &v : o.value("clippingBoundaryPath")) {
         if (clip.size() >= 100000)
             break;
         clip.push_back(pointOf(v));
@@ -595,8 +693,7 @@ bool TDwgRecordMapper::TState::image(int block, const QJsonObject &o, TEntityKin
         pts.insert(pts.end(), clip.begin(), clip.end());
     }
     if (kind == TEntityKind::Image) {
-        auto def = ImageDefByHandle.find(str(o, "imageDefHandle"));
-        im.Definition = def == ImageDefByHandle.end() ? -1 : def->second;
+        im.Definition = find(ImageDefByHandle, view(o, "imageDefHandle"));
     }
     TEntity e = common(o, kind);
     if (kind == TEntityKind::Wipeout)
@@ -609,7 +706,7 @@ bool TDwgRecordMapper::TState::image(int block, const QJsonObject &o, TEntityKin
 }
 
 // A proxy's graphics (hex) through the shared decoder into a block of its own, drawn where the proxy is.
-bool TDwgRecordMapper::TState::proxy(int block, const QJsonObject &o)
+bool TDwgRecordMapper::TState::proxy(int block, const TJsonValue &o)
 {
     const QByteArray data = QByteArray::fromHex(str(o, "graphicsData").toLatin1());
     TEntity e = common(o, TEntityKind::Proxy);
@@ -628,20 +725,20 @@ bool TDwgRecordMapper::TState::proxy(int block, const QJsonObject &o)
     return true;
 }
 
-void TDwgRecordMapper::TState::entity(const QJsonObject &o)
+void TDwgRecordMapper::TState::entity(const TJsonValue &o)
 {
-    const QString handle = str(o, "handle");
-    auto owner = BlockByHandle.find(str(o, "owner"));
-    if (owner == BlockByHandle.end()) {
+    const std::string_view handle = view(o, "handle");
+    const int owner = find(BlockByHandle, view(o, "owner"));
+    if (owner < 0) {
         // Attributes arrive under their insert, and again as loose entities owned by it: the loose copy goes.
-        if (str(o, "type") != QLatin1String("ATTRIB"))
+        if (view(o, "type") != "ATTRIB")
             ++Skipped;
         return;
     }
     // The converter lists some entities twice (under their block and among the drawing's): a handle is taken once.
-    if (!handle.isEmpty() && !SeenEntities.insert(handle).second)
+    if (!handle.empty() && !SeenEntities.Insert(handle))
         return;
-    if (!entityInto(owner->second, o))
+    if (!entityInto(owner, o))
         ++Skipped;
 }
 
@@ -661,24 +758,24 @@ void TDwgRecordMapper::AddLine(const QByteArray &line)
         ++fState->Skipped;
         return;
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    TJsonRecord &record = fState->Record;
+    const TJsonValue o = record.Parse(std::string_view(line.constData(), size_t(line.size()))) ? record.Root()
+                                                                                                 : TJsonValue();
+    if (!o.isObject()) {
         ++fState->Skipped;
         return;
     }
-    const QJsonObject o = doc.object();
-    const QString rec = o.value(QLatin1String("rec")).toString();
-    if (rec == QLatin1String("entity"))
+    const std::string_view rec = view(o, "rec");
+    if (rec == "entity")
         fState->entity(o);
-    else if (rec == QLatin1String("block"))
+    else if (rec == "block")
         fState->block(o);
-    else if (rec == QLatin1String("header"))
+    else if (rec == "header")
         fState->header(o);
-    else if (rec == QLatin1String("end"))
+    else if (rec == "end")
         fState->ConvertMs = num(o, "convertMs");
-    else if (rec == QLatin1String("layer") || rec == QLatin1String("ltype") || rec == QLatin1String("style") ||
-             rec == QLatin1String("vport") || rec == QLatin1String("layout") || rec == QLatin1String("imagedef"))
+    else if (rec == "layer" || rec == "ltype" || rec == "style" ||
+             rec == "vport" || rec == "layout" || rec == "imagedef")
         fState->table(rec, o);
     else
         ++fState->Skipped;
@@ -688,10 +785,6 @@ void TDwgRecordMapper::Finish()
 {
     TState &s = *fState;
     TCADDrawing &d = s.D;
-    const auto blockOf = [&](const QString &handle) {
-        auto it = s.BlockByHandle.find(handle);
-        return it == s.BlockByHandle.end() ? -1 : it->second;
-    };
     int model = s.blockFor(QStringLiteral("*Model_Space"));
     if (model < 0) {
         TBlock b;
@@ -711,7 +804,7 @@ void TDwgRecordMapper::Finish()
     std::stable_sort(s.Layouts.begin(), s.Layouts.end(), [](const auto &a, const auto &b) { return a.Tab < b.Tab; });
     const int paper = s.blockFor(QStringLiteral("*Paper_Space"));
     for (const auto &l : s.Layouts) {
-        const int block = blockOf(l.Block);
+        const int block = find(s.BlockByHandle, l.Block);
         if (l.Name.compare(QLatin1String("Model"), Qt::CaseInsensitive) == 0 || block < 0 || block == model)
             continue;
         TLayout p;
@@ -725,7 +818,7 @@ void TDwgRecordMapper::Finish()
     for (TLayout &l : d.Layouts)
         l.Empty = l.Block < 0 || d.Blocks[size_t(l.Block)].Entities.empty();
     if (d.Layers.empty())
-        s.layerFor(QStringLiteral("0"));
+        s.layerFor("0");
     d.CurrentLayout = d.DefaultLayout();
     d.Invalidate();
 }

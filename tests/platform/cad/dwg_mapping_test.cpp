@@ -113,4 +113,59 @@ TEST(DwgMapping, VersionImagesWipeoutsProxiesAndFrozenLayers)
     EXPECT_EQ(d->Layers[size_t(view.FrozenLayers[0])].Name, QStringLiteral("Furniture"));
 }
 
+// The records as JSON: escapes, white space, key order, exponents and repeated keys read as JSON has them, and each
+// malformed record is skipped whole and counted, leaving the drawing as it was.
+TEST(DwgMapping, RecordsReadAsJsonAndMalformedOnesSkipped)
+{
+    auto d = std::make_shared<TCADDrawing>();
+    TDwgRecordMapper m(*d, {});
+    for (const char *line : {
+             R"({"rec":"layer","name":"W\u00e4nde \"A\"\/1\\","handle":"11","colorIndex":3})",
+             R"( { "rec" : "layer" , "colorIndex" : 1 , "colorIndex" : 5 , "name" : "Twice" } )",
+             R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})",
+             "\t",
+             R"({"type":"LINE","endPoint":{"z":0,"y":2.5E+1,"x":0.125},"layer":"Twice","startPoint":{"x":-1.5e2,"y":-0,"z":1e-3},"owner":"1F","rec":"entity","handle":"B1"})",
+             R"({"rec":"entity","owner":"1F","type":"TEXT","handle":"B2","layer":"W\u00e4nde \"A\"\/1\\","text":"\ud83d\ude00 \u00e9","textHeight":2.5,"startPoint":{"x":1,"y":2,"z":0}})",
+         })
+        m.AddLine(line);
+    const char *malformed[] = {
+        R"({"rec":"layer","name":"X")",
+        R"({"rec":"layer","name":"X",})",
+        R"({"rec":"layer","name":"X"} {})",
+        R"({"rec":"layer","name":"X\q"})",
+        R"({"rec":"layer","name":"X\u00g0"})",
+        "{\"rec\":\"layer\",\"name\":\"X\tY\"}",
+        R"({"rec":"layer","name":"X","colorIndex":01})",
+        R"({"rec":"layer","name":"X","colorIndex":.5})",
+        R"({"rec":"layer","name":"X","colorIndex":1.})",
+        R"({"rec":"layer","name":"X","colorIndex":1e999})",
+        R"({"rec":"layer","name":"X","colorIndex":NaN})",
+        R"({"rec":"layer","name":"X","off":tru})",
+        R"({"rec":"layer",name:"X"})",
+        R"({"rec":"layer","name":"X" "colorIndex":1})",
+        R"([{"rec":"layer","name":"X"}])",
+        R"("layer")",
+    };
+    for (const char *line : malformed)
+        m.AddLine(line);
+    const QByteArray deep = R"({"rec":"layer","name":"X","deep":)" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}";
+    m.AddLine(deep);
+    m.Finish();
+
+    EXPECT_EQ(m.SkippedRecords(), int(std::size(malformed)) + 1);
+    QStringList layers;
+    for (const TLayer &l : d->Layers)
+        layers << l.Name;
+    EXPECT_EQ(layers, (QStringList{QStringLiteral("W\u00e4nde \"A\"/1\\"), QStringLiteral("Twice")}));
+    EXPECT_EQ(d->Layers[1].Colour, 5); // the last of a repeated key
+    const TBlock &b = d->Blocks[size_t(d->Layouts[0].Block)];
+    ASSERT_EQ(b.Entities.size(), 2u);
+    EXPECT_EQ(b.Entities[0].Kind, TEntityKind::Line);
+    EXPECT_EQ(b.Entities[0].Layer, 1);
+    EXPECT_EQ(b.PointsOf(b.Entities[0])[0], (TFPoint{-150, 0, 0.001}));
+    EXPECT_EQ(b.PointsOf(b.Entities[0])[1], (TFPoint{0.125, 25, 0}));
+    EXPECT_EQ(b.Entities[1].Layer, 0);
+    EXPECT_EQ(b.Texts[0].Text, QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9"));
+}
+
 } // namespace
