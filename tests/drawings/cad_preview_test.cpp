@@ -2,6 +2,7 @@
 // layout of a DXF, a failed read leaves nothing behind, and the dialog's CAD preview (DXF in the paint box, DWF
 // sheets as entries of the layout list).
 #include "drawings/open_dialog.h"
+#include "fixtures/dwf_writer.h"
 #include "fixtures/dxf_writer.h"
 #include "platform/cad/drawing.h"
 #include "platform/cad/load.h"
@@ -46,36 +47,15 @@ QByteArray planDxf(bool tileMode)
     return w.Finish();
 }
 
-// A DWF stand-in: the DWF reader is not part of this program, so the test plugs in one that gives the sheets of a
-// published set, an empty model and the sheets "A1" and "A2".
-void registerSheetReader()
+// A published set: an empty model and the sheets "A1" and "A2", each with one line.
+QByteArray sheetsDwf()
 {
-    cad::RegisterReader(cad::TFileKind::Dwf, [](const QByteArray &, cad::TCADDrawing &d, const cad::TLoadOptions &) {
-        d.Format = QStringLiteral("DWF");
-        d.Layers.push_back(cad::TLayer{QStringLiteral("0")});
-        const char *names[] = {"Model", "A1", "A2"};
-        for (int i = 0; i < 3; ++i) {
-            cad::TBlock b;
-            b.Name = QStringLiteral("*Sheet%1").arg(i);
-            b.IsLayoutBlock = true;
-            d.Blocks.push_back(b);
-            cad::TLayout l;
-            l.Name = QString::fromLatin1(names[i]);
-            l.Block = i;
-            l.IsModel = i == 0;
-            l.TabOrder = i;
-            d.Layouts.push_back(l);
-        }
-        for (int i = 1; i < 3; ++i) {
-            cad::TEntity e;
-            e.Kind = cad::TEntityKind::Line;
-            d.AddEntity(i, e, {{0, 0, 0}, {10.0 * i, 5, 0}});
-            d.Layouts[size_t(i)].Empty = false;
-        }
-        d.TileMode = false;
-        d.ActivePaperLayout = 1;
-        d.CurrentLayout = 1;
-    });
+    std::vector<tvxlfixtures::TDwfSheet> sheets(2);
+    for (int i = 0; i < 2; ++i) {
+        sheets[size_t(i)].Title = QStringLiteral("A%1").arg(i + 1);
+        sheets[size_t(i)].W2d = tvxlfixtures::TW2dWriter().Line32(0, 0, 1000 * (i + 1), 500).Bytes();
+    }
+    return tvxlfixtures::MakeDwfPackage(sheets);
 }
 
 struct PreviewParent
@@ -97,7 +77,7 @@ struct CadFolder
         writeFile(path("plan.dxf"), planDxf(true));
         writeFile(path("paper.dxf"), planDxf(false));
         writeFile(path("broken.dxf"), "0\nBANANA\n0\nEOF\n");
-        writeFile(path("sheets.dwf"), "(DWF V06.00)PK");
+        writeFile(path("sheets.dwf"), sheetsDwf());
         writeFile(path("notes.txt"), "text");
     }
 };
@@ -148,7 +128,6 @@ TEST(CadLoader, TheDefaultLayoutIsTheLayoutCalledModel)
     EXPECT_EQ(loader.DefaultLayout(), 0);
 
     // A DWF has no default layout: its sheets are chosen in the layout list.
-    registerSheetReader();
     ASSERT_TRUE(loader.LoadCAD(folder.path("sheets.dwf"), 2, false));
     EXPECT_EQ(loader.DefaultLayout(), 0);
     EXPECT_EQ(static_cast<cad::TCADDrawing *>(loader.CADGraphic())->CurrentLayout, 2);
@@ -176,8 +155,7 @@ class CadPreviewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        registerSheetReader();
-        dlg = std::make_unique<TdlgShellOpenAdv>();
+            dlg = std::make_unique<TdlgShellOpenAdv>();
         dlg->OnMessageEvent = [this](const QString &c, const QString &, TMsgDlgType, TMsgDlgButtons, qint32,
                                      TMsgDlgBtn, qint32 &, void *) { messages.push_back(c); };
         dlg->SetInitialPath(folder.dir.path());
