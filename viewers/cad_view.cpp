@@ -733,28 +733,15 @@ void TNXWsgImage::scrollStep(bool horizontal, TScrollCode code)
 
 void TNXWsgImage::HScrollBarScroll(TScrollCode ScrollCode, int &ScrollPos)
 {
-    FPanning = ScrollCode != scEndScroll;
-    if (FNav->HasState(cad::nsScrollChanging) || FNav->HasState(cad::nsMoving))
-        return;
-    switch (ScrollCode) {
-    case scLineUp:
-    case scLineDown:
-    case scPageUp:
-    case scPageDown:
-        scrollStep(true, ScrollCode);
-        ScrollPos = fHBar.Position;
-        break;
-    case scPosition:
-    case scTrack:
-    case scEndScroll:
-        scrollTrack(true, ScrollCode, ScrollPos);
-        break;
-    default:
-        break;
-    }
+    scrollBarScroll(true, ScrollCode, ScrollPos);
 }
 
 void TNXWsgImage::VScrollBarScroll(TScrollCode ScrollCode, int &ScrollPos)
+{
+    scrollBarScroll(false, ScrollCode, ScrollPos);
+}
+
+void TNXWsgImage::scrollBarScroll(bool horizontal, TScrollCode ScrollCode, int &ScrollPos)
 {
     FPanning = ScrollCode != scEndScroll;
     if (FNav->HasState(cad::nsScrollChanging) || FNav->HasState(cad::nsMoving))
@@ -764,13 +751,13 @@ void TNXWsgImage::VScrollBarScroll(TScrollCode ScrollCode, int &ScrollPos)
     case scLineDown:
     case scPageUp:
     case scPageDown:
-        scrollStep(false, ScrollCode);
-        ScrollPos = fVBar.Position;
+        scrollStep(horizontal, ScrollCode);
+        ScrollPos = horizontal ? fHBar.Position : fVBar.Position;
         break;
     case scPosition:
     case scTrack:
     case scEndScroll:
-        scrollTrack(false, ScrollCode, ScrollPos);
+        scrollTrack(horizontal, ScrollCode, ScrollPos);
         break;
     default:
         break;

@@ -227,6 +227,7 @@ private:
     void barReleased(bool horizontal);
     // The scroll-bar move of (from, to) along one axis, clamped so the scroll area's edge never enters the client.
     void moveBy(bool horizontal, int from, int to);
+    void scrollBarScroll(bool horizontal, TScrollCode ScrollCode, int &ScrollPos);
     void scrollTrack(bool horizontal, TScrollCode code, int &ScrollPos);
     void scrollStep(bool horizontal, TScrollCode code);
     int barExtent() const;
