@@ -171,7 +171,8 @@ void addBulge(const TFPoint &a, const TFPoint &b, double bulge, std::vector<TFPo
 struct TDwgRecordMapper::TState
 {
     TCADDrawing &D;
-    const TLoadOptions &Options;
+    // Copied, not referred to: a mapper may outlive the options it was made with.
+    const uint64_t MaxEntities;
     TStrMap<int> BlockByHandle;
     std::unordered_map<QString, int> BlockByName; // lower case
     TStrMap<int> LayerByName;
@@ -189,7 +190,7 @@ struct TDwgRecordMapper::TState
     uint64_t Entities = 0;
     double WasmMs = 0, ReadMs = 0, ConvertMs = 0;
 
-    TState(TCADDrawing &d, const TLoadOptions &o) : D(d), Options(o) {}
+    TState(TCADDrawing &d, const TLoadOptions &o) : D(d), MaxEntities(o.MaxEntities) {}
 
     int layerFor(std::string_view name);
     int blockFor(const QString &name);
@@ -354,7 +355,7 @@ uint32_t TDwgRecordMapper::TState::add(int block, TEntity e, const TFPoint *pts,
     for (size_t i = 0; i < n; ++i)
         if (!SanePoint(pts[i]))
             return UINT32_MAX;
-    if (++Entities > Options.MaxEntities)
+    if (++Entities > MaxEntities)
         throw ECADLoadError(QStringLiteral("The drawing has too many entities to load"));
     TBlock &b = D.Blocks[size_t(block)];
     if (b.Points.size() + n > UINT32_MAX)
