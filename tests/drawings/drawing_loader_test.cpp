@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <tiffio.h>
 
 namespace {
 
@@ -31,29 +30,10 @@ struct Drawings
         spec.pages = 2;
         spec.sample = [](int x, int y, int, int page) { return (x * (page + 1) + y) % 3 == 0; };
         EXPECT_TRUE(imagingtest::WriteTiff(twoPages, spec));
-        writeUnequal();
+        EXPECT_TRUE(imagingtest::WriteUnequalDpiTiff(unequal));
         QFile f(corrupt);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("II*\0garbage that is no image at all", 36);
-    }
-
-    void writeUnequal() const
-    {
-        TIFF *tif = TIFFOpen(unequal.toLocal8Bit().constData(), "w");
-        ASSERT_NE(tif, nullptr);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 30);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0f);
-        unsigned char row[30] = {};
-        for (int y = 0; y < 20; ++y)
-            TIFFWriteScanline(tif, row, y, 0);
-        TIFFClose(tif);
     }
 };
 

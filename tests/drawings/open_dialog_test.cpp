@@ -25,7 +25,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include <tiffio.h>
 
 namespace {
 
@@ -41,25 +40,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-void writeUnequalTiff(const QString &path)
-{
-    TIFF *tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 30);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 20);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0f);
-    unsigned char row[30] = {};
-    for (int y = 0; y < 20; ++y)
-        TIFFWriteScanline(tif, row, y, 0);
-    TIFFClose(tif);
 }
 
 // The folder the estimator browses: a two-page TIFF, a TIFF of 300 x 200 dpi, a two-page PDF, a DXF, "plan=1.tif",
@@ -78,7 +58,7 @@ struct DrawingFolder
         EXPECT_TRUE(imagingtest::WriteTiff(path("plan=1.tif"), spec));
         spec.pages = 1;
         EXPECT_TRUE(imagingtest::WriteTiff(path("single.tif"), spec));
-        writeUnequalTiff(path("unequal.tif"));
+        EXPECT_TRUE(imagingtest::WriteUnequalDpiTiff(path("unequal.tif")));
         writeFile(path("corrupt.tif"), QByteArray("II*\0garbage that is no image at all", 36));
         tvxltest::PdfFixtureWriter pdf;
         pdf.AddPage("0 0 m 300 300 l S", "0 0 400 300");

@@ -33,7 +33,7 @@ bool WriteTiff(const QString &path, const TiffSpec &s)
         TIFFSetField(tif, TIFFTAG_ORIENTATION, s.orientation);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(s.dpi));
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(s.dpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(s.dpiY > 0 ? s.dpiY : s.dpi));
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         if (s.compression == COMPRESSION_JPEG) {
             TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
@@ -115,6 +115,21 @@ QByteArray TiffBytes(const TiffSpec &spec)
     f.close();
     QFile::remove(path);
     return b;
+}
+
+bool WriteUnequalDpiTiff(const QString &path)
+{
+    TiffSpec spec;
+    spec.width = 30;
+    spec.height = 20;
+    spec.bitsPerSample = 8;
+    spec.photometric = 1; // PHOTOMETRIC_MINISBLACK
+    spec.compression = 1; // none
+    spec.rowsPerStrip = 20;
+    spec.dpi = 300;
+    spec.dpiY = 200;
+    spec.sample = [](int, int, int, int) { return 0; };
+    return WriteTiff(path, spec);
 }
 
 QByteArray CalsBytes(int width, int height, int dpi, const std::function<bool(int, int)> &black, const char *orient)

@@ -22,6 +22,7 @@ struct TiffSpec
     int tileSize = 0;     // > 0 writes tiles of this size
     int pages = 1;
     int dpi = 200;
+    int dpiY = 0; // vertical resolution when it differs from `dpi`
     // Sample value of (x, y, channel) on `page` (0-based).
     std::function<int(int x, int y, int c, int page)> sample;
 };
@@ -29,6 +30,8 @@ struct TiffSpec
 // Writes a TIFF through libtiff; false when libtiff refused.
 bool WriteTiff(const QString &path, const TiffSpec &spec);
 QByteArray TiffBytes(const TiffSpec &spec);
+// A small blank grey TIFF of 300 x 200 dpi: one resolution must not be taken for both axes.
+bool WriteUnequalDpiTiff(const QString &path);
 
 // A CALS type 1 file of a 1-bit image (black where `black` says so).
 QByteArray CalsBytes(int width, int height, int dpi, const std::function<bool(int, int)> &black,
