@@ -221,6 +221,37 @@ TEST_F(DrawingCacheTest, WithoutAMaximumNothingIsEvicted)
     EXPECT_EQ(cache.DrawingCache().Count(), 12);
 }
 
+TEST_F(DrawingCacheTest, ALoweredMaximumShrinksTheCacheAtTheNextStore)
+{
+    for (int i = 0; i < 8; ++i, ++now)
+        CacheCAD(Name(i), i);
+    cache.SetMaxCacheCount(4);
+    CacheCAD(Name(8), 8);
+    EXPECT_EQ(names(), (std::vector<std::string>{"/plans/d5.dxf", "/plans/d6.dxf", "/plans/d7.dxf", "/plans/d8.dxf"}));
+}
+
+// A handler that drops the entry being restored (or the whole cache) does not pull it from under the restore.
+TEST_F(DrawingCacheTest, AHandlerMayDropTheEntryBeingRestored)
+{
+    cache.OnStartLoad = [this](void *, TNXWViewerType) { cache.Clear(); };
+    CacheCAD(QStringLiteral("/plans/a.dxf"), 0);
+    CacheRaster(QStringLiteral("/plans/red.tif"), 1, qRgb(255, 0, 0));
+    CacheCAD(QStringLiteral("/plans/b.dxf"), 2);
+    ASSERT_TRUE(image.SetDDB(Page(qRgb(0, 0, 255))));
+
+    cache.DeCacheDrawing(1);
+    EXPECT_EQ(cache.DrawingCache().Count(), 0);
+    EXPECT_EQ(image.DrawingBitmap().pixel(1, 1), qRgb(255, 0, 0));
+
+    CacheCAD(QStringLiteral("/plans/a.dxf"), 0);
+    CacheCAD(QStringLiteral("/plans/b.dxf"), 2);
+    cache.DeCacheDrawing(0);
+    EXPECT_EQ(cadViewer.FileName(), QStringLiteral("/plans/a.dxf"));
+    ASSERT_NE(cadViewer.CADImage(), nullptr);
+    EXPECT_EQ(cadViewer.getLayerName(1), QStringLiteral("A"));
+    EXPECT_EQ(log.back(), "finish 0");
+}
+
 TEST_F(DrawingCacheTest, TheSameFileAndPageRefreshTheEntry)
 {
     CacheCAD(QStringLiteral("/plans/a.dxf"), 4);
