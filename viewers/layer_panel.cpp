@@ -285,8 +285,13 @@ void TNXWLayerPanel_II::HandleCADLayers(TNXWCustomViewer *AViewer, QString &AVis
 void TNXWLayerPanel_II::HandlePDFLayers(TNXWCustomViewer *AViewer, QString &AVisibility, bool AShow)
 {
     const TViewerLayers layers(AViewer);
-    if (!layers.HoldsPDFImage())
+    if (!layers.HoldsPDFImage()) {
+        // Nothing to list; the rows of an earlier page must not stay to be clicked.
+        SetViewer(AViewer);
+        Clear();
+        showListOrNone();
         return;
+    }
     SetViewer(AViewer);
     Clear();
     const int page = std::max(FPage - 1, 0);
@@ -609,7 +614,7 @@ void TNXWLayerPanel_II::ShowDialog()
     dialog->SetINIFile(FINIFile);
     dialog->SetINISection(FINISection);
     dialog->SetRegKey(FRegKey);
-    dialog->SetTheme(FTheme);
+    dialog->SetTheme(FDialogFormStyler ? FDialogFormStyler->Style() : FTheme);
     dialog->SetUseINI(FUseINI);
     dialog->SetHideEmptyLayers(fHideEmptyLayers);
     dialog->SetLayersVisible(s);
@@ -822,7 +827,7 @@ void TNXWLayerPanel_II::SetHideEmptyLayers(bool value)
 
 // --- Look.
 
-void TNXWLayerPanel_II::asgLayersGetCellColor(int ARow, int ACol, TGridDrawState AState, QBrush &ABrush,
+void TNXWLayerPanel_II::asgLayersGetCellColor(int, int ACol, TGridDrawState AState, QBrush &ABrush,
                                               QFont &AFont, QColor &AFontColor)
 {
     if (AState.testFlag(gdFixed))
@@ -831,7 +836,7 @@ void TNXWLayerPanel_II::asgLayersGetCellColor(int ARow, int ACol, TGridDrawState
         AFont.setPixelSize(FFont.pixelSize());
     else if (FFont.pointSizeF() > 0)
         AFont.setPointSizeF(FFont.pointSizeF());
-    if (ARow != asgLayers->Row() || !asgLayers->currentIndex().isValid())
+    if (!AState.testFlag(gdSelected))
         return;
     if (ACol == NameCol()) {
         ABrush = asgLayers->SelectionColor();

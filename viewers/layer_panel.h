@@ -191,6 +191,4 @@ private:
     bool FUseINI = true;
     TTMSStyle FTheme = tsWindows10;
     QPointer<TAdvFormStyler> FDialogFormStyler;
-    int FImageIndexDown = 0;
-    int FImageIndexUp = 0;
 };

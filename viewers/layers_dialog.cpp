@@ -296,13 +296,13 @@ void TfrmAdvLayers_II::clickFrozen(const TViewerLayers &layers, const TOCGArrayE
     layers.UpdateLayout();
 }
 
-void TfrmAdvLayers_II::asgLayersGetCellColor(int ARow, int ACol, TGridDrawState AState, QBrush &ABrush,
+void TfrmAdvLayers_II::asgLayersGetCellColor(int, int ACol, TGridDrawState AState, QBrush &ABrush,
                                              QFont &AFont, QColor &AFontColor)
 {
     if (AState.testFlag(gdFixed))
         return;
     AFont.setPixelSize(asgLayers->font().pixelSize() > 0 ? asgLayers->font().pixelSize() : font().pixelSize());
-    if (ARow != asgLayers->Row() || !asgLayers->currentIndex().isValid())
+    if (!AState.testFlag(gdSelected))
         return;
     const QPalette &pal = asgLayers->palette();
     if (ACol == NameCol()) {

@@ -317,14 +317,16 @@ TEST_F(LayerPanelTest, PdfListAndCommandsActOnTheGroups)
         ExpectImagesFollowViewer(panel, *viewer);
     }
 
-    // Without a page image nothing is rebuilt.
+    // Without a page image nothing is listed: the earlier page's rows are gone.
     viewer = PdfViewer();
     viewer->PDFImage = false;
-    panel.Clear();
     s = QString();
     panel.HandlePDFLayers(viewer.get(), s, true);
     EXPECT_EQ(panel.ButtonCount(), 0);
+    EXPECT_EQ(panel.asgLayers->RowCount(), 0);
+    EXPECT_TRUE(panel.pnlNoLayers->isVisible());
     EXPECT_TRUE(s.isEmpty());
+    EXPECT_TRUE(viewer->Log.isEmpty());
 }
 
 TEST_F(LayerPanelTest, ButtonLayoutFollowsTheWidth)
