@@ -14,6 +14,7 @@
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/image_list.h"
 #include "platform/vcl/notify_event.h"
+#include "viewers/custom_viewer.h"
 
 #include <QList>
 #include <QPointer>
@@ -22,7 +23,7 @@
 #include <optional>
 
 class QLabel;
-class TNXWCustomViewer;
+
 class TViewerLayers;
 
 using TNXWLayerStringGetEvent = std::function<void(QString &ALayersVisible, void *Sender)>;

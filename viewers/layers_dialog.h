@@ -10,11 +10,12 @@
 #include "platform/vcl/notify_event.h"
 #include "platform/uipack/string_grid.h"
 #include "ui/base_dialog.h"
+#include "viewers/custom_viewer.h"
 
 #include <QPointer>
 #include <vector>
 
-class TNXWCustomViewer;
+
 class TViewerLayers;
 
 // Indexes of the layer images.
