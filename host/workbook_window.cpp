@@ -9,12 +9,14 @@
 #include "printing/print_preview_os.h"
 #include "ui/message_dialog.h"
 #include "viewers/adv_dxf_viewer.h"
+#include "viewers/layer_panel.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -33,6 +35,7 @@ constexpr int kToolZoom = 1;
 constexpr int kToolZoomRectangle = 2;
 constexpr int kToolPan = 3;
 constexpr double kZoomStep = 1.2;
+constexpr int kLayerPanelWidth = 220;
 
 // A PDF by its extension, or by its first bytes when it was given another name.
 bool isPdfFile(const QString &fileName)
@@ -89,6 +92,7 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent)
     fCADViewer->NXWImage()->Nav()->installEventFilter(this);
     connectDrawList();
     buildActions();
+    buildLayerPanel();
     SetPointerTool(PointerTool::Pan);
     resize(1280, 860);
     updateStatus();
@@ -99,6 +103,10 @@ TWorkbookWindow::~TWorkbookWindow()
     // The drawing area outlives the viewer's own destructor for a moment and still sends events then.
     fViewer->PaintBox()->removeEventFilter(this);
     fCADViewer->NXWImage()->Nav()->removeEventFilter(this);
+    // The panel's rows refer to the viewers' layers; it goes first.
+    delete fLayerDock;
+    fLayerDock = nullptr;
+    fLayerPanel = nullptr;
     fViewer->OnDraw = nullptr;
     fDrawList.SetLinkedControl(nullptr);
     fDrawList.SetDrawCanvas(nullptr);
@@ -194,6 +202,12 @@ void TWorkbookWindow::buildActions()
     fPanWindowAction->setShortcut(Qt::Key_P);
     fPanWindowAction->setToolTip(QStringLiteral("Shows the whole drawing with the part in view; drag it to pan"));
     connect(fPanWindowAction, &QAction::toggled, this, &TWorkbookWindow::showPanWindow);
+    fLayersAction = bar->addAction(QStringLiteral("Layers"));
+    fLayersAction->setCheckable(true);
+    fLayersAction->setShortcut(Qt::Key_L);
+    fLayersAction->setToolTip(QStringLiteral("Shows the drawing's layers beside it to show, hide, freeze and thaw them"));
+    fLayersAction->setEnabled(false);
+    connect(fLayersAction, &QAction::toggled, this, &TWorkbookWindow::showLayerPanel);
     // A window the user closed is unchecked, which also lets the viewer free it; one the program closes announces
     // nothing. The notification arrives after the close has run, so freeing the window here is safe.
     connect(fViewer->MagWindow(), &TNXWAdvMagPan_Base::UserClosed, fMagAction, [this] { fMagAction->setChecked(false); });
@@ -285,9 +299,11 @@ std::unique_ptr<TNXWVectorImage> TWorkbookWindow::loadImage(const QString &fileN
     }
     image->SetQuickPDF(fPDF.get());
     image->SetUsingPDFLibrary(true);
-    // Entities are not parsed: the workbook shows takeoffs and does not snap new ones.
-    image->SetDoNotParse(true);
     bool ok = image->LoadPDFFile(fileName, 1, -1);
+    // Entities are parsed only on a document with layers, where the layer panel lists the layers that hold some;
+    // the workbook does not snap new takeoffs.
+    const bool layered = ok && !fPDF->GetViewOCGList().empty();
+    image->SetDoNotParse(!layered);
     // A document that loads but cannot be drawn leaves no code of its own: its reason is kept here.
     QString reason;
     if (ok && image->InfoTotalPages() < 1) {
@@ -299,7 +315,7 @@ std::unique_ptr<TNXWVectorImage> TWorkbookWindow::loadImage(const QString &fileN
         image->OnMessageEvent = [&reason](const QString &, const QString &text, TMsgDlgType, TMsgDlgButtons, qint32,
                                           TMsgDlgBtn, qint32 &, void *) { reason = text; };
         image->SetPage(1);
-        ok = image->QuickPDFToBitmap(true, false);
+        ok = image->QuickPDFToBitmap(true, layered);
         image->OnMessageEvent = nullptr;
     }
     if (ok)
@@ -348,6 +364,8 @@ bool TWorkbookWindow::OpenDrawing(const QString &fileName, QString *error, int c
     fViewer->SetFullFileName(fileName);
     fViewer->SetRotation(0);
     loadProject();
+    // The panel comes or goes before the fit, which then fits what room is left.
+    loadLayers();
     fViewer->RestoreToFullSize();
     refreshToolWindows();
     setWindowTitle(QStringLiteral("%1 - Tallyvane XL Workbook").arg(QFileInfo(fileName).fileName()));
@@ -381,13 +399,79 @@ bool TWorkbookWindow::openCAD(const QString &fileName, int layout, QString *erro
     showViewer(true);
     fCADDrawing = drawing;
     fCADViewer->setFileNamePaged(fileName, page, fCADDrawing.get());
-    fCADViewer->RestoreToFullSize();
     // No takeoff of the sheet belongs to a CAD drawing.
     loadProject();
+    loadLayers();
+    fCADViewer->RestoreToFullSize();
     refreshToolWindows();
     setWindowTitle(QStringLiteral("%1 - Tallyvane XL Workbook").arg(QFileInfo(fileName).fileName()));
     updateStatus();
     return true;
+}
+
+void TWorkbookWindow::buildLayerPanel()
+{
+    fLayerDock = new QDockWidget(this);
+    fLayerDock->setObjectName(QStringLiteral("LayerDock"));
+    fLayerDock->setWindowTitle(QStringLiteral("Layers"));
+    // The panel has its caption and close button of its own.
+    fLayerDock->setTitleBarWidget(new QWidget(fLayerDock));
+    fLayerDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    fLayerPanel = new TNXWLayerPanel_II(fLayerDock);
+    fLayerPanel->SetINIFile(UserSettingsFileName());
+    // The panel lays its parts out itself and has no size hint: room for its caption, a few rows and its buttons.
+    fLayerPanel->setMinimumHeight(160);
+    fLayerDock->setWidget(fLayerPanel);
+    addDockWidget(Qt::RightDockWidgetArea, fLayerDock);
+    fLayerDock->hide();
+    // The workbook keeps the drawing's layer strings, as the control keeps the project's.
+    fLayerPanel->OnGetLayerVisibility = [this](QString &s, void *) { s = fLayerVisibility; };
+    fLayerPanel->OnUpdateLayerVisibility = [this](const QString &s, void *) { fLayerVisibility = s; };
+    fLayerPanel->OnGetLayerFreeze = [this](QString &s, void *) { s = fLayerFrozen; };
+    fLayerPanel->OnUpdateLayerFreeze = [this](const QString &s, void *) { fLayerFrozen = s; };
+    fLayerPanel->OnCloseClick = [this](void *) { fLayersAction->setChecked(false); };
+}
+
+void TWorkbookWindow::showLayerPanel(bool shown)
+{
+    const bool visible = shown && fLayersAction->isEnabled();
+    if (visible == fLayerDock->isVisible())
+        return;
+    fLayerDock->setVisible(visible);
+    // The panel has no size of its own to ask for: the first time it is shown it gets room for its names.
+    if (visible && !fLayerDockSized) {
+        resizeDocks({fLayerDock}, {kLayerPanelWidth}, Qt::Horizontal);
+        fLayerDockSized = true;
+    }
+    // The drawing area takes its new size at once, so a fit that follows fits it.
+    if (QLayout *l = layout())
+        l->activate();
+}
+
+void TWorkbookWindow::loadLayers()
+{
+    fLayerVisibility.clear();
+    fLayerFrozen.clear();
+    fLayerPanel->Clear();
+    bool layered = false;
+    if (CADShown()) {
+        // A drawing shown for the first time keeps the layers as it was saved with them.
+        for (int i = 0; i < fCADViewer->LayerCount(); ++i)
+            fLayerVisibility += fCADViewer->getLayerVisible(i) ? QLatin1Char('1') : QLatin1Char('0');
+        fLayerFrozen = fCADViewer->CreateFrozenLayerString();
+        fLayerPanel->HandleCADLayers(fCADViewer, fLayerVisibility, false, false);
+        layered = fCADViewer->LayerCount() > 0;
+    } else if (fImage && fViewer->ViewerType() == tv_Vector && fImage->GetPageLayerCount(0) > 0) {
+        fLayerPanel->SetPage(1);
+        fLayerPanel->HandlePDFLayers(fViewer, fLayerVisibility, false);
+        layered = true;
+    }
+    // The panel comes with every drawing that has layers, unless the user closed it.
+    const bool wasEnabled = fLayersAction->isEnabled();
+    fLayersAction->setEnabled(layered);
+    if (layered && !wasEnabled)
+        fLayersAction->setChecked(true);
+    showLayerPanel(fLayersAction->isChecked());
 }
 
 void TWorkbookWindow::showViewer(bool cad)

@@ -3,8 +3,9 @@
 // file or a page of a PDF in the raster/PDF viewer, with the takeoffs of the workbook's sheet painted over it by the
 // on-screen draw list, or a CAD drawing (DXF, DWG, DWF, plot files) in the CAD viewer. The view tools an estimator
 // uses (fit, zoom in and out, actual size, drag pan, click zoom, zoom to a rectangle) and the magnifier and pan
-// windows act on whichever viewer is shown. The status bar tells the drawing, its size, the zoom and each takeoff's
-// quantity.
+// windows act on whichever viewer is shown. The layer panel, docked beside the drawing, lists the layers of a CAD
+// drawing or of a PDF page that has them, and shows, hides, freezes and thaws them. The status bar tells the
+// drawing, its size, the zoom and each takeoff's quantity.
 
 #include "platform/cad/drawing.h"
 #include "ui/draw_list_n.h"
@@ -18,11 +19,13 @@
 
 class QAction;
 class QActionGroup;
+class QDockWidget;
 class QLabel;
 class QStackedWidget;
 class TfrmAdvPrintPrvwOSM;
 class TNXWAdvDXFViewer;
 class TNXWCustomViewer;
+class TNXWLayerPanel_II;
 class TNXWAdvVectorViewer;
 class TNXWPDFLibrary;
 class TNXWVectorImage;
@@ -115,6 +118,12 @@ public:
     QAction *ActualSizeAction() const { return fActualAction; }
     QAction *MagnifierAction() const { return fMagAction; }
     QAction *PanWindowAction() const { return fPanWindowAction; }
+    QAction *LayersAction() const { return fLayersAction; }
+    TNXWLayerPanel_II *LayerPanel() const { return fLayerPanel; }
+    QDockWidget *LayerDock() const { return fLayerDock; }
+    // The layer strings of the drawing on screen: character i + 1 is layer i, "1" shown (or frozen).
+    const QString &LayerVisibility() const { return fLayerVisibility; }
+    const QString &LayerFrozen() const { return fLayerFrozen; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -136,6 +145,10 @@ private:
     void clearCADDrawing();
     // Tool windows the user has switched on show the drawing on screen.
     void refreshToolWindows();
+    void buildLayerPanel();
+    // The layer panel lists the layers of the drawing just opened, or goes when it has none.
+    void loadLayers();
+    void showLayerPanel(bool shown);
     // The project of the drawing on screen: that drawing alone, with the sheet's cells when they were made on it.
     void loadProject();
     // The drawing on screen as a draw list's project drawing, at the sheet's resolution when the cells are its.
@@ -167,5 +180,11 @@ private:
     QAction *fActualAction = nullptr;
     QAction *fMagAction = nullptr;
     QAction *fPanWindowAction = nullptr;
+    QAction *fLayersAction = nullptr;
+    QDockWidget *fLayerDock = nullptr;
+    TNXWLayerPanel_II *fLayerPanel = nullptr;
+    bool fLayerDockSized = false;
+    QString fLayerVisibility;
+    QString fLayerFrozen;
     PointerTool fPointerTool = PointerTool::Pan;
 };
