@@ -430,10 +430,14 @@ void TWorkbookWindow::buildLayerPanel()
     fLayerPanel->OnGetLayerFreeze = [this](QString &s, void *) { s = fLayerFrozen; };
     fLayerPanel->OnUpdateLayerFreeze = [this](const QString &s, void *) { fLayerFrozen = s; };
     fLayerPanel->OnCloseClick = [this](void *) { fLayersAction->setChecked(false); };
+    // On until the user closes it; it shows while the drawing has layers.
+    fLayersAction->setChecked(true);
 }
 
 void TWorkbookWindow::showLayerPanel(bool shown)
 {
+    if (!fLayerDock)
+        return;
     const bool visible = shown && fLayersAction->isEnabled();
     if (visible == fLayerDock->isVisible())
         return;
@@ -467,10 +471,7 @@ void TWorkbookWindow::loadLayers()
         layered = true;
     }
     // The panel comes with every drawing that has layers, unless the user closed it.
-    const bool wasEnabled = fLayersAction->isEnabled();
     fLayersAction->setEnabled(layered);
-    if (layered && !wasEnabled)
-        fLayersAction->setChecked(true);
     showLayerPanel(fLayersAction->isChecked());
 }
 

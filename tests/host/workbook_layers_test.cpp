@@ -221,7 +221,13 @@ TEST_F(WorkbookLayersTest, DrawingsWithoutLayersHaveNoPanelAndAClosedPanelStaysC
     EXPECT_FALSE(window->LayersAction()->isChecked());
     open(files().Pdf);
     EXPECT_FALSE(window->LayerDock()->isVisible());
+    open(files().Scan);
+    open(files().Cad);
+    EXPECT_FALSE(window->LayerDock()->isVisible());
     window->LayersAction()->trigger();
     EXPECT_TRUE(window->LayerDock()->isVisible());
     EXPECT_EQ(panel()->ButtonCount(), 2);
+    // The action hides it too.
+    window->LayersAction()->trigger();
+    EXPECT_FALSE(window->LayerDock()->isVisible());
 }
