@@ -191,6 +191,16 @@ void TNXWAdvDXFViewer::ChangeBuffer()
     }
 }
 
+void TNXWAdvDXFViewer::UpdateLayout()
+{
+    TNXWDXFViewer_Base::UpdateLayout();
+    // Each window draws the shared drawing into a buffer of its own, which still holds the layers as they were.
+    for (const TNXWAdvCMagPan_Base *w : {static_cast<const TNXWAdvCMagPan_Base *>(fNXWCPan.get()),
+                                         static_cast<const TNXWAdvCMagPan_Base *>(fNXWCMag.get())})
+        if (w && w->CADForm())
+            w->CADForm()->PaintBox1->Nav()->InvalidateDrawing();
+}
+
 // --- Settings forwarded to both windows.
 
 void TNXWAdvDXFViewer::SetFont(const QFont &value)

@@ -40,6 +40,8 @@ public:
     void UpdateMagWindow(const TNXWRealPoint &AMagCenter) override;
     void CenterMagWindow(const TNXWRealPoint &APoint) override;
     void ChangeBuffer() override;
+    // The windows show the drawing's layers as the viewer does.
+    void UpdateLayout() override;
 
     // --- Settings forwarded to both windows.
     void SetFont(const QFont &value) override;

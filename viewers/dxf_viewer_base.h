@@ -65,7 +65,7 @@ public:
     void UpdateLayersVisible(QString &AVisibility) override;
     bool LayerChangeInhibit() const { return FLayerChangeInhibit; }
     void SetLayerChangeInhibit(bool value);
-    void UpdateLayout();
+    virtual void UpdateLayout();
     // Entities per layer of the current layout, inserted blocks' entities included.
     void CountEntitiesByLayer();
     const std::vector<int> &EntitiesByLayer() const { return FEntitiesByLayer; }

@@ -248,3 +248,33 @@ TEST(AdvDxfViewerElevation, EntitiesAnswerTheZOfTheirReferencePointAndTheSnapped
     ASSERT_EQ(viewer.SelectedEntity()->Kind, cad::TEntityKind::Line);
     EXPECT_DOUBLE_EQ(viewer.getSelectedEntityElevation(), 12);
 }
+
+TEST_F(AdvDxfViewerTest, LayerChangesReachTheToolWindowsViews)
+{
+    const auto redIn = [](QWidget *w) {
+        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += qRed(img.pixel(x, y)) > 180 && qGreen(img.pixel(x, y)) < 90 && qBlue(img.pixel(x, y)) < 90;
+        return n;
+    };
+    viewer.SetPanWindowVisible(true);
+    viewer.SetMagWindowVisible(true);
+    Settle();
+    viewer.CenterMagWindow(MakeNXWRealPoint(0, 0)); // a corner of the outline under the magnifier
+    QWidget *pan = viewer.PanWindow()->PanForm()->PaintBox1->Nav();
+    QWidget *mag = viewer.MagWindow()->MagForm()->PaintBox1->Nav();
+    ASSERT_GT(redIn(pan), 20);
+    // The magnifier's red cross stays; the outline's red goes.
+    const int magBefore = redIn(mag);
+    const int layerA = drawing->LayerIndex(QStringLiteral("A"));
+    viewer.setLayerVisible(layerA, false);
+    EXPECT_EQ(redIn(pan), 0);
+    EXPECT_LT(redIn(mag), magBefore - 20);
+    viewer.setLayerVisible(layerA, true);
+    viewer.FreezeLayers(QString(layerA, u'0') + u'1');
+    EXPECT_EQ(redIn(pan), 0);
+    viewer.FreezeLayers(QString());
+    EXPECT_GT(redIn(pan), 20);
+}
