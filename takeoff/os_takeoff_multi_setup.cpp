@@ -95,6 +95,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     ChangeMouseAction(osm_None);
     createComponents();
     createActions();
+    setToolbarWidths(false);
     NXWDrawListOS1.SetDrawScale(1.0);
     NXWDrawListOS1.UseStyles = false;
 
@@ -663,9 +664,13 @@ void TfrmAdvOSTakeoffMulti::showToolWindows(bool ForRestore)
         return;
     if (ForRestore) {
         const bool wanted = toolWindowAction(TabletAction());
-        if (wanted && actPanWindow->isChecked())
+        if (!wanted)
+            return;
+        // They went down with the window; only those the estimator keeps come back.
+        fSelectedViewer->RestoreWindows();
+        if (actPanWindow->isChecked())
             fSelectedViewer->SetPanWindowVisible(true);
-        if (wanted && actMagWindow->isChecked())
+        if (actMagWindow->isChecked())
             fSelectedViewer->SetMagWindowVisible(true);
         return;
     }
@@ -973,7 +978,7 @@ bool TfrmAdvOSTakeoffMulti::SaveDialog(QString &FileName)
     fOpenDialog->ConvertToRaster(chosen, 1);
     ShowDrawingName(chosen, 1, tv_Raster);
     // The written image's own resolution goes with its size: they describe the same pixels.
-    NXWDrawListOS1.setDrawingFileInfo(chosen, 1, xRes, yRes, LEADViewer->ImageWidth(), LEADViewer->ImageHeight());
+    NXWDrawListOS1.setDrawingFileInfo(chosen, 1, xRes, yRes, LEADViewer->SizeX(), LEADViewer->SizeY());
     NXWDrawListOS1.SetRotation(0);
     LEADViewer->SetRotation(0);
     fHaveSaved = true;
