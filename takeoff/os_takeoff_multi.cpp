@@ -9,6 +9,7 @@
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/screen.h"
+#include "viewers/layer_panel.h"
 #include "viewers/vector_viewer.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ int TfrmAdvOSTakeoffMulti::StartFunction(const QString &sCaption, TTabletAction 
     ActivateViewer(fSelectedViewer);
     if (tAction == taNone) {
         ShowVectorToolbar(false);
-        pnlLayers->hide();
+        LayerPanel->hide();
         for (TAction *a : {actSelectLayers, actLayers, actViewLayerList})
             a->setEnabled(false);
     }

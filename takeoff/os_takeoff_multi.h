@@ -14,6 +14,7 @@
 #include "platform/vcl/input.h"
 #include "ui/draw_list_n.h"
 #include "viewers/custom_viewer.h"
+#include "viewers/drawing_cache.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,7 @@ class TAdvBusyDialog;
 class TMemIniFile;
 class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
+class TNXWLayerPanel_II;
 class IOpenDrawingDialog;
 
 // Shows the tool windows and sets the viewer's takeoff mode once the window is on screen.
@@ -72,11 +74,13 @@ public:
     QWidget *pnlTakeoff;
     // The layer list left of the viewers, and the splitter that sizes it.
     QSplitter *splLayers;
-    QWidget *pnlLayers;
+    TNXWLayerPanel_II *LayerPanel;
     QWidget *pnlViewers;
     TNXWAdvVectorViewer *LEADViewer;
     TNXWAdvDXFViewer *DXFViewer;
     TNXWTakeoffDrawListN NXWDrawListOS1;
+    // The last drawings shown, kept to be shown again without reading their files.
+    TNXWDrawingCache DrawingCache;
     TNXWEditObject *EditObjectEditor() { return &fEditObject; }
     QTimer timScroll, timDraw, timSelect;
     TAdvBusyDialog *BusyDialog1;
@@ -311,5 +315,4 @@ private:
     bool viewerSnaps() const;
     bool entitySnapApplies(TTabletAction Action, bool Closing) const;
     TNXWDrawingListOS *drawings() const;
-    void cacheDrawing(const QString &FileName, TNXWViewerType ViewerType, int Index, int Page);
 };

@@ -16,6 +16,7 @@
 #include "ui/annotate_dialog.h"
 #include "ui/busy_dialog.h"
 #include "viewers/adv_dxf_viewer.h"
+#include "viewers/layer_panel.h"
 #include "viewers/lead_image.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
@@ -178,11 +179,11 @@ void TfrmAdvOSTakeoffMulti::createComponents()
     splLayers->setHandleWidth(6);
     splLayers->setChildrenCollapsible(false);
     takeoffLayout->addWidget(splLayers);
-    pnlLayers = new QWidget(splLayers);
-    pnlLayers->setMinimumWidth(80);
-    pnlLayers->hide();
+    LayerPanel = new TNXWLayerPanel_II(splLayers);
+    LayerPanel->setMinimumWidth(80);
+    LayerPanel->hide();
     pnlViewers = new QWidget(splLayers);
-    splLayers->addWidget(pnlLayers);
+    splLayers->addWidget(LayerPanel);
     splLayers->addWidget(pnlViewers);
     splLayers->setStretchFactor(1, 1);
     auto *viewers = new QVBoxLayout(pnlViewers);
@@ -209,6 +210,15 @@ void TfrmAdvOSTakeoffMulti::createComponents()
     DXFViewer->Initialize();
     DXFViewer->hide();
     viewers->addWidget(DXFViewer);
+
+    DrawingCache.SetMaxCacheCount(8);
+    DrawingCache.SetCADViewer(DXFViewer);
+    DrawingCache.SetVectorViewer(LEADViewer);
+    // A cached page of the other kind brings its viewer with it.
+    DrawingCache.OnChangeViewer = [this](void *, TNXWViewerType Type) {
+        ActivateViewer(Type == tv_CAD ? static_cast<TNXWCustomViewer *>(DXFViewer) : LEADViewer);
+        fSelectedViewer->SetViewerType(Type);
+    };
 
     BusyDialog1 = new TAdvBusyDialog(this);
     BusyDialog1->SetINIFile(INIFile());
@@ -352,6 +362,7 @@ bool TfrmAdvOSTakeoffMulti::HideEmptyLayers() const
 void TfrmAdvOSTakeoffMulti::SetHideEmptyLayers(bool Value)
 {
     actHideEmpty->setChecked(Value);
+    LayerPanel->SetHideEmptyLayers(Value);
     LEADViewer->SetHideEmptyLayers(Value);
     DXFViewer->SetHideEmptyLayers(Value);
 }
@@ -410,7 +421,7 @@ void TfrmAdvOSTakeoffMulti::RestoreSettings(const TMemIniFile &Ini)
     actMagWindow->setChecked(Ini.ReadBool(S, QStringLiteral("Show Magnifier Window"), false));
     actViewLayerList->setChecked(Ini.ReadBool(S, QStringLiteral("Show Layer Panel"), true));
     const int panelWidth = readRanged(Ini, QStringLiteral("Layer Panel Width"), 78, 0, 10000);
-    pnlLayers->resize(panelWidth, pnlLayers->height());
+    LayerPanel->resize(panelWidth, LayerPanel->height());
     splLayers->setSizes({panelWidth, std::max(1, splLayers->width() - panelWidth)});
     DXFViewer->SetEntitySnap(Ini.ReadBool(S, QStringLiteral("CAD Snap Entity Point"), true));
     DXFViewer->SetSelectEntity(readRanged(Ini, QStringLiteral("CAD Entity Selection Type"), 2, 0, 3));
@@ -477,7 +488,7 @@ void TfrmAdvOSTakeoffMulti::SaveSettings(TMemIniFile &Ini) const
     Ini.WriteBool(S, QStringLiteral("Show Pan Window"), actPanWindow->isChecked());
     Ini.WriteBool(S, QStringLiteral("Show Magnifier Window"), actMagWindow->isChecked());
     Ini.WriteBool(S, QStringLiteral("Show Layer Panel"), actViewLayerList->isChecked());
-    Ini.WriteInteger(S, QStringLiteral("Layer Panel Width"), pnlLayers->width());
+    Ini.WriteInteger(S, QStringLiteral("Layer Panel Width"), LayerPanel->width());
     Ini.WriteBool(S, QStringLiteral("Snap to Object"), actSnapEntityPoint->isChecked());
     Ini.WriteBool(S, QStringLiteral("CAD Snap Entity Point"), DXFViewer->EntitySnap());
     Ini.WriteInteger(S, QStringLiteral("CAD Entity Selection Type"), DXFViewer->SelectEntity());
@@ -729,7 +740,9 @@ void TfrmAdvOSTakeoffMulti::ActivateViewer(TNXWCustomViewer *Viewer)
     actLayers->setEnabled(actViewLayerList->isEnabled() && !actViewLayerList->isChecked());
     // 4-5
     fSelectedViewer = Viewer;
-    pnlLayers->setProperty("HelpContext", cad ? 7260 : 6870);
+    if (LayerPanel->Viewer() != Viewer)
+        LayerPanel->SetViewer(Viewer);
+    LayerPanel->setProperty("HelpContext", cad ? 7260 : 6870);
     UpdateLayerPanelVisibility();
     actSelectEntity->setEnabled(actLayers->isEnabled());
     actSnapEntityPoint->setEnabled(actLayers->isEnabled());
@@ -778,7 +791,7 @@ void TfrmAdvOSTakeoffMulti::UpdateLayerPanelVisibility()
     const bool layered = (type == tv_CAD && fSelectedViewer == DXFViewer) ||
                          (type == tv_Vector && fSelectedViewer == LEADViewer && LEADViewer->IsVector() &&
                           LEADViewer->HasLayers());
-    pnlLayers->setVisible(running && layered && actViewLayerList->isEnabled() && actViewLayerList->isChecked());
+    LayerPanel->setVisible(running && layered && actViewLayerList->isEnabled() && actViewLayerList->isChecked());
 }
 
 void TfrmAdvOSTakeoffMulti::actViewLayerListExecute()
@@ -888,7 +901,7 @@ void TfrmAdvOSTakeoffMulti::CacheCurrentDrawing(const QString &FileName, int Pag
 {
     if (NXWDrawListOS1.ViewerType() == tv_CAD)
         return;
-    cacheDrawing(FileName, NXWDrawListOS1.ViewerType(), DrawingIndex(), Page);
+    DrawingCache.CacheDrawing(FileName, NXWDrawListOS1.ViewerType(), DrawingIndex(), Page);
 }
 
 TNXWDrawingListOS *TfrmAdvOSTakeoffMulti::drawings() const
@@ -1021,6 +1034,10 @@ bool TfrmAdvOSTakeoffMulti::event(QEvent *e)
 
 // --- the drawing cache --------------------------------------------------------------------------------------------
 
-void TfrmAdvOSTakeoffMulti::cacheDrawing(const QString &, TNXWViewerType, int, int) {}
-
-void TfrmAdvOSTakeoffMulti::PurgeCache() {}
+void TfrmAdvOSTakeoffMulti::PurgeCache()
+{
+    // The CAD viewer keeps showing its drawing; only the cache lets go of it.
+    if (DXFViewer && DrawingCache.IsInCache(DXFViewer->FullFileName(), DXFViewer->PageNo()) != -1)
+        DrawingCache.RemoveEntry(DXFViewer->FullFileName(), DXFViewer->PageNo());
+    DrawingCache.Clear();
+}

@@ -28,6 +28,7 @@
 #include "takeoff/open_drawing_dialog.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "viewers/adv_dxf_viewer.h"
+#include "viewers/layer_panel.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
@@ -338,7 +339,7 @@ TEST_F(MultiWindowTest, OptionsThatAreNoNumbersOrOutOfRangeReadAsTheirDefaults)
     EXPECT_EQ(Drawings.DefaultLineWidth(), 2);
     TMemIniFile out{QString()};
     W.SaveSettings(out);
-    EXPECT_EQ(out.ReadInteger(QStringLiteral("Main"), QStringLiteral("Layer Panel Width"), -1), W.pnlLayers->width());
+    EXPECT_EQ(out.ReadInteger(QStringLiteral("Main"), QStringLiteral("Layer Panel Width"), -1), W.LayerPanel->width());
     EXPECT_EQ(out.ReadInteger(QStringLiteral("Main"), QStringLiteral("Rubberband Width"), -1), 3);
 }
 
@@ -456,6 +457,8 @@ TEST_F(MultiWindowTest, ActivateViewerSetsToolbarsActionsCanvasAndTools)
         if (r.Cad) // the raster viewer answers the cursor it shows, which follows the pointer
             EXPECT_EQ(v->TakeoffCursor(), W.actCursorThinCross->Tag);
         EXPECT_EQ(v->ViewPopupMenu(), W.popView);
+        EXPECT_EQ(W.LayerPanel->Viewer(), v);
+        EXPECT_EQ(W.LayerPanel->property("HelpContext").toInt(), r.Cad ? 7260 : 6870);
     }
     // Layer List unchecked: the layer dialog is offered where there are layers.
     W.actViewLayerList->setChecked(false);
@@ -493,6 +496,32 @@ TEST_F(MultiWindowTest, DragToolsAfterASwitchAndWithZoomOrPan)
     ASSERT_FALSE(W.actZoom->isChecked());
     for (const Row &r : rows)
         EXPECT_EQ(cursorWith(r.Keys), r.Drawing) << "zoom unchecked again, keys " << int(r.Keys);
+}
+
+TEST_F(MultiWindowTest, TheLayerPanelShowsForLayeredDrawingsWhileAnActionRuns)
+{
+    struct Row
+    {
+        const char *Name;
+        bool Layers;
+        TTabletAction Action;
+        bool LayerList, Shown;
+    };
+    const Row rows[] = {{"layers, count", true, taCount, true, true},
+                        {"layers, Layer List off", true, taCount, false, false},
+                        {"layers, no action", true, taNone, true, false},
+                        {"no layers", false, taCount, true, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        loadVectorPage(r.Layers);
+        W.SetAction(r.Action);
+        W.SetShowLayerPanel(r.LayerList);
+        W.ActivateViewer(W.LEADViewer);
+        showWindow();
+        EXPECT_EQ(W.LayerPanel->isVisible(), r.Shown);
+        W.hide();
+    }
+    W.SetAction(taNone);
 }
 
 // --- snapping and points ------------------------------------------------------------------------------------------
@@ -684,6 +713,27 @@ TEST_F(MultiWindowTest, DrawingNameFitsIsShortenedOrIsCutFromTheLeft)
     EXPECT_TRUE(single.endsWith(name->text().mid(8)));
     EXPECT_LE(fm.horizontalAdvance(name->text().mid(8)),
               room - fm.horizontalAdvance(QStringLiteral(" ... ")));
+}
+
+TEST_F(MultiWindowTest, TheShownPageIsCachedUnlessItIsCADAndPurgingKeepsTheCADDrawingOnScreen)
+{
+    loadVectorPage(false);
+    W.ActivateViewer(W.LEADViewer);
+    ASSERT_EQ(W.DrawingIndex(), 0);
+    W.CacheCurrentDrawing(QStringLiteral("/plans/page.pdf"), 1);
+    EXPECT_EQ(W.DrawingCache.IsInCache(QStringLiteral("/plans/page.pdf"), 1), 0);
+    EXPECT_EQ(W.DrawingCache.MaxCacheCount(), 8);
+
+    loadCad();
+    W.ActivateViewer(W.DXFViewer);
+    W.CacheCurrentDrawing(QStringLiteral("/plans/plan.dxf"), 0);
+    EXPECT_EQ(W.DrawingCache.IsInCache(QStringLiteral("/plans/plan.dxf"), 0), -1) << "CAD pages are not cached here";
+    // Cached by the loaders, then purged: the viewer keeps showing it.
+    W.DrawingCache.CacheDrawing(W.DXFViewer->FullFileName(), tv_CAD, 0, W.DXFViewer->PageNo());
+    ASSERT_NE(W.DrawingCache.IsInCache(W.DXFViewer->FullFileName(), W.DXFViewer->PageNo()), -1);
+    W.PurgeCache();
+    EXPECT_EQ(W.DrawingCache.DrawingCache().Count(), 0);
+    EXPECT_NE(W.DXFViewer->CADGraphic(), nullptr);
 }
 
 // --- the PNG copy -------------------------------------------------------------------------------------------------
