@@ -294,6 +294,7 @@ protected:
     QString fWorkingDir;
     TqzFileType fFileType = qzft_Unknown;
     IOpenDrawingDialog *fOpenDialog = nullptr;
+    QObject *fAltFilter = nullptr;
 
 private:
     // The engine paints on the viewer's back buffer only inside the viewer's paint. A piece that is to show at once

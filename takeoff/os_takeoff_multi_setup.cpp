@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -68,10 +69,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (!fSuppress || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease))
+        // The menu bar arms itself on the shortcut check of Alt and opens on its release.
+        if (!fSuppress || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease &&
+                           e->type() != QEvent::ShortcutOverride))
             return false;
         if (static_cast<QKeyEvent *>(e)->key() != Qt::Key_Alt)
             return false;
+        // The menu bar listens at the window's native window as well as at its widgets.
+        if (watched == fWindow->windowHandle())
+            return true;
         auto *w = qobject_cast<QWidget *>(watched);
         return w && (w == fWindow || fWindow->isAncestorOf(w));
     }
@@ -134,7 +140,8 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;
     Rubberband().SetEnabled(false);
-    qApp->installEventFilter(new AltKeyFilter(this, fSuppressAlt));
+    fAltFilter = new AltKeyFilter(this, fSuppressAlt);
+    qApp->installEventFilter(fAltFilter);
     // The form's own close handling runs after this level's.
     OnClose = [this, lower = OnClose](TCloseAction &Action) {
         formClose();
@@ -541,6 +548,9 @@ void TfrmAdvOSTakeoffMulti::showEvent(QShowEvent *e)
 {
     formShow();
     TfrmAdvOSTakeoff_Base::showEvent(e);
+    // The menu bar puts its own filter first again when it is shown; the Alt filter must see the key before it.
+    qApp->removeEventFilter(fAltFilter);
+    qApp->installEventFilter(fAltFilter);
     LEADViewer->SetMagPanMessageHandle(this);
     DXFViewer->SetMagPanMessageHandle(this);
     QCoreApplication::postEvent(this, new QEvent(WM_ShowToolWindows));

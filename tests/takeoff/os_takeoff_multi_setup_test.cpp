@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTest>
 
 #include "core/drawing_list.h"
@@ -571,6 +573,183 @@ TEST_F(MultiWindowTest, SnapPrecedenceEntityAngleGridAndTheFirstAndClosingPoints
         EXPECT_NEAR(P.X, r.Out.X, 1e-3);
         EXPECT_NEAR(P.Y, r.Out.Y, 1e-3);
     }
+}
+
+TEST_F(MultiWindowTest, TheBandSnapsToEntitiesAndKeepsItsMarkerWhenSwitchedOff)
+{
+    loadVectorPage(true);
+    showWindow();
+    W.ActivateViewer(W.LEADViewer);
+    W.LEADViewer->RestoreToFullSize();
+    W.LEADViewer->BuildSnapMatrix();
+    W.SetAction(taContLine);
+    W.Rubberband().SetEnabled(true);
+    W.SetFirst(false);
+    W.SetBandStart({0, 0});
+    W.LEADViewer->SetEntitySnap(true);
+    ASSERT_TRUE(W.LEADViewer->EntitySnap());
+    TNXWRealPoint P;
+    W.SnapAndBand(P, 406, 1195);
+    EXPECT_DOUBLE_EQ(P.X, 400);
+    EXPECT_DOUBLE_EQ(P.Y, 1200);
+    EXPECT_TRUE(W.Rubberband().RubberBandOn());
+    EXPECT_TRUE(W.Rubberband().Snap()) << "the band marks the snapped point";
+    W.RubberBandOff();
+    EXPECT_FALSE(W.Rubberband().RubberBandOn());
+    EXPECT_TRUE(W.Rubberband().Snap()) << "kept while entity snap is on and no magnifier shows";
+    // Without entity snap the lower level's angle snap applies.
+    W.LEADViewer->SetEntitySnap(false);
+    W.cmbAngle->setCurrentIndex(2);
+    W.SnapAndBand(P, 406, 400);
+    EXPECT_NEAR(P.X, P.Y * 406 / 400, 200) << "some 45 degree ray";
+    EXPECT_NEAR(std::abs(P.X), std::abs(P.Y), 1e-3);
+    W.RubberBandOff();
+    EXPECT_FALSE(W.Rubberband().Snap());
+    // The band is off: nothing is snapped.
+    W.Rubberband().SetEnabled(false);
+    W.LEADViewer->SetEntitySnap(true);
+    W.SnapAndBand(P, 406, 1195);
+    EXPECT_DOUBLE_EQ(P.X, 406);
+    W.SetAction(taNone);
+}
+
+TEST_F(MultiWindowTest, EntityOptionsAreSavedAndGivenBack)
+{
+    loadCad();
+    W.ActivateViewer(W.DXFViewer);
+    W.DXFViewer->SetEntitySnap(false);
+    W.DXFViewer->SetSelectEntityEnable(true);
+    W.SaveEntityOptions();
+    // A scale takes entity points.
+    W.DXFViewer->SetSelectEntityEnable(false);
+    W.DXFViewer->SetEntitySnap(true);
+    W.RestoreEntityOptions();
+    EXPECT_FALSE(W.DXFViewer->EntitySnap());
+    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_TRUE(W.actSelectEntity->isChecked());
+    EXPECT_FALSE(W.actSnapEntityPoint->isChecked());
+}
+
+TEST_F(MultiWindowTest, EntitySnapAndSelectionExcludeEachOtherAndLockTheSnapLists)
+{
+    loadCad();
+    W.ActivateViewer(W.DXFViewer);
+    W.SetAction(taCount);
+    W.PrepareShow();
+    ASSERT_TRUE(W.actSnapEntityPoint->isEnabled());
+    W.actSelectEntity->trigger();
+    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_FALSE(W.cmbAngle->isEnabled());
+    W.actSnapEntityPoint->trigger();
+    EXPECT_TRUE(W.DXFViewer->EntitySnap());
+    EXPECT_FALSE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_FALSE(W.actSelectEntity->isChecked());
+    EXPECT_FALSE(W.cmbGrid->isEnabled());
+    // Preparing the next showing applies the checked switch to the viewer again, unchanged.
+    W.PrepareShow();
+    EXPECT_TRUE(W.DXFViewer->EntitySnap());
+    EXPECT_TRUE(W.actSnapEntityPoint->isChecked());
+    EXPECT_FALSE(W.cmbAngle->isEnabled());
+    W.actSnapEntityPoint->trigger();
+    EXPECT_FALSE(W.DXFViewer->EntitySnap());
+    EXPECT_TRUE(W.cmbAngle->isEnabled());
+    EXPECT_TRUE(W.SnapEntityPoint() == false);
+    W.SetAction(taNone);
+}
+
+TEST_F(MultiWindowTest, SelectObjectModeShowsItsCursor)
+{
+    loadCad();
+    W.ActivateViewer(W.DXFViewer);
+    W.SetAction(taCount);
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$C$4"));
+    W.AddTakeoffPoint(10, 10, false); // select-object mode needs an object
+    W.ToggleSelectObject();
+    ASSERT_TRUE(W.NXWDrawListOS1.ShowPoints());
+    EXPECT_EQ(W.DXFViewer->TakeoffCursor(), 1784);
+    W.ToggleSelectObject();
+    EXPECT_EQ(W.DXFViewer->TakeoffCursor(), W.actCursorThinCross->Tag);
+    W.SetAction(taNone);
+}
+
+TEST_F(MultiWindowTest, PdfViewerTypesBeforeATakeoff)
+{
+    struct Row
+    {
+        const char *Name;
+        TNXWViewerType Stored;
+        bool VectorPage, Acrobat;
+        int Version;
+        TNXWViewerType Shown;
+    };
+    const Row rows[] = {
+        {"vector record, raster page", tv_Vector, false, false, 1, tv_RasterPDF},
+        {"vector record, vector page", tv_Vector, true, false, 1, tv_Vector},
+        {"new, vector page", tv_Default, true, true, 2, tv_Vector},
+        {"new, Acrobat-era record", tv_Default, false, true, 2, tv_Acrobat},
+        {"new, Acrobat not wanted", tv_Default, false, false, 2, tv_RasterPDF},
+        {"new, current record", tv_Default, false, true, 1, tv_RasterPDF},
+    };
+    FakeOpenDialog dialog;
+    dialog.Acrobat = true;
+    W.SetOpenDialog(&dialog);
+    W.SetFile_Type(qzft_PDF);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        if (r.VectorPage)
+            loadVectorPage(false);
+        else
+            W.LEADViewer->SetLEADImage(nullptr);
+        W.SetUseAcrobat(r.Acrobat);
+        W.NXWDrawListOS1.SetViewerVersion(r.Version);
+        W.NXWDrawListOS1.SetViewerType(r.Stored);
+        W.PrepareViewOptions();
+        EXPECT_EQ(W.NXWDrawListOS1.ViewerType(), r.Shown);
+        EXPECT_EQ(W.LEADViewer->ViewerType(), r.Shown);
+    }
+    // The stored snap choices come back into the lists, angle before grid.
+    W.SetSnapAngle(2);
+    W.SetSnapGrid(0);
+    W.PrepareViewOptions();
+    EXPECT_EQ(W.cmbAngle->currentIndex(), 2);
+    EXPECT_EQ(W.cmbGrid->currentIndex(), 0);
+    W.SetOpenDialog(nullptr);
+}
+
+TEST_F(MultiWindowTest, AltOpensNoMenuWhileThePointerIsOverTheViewer)
+{
+    showWindow();
+    W.ViewerMouseEnter();
+    ASSERT_TRUE(W.SuppressAlt());
+    ASSERT_EQ(W.mnuMain->activeAction(), nullptr);
+    QTest::keyPress(&W, Qt::Key_Alt);
+    EXPECT_EQ(W.mnuMain->activeAction(), nullptr);
+    QTest::keyRelease(&W, Qt::Key_Alt);
+    EXPECT_EQ(W.mnuMain->activeAction(), nullptr);
+    W.ViewerMouseExit();
+    EXPECT_FALSE(W.SuppressAlt());
+    if (!W.style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, W.mnuMain))
+        return;
+    QTest::keyPress(&W, Qt::Key_Alt);
+    QTest::keyRelease(&W, Qt::Key_Alt);
+    EXPECT_NE(W.mnuMain->activeAction(), nullptr) << "away from the viewer Alt reaches the menu";
+    QTest::keyClick(W.mnuMain, Qt::Key_Escape);
+}
+
+TEST_F(MultiWindowTest, DeferredRestoreShowsTheCheckedAndEnabledToolWindows)
+{
+    loadVectorPage(false);
+    showWindow();
+    W.actPanWindow->setChecked(true);
+    W.actPanWindow->setEnabled(true);
+    W.actMagWindow->setChecked(false);
+    TRestoreToolsEvent later(0);
+    QCoreApplication::sendEvent(&W, &later);
+    EXPECT_FALSE(W.LEADViewer->PanWindowVisible()) << "wParam 0 only posts the restore again";
+    QCoreApplication::sendPostedEvents(&W, WM_RestoreTools);
+    EXPECT_TRUE(W.LEADViewer->PanWindowVisible());
+    EXPECT_FALSE(W.LEADViewer->MagWindowVisible());
+    W.LEADViewer->SetPanWindowVisible(false);
 }
 
 TEST_F(MultiWindowTest, ResolutionOfTheTakeoffContext)
