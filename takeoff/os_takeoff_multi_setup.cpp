@@ -374,6 +374,19 @@ void TfrmAdvOSTakeoffMulti::SetHideEmptyLayers(bool Value)
     DXFViewer->SetHideEmptyLayers(Value);
 }
 
+void TfrmAdvOSTakeoffMulti::SetUseStyles(bool Value)
+{
+    NXWDrawListOS1.UseStyles = Value;
+    UpdateStylePaletteDock();
+    LoadStyleControls();
+}
+
+void TfrmAdvOSTakeoffMulti::SetSelectionColor(TColor Value)
+{
+    TfrmAdvOSTakeoff_Base::SetSelectionColor(Value);
+    Annotation1.SelectionColor = Value;
+}
+
 int TfrmAdvOSTakeoffMulti::RubberbandWidth() const
 {
     return NXWRubberband.LineWidth();
