@@ -230,7 +230,7 @@ void TfrmAdvOSTakeoffMulti::createComponents()
         fSelectedViewer->SetViewerType(Type);
     };
 
-    BusyDialog1 = new TAdvBusyDialog(this);
+    BusyDialog1 = std::make_unique<TAdvBusyDialog>(this);
     BusyDialog1->SetINIFile(INIFile());
     BusyDialog1->SetINISection(QStringLiteral("Busy Dialog"));
     BusyDialog1->SetUseINI(true);
