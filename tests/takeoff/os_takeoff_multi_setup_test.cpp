@@ -235,6 +235,8 @@ TEST_F(MultiWindowTest, StoredOptionsComeBackAndAreWrittenAgain)
     EXPECT_TRUE(W.LEADViewer->SelectEntityEnable());
     EXPECT_FALSE(W.HideEmptyLayers());
     EXPECT_FALSE(W.LEADViewer->HideEmptyLayers());
+    W.ActivateViewer(W.DXFViewer);
+    EXPECT_FALSE(W.LayerPanel->HideEmptyLayers()) << "the CAD layer list shows empty layers";
     EXPECT_EQ(W.NXWDrawListOS1.GridColor, 255u);
     EXPECT_EQ(W.RubberbandWidth(), 2);
     EXPECT_FALSE(W.EnableTrace);
