@@ -9,6 +9,7 @@
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/screen.h"
+#include "viewers/layer_panel.h"
 #include "viewers/vector_viewer.h"
 
 #include <QApplication>
@@ -51,111 +52,26 @@ void TNXWTakeoffDrawListN::Draw()
     TNXWAdvDrawListN::Draw();
 }
 
-TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
-    : TfrmAdvOSTakeoff_Base(parent), NXWDrawListOS1(this)
-{
-    SetDrawList(&NXWDrawListOS1);
-    pnlTakeoff = new QWidget(pnlMain);
-    auto *mainLayout = new QVBoxLayout(pnlMain);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->addWidget(pnlTakeoff);
-    auto *takeoffLayout = new QVBoxLayout(pnlTakeoff);
-    takeoffLayout->setContentsMargins(0, 0, 0, 0);
-    LEADViewer = new TNXWAdvVectorViewer(pnlTakeoff);
-    takeoffLayout->addWidget(LEADViewer);
-    LEADViewer->SetMagPanMessageHandle(this);
-    SetSelectedViewer(LEADViewer);
-
-    mnuViewDrawingComments = mnuView->addAction(QStringLiteral("Drawing Comments"));
-    mnuViewDrawingComments->setCheckable(true);
-    mnuViewDrawingComments->setChecked(true);
-    actPanWindow = mnuView->addAction(QStringLiteral("Pan Window"));
-    actMagWindow = mnuView->addAction(QStringLiteral("Magnifier Window"));
-    for (QAction *a : {actPanWindow, actMagWindow})
-        a->setCheckable(true);
-    connect(actPanWindow, &QAction::triggered, this, [this](bool on) { LEADViewer->SetPanWindowVisible(on); });
-    connect(actMagWindow, &QAction::triggered, this, [this](bool on) { LEADViewer->SetMagWindowVisible(on); });
-
-    timScroll.setInterval(2000);
-    connect(&timScroll, &QTimer::timeout, this, &TfrmAdvOSTakeoffMulti::timScrollTimer);
-    timDraw.setInterval(200);
-    connect(&timDraw, &QTimer::timeout, this, &TfrmAdvOSTakeoffMulti::timDrawTimer);
-    bindViewer();
-    ActivateViewer();
-}
-
-TfrmAdvOSTakeoffMulti::~TfrmAdvOSTakeoffMulti()
-{
-    fDestroying = true;
-    // The viewer goes with the window's widgets; nothing may call back into the engine meanwhile.
-    LEADViewer->OnDraw = nullptr;
-    LEADViewer->OnStatusChange = nullptr;
-    LEADViewer->OnSizeChange = nullptr;
-    LEADViewer->OnResize = nullptr;
-    NXWDrawListOS1.SetLinkedControl(nullptr);
-    NXWDrawListOS1.SetDrawCanvas(nullptr);
-    NXWDrawListOS1.OnChangeLastPoint = nullptr;
-}
-
-void TfrmAdvOSTakeoffMulti::bindViewer()
-{
-    TNXWAdvVectorViewer *v = LEADViewer;
-    v->OnMouseDown = [this](void *, TMouseButton b, TShiftState s, int X, int Y) { ViewerMouseDown(b, s, X, Y); };
-    v->OnMouseMove = [this](void *, TShiftState s, int X, int Y) { ViewerMouseMove(s, X, Y); };
-    v->OnMouseUp = [this](void *, TMouseButton b, TShiftState s, int X, int Y) { ViewerMouseUp(b, s, X, Y); };
-    v->OnMouseEnter = [this](void *) { ViewerMouseEnter(); };
-    v->OnMouseExit = [this](void *) { ViewerMouseExit(); };
-    v->OnMouseLeave = [this](void *) { ViewerMouseExit(); };
-    v->OnDraw = [this](void *) { ViewerDraw(); };
-    v->OnStatusChange = [this](void *) { ViewerStatusChange(); };
-    v->OnSizeChange = [this](void *) { ViewerStatusChange(); };
-    v->OnResize = [this](void *) { ViewerResize(); };
-    v->OnDrawSelectedLine = [this](const TFPoint &P0, const TFPoint &P1, void *) {
-        LEADViewerDrawSelectedLine(P0, P1);
-    };
-    v->OnDrawSelectedCurve = [this](const TFPoint &P0, const TFPoint &P1, const TFPoint &A0, const TFPoint &A1,
-                                    void *) { LEADViewerDrawSelectedCurve(P0, P1, A0, A1); };
-    v->OnDrawSelectedPoint = [](const TFPoint &, void *) {};
-
-    TNXWAdvDrawListN &dl = NXWDrawListOS1;
-    dl.OnGetScaledPoint = [this](double X, double Y, bool, QPoint &P, void *) {
-        P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
-    };
-    dl.OnGetScaledX = [this](double X, int &scaled, void *) {
-        scaled = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, 0}).x();
-    };
-    dl.OnGetScaledY = [this](double Y, int &scaled, void *) {
-        scaled = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{0, Y}).y();
-    };
-    dl.OnTestDrawingLoaded = [this](bool &loaded, void *) { loaded = fSelectedViewer->DrawingLoaded(); };
-    dl.OnClearBitMap = [this](void *) { fSelectedViewer->InvalidateControl(); };
-    dl.OnChangeLastPoint = [this](void *) { NXWDrawListOS1ChangeLastPoint(); };
-    Annotation1.OffsetScalePointEvent = [this](double X, double Y, QPoint &P, void *) {
-        P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
-    };
-    Rubberband().OnGetScaledPoint = [this](double X, double Y, QPoint &P, void *) {
-        P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
-    };
-    Rubberband().SetCanvas([this](const QRegion &Changed) { return fSelectedViewer->DrawCanvasPart(Changed); });
-}
-
-void TfrmAdvOSTakeoffMulti::ActivateViewer()
-{
-    fSelectedViewer->setVisible(true);
-    NXWDrawListOS1.SetLinkedControl(LEADViewer->PaintBox());
-    fSelectedViewer->SetViewPopupMenu(popView);
-    fSelectedViewer->setAllTools(kDrawModeTools[0], kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
-    RestoreTakeoffCursor();
-    UpdateMoveDelta();
-}
-
 // --- the window's steps of a takeoff -----------------------------------------------------------------------------
 
 int TfrmAdvOSTakeoffMulti::StartFunction(const QString &sCaption, TTabletAction tAction)
 {
-    ActivateViewer();
-    if (tAction == taScale || tAction == taDeskew || tAction == taRotateDeskew)
+    ActivateViewer(fSelectedViewer);
+    if (tAction == taNone) {
+        ShowVectorToolbar(false);
+        LayerPanel->hide();
+        for (TAction *a : {actSelectLayers, actLayers, actViewLayerList})
+            a->setEnabled(false);
+    }
+    // A scale or a deskew takes entity points, never whole entities; the estimator's switches come back after.
+    if (tAction == taScale || tAction == taDeskew || tAction == taRotateDeskew) {
+        SaveEntityOptions();
         fSelectedViewer->SetSelectEntityEnable(false);
+        fSelectedViewer->SetEntitySnap(true);
+        const tvxl::Temporarily<bool> quiet(fInhibitChanges, true);
+        actSelectEntity->setChecked(false);
+        actSnapEntityPoint->setChecked(true);
+    }
     CheckTakeoffSize();
     return TfrmAdvOSTakeoff_Base::StartFunction(sCaption, tAction);
 }
@@ -167,20 +83,6 @@ int TfrmAdvOSTakeoffMulti::StartScale()
     return ShowTakeoffModal();
 }
 
-int TfrmAdvOSTakeoffMulti::ShowTakeoffModal()
-{
-    fIgnoreViewChanges = true;
-    PrepareShow();
-    QCoreApplication::postEvent(this, new QEvent(WM_ShowToolWindows));
-    return ShowModal();
-}
-
-void TfrmAdvOSTakeoffMulti::PrepareViewOptions()
-{
-    cmbAngle->setCurrentIndex(StoredSnapAngle() > 0 && StoredSnapAngle() < cmbAngle->count() ? StoredSnapAngle() : 0);
-    cmbGrid->setCurrentIndex(StoredSnapGrid() > 0 && StoredSnapGrid() < cmbGrid->count() ? StoredSnapGrid() : 0);
-}
-
 void TfrmAdvOSTakeoffMulti::FinishFunction()
 {
     if (TabletAction() == taScale) {
@@ -190,11 +92,6 @@ void TfrmAdvOSTakeoffMulti::FinishFunction()
         }
     }
     TfrmAdvOSTakeoff_Base::FinishFunction();
-}
-
-void TfrmAdvOSTakeoffMulti::AddTakeoffPoint(double X, double Y, bool Closing)
-{
-    onViewerCanvas([&] { TfrmAdvOSTakeoff_Base::AddTakeoffPoint(X, Y, Closing); });
 }
 
 void TfrmAdvOSTakeoffMulti::onViewerCanvas(const std::function<void()> &Paint)
@@ -221,34 +118,9 @@ void TfrmAdvOSTakeoffMulti::RestoreTakeoffCursor()
     fSelectedViewer->SetTakeoffCursor(fLastCursor);
 }
 
-TNXWRealPoint TfrmAdvOSTakeoffMulti::SnapPoint(double X, double Y, bool, TTabletAction Action)
-{
-    // Angle and grid snap apply to the runs of lines, areas and highlights once they have a start.
-    if ((Action == taContLine || Action == taSecLine || Action == taArea || Action == taHighlight) &&
-        !GetFirstPoint()) {
-        if (cmbAngle->isEnabled() && cmbAngle->currentIndex() > 0)
-            return SnapToAngle(fRubberBand, cmbAngle->currentIndex(), X, Y);
-        if (cmbGrid->isEnabled() && cmbGrid->currentIndex() > 0)
-            return SnapToGrid(fRubberBand, cmbGrid->currentIndex(), NXWDrawListOS1.Units(), NXWDrawListOS1.XRes,
-                              NXWDrawListOS1.XAxis()->axUnits == kAxisCentimetres, X, Y);
-    }
-    return {X, Y};
-}
-
 void TfrmAdvOSTakeoffMulti::RedrawTakeoffs()
 {
     fSelectedViewer->InvalidateControl();
-}
-
-void TfrmAdvOSTakeoffMulti::SelectMouseTool(TAction *Action, TOSMouseAction MouseAction, int Tool)
-{
-    TfrmAdvOSTakeoff_Base::SelectMouseTool(Action, MouseAction, Tool);
-    if (Action->isChecked())
-        fSelectedViewer->setAllTools(Tool, kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
-    else
-        fSelectedViewer->setAllTools(kDrawModeTools[0], kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
-    if (fSelectedViewer->SupportsZoomRectangle())
-        fSelectedViewer->SetZoomRectangle(actZoomSelection->isChecked());
 }
 
 void TfrmAdvOSTakeoffMulti::UpdateMoveDelta()
@@ -258,15 +130,6 @@ void TfrmAdvOSTakeoffMulti::UpdateMoveDelta()
 }
 
 // --- auto-scroll ------------------------------------------------------------------------------------------------
-
-void TfrmAdvOSTakeoffMulti::StartAutoScrollTimer()
-{
-    timScroll.stop();
-    if (EnableAutoScroll) {
-        timScroll.setInterval(2000);
-        timScroll.start();
-    }
-}
 
 void TfrmAdvOSTakeoffMulti::UpdateAutoScroll(int X, int Y)
 {
@@ -291,31 +154,6 @@ void TfrmAdvOSTakeoffMulti::UpdateAutoScroll(int X, int Y)
     } else if (!timScroll.isActive()) {
         timScroll.setInterval(2000);
         timScroll.start();
-    }
-}
-
-void TfrmAdvOSTakeoffMulti::timScrollTimer()
-{
-    timScroll.stop();
-    if (fScrollMode.IsEmpty() || !EnableAutoScroll)
-        return;
-    RubberBandOff();
-    fScrolling = true;
-    fSelectedViewer->DoAutoScroll(fScrollMode);
-    // Redrawing waits until scrolling stopped.
-    timDraw.start();
-    timScroll.setInterval(150);
-    timScroll.start();
-}
-
-void TfrmAdvOSTakeoffMulti::timDrawTimer()
-{
-    timDraw.stop();
-    if (fScrolling && !timScroll.isActive()) {
-        fScrolling = false;
-        RedrawTakeoffs();
-    } else if (fScrolling) {
-        timDraw.start();
     }
 }
 
@@ -490,14 +328,8 @@ void TfrmAdvOSTakeoffMulti::ViewerStatusChange()
         return;
     RubberBandOff();
     // The engine follows the view.
+    ViewChanged();
     const double scale = fSelectedViewer->Scale();
-    NXWDrawListOS1.SetZoom(fRestoring ? -1 : scale);
-    if (scale > 0)
-        NXWDrawListOS1.SetDrawScale(100 / scale);
-    NXWDrawListOS1.SetOrgX(fSelectedViewer->OriginX());
-    NXWDrawListOS1.SetOrgY(fSelectedViewer->OriginY());
-    NXWDrawListOS1.SetZoomOrigin(fSelectedViewer->ZoomOrigin());
-    UpdateSnapStatus();
     const TNXWRealPoint a = fSelectedViewer->PointScreenToDrawing(QPoint(0, 0));
     const TNXWRealPoint b = fSelectedViewer->PointScreenToDrawing(QPoint(8, 0));
     NXWDrawListOS1.SetSelectRadius(b.X - a.X);
@@ -641,32 +473,4 @@ void TfrmAdvOSTakeoffMulti::get_CellInfo(const QString &Cell, QString &DwgName, 
 {
     QString scale;
     NXWDrawListOS1.get_CellInfo(Cell, scale, DwgName, CellType, LineColor, NewCell, Drawing_Index);
-}
-
-// --- messages -----------------------------------------------------------------------------------------------------
-
-bool TfrmAdvOSTakeoffMulti::event(QEvent *e)
-{
-    if (e->type() == WM_ShowToolWindows) {
-        fIgnoreViewChanges = false;
-        if (actPanWindow->isChecked() && actPanWindow->isEnabled())
-            fSelectedViewer->SetPanWindowVisible(true);
-        if (actMagWindow->isChecked() && actMagWindow->isEnabled())
-            fSelectedViewer->SetMagWindowVisible(true);
-        const TTabletAction a = TabletAction();
-        fSelectedViewer->SetTakeoffMode(a == taCount                      ? tm_Point
-                                        : a == taContLine || a == taSecLine ? tm_Line
-                                        : a == taArea                     ? tm_Area
-                                                                          : tm_None);
-        return true;
-    }
-    if (e->type() == WM_MagPanClosed) {
-        QAction *a = actPanWindow->isChecked() ? actPanWindow : actMagWindow->isChecked() ? actMagWindow : nullptr;
-        if (a) {
-            a->setChecked(false);
-            Q_EMIT a->triggered(false);
-        }
-        return true;
-    }
-    return TfrmAdvOSTakeoff_Base::event(e);
 }

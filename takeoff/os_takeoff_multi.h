@@ -1,9 +1,12 @@
 #pragma once
-// The concrete takeoff window: the raster and PDF viewer on its takeoff panel, its on-screen engine, the rubber band
-// on the viewer's back buffer, the object editor and the auto-scroll and draw timers. The viewer's pointer, paint,
-// status and size events come through here and become the second level's points, the editor's drags, or a redraw
-// of the takeoffs over the drawing. Loading drawings, the CAD viewer, entity snapping and the window's actions and
-// settings give their meaning to the operations left empty here.
+// The concrete takeoff window: the raster/PDF viewer and the CAD viewer on its takeoff panel (one of them visible and
+// selected), its on-screen engine, the rubber band on the selected viewer's back buffer, the object editor and the
+// auto-scroll, draw and select timers. The viewers' pointer, paint, status and size events come through here and
+// become the second level's points (snapped to entity points, angles or the grid), the editor's drags, or a redraw of
+// the takeoffs over the drawing. The window keeps its options in the settings section "Main", switches between its
+// viewers when a drawing of the other kind is shown, and writes a PNG copy of a rotated or deskewed raster drawing.
+// Loading drawings, the window's actions, styles and layer commands give their meaning to the operations left
+// empty here.
 
 #include "core/annotation.h"
 #include "takeoff/edit_object.h"
@@ -11,10 +14,20 @@
 #include "platform/vcl/input.h"
 #include "ui/draw_list_n.h"
 #include "viewers/custom_viewer.h"
+#include "viewers/drawing_cache.h"
 
+#include <QPointer>
+#include <memory>
 #include <QTimer>
 
+class QMenu;
+class QSplitter;
+class TAdvBusyDialog;
+class TMemIniFile;
+class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
+class TNXWLayerPanel_II;
+class IOpenDrawingDialog;
 
 // Shows the tool windows and sets the viewer's takeoff mode once the window is on screen.
 constexpr QEvent::Type WM_ShowToolWindows = MessageEventType(WM_USER + 25);
@@ -22,7 +35,21 @@ constexpr QEvent::Type WM_ShowToolWindows = MessageEventType(WM_USER + 25);
 constexpr QEvent::Type WM_MagPanClosed = MessageEventType(WM_USER + 32);
 
 // The pointer-tool codes of the drawing mode: plain, Shift, Ctrl, Ctrl+Shift (pan with Ctrl, as the middle button).
+// A viewer switch and unchecking zoom or pan both set these, so a Ctrl+Shift drag zooms whatever came before.
 constexpr TTool kDrawModeTools[4] = {ttNone, ttZoom, ttPan, ttZoom};
+
+// The divisor of metric CAD factors: 1200 x 3.280833 as a 64-bit product, so a metre drawing unit shows exactly 1.
+constexpr double kMetricCADFactorDivisor = 3936.9995999999996;
+
+// The toolbars' design widths; shown toolbars get them times the screen's pixels per inch / 96.
+namespace ToolbarWidth {
+constexpr int Menu = 94, Measurement = 310, Scale = 139, Drawing = 103, Takeoff = 103, Zoom = 71, Style = 185,
+              StyleSimple = 287, Vector = 100, CAD = 200, Rounding = 117, Snap = 121, View = 80, Finish = 47;
+}
+
+// The factor label of a CAD drawing: "Factor: " and the factor / 1200, or for metric units 1 / (factor / divisor);
+// "Factor: Unknown" for a metric factor of 0.
+QString CADFactorText(double Factor, int Units);
 
 // The window's engine: a full redraw asked for outside the viewer's paint has no canvas to go to, so it becomes a
 // repaint of the viewer, whose paint draws the takeoffs again; the pieces of new points go straight onto the
@@ -42,18 +69,64 @@ public:
     explicit TfrmAdvOSTakeoffMulti(QWidget *parent = nullptr);
     ~TfrmAdvOSTakeoffMulti() override;
 
+    // The settings section of the window's options.
+    static inline const QString kSettingsSection = QStringLiteral("Main");
+
     QWidget *pnlTakeoff;
+    // The layer list left of the viewers, and the splitter that sizes it.
+    QSplitter *splLayers;
+    TNXWLayerPanel_II *LayerPanel;
+    QWidget *pnlViewers;
     TNXWAdvVectorViewer *LEADViewer;
+    TNXWAdvDXFViewer *DXFViewer;
     TNXWTakeoffDrawListN NXWDrawListOS1;
+    // The last drawings shown, kept to be shown again without reading their files.
+    TNXWDrawingCache DrawingCache;
     TNXWEditObject *EditObjectEditor() { return &fEditObject; }
-    QTimer timScroll, timDraw;
+    QTimer timScroll, timDraw, timSelect;
+    // The progress of opening several files (not a widget: the window owns it).
+    std::unique_ptr<TAdvBusyDialog> BusyDialog1;
     // The drawing's comments, arrows and highlights, painted over the drawing.
     TAnnotation Annotation1;
-    QAction *mnuViewDrawingComments, *actPanWindow, *actMagWindow;
+    QAction *mnuViewDrawingComments, *actPanWindow, *actMagWindow, *mnuOptPanningShowTakeoff;
+    QMenu *mnuCAD, *mnuVector, *mnuOptPanning;
+    QAction *mnuDrawingDeskew, *mnuDrawingModifyPalette, *mnuDrawingRestorePalette;
+    TAdvToolBar *atbCAD, *atbVector;
+    TAction *actCADColor, *actCADMono, *ACTCADThickLines, *actCADThinLines, *actSnapEntityPoint, *actSelectEntity,
+        *actSelectLayers, *actLayers, *actViewLayerList, *actHideEmpty;
 
     bool EnableAutoScroll = true;
     bool EnableTrace = true;
     int TraceResolution = 1;
+    int LastPaperSize = 0;
+
+    // --- properties -------------------------------------------------------------------------------------------
+    IOpenDrawingDialog *OpenDialog() const { return fOpenDialog; }
+    void SetOpenDialog(IOpenDrawingDialog *Value) { fOpenDialog = Value; }
+    bool UseAcrobat() const;
+    void SetUseAcrobat(bool Value) { fUseAcrobat = Value; }
+    bool UseVector() const { return fUseVector; }
+    void SetUseVector(bool Value) { fUseVector = Value; }
+    bool HideEmptyLayers() const;
+    void SetHideEmptyLayers(bool Value);
+    int RubberbandWidth() const;
+    void SetRubberbandWidth(int Value);
+    bool ShowLayerPanel() const;
+    void SetShowLayerPanel(bool Value);
+    TqzFileType File_Type() const { return fFileType; }
+    void SetFile_Type(TqzFileType Value) { fFileType = Value; }
+    int ViewBufferID() const;
+    bool ShiftDown() const { return fShiftDown; }
+    bool SuppressAlt() const { return fSuppressAlt; }
+    bool IgnoreViewChanges() const { return fIgnoreViewChanges; }
+    QString WorkingDir() const { return fWorkingDir; }
+    bool HaveSaved() const { return fHaveSaved; }
+
+    // --- settings of section "Main": the lower levels' keys, then this level's -----------------------------------
+    // Booleans are written "0"/"1"; nothing is written before the keys were read once.
+    void RestoreSettings(const TMemIniFile &Ini);
+    void SaveSettings(TMemIniFile &Ini) const;
+    bool HaveRestored() const { return fHaveRestored; }
 
     // --- the window's steps of a takeoff -------------------------------------------------------------------------
     int StartFunction(const QString &sCaption, TTabletAction tAction) override;
@@ -61,25 +134,52 @@ public:
     int ShowTakeoffModal() override;
     void FinishFunction() override;
     TNXWRealPoint ScreenToDrawing(int X, int Y) override;
-    // The new piece is drawn on the viewer's buffer.
+    // Deskew, copy and move points, a whole entity as the takeoff, else the snapped point with its piece drawn on
+    // the viewer's buffer.
     void AddTakeoffPoint(double X, double Y, bool Closing) override;
+    void AddAnnotationPoint(double X, double Y) override;
     void RestoreTakeoffCursor() override;
     void UpdateSnapStatus() override;
     void AngleSnapChanged() override;
     void GridSnapChanged() override;
     void SelectMouseTool(TAction *Action, TOSMouseAction MouseAction, int Tool) override;
     TNXWRealPoint SnapPoint(double X, double Y, bool Closing, TTabletAction Action) override;
+    void SnapAndBand(TNXWRealPoint &P, double X, double Y) override;
+    void RubberBandOff() override;
+    void ToggleSelectObject() override;
+    void PrepareShow() override;
+    void ViewChanged() override;
     void RedrawTakeoffs() override;
     void UpdateMoveDelta();
     void UpdateAutoScroll(int X, int Y);
     TNXWScrollMode ScrollMode() const { return fScrollMode; }
     // Screen coordinates over the raster/PDF viewer's drawing area.
     bool IsOverViewer(QPoint &P);
-    // The viewer in use is set up for a takeoff: cursors, tools, the band's canvas and the engine's canvas.
-    void ActivateViewer();
+    // The viewer becomes the selected one and is set up for a takeoff: toolbars, layer and entity actions, cursors,
+    // the engine's and the band's canvas, tools, tool windows.
+    void ActivateViewer(TNXWCustomViewer *Viewer);
+    void SaveEntityOptions();
     void StartAutoScrollTimer();
     void timScrollTimer();
     void timDrawTimer();
+    void timSelectTimer() { timSelect.stop(); }
+    void ZoomAt(int X, int Y, double Zoom);
+    // The wheel at a screen position: the window's only over the raster/PDF viewer's drawing, where it zooms.
+    bool FormMouseWheel(const QPoint &GlobalPos, int Delta);
+    int SelectDrawing() { return 0; }
+
+    // --- the drawing on screen ----------------------------------------------------------------------------------
+    // "Dwg: " and the name (shortened to status panel 0), the page of several, the viewer type in panel 2.
+    void ShowDrawingName(const QString &FileName, int Page, TNXWViewerType ViewerType);
+    void CacheCurrentDrawing(const QString &FileName, int Page);
+    void PurgeCache();
+    // Writes the open dialog's raster page as a PNG copy: true when written or when the user cancelled the file
+    // dialog (nothing changes then), false when writing failed.
+    bool SaveDialog(QString &FileName);
+    // The file chooser of the PNG copy: the name proposed in, the chosen one out; false when cancelled.
+    virtual bool ChooseSaveDrawingFile(QString &FileName);
+    // The drawing as its record says: one more cell made current, or drawing loading done.
+    void sbInfoResize();
 
     // --- viewer events ------------------------------------------------------------------------------------------
     void ViewerMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -99,22 +199,23 @@ public:
     int PageNo() const override;
     bool DrawingLoaded() const override;
     int DPI() const override;
+    bool CADScaling() const override;
     int DrawingIndex() const override;
     void SetDrawingIndex(int Value) override;
     double DrawingScale() const override;
-    bool EnableAcrobat() const override { return false; }
+    bool EnableAcrobat() const override;
     void ShowDrawingInfo() override {}
-    void RestoreDrawingZoom() override {}
-    void WaitForDrawing() override {}
+    void RestoreDrawingZoom() override;
+    void WaitForDrawing() override;
     void PrepareViewOptions() override;
     void DeskewByPoints(const RXYCoord &, const RXYCoord &) override {}
-    bool SaveDrawingChanges() override { return false; }
+    bool SaveDrawingChanges() override;
     void UpdateViewActions() override {}
-    bool CanSaveDrawing() override { return false; }
+    bool CanSaveDrawing() override;
     bool IsResizedRaster() override { return false; }
-    bool SnapEntityPoint() const override { return false; }
-    void SetSnapEntityPoint(bool) override {}
-    void RestoreEntityOptions() override {}
+    bool SnapEntityPoint() const override;
+    void SetSnapEntityPoint(bool Value) override;
+    void RestoreEntityOptions() override;
     int BrowseDrawingFile(QString &, int &, bool, bool) override { return 2; }
     bool DoReplaceDrawing() override { return false; }
     void doRestoretoFullSize() override;
@@ -122,6 +223,9 @@ public:
     bool LoadDrawingFile(const QString &, int, bool) override { return false; }
     bool LoadDrawing(const QString &, int) override { return false; }
     bool UseStyles() const override { return NXWDrawListOS1.UseStyles; }
+    void SetUseStyles(bool Value) override;
+    // The drawing's comments show selections in the same colour as the takeoffs.
+    void SetSelectionColor(TColor Value) override;
     int Style() const override { return NXWDrawListOS1.Style(); }
     QString DrawingData() const override { return NXWDrawListOS1.DrawingData(); }
     QString DrawingName() const override;
@@ -131,27 +235,91 @@ public:
     using TfrmAdvOSTakeoff_Base::get_CellInfo;
     void get_CellInfo(const QString &Cell, QString &DwgName, QString &CellType, TColor &LineColor, bool &NewCell,
                       int &Drawing_Index) override;
+
+    // --- what the window's actions, entity selection and display controls give their meaning --------------------
     // The "Delete Point" action of object editing.
     virtual void DeletePointAction() {}
-    // The takeoff size check before a count or section line is shown.
+    // The takeoff size check after a count or section-line point.
     virtual void CheckTakeoffSize() {}
+    // A whole entity taken as the takeoff.
+    virtual void TakeoffFromEntity() {}
+    // The hatches action set up for a CAD drawing of this file.
+    virtual void SetupHatches() {}
+    // The end of moving an object.
+    virtual void EndMoveMode() {}
+    // The handlers of the CAD and Vector PDF toolbars and menus, and of the Drawing menu's raster entries.
+    virtual void actCADColorExecute(TAction *) {}
+    virtual void actCADThickLinesExecute(TAction *) {}
+    virtual void actLayersExecute() {}
+    virtual void actSelectLayersExecute() {}
+    virtual void mnuDrawingDeskewClick() {}
+    virtual void mnuDrawingModifyPaletteClick() {}
+    virtual void mnuDrawingRestorePaletteClick() {}
+    // Entity snap and entity selection: each inverts the viewer's switch, and switching one on switches the other
+    // off; the angle and grid lists are unusable while either is on.
+    void actSnapEntityPointExecute();
+    void actSelectEntityExecute();
+    void actViewLayerListExecute();
+    void actHideEmptyExecute();
+    // The entity-selection strictness the action asks for.
+    virtual void ApplyEntitySelectionMode() {}
+    void EnableSnapControls(bool Enabled);
+    void UpdateLayerPanelVisibility();
+    void ShowCADToolbar(bool Visible);
+    void ShowVectorToolbar(bool Visible);
 
 protected:
     bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    // Writes the raster page as PNG; false when it could not be written.
+    virtual bool WritePNGCopy(const QString &FileName);
 
     TNXWEditObject fEditObject;
-    bool fMouseBusy = false;
     TNXWScrollMode fScrollMode;
     bool fSuppressAlt = false;
+    bool fShiftDown = false;
+    QPointer<QMenu> fSavedPopup;
     bool fRestoring = false;
+    bool fIgnoreSizeChange = false;
+    bool FRestoreAfterShow = false;
+    bool FSnapToEntityPoint = false;
+    bool FSelectEntity = false;
+    bool fUseAcrobat = false;
+    bool fUseVector = true;
+    bool fFileSaved = false;
+    bool fHaveSaved = false;
+    bool fPaletteModified = false;
+    bool fMultiOpen = false;
+    bool fHaveRestored = false;
+    QString fWorkingDir;
+    TqzFileType fFileType = qzft_Unknown;
+    IOpenDrawingDialog *fOpenDialog = nullptr;
+    QObject *fAltFilter = nullptr;
 
 private:
     // The engine paints on the viewer's back buffer only inside the viewer's paint. A piece that is to show at once
     // (a new point's segment, a highlighted entity) borrows the buffer for the call.
     void onViewerCanvas(const std::function<void()> &Paint);
-    void bindViewer();
+    void bindViewer(TNXWCustomViewer *v);
+    void createComponents();
+    void createActions();
+    void formShow();
+    void formHide();
+    void formClose();
+    // The toolbars with their design widths, scaled (showing) or not (hiding).
+    void setToolbarWidths(bool Scaled);
+    void showToolWindows(bool ForRestore);
     bool sizingCursor() const;
     // The band from the edited vertex's neighbours to the pointer.
     void editBand(const TNXWRealPoint &P);
     TNXWRealPoint editSnap(int X, int Y);
+    bool viewerSnaps() const;
+    bool entitySnapApplies(TTabletAction Action, bool Closing) const;
+    TNXWDrawingListOS *drawings() const;
 };
