@@ -141,6 +141,18 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeCell()
     if (!NXWDrawListOS1.FileName().isEmpty() && !fSelectedViewer->DrawingLoaded() &&
         !fSelectedViewer->DrawingLoadError())
         QCoreApplication::processEvents();
+    TNXWAdvDrawListN &dl = NXWDrawListOS1;
+    if (fSelectedViewer == DXFViewer && DXFViewer->FullFileName() == dl.FullDrawingFileName() &&
+        DXFViewer->PageNo() == dl.Page()) {
+        // The CAD drawing is shown as its record says.
+        DXFViewer->SetDisplayColor(dl.ShowColors());
+        DXFViewer->SetDisplayWeighted(dl.ShowThickLines());
+        DXFViewer->SetDisplayWhiteBackground(dl.WhiteBackground());
+        actCADColor->setChecked(dl.ShowColors());
+        actCADMono->setChecked(!dl.ShowColors());
+        ACTCADThickLines->setChecked(dl.ShowThickLines());
+        actCADThinLines->setChecked(!dl.ShowThickLines());
+    }
     OpenTabletContext();
 }
 
@@ -223,7 +235,7 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
             const int current = DrawingIndex();
             const tvxl::ScopeExit back([this, current] { SetDrawingIndex(current); });
             SetDrawingIndex(v->DrawingIndex());
-            if (v->FullFileName() == dl.FullDrawingFileName() && v->PageNo() == dl.Page())
+            if (v->FullFileName() == dl.FileName() && v->PageNo() == dl.Page())
                 CacheCurrentDrawing(v->FullFileName(), v->PageNo());
         }
     }

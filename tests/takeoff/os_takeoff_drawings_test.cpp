@@ -21,6 +21,7 @@
 #include "takeoff/blank_sheets.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "ui/busy_dialog.h"
+#include "viewers/adv_dxf_viewer.h"
 #include "viewers/vector_viewer.h"
 
 namespace {
@@ -267,6 +268,47 @@ TEST_F(DrawingEventsTest, ThePageAlreadyShownIsNotLoadedAgain)
     ASSERT_EQ(W.Loads.size(), 1u);
     EXPECT_EQ(W.Loads[0], std::make_pair(Plan, 1));
     EXPECT_EQ(W.DwgFileUpdateType(), -1);
+}
+
+TEST_F(DrawingEventsTest, ThePageOfAnotherDrawingGoesToTheCacheBeforeItIsReplaced)
+{
+    ASSERT_TRUE(tvxlfixtures::WriteBlankSheet(Plan, 3, 2, 100));
+    ASSERT_TRUE(Image.LoadFile(Plan, 1));
+    Image.UpdateDrawingBitmap();
+    W.show(Plan, 1, 0);
+    const QString other = touch(QStringLiteral("plans/other.tif"));
+    addDrawing(other, 1, 200, 3400, 2200);
+    W.NXWDrawListOS1.setFileInfo(other, 1, true);
+    ASSERT_EQ(W.DrawingIndex(), 1);
+    EXPECT_TRUE(W.EnsureDrawingLoaded(other, 1));
+    EXPECT_GE(W.DrawingCache.IsInCache(Plan, 1), 0);
+    EXPECT_EQ(W.DrawingIndex(), 1);
+    ASSERT_EQ(W.Loads.size(), 1u);
+    EXPECT_EQ(W.Loads[0], std::make_pair(other, 1));
+}
+
+TEST_F(DrawingEventsTest, ACellOfTheCADDrawingShownTakesItsDisplaySettings)
+{
+    const QString cad = touch(QStringLiteral("plans/site.dxf"));
+    addDrawing(cad, 1, 200, 3400, 2200);
+    TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
+    dl.setFileInfo(cad, 1, true);
+    for (const bool on : {false, true}) {
+        dl.SetShowColors(on);
+        dl.SetShowThickLines(on);
+        dl.SetWhiteBackground(on);
+        W.ActivateViewer(W.DXFViewer);
+        W.DXFViewer->SetFullFileName(cad);
+        W.DXFViewer->SetPageNo(1);
+        dl.OnChangeCell(&dl);
+        // Colour is kept by a loaded CAD image (none here); the viewer keeps the other two itself.
+        EXPECT_EQ(W.DXFViewer->DisplayWeighted(), on);
+        EXPECT_EQ(W.DXFViewer->DisplayWhiteBackground(), on);
+        EXPECT_EQ(W.actCADColor->isChecked(), on);
+        EXPECT_EQ(W.actCADMono->isChecked(), !on);
+        EXPECT_EQ(W.ACTCADThickLines->isChecked(), on);
+        EXPECT_EQ(W.actCADThinLines->isChecked(), !on);
+    }
 }
 
 TEST_F(DrawingEventsTest, TestingTheDrawingKeepsTheActionOnlyWhenItLoaded)
