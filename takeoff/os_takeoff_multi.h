@@ -18,6 +18,7 @@
 #include "viewers/drawing_cache.h"
 
 #include <QPointer>
+#include <memory>
 #include <QTimer>
 
 class QMenu;
@@ -84,7 +85,8 @@ public:
     TNXWDrawingCache DrawingCache;
     TNXWEditObject *EditObjectEditor() { return &fEditObject; }
     QTimer timScroll, timDraw, timSelect;
-    TAdvBusyDialog *BusyDialog1;
+    // The progress of opening several files (not a widget: the window owns it).
+    std::unique_ptr<TAdvBusyDialog> BusyDialog1;
     // The drawing's comments, arrows and highlights, painted over the drawing.
     TAnnotation Annotation1;
     QAction *mnuViewDrawingComments, *actPanWindow, *actMagWindow, *mnuOptPanningShowTakeoff;
@@ -97,6 +99,7 @@ public:
     bool EnableAutoScroll = true;
     bool EnableTrace = true;
     int TraceResolution = 1;
+    int LastPaperSize = 0;
 
     // --- properties -------------------------------------------------------------------------------------------
     IOpenDrawingDialog *OpenDialog() const { return fOpenDialog; }
@@ -221,6 +224,9 @@ public:
     bool LoadDrawingFile(const QString &, int, bool) override { return false; }
     bool LoadDrawing(const QString &, int) override { return false; }
     bool UseStyles() const override { return NXWDrawListOS1.UseStyles; }
+    void SetUseStyles(bool Value) override;
+    // The drawing's comments show selections in the same colour as the takeoffs.
+    void SetSelectionColor(TColor Value) override;
     int Style() const override { return NXWDrawListOS1.Style(); }
     QString DrawingData() const override { return NXWDrawListOS1.DrawingData(); }
     QString DrawingName() const override;
@@ -295,6 +301,7 @@ protected:
     QString fWorkingDir;
     TqzFileType fFileType = qzft_Unknown;
     IOpenDrawingDialog *fOpenDialog = nullptr;
+    QObject *fAltFilter = nullptr;
 
 private:
     // The engine paints on the viewer's back buffer only inside the viewer's paint. A piece that is to show at once

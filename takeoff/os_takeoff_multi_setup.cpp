@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -68,10 +69,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (!fSuppress || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease))
+        // The menu bar arms itself on the shortcut check of Alt and opens on its release.
+        if (!fSuppress || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease &&
+                           e->type() != QEvent::ShortcutOverride))
             return false;
         if (static_cast<QKeyEvent *>(e)->key() != Qt::Key_Alt)
             return false;
+        // The menu bar listens at the window's native window as well as at its widgets.
+        if (watched == fWindow->windowHandle())
+            return true;
         auto *w = qobject_cast<QWidget *>(watched);
         return w && (w == fWindow || fWindow->isAncestorOf(w));
     }
@@ -133,7 +139,8 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;
     Rubberband().SetEnabled(false);
-    qApp->installEventFilter(new AltKeyFilter(this, fSuppressAlt));
+    fAltFilter = new AltKeyFilter(this, fSuppressAlt);
+    qApp->installEventFilter(fAltFilter);
     // The form's own close handling runs after this level's.
     OnClose = [this, lower = OnClose](TCloseAction &Action) {
         formClose();
@@ -147,6 +154,9 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
 TfrmAdvOSTakeoffMulti::~TfrmAdvOSTakeoffMulti()
 {
     fDestroying = true;
+    // The filter reads this window's flag: it goes before the flag does.
+    delete fAltFilter;
+    fAltFilter = nullptr;
     timScroll.stop();
     timDraw.stop();
     timSelect.stop();
@@ -219,7 +229,7 @@ void TfrmAdvOSTakeoffMulti::createComponents()
         fSelectedViewer->SetViewerType(Type);
     };
 
-    BusyDialog1 = new TAdvBusyDialog(this);
+    BusyDialog1 = std::make_unique<TAdvBusyDialog>(this);
     BusyDialog1->SetINIFile(INIFile());
     BusyDialog1->SetINISection(QStringLiteral("Busy Dialog"));
     BusyDialog1->SetUseINI(true);
@@ -364,6 +374,19 @@ void TfrmAdvOSTakeoffMulti::SetHideEmptyLayers(bool Value)
     LayerPanel->SetHideEmptyLayers(Value);
     LEADViewer->SetHideEmptyLayers(Value);
     DXFViewer->SetHideEmptyLayers(Value);
+}
+
+void TfrmAdvOSTakeoffMulti::SetUseStyles(bool Value)
+{
+    NXWDrawListOS1.UseStyles = Value;
+    UpdateStylePaletteDock();
+    LoadStyleControls();
+}
+
+void TfrmAdvOSTakeoffMulti::SetSelectionColor(TColor Value)
+{
+    TfrmAdvOSTakeoff_Base::SetSelectionColor(Value);
+    Annotation1.SelectionColor = Value;
 }
 
 int TfrmAdvOSTakeoffMulti::RubberbandWidth() const
@@ -540,6 +563,11 @@ void TfrmAdvOSTakeoffMulti::showEvent(QShowEvent *e)
 {
     formShow();
     TfrmAdvOSTakeoff_Base::showEvent(e);
+    // The menu bar puts its own filter first again when it is shown; the Alt filter must see the key before it.
+    if (fAltFilter) {
+        qApp->removeEventFilter(fAltFilter);
+        qApp->installEventFilter(fAltFilter);
+    }
     LEADViewer->SetMagPanMessageHandle(this);
     DXFViewer->SetMagPanMessageHandle(this);
     QCoreApplication::postEvent(this, new QEvent(WM_ShowToolWindows));
@@ -741,6 +769,8 @@ void TfrmAdvOSTakeoffMulti::ActivateViewer(TNXWCustomViewer *Viewer)
     fSelectedViewer = Viewer;
     if (LayerPanel->Viewer() != Viewer)
         LayerPanel->SetViewer(Viewer);
+    // The panel takes the choice only for a CAD viewer: one read while the PDF viewer was selected waits for it.
+    LayerPanel->SetHideEmptyLayers(actHideEmpty->isChecked());
     LayerPanel->setProperty("HelpContext", cad ? 7260 : 6870);
     UpdateLayerPanelVisibility();
     actSelectEntity->setEnabled(actLayers->isEnabled());

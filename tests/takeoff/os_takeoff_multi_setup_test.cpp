@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTest>
 
 #include "core/drawing_list.h"
@@ -25,8 +27,8 @@
 #include "platform/common/scope_guard.h"
 #include "platform/ini/ini_file.h"
 #include "platform/uipack/toolbar.h"
-#include "platform/vcl/cursors.h"
 #include "platform/vcl/screen.h"
+#include "support/modal.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "viewers/adv_dxf_viewer.h"
@@ -140,14 +142,6 @@ cad::TDrawingPtr CadPlan()
     return cad::LoadFromMemory(w.Finish(), QStringLiteral("/plans/plan.dxf"));
 }
 
-bool sameCursor(const QCursor &a, const QCursor &b)
-{
-    if (a.shape() != b.shape())
-        return false;
-    return a.shape() != Qt::BitmapCursor || a.pixmap().cacheKey() == b.pixmap().cacheKey() ||
-           a.bitmap().cacheKey() == b.bitmap().cacheKey();
-}
-
 QLabel *panel(QStatusBar *bar, int i)
 {
     return bar->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).value(i);
@@ -244,6 +238,8 @@ TEST_F(MultiWindowTest, StoredOptionsComeBackAndAreWrittenAgain)
     EXPECT_TRUE(W.LEADViewer->SelectEntityEnable());
     EXPECT_FALSE(W.HideEmptyLayers());
     EXPECT_FALSE(W.LEADViewer->HideEmptyLayers());
+    W.ActivateViewer(W.DXFViewer);
+    EXPECT_FALSE(W.LayerPanel->HideEmptyLayers()) << "the CAD layer list shows empty layers";
     EXPECT_EQ(W.NXWDrawListOS1.GridColor, 255u);
     EXPECT_EQ(W.RubberbandWidth(), 2);
     EXPECT_FALSE(W.EnableTrace);
@@ -361,6 +357,24 @@ TEST_F(MultiWindowTest, ToolbarWidthsFollowTheScreenWhileShown)
     EXPECT_EQ(W.atbZoom->minimumWidth(), 71);
 }
 
+TEST_F(MultiWindowTest, ShowingWithoutASelectionFallsBackToAllCells)
+{
+    W.SetTakeoffSelection(true);
+    ASSERT_TRUE(W.TakeoffSelection());
+    showWindow();
+    EXPECT_FALSE(W.actViewTakeoffSelection->isEnabled());
+    EXPECT_FALSE(W.TakeoffSelection());
+    EXPECT_TRUE(W.actViewTakeoffAll->isChecked());
+    EXPECT_TRUE(W.NXWDrawListOS1.AllCells);
+    EXPECT_FALSE(W.NXWDrawListOS1.SelectedCells);
+    W.hide();
+    W.NXWDrawListOS1.AddSelectedCell(QStringLiteral("Sheet1!$C$3"));
+    W.SetTakeoffSelection(true);
+    showWindow();
+    EXPECT_TRUE(W.actViewTakeoffSelection->isEnabled());
+    EXPECT_TRUE(W.NXWDrawListOS1.SelectedCells);
+}
+
 TEST_F(MultiWindowTest, ShiftParksTheViewersPopupOnceUntilReleased)
 {
     showWindow();
@@ -457,8 +471,9 @@ TEST_F(MultiWindowTest, ActivateViewerSetsToolbarsActionsCanvasAndTools)
         EXPECT_EQ(W.NXWDrawListOS1.IsCAD, r.Cad);
         EXPECT_EQ(W.NXWDrawListOS1.LinkedControl(),
                   r.Cad ? static_cast<QWidget *>(W.DXFViewer) : W.LEADViewer->PaintBox());
-        if (r.Cad) // the raster viewer answers the cursor it shows, which follows the pointer
+        if (r.Cad) { // the raster viewer answers the cursor it shows, which follows the pointer
             EXPECT_EQ(v->TakeoffCursor(), W.actCursorThinCross->Tag);
+        }
         EXPECT_EQ(v->ViewPopupMenu(), W.popView);
         EXPECT_EQ(W.LayerPanel->Viewer(), v);
         EXPECT_EQ(W.LayerPanel->property("HelpContext").toInt(), r.Cad ? 7260 : 6870);
@@ -574,6 +589,207 @@ TEST_F(MultiWindowTest, SnapPrecedenceEntityAngleGridAndTheFirstAndClosingPoints
         EXPECT_NEAR(P.X, r.Out.X, 1e-3);
         EXPECT_NEAR(P.Y, r.Out.Y, 1e-3);
     }
+}
+
+TEST_F(MultiWindowTest, TheBandSnapsToEntitiesAndKeepsItsMarkerWhenSwitchedOff)
+{
+    loadVectorPage(true);
+    showWindow();
+    W.ActivateViewer(W.LEADViewer);
+    W.LEADViewer->RestoreToFullSize();
+    W.LEADViewer->BuildSnapMatrix();
+    W.SetAction(taContLine);
+    W.Rubberband().SetEnabled(true);
+    W.SetFirst(false);
+    W.SetBandStart({0, 0});
+    W.LEADViewer->SetEntitySnap(true);
+    ASSERT_TRUE(W.LEADViewer->EntitySnap());
+    TNXWRealPoint P;
+    W.SnapAndBand(P, 406, 1195);
+    EXPECT_DOUBLE_EQ(P.X, 400);
+    EXPECT_DOUBLE_EQ(P.Y, 1200);
+    EXPECT_TRUE(W.Rubberband().RubberBandOn());
+    EXPECT_TRUE(W.Rubberband().Snap()) << "the band marks the snapped point";
+    W.RubberBandOff();
+    EXPECT_FALSE(W.Rubberband().RubberBandOn());
+    EXPECT_TRUE(W.Rubberband().Snap()) << "kept while entity snap is on and no magnifier shows";
+    // Without entity snap the lower level's angle snap applies.
+    W.LEADViewer->SetEntitySnap(false);
+    W.cmbAngle->setCurrentIndex(2);
+    W.SnapAndBand(P, 406, 400);
+    EXPECT_NEAR(P.X, P.Y * 406 / 400, 200) << "some 45 degree ray";
+    EXPECT_NEAR(std::abs(P.X), std::abs(P.Y), 1e-3);
+    W.RubberBandOff();
+    EXPECT_FALSE(W.Rubberband().Snap());
+    // The band is off: nothing is snapped.
+    W.Rubberband().SetEnabled(false);
+    W.LEADViewer->SetEntitySnap(true);
+    W.SnapAndBand(P, 406, 1195);
+    EXPECT_DOUBLE_EQ(P.X, 406);
+    W.SetAction(taNone);
+}
+
+TEST_F(MultiWindowTest, EntityOptionsAreSavedAndGivenBack)
+{
+    loadCad();
+    W.ActivateViewer(W.DXFViewer);
+    W.DXFViewer->SetEntitySnap(false);
+    W.DXFViewer->SetSelectEntityEnable(true);
+    W.SaveEntityOptions();
+    // A scale takes entity points.
+    W.DXFViewer->SetSelectEntityEnable(false);
+    W.DXFViewer->SetEntitySnap(true);
+    W.RestoreEntityOptions();
+    EXPECT_FALSE(W.DXFViewer->EntitySnap());
+    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_TRUE(W.actSelectEntity->isChecked());
+    EXPECT_FALSE(W.actSnapEntityPoint->isChecked());
+}
+
+TEST_F(MultiWindowTest, AScaleTakesEntityPointsNotEntities)
+{
+    loadCad();
+    W.DXFViewer->SetDrawingLoaded(true);
+    W.ActivateViewer(W.DXFViewer);
+    W.DXFViewer->SetSelectEntityEnable(true);
+    W.DXFViewer->SetEntitySnap(false);
+    bool snapped = false, selecting = true, checked = false;
+    tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([&](TfrmAdvOSTakeoffMulti *w) {
+        snapped = w->DXFViewer->EntitySnap();
+        selecting = w->DXFViewer->SelectEntityEnable();
+        checked = w->actSnapEntityPoint->isChecked() && !w->actSelectEntity->isChecked();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Scale"), taScale), mrCancel);
+    EXPECT_TRUE(snapped);
+    EXPECT_FALSE(selecting);
+    EXPECT_TRUE(checked);
+    // What the estimator had comes back after the scale.
+    W.RestoreEntityOptions();
+    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_FALSE(W.DXFViewer->EntitySnap());
+}
+
+TEST_F(MultiWindowTest, EntitySnapAndSelectionExcludeEachOtherAndLockTheSnapLists)
+{
+    loadCad();
+    W.ActivateViewer(W.DXFViewer);
+    W.SetAction(taCount);
+    W.PrepareShow();
+    ASSERT_TRUE(W.actSnapEntityPoint->isEnabled());
+    W.actSelectEntity->trigger();
+    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_FALSE(W.cmbAngle->isEnabled());
+    W.actSnapEntityPoint->trigger();
+    EXPECT_TRUE(W.DXFViewer->EntitySnap());
+    EXPECT_FALSE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_FALSE(W.actSelectEntity->isChecked());
+    EXPECT_FALSE(W.cmbGrid->isEnabled());
+    // Preparing the next showing applies the checked switch to the viewer again, unchanged.
+    W.PrepareShow();
+    EXPECT_TRUE(W.DXFViewer->EntitySnap());
+    EXPECT_TRUE(W.actSnapEntityPoint->isChecked());
+    EXPECT_FALSE(W.cmbAngle->isEnabled());
+    W.actSnapEntityPoint->trigger();
+    EXPECT_FALSE(W.DXFViewer->EntitySnap());
+    EXPECT_TRUE(W.cmbAngle->isEnabled());
+    EXPECT_TRUE(W.SnapEntityPoint() == false);
+    W.SetAction(taNone);
+}
+
+TEST_F(MultiWindowTest, SelectObjectModeShowsItsCursor)
+{
+    loadCad();
+    W.ActivateViewer(W.DXFViewer);
+    W.SetAction(taCount);
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$C$4"));
+    W.AddTakeoffPoint(10, 10, false); // select-object mode needs an object
+    W.ToggleSelectObject();
+    ASSERT_TRUE(W.NXWDrawListOS1.ShowPoints());
+    EXPECT_EQ(W.DXFViewer->TakeoffCursor(), 1784);
+    W.ToggleSelectObject();
+    EXPECT_EQ(W.DXFViewer->TakeoffCursor(), W.actCursorThinCross->Tag);
+    W.SetAction(taNone);
+}
+
+TEST_F(MultiWindowTest, PdfViewerTypesBeforeATakeoff)
+{
+    struct Row
+    {
+        const char *Name;
+        TNXWViewerType Stored;
+        bool VectorPage, Acrobat;
+        int Version;
+        TNXWViewerType Shown;
+    };
+    const Row rows[] = {
+        {"vector record, raster page", tv_Vector, false, false, 1, tv_RasterPDF},
+        {"vector record, vector page", tv_Vector, true, false, 1, tv_Vector},
+        {"new, vector page", tv_Default, true, true, 2, tv_Vector},
+        {"new, Acrobat-era record", tv_Default, false, true, 2, tv_Acrobat},
+        {"new, Acrobat not wanted", tv_Default, false, false, 2, tv_RasterPDF},
+        {"new, current record", tv_Default, false, true, 1, tv_RasterPDF},
+    };
+    FakeOpenDialog dialog;
+    dialog.Acrobat = true;
+    W.SetOpenDialog(&dialog);
+    W.SetFile_Type(qzft_PDF);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        if (r.VectorPage)
+            loadVectorPage(false);
+        else
+            W.LEADViewer->SetLEADImage(nullptr);
+        W.SetUseAcrobat(r.Acrobat);
+        W.NXWDrawListOS1.SetViewerVersion(r.Version);
+        W.NXWDrawListOS1.SetViewerType(r.Stored);
+        W.PrepareViewOptions();
+        EXPECT_EQ(W.NXWDrawListOS1.ViewerType(), r.Shown);
+        EXPECT_EQ(W.LEADViewer->ViewerType(), r.Shown);
+    }
+    // The stored snap choices come back into the lists, angle before grid.
+    W.SetSnapAngle(2);
+    W.SetSnapGrid(0);
+    W.PrepareViewOptions();
+    EXPECT_EQ(W.cmbAngle->currentIndex(), 2);
+    EXPECT_EQ(W.cmbGrid->currentIndex(), 0);
+    W.SetOpenDialog(nullptr);
+}
+
+TEST_F(MultiWindowTest, AltOpensNoMenuWhileThePointerIsOverTheViewer)
+{
+    showWindow();
+    W.ViewerMouseEnter();
+    ASSERT_TRUE(W.SuppressAlt());
+    ASSERT_EQ(W.mnuMain->activeAction(), nullptr);
+    QTest::keyPress(&W, Qt::Key_Alt);
+    EXPECT_EQ(W.mnuMain->activeAction(), nullptr);
+    QTest::keyRelease(&W, Qt::Key_Alt);
+    EXPECT_EQ(W.mnuMain->activeAction(), nullptr);
+    W.ViewerMouseExit();
+    EXPECT_FALSE(W.SuppressAlt());
+    if (!W.style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, W.mnuMain))
+        return;
+    QTest::keyPress(&W, Qt::Key_Alt);
+    QTest::keyRelease(&W, Qt::Key_Alt);
+    EXPECT_NE(W.mnuMain->activeAction(), nullptr) << "away from the viewer Alt reaches the menu";
+    QTest::keyClick(W.mnuMain, Qt::Key_Escape);
+}
+
+TEST_F(MultiWindowTest, DeferredRestoreShowsTheCheckedAndEnabledToolWindows)
+{
+    loadVectorPage(false);
+    showWindow();
+    W.actPanWindow->setChecked(true);
+    W.actPanWindow->setEnabled(true);
+    W.actMagWindow->setChecked(false);
+    TRestoreToolsEvent later(0);
+    QCoreApplication::sendEvent(&W, &later);
+    EXPECT_FALSE(W.LEADViewer->PanWindowVisible()) << "wParam 0 only posts the restore again";
+    QCoreApplication::sendPostedEvents(&W, WM_RestoreTools);
+    EXPECT_TRUE(W.LEADViewer->PanWindowVisible());
+    EXPECT_FALSE(W.LEADViewer->MagWindowVisible());
+    W.LEADViewer->SetPanWindowVisible(false);
 }
 
 TEST_F(MultiWindowTest, ResolutionOfTheTakeoffContext)
@@ -767,6 +983,22 @@ protected:
         MultiWindowTest::TearDown();
     }
 };
+
+TEST_F(PngCopyTest, OnlyAWritableRasterShownOutsideATakeoffCanBeSaved)
+{
+    EXPECT_TRUE(W.CanSaveDrawing());
+    W.SetAction(taCount);
+    EXPECT_FALSE(W.CanSaveDrawing());
+    W.SetAction(taNone);
+    W.ActivateViewer(W.DXFViewer);
+    EXPECT_FALSE(W.CanSaveDrawing());
+    W.ActivateViewer(W.LEADViewer);
+    QFile::setPermissions(Tiff, QFile::ReadOwner);
+    if (!QFileInfo(Tiff).isWritable()) { // not for those who may write anywhere
+        EXPECT_FALSE(W.CanSaveDrawing());
+    }
+    QFile::setPermissions(Tiff, QFile::ReadOwner | QFile::WriteOwner);
+}
 
 TEST_F(PngCopyTest, CancelChangesNothingAndLetsTheWindowClose)
 {
