@@ -24,3 +24,6 @@ enum TqzFileType : quint8 {
     qzft_PDF,
     qzft_CAD2, // DWF
 };
+
+// The engine of the open-drawing dialog that holds a drawing.
+enum TNXWOpenType { fo_None, fo_LEAD, fo_Acrobat, fo_CAD, fo_Vector };

@@ -26,8 +26,6 @@ namespace imaging {
 struct FileInfo;
 }
 
-enum TNXWOpenType { fo_None, fo_LEAD, fo_Acrobat, fo_CAD, fo_Vector };
-
 class TNXWDrawingLoader
 {
 public:

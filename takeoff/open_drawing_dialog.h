@@ -6,6 +6,7 @@
 #include "core/screen_const.h"
 
 #include <QString>
+#include <QStringList>
 
 class TGraphic;
 class TNXWVectorImage;
@@ -47,4 +48,50 @@ public:
     virtual bool EnableAcrobat() const = 0;
     virtual void SetEnableAcrobat(bool Value) = 0;
     virtual void SetTheme(int Theme) = 0;
+
+    // --- the chooser: set before showing it, read after a modal result of 1 -------------------------------------
+    virtual QString Caption() const = 0;
+    virtual void SetCaption(const QString &Value) = 0;
+    virtual void SetHelpFile(const QString &Value) = 0;
+    virtual void SetSingleFileMode(bool Value) = 0;
+    virtual void SetInitialPath(const QString &Value) = 0;
+    virtual void SetPreviewEnabled(bool Value) = 0;
+    virtual QString CustomButtonPath() const = 0;
+    virtual void SetCustomButtonPath(const QString &Value) = 0;
+    virtual bool EnableVector() const = 0;
+    virtual void SetEnableVector(bool Value) = 0;
+    // Shows the chooser modally: 1 a drawing was accepted, 2 cancelled.
+    virtual int ShowModal() = 0;
+    virtual QString FileName() const = 0;
+    virtual int Page() const = 0;
+    virtual int PageCount() const = 0;
+    // The chooser was closed with its Files or its Pages button.
+    virtual bool LoadAllFiles() const = 0;
+    virtual bool LoadAllPages() const = 0;
+
+    // --- what the loader holds, one engine at a time ---------------------------------------------------------------
+    virtual TNXWOpenType LastOpen() const = 0;
+    virtual void SetLastOpen(TNXWOpenType Value) = 0;
+    // Stores the page for the engine of LastOpen; -1 makes the next request of that engine load again.
+    virtual void SetLoadedPage(int Value) = 0;
+    // An empty name forgets the engine's file.
+    virtual QString LoadedFileLEAD() const = 0;
+    virtual void SetLoadedFileLEAD(const QString &Value) = 0;
+    virtual int LoadedPageLEAD() const = 0;
+    virtual QString LoadedFilePDF() const = 0;
+    virtual void SetLoadedFilePDF(const QString &Value) = 0;
+    virtual QString LoadedFileVector() const = 0;
+    virtual void SetLoadedFileVector(const QString &Value) = 0;
+    virtual bool UsePDFEngine() const = 0;
+    virtual void SetUsePDFEngine(bool Value) = 0;
+    virtual bool DoNotParse() const = 0;
+    virtual void SetDoNotParse(bool Value) = 0;
+    // The horizontal resolution of the image's raster.
+    virtual int DPI() const = 0;
+    // The CAD layout a drawing opens on.
+    virtual int DefaultLayout() const = 0;
+    // The CAD graphic's reference folders, one per entry; empty without a graphic.
+    virtual QStringList XRefSearchPath() const = 0;
+    // The folders the next CAD read searches for references, one per line.
+    virtual void SetXRefSearchPath(const QString &Value) = 0;
 };

@@ -436,11 +436,6 @@ int TfrmAdvOSTakeoffMulti::PageNo() const
     return NXWDrawListOS1.Page();
 }
 
-bool TfrmAdvOSTakeoffMulti::DrawingLoaded() const
-{
-    return fSelectedViewer && fSelectedViewer->DrawingLoaded();
-}
-
 int TfrmAdvOSTakeoffMulti::DPI() const
 {
     return fSelectedViewer ? fSelectedViewer->DpiX() : 0;

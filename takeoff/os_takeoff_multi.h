@@ -9,6 +9,7 @@
 // empty here.
 
 #include "core/annotation.h"
+#include "takeoff/drawing_dialog_events.h"
 #include "takeoff/edit_object.h"
 #include "takeoff/os_takeoff_base.h"
 #include "platform/vcl/input.h"
@@ -316,4 +317,76 @@ private:
     bool viewerSnaps() const;
     bool entitySnapApplies(TTabletAction Action, bool Closing) const;
     TNXWDrawingListOS *drawings() const;
+
+    // ===== drawing-list events, multi-file opening and complex areas (os_takeoff_multi_drawings.cpp) ===========
+public:
+    // The small drawing dialogs (unassigned: Cancel).
+    TNoFileDialogEvent OnNoFileDialog;
+    TSelectPageDialogEvent OnSelectPageDialog;
+    TUpdateDrawingDialogEvent OnUpdateDrawingDialog;
+    TRotateDialogEvent OnRotateDialog;
+    TExternalReferencesDialogEvent OnExternalReferencesDialog;
+    // How far the last change of a drawing's file was applied: -1 none, 0 this drawing, 1 its folder, 2 all.
+    int DwgFileUpdateType() const { return fDwgFileUpdateType; }
+    void SetDwgFileUpdateType(int Value) { fDwgFileUpdateType = Value; }
+    bool UsingBlank_or_NameChanged() const { return NXWDrawListOS1.UsingBlank_or_NameChanged; }
+    // The settings the window hands to a small drawing dialog.
+    TDrawingDialogSettings DrawingDialogSettings() const;
+
+    // The current cell's drawing is shown: the page already on screen, one from the cache, the file loaded, a
+    // located file, or a blank sheet in place of a missing one.
+    bool EnsureDrawingLoaded(const QString &sFileName, int iPage);
+    // Every file of a folder with that extension (page 1) or every page of a file becomes a drawing of the project.
+    void OpenFiles(const QString &StartDir, const QString &FileExt, bool DrawingManager);
+    void OpenPages(const QString &sFileName, int PageCount, bool DrawingManager);
+    void OpenFilesExecute();
+    void OpenPagesExecute();
+    // The current drawing takes the size, resolution and multiplier of the page the open dialog loaded.
+    void RecordLoadedDrawing();
+    int CalcAreaShow(bool ShowErrors) override;
+    void popViewChangeSignClick();
+    void popViewCheckComplexAreaClick();
+
+    void NXWDrawListOS1TestDrawingLoaded(bool &bLoaded);
+    void NXWDrawListOS1ChangeCell();
+    void NXWDrawListOS1ChangeDrawingFile() {}
+    void NXWDrawListOS1DescriptionChange() { fDwgFileUpdateType = 1; }
+    void NXWDrawListOS1ClearBitMap();
+    void NXWDrawListOS1StatusChange() { UpdateTakeoffActions(); }
+    void NXWDrawListOS1GetStyle();
+    // The style controls' values go into the draw list through their change handlers.
+    virtual void ApplyStyleControls() {}
+    // A PDF page's layers go to the layer panel.
+    virtual void LoadPDFLayers(int APage, bool AShow);
+
+protected:
+    // Asks for the missing file in the open dialog; on success FileName and Page are the file found.
+    bool BrowseForMissingDrawing(QString &sFileName, int &iPage);
+    bool LoadBlankSheet();
+    // The viewer type a new drawing of this kind is shown with.
+    TNXWViewerType ViewerTypeOfKind(TqzFileType Kind) const;
+    // The viewer that shows files of this kind.
+    TNXWCustomViewer *ViewerForFile(const QString &sFileName) const;
+
+    int fDwgFileUpdateType = -1;
+    QString fMultiLoadStartDir, fMultiLoadFileExt, fMultiLoadFileName;
+    int fMultiLoadPageCount = 0;
+
+private:
+    void bindDrawListEvents();
+    // The file names OpenFiles works through, in name order.
+    QStringList multiLoadFiles() const;
+    // Adds a new drawing entry for the file and page to the project.
+    void addMultiEntry(const QString &sFileName, int iPage, bool ResetDpi);
+    // A PDF page shown again is drawn again unless the image still holds it at this resolution and these layers.
+    void refreshShownPdfPage();
+    struct TRenderedPdfPage
+    {
+        QString FileName;
+        int Page = -1;
+        int DPI = 0;
+        QString Layers;
+        bool operator==(const TRenderedPdfPage &) const = default;
+    } fRenderedPdfPage;
+    // ===== end of drawing-list events ==============================================================================
 };

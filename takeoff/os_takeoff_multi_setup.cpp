@@ -126,8 +126,6 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     dl.OnGetScaledY = [this](double Y, int &scaled, void *) {
         scaled = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{0, Y}).y();
     };
-    dl.OnTestDrawingLoaded = [this](bool &loaded, void *) { loaded = fSelectedViewer->DrawingLoaded(); };
-    dl.OnClearBitMap = [this](void *) { fSelectedViewer->InvalidateControl(); };
     dl.OnChangeLastPoint = [this](void *) { NXWDrawListOS1ChangeLastPoint(); };
     Annotation1.OffsetScalePointEvent = [this](double X, double Y, QPoint &P, void *) {
         P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
@@ -136,6 +134,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
         P = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y});
     };
     Rubberband().SetCanvas([this](const QRegion &Changed) { return fSelectedViewer->DrawCanvasPart(Changed); });
+    bindDrawListEvents();
 
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;

@@ -584,6 +584,9 @@ void TNXWAdvDrawListOS::ChangeSRC(const QString &newSRC)
                 return;
             dl->AddDrawing(fFullDrawingFileName, fPage, 4, 2);
         }
+        // The full name follows the drawing made current: the owner makes sure of that drawing by it.
+        if (dl->DrawingIndex() >= 0 && !dl->FileName().isEmpty())
+            fFullDrawingFileName = dl->getDrawingAndPath(dl->DrawingIndex());
     }
     // Makes the cell current, creating it in the current drawing when absent.
     TNXWAdvCustomDrawListVB::ChangeSRC(newSRC);

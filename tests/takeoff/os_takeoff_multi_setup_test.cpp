@@ -2,6 +2,8 @@
 // rules and bad values, toolbar widths at another screen resolution, Shift and the viewer's popup, the wheel, tool
 // windows on minimise and restore, the switch between the raster/PDF and the CAD viewer, snapping precedence, the
 // drawing name in the status bar, the CAD factor label and the PNG copy of a changed raster drawing.
+#include "fake_open_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,7 +40,8 @@
 namespace {
 
 // The open dialog as far as the window uses it: a raster page in its image, and what the window tells it.
-class FakeOpenDialog : public IOpenDrawingDialog
+// The chooser and the rest of the loader answer as the shared fake does.
+class FakeOpenDialog : public tvxltest::FakeOpenDialog
 {
 public:
     TNXWVectorImage Image;
