@@ -152,11 +152,11 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeCell()
         actCADMono->setChecked(!dl.ShowColors());
         ACTCADThickLines->setChecked(dl.ShowThickLines());
         actCADThinLines->setChecked(!dl.ShowThickLines());
+        actCADBonW->setChecked(dl.WhiteBackground());
+        actCADWonB->setChecked(!dl.WhiteBackground());
     }
     OpenTabletContext();
 }
-
-void TfrmAdvOSTakeoffMulti::LoadPDFLayers(int, bool) {}
 
 // --- is the drawing on screen -------------------------------------------------------------------------------------
 
