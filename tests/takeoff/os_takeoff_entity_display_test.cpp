@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "core/drawing_list.h"
 #include "core/point_list.h"
@@ -300,6 +302,93 @@ TEST_F(EntityDisplayTest, SelectLayersOnAndOffGivesBackTheActionAndTheModes)
     W.SetAction(taNone);
 }
 
+// A 300 x 200 point page: a closed outline and an open path ending in a curve.
+QByteArray PathsPdfPage()
+{
+    tvxltest::PdfFixtureWriter w;
+    w.AddPage("0 0 0 RG 2 w 50 50 m 250 50 l 250 150 l 50 150 l s "
+              "1 w 20 180 m 120 180 l 150 190 180 190 200 180 c S",
+              "0 0 300 200");
+    return w.Finish();
+}
+
+class VectorEntityTest : public EntityDisplayTest
+{
+protected:
+    TNXWPDFLibrary Lib;
+    TNXWVectorImage Page;
+
+    void TearDown() override { W.LEADViewer->SetLEADImage(nullptr); }
+    void showPage()
+    {
+        Page.SetQuickPDF(&Lib);
+        Page.SetUsingPDFLibrary(true);
+        ASSERT_TRUE(Page.LoadPDFStream(PathsPdfPage(), 1));
+        Page.SetPage(1);
+        ASSERT_TRUE(Page.QuickPDFToBitmap(true, true));
+        W.LEADViewer->SetLEADImage(&Page);
+        W.LEADViewer->SetDrawingLoaded(true);
+        W.LEADViewer->SetViewerType(tv_Vector);
+        W.NXWDrawListOS1.SetViewerType(tv_Vector);
+        W.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+        W.ActivateViewer(W.LEADViewer);
+        W.LEADViewer->RestoreToFullSize();
+        W.LEADViewer->BuildSnapMatrix();
+        W.LEADViewer->SetSelectEntityEnable(true);
+    }
+    // Page points are 8 drawing pixels (576 dpi), y downwards.
+    void clickAtPagePoint(double X, double Y)
+    {
+        const QPoint p = W.LEADViewer->PointDrawingToScreen({X * 8, (200 - Y) * 8});
+        QString type;
+        W.LEADViewer->GetDrawingCoords(p.x(), p.y(), type);
+        QTest::mouseClick(W.LEADViewer->PaintBox(), Qt::LeftButton, {}, p);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(VectorEntityTest, AClosedPdfPathAsAnAreaMeasuresAsItsCornersClicked)
+{
+    showPage();
+    begin(taArea, QStringLiteral("Sheet1!$M$1"));
+    W.OpenTabletContext();
+    clickAtPagePoint(250, 50);
+    ASSERT_TRUE(W.Messages.isEmpty()) << W.Messages.join(';').toStdString();
+    const std::vector<int> got = actions();
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got.front(), daMove);
+    EXPECT_EQ(got.back(), daClose);
+    EXPECT_EQ(W.LEADViewer->TakeoffMode(), tm_Area);
+    const double entityArea = W.NXWDrawListOS1.digArea;
+    EXPECT_GT(entityArea, 0);
+    EXPECT_EQ(W.edtArea->text(), W.NXWDrawListOS1.digAreaString);
+    W.LEADViewer->SetSelectEntityEnable(false);
+    begin(taArea, QStringLiteral("Sheet1!$M$2"));
+    for (auto [x, y] : {std::pair{400.0, 1200.0}, {2000.0, 1200.0}, {2000.0, 400.0}, {400.0, 400.0}})
+        W.AddTakeoffPoint(x, y, false);
+    W.AddTakeoffPoint(400, 1200, true);
+    EXPECT_NEAR(W.NXWDrawListOS1.digArea, entityArea, entityArea * 1e-9);
+    W.SetAction(taNone);
+}
+
+TEST_F(VectorEntityTest, ACurvedPdfPathAsAContinuousLineKeepsItsCurvePoints)
+{
+    showPage();
+    begin(taContLine, QStringLiteral("Sheet1!$N$1"));
+    clickAtPagePoint(120, 180);
+    ASSERT_TRUE(W.Messages.isEmpty()) << W.Messages.join(';').toStdString();
+    const std::vector<int> got = actions();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), daMove);
+    EXPECT_TRUE(std::find_if(got.begin(), got.end(), [](int a) {
+                    return a == daBez2 || a == daBez3 || a == daBez4;
+                }) != got.end())
+        << "the curve's points keep their kind";
+    EXPECT_EQ(W.LEADViewer->TakeoffMode(), tm_Line);
+    W.SetAction(taNone);
+}
+
 // --- display controls ------------------------------------------------------------------------------------------
 
 TEST_F(EntityDisplayTest, PairedActionsSwitchTheViewerAndAreStoredWithTheDrawing)
@@ -484,6 +573,31 @@ TEST_F(EntityDisplayTest, CadLayersFillThePanelWhichLayerListHidesAndTheCloseBut
     QString frozen;
     W.LayerPanel->OnGetLayerFreeze(frozen, W.LayerPanel);
     EXPECT_EQ(frozen, QStringLiteral("0010"));
+    W.SetAction(taNone);
+}
+
+TEST_F(EntityDisplayTest, LayersOpensThePanelsDialogWithTheWindowsSettingsFile)
+{
+    showCad();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    W.SetINIFile(dir.filePath(QStringLiteral("settings.ini")));
+    W.SetAction(taCount);
+    W.LoadCADLayers();
+    W.actViewLayerList->trigger();
+    ASSERT_TRUE(W.actLayers->isEnabled());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            shown = true;
+            dialog->close();
+        }
+    });
+    W.actLayers->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(W.LayerPanel->INIFile(), W.INIFile());
+    EXPECT_EQ(W.LayerPanel->INISection(), QStringLiteral("Layers Dialog"));
+    EXPECT_TRUE(W.LayerPanel->UseINI());
     W.SetAction(taNone);
 }
 
