@@ -102,6 +102,7 @@ public:
     bool EnableAutoScroll = true;
     bool EnableTrace = true;
     int TraceResolution = 1;
+    int LastPaperSize = 0;
 
     // --- properties -------------------------------------------------------------------------------------------
     IOpenDrawingDialog *OpenDialog() const { return fOpenDialog; }
@@ -226,6 +227,9 @@ public:
     bool LoadDrawingFile(const QString &, int, bool) override { return false; }
     bool LoadDrawing(const QString &, int) override { return false; }
     bool UseStyles() const override { return NXWDrawListOS1.UseStyles; }
+    void SetUseStyles(bool Value) override;
+    // The drawing's comments show selections in the same colour as the takeoffs.
+    void SetSelectionColor(TColor Value) override;
     int Style() const override { return NXWDrawListOS1.Style(); }
     QString DrawingData() const override { return NXWDrawListOS1.DrawingData(); }
     QString DrawingName() const override;

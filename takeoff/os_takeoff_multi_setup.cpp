@@ -155,6 +155,9 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
 TfrmAdvOSTakeoffMulti::~TfrmAdvOSTakeoffMulti()
 {
     fDestroying = true;
+    // The filter reads this window's flag: it goes before the flag does.
+    delete fAltFilter;
+    fAltFilter = nullptr;
     timScroll.stop();
     timDraw.stop();
     timSelect.stop();
@@ -374,6 +377,19 @@ void TfrmAdvOSTakeoffMulti::SetHideEmptyLayers(bool Value)
     DXFViewer->SetHideEmptyLayers(Value);
 }
 
+void TfrmAdvOSTakeoffMulti::SetUseStyles(bool Value)
+{
+    NXWDrawListOS1.UseStyles = Value;
+    UpdateStylePaletteDock();
+    LoadStyleControls();
+}
+
+void TfrmAdvOSTakeoffMulti::SetSelectionColor(TColor Value)
+{
+    TfrmAdvOSTakeoff_Base::SetSelectionColor(Value);
+    Annotation1.SelectionColor = Value;
+}
+
 int TfrmAdvOSTakeoffMulti::RubberbandWidth() const
 {
     return NXWRubberband.LineWidth();
@@ -549,8 +565,10 @@ void TfrmAdvOSTakeoffMulti::showEvent(QShowEvent *e)
     formShow();
     TfrmAdvOSTakeoff_Base::showEvent(e);
     // The menu bar puts its own filter first again when it is shown; the Alt filter must see the key before it.
-    qApp->removeEventFilter(fAltFilter);
-    qApp->installEventFilter(fAltFilter);
+    if (fAltFilter) {
+        qApp->removeEventFilter(fAltFilter);
+        qApp->installEventFilter(fAltFilter);
+    }
     LEADViewer->SetMagPanMessageHandle(this);
     DXFViewer->SetMagPanMessageHandle(this);
     QCoreApplication::postEvent(this, new QEvent(WM_ShowToolWindows));

@@ -29,6 +29,7 @@
 #include "platform/uipack/toolbar.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/screen.h"
+#include "support/modal.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "viewers/adv_dxf_viewer.h"
@@ -363,6 +364,24 @@ TEST_F(MultiWindowTest, ToolbarWidthsFollowTheScreenWhileShown)
     EXPECT_EQ(W.atbZoom->minimumWidth(), 71);
 }
 
+TEST_F(MultiWindowTest, ShowingWithoutASelectionFallsBackToAllCells)
+{
+    W.SetTakeoffSelection(true);
+    ASSERT_TRUE(W.TakeoffSelection());
+    showWindow();
+    EXPECT_FALSE(W.actViewTakeoffSelection->isEnabled());
+    EXPECT_FALSE(W.TakeoffSelection());
+    EXPECT_TRUE(W.actViewTakeoffAll->isChecked());
+    EXPECT_TRUE(W.NXWDrawListOS1.AllCells);
+    EXPECT_FALSE(W.NXWDrawListOS1.SelectedCells);
+    W.hide();
+    W.NXWDrawListOS1.AddSelectedCell(QStringLiteral("Sheet1!$C$3"));
+    W.SetTakeoffSelection(true);
+    showWindow();
+    EXPECT_TRUE(W.actViewTakeoffSelection->isEnabled());
+    EXPECT_TRUE(W.NXWDrawListOS1.SelectedCells);
+}
+
 TEST_F(MultiWindowTest, ShiftParksTheViewersPopupOnceUntilReleased)
 {
     showWindow();
@@ -631,6 +650,30 @@ TEST_F(MultiWindowTest, EntityOptionsAreSavedAndGivenBack)
     EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
     EXPECT_TRUE(W.actSelectEntity->isChecked());
     EXPECT_FALSE(W.actSnapEntityPoint->isChecked());
+}
+
+TEST_F(MultiWindowTest, AScaleTakesEntityPointsNotEntities)
+{
+    loadCad();
+    W.DXFViewer->SetDrawingLoaded(true);
+    W.ActivateViewer(W.DXFViewer);
+    W.DXFViewer->SetSelectEntityEnable(true);
+    W.DXFViewer->SetEntitySnap(false);
+    bool snapped = false, selecting = true, checked = false;
+    tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([&](TfrmAdvOSTakeoffMulti *w) {
+        snapped = w->DXFViewer->EntitySnap();
+        selecting = w->DXFViewer->SelectEntityEnable();
+        checked = w->actSnapEntityPoint->isChecked() && !w->actSelectEntity->isChecked();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Scale"), taScale), mrCancel);
+    EXPECT_TRUE(snapped);
+    EXPECT_FALSE(selecting);
+    EXPECT_TRUE(checked);
+    // What the estimator had comes back after the scale.
+    W.RestoreEntityOptions();
+    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_FALSE(W.DXFViewer->EntitySnap());
 }
 
 TEST_F(MultiWindowTest, EntitySnapAndSelectionExcludeEachOtherAndLockTheSnapLists)
@@ -946,6 +989,21 @@ protected:
         MultiWindowTest::TearDown();
     }
 };
+
+TEST_F(PngCopyTest, OnlyAWritableRasterShownOutsideATakeoffCanBeSaved)
+{
+    EXPECT_TRUE(W.CanSaveDrawing());
+    W.SetAction(taCount);
+    EXPECT_FALSE(W.CanSaveDrawing());
+    W.SetAction(taNone);
+    W.ActivateViewer(W.DXFViewer);
+    EXPECT_FALSE(W.CanSaveDrawing());
+    W.ActivateViewer(W.LEADViewer);
+    QFile::setPermissions(Tiff, QFile::ReadOwner);
+    if (!QFileInfo(Tiff).isWritable())
+        EXPECT_FALSE(W.CanSaveDrawing());
+    QFile::setPermissions(Tiff, QFile::ReadOwner | QFile::WriteOwner);
+}
 
 TEST_F(PngCopyTest, CancelChangesNothingAndLetsTheWindowClose)
 {
