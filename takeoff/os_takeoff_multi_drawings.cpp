@@ -210,8 +210,8 @@ void TfrmAdvOSTakeoffMulti::refreshShownPdfPage()
     // Drawing the same page at the same resolution with the same layers gives the same pixels.
     if (shown == fRenderedPdfPage)
         return;
-    image->QuickPDFToBitmap(true, !image->DoNotParse());
     fRenderedPdfPage = TRenderedPdfPage{LEADViewer->FullFileName(), image->Page(), image->DPI(), layers};
+    // Handing the layers to the panel draws the page again.
     LoadPDFLayers(image->Page(), true);
     LEADViewer->InvalidateControl();
 }
