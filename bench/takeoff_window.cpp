@@ -84,6 +84,8 @@ struct Scene
         dl.SetUnits(1);
         dl.XRes = dl.YRes = dpi;
         Window->SetTabletAction(taContLine);
+        // Shown before the action was set: the band is switched on as showing for a line would have.
+        Window->Rubberband().SetEnabled(true);
         Window->BeginTakeoff();
         Window->UpdateMouseAction();
         Window->UpdateTakeoffActions();

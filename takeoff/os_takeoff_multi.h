@@ -18,6 +18,7 @@
 #include "viewers/drawing_cache.h"
 
 #include <QPointer>
+#include <memory>
 #include <QTimer>
 
 class QComboBox;
@@ -89,7 +90,8 @@ public:
     TNXWDrawingCache DrawingCache;
     TNXWEditObject *EditObjectEditor() { return &fEditObject; }
     QTimer timScroll, timDraw, timSelect;
-    TAdvBusyDialog *BusyDialog1;
+    // The progress of opening several files (not a widget: the window owns it).
+    std::unique_ptr<TAdvBusyDialog> BusyDialog1;
     // The drawing's comments, arrows and highlights, painted over the drawing.
     TAnnotation Annotation1;
     QAction *mnuViewDrawingComments, *actPanWindow, *actMagWindow, *mnuOptPanningShowTakeoff;

@@ -230,7 +230,7 @@ void TfrmAdvOSTakeoffMulti::createComponents()
         fSelectedViewer->SetViewerType(Type);
     };
 
-    BusyDialog1 = new TAdvBusyDialog(this);
+    BusyDialog1 = std::make_unique<TAdvBusyDialog>(this);
     BusyDialog1->SetINIFile(INIFile());
     BusyDialog1->SetINISection(QStringLiteral("Busy Dialog"));
     BusyDialog1->SetUseINI(true);
@@ -770,6 +770,8 @@ void TfrmAdvOSTakeoffMulti::ActivateViewer(TNXWCustomViewer *Viewer)
     fSelectedViewer = Viewer;
     if (LayerPanel->Viewer() != Viewer)
         LayerPanel->SetViewer(Viewer);
+    // The panel takes the choice only for a CAD viewer: one read while the PDF viewer was selected waits for it.
+    LayerPanel->SetHideEmptyLayers(actHideEmpty->isChecked());
     LayerPanel->setProperty("HelpContext", cad ? 7260 : 6870);
     UpdateLayerPanelVisibility();
     actSelectEntity->setEnabled(actLayers->isEnabled());

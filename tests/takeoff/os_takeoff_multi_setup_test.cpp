@@ -27,7 +27,6 @@
 #include "platform/common/scope_guard.h"
 #include "platform/ini/ini_file.h"
 #include "platform/uipack/toolbar.h"
-#include "platform/vcl/cursors.h"
 #include "platform/vcl/screen.h"
 #include "support/modal.h"
 #include "takeoff/open_drawing_dialog.h"
@@ -143,14 +142,6 @@ cad::TDrawingPtr CadPlan()
     return cad::LoadFromMemory(w.Finish(), QStringLiteral("/plans/plan.dxf"));
 }
 
-bool sameCursor(const QCursor &a, const QCursor &b)
-{
-    if (a.shape() != b.shape())
-        return false;
-    return a.shape() != Qt::BitmapCursor || a.pixmap().cacheKey() == b.pixmap().cacheKey() ||
-           a.bitmap().cacheKey() == b.bitmap().cacheKey();
-}
-
 QLabel *panel(QStatusBar *bar, int i)
 {
     return bar->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).value(i);
@@ -247,6 +238,8 @@ TEST_F(MultiWindowTest, StoredOptionsComeBackAndAreWrittenAgain)
     EXPECT_TRUE(W.LEADViewer->SelectEntityEnable());
     EXPECT_FALSE(W.HideEmptyLayers());
     EXPECT_FALSE(W.LEADViewer->HideEmptyLayers());
+    W.ActivateViewer(W.DXFViewer);
+    EXPECT_FALSE(W.LayerPanel->HideEmptyLayers()) << "the CAD layer list shows empty layers";
     EXPECT_EQ(W.NXWDrawListOS1.GridColor, 255u);
     EXPECT_EQ(W.RubberbandWidth(), 2);
     EXPECT_FALSE(W.EnableTrace);
@@ -478,8 +471,9 @@ TEST_F(MultiWindowTest, ActivateViewerSetsToolbarsActionsCanvasAndTools)
         EXPECT_EQ(W.NXWDrawListOS1.IsCAD, r.Cad);
         EXPECT_EQ(W.NXWDrawListOS1.LinkedControl(),
                   r.Cad ? static_cast<QWidget *>(W.DXFViewer) : W.LEADViewer->PaintBox());
-        if (r.Cad) // the raster viewer answers the cursor it shows, which follows the pointer
+        if (r.Cad) { // the raster viewer answers the cursor it shows, which follows the pointer
             EXPECT_EQ(v->TakeoffCursor(), W.actCursorThinCross->Tag);
+        }
         EXPECT_EQ(v->ViewPopupMenu(), W.popView);
         EXPECT_EQ(W.LayerPanel->Viewer(), v);
         EXPECT_EQ(W.LayerPanel->property("HelpContext").toInt(), r.Cad ? 7260 : 6870);
@@ -1002,8 +996,9 @@ TEST_F(PngCopyTest, OnlyAWritableRasterShownOutsideATakeoffCanBeSaved)
     EXPECT_FALSE(W.CanSaveDrawing());
     W.ActivateViewer(W.LEADViewer);
     QFile::setPermissions(Tiff, QFile::ReadOwner);
-    if (!QFileInfo(Tiff).isWritable())
+    if (!QFileInfo(Tiff).isWritable()) { // not for those who may write anywhere
         EXPECT_FALSE(W.CanSaveDrawing());
+    }
     QFile::setPermissions(Tiff, QFile::ReadOwner | QFile::WriteOwner);
 }
 
