@@ -360,6 +360,8 @@ public:
 
     void NXWDrawListOS1TestDrawingLoaded(bool &bLoaded);
     void NXWDrawListOS1ChangeCell();
+    // Loads nothing: the drawing is made sure of before each takeoff (OnTestDrawingLoaded), and loading at every
+    // change would load every drawing while a project is read.
     void NXWDrawListOS1ChangeDrawingFile() {}
     void NXWDrawListOS1DescriptionChange() { fDwgFileUpdateType = 1; }
     void NXWDrawListOS1ClearBitMap();

@@ -179,7 +179,9 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1TestDrawingLoaded(bool &bLoaded)
     fTabletAction = taNone;
     bool loaded = true;
     try {
-        loaded = EnsureDrawingLoaded(NXWDrawListOS1.FullDrawingFileName(), NXWDrawListOS1.Page());
+        // A cell without a drawing has no file to ask for.
+        const QString file = NXWDrawListOS1.FullDrawingFileName();
+        loaded = !file.isEmpty() && EnsureDrawingLoaded(file, NXWDrawListOS1.Page());
     } catch (const std::exception &) {
         // A failure inside a loader is not the takeoff's: what is on screen decides below.
     }
@@ -317,8 +319,11 @@ bool TfrmAdvOSTakeoffMulti::LoadBlankSheet()
     dl.SetDpiY(dpiY);
     dl.SetFactor(factor);
     dl.SetScale(scale);
-    LEADViewer->SetDpiX(dpiX);
-    LEADViewer->SetDpiY(dpiY);
+    // A drawing without a recorded resolution leaves the sheet's own in the viewer (nothing to divide by zero).
+    if (dpiX > 0 && dpiY > 0) {
+        LEADViewer->SetDpiX(dpiX);
+        LEADViewer->SetDpiY(dpiY);
+    }
     return true;
 }
 

@@ -268,6 +268,10 @@ TEST_F(DrawingEventsTest, ThePageAlreadyShownIsNotLoadedAgain)
     ASSERT_EQ(W.Loads.size(), 1u);
     EXPECT_EQ(W.Loads[0], std::make_pair(Plan, 1));
     EXPECT_EQ(W.DwgFileUpdateType(), -1);
+
+    // A changed drawing description counts as a change of the whole drawing record.
+    dl.OnDescriptionChange()(0, QStringLiteral("Level 2"), &dl);
+    EXPECT_EQ(W.DwgFileUpdateType(), 1);
 }
 
 TEST_F(DrawingEventsTest, ThePageOfAnotherDrawingGoesToTheCacheBeforeItIsReplaced)
@@ -335,6 +339,20 @@ TEST_F(DrawingEventsTest, TestingTheDrawingKeepsTheActionOnlyWhenItLoaded)
         // The cell keeps its kind whatever became of the load.
         EXPECT_EQ(W.NXWDrawListOS1.TabletAction(), taArea) << c.Name;
     }
+}
+
+TEST_F(DrawingEventsTest, ACellWithoutADrawingAsksForNoFile)
+{
+    int asked = 0;
+    W.OnNoFileDialog = [&asked](const TDrawingDialogSettings &, const QString &, bool) {
+        ++asked;
+        return int(mrCancel);
+    };
+    Drawings.SetDrawingIndex(-1);
+    W.NXWDrawListOS1.setFileInfo(QString(), 0, true);
+    EXPECT_FALSE(testLoaded());
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(W.Loads.empty());
 }
 
 class MissingDrawingTest : public DrawingEventsTest

@@ -182,6 +182,8 @@ protected:
     {
         Cad = CadPlan();
         W.DXFViewer->setFileNamePaged(QStringLiteral("/plans/plan.dxf"), 0, Cad.get());
+        // The drawing on screen is the current drawing's file and page.
+        W.NXWDrawListOS1.setFileInfo(QStringLiteral("/plans/plan.dxf"), 0, false);
         W.NXWDrawListOS1.SetViewerType(tv_CAD);
     }
     void showWindow()
