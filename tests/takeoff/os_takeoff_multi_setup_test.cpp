@@ -652,8 +652,6 @@ TEST_F(MultiWindowTest, AScaleTakesEntityPointsNotEntities)
 {
     loadCad();
     W.DXFViewer->SetDrawingLoaded(true);
-    // The cell's drawing is the one on screen, so the scale does not load it again.
-    W.setFileInfo(W.DXFViewer->FullFileName(), W.DXFViewer->PageNo());
     W.ActivateViewer(W.DXFViewer);
     W.DXFViewer->SetSelectEntityEnable(true);
     W.DXFViewer->SetEntitySnap(false);
