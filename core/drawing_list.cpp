@@ -547,6 +547,10 @@ void TNXWDrawingListOS::SetZoomOrigin(const QPoint &Value)
     void TNXWDrawingListOS::Set##Name(bool Value)                                                                  \
     {                                                                                                              \
         f##Name = Value;                                                                                           \
+        /* The getter answers the current cell's value: a choice kept only in the drawing would not be seen. */   \
+        TNXWCellListOS *cl = cellListOS();                                                                         \
+        if (cl && cl->Count() > 0 && cl->HasCurrentCell())                                                         \
+            cl->Set##Name(Value);                                                                                  \
         UpdateDrawingString();                                                                                     \
     }
 

@@ -21,6 +21,8 @@
 #include <memory>
 #include <QTimer>
 
+class QComboBox;
+class QLabel;
 class QMenu;
 class QSplitter;
 class TAdvBusyDialog;
@@ -29,6 +31,9 @@ class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
 class TNXWLayerPanel_II;
 class IOpenDrawingDialog;
+namespace cad {
+struct TLayout;
+}
 
 // Shows the tool windows and sets the viewer's takeoff mode once the window is on screen.
 constexpr QEvent::Type WM_ShowToolWindows = MessageEventType(WM_USER + 25);
@@ -243,16 +248,16 @@ public:
     // The takeoff size check after a count or section-line point.
     virtual void CheckTakeoffSize() {}
     // A whole entity taken as the takeoff.
-    virtual void TakeoffFromEntity() {}
+    virtual void TakeoffFromEntity();
     // The hatches action set up for a CAD drawing of this file.
-    virtual void SetupHatches() {}
+    virtual void SetupHatches();
     // The end of moving an object.
     virtual void EndMoveMode() {}
     // The handlers of the CAD and Vector PDF toolbars and menus, and of the Drawing menu's raster entries.
-    virtual void actCADColorExecute(TAction *) {}
-    virtual void actCADThickLinesExecute(TAction *) {}
-    virtual void actLayersExecute() {}
-    virtual void actSelectLayersExecute() {}
+    virtual void actCADColorExecute(TAction *Sender);
+    virtual void actCADThickLinesExecute(TAction *Sender);
+    virtual void actLayersExecute();
+    virtual void actSelectLayersExecute();
     virtual void mnuDrawingDeskewClick() {}
     virtual void mnuDrawingModifyPaletteClick() {}
     virtual void mnuDrawingRestorePaletteClick() {}
@@ -263,7 +268,7 @@ public:
     void actViewLayerListExecute();
     void actHideEmptyExecute();
     // The entity-selection strictness the action asks for.
-    virtual void ApplyEntitySelectionMode() {}
+    virtual void ApplyEntitySelectionMode();
     void EnableSnapControls(bool Enabled);
     void UpdateLayerPanelVisibility();
     void ShowCADToolbar(bool Visible);
@@ -397,4 +402,66 @@ private:
         bool operator==(const TRenderedPdfPage &) const = default;
     } fRenderedPdfPage;
     // ===== end of drawing-list events ==============================================================================
+
+    // ===== entity selection and the CAD and PDF display controls (os_takeoff_multi_entity.cpp,
+    //       os_takeoff_multi_display.cpp) ===========================================================================
+public:
+    // Options > "Entity Selection": how strictly the viewers pick entities.
+    QMenu *mnuOptEntitySelection;
+    QAction *mnuOptEntitySelectionRelaxed, *mnuOptEntitySelectionStrict, *mnuOptEntitySelectionRecommended;
+    // The viewer's popup while layers are selected through entities.
+    QMenu *apmSelectLayer;
+    TAction *actCADBonW, *actCADWonB, *actCADShowHatches;
+    // The non-empty layouts of the CAD drawing shown: the combo's entry and the submenu's item of one layout share
+    // its position (the item's data).
+    QComboBox *cmbLayouts;
+    QLabel *lblLayouts;
+    QMenu *mnuCADLayouts;
+    QAction *mnuCADExternalReferences;
+
+    // The entity's points, one at a time, as the takeoff's points.
+    void ViewerIteratePoint(const TFPoint &thePoint, bool FirstPoint, bool LastPoint,
+                            TNXWEntityPointType PointType);
+    void actCADBonWExecute(TAction *Sender);
+    void actCADShowHatchesExecute();
+    // Checked shows the hatches; a disabled action leaves them shown.
+    void SetHatchesState(bool Enabled, bool Checked);
+    void mnuCADClick();
+    void mnuCADLayoutsClick();
+    void mnuCadLayoutClick(QAction *Item);
+    void cmbLayoutsSelect();
+    void mnuCADExternalReferencesClick();
+    // The layouts list filled by the CAD loader.
+    void ClearCADLayouts();
+    void AddCADLayout(const QString &Name, const cad::TLayout *Layout);
+    // The layer panel rebuilt for the CAD drawing shown from its stored visibility.
+    void LoadCADLayers();
+    void LayerPanelCloseClick();
+    void LayerPanelHelpClick();
+    void LayerPanelGetLayerFreeze(QString &ALayersFrozen);
+    void LayerPanelGetLayerVisibility(QString &ALayersVisible);
+    void LayerPanelUpdateLayerFreeze(const QString &ALayersFrozen);
+    void LayerPanelUpdateLayerVisibility(const QString &ALayersVisible);
+    void LayerPanelInvalidateSnapMatrix();
+    void LayerPanelLayerClick();
+    void LayerPanelShowAllClick() { LayerPanelLayerClick(); }
+    void LayerPanelShowNoneClick() { LayerPanelLayerClick(); }
+
+protected:
+    // The state "Select Layers" gives back when it is switched off.
+    TTabletAction fOldTabletAction = taNone;
+    int fOldSelectEntity = 0;
+    bool fOldSelectEntityEnable = false;
+    bool fOldSnapObject = false;
+    // The layers picked through the layer popup.
+    QList<int> fLayerList;
+
+private:
+    void createEntityDisplayControls();
+    void createDisplayControls();
+    void bindLayerPanel();
+    // One section-line point: it starts the next section or ends the current one.
+    void addEntitySectionPoint(const TFPoint &P);
+    std::vector<const cad::TLayout *> fCADLayouts;
+    // ===== end of entity selection and display controls ============================================================
 };

@@ -152,11 +152,11 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeCell()
         actCADMono->setChecked(!dl.ShowColors());
         ACTCADThickLines->setChecked(dl.ShowThickLines());
         actCADThinLines->setChecked(!dl.ShowThickLines());
+        actCADBonW->setChecked(dl.WhiteBackground());
+        actCADWonB->setChecked(!dl.WhiteBackground());
     }
     OpenTabletContext();
 }
-
-void TfrmAdvOSTakeoffMulti::LoadPDFLayers(int, bool) {}
 
 // --- is the drawing on screen -------------------------------------------------------------------------------------
 
@@ -212,8 +212,8 @@ void TfrmAdvOSTakeoffMulti::refreshShownPdfPage()
     // Drawing the same page at the same resolution with the same layers gives the same pixels.
     if (shown == fRenderedPdfPage)
         return;
-    image->QuickPDFToBitmap(true, !image->DoNotParse());
     fRenderedPdfPage = TRenderedPdfPage{LEADViewer->FullFileName(), image->Page(), image->DPI(), layers};
+    // Handing the layers to the panel draws the page again.
     LoadPDFLayers(image->Page(), true);
     LEADViewer->InvalidateControl();
 }

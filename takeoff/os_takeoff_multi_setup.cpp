@@ -102,6 +102,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     ChangeMouseAction(osm_None);
     createComponents();
     createActions();
+    createEntityDisplayControls();
     setToolbarWidths(false);
     NXWDrawListOS1.SetDrawScale(1.0);
     NXWDrawListOS1.UseStyles = false;
