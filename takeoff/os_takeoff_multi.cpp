@@ -361,6 +361,12 @@ void TfrmAdvOSTakeoffMulti::ViewerResize()
 
 void TfrmAdvOSTakeoffMulti::doRestoretoFullSize()
 {
+    // A hidden window has no size to fit: the show handler restores the page.
+    if (!isVisible()) {
+        FRestoreAfterShow = true;
+        return;
+    }
+    FRestoreAfterShow = false;
     const tvxl::Temporarily<bool> restoring(fRestoring, true);
     fSelectedViewer->RestoreToFullSize();
 }

@@ -218,16 +218,10 @@ public:
     bool SaveDrawingChanges() override;
     void UpdateViewActions() override {}
     bool CanSaveDrawing() override;
-    bool IsResizedRaster() override { return false; }
     bool SnapEntityPoint() const override;
     void SetSnapEntityPoint(bool Value) override;
     void RestoreEntityOptions() override;
-    int BrowseDrawingFile(QString &, int &, bool, bool) override { return 2; }
-    bool DoReplaceDrawing() override { return false; }
     void doRestoretoFullSize() override;
-    bool LoadBlank(const QString &, const QString &, int) override { return false; }
-    bool LoadDrawingFile(const QString &, int, bool) override { return false; }
-    bool LoadDrawing(const QString &, int) override { return false; }
     bool UseStyles() const override { return NXWDrawListOS1.UseStyles; }
     void SetUseStyles(bool Value) override;
     // The drawing's comments show selections in the same colour as the takeoffs.
@@ -464,4 +458,49 @@ private:
     void addEntitySectionPoint(const TFPoint &P);
     std::vector<const cad::TLayout *> fCADLayouts;
     // ===== end of entity selection and display controls ============================================================
+    // ===== drawing loading (os_takeoff_multi_load.cpp) ==============================================================
+public:
+    bool IsResizedRaster() override;
+    int BrowseDrawingFile(QString &sFileName, int &iPage, bool SingleDrawing, bool DrawingManager) override;
+    bool DoReplaceDrawing() override;
+    bool IsSameDrawingType(int &OldType) override;
+    bool LoadBlank(const QString &sFileName, const QString &sBlankName, int iPage) override;
+    bool LoadDrawingFile(const QString &sFileName, int iPage, bool bPreview) override;
+    // The page from the cache when it is there, else read through the open dialog.
+    bool LoadDrawing(const QString &sFileName, int iPage) override;
+    // The common loader: the loader by file type on a first load, by the stored viewer type later.
+    bool LoadDwg(const QString &sDisplayName, const QString &sLoadName, int iDisplayPage, int &iLoadPage);
+    virtual bool LoadCADDrawing(const QString &sDisplayName, const QString &sLoadName, int iDisplayPage,
+                                int &iLoadPage, bool AReload);
+    virtual bool LoadRasterDrawing(const QString &sDisplayName, const QString &sLoadName, int iDisplayPage,
+                                   int &iLoadPage, bool AUsePDFEngine);
+    virtual bool LoadAcrobatDrawing(const QString &sDisplayName, const QString &sLoadName, int iDisplayPage,
+                                    int &iLoadPage);
+    virtual bool LoadVectorDrawing(const QString &sDisplayName, const QString &sLoadName, int iDisplayPage,
+                                   int &iLoadPage);
+    void SelectLayoutForPage(int APage);
+    void AssignViewerType(TqzFileType AFileType);
+    void DrawingCacheChangeViewer(TNXWViewerType AViewerType);
+    void DrawingCacheFinishLoad(int ADrawingIndex);
+    void DrawingCacheHandleCADToolbar();
+    void DrawingCacheHandlePDFToolbar();
+    // The raster/PDF viewer asks for its drawing again.
+    void LEADViewerResetDrawing(bool &Result);
+    bool UseAutoScale() const { return fUseAutoScale; }
+    // The zoom cap in percent of a page whose bitmap's longer side is LongerSide pixels; -1 for an empty page.
+    static double MaxZoomForSide(int LongerSide);
+
+protected:
+    bool fFirstTime = false;
+    bool fUseAutoScale = false;
+
+private:
+    void bindLoadEvents();
+    // Sets the image's zoom cap; false for a page without pixels.
+    bool setPageMaxZoom();
+    void setRasterGrid();
+    void setCADGrid();
+    // The stored zoom at the stored origin; an unsized raster viewer only when Unsized.
+    void restoreStoredView(bool Unsized);
+    // ===== end of drawing loading ===================================================================================
 };

@@ -136,6 +136,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     };
     Rubberband().SetCanvas([this](const QRegion &Changed) { return fSelectedViewer->DrawCanvasPart(Changed); });
     bindDrawListEvents();
+    bindLoadEvents();
 
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;
