@@ -2,6 +2,8 @@
 
 #include "platform/common/exception.h"
 #include "platform/uipack/theme.h"
+#include "platform/uipack/win_color.h"
+#include "platform/vcl/image_list.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -9,7 +11,11 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <numeric>
 
 // The grid's cells as Qt sees them: every question goes back to the grid's virtual operations.
 class TStringGridModel : public QAbstractTableModel
@@ -161,6 +167,60 @@ public:
         return editor;
     }
 
+    // The style's own drawing serves grids that ask nothing of it; cells with an image or a square, a grid with a
+    // cell-colour handler or without drawn selection are drawn here.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int col = index.column(), row = index.row();
+        int image = -1;
+        const bool hasImage = fGrid->GetImageIdx(col, row, image) && fGrid->GridImages();
+        const bool hasSquare = fGrid->HasSquare(col, row);
+        if (!hasImage && !hasSquare && !fGrid->OnGetCellColor && fGrid->ShowSelection()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        TGridDrawState state;
+        if (opt.state & QStyle::State_Selected)
+            state |= gdSelected;
+        if (opt.state & QStyle::State_HasFocus)
+            state |= gdFocused;
+        const bool fixed = row < fGrid->FixedRows() || col < fGrid->FixedCols();
+        if (fixed)
+            state |= gdFixed;
+        const QVariant background = index.data(Qt::BackgroundRole);
+        QBrush brush = background.isValid() ? background.value<QColor>() : opt.palette.color(QPalette::Base);
+        QColor fontColor = opt.palette.color(QPalette::Text);
+        if (state.testFlag(gdSelected) && fGrid->ShowSelection() && !fixed) {
+            brush = fGrid->SelectionColor();
+            fontColor = fGrid->SelectionTextColor();
+        }
+        QFont font = opt.font;
+        if (fGrid->OnGetCellColor)
+            fGrid->OnGetCellColor(row, col, state, brush, font, fontColor);
+
+        painter->save();
+        painter->fillRect(opt.rect, brush);
+        const QRect r = opt.rect;
+        if (hasSquare)
+            fGrid->PaintSquare(*painter, col, row, r);
+        if (hasImage) {
+            const TImageList *images = fGrid->GridImages();
+            images->Draw(*painter, r.x() + (r.width() - images->Width()) / 2,
+                         r.y() + (r.height() - images->Height()) / 2, image);
+        }
+        const QString text = opt.text;
+        if (!text.isEmpty()) {
+            painter->setFont(font);
+            painter->setPen(fontColor);
+            const QRect textRect = r.adjusted(2, 0, -2, 0);
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+        painter->restore();
+    }
+
 private:
     TAdvStringGrid *fGrid;
 };
@@ -178,6 +238,12 @@ TAdvStringGrid::TAdvStringGrid(QWidget *parent)
     verticalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { ColWidthsChanged(); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (OnClickCell && index.isValid())
+            OnClickCell(index.row(), index.column());
+    });
+    fSelectionColor = palette().color(QPalette::Highlight);
+    fSelectionTextColor = palette().color(QPalette::HighlightedText);
     fModel->setShape(fRowCount, fColCount);
     SetDefaultColWidth(fDefaultColWidth);
     SetDefaultRowHeight(fDefaultRowHeight);
@@ -197,6 +263,13 @@ void TAdvStringGrid::SetColCount(int count)
 void TAdvStringGrid::SetRowCount(int count)
 {
     fRowCount = std::max(0, count);
+    if (!fRowMap.empty()) {
+        // Rows added after sorting are their own; rows cut off take their place in the map with them.
+        const size_t old = fRowMap.size();
+        fRowMap.resize(size_t(fRowCount));
+        for (size_t r = old; r < fRowMap.size(); ++r)
+            fRowMap[r] = int(r);
+    }
     fModel->setShape(fRowCount, fColCount);
 }
 
@@ -275,9 +348,165 @@ void TAdvStringGrid::SetCol(int col)
 void TAdvStringGrid::SetCells(int col, int row, const QString &text)
 {
     fCells.insert(qMakePair(col, row), text);
+    if (fUpdateCount > 0)
+        return;
     const QModelIndex i = fModel->index(row, col);
     if (i.isValid())
         Q_EMIT fModel->dataChanged(i, i);
+}
+
+void TAdvStringGrid::SetGridImages(const TImageList *images)
+{
+    fImages = images;
+    viewport()->update();
+}
+
+const TImageList *TAdvStringGrid::GridImages() const
+{
+    return fImages.get();
+}
+
+void TAdvStringGrid::AddImageIdx(int ACol, int ARow, int AIdx)
+{
+    fImageIdx.insert(qMakePair(ACol, ARow), AIdx);
+    if (fUpdateCount == 0)
+        viewport()->update(visualRect(fModel->index(ARow, ACol)));
+}
+
+void TAdvStringGrid::RemoveImageIdx(int ACol, int ARow)
+{
+    if (fImageIdx.remove(qMakePair(ACol, ARow)) && fUpdateCount == 0)
+        viewport()->update(visualRect(fModel->index(ARow, ACol)));
+}
+
+bool TAdvStringGrid::GetImageIdx(int ACol, int ARow, int &AIdx) const
+{
+    const auto it = fImageIdx.constFind(qMakePair(ACol, ARow));
+    if (it == fImageIdx.constEnd())
+        return false;
+    AIdx = *it;
+    return true;
+}
+
+void TAdvStringGrid::AddSquare(int ACol, int ARow, qint32 Fill, qint32 Border)
+{
+    fSquares.insert(qMakePair(ACol, ARow), TSquare{Fill, Border});
+    if (fUpdateCount == 0)
+        viewport()->update(visualRect(fModel->index(ARow, ACol)));
+}
+
+void TAdvStringGrid::RemoveSquare(int ACol, int ARow)
+{
+    if (fSquares.remove(qMakePair(ACol, ARow)) && fUpdateCount == 0)
+        viewport()->update(visualRect(fModel->index(ARow, ACol)));
+}
+
+void TAdvStringGrid::PaintSquare(QPainter &painter, int ACol, int ARow, const QRect &cell) const
+{
+    const auto it = fSquares.constFind(qMakePair(ACol, ARow));
+    if (it == fSquares.constEnd())
+        return;
+    // Half the cell's smaller side, so that neighbouring swatches never touch.
+    const int side = std::max(2, std::min(cell.width(), cell.height()) / 2);
+    const QRect square(cell.x() + (cell.width() - side) / 2, cell.y() + (cell.height() - side) / 2, side, side);
+    painter.fillRect(square, WinColor(it->Fill));
+    painter.setPen(WinColor(it->Border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(square.adjusted(0, 0, -1, -1));
+}
+
+void TAdvStringGrid::SortByColumn(int ACol)
+{
+    const int first = std::min(fFixedRows, fRowCount);
+    std::vector<int> order(static_cast<size_t>(fRowCount - first));
+    std::iota(order.begin(), order.end(), first);
+    std::vector<QString> keys(static_cast<size_t>(fRowCount));
+    for (int r = first; r < fRowCount; ++r)
+        keys[size_t(r)] = GetCellText(ACol, r);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return QString::compare(keys[size_t(a)], keys[size_t(b)], Qt::CaseInsensitive) < 0;
+    });
+
+    // Everything the grid keeps per cell moves with its row.
+    const auto moved = [&](const auto &table) {
+        std::remove_cvref_t<decltype(table)> out;
+        std::vector<int> displayedOf(static_cast<size_t>(fRowCount));
+        std::iota(displayedOf.begin(), displayedOf.end(), 0);
+        for (size_t i = 0; i < order.size(); ++i)
+            displayedOf[size_t(order[i])] = first + int(i);
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+            const int row = it.key().second;
+            const int to = row >= 0 && row < fRowCount ? displayedOf[size_t(row)] : row;
+            out.insert(qMakePair(it.key().first, to), it.value());
+        }
+        return out;
+    };
+    fCells = moved(fCells);
+    fImageIdx = moved(fImageIdx);
+    fSquares = moved(fSquares);
+
+    std::vector<int> map(static_cast<size_t>(fRowCount));
+    for (int r = 0; r < fRowCount; ++r)
+        map[size_t(r)] = RealRowIndex(r);
+    fRowMap.assign(size_t(fRowCount), 0);
+    for (int r = 0; r < first; ++r)
+        fRowMap[size_t(r)] = map[size_t(r)];
+    for (size_t i = 0; i < order.size(); ++i)
+        fRowMap[size_t(first) + i] = map[size_t(order[i])];
+    InvalidateGrid();
+}
+
+int TAdvStringGrid::RealRowIndex(int ADisplayedRow) const
+{
+    if (ADisplayedRow < 0 || ADisplayedRow >= fRowCount)
+        return -1;
+    return size_t(ADisplayedRow) < fRowMap.size() ? fRowMap[size_t(ADisplayedRow)] : ADisplayedRow;
+}
+
+int TAdvStringGrid::DisplayRowIndex(int ARealRow) const
+{
+    if (fRowMap.empty())
+        return ARealRow >= 0 && ARealRow < fRowCount ? ARealRow : -1;
+    const auto it = std::find(fRowMap.begin(), fRowMap.end(), ARealRow);
+    return it == fRowMap.end() ? -1 : int(it - fRowMap.begin());
+}
+
+void TAdvStringGrid::ClearCells()
+{
+    fCells.clear();
+    fImageIdx.clear();
+    fSquares.clear();
+    fRowMap.clear();
+    InvalidateGrid();
+}
+
+void TAdvStringGrid::BeginUpdate()
+{
+    ++fUpdateCount;
+}
+
+void TAdvStringGrid::EndUpdate()
+{
+    if (fUpdateCount > 0 && --fUpdateCount == 0)
+        InvalidateGrid();
+}
+
+void TAdvStringGrid::SetShowSelection(bool value)
+{
+    fShowSelection = value;
+    viewport()->update();
+}
+
+void TAdvStringGrid::SetSelectionColor(const QColor &value)
+{
+    fSelectionColor = value;
+    viewport()->update();
+}
+
+void TAdvStringGrid::SetSelectionTextColor(const QColor &value)
+{
+    fSelectionTextColor = value;
+    viewport()->update();
 }
 
 int TAdvStringGrid::ClientWidth() const
@@ -333,7 +562,10 @@ void TAdvStringGrid::SetEditText(int ACol, int ARow, const QString &Value)
 
 bool TAdvStringGrid::CanEditCell(int ACol, int ARow) const
 {
-    return fOptions.testFlag(goEditing) && ARow >= fFixedRows && ACol >= fFixedCols;
+    bool can = fOptions.testFlag(goEditing) && ARow >= fFixedRows && ACol >= fFixedCols;
+    if (OnCanEditCell)
+        OnCanEditCell(ARow, ACol, can);
+    return can;
 }
 
 int TAdvStringGrid::EditMaxLength(int, int) const

@@ -4,13 +4,22 @@
 // edit writes back are asked of GetCellText, GetEditText and SetEditText, which a derived grid answers from its own
 // data; the plain grid keeps the cells itself. An exception from SetEditText refuses the edit: the cell keeps its
 // text and OnEditError gets the message.
+//
+// Cells the grid keeps may also show an image of the grid's image list and a filled square (a colour swatch), both
+// centred. Sorting by a column moves the kept cells, images and squares; RealRowIndex answers which row a displayed
+// row was before sorting, so data kept beside the grid in the order of its rows stays addressable.
 
+#include <QBrush>
+#include <QColor>
 #include <QFlags>
+#include <QFont>
 #include <QHash>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 #include "platform/uipack/tms_style.h"
+#include "platform/vcl/free_notification.h"
 
 enum TGridOption {
     goFixedVertLine = 0x0001,
@@ -35,6 +44,22 @@ enum TEditStyle : quint8 { esSimple, esEllipsis, esPickList };
 // digits, C/c any character, # digit or sign, > < <> case, \ literal, ! and _ ) as a Qt input mask; empty for empty.
 QString EditMaskToInputMask(const QString &editMask);
 
+// The state of a cell being drawn, handed to OnGetCellColor.
+enum TGridDrawStateFlag { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
+Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
+
+// Asked for every cell drawn: the brush of its background, its font and its font colour, preset to what the grid
+// would use; the handler may change them.
+using TGridCellColorEvent =
+    std::function<void(int ARow, int ACol, TGridDrawState AState, QBrush &ABrush, QFont &AFont, QColor &AFontColor)>;
+// A click on a cell (press and release on the same cell).
+using TGridClickCellEvent = std::function<void(int ARow, int ACol)>;
+// Whether a cell may be edited; preset to what the grid's options allow.
+using TGridCanEditCellEvent = std::function<void(int ARow, int ACol, bool &CanEdit)>;
+
+class QPainter;
+class TImageList;
 class TStringGridModel;
 
 class TAdvStringGrid : public QTableView, public ITMSStyle
@@ -83,6 +108,46 @@ public:
     void InvalidateGrid();
 
     std::function<void(const QString &Message)> OnEditError;
+    TGridCellColorEvent OnGetCellColor;
+    TGridClickCellEvent OnClickCell;
+    TGridCanEditCellEvent OnCanEditCell;
+
+    // Cell images: image AIdx of GridImages, centred in the cell. The list is kept by reference and forgotten when
+    // it is freed.
+    void SetGridImages(const TImageList *images);
+    const TImageList *GridImages() const;
+    void AddImageIdx(int ACol, int ARow, int AIdx);
+    void RemoveImageIdx(int ACol, int ARow);
+    // False when the cell has no image.
+    bool GetImageIdx(int ACol, int ARow, int &AIdx) const;
+    // A filled square centred in the cell, Border round Fill (Windows colours).
+    void AddSquare(int ACol, int ARow, qint32 Fill, qint32 Border);
+    void RemoveSquare(int ACol, int ARow);
+    bool HasSquare(int ACol, int ARow) const { return fSquares.contains(qMakePair(ACol, ARow)); }
+    // Draws the square of cell (ACol, ARow), if it has one, centred in the rectangle cell.
+    void PaintSquare(QPainter &painter, int ACol, int ARow, const QRect &cell) const;
+
+    // Sorts the rows below the fixed ones by the text of column ACol, ascending and without regard to case; rows of
+    // equal text keep their order.
+    void SortByColumn(int ACol);
+    // The row a displayed row held before sorting (rows added since count as their own); -1 outside the grid.
+    int RealRowIndex(int ADisplayedRow) const;
+    // The displayed row of a row as it was before sorting; -1 when there is none.
+    int DisplayRowIndex(int ARealRow) const;
+    // No kept cells, images or squares; the sort order forgotten.
+    void ClearCells();
+
+    // Many cells change at once: the grid is shown again only when the outermost EndUpdate comes.
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Whether selected cells are drawn in the selection colours (a cell-colour handler may do its own).
+    bool ShowSelection() const { return fShowSelection; }
+    void SetShowSelection(bool value);
+    QColor SelectionColor() const { return fSelectionColor; }
+    void SetSelectionColor(const QColor &value);
+    QColor SelectionTextColor() const { return fSelectionTextColor; }
+    void SetSelectionTextColor(const QColor &value);
 
     void SetComponentStyle(TTMSStyle AStyle) override;
 
@@ -119,4 +184,17 @@ private:
     int fDefaultRowHeight = 24;
     TGridOptions fOptions = TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
     QHash<QPair<int, int>, QString> fCells;
+    QHash<QPair<int, int>, int> fImageIdx;
+    struct TSquare
+    {
+        qint32 Fill;
+        qint32 Border;
+    };
+    QHash<QPair<int, int>, TSquare> fSquares;
+    std::vector<int> fRowMap; // displayed row -> row before sorting; empty while unsorted
+    TComponentRef<const TImageList> fImages;
+    int fUpdateCount = 0;
+    bool fShowSelection = true;
+    QColor fSelectionColor;
+    QColor fSelectionTextColor;
 };
