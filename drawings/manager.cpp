@@ -14,7 +14,9 @@
 #include "ui/settings_saver.h"
 #include "ui/style_combos.h"
 #include "ui/themed_controls.h"
+#include "platform/help/help.h"
 #include "viewers/adv_dxf_viewer.h"
+#include "viewers/layer_panel.h"
 #include "viewers/vector_viewer.h"
 
 #include <QApplication>
@@ -361,11 +363,17 @@ void TdlgAdvDwgMgr_OS::createProperties()
 void TdlgAdvDwgMgr_OS::createViewers()
 {
     pnlLayer_Viewer = new QWidget;
-    pnlViewer = new QWidget(pnlLayer_Viewer);
+    pnlViewer = new QWidget;
     SetHelpContext(pnlViewer, 6190);
+    createLayerPanel();
+    splLayers = new QSplitter(Qt::Horizontal, pnlLayer_Viewer);
+    splLayers->addWidget(LayerPanel);
+    splLayers->addWidget(pnlViewer);
+    splLayers->setStretchFactor(1, 1);
+    splLayers->setCollapsible(0, false);
     auto *h = new QHBoxLayout(pnlLayer_Viewer);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(pnlViewer, 1);
+    h->addWidget(splLayers, 1);
 
     LEADViewer = new TNXWAdvVectorViewer(pnlViewer);
     LEADViewer->SetSubWindowCaption(QStringLiteral("Tallyvane XL"));
@@ -389,8 +397,117 @@ void TdlgAdvDwgMgr_OS::createViewers()
     }
 }
 
+void TdlgAdvDwgMgr_OS::createLayerPanel()
+{
+    LayerPanel = new TNXWLayerPanel_II;
+    LayerPanel->setMinimumWidth(120);
+    LayerPanel->hide();
+    SetHelpContext(LayerPanel, 4210);
+    LayerPanel->OnCloseClick = [this](void *) {
+        actShowLayers->setChecked(false);
+        UpdateLayerPanel();
+    };
+    LayerPanel->OnHelpClick = [this](void *) {
+        if (!HelpFile.isEmpty())
+            ShowHelpContext(HelpFile, fLayerHelpContext);
+    };
+    LayerPanel->OnGetLayerVisibility = [this](QString &Visible, void *) { Visible = fDrawingListOS->LayersVisible(); };
+    LayerPanel->OnUpdateLayerVisibility = [this](const QString &Visible, void *) {
+        if (fDrawingListOS->DrawingIndex() >= 0)
+            fDrawingListOS->SetLayersVisible(Visible);
+    };
+    LayerPanel->OnGetLayerFreeze = [this](QString &Frozen, void *) { Frozen = fDrawingListOS->LayersFrozen(); };
+    LayerPanel->OnUpdateLayerFreeze = [this](const QString &Frozen, void *) {
+        if (fDrawingListOS->DrawingIndex() >= 0)
+            fDrawingListOS->SetLayersFrozen(Frozen);
+    };
+    LayerPanel->OnInvalidateSnapMatrix = [this](void *) {
+        if (fSelectedViewer == LEADViewer)
+            LEADViewer->SetSnapMatrixValid(false);
+    };
+    const auto repaint = [this] {
+        if (fSelectedViewer == LEADViewer)
+            LEADViewer->Invalidate();
+    };
+    LayerPanel->OnLayerClick = [repaint](int, bool, void *) { repaint(); };
+    LayerPanel->OnShowAllClick = [repaint](void *) { repaint(); };
+    LayerPanel->OnShowNoneClick = [repaint](void *) { repaint(); };
+}
+
+void TdlgAdvDwgMgr_OS::UpdateLayerPanel()
+{
+    // The viewer the drawing is shown in tells what it is: a CAD drawing may come with any stored viewer type.
+    bool shown = false;
+    if (fSelectedViewer && fSelectedViewer == DXFViewer)
+        shown = actShowLayers->isChecked();
+    else if (fSelectedViewer && fSelectedViewer == LEADViewer && fDrawingListOS->ViewerType() == tv_Vector)
+        shown = actShowLayers->isChecked() && LEADViewer->IsVector() && LEADViewer->HasLayers();
+    if (shown && LayerPanel->isHidden()) {
+        LayerPanel->show();
+        const int total = std::max(splLayers->width(), fLayerPanelWidth + 1);
+        splLayers->setSizes({fLayerPanelWidth, total - fLayerPanelWidth});
+    } else if (!shown && !LayerPanel->isHidden()) {
+        fLayerPanelWidth = LayerPanel->width();
+        LayerPanel->hide();
+    }
+}
+
+void TdlgAdvDwgMgr_OS::ShowCADLayers()
+{
+    {
+        const tvxl::ScopeExit update([this] {
+            UpdateLayerPanel();
+            DXFViewer->Invalidate();
+        });
+        fLayerHelpContext = 3650;
+        LayerPanel->SetPage(fDrawingListOS->Page());
+        QString visible = fDrawingListOS->LayersVisible();
+        LayerPanel->HandleCADLayers(DXFViewer, visible, false, false);
+        fDrawingListOS->SetLayersVisible(visible);
+    }
+}
+
+void TdlgAdvDwgMgr_OS::ShowPDFLayers(int Page)
+{
+    const tvxl::ScopeExit update([this] { UpdateLayerPanel(); });
+    TNXWVectorImage *image = LEADViewer->VectorImage();
+    if (!image)
+        return;
+    image->QuickPDFToBitmap(false, true);
+    if (!image->IsVector())
+        return;
+    fLayerHelpContext = 2970;
+    LayerPanel->SetPage(Page);
+    QString visible = fDrawingListOS->LayersVisible();
+    LayerPanel->HandlePDFLayers(LEADViewer, visible, false);
+    fDrawingListOS->SetLayersVisible(visible);
+}
+
 void TdlgAdvDwgMgr_OS::wireManager()
 {
+    connect(actShowLayers, &QAction::triggered, this, [this] {
+        RunAction(actShowLayers, [this] {
+            actLayers->setEnabled(actShowLayers->isEnabled() && !actShowLayers->isChecked());
+            UpdateLayerPanel();
+        });
+    });
+    connect(actLayers, &QAction::triggered, this, [this] {
+        RunAction(actLayers, [this] {
+            LayerPanel->SetINIFile(INIFile());
+            LayerPanel->SetINISection(QStringLiteral("Layers Dialog"));
+            LayerPanel->SetUseINI(true);
+            fLayerHelpContext = 4870;
+            LayerPanel->SetAppColor(afsManager->AppColor());
+            LayerPanel->SetTheme(Style());
+            LayerPanel->ShowDialog();
+        });
+    });
+    connect(actHideEmpty, &QAction::triggered, this, [this] {
+        RunAction(actHideEmpty, [this] {
+            LayerPanel->SetHideEmptyLayers(!LayerPanel->HideEmptyLayers());
+            actHideEmpty->setChecked(LayerPanel->HideEmptyLayers());
+        });
+    });
     connect(asbHelp, &QToolButton::clicked, this, [this] { atpManagerHelpClick(); });
     connect(lbDrawings, &QListWidget::itemSelectionChanged, this, [this] { listSelectionChanged(); });
     connect(actShowHidden, &QAction::triggered, this, [this] { RunAction(actShowHidden, [this] { showHiddenToggled(); }); });
@@ -450,7 +567,8 @@ void TdlgAdvDwgMgr_OS::RestoreSettings()
     const int listWidth = PosSaver->restoreInteger(QStringLiteral("List Panel Size"), 330);
     if (listWidth > 0)
         Splitter1->setSizes({listWidth, std::max(1, Splitter1->width() - listWidth)});
-    fLayerPanelWidth = PosSaver->restoreInteger(QStringLiteral("Layer Panel Width"), 78);
+    fLayerPanelWidth = std::max(LayerPanel->minimumWidth(),
+                                PosSaver->restoreInteger(QStringLiteral("Layer Panel Width"), 78));
     actShowLayers->setChecked(PosSaver->restoreBool(QStringLiteral("Show Layer Panel"), true));
     // Set to the opposite and toggled through its handler, so the list is refreshed on the way.
     const bool showAll = PosSaver->restoreBool(QStringLiteral("Show All Drawings"), true);
@@ -458,13 +576,15 @@ void TdlgAdvDwgMgr_OS::RestoreSettings()
     actShowHidden->setChecked(showAll);
     showHiddenToggled();
     actDeleteAll->setEnabled(actShowHidden->isChecked() && lbDrawings->count() > 0);
+    UpdateLayerPanel();
 }
 
 void TdlgAdvDwgMgr_OS::SaveSettings()
 {
     TdlgAdvDwgMgr_Base::SaveSettings();
     PosSaver->saveInteger(QStringLiteral("List Panel Size"), pnlList->width());
-    PosSaver->saveInteger(QStringLiteral("Layer Panel Width"), fLayerPanelWidth);
+    PosSaver->saveInteger(QStringLiteral("Layer Panel Width"),
+                          LayerPanel->isHidden() ? fLayerPanelWidth : LayerPanel->width());
     PosSaver->saveBool(QStringLiteral("Show Layer Panel"), actShowLayers->isChecked());
     PosSaver->saveBool(QStringLiteral("Show All Drawings"), actShowHidden->isChecked());
 }
@@ -495,7 +615,8 @@ bool TdlgAdvDwgMgr_OS::HideEmptyLayers() const
 
 void TdlgAdvDwgMgr_OS::SetHideEmptyLayers(bool Value)
 {
-    actHideEmpty->setChecked(Value);
+    LayerPanel->SetHideEmptyLayers(Value);
+    actHideEmpty->setChecked(LayerPanel->HideEmptyLayers());
 }
 
 void TdlgAdvDwgMgr_OS::SetOpenDialog(TdlgShellOpenAdv *Value)

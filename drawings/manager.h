@@ -25,6 +25,7 @@ class TdlgShellOpenAdv;
 class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
 class TNXWImageListBox;
+class TNXWLayerPanel_II;
 
 // Posted once the manager is on screen: the list is selected and focused.
 constexpr int kManagerFocusListMessage = 25; // WM_USER + 25
@@ -64,6 +65,11 @@ public:
     void EnableAnnotationActions(bool Enabled);
     void DisplayScaleandFactor();
     void FocusDrawingList();
+    // The layer panel: shown beside the viewer for a CAD drawing, or a vector PDF page with layers, while "Show
+    // Layers" is checked; filled from the drawing's layer visibility after a load.
+    void UpdateLayerPanel();
+    void ShowCADLayers();
+    void ShowPDFLayers(int Page);
 
     // --- Properties.
     TNXWDrawingListOS *Drawings() const { return fDrawingListOS.get(); }
@@ -122,6 +128,8 @@ public:
     QCheckBox *cbCADColor_Dwg, *cbCADThick_Dwg, *cbCADBonW_Dwg;
     QSplitter *Splitter1;
     QWidget *pnlLayer_Viewer;
+    QSplitter *splLayers;
+    TNXWLayerPanel_II *LayerPanel;
     QWidget *pnlViewer;
     TNXWAdvVectorViewer *LEADViewer;
     TNXWAdvDXFViewer *DXFViewer;
@@ -161,6 +169,7 @@ private:
     void createToolbars();
     void createProperties();
     void createViewers();
+    void createLayerPanel();
     void wireManager();
 
     // --- The list.
@@ -206,11 +215,9 @@ private:
     QPoint fZoomOrigin;
     bool fAlwaysSaveChanges = false;
     bool fShowClosePrompt = true;
-    int fDrawingItemIndex = -1;
     TOSMouseAction fMouseAction = osm_None;
     int FSelectedCount = 1;
     bool FRestoreOnShow = false;
     int fLayerPanelWidth = 78;
-    int fLastLineWidth = 2;
-    TColor fLastLineColor = 255;
+    int fLayerHelpContext = 4210;
 };

@@ -15,6 +15,7 @@
 #include "ui/style_combos.h"
 #include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
+#include "viewers/layer_panel.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
 
@@ -71,8 +72,10 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
     fIgnoreSaveTest = false;
 
     // 4.
-    if (fIgnoreLBChange || lbDrawings->count() == 0)
+    if (fIgnoreLBChange || lbDrawings->count() == 0) {
+        UpdateLayerPanel();
         return;
+    }
     const int item = selectedItem();
     if (item < 0)
         return;
@@ -113,6 +116,7 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
         dlg.SetShowBlank(false);
         const int answer = dlg.ShowModal();
         if (answer != TdlgAdvNoFile::mrBrowse || !LocateMissingDrawing()) {
+            UpdateLayerPanel();
             showNotFound();
             return;
         }
@@ -168,6 +172,7 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
     cbDeleted->setEnabled(true);
     fDrawingListOS->SetFirstOpen(false);
     EnableDrawingControls(cells == 0);
+    UpdateLayerPanel();
 }
 
 bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)
@@ -237,6 +242,7 @@ bool TdlgAdvDwgMgr_OS::loadCAD()
     if (cmbLayouts->currentIndex() >= 0)
         DXFViewer->ChangeLayout(DXFViewer->getLayouts(cmbLayouts->currentData().toInt()));
     DXFViewer->SetDrawingLoaded(true);
+    ShowCADLayers();
     DXFViewer->SetDisplayColor(fDrawingListOS->ShowColors());
     DXFViewer->SetDisplayWeighted(fDrawingListOS->ShowThickLines());
     DXFViewer->SetDisplayWhiteBackground(fDrawingListOS->WhiteBackground());
@@ -312,6 +318,9 @@ bool TdlgAdvDwgMgr_OS::loadPDF(bool Reload)
     image->SetMaxZoom(ManagerMaxZoom(image->BitmapWidth(), image->BitmapHeight()));
     LEADViewer->SetViewerType(shownAs);
     fDrawingListOS->SetViewerType(shownAs);
+    // A page opened as a vector page for the first time has its layers listed too, not only one stored so.
+    if (shownAs == tv_Vector)
+        ShowPDFLayers(page);
     return true;
 }
 
@@ -359,6 +368,9 @@ void TdlgAdvDwgMgr_OS::SelectViewer(TNXWCustomViewer *Viewer)
                        static_cast<QWidget *>(cbRoundUp_Dwg), static_cast<QWidget *>(rgUnits_Dwg),
                        static_cast<QWidget *>(cbDualScale)})
         w->setVisible(Viewer != nullptr);
+    // 4.
+    if (Viewer && LayerPanel->Viewer() != Viewer)
+        LayerPanel->SetViewer(Viewer);
     // 5.
     if (Viewer == fSelectedViewer)
         return;

@@ -20,6 +20,7 @@
 #include "ui/style_combos.h"
 #include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
+#include "viewers/layer_panel.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
 
@@ -780,4 +781,50 @@ TEST_F(ManagerTest, OkHandsBackTheChangesAndCancelNothing)
     EXPECT_TRUE(engine.getHidden(0));
     EXPECT_EQ(m->Job(), QStringLiteral("Job 12"));
     EXPECT_EQ(m->LastDrawing(), -1);
+}
+
+TEST_F(ManagerTest, TheLayerPanelListsACadDrawingsLayersWithTheirStoredVisibility)
+{
+    tvxlfixtures::TDxfWriter dxf(1, true);
+    dxf.Layer(QStringLiteral("WALLS"), 1);
+    dxf.Layer(QStringLiteral("DOORS"), 3);
+    dxf.Line(QStringLiteral("WALLS"), 0, 0, 100, 50);
+    dxf.Line(QStringLiteral("DOORS"), 10, 0, 10, 50);
+    const QString file = path(QStringLiteral("plan.dxf"));
+    writeFile(file, dxf.Finish());
+    add(png("a.png"));
+    add(file);
+    fill(0);
+    show();
+    EXPECT_TRUE(m->LayerPanel->isHidden()); // a raster has no layers
+    clickItem(1);
+    ASSERT_EQ(m->SelectedViewer(), m->DXFViewer);
+    EXPECT_TRUE(m->LayerPanel->isVisible());
+    EXPECT_EQ(m->LayerPanel->Viewer(), m->DXFViewer);
+    int doors = -1;
+    for (int l = 0; l < m->DXFViewer->LayerCount(); ++l)
+        if (m->DXFViewer->getLayerName(l) == QLatin1String("DOORS"))
+            doors = l;
+    ASSERT_GE(doors, 0);
+    EXPECT_TRUE(m->DXFViewer->getLayerVisible(doors));
+    EXPECT_GE(m->LayerPanel->RowOfLayer(doors), 0);
+
+    // Stored hidden, the layer comes up hidden the next time the drawing is shown.
+    QString visible(m->DXFViewer->LayerCount() + 1, QLatin1Char('1'));
+    visible[doors] = QLatin1Char('0');
+    m->Drawings()->SetDrawingIndex(1);
+    m->Drawings()->SetLayersVisible(visible);
+    clickItem(0);
+    EXPECT_TRUE(m->LayerPanel->isHidden());
+    clickItem(1);
+    EXPECT_FALSE(m->DXFViewer->getLayerVisible(doors));
+
+    // "Show Layers" off hides the panel and offers the dialog instead.
+    QTest::mouseClick(m->btnCADShowList, Qt::LeftButton);
+    EXPECT_FALSE(m->actShowLayers->isChecked());
+    EXPECT_TRUE(m->LayerPanel->isHidden());
+    EXPECT_TRUE(m->actLayers->isEnabled());
+    m->SetHideEmptyLayers(false);
+    EXPECT_FALSE(m->HideEmptyLayers());
+    EXPECT_FALSE(m->LayerPanel->HideEmptyLayers());
 }
