@@ -199,6 +199,7 @@ void TdlgAdvDwgMgr_OS::createComponents()
     asbHelp = new QToolButton(aoPagerManager);
     asbHelp->setText(QStringLiteral("?"));
     asbHelp->setAutoRaise(true);
+    fHelpToggle = asbHelp;
     aoPagerManager->setCornerWidget(asbHelp, Qt::TopRightCorner);
     createToolbars();
 
@@ -659,7 +660,8 @@ void TdlgAdvDwgMgr_OS::SetXRefSearchPaths(int DrawingNo, const QString &Value)
 
 QString TdlgAdvDwgMgr_OS::getDrawingInfo(int DrawingNo) const
 {
-    if (DrawingNo < 0 || DrawingNo >= fDrawingListOS->Count())
+    // Past the end the list answers an empty record.
+    if (DrawingNo < 0)
         throw eManagerIndexError(QStringLiteral("Argument out of range"));
     return fDrawingListOS->getDrawingInfo(DrawingNo);
 }
@@ -686,6 +688,9 @@ void TdlgAdvDwgMgr_OS::Clear()
 
 void TdlgAdvDwgMgr_OS::ClearDrawingList()
 {
+    // The drawing shown is gone with the list: its markup must not be stored into whatever comes in its place.
+    fLastDrawing = -1;
+    Annotation1.Clear();
     fDrawingListOS->Clear();
     fCellCounts.clear();
     const QSignalBlocker quiet(lbDrawings);
@@ -961,6 +966,39 @@ void TdlgAdvDwgMgr_OS::UnitsDwgClicked()
         fDrawingListOS->SetUnits(units);
     });
     cmbRounding_Dwg->LoadList(units);
+}
+
+void TdlgAdvDwgMgr_OS::ScaleDrawing()
+{
+    fIgnoreSaveTest = true;
+    const int p = selectedItem();
+    TdlgAdvDwgMgr_Base::ScaleDrawing();
+    const int scaled = itemDrawing(p);
+    if (scaled < 0)
+        return;
+    // The scale the control form gave the drawing goes to every other selected drawing.
+    fDrawingListOS->SetDrawingIndex(scaled);
+    const bool dual = fDrawingListOS->DualScale();
+    const QString scale = fDrawingListOS->Scale();
+    const double factor = fDrawingListOS->Factor();
+    const int units = fDrawingListOS->Units();
+    const QString scaleY = dual ? fDrawingListOS->ScaleY() : scale;
+    const double factorY = dual ? fDrawingListOS->FactorY() : factor;
+    for (int k = 0; k < lbDrawings->count(); ++k) {
+        if (k == p || !lbDrawings->item(k)->isSelected())
+            continue;
+        fDrawingListOS->SetDrawingIndex(itemDrawing(k));
+        fDrawingListOS->SetUnits(units);
+        fDrawingListOS->SetDualScale(dual);
+        fDrawingListOS->SetScale(scale);
+        fDrawingListOS->SetFactor(factor);
+        fDrawingListOS->SetScaleY(scaleY);
+        fDrawingListOS->SetFactorY(factorY);
+    }
+    fDrawingListOS->SetDrawingIndex(scaled);
+    RefreshDrawingList();
+    selectItem(p);
+    LoadSelectedDrawing(false);
 }
 
 void TdlgAdvDwgMgr_OS::DisplayScaleandFactor()

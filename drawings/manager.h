@@ -158,6 +158,7 @@ protected:
     void RoundUpClicked() override;
     void RoundingClosed() override;
     void UnitsDwgClicked() override;
+    void ScaleDrawing() override;
     void ShowAllDrawings() override;
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -199,6 +200,8 @@ private:
     void finishPDF(TNXWViewerType Type);
     void storeShownAnnotations();
     void showNotFound();
+    // "Scale..." and "Rotate..." for a shown drawing: neither for one with takeoff cells, no turning of a DWF sheet.
+    void enableDrawingActions(TqzFileType Kind);
     void toggleTool(TAction *Action);
     void fitInWindow();
     void viewerStatusChanged();

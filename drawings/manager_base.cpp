@@ -204,12 +204,7 @@ void TdlgAdvDwgMgr_Base::createActions()
         });
     });
     connect(actUndeleteAll, &QAction::triggered, this, [this] { RunAction(actUndeleteAll, [this] { ShowAllDrawings(); }); });
-    connect(actScaleDrawing, &QAction::triggered, this, [this] {
-        RunAction(actScaleDrawing, [this] {
-            if (OnScaleDrawing)
-                OnScaleDrawing(ManagerUnitsCodeOfItem(rgUnits_Dwg->ItemIndex()), this);
-        });
-    });
+    connect(actScaleDrawing, &QAction::triggered, this, [this] { RunAction(actScaleDrawing, [this] { ScaleDrawing(); }); });
 }
 
 void TdlgAdvDwgMgr_Base::createProjectPage()
@@ -854,7 +849,10 @@ bool TdlgAdvDwgMgr_Base::eventFilter(QObject *watched, QEvent *event)
         const bool ours = w == this || isAncestorOf(w);
         const QEvent::Type t = event->type();
         if (ours && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick)) {
-            helpClick(w);
+            if (fHelpToggle && (w == fHelpToggle || fHelpToggle->isAncestorOf(w)))
+                setContextHelpMode(false);
+            else
+                helpClick(w);
             return true;
         }
         if (ours && t == QEvent::MouseButtonRelease)
@@ -888,6 +886,12 @@ void TdlgAdvDwgMgr_Base::ShowAllDrawings()
         RefreshDrawingList();
     }
     LoadSelectedDrawing(false);
+}
+
+void TdlgAdvDwgMgr_Base::ScaleDrawing()
+{
+    if (OnScaleDrawing)
+        OnScaleDrawing(ManagerUnitsCodeOfItem(rgUnits_Dwg->ItemIndex()), this);
 }
 
 void TdlgAdvDwgMgr_Base::DualScaleClicked()

@@ -242,6 +242,8 @@ protected:
     virtual void RoundUpClicked();
     virtual void RoundingClosed();
     virtual void UnitsDwgClicked();
+    // "Scale...": the control form scales the drawing in the units of the Drawings page.
+    virtual void ScaleDrawing();
     // An action ran: in context-help mode its topic opens instead.
     void RunAction(TAction *Action, const std::function<void()> &Handler);
     void SetHelpContext(QObject *Control, int Context);
@@ -270,7 +272,8 @@ protected:
     int FHelpContextProject = 0;
     TColor FSelectionColor = 0;
     bool fLoading = false;
-    bool fCheckingHelp = false;
+    // The round button that switches context help on and off: a click on it in help mode only ends the mode.
+    QPointer<QWidget> fHelpToggle;
 
 private:
     void createProjectPage();

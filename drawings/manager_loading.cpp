@@ -97,6 +97,8 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
         SelectViewer(previous);
         EnableAnnotationActions(previous != nullptr);
         UpdateDrawingProperties(previous != nullptr);
+        if (previous)
+            enableDrawingActions(kind);
         return;
     }
 
@@ -138,7 +140,6 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
         loaded = loadCAD();
     else if (loadedKind == qzft_PDF)
         loaded = loadPDF(Reload);
-    Q_UNUSED(kind);
     if (!loaded)
         return;
 
@@ -166,13 +167,19 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
     // 12.
     EnableAnnotationActions(true);
     UpdateDrawingProperties(true);
-    const int cells = i < CellCountSize() ? CellCount(i) : 0;
-    actScaleDrawing->setEnabled(fDrawingListOS->Count() > 0 && cells == 0);
-    actRotateDrawing->setEnabled(actScaleDrawing->isEnabled() && loadedKind != qzft_CAD2 && FSelectedCount == 1);
-    cbDeleted->setEnabled(true);
+    enableDrawingActions(loadedKind);
     fDrawingListOS->SetFirstOpen(false);
-    EnableDrawingControls(cells == 0);
     UpdateLayerPanel();
+}
+
+void TdlgAdvDwgMgr_OS::enableDrawingActions(TqzFileType Kind)
+{
+    const int i = fDrawingListOS->DrawingIndex();
+    const int cells = i >= 0 && i < CellCountSize() ? CellCount(i) : 0;
+    actScaleDrawing->setEnabled(fSelectedViewer && fDrawingListOS->Count() > 0 && cells == 0);
+    actRotateDrawing->setEnabled(actScaleDrawing->isEnabled() && Kind != qzft_CAD2 && FSelectedCount == 1);
+    cbDeleted->setEnabled(true);
+    EnableDrawingControls(cells == 0);
 }
 
 bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)

@@ -576,7 +576,9 @@ TEST_F(ManagerTest, NoDrawingsEveryDrawingHiddenAndIndexesOutOfRange)
     EXPECT_EQ(m->lbDrawings->count(), 0);
     EXPECT_FALSE(m->actDeleteAll->isEnabled());
     EXPECT_THROW(m->CellCount(0), eManagerIndexError);
-    EXPECT_THROW(m->DrawingInfo(0), eManagerIndexError);
+    EXPECT_TRUE(m->DrawingInfo(0).isEmpty());
+    EXPECT_THROW(m->DrawingInfo(-1), eManagerIndexError);
+    EXPECT_THROW(m->SetCellCount(-1, 2), eManagerIndexError);
     EXPECT_THROW(m->SetDrawingInfo(5, QStringLiteral("x")), eManagerIndexError);
     m->close();
 
@@ -827,4 +829,65 @@ TEST_F(ManagerTest, TheLayerPanelListsACadDrawingsLayersWithTheirStoredVisibilit
     m->SetHideEmptyLayers(false);
     EXPECT_FALSE(m->HideEmptyLayers());
     EXPECT_FALSE(m->LayerPanel->HideEmptyLayers());
+}
+
+TEST_F(ManagerTest, AScaleGoesToEverySelectedDrawingAndNotToADrawingWithCells)
+{
+    for (const char *n : {"a.png", "b.png", "c.png"})
+        add(png(QString::fromLatin1(n)));
+    add(png("d.png"), 4);
+    fill(0, [](TdlgAdvDwgMgr_OS &mgr) {
+        mgr.OnScaleDrawing = [&mgr](int units, void *) {
+            EXPECT_EQ(units, 1);
+            TNXWDrawingListOS *d = mgr.Drawings();
+            d->SetDrawingIndex(mgr.DrawingIndex());
+            d->SetUnits(kUnitsMetric);
+            d->SetDualScale(false);
+            d->SetScale(QStringLiteral("1:50"));
+            d->SetFactor(50);
+        };
+    });
+    show();
+    clickItem(3);
+    EXPECT_FALSE(m->actScaleDrawing->isEnabled()); // it holds takeoffs
+    EXPECT_FALSE(m->rgUnits_Dwg->isEnabled());
+    clickItem(1);
+    clickItem(0, Qt::ControlModifier);
+    clickItem(2, Qt::ControlModifier);
+    ASSERT_TRUE(m->actScaleDrawing->isEnabled());
+    ASSERT_EQ(m->lbDrawings->selectedItems().size(), 3);
+    QTest::mouseClick(m->btnScaleDrawing, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        m->Drawings()->SetDrawingIndex(i);
+        EXPECT_EQ(m->Drawings()->Scale(), QStringLiteral("1:50")) << i;
+        EXPECT_EQ(m->Drawings()->Units(), kUnitsMetric) << i;
+        // Not dual-scaled: the others' Y scale is their X scale; the scaled drawing keeps what it was given.
+        if (i != 2) {
+            EXPECT_EQ(m->Drawings()->ScaleY(), QStringLiteral("1:50")) << i;
+            EXPECT_EQ(m->Drawings()->FactorY(), 50) << i;
+        }
+    }
+    m->Drawings()->SetDrawingIndex(3);
+    EXPECT_TRUE(m->Drawings()->Scale().isEmpty());
+    // The shown drawing's texts follow.
+    EXPECT_EQ(m->lblScale->text(), QStringLiteral("Scale: 1:50"));
+    EXPECT_EQ(m->lblFactor->text(), QStringLiteral("Factor: 50.0000"));
+}
+
+TEST_F(ManagerTest, TheHelpButtonPressedAgainEndsContextHelpWithoutATopic)
+{
+    add(png("a.png"));
+    fill(0);
+    show();
+    QTest::mouseClick(m->asbHelp, Qt::LeftButton);
+    EXPECT_TRUE(m->ContextHelpMode());
+    QTest::mouseClick(m->asbHelp, Qt::LeftButton);
+    EXPECT_FALSE(m->ContextHelpMode());
+    // A help-only click on a check box leaves it as it was.
+    const bool hidden = m->cbDeleted->isChecked();
+    QTest::mouseClick(m->asbHelp, Qt::LeftButton);
+    QTest::mouseClick(m->cbDeleted, Qt::LeftButton);
+    EXPECT_EQ(m->cbDeleted->isChecked(), hidden);
+    EXPECT_FALSE(m->Drawings()->getHidden(0));
+    EXPECT_FALSE(m->ContextHelpMode());
 }
