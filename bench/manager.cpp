@@ -5,6 +5,9 @@
 // drawing, so the open dialog really reads a file.
 // BM_ToggleShowHidden200: "Show Hidden" clicked on that project, a quarter of its drawings hidden, until the list is
 // refreshed and the drawing shown again (target: under 16 ms).
+// BM_Phases: the first benchmark's steps, each as the GUI thread's own CPU time (counters in ms): making the form,
+// handing over the 200 records, selecting the current drawing (list and load), showing (settings, first layout and
+// paint).
 // BM_LoadOnePng (anchor): the open dialog reading one of those PNGs alone.
 #include "gui_main.h"
 #include "core/drawing_list.h"
@@ -12,8 +15,12 @@
 #include "drawings/open_dialog.h"
 #include "ui/themed_controls.h"
 #include "viewers/vector_image.h"
+#include "viewers/vector_viewer.h"
+#include "viewers/adv_dxf_viewer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -130,6 +137,54 @@ void BM_ToggleShowHidden200(benchmark::State &state)
         state.SkipWithError("the shown drawing changed");
 }
 BENCHMARK(BM_ToggleShowHidden200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+double cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+void BM_Phases(benchmark::State &state)
+{
+    TdlgShellOpenAdv dialog;
+    Project &p = project();
+    double a = 0, b = 0, c = 0, d = 0;
+    int current = 0;
+    for (auto _ : state) {
+        do
+            current = (current + 7) % kDrawings;
+        while (current % 4 == 3);
+        double t0 = cpuMs();
+        auto m = std::make_unique<TdlgAdvDwgMgr_OS>();
+        m->SetINIFile(QDir::tempPath() + QStringLiteral("/tvxl-bench/manager.ini"));
+        m->SetUseINI(true);
+        m->SetVisibleTab(1);
+        m->SetOpenDialog(&dialog);
+        m->SetPathData(p.engine.PathData());
+        double t1 = cpuMs();
+        for (int i = 0; i < p.engine.Count(); ++i) {
+            m->SetDrawingInfo(i, p.engine.getDrawingInfo(i));
+            m->SetXRefSearchPaths(i, p.engine.getXRefSearchPaths(i));
+            m->SetCellCount(i, p.cells[size_t(i)]);
+        }
+        double t2 = cpuMs();
+        m->SetDrawingIndex(current);
+        double t3 = cpuMs();
+        m->show();
+        (void)QTest::qWaitForWindowExposed(m.get());
+        QCoreApplication::processEvents();
+        double t4 = cpuMs();
+        a += t1 - t0; b += t2 - t1; c += t3 - t2; d += t4 - t3;
+        m.reset();
+    }
+    const double n = double(state.iterations());
+    state.counters["create"] = a / n;
+    state.counters["records"] = b / n;
+    state.counters["select"] = c / n;
+    state.counters["show"] = d / n;
+}
+BENCHMARK(BM_Phases)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_LoadOnePng(benchmark::State &state)
 {
