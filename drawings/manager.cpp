@@ -80,6 +80,13 @@ TdlgAdvDwgMgr_OS::~TdlgAdvDwgMgr_OS()
     ViewerMouseIF.SetViewer(nullptr);
     // The image belongs to the open dialog.
     LEADViewer->SetLEADImage(nullptr);
+    // The pages' controls report to this form (the list's drawing, the viewers' and the layer panel's events): they
+    // go while the drawing list they report on still exists.
+    aoPagerManager->blockSignals(true);
+    for (QObject *o : aoPagerManager->findChildren<QObject *>())
+        o->blockSignals(true);
+    delete aoPagerManager;
+    aoPagerManager = nullptr;
     fDrawingListOS->Clear();
 }
 
