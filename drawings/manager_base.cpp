@@ -117,7 +117,7 @@ TdlgAdvDwgMgr_Base::TdlgAdvDwgMgr_Base(QWidget *parent)
     createMenus();
     wireControls();
 
-    ShortcutEditorDlg1 = new TAdvShortcutEditorDlg(this);
+    ShortcutEditorDlg1 = std::make_unique<TAdvShortcutEditorDlg>(this);
     ShortcutEditorDlg1->SetActionList(ActionList);
     ShortcutEditorDlg1->Recurse = false;
     ShortcutEditorDlg1->ShowNotVisible = false;

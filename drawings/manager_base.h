@@ -196,7 +196,7 @@ public:
     QAction *mnuTabProject;
     QAction *mnuTabDrawings;
     QMenu *apmFile;
-    TAdvShortcutEditorDlg *ShortcutEditorDlg1;
+    std::unique_ptr<TAdvShortcutEditorDlg> ShortcutEditorDlg1;
     std::unique_ptr<TNXWAdvMessageDlg> NXWAdvMessageDlg;
     std::unique_ptr<TFormPosSaver> PosSaver;
     TAdvFormStyler *afsManager;
