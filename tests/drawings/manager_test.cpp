@@ -891,3 +891,21 @@ TEST_F(ManagerTest, TheHelpButtonPressedAgainEndsContextHelpWithoutATopic)
     EXPECT_FALSE(m->Drawings()->getHidden(0));
     EXPECT_FALSE(m->ContextHelpMode());
 }
+
+TEST_F(ManagerTest, TheStyleChoosesTheCaseOfThePageCaptions)
+{
+    fill(-1);
+    const struct
+    {
+        TTMSStyle style;
+        const char *project, *file;
+    } rows[] = {{tsOffice2010Blue, "Project", "File"}, {tsOffice2019Gray, "PROJECT", "FILE"},
+                {tsOffice2010Black, "Project", "File"}, {tsWindows10, "PROJECT", "FILE"}};
+    for (const auto &r : rows) {
+        m->SetStyle(r.style);
+        EXPECT_EQ(m->Style(), r.style);
+        EXPECT_EQ(m->aoPagerManager->tabText(0), QString::fromLatin1(r.project)) << int(r.style);
+        EXPECT_EQ(m->asbManager->text(), QString::fromLatin1(r.file)) << int(r.style);
+        EXPECT_EQ(m->atbZoom->BarColor(), m->atbDrawing->BarColor());
+    }
+}
