@@ -92,13 +92,13 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
     EnableAnnotationActions(false);
     UpdateDrawingProperties(false);
 
-    // 6. The drawing on screen stays.
-    if (i == fLastDrawing && !Reload) {
+    // 6. The drawing on screen stays. One that is not on screen (its item was deselected, its file was missing) is
+    // loaded again rather than left without a viewer.
+    if (i == fLastDrawing && !Reload && previous) {
         SelectViewer(previous);
-        EnableAnnotationActions(previous != nullptr);
-        UpdateDrawingProperties(previous != nullptr);
-        if (previous)
-            enableDrawingActions(kind);
+        EnableAnnotationActions(true);
+        UpdateDrawingProperties(true);
+        enableDrawingActions(kind);
         return;
     }
 

@@ -851,6 +851,12 @@ TEST_F(ManagerTest, AScaleGoesToEverySelectedDrawingAndNotToADrawingWithCells)
     clickItem(3);
     EXPECT_FALSE(m->actScaleDrawing->isEnabled()); // it holds takeoffs
     EXPECT_FALSE(m->rgUnits_Dwg->isEnabled());
+    // Deselected and selected again, the drawing stays on screen and still may not be scaled.
+    clickItem(3, Qt::ControlModifier);
+    clickItem(3, Qt::ControlModifier);
+    EXPECT_EQ(m->SelectedViewer(), m->LEADViewer);
+    EXPECT_FALSE(m->actScaleDrawing->isEnabled());
+    EXPECT_FALSE(m->actRotateDrawing->isEnabled());
     clickItem(1);
     clickItem(0, Qt::ControlModifier);
     clickItem(2, Qt::ControlModifier);
