@@ -1,6 +1,6 @@
 // The stand-in workbook. Started without arguments it opens the sample plan (written on first run) with the sample
-// sheet's takeoffs painted over it; given a file name it opens that drawing instead (the sheet's takeoffs show on
-// either form of the sample plan only).
+// sheet's takeoffs painted over it; given a file name it opens that drawing instead, a CAD drawing in the CAD viewer
+// (the sheet's takeoffs show on either sheet form of the sample plan only).
 
 #include "fixtures/sample_takeoffs.h"
 #include "host/sample_drawings.h"
@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Shows a plan drawing in the takeoff control's viewer with the sample sheet's takeoffs."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("drawing"),
-                                 QStringLiteral("The drawing to open, raster or PDF (default: the sample plan)."));
+                                 QStringLiteral("The drawing to open: raster, PDF, or CAD (DXF, DWG, DWF, plot "
+                                                "files) (default: the sample plan)."));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Saves the window to <file> once it is shown, then quits."),
                                   QStringLiteral("file"));
@@ -51,6 +52,9 @@ int main(int argc, char *argv[])
 
     std::fprintf(stderr, "workbook: preparing the sample plan in %s\n", qPrintable(SamplePlanFolder()));
     const TTakeoffSheet sheet = sampleSheet();
+    // Written beside the sheets so the CAD viewer has a plan to open.
+    if (const QString dxf = SamplePlanDxfFile(); !dxf.isEmpty())
+        std::fprintf(stderr, "workbook: the sample plan as a CAD drawing: %s\n", qPrintable(dxf));
     QString drawing = parser.positionalArguments().value(0);
     if (drawing.isEmpty()) {
         drawing = sheet.DrawingFiles.value(0);

@@ -1,6 +1,7 @@
 #include "host/sample_drawings.h"
 
 #include "fixtures/sample_plan.h"
+#include "fixtures/sample_plan_dxf.h"
 #include "platform/ini/safe_rewrite.h"
 #include "platform/shellfolders/shell_folders.h"
 
@@ -31,6 +32,22 @@ QString SamplePlanPdfFile()
         return path;
     try {
         SafeRewriteFile(path, tvxlfixtures::PlanPdf(36, 24));
+    } catch (const Exception &) {
+        return {};
+    }
+    return path;
+}
+
+QString SamplePlanDxfFile()
+{
+    const QString folder = SamplePlanFolder();
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString path = QDir(folder).filePath(QStringLiteral("sample-plan.dxf"));
+    if (QFileInfo::exists(path))
+        return path;
+    try {
+        SafeRewriteFile(path, tvxlfixtures::SamplePlanDxf());
     } catch (const Exception &) {
         return {};
     }

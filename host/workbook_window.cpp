@@ -2,21 +2,27 @@
 
 #include "core/drawing_list.h"
 #include "core/stored_text.h"
+#include "core/text_fields.h"
 #include "drawings/open_dialog.h"
+#include "platform/cad/load.h"
 #include "platform/shellfolders/shell_folders.h"
 #include "printing/print_preview_os.h"
 #include "ui/message_dialog.h"
+#include "viewers/adv_dxf_viewer.h"
+#include "viewers/layer_panel.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -29,6 +35,7 @@ constexpr int kToolZoom = 1;
 constexpr int kToolZoomRectangle = 2;
 constexpr int kToolPan = 3;
 constexpr double kZoomStep = 1.2;
+constexpr int kLayerPanelWidth = 220;
 
 // A PDF by its extension, or by its first bytes when it was given another name.
 bool isPdfFile(const QString &fileName)
@@ -37,6 +44,13 @@ bool isPdfFile(const QString &fileName)
         return true;
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+// A CAD drawing or plot file, by its extension as everywhere else in the system.
+bool isCADFile(const QString &fileName)
+{
+    const TqzFileType type = GetFileType(fileName);
+    return type == qzft_CAD || type == qzft_CAD2;
 }
 
 // The same file, however it was named.
@@ -55,21 +69,30 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent)
     : QMainWindow(parent), fPDF(std::make_unique<TNXWPDFLibrary>())
 {
     setWindowTitle(QStringLiteral("Tallyvane XL Workbook"));
-    fViewer = new TNXWAdvVectorViewer(this);
-    fViewer->SetViewScrollBars(true);
-    fViewer->SetSubWindowCaption(QStringLiteral("Workbook"));
-    // The tool windows keep their placement and the magnifier its zoom where the control keeps its settings.
-    fViewer->SetININame(UserSettingsFileName());
-    setCentralWidget(fViewer);
+    fViews = new QStackedWidget(this);
+    fViewer = new TNXWAdvVectorViewer(fViews);
+    fCADViewer = new TNXWAdvDXFViewer(fViews);
+    fViews->addWidget(fViewer);
+    fViews->addWidget(fCADViewer);
+    setCentralWidget(fViews);
     fStatus = new QLabel(this);
     fStatus->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(fStatus, 1);
-    fViewer->OnStatusChange = [this](void *) { updateStatus(); };
-    fViewer->OnSizeChange = [this](void *) { updateStatus(); };
-    // The magnifier follows the pointer whatever tool is active, so it watches the drawing area itself.
+    for (TNXWCustomViewer *v : {static_cast<TNXWCustomViewer *>(fViewer), static_cast<TNXWCustomViewer *>(fCADViewer)}) {
+        v->SetViewScrollBars(true);
+        v->SetSubWindowCaption(QStringLiteral("Workbook"));
+        // The tool windows keep their placement and the magnifier its zoom where the control keeps its settings.
+        v->SetININame(UserSettingsFileName());
+        v->OnStatusChange = [this](void *) { updateStatus(); };
+        v->OnSizeChange = [this](void *) { updateStatus(); };
+    }
+    fCADViewer->Initialize();
+    // The magnifier follows the pointer whatever tool is active, so it watches the drawing areas themselves.
     fViewer->PaintBox()->installEventFilter(this);
+    fCADViewer->NXWImage()->Nav()->installEventFilter(this);
     connectDrawList();
     buildActions();
+    buildLayerPanel();
     SetPointerTool(PointerTool::Pan);
     resize(1280, 860);
     updateStatus();
@@ -79,6 +102,11 @@ TWorkbookWindow::~TWorkbookWindow()
 {
     // The drawing area outlives the viewer's own destructor for a moment and still sends events then.
     fViewer->PaintBox()->removeEventFilter(this);
+    fCADViewer->NXWImage()->Nav()->removeEventFilter(this);
+    // The panel's rows refer to the viewers' layers; it goes first.
+    delete fLayerDock;
+    fLayerDock = nullptr;
+    fLayerPanel = nullptr;
     fViewer->OnDraw = nullptr;
     fDrawList.SetLinkedControl(nullptr);
     fDrawList.SetDrawCanvas(nullptr);
@@ -87,6 +115,9 @@ TWorkbookWindow::~TWorkbookWindow()
     delete fViewer;
     fViewer = nullptr;
     releaseImage(std::move(fImage));
+    // The CAD viewer's tool windows share its drawing through their own views; the viewer frees them first.
+    delete fCADViewer;
+    fCADViewer = nullptr;
 }
 
 void TWorkbookWindow::connectDrawList()
@@ -140,8 +171,8 @@ void TWorkbookWindow::buildActions()
     in->setShortcuts({QKeySequence::ZoomIn, Qt::Key_Plus});
     QAction *out = bar->addAction(QStringLiteral("Zoom Out"), this, &TWorkbookWindow::ZoomOut);
     out->setShortcuts({QKeySequence::ZoomOut, Qt::Key_Minus});
-    QAction *actual = bar->addAction(QStringLiteral("100 %"), this, &TWorkbookWindow::ActualSize);
-    actual->setShortcut(Qt::Key_1);
+    fActualAction = bar->addAction(QStringLiteral("100 %"), this, &TWorkbookWindow::ActualSize);
+    fActualAction->setShortcut(Qt::Key_1);
     bar->addSeparator();
     QAction *print = bar->addAction(QStringLiteral("Print Preview..."), this, &TWorkbookWindow::PrintPreview);
     print->setShortcut(QKeySequence::Print);
@@ -171,33 +202,73 @@ void TWorkbookWindow::buildActions()
     fPanWindowAction->setShortcut(Qt::Key_P);
     fPanWindowAction->setToolTip(QStringLiteral("Shows the whole drawing with the part in view; drag it to pan"));
     connect(fPanWindowAction, &QAction::toggled, this, &TWorkbookWindow::showPanWindow);
+    fLayersAction = bar->addAction(QStringLiteral("Layers"));
+    fLayersAction->setCheckable(true);
+    fLayersAction->setShortcut(Qt::Key_L);
+    fLayersAction->setToolTip(QStringLiteral("Shows the drawing's layers beside it to show, hide, freeze and thaw them"));
+    fLayersAction->setEnabled(false);
+    connect(fLayersAction, &QAction::toggled, this, &TWorkbookWindow::showLayerPanel);
     // A window the user closed is unchecked, which also lets the viewer free it; one the program closes announces
     // nothing. The notification arrives after the close has run, so freeing the window here is safe.
     connect(fViewer->MagWindow(), &TNXWAdvMagPan_Base::UserClosed, fMagAction, [this] { fMagAction->setChecked(false); });
     connect(fViewer->PanWindow(), &TNXWAdvMagPan_Base::UserClosed, fPanWindowAction,
             [this] { fPanWindowAction->setChecked(false); });
+    connect(fCADViewer->MagWindow(), &TNXWAdvMagPan_Base::UserClosed, fMagAction,
+            [this] { fMagAction->setChecked(false); });
+    connect(fCADViewer->PanWindow(), &TNXWAdvMagPan_Base::UserClosed, fPanWindowAction,
+            [this] { fPanWindowAction->setChecked(false); });
+}
+
+TNXWCustomViewer *TWorkbookWindow::CurrentViewer() const
+{
+    return CADShown() ? static_cast<TNXWCustomViewer *>(fCADViewer) : static_cast<TNXWCustomViewer *>(fViewer);
+}
+
+bool TWorkbookWindow::CADShown() const
+{
+    return fViews->currentWidget() == fCADViewer;
+}
+
+QWidget *TWorkbookWindow::DrawingArea() const
+{
+    return CADShown() ? static_cast<QWidget *>(fCADViewer->NXWImage()->Nav()) : fViewer->PaintBox();
 }
 
 void TWorkbookWindow::showMagnifier(bool shown)
 {
-    fViewer->SetMagWindowVisible(shown);
-    if (shown && fViewer->DrawingLoaded()) {
-        const QWidget *box = fViewer->PaintBox();
-        fViewer->UpdateMagWindow(fViewer->PointScreenToDrawing(QPoint(box->width() / 2, box->height() / 2)));
+    TNXWCustomViewer *viewer = CurrentViewer();
+    viewer->SetMagWindowVisible(shown);
+    if (shown && viewer->DrawingLoaded()) {
+        const QWidget *area = DrawingArea();
+        viewer->UpdateMagWindow(viewer->PointScreenToDrawing(QPoint(area->width() / 2, area->height() / 2)));
     }
 }
 
 void TWorkbookWindow::showPanWindow(bool shown)
 {
-    fViewer->SetPanWindowVisible(shown);
+    CurrentViewer()->SetPanWindowVisible(shown);
+}
+
+void TWorkbookWindow::refreshToolWindows()
+{
+    TNXWCustomViewer *viewer = CurrentViewer();
+    // Shown again, a window takes the drawing now on screen.
+    if (fPanWindowAction->isChecked()) {
+        viewer->SetPanWindowVisible(true);
+        viewer->UpdatePanWindow();
+    }
+    if (fMagAction->isChecked())
+        showMagnifier(true);
 }
 
 bool TWorkbookWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == fViewer->PaintBox() && event->type() == QEvent::MouseMove && fViewer->MagWindowVisible() &&
-        fViewer->DrawingLoaded()) {
-        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        fViewer->UpdateMagWindow(fViewer->PointScreenToDrawing(at));
+    if (event->type() == QEvent::MouseMove && watched == DrawingArea()) {
+        TNXWCustomViewer *viewer = CurrentViewer();
+        if (viewer->MagWindowVisible() && viewer->DrawingLoaded()) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            viewer->UpdateMagWindow(viewer->PointScreenToDrawing(at));
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -208,6 +279,7 @@ void TWorkbookWindow::SetPointerTool(PointerTool tool)
     const int plain = tool == PointerTool::Pan ? kToolPan : tool == PointerTool::Zoom ? kToolZoom : kToolZoomRectangle;
     // Ctrl is also what the middle button picks, so it stays the pan tool.
     fViewer->setAllTools(plain, kToolZoom, kToolPan, kToolZoomRectangle);
+    fCADViewer->setAllTools(plain, kToolZoom, kToolPan, kToolZoomRectangle);
     QAction *checked = tool == PointerTool::Pan ? fPanAction : tool == PointerTool::Zoom ? fZoomAction : fRectAction;
     if (checked)
         checked->setChecked(true);
@@ -227,9 +299,11 @@ std::unique_ptr<TNXWVectorImage> TWorkbookWindow::loadImage(const QString &fileN
     }
     image->SetQuickPDF(fPDF.get());
     image->SetUsingPDFLibrary(true);
-    // Entities are not parsed: the workbook shows takeoffs and does not snap new ones.
-    image->SetDoNotParse(true);
     bool ok = image->LoadPDFFile(fileName, 1, -1);
+    // Entities are parsed only on a document with layers, where the layer panel lists the layers that hold some;
+    // the workbook does not snap new takeoffs.
+    const bool layered = ok && !fPDF->GetViewOCGList().empty();
+    image->SetDoNotParse(!layered);
     // A document that loads but cannot be drawn leaves no code of its own: its reason is kept here.
     QString reason;
     if (ok && image->InfoTotalPages() < 1) {
@@ -241,7 +315,7 @@ std::unique_ptr<TNXWVectorImage> TWorkbookWindow::loadImage(const QString &fileN
         image->OnMessageEvent = [&reason](const QString &, const QString &text, TMsgDlgType, TMsgDlgButtons, qint32,
                                           TMsgDlgBtn, qint32 &, void *) { reason = text; };
         image->SetPage(1);
-        ok = image->QuickPDFToBitmap(true, false);
+        ok = image->QuickPDFToBitmap(true, layered);
         image->OnMessageEvent = nullptr;
     }
     if (ok)
@@ -264,13 +338,17 @@ void TWorkbookWindow::releaseImage(std::unique_ptr<TNXWVectorImage> image)
         image->QuickPDF()->RemoveDocument(image->PDFDocument());
 }
 
-bool TWorkbookWindow::OpenDrawing(const QString &fileName, QString *error)
+bool TWorkbookWindow::OpenDrawing(const QString &fileName, QString *error, int cadLayout)
 {
     const bool isPdf = isPdfFile(fileName);
+    if (!isPdf && isCADFile(fileName))
+        return openCAD(fileName, cadLayout, error);
     // The page goes into an image of its own first, so a file that fails leaves the drawing on screen alone.
     std::unique_ptr<TNXWVectorImage> image = loadImage(fileName, isPdf, error);
     if (!image)
         return false;
+    clearCADDrawing();
+    showViewer(false);
     image->SetFullFileName(fileName);
     if (!isPdf) {
         image->UpdateFileInfo(fileName, 1, image->InfoTotalPages());
@@ -286,15 +364,149 @@ bool TWorkbookWindow::OpenDrawing(const QString &fileName, QString *error)
     fViewer->SetFullFileName(fileName);
     fViewer->SetRotation(0);
     loadProject();
+    // The panel comes or goes before the fit, which then fits what room is left.
+    loadLayers();
     fViewer->RestoreToFullSize();
-    // Tool windows on screen show the new drawing.
-    if (fViewer->PanWindowVisible())
-        fViewer->SetPanWindowVisible(true);
-    if (fViewer->MagWindowVisible())
-        showMagnifier(true);
+    refreshToolWindows();
     setWindowTitle(QStringLiteral("%1 - Tallyvane XL Workbook").arg(QFileInfo(fileName).fileName()));
     updateStatus();
     return true;
+}
+
+bool TWorkbookWindow::openCAD(const QString &fileName, int layout, QString *error)
+{
+    // Read whole before anything changes, so a file that fails leaves the drawing on screen alone. References and
+    // images are looked for beside the drawing.
+    cad::TLoadOptions options;
+    options.SearchFolders << QFileInfo(fileName).absolutePath();
+    cad::TDrawingPtr drawing;
+    try {
+        drawing = cad::Load(fileName, options);
+    } catch (const Exception &e) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QFileInfo(fileName).fileName(), e.Message());
+        return false;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QStringLiteral("%1: not enough memory to read the drawing").arg(QFileInfo(fileName).fileName());
+        return false;
+    }
+    // The drawing's own choice of layout, or for DWF the sheet asked for (a DWF sheet is a layout).
+    int page = drawing->CurrentLayout;
+    if (GetFileType(fileName) == qzft_CAD2 && layout >= 0 && layout < int(drawing->Layouts.size()))
+        page = layout;
+    clearRasterDrawing();
+    showViewer(true);
+    fCADDrawing = drawing;
+    fCADViewer->setFileNamePaged(fileName, page, fCADDrawing.get());
+    // No takeoff of the sheet belongs to a CAD drawing.
+    loadProject();
+    loadLayers();
+    fCADViewer->RestoreToFullSize();
+    refreshToolWindows();
+    setWindowTitle(QStringLiteral("%1 - Tallyvane XL Workbook").arg(QFileInfo(fileName).fileName()));
+    updateStatus();
+    return true;
+}
+
+void TWorkbookWindow::buildLayerPanel()
+{
+    fLayerDock = new QDockWidget(this);
+    fLayerDock->setObjectName(QStringLiteral("LayerDock"));
+    fLayerDock->setWindowTitle(QStringLiteral("Layers"));
+    // The panel has its caption and close button of its own.
+    fLayerDock->setTitleBarWidget(new QWidget(fLayerDock));
+    fLayerDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    fLayerPanel = new TNXWLayerPanel_II(fLayerDock);
+    fLayerPanel->SetINIFile(UserSettingsFileName());
+    // The panel lays its parts out itself and has no size hint: room for its caption, a few rows and its buttons.
+    fLayerPanel->setMinimumHeight(160);
+    fLayerDock->setWidget(fLayerPanel);
+    addDockWidget(Qt::RightDockWidgetArea, fLayerDock);
+    fLayerDock->hide();
+    // The workbook keeps the drawing's layer strings, as the control keeps the project's.
+    fLayerPanel->OnGetLayerVisibility = [this](QString &s, void *) { s = fLayerVisibility; };
+    fLayerPanel->OnUpdateLayerVisibility = [this](const QString &s, void *) { fLayerVisibility = s; };
+    fLayerPanel->OnGetLayerFreeze = [this](QString &s, void *) { s = fLayerFrozen; };
+    fLayerPanel->OnUpdateLayerFreeze = [this](const QString &s, void *) { fLayerFrozen = s; };
+    fLayerPanel->OnCloseClick = [this](void *) { fLayersAction->setChecked(false); };
+    // On until the user closes it; it shows while the drawing has layers.
+    fLayersAction->setChecked(true);
+}
+
+void TWorkbookWindow::showLayerPanel(bool shown)
+{
+    if (!fLayerDock)
+        return;
+    const bool visible = shown && fLayersAction->isEnabled();
+    if (visible == fLayerDock->isVisible())
+        return;
+    fLayerDock->setVisible(visible);
+    // The panel has no size of its own to ask for: the first time it is shown it gets room for its names.
+    if (visible && !fLayerDockSized) {
+        resizeDocks({fLayerDock}, {kLayerPanelWidth}, Qt::Horizontal);
+        fLayerDockSized = true;
+    }
+    // The drawing area takes its new size at once, so a fit that follows fits it.
+    if (QLayout *l = layout())
+        l->activate();
+}
+
+void TWorkbookWindow::loadLayers()
+{
+    fLayerVisibility.clear();
+    fLayerFrozen.clear();
+    fLayerPanel->Clear();
+    bool layered = false;
+    if (CADShown()) {
+        // A drawing shown for the first time keeps the layers as it was saved with them.
+        for (int i = 0; i < fCADViewer->LayerCount(); ++i)
+            fLayerVisibility += fCADViewer->getLayerVisible(i) ? QLatin1Char('1') : QLatin1Char('0');
+        fLayerFrozen = fCADViewer->CreateFrozenLayerString();
+        fLayerPanel->HandleCADLayers(fCADViewer, fLayerVisibility, false, false);
+        layered = fCADViewer->LayerCount() > 0;
+    } else if (fImage && fViewer->ViewerType() == tv_Vector && fImage->GetPageLayerCount(0) > 0) {
+        fLayerPanel->SetPage(1);
+        fLayerPanel->HandlePDFLayers(fViewer, fLayerVisibility, false);
+        layered = true;
+    }
+    // The panel comes with every drawing that has layers, unless the user closed it.
+    fLayersAction->setEnabled(layered);
+    showLayerPanel(fLayersAction->isChecked());
+}
+
+void TWorkbookWindow::showViewer(bool cad)
+{
+    if (CADShown() == cad)
+        return;
+    // The windows of the viewer leaving the screen close without a word; the actions keep their state, so the
+    // other viewer's windows come up in their place.
+    TNXWCustomViewer *leaving = CurrentViewer();
+    if (leaving->MagWindowVisible())
+        leaving->SetMagWindowVisible(false);
+    if (leaving->PanWindowVisible())
+        leaving->SetPanWindowVisible(false);
+    fViews->setCurrentWidget(cad ? static_cast<QWidget *>(fCADViewer) : fViewer);
+    // A CAD drawing has no pixels of its own to show one to one.
+    fActualAction->setEnabled(!cad);
+}
+
+void TWorkbookWindow::clearRasterDrawing()
+{
+    if (!fImage)
+        return;
+    fViewer->SetDrawingLoaded(false);
+    fViewer->SetLEADImage(nullptr);
+    releaseImage(std::move(fImage));
+}
+
+void TWorkbookWindow::clearCADDrawing()
+{
+    if (!fCADDrawing)
+        return;
+    // Leaves the viewer and its tool windows empty, so the drawing is freed here.
+    fCADViewer->setFileNamePaged(QString(), -1, nullptr);
+    fCADDrawing.reset();
 }
 
 bool TWorkbookWindow::OpenDrawingInteractive(const QString &fileName)
@@ -314,6 +526,8 @@ std::unique_ptr<TfrmAdvPrintPrvwOSM> TWorkbookWindow::CreatePrintPreview(QString
             *error = why;
         return nullptr;
     };
+    if (CADShown())
+        return fail(QStringLiteral("The workbook previews the printing of raster and PDF drawings only."));
     if (!fImage)
         return fail(QStringLiteral("No drawing is open."));
     const QString file = fImage->FullFileName();
@@ -364,12 +578,21 @@ void TWorkbookWindow::openFromDialog()
         fOpenDialog->SetLookForInvalid(true);
         fOpenDialog->setWindowTitle(QStringLiteral("Open Drawing File"));
     }
-    if (fImage)
-        fOpenDialog->SetInitialPath(QFileInfo(fImage->FullFileName()).absolutePath());
+    const QString shown = CADShown() ? fCADViewer->FileName() : fImage ? fImage->FullFileName() : QString();
+    if (!shown.isEmpty())
+        fOpenDialog->SetInitialPath(QFileInfo(shown).absolutePath());
     fOpenDialog->SetEnableVector(true);
     fOpenDialog->SetPreviewEnabled(true);
-    if (fOpenDialog->ShowModal() == 1)
-        OpenDrawingInteractive(fOpenDialog->FileName());
+    if (fOpenDialog->ShowModal() != 1)
+        return;
+    // The DWF sheet chosen in the preview is the one shown.
+    const QString file = fOpenDialog->FileName();
+    const int layout = fOpenDialog->LoadedFileCAD() == file ? fOpenDialog->LoadedPageCAD() : -1;
+    QString error;
+    if (!OpenDrawing(file, &error, layout)) {
+        TNXWAdvMessageDlg box(this);
+        box.NXWMessageDlg(QStringLiteral("Open Drawing"), error, mtError, {mbOK}, 0, mbOK);
+    }
 }
 
 void TWorkbookWindow::SetTakeoffSheet(const TTakeoffSheet &sheet)
@@ -490,32 +713,54 @@ void TWorkbookWindow::measureCells()
 
 void TWorkbookWindow::Fit()
 {
-    fViewer->RestoreToFullSize();
+    CurrentViewer()->RestoreToFullSize();
+    updateStatus();
+}
+
+void TWorkbookWindow::zoomBy(double factor)
+{
+    if (CADShown()) {
+        // The CAD view zooms about a point of its own area; the viewer then updates its pan window and status.
+        if (!fCADViewer->DrawingLoaded())
+            return;
+        TNXWsgImage *view = fCADViewer->NXWImage();
+        view->AlterScale(factor, false, QPointF(view->Nav()->width() / 2.0, view->Nav()->height() / 2.0));
+    } else {
+        const QWidget *box = fViewer->PaintBox();
+        fViewer->ZoomCenterScreen(box->width() / 2, box->height() / 2, fViewer->Scale() * factor);
+    }
     updateStatus();
 }
 
 void TWorkbookWindow::ZoomIn()
 {
-    const QWidget *box = fViewer->PaintBox();
-    fViewer->ZoomCenterScreen(box->width() / 2, box->height() / 2, fViewer->Scale() * kZoomStep);
-    updateStatus();
+    zoomBy(kZoomStep);
 }
 
 void TWorkbookWindow::ZoomOut()
 {
-    const QWidget *box = fViewer->PaintBox();
-    fViewer->ZoomCenterScreen(box->width() / 2, box->height() / 2, fViewer->Scale() / kZoomStep);
-    updateStatus();
+    zoomBy(1 / kZoomStep);
 }
 
 void TWorkbookWindow::ActualSize()
 {
+    if (CADShown())
+        return;
     fViewer->Zoom100(1.0);
     updateStatus();
 }
 
 QString TWorkbookWindow::StatusText() const
 {
+    if (CADShown()) {
+        if (!fCADDrawing || !fCADViewer->DrawingLoaded())
+            return QStringLiteral("No drawing");
+        const cad::TLayout *layout = fCADViewer->CurrentLayout();
+        return QStringLiteral("%1   CAD drawing, layout %2, %3 layers   Zoom %4 %")
+            .arg(QFileInfo(fCADViewer->FileName()).fileName(), layout ? layout->Name : QString())
+            .arg(fCADViewer->LayerCount())
+            .arg(fCADViewer->Scale(), 0, 'g', 4);
+    }
     if (!fImage || fImage->BitmapWidth() <= 0)
         return QStringLiteral("No drawing");
     QString text = QStringLiteral("%1   %2 x %3 px, %4 dpi   Zoom %5 %")

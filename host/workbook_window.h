@@ -1,9 +1,13 @@
 #pragma once
-// The stand-in workbook's window. It shows one plan drawing (a raster file, or a page of a PDF) in the viewer the
-// takeoff window holds, with the takeoffs of the workbook's sheet painted over it by the on-screen draw list, the
-// view tools an estimator uses (fit, zoom in and out, actual size, drag pan, click zoom, zoom to a rectangle) and
-// the magnifier and pan windows. The status bar tells the drawing, its size, the zoom and each takeoff's quantity.
+// The stand-in workbook's window. It shows one plan drawing in the viewer the takeoff window holds for it: a raster
+// file or a page of a PDF in the raster/PDF viewer, with the takeoffs of the workbook's sheet painted over it by the
+// on-screen draw list, or a CAD drawing (DXF, DWG, DWF, plot files) in the CAD viewer. The view tools an estimator
+// uses (fit, zoom in and out, actual size, drag pan, click zoom, zoom to a rectangle) and the magnifier and pan
+// windows act on whichever viewer is shown. The layer panel, docked beside the drawing, lists the layers of a CAD
+// drawing or of a PDF page that has them, and shows, hides, freezes and thaws them. The status bar tells the
+// drawing, its size, the zoom and each takeoff's quantity.
 
+#include "platform/cad/drawing.h"
 #include "ui/draw_list_n.h"
 
 #include <QList>
@@ -15,8 +19,13 @@
 
 class QAction;
 class QActionGroup;
+class QDockWidget;
 class QLabel;
+class QStackedWidget;
 class TfrmAdvPrintPrvwOSM;
+class TNXWAdvDXFViewer;
+class TNXWCustomViewer;
+class TNXWLayerPanel_II;
 class TNXWAdvVectorViewer;
 class TNXWPDFLibrary;
 class TNXWVectorImage;
@@ -62,13 +71,23 @@ public:
     // at once.
     void SetTakeoffSheet(const TTakeoffSheet &sheet);
 
-    // Loads page 1 of a drawing (a PDF by its extension or its first bytes, else a raster file) and fits it. On
-    // failure the drawing shown before stays and `error` gets the file name, the reason and its code.
-    bool OpenDrawing(const QString &fileName, QString *error = nullptr);
+    // Loads page 1 of a drawing (a PDF by its extension or its first bytes, a CAD drawing by its extension, else a
+    // raster file) and fits it. A CAD drawing opens on its default layout; a DWF sheet is a layout, chosen by
+    // `cadLayout` when that is one of the drawing's. On failure the drawing shown before stays and `error` gets the
+    // file name, the reason and its code.
+    bool OpenDrawing(const QString &fileName, QString *error = nullptr, int cadLayout = -1);
     // OpenDrawing, telling the user of a failure in a message box.
     bool OpenDrawingInteractive(const QString &fileName);
 
     TNXWAdvVectorViewer *Viewer() const { return fViewer; }
+    TNXWAdvDXFViewer *CADViewer() const { return fCADViewer; }
+    // The viewer on screen: the CAD viewer while a CAD drawing is shown, else the raster/PDF viewer.
+    TNXWCustomViewer *CurrentViewer() const;
+    bool CADShown() const;
+    // Where the pointer moves over the drawing on screen.
+    QWidget *DrawingArea() const;
+    // The CAD drawing on screen, null while a raster or PDF drawing is.
+    const cad::TDrawingPtr &CADDrawing() const { return fCADDrawing; }
     TNXWVectorImage *Image() const { return fImage.get(); }
     TNXWAdvDrawListN &DrawList() { return fDrawList; }
     // The takeoff cells on the drawing shown, measured.
@@ -96,8 +115,15 @@ public:
     // "Print Preview...": the preview shown modally, or what stood in the way in a message box.
     void PrintPreview();
 
+    QAction *ActualSizeAction() const { return fActualAction; }
     QAction *MagnifierAction() const { return fMagAction; }
     QAction *PanWindowAction() const { return fPanWindowAction; }
+    QAction *LayersAction() const { return fLayersAction; }
+    TNXWLayerPanel_II *LayerPanel() const { return fLayerPanel; }
+    QDockWidget *LayerDock() const { return fLayerDock; }
+    // The layer strings of the drawing on screen: character i + 1 is layer i, "1" shown (or frozen).
+    const QString &LayerVisibility() const { return fLayerVisibility; }
+    const QString &LayerFrozen() const { return fLayerFrozen; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -111,6 +137,18 @@ private:
     std::unique_ptr<TNXWVectorImage> loadImage(const QString &fileName, bool isPdf, QString *error);
     // Drops the PDF document of an image that is going away.
     void releaseImage(std::unique_ptr<TNXWVectorImage> image);
+    bool openCAD(const QString &fileName, int layout, QString *error);
+    // Puts the raster/PDF viewer or the CAD viewer on screen; the tool windows move with it.
+    void showViewer(bool cad);
+    // The raster/PDF viewer lets go of its page, or the CAD viewer of its drawing.
+    void clearRasterDrawing();
+    void clearCADDrawing();
+    // Tool windows the user has switched on show the drawing on screen.
+    void refreshToolWindows();
+    void buildLayerPanel();
+    // The layer panel lists the layers of the drawing just opened, or goes when it has none.
+    void loadLayers();
+    void showLayerPanel(bool shown);
     // The project of the drawing on screen: that drawing alone, with the sheet's cells when they were made on it.
     void loadProject();
     // The drawing on screen as a draw list's project drawing, at the sheet's resolution when the cells are its.
@@ -119,12 +157,16 @@ private:
     bool sheetHolds(const QString &fileName) const;
     void showMagnifier(bool shown);
     void showPanWindow(bool shown);
+    void zoomBy(double factor);
 
     // Declared before the images and the viewer: every page image refers to it until it is freed.
     std::unique_ptr<TNXWPDFLibrary> fPDF;
     std::unique_ptr<TNXWVectorImage> fImage;
     std::unique_ptr<TdlgShellOpenAdv> fOpenDialog;
+    QStackedWidget *fViews;
     TNXWAdvVectorViewer *fViewer;
+    TNXWAdvDXFViewer *fCADViewer;
+    cad::TDrawingPtr fCADDrawing;
     TNXWAdvDrawListN fDrawList;
     TTakeoffSheet fSheet;
     QList<TCellQuantity> fQuantities;
@@ -135,7 +177,14 @@ private:
     QAction *fPanAction = nullptr;
     QAction *fZoomAction = nullptr;
     QAction *fRectAction = nullptr;
+    QAction *fActualAction = nullptr;
     QAction *fMagAction = nullptr;
     QAction *fPanWindowAction = nullptr;
+    QAction *fLayersAction = nullptr;
+    QDockWidget *fLayerDock = nullptr;
+    TNXWLayerPanel_II *fLayerPanel = nullptr;
+    bool fLayerDockSized = false;
+    QString fLayerVisibility;
+    QString fLayerFrozen;
     PointerTool fPointerTool = PointerTool::Pan;
 };

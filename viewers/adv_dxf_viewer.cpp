@@ -1,5 +1,7 @@
 #include "viewers/adv_dxf_viewer.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kPanSection = QStringLiteral("Pan Window");
@@ -189,6 +191,16 @@ void TNXWAdvDXFViewer::ChangeBuffer()
     }
 }
 
+void TNXWAdvDXFViewer::UpdateLayout()
+{
+    TNXWDXFViewer_Base::UpdateLayout();
+    // Each window draws the shared drawing into a buffer of its own, which still holds the layers as they were.
+    for (const TNXWAdvCMagPan_Base *w : {static_cast<const TNXWAdvCMagPan_Base *>(fNXWCPan.get()),
+                                         static_cast<const TNXWAdvCMagPan_Base *>(fNXWCMag.get())})
+        if (w && w->CADForm())
+            w->CADForm()->PaintBox1->Nav()->InvalidateDrawing();
+}
+
 // --- Settings forwarded to both windows.
 
 void TNXWAdvDXFViewer::SetFont(const QFont &value)
@@ -246,4 +258,57 @@ void TNXWAdvDXFViewer::SetSelectEntityEnable(bool value)
     TNXWDXFViewer_Base::SetSelectEntityEnable(value);
     if (fNXWCMag)
         fNXWCMag->SetObjectSnap(EntitySnap() || SelectEntityEnable());
+}
+
+void TNXWAdvDXFViewer::SetFormStyler(TAdvFormStyler *value)
+{
+    TNXWDXFViewer_Base::SetFormStyler(value);
+    fNXWCMag->SetFormStyler(value);
+    fNXWCPan->SetFormStyler(value);
+}
+
+// --- Zoom to a drawing rectangle, elevations.
+
+void TNXWAdvDXFViewer::ZoomProject(const TNXWRealPoint &AOrigin, const TNXWRealPoint &AExtents, int ADrawingIndex)
+{
+    if (!fDXFImage || !CADImage())
+        return;
+    TNXWCustomNav *nav = fDXFImage->Nav();
+    const double x0 = AOrigin.X, y0 = AOrigin.Y, x1 = AOrigin.X + AExtents.X, y1 = AOrigin.Y + AExtents.Y;
+    std::vector<QPointF> corners{nav->DrawingToScreen(TFPoint{x0, y0, 0}), nav->DrawingToScreen(TFPoint{x1, y1, 0})};
+    if (ADrawingIndex >= 1) {
+        corners.push_back(nav->DrawingToScreen(TFPoint{x1, y0, 0}));
+        corners.push_back(nav->DrawingToScreen(TFPoint{x0, y1, 0}));
+    }
+    const auto [minX, maxX] = std::minmax_element(corners.begin(), corners.end(),
+                                                  [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    const auto [minY, maxY] = std::minmax_element(corners.begin(), corners.end(),
+                                                  [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
+    const TFPoint a = nav->ScreenToDrawing(QPointF(minX->x(), minY->y()));
+    const TFPoint b = nav->ScreenToDrawing(QPointF(maxX->x(), maxY->y()));
+    nav->ZoomToRect(TFRect{a.X, a.Y, 0, b.X, b.Y, 0});
+    fDXFImage->UpdateScrollBars();
+    SizeChange();
+}
+
+double TNXWAdvDXFViewer::getEntityElevation(const cad::TBlock *ABlock, const cad::TEntity *AEntity) const
+{
+    if (!ABlock || !AEntity)
+        return 0;
+    if (AEntity->Kind == cad::TEntityKind::Insert || AEntity->Kind == cad::TEntityKind::Dimension ||
+        AEntity->Kind == cad::TEntityKind::Table || AEntity->Kind == cad::TEntityKind::Proxy) {
+        return AEntity->Data < ABlock->Inserts.size() ? ABlock->Inserts[AEntity->Data].Position.Z : 0;
+    }
+    if (AEntity->Count == 0 || size_t(AEntity->First) >= ABlock->Points.size())
+        return 0;
+    return ABlock->PointsOf(*AEntity)->Z;
+}
+
+double TNXWAdvDXFViewer::getSelectedEntityElevation() const
+{
+    const TCADClosestPoint &c = ClosestPoint();
+    if (!c.Block || !c.Entity)
+        return 0;
+    // The matrix carries the reference point's Z through every insert above the entity.
+    return c.Matrix.Apply(TFPoint{0, 0, getEntityElevation(c.Block, c.Entity)}).Z;
 }

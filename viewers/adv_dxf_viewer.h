@@ -40,6 +40,8 @@ public:
     void UpdateMagWindow(const TNXWRealPoint &AMagCenter) override;
     void CenterMagWindow(const TNXWRealPoint &APoint) override;
     void ChangeBuffer() override;
+    // The windows show the drawing's layers as the viewer does.
+    void UpdateLayout() override;
 
     // --- Settings forwarded to both windows.
     void SetFont(const QFont &value) override;
@@ -50,6 +52,15 @@ public:
     void SetPanContDisplay(bool value) override;
     void SetEntitySnap(bool value) override;
     void SetSelectEntityEnable(bool value) override;
+    void SetFormStyler(TAdvFormStyler *value) override;
+
+    // Zooms to the screen bounding box of the drawing rectangle from AOrigin spanning AExtents (drawing units): of
+    // its two corners, or of all four when ADrawingIndex is 1 or more.
+    void ZoomProject(const TNXWRealPoint &AOrigin, const TNXWRealPoint &AExtents, int ADrawingIndex);
+    // The Z of an entity's reference point (an insert's position, else its first point) in its block; 0 for none.
+    double getEntityElevation(const cad::TBlock *ABlock, const cad::TEntity *AEntity) const;
+    // The same for the entity under the snap, carried through the inserts it was reached by; 0 for none.
+    double getSelectedEntityElevation() const;
 
 private:
     void handDrawingToWindows();

@@ -200,7 +200,7 @@ void TNXWDXFViewer_Base::FreezeLayers(const QString &ALayersFrozen)
     TViewUpdate update(fDXFImage);
     for (int i = 0; i < n; ++i)
         FreezeLayer(i, s[i] == QLatin1Char('1'));
-    fDXFImage->Nav()->InvalidateDrawing();
+    UpdateLayout();
 }
 
 void TNXWDXFViewer_Base::UpdateLayersVisible(QString &AVisibility)

@@ -3,6 +3,7 @@
 // elsewhere (for DWF a page is a layout), the layer interface (names, colours, visibility and frozen strings, which
 // layers hold entities in the current layout), layouts, display settings, and auto-scrolling.
 
+#include "platform/uipack/stylers.h"
 #include "viewers/custom_dxf_viewer.h"
 
 #include <vector>
@@ -64,7 +65,7 @@ public:
     void UpdateLayersVisible(QString &AVisibility) override;
     bool LayerChangeInhibit() const { return FLayerChangeInhibit; }
     void SetLayerChangeInhibit(bool value);
-    void UpdateLayout();
+    virtual void UpdateLayout();
     // Entities per layer of the current layout, inserted blocks' entities included.
     void CountEntitiesByLayer();
     const std::vector<int> &EntitiesByLayer() const { return FEntitiesByLayer; }
@@ -132,6 +133,9 @@ public:
     const TXRefCollection &ExternalReferences();
     QString DrawingInfo() const override;
     void SetPaintInhibit(bool value) override;
+    // The styler whose theme the tool windows take; one that is freed is forgotten.
+    TAdvFormStyler *FormStyler() const { return fFormStyler; }
+    virtual void SetFormStyler(TAdvFormStyler *value) { fFormStyler = value; }
 
     // --- View.
     void ResetDrawing() override;
@@ -149,6 +153,7 @@ private:
     bool layerShown(int layer) const;
 
     TXRefCollection fXRefCollection;
+    QPointer<TAdvFormStyler> fFormStyler;
     TCADClosestPoint fClosestPt;
     TCADClosestPoint fLastEntity;
     unsigned fSnapMask = 0;

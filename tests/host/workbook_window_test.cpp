@@ -612,10 +612,20 @@ TEST_F(WorkbookWindowTest, OpenShowsTheDrawingDialogAndOpensTheChosenDrawing)
         t.start();
         while (model->rowCount(model->index(folder)) < 3 && t.elapsed() < 10000)
             QTest::qWait(5);
-        QTest::keyClicks(dlg->FilenameEd, plans().SampleScan);
+        // Typed again whenever the preview of the first selection, arriving late, writes over it.
         while ((dlg->FileName() != plans().SampleScan || dlg->PreviewPending() || !dlg->btnOK->isEnabled()) &&
-               t.elapsed() < 20000)
+               t.elapsed() < 20000) {
+            if (dlg->FilenameEd->text() != plans().SampleScan) {
+                dlg->activateWindow();
+                dlg->FilenameEd->setFocus();
+                dlg->FilenameEd->clear();
+                QTest::keyClicks(dlg->FilenameEd, plans().SampleScan);
+            } else if (dlg->FileName() != plans().SampleScan && !dlg->PreviewPending()) {
+                // A typed name is taken only while the name field has the focus; the user then clicks the file.
+                dlg->JamShellList1->SelectName(QFileInfo(plans().SampleScan).fileName());
+            }
             QTest::qWait(5);
+        }
         EXPECT_EQ(dlg->JamShellList1->Path(), QFileInfo(plans().SmallPlan).absolutePath());
         EXPECT_TRUE(dlg->btnOK->isEnabled());
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <map>
+#include <memory>
+#include <cmath>
 #include <QSlider>
 #include <QTest>
 
@@ -152,4 +155,126 @@ TEST_F(AdvDxfViewerTest, UserCloseTellsTheHostAndCloseWindowsClosesBoth)
     EXPECT_FALSE(viewer.PanWindowVisible());
     EXPECT_FALSE(viewer.MagWindowVisible());
     EXPECT_EQ(messages, 1);
+}
+
+TEST_F(AdvDxfViewerTest, TheFormStylerReachesEveryWindowShownAndIsForgottenWhenFreed)
+{
+    auto styler = std::make_unique<TAdvFormStyler>(nullptr);
+    styler->SetStyle(tsOffice2019Black);
+    viewer.SetFormStyler(styler.get());
+    EXPECT_EQ(viewer.MagWindow()->FormStyler(), styler.get());
+    EXPECT_EQ(viewer.PanWindow()->FormStyler(), styler.get());
+    viewer.SetMagWindowVisible(true);
+    viewer.SetPanWindowVisible(true);
+    Settle();
+    ASSERT_NE(viewer.MagWindow()->MagForm(), nullptr);
+    ASSERT_NE(viewer.PanWindow()->PanForm(), nullptr);
+    EXPECT_EQ(viewer.MagWindow()->MagForm()->Theme(), tsOffice2019Black);
+    EXPECT_EQ(viewer.PanWindow()->PanForm()->Theme(), tsOffice2019Black);
+    viewer.CloseWindows();
+    styler.reset();
+    EXPECT_EQ(viewer.FormStyler(), nullptr);
+    EXPECT_EQ(viewer.MagWindow()->FormStyler(), nullptr);
+    // Shown again without a styler, a window keeps its own theme.
+    viewer.SetMagWindowVisible(true);
+    Settle();
+    EXPECT_TRUE(viewer.MagWindowVisible());
+}
+
+TEST_F(AdvDxfViewerTest, ZoomProjectShowsTheRectangleAsLargeAsTheViewAllows)
+{
+    TNXWCustomNav *nav = viewer.NXWImage()->Nav();
+    const struct
+    {
+        TNXWRealPoint origin, extents;
+        int drawingIndex;
+    } cases[] = {
+        {{100, 50}, {100, 50}, 0},
+        {{0, 0}, {400, 200}, 1},
+        {{300, 150}, {-50, -20}, 1}, // extents that run back from the origin
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.origin.X);
+        viewer.ZoomProject(c.origin, c.extents, c.drawingIndex);
+        const QPointF a = nav->DrawingToScreen(TFPoint{c.origin.X, c.origin.Y, 0});
+        const QPointF b = nav->DrawingToScreen(TFPoint{c.origin.X + c.extents.X, c.origin.Y + c.extents.Y, 0});
+        // Centred, and touching the view's edges along the tighter axis.
+        EXPECT_NEAR((a.x() + b.x()) / 2, nav->width() / 2.0, 1.0);
+        EXPECT_NEAR((a.y() + b.y()) / 2, nav->height() / 2.0, 1.0);
+        const double w = std::abs(b.x() - a.x()), h = std::abs(b.y() - a.y());
+        EXPECT_TRUE(std::abs(w - nav->width()) < 1.5 || std::abs(h - nav->height()) < 1.5) << w << " x " << h;
+        EXPECT_LE(w, nav->width() + 1.5);
+        EXPECT_LE(h, nav->height() + 1.5);
+    }
+}
+
+TEST(AdvDxfViewerElevation, EntitiesAnswerTheZOfTheirReferencePointAndTheSnappedOneThroughItsInserts)
+{
+    // A block "B" holding a line at Z 2, inserted at Z 10; beside it a line at 12.5, a circle at 3 and a point.
+    const QByteArray dxf = "0\nSECTION\n2\nBLOCKS\n"
+                           "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n30\n0\n"
+                           "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n2\n11\n50\n21\n0\n31\n2\n"
+                           "0\nENDBLK\n0\nENDSEC\n"
+                           "0\nSECTION\n2\nENTITIES\n"
+                           "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n100\n30\n10\n"
+                           "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n12.5\n11\n100\n21\n0\n31\n12.5\n"
+                           "0\nCIRCLE\n8\n0\n10\n200\n20\n50\n30\n3\n40\n20\n"
+                           "0\nPOINT\n8\n0\n10\n300\n20\n0\n30\n-4\n"
+                           "0\nENDSEC\n0\nEOF\n";
+    const cad::TDrawingPtr drawing = cad::LoadFromMemory(dxf, QStringLiteral("/plans/z.dxf"));
+    TNXWAdvDXFViewer viewer;
+    viewer.resize(500, 400);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    viewer.setFileNamePaged(QStringLiteral("/plans/z.dxf"), 0, drawing.get());
+    viewer.RestoreToFullSize();
+    const cad::TBlock &model = drawing->Blocks[size_t(drawing->Layouts[size_t(drawing->CurrentLayout)].Block)];
+    std::map<cad::TEntityKind, double> z;
+    for (const cad::TEntity &e : model.Entities)
+        z[e.Kind] = viewer.getEntityElevation(&model, &e);
+    EXPECT_DOUBLE_EQ(z[cad::TEntityKind::Insert], 10);
+    EXPECT_DOUBLE_EQ(z[cad::TEntityKind::Line], 12.5);
+    EXPECT_DOUBLE_EQ(z[cad::TEntityKind::Circle], 3);
+    EXPECT_DOUBLE_EQ(z[cad::TEntityKind::Point], -4);
+    EXPECT_EQ(viewer.getEntityElevation(nullptr, nullptr), 0);
+    EXPECT_EQ(viewer.getSelectedEntityElevation(), 0) << "nothing under the snap";
+
+    // Snapped to the block's line, inside the insert: 2 in the block, 10 more through the insert.
+    viewer.SetEntitySnap(true);
+    QString units;
+    const QPoint p = viewer.GetPoint(TFPoint{25, 100, 0});
+    viewer.GetDrawingCoords(p.x(), p.y() + 1, units);
+    ASSERT_NE(viewer.SelectedEntity(), nullptr);
+    ASSERT_EQ(viewer.SelectedEntity()->Kind, cad::TEntityKind::Line);
+    EXPECT_DOUBLE_EQ(viewer.getSelectedEntityElevation(), 12);
+}
+
+TEST_F(AdvDxfViewerTest, LayerChangesReachTheToolWindowsViews)
+{
+    const auto redIn = [](QWidget *w) {
+        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += qRed(img.pixel(x, y)) > 180 && qGreen(img.pixel(x, y)) < 90 && qBlue(img.pixel(x, y)) < 90;
+        return n;
+    };
+    viewer.SetPanWindowVisible(true);
+    viewer.SetMagWindowVisible(true);
+    Settle();
+    viewer.CenterMagWindow(MakeNXWRealPoint(0, 0)); // a corner of the outline under the magnifier
+    QWidget *pan = viewer.PanWindow()->PanForm()->PaintBox1->Nav();
+    QWidget *mag = viewer.MagWindow()->MagForm()->PaintBox1->Nav();
+    ASSERT_GT(redIn(pan), 20);
+    // The magnifier's red cross stays; the outline's red goes.
+    const int magBefore = redIn(mag);
+    const int layerA = drawing->LayerIndex(QStringLiteral("A"));
+    viewer.setLayerVisible(layerA, false);
+    EXPECT_EQ(redIn(pan), 0);
+    EXPECT_LT(redIn(mag), magBefore - 20);
+    viewer.setLayerVisible(layerA, true);
+    viewer.FreezeLayers(QString(layerA, u'0') + u'1');
+    EXPECT_EQ(redIn(pan), 0);
+    viewer.FreezeLayers(QString());
+    EXPECT_GT(redIn(pan), 20);
 }
