@@ -66,6 +66,8 @@ public:
     TGraphic *CADGraphic() const;
     // Missing external references and fonts of the next CAD read are passed over without asking.
     bool IgnoreMissingReferences() const { return fIgnoreMissingRefs; }
+    // The folders (";"-separated) a DWG's external references are looked for in at its next read.
+    void SetXRefSearchPath(const QString &Paths) { fXRefSearchList = Paths.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
     // A PDF held in memory; NewPage -1 opens the document only (and succeeds).
     bool LoadVectorStream(const QByteArray &AStream, int NewPage, int DPI);
     // Releases an external PDF viewer's document; none exists here.

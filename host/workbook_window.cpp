@@ -176,6 +176,7 @@ void TWorkbookWindow::buildActions()
     bar->addSeparator();
     QAction *print = bar->addAction(QStringLiteral("Print Preview..."), this, &TWorkbookWindow::PrintPreview);
     print->setShortcut(QKeySequence::Print);
+    bar->addAction(QStringLiteral("Manage Drawings..."), this, &TWorkbookWindow::ManageDrawings);
     bar->addSeparator();
 
     fToolGroup = new QActionGroup(this);
@@ -563,10 +564,9 @@ void TWorkbookWindow::PrintPreview()
     box.NXWMessageDlg(QStringLiteral("Print Preview"), error, mtError, {mbOK}, 0, mbOK);
 }
 
-void TWorkbookWindow::openFromDialog()
+TdlgShellOpenAdv &TWorkbookWindow::openDialog()
 {
-    // The drawing dialog with its previews, set up as the control sets it up; made once and kept, so the history
-    // and the last folder carry over from one opening to the next.
+    // Set up as the control sets it up.
     if (!fOpenDialog) {
         fOpenDialog = std::make_unique<TdlgShellOpenAdv>(this);
         fOpenDialog->SetFilter(QStringLiteral(
@@ -578,6 +578,12 @@ void TWorkbookWindow::openFromDialog()
         fOpenDialog->SetLookForInvalid(true);
         fOpenDialog->setWindowTitle(QStringLiteral("Open Drawing File"));
     }
+    return *fOpenDialog;
+}
+
+void TWorkbookWindow::openFromDialog()
+{
+    openDialog();
     const QString shown = CADShown() ? fCADViewer->FileName() : fImage ? fImage->FullFileName() : QString();
     if (!shown.isEmpty())
         fOpenDialog->SetInitialPath(QFileInfo(shown).absolutePath());
@@ -598,6 +604,7 @@ void TWorkbookWindow::openFromDialog()
 void TWorkbookWindow::SetTakeoffSheet(const TTakeoffSheet &sheet)
 {
     fSheet = sheet;
+    fProjectDrawings.reset();
     if (fViewer->DrawingLoaded()) {
         loadProject();
         fViewer->InvalidateControl();

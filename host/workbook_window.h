@@ -30,6 +30,8 @@ class TNXWAdvVectorViewer;
 class TNXWPDFLibrary;
 class TNXWVectorImage;
 class TdlgShellOpenAdv;
+class TdlgAdvDwgMgr_OS;
+class TNXWDrawingListOS;
 
 // One takeoff cell of the sheet: its reference, what it measures and its stored takeoff text (header included), as
 // the workbook keeps them in its cells.
@@ -115,6 +117,16 @@ public:
     // "Print Preview...": the preview shown modally, or what stood in the way in a message box.
     void PrintPreview();
 
+    // The project's drawings as the workbook keeps them: one drawing per form of the sheet's drawing, made when the
+    // sheet is set; descriptions, hidden flags and drawings added in the manager are kept here after OK.
+    TNXWDrawingListOS &ProjectDrawings();
+    // The drawing manager filled from the project's drawings, ready to show; the sheet's cells count on each form.
+    std::unique_ptr<TdlgAdvDwgMgr_OS> CreateDrawingManager();
+    // Hands back what the manager changed; called only after OK.
+    void AcceptDrawingManager(const TdlgAdvDwgMgr_OS &manager);
+    // "Manage Drawings...": the manager shown modally on the project's drawings.
+    void ManageDrawings();
+
     QAction *ActualSizeAction() const { return fActualAction; }
     QAction *MagnifierAction() const { return fMagAction; }
     QAction *PanWindowAction() const { return fPanWindowAction; }
@@ -133,6 +145,8 @@ private:
     void connectDrawList();
     void updateStatus();
     void openFromDialog();
+    // The drawing dialog, made once and kept so its history and last folder carry over.
+    TdlgShellOpenAdv &openDialog();
     // Loads the file into a new page image; nullptr and `error` filled when it cannot be shown.
     std::unique_ptr<TNXWVectorImage> loadImage(const QString &fileName, bool isPdf, QString *error);
     // Drops the PDF document of an image that is going away.
@@ -169,6 +183,7 @@ private:
     cad::TDrawingPtr fCADDrawing;
     TNXWAdvDrawListN fDrawList;
     TTakeoffSheet fSheet;
+    std::unique_ptr<TNXWDrawingListOS> fProjectDrawings;
     QList<TCellQuantity> fQuantities;
     QStringList fSheetErrors;
     double fPageScale = 1.0;

@@ -1,0 +1,226 @@
+#pragma once
+// The drawing manager the control form shows: its own copy of the project's drawings in a drawing list, the list box
+// of those drawings (hidden ones listed or not), their hidden flags, descriptions and per-drawing scale settings
+// applied to every selected drawing, and the selected drawing shown in the manager's raster/PDF or CAD viewer with
+// zoom, pan and fit. The control form fills it, shows it modally and reads it back only after OK, so nothing done
+// here reaches the project before that.
+//
+// Indexes: DrawingIndex, the last drawing shown and every indexed property are absolute indexes into the drawing
+// list; the list box's items carry theirs. Positions are turned into indexes and back through this manager's own
+// drawing list, which holds the hidden flags set here.
+
+#include "core/annotation.h"
+#include "core/drawing_list.h"
+#include "drawings/manager_base.h"
+#include "takeoff/viewer_mouse_if.h"
+#include "viewers/custom_viewer.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QComboBox;
+class QSplitter;
+class TdlgShellOpenAdv;
+class TNXWAdvDXFViewer;
+class TNXWAdvVectorViewer;
+class TNXWImageListBox;
+class TNXWLayerPanel_II;
+
+// Posted once the manager is on screen: the list is selected and focused.
+constexpr int kManagerFocusListMessage = 25; // WM_USER + 25
+
+class TdlgAdvDwgMgr_OS : public TdlgAdvDwgMgr_Base
+{
+    Q_OBJECT
+
+public:
+    explicit TdlgAdvDwgMgr_OS(QWidget *parent = nullptr);
+    ~TdlgAdvDwgMgr_OS() override;
+
+    // --- Base operations.
+    void SetINIFile(const QString &Value) override;
+    void SetINISection(const QString &Value) override;
+    void SetRegKey(const QString &Value) override;
+    void SetUseINI(bool Value) override;
+    void SetDrawingIndex(int Value) override;
+    void RefreshDrawingList() override;
+    void LoadSelectedDrawing(bool Reload) override;
+    QString getDrawingInfo(int DrawingNo) const override;
+    void setDrawingInfo(int DrawingNo, const QString &Value) override;
+    void EnableDrawingControls(bool Enabled) override;
+    void ArrangeDrawingToolbars() override;
+    void SetSelectionColor(TColor Value) override;
+    void Clear() override;
+    void ClearDrawingList();
+    virtual void SetActionTools(TAction *Action, TOSMouseAction MouseAction, int Tool);
+    virtual void UpdateMouseAction();
+
+    // --- Loading (selected list item into a viewer).
+    // nullptr selects no viewer.
+    void SelectViewer(TNXWCustomViewer *Viewer);
+    TNXWCustomViewer *SelectedViewer() const { return fSelectedViewer; }
+    bool LocateMissingDrawing();
+    void UpdateDrawingProperties(bool Enabled);
+    void EnableAnnotationActions(bool Enabled);
+    void DisplayScaleandFactor();
+    void FocusDrawingList();
+    // The layer panel: shown beside the viewer for a CAD drawing, or a vector PDF page with layers, while "Show
+    // Layers" is checked; filled from the drawing's layer visibility after a load.
+    void UpdateLayerPanel();
+    void ShowCADLayers();
+    void ShowPDFLayers(int Page);
+
+    // --- Properties.
+    TNXWDrawingListOS *Drawings() const { return fDrawingListOS.get(); }
+    bool AlwaysSaveChanges() const { return fAlwaysSaveChanges; }
+    void SetAlwaysSaveChanges(bool Value) { fAlwaysSaveChanges = Value; }
+    bool ShowClosePrompt() const { return fShowClosePrompt; }
+    void SetShowClosePrompt(bool Value) { fShowClosePrompt = Value; }
+    bool UseAcrobat() const { return fUseAcrobat; }
+    void SetUseAcrobat(bool Value) { fUseAcrobat = Value; }
+    bool UseVector() const { return fUseVector; }
+    void SetUseVector(bool Value) { fUseVector = Value; }
+    bool DefaultCADColor() const;
+    void SetDefaultCADColor(bool Value);
+    bool DefaultCADThickLines() const;
+    void SetDefaultCADThickLines(bool Value);
+    bool DefaultCADBonW() const;
+    void SetDefaultCADBonW(bool Value);
+    QString DrawingFileName() const;
+    int DrawingPage() const;
+    bool HideEmptyLayers() const;
+    void SetHideEmptyLayers(bool Value);
+    TdlgShellOpenAdv *OpenDialog() const { return fOpenDialog; }
+    void SetOpenDialog(TdlgShellOpenAdv *Value);
+    QString PathData() const;
+    void SetPathData(const QString &Value);
+    bool ShowScrollBars() const;
+    void SetShowScrollBars(bool Value);
+    QString XRefSearchPaths(int DrawingNo) const;
+    void SetXRefSearchPaths(int DrawingNo, const QString &Value);
+    double Zoom() const { return fZoom; }
+    QPoint ZoomOrigin() const { return fZoomOrigin; }
+    int LastDrawing() const { return fLastDrawing; }
+    int SelectedCount() const { return FSelectedCount; }
+
+    TManagerNotifyEvent OnOpenDrawing;
+    TManagerNotifyEvent OnRotateDrawing;
+    TBrowseDrawingFileEvent OnBrowseDrawingFile;
+    TOnResizeTifEvent OnResizeTif;
+
+    // --- Components.
+    QToolButton *asbHelp;
+    QToolButton *sbUndeleteAll, *sbDeleteAll, *sbDrawingInfo, *btnRotateDrawing;
+    TNXWAdvToolbar *atbZoom, *atbAnnotate, *atbCAD, *atbVectorPDF;
+    QToolButton *agbZoom, *agbPan, *AdvToolBarButton16, *agbZoomSelection, *AdvToolBarButton15;
+    QLabel *lblLayouts;
+    QComboBox *cmbLayouts;
+    QToolButton *btnCADLayers, *btnCADShowList, *btnHideEmpty, *agbCADShowHatches, *btnPDFLayers, *btnVectorShowList;
+    QGroupBox *gbCAD;
+    QCheckBox *cbCADColor, *cbCADThick, *cbCADBonW;
+    TNXWImageListBox *lbDrawings;
+    QLabel *Label7, *Label8, *lblFactor;
+    QLineEdit *edtPath, *edtDescription;
+    QCheckBox *cbDeleted;
+    QWidget *pnlCAD_PDF;
+    QGroupBox *gbCAD_Dwg;
+    QCheckBox *cbCADColor_Dwg, *cbCADThick_Dwg, *cbCADBonW_Dwg;
+    QSplitter *Splitter1;
+    QWidget *pnlLayer_Viewer;
+    QSplitter *splLayers;
+    TNXWLayerPanel_II *LayerPanel;
+    QWidget *pnlViewer;
+    TNXWAdvVectorViewer *LEADViewer;
+    TNXWAdvDXFViewer *DXFViewer;
+    QWidget *pnlNoFile;
+    QLabel *imgNotFound;
+    QMenu *popDrawing;
+    TNXWViewerMouseIF ViewerMouseIF;
+    TAnnotation Annotation1;
+
+    TAction *actShowHidden, *actOpenDrawing, *actRotateDrawing, *actDrawingInfo, *actFitInWindow, *actZoomInOut,
+        *actPan, *actScrollBars, *actZoomSel, *actAddComment, *actAddArrow, *actAddHighlight, *actAddHighlightPolygon,
+        *actAddHighlightCircleCR, *actAddHighlightCircle3Pt, *actAddHighlightRectangle, *actSelectObject,
+        *actEditObject, *actDeleteObject, *actMoveObject, *actClose, *actCancelAnnotation, *actShowLayers, *actLayers,
+        *actHideEmpty, *actCADShowHatches;
+
+    void RestoreSettings() override;
+    void SaveSettings() override;
+
+protected:
+    void FormShow() override;
+    void FormClose(TCloseAction &Action) override;
+    void PageChanged() override;
+    void ApplyStyle(TTMSStyle Style) override;
+    void SetToTakeoffWindow() override;
+    void DualScaleClicked() override;
+    void RoundUpClicked() override;
+    void RoundingClosed() override;
+    void UnitsDwgClicked() override;
+    void ScaleDrawing() override;
+    void ShowAllDrawings() override;
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void createComponents();
+    void createManagerActions();
+    void createToolbars();
+    void createProperties();
+    void createViewers();
+    void createLayerPanel();
+    void wireManager();
+
+    // --- The list.
+    // The absolute index of a list item; -1 outside the list.
+    int itemDrawing(int Item) const;
+    // The item showing drawing Index; -1 when it is not listed.
+    int itemOfDrawing(int Index) const;
+    // The focused item when it is selected, else the first selected one; -1 when none is.
+    int selectedItem() const;
+    // Selects one item alone without it counting as the estimator's selection.
+    void selectItem(int Item);
+    void listSelectionChanged();
+    // The focused item's drawing first, then every other selected item's; the shown drawing is current again after.
+    void forSelectedDrawings(const std::function<void(int Index)> &Apply);
+    void showHiddenToggled();
+    void hideAll();
+    void hiddenClicked();
+    void descriptionChanged();
+    void drawingInfo();
+    void openDrawing();
+    void updatePathEdit();
+
+    // --- Loading.
+    bool loadRaster(bool Reload);
+    bool loadCAD();
+    bool loadPDF(bool Reload);
+    void finishPDF(TNXWViewerType Type);
+    void storeShownAnnotations();
+    void showNotFound();
+    // "Scale..." and "Rotate..." for a shown drawing: neither for one with takeoff cells, no turning of a DWF sheet.
+    void enableDrawingActions(TqzFileType Kind);
+    void toggleTool(TAction *Action);
+    void fitInWindow();
+    void viewerStatusChanged();
+    void restoreViewer();
+
+    std::unique_ptr<TNXWDrawingListOS> fDrawingListOS;
+    QPointer<TNXWCustomViewer> fSelectedViewer;
+    QPointer<TdlgShellOpenAdv> fOpenDialog;
+    bool fIgnoreSaveTest = false;
+    bool fDrawingLoaded = false;
+    bool fUseAcrobat = false;
+    bool fUseVector = true;
+    double fZoom = -1;
+    QPoint fZoomOrigin;
+    bool fAlwaysSaveChanges = false;
+    bool fShowClosePrompt = true;
+    TOSMouseAction fMouseAction = osm_None;
+    int FSelectedCount = 1;
+    bool FRestoreOnShow = false;
+    int fLayerPanelWidth = 78;
+    int fLayerHelpContext = 4210;
+};
