@@ -6,6 +6,7 @@
 #include "drawings/open_dialog_resolve.h"
 #include "drawings/preview_worker.h"
 #include "platform/cad/drawing.h"
+#include "platform/shellbrowser/shell_browser.h"
 #include "support/modal.h"
 #include "ui/themed_controls.h"
 #include "viewers/cad_view.h"
@@ -399,4 +400,46 @@ TEST(ResolveDialog, IgnoreAllAndIgnoreLeaveTheReferenceUnresolved)
         EXPECT_EQ(text, u"The referenced file wall.dxf cannot be located.\n\n  Press Browse to locate the file.\n"
                         u"  Press Ignore to skip the file.\n  Press Ignore All to skip all references."_qs);
     }
+}
+
+TEST(ResolveDialog, BrowseTakesOnlyTheFileItLooksForRelativeToTheDrawing)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("job"));
+    writeFile(base + QStringLiteral("/xref/Wall.DXF"), dxf({}, line(0, 0, 1, 1)));
+    writeFile(base + QStringLiteral("/xref/other.dxf"), dxf({}, line(0, 0, 1, 1)));
+    TdlgResolve d;
+    d.PosSaver->HookShowClose = false;
+    d.SetFileName(QStringLiteral("C:\\refs\\wall.dxf"));
+    d.SetBasePath(base + u'/');
+    QString lookupCaption, lookupFilter;
+    bool otherAccepted = true;
+    tvxltest::WhenShown<TdlgResolve>([&](TdlgResolve *resolve) {
+        tvxltest::WhenShown<TdlgShellOpenAdv>([&](TdlgShellOpenAdv *lookup) {
+            lookupCaption = lookup->Caption();
+            lookupFilter = lookup->Filter();
+            lookup->JamShellList1->SetPath(base + QStringLiteral("/xref"));
+            QElapsedTimer t;
+            t.start();
+            // Another file of the folder is not what is looked for: OK stays off.
+            while (!lookup->JamShellList1->SelectName(QStringLiteral("other.dxf")) && t.elapsed() < 5000)
+                QTest::qWait(10);
+            while ((lookup->PreviewPending() || lookup->FilenameEd->text().isEmpty()) && t.elapsed() < 10000)
+                QTest::qWait(10);
+            otherAccepted = lookup->btnOK->isEnabled();
+            lookup->JamShellList1->SelectName(QStringLiteral("Wall.DXF"));
+            QTest::qWait(20);
+            while (lookup->PreviewPending() && t.elapsed() < 10000)
+                QTest::qWait(10);
+            QTest::mouseClick(lookup->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(resolve->btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(d.ShowModal(), mrOk);
+    EXPECT_EQ(lookupCaption, u"Locate wall.dxf"_qs);
+    EXPECT_EQ(lookupFilter, u"Image file(*.dxf)"_qs);
+    EXPECT_FALSE(otherAccepted);
+    // The case of the name does not count; the name comes back relative to the drawing's folder.
+    EXPECT_EQ(d.FileName(), u"./xref/Wall.DXF"_qs);
+    EXPECT_FALSE(d.IgnoreAll());
 }
