@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "drawings/open_dialog.h"
+#include "ui/dialog_setup.h"
 #include "ui/themed_controls.h"
 
 namespace {
@@ -27,13 +28,9 @@ QString folderPart(const QString &path)
 
 TdlgResolve::TdlgResolve(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlgResolve"));
-    SetINISection(QStringLiteral("DWG Resolve Dialog"));
+    SetUpDialog(*this, {QStringLiteral("dlgResolve"), QString(),
+                        QStringLiteral("DWG Resolve Dialog"), QSize(380, 209), QSize(380, 209)});
     SetBorderStyle(bsSizeable);
-    setMinimumSize(380, 209);
-    PosSaver->DefaultWidth = 380;
-    PosSaver->DefaultHeight = 209;
-    resize(380, 209);
 
     Label1 = new QLabel(pnlDlgMain);
     Label1->setWordWrap(true);
@@ -57,7 +54,7 @@ TdlgResolve::TdlgResolve(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 
     SetButtonsAlign(alBottom);
     pnlButtons->resize(pnlButtons->width(), 41);
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
 }
 
 void TdlgResolve::FormShow()
@@ -96,13 +93,6 @@ void TdlgResolve::pnlDlgMainResize()
     const int m = 8;
     Label1->setGeometry(m, m + 16, std::max(0, pnlDlgMain->width() - 2 * m),
                         std::max(0, pnlDlgMain->height() - 2 * m - 16));
-}
-
-bool TdlgResolve::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        pnlDlgMainResize();
-    return TdlgAdvBasePanelNP::eventFilter(watched, event);
 }
 
 QString TdlgResolve::LookupFilter(const QString &AFileName, bool AXRef)

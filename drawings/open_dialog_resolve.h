@@ -41,7 +41,6 @@ public:
 protected:
     void FormShow() override;
     void pnlButtonsResize() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BrowseClick();
