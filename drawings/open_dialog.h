@@ -207,6 +207,8 @@ private:
     // Selection handling.
     void PostPreviewSelected();
     void PreviewSelected();
+    // Page APage of AFile is being read on the worker: nothing may be accepted until it is in.
+    void AwaitPreview(const QString &AFile, int APage);
     void PreviewLead(const QString &AFile, int APage);
     void LeadPreviewReady(const TRasterPreview &Result);
     void FinishLeadPreview(bool ok, int APage);

@@ -138,6 +138,16 @@ void TdlgShellOpenAdv::PreviewSelected()
     EnableAfterPreview(path);
 }
 
+void TdlgShellOpenAdv::AwaitPreview(const QString &AFile, int APage)
+{
+    fPendingPreview = AFile;
+    fPendingPage = APage;
+    btnOK->setEnabled(false);
+    OpenPagesBtn->setEnabled(false);
+    OpenFilesBtn->setEnabled(false);
+    pnlPreview->setCursor(Qt::BusyCursor);
+}
+
 void TdlgShellOpenAdv::PreviewLead(const QString &AFile, int APage)
 {
     if (AFile == fLoadedFileLEAD && fLEADBufferContents == fo_LEAD && APage == fLoadedPageLEAD) {
@@ -146,12 +156,7 @@ void TdlgShellOpenAdv::PreviewLead(const QString &AFile, int APage)
         FinishLeadPreview(OpenLeadFile(AFile) && ShowLeadPage(APage), APage);
         return;
     }
-    fPendingPreview = AFile;
-    fPendingPage = APage;
-    btnOK->setEnabled(false);
-    OpenPagesBtn->setEnabled(false);
-    OpenFilesBtn->setEnabled(false);
-    pnlPreview->setCursor(Qt::BusyCursor);
+    AwaitPreview(AFile, APage);
     // The preview paints the page fitted into the panel, above the already-open strip.
     fWorker->RequestRaster(AFile, APage, QSize(pnlPreview->width(), pnlPreview->height()));
 }
@@ -210,12 +215,7 @@ void TdlgShellOpenAdv::RequestVectorPage(const QString &AFile, int APage)
         ShowLoadError();
         return;
     }
-    fPendingPreview = AFile;
-    fPendingPage = APage;
-    btnOK->setEnabled(false);
-    OpenPagesBtn->setEnabled(false);
-    OpenFilesBtn->setEnabled(false);
-    pnlPreview->setCursor(Qt::BusyCursor);
+    AwaitPreview(AFile, APage);
     fWorker->RequestPdf(AFile, APage, dpi, frame, QSize(pnlPreview->width(), pnlPreview->height()));
 }
 
@@ -264,12 +264,7 @@ void TdlgShellOpenAdv::PreviewCAD(const QString &AFile, int APage)
         return;
     }
     ForgetCADFile(AFile);
-    fPendingPreview = AFile;
-    fPendingPage = APage;
-    btnOK->setEnabled(false);
-    OpenPagesBtn->setEnabled(false);
-    OpenFilesBtn->setEnabled(false);
-    pnlPreview->setCursor(Qt::BusyCursor);
+    AwaitPreview(AFile, APage);
     fWorker->RequestCad(AFile, CADLoadOptions(AFile));
 }
 
