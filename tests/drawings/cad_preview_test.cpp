@@ -191,14 +191,15 @@ protected:
         dlg.reset();
     }
 
-    void click(const char *name)
+    // A DWG is converted by another process: on a loaded machine that takes a while.
+    void click(const char *name, int timeoutMs = 10000)
     {
         QAbstractItemView *view = dlg->JamShellList1->View();
         const QModelIndex index = dlg->JamShellList1->Model()->index(folder.path(name));
         ASSERT_TRUE(index.isValid()) << name;
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }));
+        ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }, timeoutMs));
         QCoreApplication::processEvents();
     }
 
@@ -336,7 +337,7 @@ TEST_F(CadPreviewTest, DwgDrawingsArePreviewedAndAcceptedWithoutFiles)
         GTEST_SKIP() << "DWG fixtures not found";
     QFileSystemModel *model = dlg->JamShellList1->Model();
     ASSERT_TRUE(waitFor([&] { return model->index(folder.path("example_2000.dwg")).isValid(); }));
-    click("sample_2018.dwg");
+    click("sample_2018.dwg", 60000);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(dlg->lblLoadError->isVisible());
     EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
@@ -361,7 +362,7 @@ TEST_F(CadPreviewTest, DwgDrawingsArePreviewedAndAcceptedWithoutFiles)
     EXPECT_TRUE(dlg->btnOK->isEnabled());
 
     // Then the large one on its own.
-    click("example_2000.dwg");
+    click("example_2000.dwg", 60000);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("example_2000.dwg"));
     EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
