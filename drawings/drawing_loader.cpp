@@ -499,7 +499,6 @@ void TNXWDrawingLoader::ForgetCADFile(const QString &AFileName)
     fLoadedPageCAD = -1;
     fLayoutEntries.clear();
     fCADFileOpening = AFileName;
-    ShowOpeningFile(AFileName);
     FsgPaintBox->SetPicture(nullptr);
     // Only DWG drawings look for their references in the search list; the others are drawn (fitted) as they load.
     FsgPaintBox->SetXRefSearchPath(isDwgName(AFileName) ? &fXRefSearchList : nullptr);
@@ -523,6 +522,7 @@ bool TNXWDrawingLoader::OpenCADFile(const QString &AFileName)
         return true;
     const THourGlassScope busy;
     ForgetCADFile(AFileName);
+    ShowOpeningFile(AFileName);
     try {
         FsgPaintBox->LoadFromFile(AFileName, !isDwgName(AFileName));
     } catch (const std::exception &) {

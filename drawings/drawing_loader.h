@@ -156,7 +156,8 @@ protected:
     bool SelectCADLayout(int AIndex);
     // The CAD file is the one in the paint box: nothing to read.
     bool CADFileOpen(const QString &AFileName) const;
-    // Before a read of AFileName: the CAD file is forgotten and the box emptied and given its search list.
+    // Before a read of AFileName: the CAD file is forgotten and the box emptied and given its search list. (A drawing
+    // read on the worker is installed without this being shown again: the estimator may be typing in the meantime.)
     void ForgetCADFile(const QString &AFileName);
     // After it: the file is recorded when a drawing came of it.
     bool CADFileRead(const QString &AFileName);

@@ -264,6 +264,7 @@ void TdlgShellOpenAdv::PreviewCAD(const QString &AFile, int APage)
         return;
     }
     ForgetCADFile(AFile);
+    ShowOpeningFile(AFile);
     AwaitPreview(AFile, APage);
     fWorker->RequestCad(AFile, CADLoadOptions(AFile));
 }
@@ -462,8 +463,8 @@ bool TdlgShellOpenAdv::ResolveMissingReference(QString &AName)
         resolve.SetUseINI(true);
         resolve.SetAppColor(AppColor());
         resolve.SetTheme(Theme());
-        // The drawing being loaded is the one the file-name edit shows.
-        resolve.SetBasePath(QFileInfo(FilenameEd->text()).absolutePath());
+        // The folder of the drawing being loaded (the file-name edit showed it when its read began).
+        resolve.SetBasePath(QFileInfo(fCADFileOpening).absolutePath());
         resolve.SetFileName(AName);
         resolve.SetXRef(true);
         resolve.HelpFile = HelpFile;

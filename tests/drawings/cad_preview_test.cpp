@@ -315,10 +315,13 @@ TEST_F(CadPreviewTest, TheDrawingIsReadOnTheWorkerAndANewerSelectionWins)
     EXPECT_EQ(dlg->FilenameEd->text(), folder.path("plan.dxf"));
 
     press("paper.dxf");
+    EXPECT_EQ(dlg->FilenameEd->text(), folder.path("paper.dxf"));
+    // What the estimator types while the drawing is read is not overwritten when it arrives.
+    dlg->FilenameEd->setText(folder.path("pap"));
     ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }));
     QTest::qWait(100);
     EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("paper.dxf"));
-    EXPECT_EQ(dlg->FilenameEd->text(), folder.path("paper.dxf"));
+    EXPECT_EQ(dlg->FilenameEd->text(), folder.path("pap"));
     EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
     EXPECT_TRUE(dlg->btnOK->isEnabled());
     EXPECT_TRUE(messages.empty());
