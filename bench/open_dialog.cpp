@@ -6,7 +6,8 @@
 // keyboard would and timed until the edit has it; the counter max_gap_ms is the longest wait (target: under 16 ms).
 // The preview itself must have arrived before the last key, so the install and first paint fall among the keys.
 // max_gap_cpu_ms is the GUI thread's own CPU time within the longest gap: on a busy machine a long wall-clock gap with
-// little CPU time in it is the thread waiting for a core, not work of the dialog.
+// little CPU time in it is the thread waiting for a core, not work of the dialog. The dialog's folders live in the
+// user's cache folder, away from the temporary folder (see dialogFolder).
 #include "gui_main.h"
 #include "drawings/open_dialog.h"
 #include "fixtures/sample_plan.h"
@@ -24,20 +25,32 @@
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
 
+// Where the large sheet is made once for every benchmark.
 const QString &benchFolder()
 {
     static const QString folder = QDir::tempPath() + QStringLiteral("/tvxl-bench");
     return folder;
 }
 
+// The folders the dialog shows. Not under the temporary folder: the dialog's tree lists every folder beside each
+// folder on the way, and a temporary folder that other runs have filled with thousands of folders makes the tree's
+// own listing, not the dialog, what the typing waits for.
+const QString &dialogFolder()
+{
+    static const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tvxl-bench-dialog");
+    return folder;
+}
+
 const QString &folderOf2000()
 {
     static const QString folder = [] {
-        const QString path = benchFolder() + QStringLiteral("/open-dialog-2000");
+        const QString path = dialogFolder() + QStringLiteral("/open-dialog-2000");
         QDir().mkpath(path);
         for (int i = 0; i < 2000; ++i) {
             const char *ext[] = {".tif", ".pdf", ".dwg", ".dxf", ".cal"};
@@ -54,7 +67,7 @@ const QString &largeSheetFolder()
 {
     static const QString folder = [] {
         const QString sheet = tvxlfixtures::LargeSheetG4(benchFolder());
-        const QString path = benchFolder() + QStringLiteral("/open-dialog-large");
+        const QString path = dialogFolder() + QStringLiteral("/open-dialog-large");
         QDir().mkpath(path);
         QFile::link(sheet, path + QStringLiteral("/large sheet.tif"));
         return path;

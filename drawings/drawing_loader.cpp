@@ -8,6 +8,8 @@
 #include "platform/vcl/screen.h"
 #include "core/text_fields.h"
 #include "platform/cad/drawing.h"
+#include "platform/cad/load.h"
+#include "platform/common/scope_guard.h"
 #include "platform/vcl/cursors.h"
 #include "viewers/cad_view.h"
 #include "viewers/imaging_errors.h"
@@ -46,6 +48,10 @@ TNXWDrawingLoader::TNXWDrawingLoader(QWidget *previewParent)
     FsgPaintBox->SetShowScrollBars(false);
     FsgPaintBox->SetRectZooming(false);
     FsgPaintBox->hide();
+    FsgPaintBox->CADXRefResolver = [this](QString &name) { return ResolveXRef(name); };
+    FsgPaintBox->CADSHXResolver = [this](const QString &style, bool big, QString &font) {
+        return ResolveSHXFont(style, big, font);
+    };
 }
 
 TNXWDrawingLoader::~TNXWDrawingLoader()
@@ -472,32 +478,100 @@ TGraphic *TNXWDrawingLoader::CADGraphic() const
     return FsgPaintBox ? FsgPaintBox->Picture().get() : nullptr;
 }
 
-bool TNXWDrawingLoader::OpenCADFile(const QString &AFileName)
+bool TNXWDrawingLoader::CADFileOpen(const QString &AFileName) const
 {
-    if (!fLoadedFileCAD.isEmpty() && AFileName == fLoadedFileCAD && FsgPaintBox->Picture())
-        return true;
-    const THourGlassScope busy;
+    return !fLoadedFileCAD.isEmpty() && AFileName == fLoadedFileCAD && FsgPaintBox->Picture();
+}
+
+namespace {
+
+bool isDwgName(const QString &AFileName)
+{
+    return AFileName.endsWith(QStringLiteral(".dwg"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void TNXWDrawingLoader::ForgetCADFile(const QString &AFileName)
+{
     FReloaded = true;
     fLoadedFileCAD.clear();
     fLoadedPageCAD = -1;
     fLayoutEntries.clear();
-    ShowOpeningFile(AFileName);
+    fCADFileOpening = AFileName;
     FsgPaintBox->SetPicture(nullptr);
     // Only DWG drawings look for their references in the search list; the others are drawn (fitted) as they load.
-    const bool dwg = AFileName.endsWith(QStringLiteral(".dwg"), Qt::CaseInsensitive);
-    FsgPaintBox->SetXRefSearchPath(dwg ? &fXRefSearchList : nullptr);
-    try {
-        FsgPaintBox->LoadFromFile(AFileName, !dwg);
-    } catch (const std::exception &) {
-        // A file the readers refuse leaves no graphic; the caller says "Unable to Load Drawing".
-        FsgPaintBox->SetPicture(nullptr);
-    }
+    FsgPaintBox->SetXRefSearchPath(isDwgName(AFileName) ? &fXRefSearchList : nullptr);
+}
+
+bool TNXWDrawingLoader::CADFileRead(const QString &AFileName)
+{
     if (!FsgPaintBox->Picture())
         return false;
+    if (isDwgName(AFileName))
+        ResolveImageDefinitions();
     fLastOpen = fo_CAD;
     fLoadedFileCAD = AFileName;
     fLoadedPageCAD = -1;
     return true;
+}
+
+bool TNXWDrawingLoader::OpenCADFile(const QString &AFileName)
+{
+    if (CADFileOpen(AFileName))
+        return true;
+    const THourGlassScope busy;
+    ForgetCADFile(AFileName);
+    ShowOpeningFile(AFileName);
+    try {
+        FsgPaintBox->LoadFromFile(AFileName, !isDwgName(AFileName));
+    } catch (const std::exception &) {
+        // A file the readers refuse leaves no graphic; the caller says "Unable to Load Drawing".
+        FsgPaintBox->SetPicture(nullptr);
+    }
+    return CADFileRead(AFileName);
+}
+
+cad::TLoadOptions TNXWDrawingLoader::CADLoadOptions(const QString &AFileName) const
+{
+    // As the paint box reads a file itself.
+    cad::TLoadOptions options;
+    if (isDwgName(AFileName))
+        for (const QString &folder : fXRefSearchList)
+            if (!folder.trimmed().isEmpty())
+                options.SearchFolders << folder;
+    options.OnXRefResolve = FsgPaintBox->CADXRefResolver;
+    options.OnSHXResolve = FsgPaintBox->CADSHXResolver;
+    return options;
+}
+
+bool TNXWDrawingLoader::InstallCADPreview(const TCadPreview &Preview)
+{
+    ForgetCADFile(Preview.FileName);
+    if (!Preview.Drawing)
+        return false;
+    {
+        cad::TDrawingNavigator &nav = *FsgPaintBox->Nav();
+        nav.BeginUpdate();
+        const tvxl::ScopeExit endUpdate([&nav] { nav.EndUpdate(); });
+        // What the box's own read leaves: the drawing, its name, and the display it is shown with.
+        FsgPaintBox->SetPicture(Preview.Drawing);
+        FsgPaintBox->SetFullFileName(Preview.FileName);
+        FsgPaintBox->Nav()->FFullFileName = Preview.FileName;
+        cad::TDisplaySettings &d = Preview.Drawing->Display;
+        d.Stretch = false;
+        d.LineWeights = true;
+        d.EllipseMode = 1;
+        d.Colour = true;
+        d.Background = 0xFFFFFF;
+        d.DefaultColour = 0;
+        nav.InvalidateDrawing();
+        if (!isDwgName(Preview.FileName)) {
+            FsgPaintBox->FitToSize();
+            FsgPaintBox->OpenVPort();
+        }
+    }
+    return CADFileRead(Preview.FileName);
 }
 
 bool TNXWDrawingLoader::SelectCADLayout(int AIndex)
@@ -508,17 +582,23 @@ bool TNXWDrawingLoader::SelectCADLayout(int AIndex)
     const cad::TDrawingPtr drawing = FsgPaintBox->Picture();
     if (!drawing)
         return false;
-    if (GetFileType(fLoadedFileCAD) == qzft_CAD2) {
-        // A DWF sheet is a layout; a drawing of another kind keeps the layout it shows.
-        if (AIndex < 0 || AIndex >= int(drawing->Layouts.size()))
-            return false;
-        if (drawing->CurrentLayout != AIndex) {
-            drawing->CurrentLayout = AIndex;
-            FsgPaintBox->Nav()->FVportOpened = false;
-            FsgPaintBox->FitToSize();
-            FsgPaintBox->OpenDrawing();
-            FsgPaintBox->Nav()->InvalidateDrawing();
+    try {
+        if (GetFileType(fLoadedFileCAD) == qzft_CAD2) {
+            // A DWF sheet is a layout; a drawing of another kind keeps the layout it shows.
+            if (AIndex < 0 || AIndex >= int(drawing->Layouts.size()))
+                return false;
+            if (drawing->CurrentLayout != AIndex) {
+                drawing->CurrentLayout = AIndex;
+                FsgPaintBox->Nav()->FVportOpened = false;
+                FsgPaintBox->FitToSize();
+                FsgPaintBox->OpenDrawing();
+                FsgPaintBox->Nav()->InvalidateDrawing();
+            }
+        } else {
+            ExplodeProxies();
         }
+    } catch (const std::exception &) {
+        return false;
     }
     fLoadedPageCAD = AIndex;
     FReloaded = true;

@@ -17,6 +17,10 @@
 
 class QWidget;
 class TGraphic;
+struct TCadPreview;
+namespace cad {
+struct TLoadOptions;
+}
 class TNXWPDFLibrary;
 class TNXWsgImage;
 class TNXWVectorImage;
@@ -66,8 +70,23 @@ public:
     TGraphic *CADGraphic() const;
     // Missing external references and fonts of the next CAD read are passed over without asking.
     bool IgnoreMissingReferences() const { return fIgnoreMissingRefs; }
-    // The folders (";"-separated) a DWG's external references are looked for in at its next read.
-    void SetXRefSearchPath(const QString &Paths) { fXRefSearchList = Paths.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
+    // The folders a DWG read next looks for its references in: the lines of Value.
+    void SetXRefSearchPath(const QString &Value);
+    // The search folders of the CAD drawing loaded (those located while it was read included); null without one.
+    const QStringList *XRefSearchPath() const;
+    // What a read of the CAD file AFileName is given: the search list (DWG only) and the paint box's resolvers.
+    cad::TLoadOptions CADLoadOptions(const QString &AFileName) const;
+    // Takes a CAD drawing read off the GUI thread into the paint box, leaving box and loader as OpenCADFile would
+    // have; false (nothing loaded) for a read that failed. The drawing is then reused by the next LoadCAD of it.
+    bool InstallCADPreview(const TCadPreview &Preview);
+    // The converter's question about a missing external reference: DGN files are refused with a message, other files
+    // are put to the estimator unless "Ignore All" is on. Fonts are never asked about.
+    bool ResolveXRef(QString &AFileName);
+    bool ResolveSHXFont(const QString &AStyle, bool ABigFont, QString &AFontName);
+    // Raster images the DWG places that were not found: looked for along the search folders, else asked about.
+    void ResolveImageDefinitions();
+    // Proxies of more than ten entities in the current layout become plain polylines and texts.
+    void ExplodeProxies();
     // A PDF held in memory; NewPage -1 opens the document only (and succeeds).
     bool LoadVectorStream(const QByteArray &AStream, int NewPage, int DPI);
     // Releases an external PDF viewer's document; none exists here.
@@ -133,6 +152,16 @@ protected:
     // CAD: reads the file into the paint box unless it is the open CAD file; selects a layout.
     bool OpenCADFile(const QString &AFileName);
     bool SelectCADLayout(int AIndex);
+    // The CAD file is the one in the paint box: nothing to read.
+    bool CADFileOpen(const QString &AFileName) const;
+    // Before a read of AFileName: the CAD file is forgotten and the box emptied and given its search list. (A drawing
+    // read on the worker is installed without this being shown again: the estimator may be typing in the meantime.)
+    void ForgetCADFile(const QString &AFileName);
+    // After it: the file is recorded when a drawing came of it.
+    bool CADFileRead(const QString &AFileName);
+    // Asks the estimator where the missing file AName is; answers True with AName naming it. A loader with no
+    // owner to ask cannot locate anything.
+    virtual bool ResolveMissingReference(QString &AName);
     // The file being opened, for an owner that shows it while the drawing is read.
     virtual void ShowOpeningFile(const QString &) {}
     void RaiseOwnerMessage(const QString &ACaption, const QString &AText);
@@ -156,7 +185,10 @@ protected:
     TNXWsgImage *FsgPaintBox = nullptr;
     std::unique_ptr<TNXWsgImage> fOwnedPaintBox; // the box made here when there is no preview parent
     QStringList fXRefSearchList;
+    // "Ignore All" for missing references (and fonts) during one load.
     bool fIgnoreMissingRefs = false;
+    // The CAD file being read: a located reference named ".\..." is relative to its folder.
+    QString fCADFileOpening;
     // DWF: the layout index of each entry of the layout list (the layouts that are not empty).
     std::vector<int> fLayoutEntries;
     double fAcrobatMultiplier = -1;

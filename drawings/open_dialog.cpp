@@ -133,6 +133,8 @@ TdlgShellOpenAdv::TdlgShellOpenAdv(QWidget *parent)
     fWorker = new TPreviewWorker(this);
     connect(fWorker, &TPreviewWorker::RasterReady, this, [this](const TRasterPreview &r) { LeadPreviewReady(r); });
     connect(fWorker, &TPreviewWorker::PdfReady, this, [this](const TPdfPreview &r) { VectorPreviewReady(r); });
+    connect(fWorker, &TPreviewWorker::CadReady, this, [this](const TCadPreview &r) { CadPreviewReady(r); });
+    connect(afsDialog, &TAdvFormStyler::StyleChanged, this, [this](TTMSStyle style) { afsDialogChange(style); });
 
     OnClose = [this](TCloseAction &) {
         if (ModalResult() == mrOk && HasSettingsStore())
@@ -295,7 +297,7 @@ void TdlgShellOpenAdv::buildButtonRow()
     FilenameEd = new QLineEdit(pnlButtons);
     lblFileName->setBuddy(FilenameEd);
     lblFileType = new QLabel(QStringLiteral("Files of &type:"), pnlButtons);
-    TypeCb = new QComboBox(pnlButtons);
+    TypeCb = new TAdvComboBox(pnlButtons);
     lblFileType->setBuddy(TypeCb);
     connect(FilenameEd, &QLineEdit::textEdited, this, [this] { FilenameEdited(); });
     connect(TypeCb, &QComboBox::currentIndexChanged, this, [this] { ApplyFileTypeFilter(); });

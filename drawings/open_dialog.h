@@ -37,8 +37,10 @@ class TCADDrawing;
 class TShellLink;
 class TShellList;
 class TShellTree;
+struct TCadPreview;
 struct TPdfPreview;
 struct TRasterPreview;
+class TAdvComboBox;
 
 // The owner answers whether that file and page is already a drawing of the project.
 using TTestAlreadyOpenEvent =
@@ -147,7 +149,7 @@ public:
     QLabel *lblFileName = nullptr;
     QLineEdit *FilenameEd = nullptr;
     QLabel *lblFileType = nullptr;
-    QComboBox *TypeCb = nullptr;
+    TAdvComboBox *TypeCb = nullptr;
     TAdvGlowButton *OpenPagesBtn = nullptr;
     TAdvGlowButton *OpenFilesBtn = nullptr;
     QWidget *pnlPage = nullptr;
@@ -205,6 +207,8 @@ private:
     // Selection handling.
     void PostPreviewSelected();
     void PreviewSelected();
+    // Page APage of AFile is being read on the worker: nothing may be accepted until it is in.
+    void AwaitPreview(const QString &AFile, int APage);
     void PreviewLead(const QString &AFile, int APage);
     void LeadPreviewReady(const TRasterPreview &Result);
     void FinishLeadPreview(bool ok, int APage);
@@ -213,6 +217,13 @@ private:
     void VectorPreviewReady(const TPdfPreview &Result);
     void FinishVectorPreview(int APage);
     void PreviewCAD(const QString &AFile, int APage);
+    void CadPreviewReady(const TCadPreview &Result);
+    // Steps 3-7 of the CAD preview, once the drawing is in the paint box.
+    void FinishCADPreview(int APage);
+    // Asks in "Missing External Reference" where the file is; "Ignore All" there holds for the rest of the load.
+    bool ResolveMissingReference(QString &AName) override;
+    // A new style: the preview engines take the main panel's colour, the file-type list the style's frame.
+    void afsDialogChange(TTMSStyle AStyle);
     // DWF: one entry per layout that is not empty, keeping its layout index; entry APage - 1 (else the first) is
     // chosen and its layout selected.
     void FillLayoutList(const cad::TCADDrawing &ADrawing, int APage);

@@ -9,10 +9,13 @@
 #include <QTimer>
 
 #include "core/text_fields.h"
+#include "drawings/open_dialog_resolve.h"
+#include "drawings/jam_shell_combo.h"
 #include "drawings/open_dialog_tables.h"
 #include "drawings/preview_worker.h"
 #include "platform/cad/drawing.h"
 #include "platform/common/scope_guard.h"
+#include "platform/uipack/win_color.h"
 #include "platform/vcl/cursors.h"
 #include "platform/shellbrowser/shell_browser.h"
 #include "ui/themed_controls.h"
@@ -123,16 +126,26 @@ void TdlgShellOpenAdv::PreviewSelected()
             PreviewVector(path, path == fLoadedFileVector && fLoadedPageVector > 0 ? fLoadedPageVector : 1);
         break;
     case qzft_CAD:
-        PreviewCAD(path, 1);
-        break;
     case qzft_CAD2:
-        PreviewCAD(path, path == fLoadedFileCAD && fLoadedPageCAD > 0 ? fLoadedPageCAD : 1);
+        PreviewCAD(path, fFileType == qzft_CAD2 && path == fLoadedFileCAD && fLoadedPageCAD > 0 ? fLoadedPageCAD : 1);
+        if (!fPendingPreview.isEmpty())
+            return; // steps 10 and 11 follow when the worker has read the drawing
         break;
     default:
         return;
     }
     TestAlreadyOpen(path, Page());
     EnableAfterPreview(path);
+}
+
+void TdlgShellOpenAdv::AwaitPreview(const QString &AFile, int APage)
+{
+    fPendingPreview = AFile;
+    fPendingPage = APage;
+    btnOK->setEnabled(false);
+    OpenPagesBtn->setEnabled(false);
+    OpenFilesBtn->setEnabled(false);
+    pnlPreview->setCursor(Qt::BusyCursor);
 }
 
 void TdlgShellOpenAdv::PreviewLead(const QString &AFile, int APage)
@@ -143,12 +156,7 @@ void TdlgShellOpenAdv::PreviewLead(const QString &AFile, int APage)
         FinishLeadPreview(OpenLeadFile(AFile) && ShowLeadPage(APage), APage);
         return;
     }
-    fPendingPreview = AFile;
-    fPendingPage = APage;
-    btnOK->setEnabled(false);
-    OpenPagesBtn->setEnabled(false);
-    OpenFilesBtn->setEnabled(false);
-    pnlPreview->setCursor(Qt::BusyCursor);
+    AwaitPreview(AFile, APage);
     // The preview paints the page fitted into the panel, above the already-open strip.
     fWorker->RequestRaster(AFile, APage, QSize(pnlPreview->width(), pnlPreview->height()));
 }
@@ -207,12 +215,7 @@ void TdlgShellOpenAdv::RequestVectorPage(const QString &AFile, int APage)
         ShowLoadError();
         return;
     }
-    fPendingPreview = AFile;
-    fPendingPage = APage;
-    btnOK->setEnabled(false);
-    OpenPagesBtn->setEnabled(false);
-    OpenFilesBtn->setEnabled(false);
-    pnlPreview->setCursor(Qt::BusyCursor);
+    AwaitPreview(AFile, APage);
     fWorker->RequestPdf(AFile, APage, dpi, frame, QSize(pnlPreview->width(), pnlPreview->height()));
 }
 
@@ -252,15 +255,44 @@ void TdlgShellOpenAdv::ShowPagePanel(int APageCount, int APage)
 
 void TdlgShellOpenAdv::PreviewCAD(const QString &AFile, int APage)
 {
-    const THourGlassScope busy;
     pnlPage->hide();
     fIgnoreMissingRefs = fIsLookup;
     fXRefSearchList.clear();
-    if (!OpenCADFile(AFile) || !FsgPaintBox->Picture()) {
+    if (CADFileOpen(AFile)) {
+        const THourGlassScope busy;
+        FinishCADPreview(APage);
+        return;
+    }
+    ForgetCADFile(AFile);
+    ShowOpeningFile(AFile);
+    AwaitPreview(AFile, APage);
+    fWorker->RequestCad(AFile, CADLoadOptions(AFile));
+}
+
+void TdlgShellOpenAdv::CadPreviewReady(const TCadPreview &Result)
+{
+    if (fPendingPreview.isEmpty() || Result.FileName != fPendingPreview)
+        return;
+    fPendingPreview.clear();
+    pnlPreview->unsetCursor();
+    {
+        const THourGlassScope busy;
+        if (InstallCADPreview(Result))
+            FinishCADPreview(fPendingPage);
+        else
+            ShowLoadError();
+    }
+    TestAlreadyOpen(Result.FileName, Page());
+    EnableAfterPreview(fSelItemPath);
+}
+
+void TdlgShellOpenAdv::FinishCADPreview(int APage)
+{
+    const cad::TDrawingPtr drawing = FsgPaintBox->Picture();
+    if (!drawing) {
         ShowLoadError();
         return;
     }
-    const cad::TDrawingPtr drawing = FsgPaintBox->Picture();
     cad::TDisplaySettings &display = drawing->Display;
     display.LineWeights = true;
     display.EllipseMode = 1;
@@ -415,4 +447,53 @@ void TdlgShellOpenAdv::PageTimerFired()
     }
     TestAlreadyOpen(file, page);
     EnableAfterPreview(fSelItemPath);
+}
+
+bool TdlgShellOpenAdv::ResolveMissingReference(QString &AName)
+{
+    const TCursor cursor = ScreenCursor();
+    bool resolved = false;
+    {
+        TdlgResolve resolve(this);
+        // Its placement is kept where the open dialog keeps its own; with no store, for this question only.
+        if (HasSettingsStore())
+            resolve.SetINIFile(INIFile());
+        else
+            resolve.PosSaver->HookShowClose = false;
+        resolve.SetUseINI(true);
+        resolve.SetAppColor(AppColor());
+        resolve.SetTheme(Theme());
+        // The folder of the drawing being loaded (the file-name edit showed it when its read began).
+        resolve.SetBasePath(QFileInfo(fCADFileOpening).absolutePath());
+        resolve.SetFileName(AName);
+        resolve.SetXRef(true);
+        resolve.HelpFile = HelpFile;
+        resolve.HelpContext = 7120;
+        resolve.OnMessageEvent = TdlgAdvBaseNP::OnMessageEvent;
+        SetScreenCursor(crDefault);
+        if (resolve.ShowModal() == mrOk) {
+            AName = resolve.FileName();
+            resolved = true;
+        } else {
+            fIgnoreMissingRefs = resolve.IgnoreAll();
+        }
+    }
+    SetScreenCursor(cursor);
+    raise();
+    activateWindow();
+    return resolved;
+}
+
+void TdlgShellOpenAdv::afsDialogChange(TTMSStyle AStyle)
+{
+    // What the main panel paints: its own colour, else its background shows through.
+    const QColor panel = pnlDlgMain->Color() != clNone ? WinColor(pnlDlgMain->Color())
+                                                       : pnlDlgMain->palette().color(QPalette::Window);
+    LEADImage1->SetColor(panel);
+    QPalette box = FsgPaintBox->palette();
+    box.setColor(QPalette::Window, panel);
+    FsgPaintBox->setPalette(box);
+    TypeCb->SetBorderColor(StyleFormColor(AStyle));
+    TypeCb->update();
+    JamShellCombo1->update();
 }

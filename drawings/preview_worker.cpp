@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/pdf/pdf_renderer.h"
 #include "viewers/vector_image.h"
@@ -41,9 +44,22 @@ void TPreviewWorker::run(quint64 request, std::function<Result()> job, void (TPr
     });
 }
 
+quint64 TPreviewWorker::NextRequest()
+{
+    if (fCadCancel)
+        *fCadCancel = true;
+    fCadCancel.reset();
+    return ++fLatest;
+}
+
+void TPreviewWorker::Cancel()
+{
+    NextRequest();
+}
+
 quint64 TPreviewWorker::RequestRaster(const QString &FileName, int Page, QSize DisplaySize)
 {
-    const quint64 request = ++fLatest;
+    const quint64 request = NextRequest();
     run<TRasterPreview>(
         request, [=] { return ReadRaster(request, FileName, Page, DisplaySize); }, &TPreviewWorker::RasterReady);
     return request;
@@ -51,10 +67,84 @@ quint64 TPreviewWorker::RequestRaster(const QString &FileName, int Page, QSize D
 
 quint64 TPreviewWorker::RequestPdf(const QString &FileName, int Page, int DPI, QSize Frame, QSize DisplaySize)
 {
-    const quint64 request = ++fLatest;
+    const quint64 request = NextRequest();
     run<TPdfPreview>(
         request, [=] { return DrawPdf(request, FileName, Page, DPI, Frame, DisplaySize); }, &TPreviewWorker::PdfReady);
     return request;
+}
+
+quint64 TPreviewWorker::RequestCad(const QString &FileName, cad::TLoadOptions Options)
+{
+    const quint64 request = NextRequest();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    fCadCancel = cancelled;
+    if (Options.OnXRefResolve)
+        Options.OnXRefResolve = [this, request, cancelled, ask = std::move(Options.OnXRefResolve)](QString &name) {
+            return AskOnOwnerThread(request, cancelled, ask, name);
+        };
+    // Fonts are never asked about, so no question about one needs the owner's thread.
+    Options.OnSHXResolve = nullptr;
+    run<TCadPreview>(
+        request,
+        [request, FileName, cancelled, Options = std::move(Options)]() mutable {
+            Options.Cancel = cancelled.get();
+            TCadPreview r;
+            r.Request = request;
+            r.FileName = FileName;
+            try {
+                r.Drawing = cad::Load(FileName, Options);
+            } catch (const std::exception &e) {
+                r.Drawing.reset();
+                r.Error = QString::fromUtf8(e.what());
+            }
+            return r;
+        },
+        &TPreviewWorker::CadReady);
+    return request;
+}
+
+bool TPreviewWorker::AskOnOwnerThread(quint64 request, const std::shared_ptr<std::atomic<bool>> &cancelled,
+                                      const std::function<bool(QString &)> &ask, QString &fileName)
+{
+    struct Question
+    {
+        std::mutex Lock;
+        std::condition_variable Answered;
+        bool Done = false;
+        bool Resolved = false;
+        QString Name;
+    };
+    auto question = std::make_shared<Question>();
+    question->Name = fileName;
+    // Dropped unasked when the worker is gone before the owner's thread gets to it; the read then stops below.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, cancelled, ask, question] {
+            QString name;
+            {
+                const std::lock_guard lock(question->Lock);
+                name = question->Name;
+            }
+            // A question of a read already overtaken is not put to the estimator.
+            const bool resolved = !*cancelled && request == fLatest && ask(name);
+            {
+                const std::lock_guard lock(question->Lock);
+                question->Name = name;
+                question->Resolved = resolved;
+                question->Done = true;
+            }
+            question->Answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(question->Lock);
+    // The owner may cancel while its answer is still to come: the read must not wait for it then.
+    while (!question->Done)
+        if (*cancelled)
+            return false;
+        else
+            question->Answered.wait_for(lock, std::chrono::milliseconds(20));
+    fileName = question->Name;
+    return question->Resolved;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/cad/load.h"
 #include "platform/imaging/imaging.h"
 
 struct TRasterPreview
@@ -41,6 +42,15 @@ struct TPdfPreview
     std::shared_ptr<imaging::PageRenderer> Display;
 };
 
+// A CAD drawing read for the preview into a drawing of its own; null with the reader's reason when it could not.
+struct TCadPreview
+{
+    quint64 Request = 0;
+    QString FileName;
+    cad::TDrawingPtr Drawing;
+    QString Error;
+};
+
 class TPreviewWorker : public QObject
 {
     Q_OBJECT
@@ -56,8 +66,12 @@ public:
     // Draws page Page of the PDF FileName at DPI into a Frame of that many pixels (above 72 dpi at half the
     // resolution, stretched, as the preview image draws pages), with its own renderer.
     quint64 RequestPdf(const QString &FileName, int Page, int DPI, QSize Frame, QSize DisplaySize = QSize());
+    // Reads the CAD file FileName with Options. A missing-reference question the reader asks is put to
+    // Options.OnXRefResolve on this object's thread while the read waits; a newer request or Cancel stops the read
+    // and its question goes unasked (the reference stays unresolved).
+    quint64 RequestCad(const QString &FileName, cad::TLoadOptions Options);
     // Drops whatever is queued or running.
-    void Cancel() { ++fLatest; }
+    void Cancel();
     // A request is waiting for its result.
     bool Busy() const { return fPending; }
 
@@ -65,6 +79,7 @@ Q_SIGNALS:
     // Only for the newest request.
     void RasterReady(const TRasterPreview &Result);
     void PdfReady(const TPdfPreview &Result);
+    void CadReady(const TCadPreview &Result);
 
 private:
     // Runs job on the pool unless a newer request came first, and hands its result to deliver on this thread
@@ -74,8 +89,15 @@ private:
     static TPdfPreview DrawPdf(quint64 Request, const QString &FileName, int Page, int DPI, QSize Frame,
                                QSize DisplaySize);
     static TRasterPreview ReadRaster(quint64 Request, const QString &FileName, int Page, QSize DisplaySize);
+    // A new request number; the read still running for an older one is told to stop.
+    quint64 NextRequest();
+    // On the worker: asks ask on this object's thread and waits for the answer, or for cancelled.
+    bool AskOnOwnerThread(quint64 request, const std::shared_ptr<std::atomic<bool>> &cancelled,
+                          const std::function<bool(QString &)> &ask, QString &fileName);
 
     QThreadPool fPool;
     std::atomic<quint64> fLatest{0};
+    // Raised to stop the CAD read of the newest request.
+    std::shared_ptr<std::atomic<bool>> fCadCancel;
     bool fPending = false;
 };

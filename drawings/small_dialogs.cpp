@@ -9,6 +9,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/numeric_edit.h"
 #include "platform/vcl/cursors.h"
+#include "ui/dialog_setup.h"
 #include "ui/themed_controls.h"
 #include "viewers/lead_image.h"
 
@@ -59,13 +60,8 @@ QString RotationText(int hundredths)
 
 TdlgAdvNoFile::TdlgAdvNoFile(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvNoFile"));
-    SetCaption(QStringLiteral("File Does Not Exist"));
-    SetINISection(QStringLiteral("dlgAdvNoFile"));
-    PosSaver->DefaultWidth = 362;
-    PosSaver->DefaultHeight = 224;
-    setMinimumSize(293, 179);
-    resize(362, 224);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvNoFile"), QStringLiteral("File Does Not Exist"),
+                        QStringLiteral("dlgAdvNoFile"), QSize(362, 224), QSize(293, 179)});
 
     lblFileName = new QLabel(pnlDlgMain);
     lblFileName->setWordWrap(true);
@@ -84,7 +80,7 @@ TdlgAdvNoFile::TdlgAdvNoFile(QWidget *parent) : TdlgAdvBasePanelNP(parent)
     SetButtonsAlign(alBottom);
     pnlButtons->resize(pnlButtons->width(), 41);
     SetShowBlank(true);
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
     pnlDlgMainResize();
 }
 
@@ -134,24 +130,13 @@ void TdlgAdvNoFile::pnlDlgMainResize()
     lblInstructions->setGeometry(16, top, w, std::max(0, pnlDlgMain->height() - 4 - top));
 }
 
-bool TdlgAdvNoFile::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        pnlDlgMainResize();
-    return TdlgAdvBasePanelNP::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // TdlgAdvSelPageL
 
 TdlgAdvSelPageL::TdlgAdvSelPageL(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvSelPageL"));
-    SetCaption(QStringLiteral("SelectPage"));
-    SetINISection(QStringLiteral("dlgAdvSelPageL"));
-    PosSaver->DefaultWidth = 392;
-    PosSaver->DefaultHeight = 248;
-    resize(392, 248);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvSelPageL"), QStringLiteral("SelectPage"),
+                        QStringLiteral("dlgAdvSelPageL"), QSize(392, 248)});
 
     NXWLEADImage1 = new TNXWLEADImage(pnlDlgMain);
     auto *layout = new TAlignLayout(pnlDlgMain);
@@ -225,12 +210,8 @@ void TdlgAdvSelPageL::sePageChange()
 
 TdlgAdvRotate::TdlgAdvRotate(QWidget *parent) : TdlgAdvBaseNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvRotate"));
-    SetCaption(QStringLiteral("Rotation"));
-    SetINISection(QStringLiteral("Rotation Dialog"));
-    PosSaver->DefaultWidth = 325;
-    PosSaver->DefaultHeight = 252;
-    resize(325, 252);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvRotate"), QStringLiteral("Rotation"),
+                        QStringLiteral("Rotation Dialog"), QSize(325, 252)});
 
     Label1 = new QLabel(QStringLiteral("Enter the desired rotation in degrees. Positive values result in a "
                                        "counterclockwise rotation. Negative values result in a clockwise rotation. "
@@ -333,13 +314,8 @@ bool TdlgAdvRotate::eventFilter(QObject *watched, QEvent *event)
 
 Tdlg_AdvSaveDrawing::Tdlg_AdvSaveDrawing(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlg_AdvSaveDrawing"));
-    SetCaption(QStringLiteral("Save Drawing Changes"));
-    SetINISection(QStringLiteral("Save Changed Drawing Dialog"));
-    PosSaver->DefaultWidth = 431;
-    PosSaver->DefaultHeight = 207;
-    setMinimumSize(429, 207);
-    resize(431, 207);
+    SetUpDialog(*this, {QStringLiteral("dlg_AdvSaveDrawing"), QStringLiteral("Save Drawing Changes"),
+                        QStringLiteral("Save Changed Drawing Dialog"), QSize(431, 207), QSize(429, 207)});
 
     Image1 = new QLabel(pnlDlgMain);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
@@ -370,7 +346,7 @@ Tdlg_AdvSaveDrawing::Tdlg_AdvSaveDrawing(QWidget *parent) : TdlgAdvBasePanelNP(p
     SetButtonsAlign(alBottom);
     pnlButtons->resize(pnlButtons->width(), 41);
     UpdateAlwaysSave();
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
     pnlDlgMainResize();
 }
 
@@ -430,22 +406,13 @@ void Tdlg_AdvSaveDrawing::pnlDlgMainResize()
     Label1->setFixedHeight(std::max(0, CheckBox2->y() - 16));
 }
 
-bool Tdlg_AdvSaveDrawing::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        pnlDlgMainResize();
-    return TdlgAdvBasePanelNP::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // TdlgAdvUpdateDrawing
 
 TdlgAdvUpdateDrawing::TdlgAdvUpdateDrawing(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvUpdateDrawing"));
-    SetCaption(QStringLiteral("Update Drawing Location"));
-    SetINISection(QStringLiteral("Update Drawing Location Dialog"));
-    setMinimumSize(250, 200);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvUpdateDrawing"), QStringLiteral("Update Drawing Location"),
+                        QStringLiteral("Update Drawing Location Dialog"), QSize(), QSize(250, 200)});
 
     rgUpdateType = new TNXWAdvOfficeRadioGroup(pnlDlgMain);
     rgUpdateType->SetCaption(QStringLiteral("Update"));

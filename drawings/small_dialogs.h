@@ -46,7 +46,6 @@ public:
 protected:
     void FormShow() override;
     void pnlButtonsResize() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void pnlDlgMainResize();
@@ -144,7 +143,6 @@ public:
 protected:
     void FormShow() override;
     void pnlButtonsResize() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpdateAlwaysSave();

@@ -1,5 +1,6 @@
 #include "printing/cad_preview.h"
 
+#include "platform/cad/drawing.h"
 #include "platform/cad/render.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
@@ -55,6 +56,34 @@ cad::TCADDrawing *TCADPreviewDrawing::image() const
     return fView->Picture().get();
 }
 
+namespace {
+
+// The layers each viewport of the shown layout freezes, as the takeoff window has them, for the copy read from the
+// same file (so of the same layers and viewports).
+void copyViewportFreezing(const cad::TCADDrawing &shown, cad::TCADDrawing &copy)
+{
+    if (shown.CurrentLayout < 0 || shown.CurrentLayout >= int(shown.Layouts.size()) ||
+        copy.CurrentLayout != shown.CurrentLayout)
+        return;
+    const int from = shown.Layouts[size_t(shown.CurrentLayout)].Block;
+    const int to = copy.Layouts[size_t(copy.CurrentLayout)].Block;
+    if (from < 0 || from >= int(shown.Blocks.size()) || to < 0 || to >= int(copy.Blocks.size()))
+        return;
+    const std::vector<cad::TViewport> &source = shown.Blocks[size_t(from)].Viewports;
+    std::vector<cad::TViewport> &target = copy.Blocks[size_t(to)].Viewports;
+    if (source.size() != target.size())
+        return;
+    for (size_t i = 0; i < source.size(); ++i) {
+        target[i].FrozenLayers.clear();
+        for (const int32_t layer : source[i].FrozenLayers)
+            if (layer >= 0 && layer < int(copy.Layers.size()))
+                target[i].FrozenLayers.push_back(layer);
+    }
+    copy.Invalidate();
+}
+
+} // namespace
+
 bool TCADPreviewDrawing::Load(TNXWCustomViewer *Viewer)
 {
     const auto *source = dynamic_cast<const TNXWDXFViewer_Base *>(Viewer);
@@ -75,8 +104,11 @@ bool TCADPreviewDrawing::Load(TNXWCustomViewer *Viewer)
     if (shown.CurrentLayout >= 0 && shown.CurrentLayout < int(d->Layouts.size()))
         d->CurrentLayout = shown.CurrentLayout;
     const int layers = std::min(source->LayerCount(), int(d->Layers.size()));
-    for (int i = 0; i < layers; ++i)
+    for (int i = 0; i < layers; ++i) {
         d->Layers[size_t(i)].Visible = source->getLayerVisible(i);
+        d->Layers[size_t(i)].Frozen = source->getIsFrozen(i);
+    }
+    copyViewportFreezing(shown, *d);
     d->Display.LineWeights = source->DisplayWeighted();
     d->Display.Colour = source->DisplayColor();
     return true;

@@ -1,6 +1,7 @@
 #include "printing/print_option_dialogs.h"
 
 #include "platform/vcl/modal_result.h"
+#include "ui/dialog_setup.h"
 #include "ui/themed_controls.h"
 
 #include <QComboBox>
@@ -15,14 +16,9 @@
 
 TdlgAdvPrintOptions::TdlgAdvPrintOptions(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvPrintOptions"));
-    SetCaption(QStringLiteral("Print Options"));
-    SetINISection(QStringLiteral("Print Options"));
+    SetUpDialog(*this, {QStringLiteral("dlgAdvPrintOptions"), QStringLiteral("Print Options"),
+                        QStringLiteral("Print Options"), QSize(338, 234), QSize(338, 234)});
     HelpContext = 5780;
-    PosSaver->DefaultWidth = 338;
-    PosSaver->DefaultHeight = 234;
-    setMinimumSize(338, 234);
-    resize(338, 234);
 
     cbStyle_2nd = new TAdvOfficeCheckBox(QStringLiteral("Print Style Legend on 2nd Page"), pnlDlgMain);
     rgLegendLocation = new TNXWAdvOfficeRadioGroup(pnlDlgMain);
@@ -41,7 +37,7 @@ TdlgAdvPrintOptions::TdlgAdvPrintOptions(QWidget *parent) : TdlgAdvBasePanelNP(p
     cmbDecimalSep->setCurrentIndex(0);
 
     setTabOrder(btnOK, btnCancel);
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
     pnlDlgMainResize();
 }
 
@@ -95,13 +91,6 @@ void TdlgAdvPrintOptions::SetDecimalSeparator(int Value)
     cmbDecimalSep->setCurrentIndex(Value >= 0 && Value < cmbDecimalSep->count() ? Value : 0);
 }
 
-bool TdlgAdvPrintOptions::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        pnlDlgMainResize();
-    return TdlgAdvBasePanelNP::eventFilter(watched, event);
-}
-
 void TdlgAdvPrintOptions::pnlDlgMainResize()
 {
     const int left = 8;
@@ -119,12 +108,8 @@ void TdlgAdvPrintOptions::pnlDlgMainResize()
 
 TdlgAdvMargins::TdlgAdvMargins(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvMargins"));
-    SetCaption(QStringLiteral("Page Margins"));
-    SetINISection(QStringLiteral("Print Margin Dialog"));
-    PosSaver->DefaultWidth = 420;
-    PosSaver->DefaultHeight = 170;
-    resize(420, 170);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvMargins"), QStringLiteral("Page Margins"),
+                        QStringLiteral("Print Margin Dialog"), QSize(420, 170)});
 
     const auto group = [this](const QString &title, TAdvOfficeRadioButton *&q, TAdvOfficeRadioButton *&h,
                               TAdvOfficeRadioButton *&o) {
@@ -146,7 +131,7 @@ TdlgAdvMargins::TdlgAdvMargins(QWidget *parent) : TdlgAdvBasePanelNP(parent)
     fTop = {rbTop_1, rbTop_2, rbTop_4};
     fOther = {rbOther_1, rbOther_2, rbOther_4};
 
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
     pnlDlgMainResize();
 }
 
@@ -224,13 +209,6 @@ void TdlgAdvMargins::FormShow()
     adjust(fLeft, double(fOffset_L) / fPPIX);
     adjust(fTop, double(fOffSet_T) / fPPIY);
     adjust(fOther, double(std::max(fOffset_R, fOffSet_B)) / fPPIY);
-}
-
-bool TdlgAdvMargins::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        pnlDlgMainResize();
-    return TdlgAdvBasePanelNP::eventFilter(watched, event);
 }
 
 void TdlgAdvMargins::pnlDlgMainResize()

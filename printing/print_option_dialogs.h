@@ -43,9 +43,6 @@ public:
     QLabel *lblDecimalSep = nullptr;
     QComboBox *cmbDecimalSep = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void pnlDlgMainResize();
 };
@@ -83,7 +80,6 @@ public:
 
 protected:
     void FormShow() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Choices {

@@ -263,6 +263,7 @@ bool TfrmAdvPrintPrvwOSM::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmAdvPrintPrvwOSM::LoadDrawingFile(const QString &sFileName, int, int)
 {
+    fDrawingFileName = sFileName;
     const TNXWViewerType type = fOwnDrawList->ViewerType();
     const int version = fOwnDrawList->ViewerVersion();
     bool cad = false;
@@ -311,6 +312,11 @@ bool TfrmAdvPrintPrvwOSM::SetupCADDrawing()
     // CAD drawings are shown only through the CAD layer's seam.
     if (!fCADNav)
         return false;
+    // The seam reads its own copy of the file: a file gone since the takeoff window read it fails here, where the
+    // caller says it cannot load the drawing. Without the viewer yet, the copy is read when the preview is shown.
+    fCADLoaded = false;
+    if (fSelectedViewer && !(fCADLoaded = fCADNav->Load(fSelectedViewer)))
+        return false;
     TNXWAdvDrawListN &dl = *fOwnDrawList;
     dl.PDFMode = false;
     const bool metric = dl.Units() == kUnitsMetric;
@@ -335,8 +341,16 @@ void TfrmAdvPrintPrvwOSM::FormShow()
 {
     TfrmAdvPrintPrvwOS::FormShow();
     fNothingToPrint = !fOwnDrawList->PreviewPrep();
-    if (CADMode() && fCADNav && fSelectedViewer)
-        fCADNav->Load(fSelectedViewer);
+    if (CADMode() && fCADNav && !fCADLoaded) {
+        fCADLoaded = fSelectedViewer && fCADNav->Load(fSelectedViewer);
+        if (!fCADLoaded) {
+            // Not a blank page in silence: the estimator is told, and the preview closes as with nothing to print.
+            ShowMessageBox(QStringLiteral("Print"),
+                           QStringLiteral("Unable to load drawing file - ") + fDrawingFileName + QStringLiteral("."),
+                           mtError);
+            fNothingToPrint = true;
+        }
+    }
     fPaintBox->Widget()->show();
     fPaintBox->Widget()->raise();
     InitDrawingRect();

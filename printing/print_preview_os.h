@@ -170,4 +170,7 @@ private:
     TNXWLEADViewer *fLEADViewer = nullptr;
     TNXWCustomViewer *fSelectedViewer = nullptr;
     std::optional<imaging::Bitmap> fUnturnedPage;
+    // The drawing file named to LoadDrawingFile, and whether the CAD seam's copy of it is read.
+    QString fDrawingFileName;
+    bool fCADLoaded = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/uipack/numeric_edit.h"
 #include "platform/uipack/theme.h"
 #include "platform/uipack/win_color.h"
+#include "ui/dialog_setup.h"
 #include "ui/themed_controls.h"
 
 #include <QEvent>
@@ -62,13 +63,8 @@ void setBorders(TTMSStyle style, std::initializer_list<TAdvGroupBox *> groups, s
 
 TdlgAdvGetFactor::TdlgAdvGetFactor(QWidget *parent) : TdlgAdvBaseNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvGetFactor"));
-    SetCaption(QStringLiteral("Enter Scale Factor"));
-    SetINISection(QStringLiteral("Scale Factor Dialog"));
-    PosSaver->DefaultWidth = 404;
-    PosSaver->DefaultHeight = 263;
-    setMinimumSize(404, 235);
-    resize(404, 263);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvGetFactor"), QStringLiteral("Enter Scale Factor"),
+                        QStringLiteral("Scale Factor Dialog"), QSize(404, 263), QSize(404, 235)});
 
     gbScale = new TNXWAdvGroupBox(pnlDlgMain);
     lblEnter = new QLabel(QStringLiteral("Enter the Scale Information:"), gbScale);
@@ -100,7 +96,7 @@ TdlgAdvGetFactor::TdlgAdvGetFactor(QWidget *parent) : TdlgAdvBaseNP(parent)
     setTabOrder(numDenominator, numFactor);
     setTabOrder(numFactor, btnOK);
     setTabOrder(btnOK, btnCancel);
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
     pnlDlgMainResize();
 }
 
@@ -178,24 +174,12 @@ void TdlgAdvGetFactor::pnlDlgMainResize()
     numFactor->setGeometry(64, 12, 120, 22);
 }
 
-bool TdlgAdvGetFactor::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        pnlDlgMainResize();
-    return TdlgAdvBaseNP::eventFilter(watched, event);
-}
-
 // --- bare factor ------------------------------------------------------------------------------------------------
 
 TdlgAdvGetFactorCAD::TdlgAdvGetFactorCAD(QWidget *parent) : TdlgAdvBaseNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvGetFactorCAD"));
-    SetCaption(QStringLiteral("Enter Scale Factor"));
-    SetINISection(QStringLiteral("CAD Scale Factor Dialog"));
-    PosSaver->DefaultWidth = 327;
-    PosSaver->DefaultHeight = 171;
-    setMinimumSize(319, 144);
-    resize(327, 171);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvGetFactorCAD"), QStringLiteral("Enter Scale Factor"),
+                        QStringLiteral("CAD Scale Factor Dialog"), QSize(327, 171), QSize(319, 144)});
 
     gbFactor = new TNXWAdvGroupBox(pnlDlgMain);
     lblFactor = new QLabel(QStringLiteral("Factor:"), gbFactor);
@@ -205,7 +189,7 @@ TdlgAdvGetFactorCAD::TdlgAdvGetFactorCAD(QWidget *parent) : TdlgAdvBaseNP(parent
     connect(afsDialog, &TAdvFormStyler::StyleChanged, this, [this](TTMSStyle s) { afsDialogChange(s); });
     setTabOrder(numFactor, btnOK);
     setTabOrder(btnOK, btnCancel);
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
     pnlDlgMainResize();
 }
 
@@ -237,24 +221,12 @@ void TdlgAdvGetFactorCAD::pnlDlgMainResize()
     numFactor->setGeometry(60, 14, groupWidth - 70, 22);
 }
 
-bool TdlgAdvGetFactorCAD::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        pnlDlgMainResize();
-    return TdlgAdvBaseNP::eventFilter(watched, event);
-}
-
 // --- known distance ---------------------------------------------------------------------------------------------
 
 TdlgAdvScaleDist::TdlgAdvScaleDist(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
-    SetName(QStringLiteral("dlgAdvScaleDist"));
-    SetCaption(QStringLiteral("Scale Distance"));
-    SetINISection(QStringLiteral("Scale Distance Dialog"));
-    PosSaver->DefaultWidth = 372;
-    PosSaver->DefaultHeight = 266;
-    setMinimumSize(372, 238);
-    resize(372, 266);
+    SetUpDialog(*this, {QStringLiteral("dlgAdvScaleDist"), QStringLiteral("Scale Distance"),
+                        QStringLiteral("Scale Distance Dialog"), QSize(372, 266), QSize(372, 238)});
 
     lblInstruction = new QLabel(pnlDlgMain);
     lblInstruction->setWordWrap(true);
@@ -276,7 +248,7 @@ TdlgAdvScaleDist::TdlgAdvScaleDist(QWidget *parent) : TdlgAdvBasePanelNP(parent)
     setTabOrder(numDistance, numNumerator);
     setTabOrder(numNumerator, numDenominator);
     setTabOrder(numDenominator, btnOK);
-    pnlDlgMain->installEventFilter(this);
+    LayOutOnResize(pnlDlgMain, [this] { layoutMain(); });
     layoutMain();
 }
 
@@ -328,11 +300,4 @@ void TdlgAdvScaleDist::layoutMain()
     numNumerator->setGeometry(10, 24, 60, 22);
     lblSlash->setGeometry(76, 24, 10, 22);
     numDenominator->setGeometry(90, 24, 60, 22);
-}
-
-bool TdlgAdvScaleDist::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlDlgMain && event->type() == QEvent::Resize)
-        layoutMain();
-    return TdlgAdvBasePanelNP::eventFilter(watched, event);
 }

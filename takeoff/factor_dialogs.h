@@ -49,9 +49,6 @@ public:
     QLabel *lblFactor = nullptr;
     TAdvCalculatorDropdown *numFactor = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void numInchesChange();
     void numNumeratorChange();
@@ -78,7 +75,6 @@ public:
     TAdvCalculatorDropdown *numFactor = nullptr;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void FormShow() override;
 
 private:
@@ -117,7 +113,6 @@ public:
 
 protected:
     void FormShow() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void numNumeratorChange();

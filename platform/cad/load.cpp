@@ -77,8 +77,9 @@ QString findFile(const QString &stored, const QString &drawingFolder, const QStr
 }
 
 // The blocks, layers, line types, styles and images of an external drawing become part of the host, its model
-// space the content of the reference block, names prefixed "ref|" as the host's own names are not.
-void mergeXRef(TCADDrawing &host, int hostBlock, const TCADDrawing &x, const QString &prefix)
+// space the content of the reference block, names prefixed "ref|" as the host's own names are not. The prefix is a
+// copy: callers pass the reference block's own name, which the blocks added here would move.
+void mergeXRef(TCADDrawing &host, int hostBlock, const TCADDrawing &x, const QString prefix)
 {
     std::vector<int32_t> layerMap(x.Layers.size());
     for (size_t i = 0; i < x.Layers.size(); ++i) {

@@ -4,6 +4,10 @@
 #include "drawings/open_dialog.h"
 #include "fixtures/dwf_writer.h"
 #include "fixtures/dxf_writer.h"
+#include "drawings/open_dialog_resolve.h"
+#include "support/modal.h"
+#include "support/test_env.h"
+#include "platform/uipack/win_color.h"
 #include "platform/cad/drawing.h"
 #include "platform/cad/load.h"
 #include "platform/shellbrowser/shell_browser.h"
@@ -26,6 +30,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <QWidget>
 
 namespace {
@@ -79,6 +85,16 @@ struct CadFolder
         writeFile(path("broken.dxf"), "0\nBANANA\n0\nEOF\n");
         writeFile(path("sheets.dwf"), sheetsDwf());
         writeFile(path("notes.txt"), "text");
+        // Refers to a drawing nobody has: the reader asks where it is.
+        for (const char *host : {"host.dxf", "other host.dxf"})
+            writeFile(path(host), "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nWALL\n70\n4\n10\n0\n20\n0\n1\n"
+                                    "C:\\refs\\wall.dxf\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n"
+                                    "2\nWALL\n8\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n"
+                                    "0\nENDSEC\n0\nEOF\n");
+        // Real DWG drawings, when the shared fixtures are here.
+        const QString fixtures = tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg/");
+        for (const char *name : {"sample_2018.dwg", "example_2000.dwg"})
+            QFile::copy(fixtures + QString::fromLatin1(name), path(name));
     }
 };
 
@@ -175,14 +191,15 @@ protected:
         dlg.reset();
     }
 
-    void click(const char *name)
+    // A DWG is converted by another process: on a loaded machine that takes a while.
+    void click(const char *name, int timeoutMs = 10000)
     {
         QAbstractItemView *view = dlg->JamShellList1->View();
         const QModelIndex index = dlg->JamShellList1->Model()->index(folder.path(name));
         ASSERT_TRUE(index.isValid()) << name;
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }));
+        ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }, timeoutMs));
         QCoreApplication::processEvents();
     }
 
@@ -278,4 +295,127 @@ TEST_F(CadPreviewTest, ADwfSelectedAgainBeyondItsSheetsShowsTheFirst)
     EXPECT_EQ(dlg->cmbLayouts->currentIndex(), 0);
     EXPECT_EQ(static_cast<cad::TCADDrawing *>(dlg->CADGraphic())->CurrentLayout, 1);
     EXPECT_EQ(dlg->LoadedPageCAD(), 1);
+}
+
+TEST_F(CadPreviewTest, TheDrawingIsReadOnTheWorkerAndANewerSelectionWins)
+{
+    QAbstractItemView *view = dlg->JamShellList1->View();
+    const auto press = [&](const char *name) {
+        const QModelIndex index = dlg->JamShellList1->Model()->index(folder.path(name));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        // Only the selection message: whatever the worker sends back is left queued.
+        QCoreApplication::sendPostedEvents(dlg.get(), MessageEventType(WM_PREVIEW_SELECTED));
+    };
+    press("plan.dxf");
+    // The selection is handled and the read is not in: nothing is shown and nothing may be accepted yet.
+    EXPECT_TRUE(dlg->PreviewPending());
+    EXPECT_EQ(dlg->CADGraphic(), nullptr);
+    EXPECT_FALSE(dlg->CADPaintBox()->isVisible());
+    EXPECT_FALSE(dlg->btnOK->isEnabled());
+    EXPECT_EQ(dlg->FilenameEd->text(), folder.path("plan.dxf"));
+
+    press("paper.dxf");
+    EXPECT_EQ(dlg->FilenameEd->text(), folder.path("paper.dxf"));
+    // What the estimator types while the drawing is read is not overwritten when it arrives.
+    dlg->FilenameEd->setText(folder.path("pap"));
+    ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("paper.dxf"));
+    EXPECT_EQ(dlg->FilenameEd->text(), folder.path("pap"));
+    EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+    EXPECT_TRUE(dlg->btnOK->isEnabled());
+    EXPECT_TRUE(messages.empty());
+    // The model is what the preview shows, whatever layout the file was saved on.
+    EXPECT_EQ(static_cast<cad::TCADDrawing *>(dlg->CADGraphic())->CurrentLayout, 0);
+
+    // The drawing read on the worker is reused by the loader as one it read itself.
+    TGraphic *previewed = dlg->CADGraphic();
+    ASSERT_TRUE(dlg->LoadCAD(folder.path("paper.dxf"), 0, false));
+    EXPECT_EQ(dlg->CADGraphic(), previewed);
+}
+
+TEST_F(CadPreviewTest, DwgDrawingsArePreviewedAndAcceptedWithoutFiles)
+{
+    if (!QFileInfo::exists(folder.path("sample_2018.dwg")) || !QFileInfo::exists(folder.path("example_2000.dwg")))
+        GTEST_SKIP() << "DWG fixtures not found";
+    QFileSystemModel *model = dlg->JamShellList1->Model();
+    ASSERT_TRUE(waitFor([&] { return model->index(folder.path("example_2000.dwg")).isValid(); }));
+    click("sample_2018.dwg", 60000);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(dlg->lblLoadError->isVisible());
+    EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+    EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("sample_2018.dwg"));
+    EXPECT_EQ(dlg->LastOpen(), fo_CAD);
+    EXPECT_TRUE(dlg->btnOK->isEnabled());
+    EXPECT_FALSE(dlg->OpenFilesBtn->isEnabled()); // a folder of DWG drawings is not opened at once
+    const QRect box = dlg->CADPaintBox()->rect();
+    EXPECT_GT(dlg->CADPaintBox()->PictureWidth(), 0);
+    EXPECT_LE(dlg->CADPaintBox()->PictureWidth(), box.width() + 1);
+    ASSERT_NE(dlg->XRefSearchPath(), nullptr);
+
+    // A DWG still being converted is overtaken by the next selection.
+    QAbstractItemView *view = dlg->JamShellList1->View();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(model->index(folder.path("example_2000.dwg"))).center());
+    QCoreApplication::sendPostedEvents(dlg.get(), MessageEventType(WM_PREVIEW_SELECTED));
+    EXPECT_TRUE(dlg->PreviewPending());
+    click("plan.dxf");
+    QTest::qWait(1500);
+    EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("plan.dxf"));
+    EXPECT_TRUE(dlg->btnOK->isEnabled());
+
+    // Then the large one on its own.
+    click("example_2000.dwg", 60000);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("example_2000.dwg"));
+    EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+}
+
+TEST_F(CadPreviewTest, AMissingReferenceIsAskedAboutOutsideLookupMode)
+{
+    int asked = 0;
+    tvxltest::WhenShown<TdlgResolve>([&](TdlgResolve *resolve) {
+        ++asked;
+        EXPECT_EQ(resolve->Caption(), u"Missing External Reference - wall.dxf"_qs);
+        QTest::mouseClick(resolve->btnIgnoreAll, Qt::LeftButton);
+    });
+    click("host.dxf");
+    EXPECT_EQ(asked, 1);
+    // "Ignore All" holds for the rest of the load; the drawing is shown without the reference.
+    EXPECT_TRUE(dlg->IgnoreMissingReferences());
+    EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+    EXPECT_TRUE(dlg->btnOK->isEnabled());
+    EXPECT_TRUE(messages.empty());
+
+    // A lookup asks nothing: it looks for one file only.
+    click("plan.dxf");
+    dlg->SetIsLookup(true);
+    dlg->SetLookupFile(QStringLiteral("other host.dxf"));
+    // Any question would be closed here and counted.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *resolve = qobject_cast<TdlgResolve *>(w); resolve && resolve->isVisible()) {
+                ++asked;
+                resolve->Close();
+            }
+    });
+    watch.start(5);
+    click("other host.dxf");
+    watch.stop();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+}
+
+TEST_F(CadPreviewTest, ANewStyleGivesThePreviewThePanelsColour)
+{
+    for (TTMSStyle style : {tsOffice2019Gray, tsOffice2016White}) {
+        dlg->SetTheme(style);
+        const QColor panel = dlg->pnlDlgMain->Color() != clNone ? WinColor(dlg->pnlDlgMain->Color())
+                                                                : dlg->pnlDlgMain->palette().color(QPalette::Window);
+        EXPECT_EQ(dlg->LeadImage()->Color(), panel) << int(style);
+        EXPECT_EQ(dlg->CADPaintBox()->palette().color(QPalette::Window), panel) << int(style);
+        EXPECT_EQ(dlg->TypeCb->BorderColor(), qint32(StyleFormColor(style))) << int(style);
+    }
+    EXPECT_NE(dlg->LeadImage()->Color(), QColor(Qt::black));
 }

@@ -905,14 +905,81 @@ TEST_F(CADPrintPreviewTest, TheScreenShowsTheDrawingAndTurningItLeavesTheTakeoff
 
 TEST_F(CADPrintPreviewTest, ACadFileGoneSinceTheTakeoffWindowReadItIsNotShown)
 {
-    TfrmAdvPrintPrvwOSM &p = makePreview();
     ASSERT_TRUE(QFile::remove(fDxfName));
-    p.SetFileType(qzft_CAD);
-    p.SetSelectedViewer(&fCADViewer);
-    ASSERT_TRUE(p.LoadDrawingFile(fDxfName, 0, 0));
+    {
+        // As the adapter drives it: the viewer first, then the load, which fails; the adapter says so.
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        p.SetFileType(qzft_CAD);
+        p.SetSelectedViewer(&fCADViewer);
+        EXPECT_FALSE(p.LoadDrawingFile(fDxfName, 0, 0));
+    }
+    {
+        // Given the viewer only afterwards: the preview shows no blank drawing in silence, it says why and closes.
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        p.SetFileType(qzft_CAD);
+        ASSERT_TRUE(p.LoadDrawingFile(fDxfName, 0, 0));
+        p.SetSelectedViewer(&fCADViewer);
+        show(p);
+        EXPECT_EQ(p.PaintBox().DrawingRect(), TFRect{});
+        EXPECT_EQ(fMessages, QStringList{"Print: Unable to load drawing file - " + fDxfName + "."});
+        p.activateWindow();
+        QElapsedTimer t;
+        t.start();
+        while (p.isVisible() && t.elapsed() < 5000)
+            QTest::qWait(10);
+        EXPECT_FALSE(p.isVisible());
+    }
+}
+
+TEST_F(CADPrintPreviewTest, LayersTheTakeoffWindowFreezesStayFrozenInThePreview)
+{
+    // Frozen, not hidden: the wall layer is left out of the preview although it is visible.
+    fCADViewer.FreezeLayer(fDrawing->LayerIndex(QStringLiteral("WALLS")), true);
+    TfrmAdvPrintPrvwOSM &p = makeCADPreview();
     show(p);
-    EXPECT_EQ(p.PaintBox().DrawingRect(), TFRect{});
-    p.PaintBox().Widget()->repaint();
+    QImage screen(p.PaintBox().Widget()->size(), QImage::Format_RGB32);
+    p.PaintBox().Widget()->render(&screen);
+    for (const double y : {1300.0, 2000.0, 2800.0})
+        EXPECT_FALSE(darkNear(screen, p.PaintBox().PrintDrawingToScreen({kWallX, y}, false), 1)) << y;
+    fCADViewer.FreezeLayer(fDrawing->LayerIndex(QStringLiteral("WALLS")), false);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CADPreviewDrawing, TheShownLayoutsViewportFreezingIsCopied)
+{
+    QTemporaryDir dir;
+    tvxlfixtures::TDxfWriter w(1, false);
+    w.Layer(QStringLiteral("WALLS"), 7);
+    w.Layer(QStringLiteral("NOTES"), 7);
+    w.Line(QStringLiteral("WALLS"), 0, 0, 100, 0);
+    w.Line(QStringLiteral("NOTES"), 0, 10, 100, 10);
+    w.Viewport(5, 4, 8, 6, 50, 5, 20, 2);
+    const QString file = dir.filePath(QStringLiteral("paper.dxf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(w.Finish());
+    f.close();
+    const cad::TDrawingPtr shown = cad::Load(file);
+    ASSERT_EQ(shown->CurrentLayout, 1);
+    std::vector<cad::TViewport> &viewports = shown->Blocks[size_t(shown->Layouts[1].Block)].Viewports;
+    ASSERT_FALSE(viewports.empty());
+    const int notes = shown->LayerIndex(QStringLiteral("NOTES"));
+    // What the takeoff window shows: the notes frozen in that viewport (an index past the layers is dropped).
+    viewports.back().FrozenLayers = {notes, 999};
+    TNXWDXFViewer_Base viewer;
+    viewer.setFileNamePaged(file, 1, shown.get());
+
+    TCADPreviewDrawing copy;
+    ASSERT_TRUE(copy.Load(&viewer));
+    const cad::TDrawingPtr d = copy.View()->Picture();
+    ASSERT_EQ(d->CurrentLayout, 1);
+    const auto &copied = d->Blocks[size_t(d->Layouts[1].Block)].Viewports;
+    ASSERT_EQ(copied.size(), viewports.size());
+    EXPECT_EQ(copied.back().FrozenLayers, std::vector<int32_t>{notes});
+    viewer.setFileNamePaged(QString(), 0, nullptr);
 }
 
 } // namespace

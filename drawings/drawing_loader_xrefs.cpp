@@ -1,0 +1,235 @@
+// What a CAD drawing refers to: missing external references and images (looked for along the search folders, else
+// asked about), fonts (never asked about), and proxies of many entities turned into plain polylines and texts.
+#include "drawings/drawing_loader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/cad/drawing.h"
+#include "platform/drivemap/drive_map.h"
+#include "platform/vcl/cursors.h"
+#include "platform/vcl/screen.h"
+#include "viewers/cad_view.h"
+
+namespace {
+
+// A proxy holding this many entities or fewer is drawn as it is.
+constexpr size_t kProxyExplodeMinimum = 10;
+
+// Names a drawing stores may come from Windows: either separator splits them.
+QString namePart(const QString &path)
+{
+    const qsizetype at = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(at + 1);
+}
+
+QString folderPart(const QString &path)
+{
+    const qsizetype at = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.left(at + 1);
+}
+
+// A name beginning with "." is relative to the drawing's folder; made whole and canonical (".." resolved).
+QString fromDrawingFolder(const QString &name, const QString &drawingFolder)
+{
+    QString n = name;
+    n.replace(u'\\', u'/');
+    return n.startsWith(u'.') ? QDir::cleanPath(drawingFolder + u'/' + n) : n;
+}
+
+} // namespace
+
+void TNXWDrawingLoader::SetXRefSearchPath(const QString &Value)
+{
+    fXRefSearchList = Value.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!fXRefSearchList.isEmpty() && fXRefSearchList.last().isEmpty())
+        fXRefSearchList.removeLast();
+}
+
+const QStringList *TNXWDrawingLoader::XRefSearchPath() const
+{
+    const cad::TDrawingPtr drawing = FsgPaintBox ? FsgPaintBox->Picture() : nullptr;
+    return drawing ? &drawing->SearchFolders : nullptr;
+}
+
+bool TNXWDrawingLoader::ResolveMissingReference(QString &)
+{
+    return false;
+}
+
+bool TNXWDrawingLoader::ResolveSHXFont(const QString &, bool, QString &)
+{
+    return false;
+}
+
+bool TNXWDrawingLoader::ResolveXRef(QString &AFileName)
+{
+    if (fIgnoreMissingRefs)
+        return false;
+    if (namePart(AFileName).endsWith(QStringLiteral(".dgn"), Qt::CaseInsensitive)) {
+        if (OnMessageEvent) {
+            TDefaultCursorScope cursor;
+            qint32 answer = 0;
+            OnMessageEvent(QStringLiteral("Unsupported Reference Type"),
+                           AppName + QStringLiteral(" does not support DGN files."), mtInformation, {mbOK}, 0, mbOK,
+                           answer, this);
+        }
+        return false;
+    }
+    QString name = AFileName;
+    if (!ResolveMissingReference(name))
+        return false;
+    // The reader takes the file from here; a ".\" name is the drawing's folder's.
+    AFileName = fromDrawingFolder(name, QFileInfo(fCADFileOpening).absolutePath());
+    return true;
+}
+
+void TNXWDrawingLoader::ResolveImageDefinitions()
+{
+    const cad::TDrawingPtr drawing = FsgPaintBox->Picture();
+    if (!drawing)
+        return;
+    cad::TCADDrawing &d = *drawing;
+    const QString drawingFolder = QFileInfo(d.FileName).absolutePath();
+    bool reloaded = false;
+    for (size_t i = 0; i < d.ImageDefs.size(); ++i) {
+        if (d.ImageDefs[i].Loaded)
+            continue;
+        const QString stored = d.ImageDefs[i].FileName;
+        const QString name = namePart(stored);
+        QString found;
+        for (const QString &folder : d.SearchFolders) {
+            QString f = folder;
+            f.replace(u'\\', u'/');
+            const QString candidate = fromDrawingFolder(f.isEmpty() || f.endsWith(u'/') ? f + name : f + u'/' + name,
+                                                        drawingFolder);
+            const QString local = LocalFileName(candidate);
+            if (!local.isEmpty() && QFileInfo(local).isFile()) {
+                found = local;
+                break;
+            }
+        }
+        if (found.isEmpty()) {
+            // After "Ignore All" the definitions that follow are left as they are.
+            if (fIgnoreMissingRefs)
+                break;
+            QString answer = stored;
+            if (!ResolveMissingReference(answer))
+                continue;
+            found = fromDrawingFolder(answer, drawingFolder);
+            const QString folder = folderPart(answer);
+            if (!folder.isEmpty() && !d.SearchFolders.contains(folder))
+                d.SearchFolders << folder;
+        }
+        d.ReloadImage(int(i), found);
+        reloaded = true;
+    }
+    if (reloaded)
+        FsgPaintBox->Nav()->InvalidateDrawing();
+}
+
+namespace {
+
+// Replaces the proxy whose graphics are the insert record `data` of the layout's block by its lines (joined into
+// 3-D polylines where one ends where the next starts) and its texts. A proxy drawing anything else keeps its place
+// from that entity on; what was made before it stays.
+void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
+{
+    const int owner = d.Layouts[size_t(layout)].Block;
+    auto proxyIndex = [&]() -> int {
+        const cad::TBlock &b = d.Blocks[size_t(owner)];
+        for (size_t i = 0; i < b.Entities.size(); ++i)
+            if (b.Entities[i].Kind == cad::TEntityKind::Proxy && b.Entities[i].Data == data)
+                return int(i);
+        return -1;
+    };
+    if (proxyIndex() < 0)
+        return;
+    const cad::TEntity proxy = d.Blocks[size_t(owner)].Entities[size_t(proxyIndex())];
+    const int graphics = d.Blocks[size_t(owner)].Inserts[data].Block;
+    const cad::TMatrix m = d.Blocks[size_t(owner)].Inserts[data].Transform(d.Blocks[size_t(graphics)].Base);
+
+    std::vector<TFPoint> run;
+    TFPoint lastEnd;
+    bool open = false;
+    auto closeRun = [&] {
+        if (!open)
+            return;
+        run.push_back(lastEnd);
+        if (run.size() > 1) {
+            cad::TEntity polyline;
+            polyline.Kind = cad::TEntityKind::Polyline;
+            polyline.Flags = cad::ef3D;
+            polyline.Layer = proxy.Layer;
+            d.AddEntity(layout, polyline, run);
+        }
+        run.clear();
+        open = false;
+    };
+    const size_t count = d.Blocks[size_t(graphics)].Entities.size();
+    for (size_t i = 0; i < count; ++i) {
+        const cad::TBlock &g = d.Blocks[size_t(graphics)];
+        const cad::TEntity e = g.Entities[i];
+        if (e.Kind == cad::TEntityKind::Line && e.Count >= 2) {
+            const TFPoint start = m.Apply(g.PointsOf(e)[0]);
+            const TFPoint end = m.Apply(g.PointsOf(e)[1]);
+            if (open && (start.X != lastEnd.X || start.Y != lastEnd.Y || start.Z != lastEnd.Z))
+                closeRun();
+            run.push_back(start);
+            lastEnd = end;
+            open = true;
+        } else if (e.Kind == cad::TEntityKind::Text && e.Data < g.Texts.size()) {
+            closeRun();
+            const cad::TText text = g.Texts[e.Data];
+            if (text.Text.isEmpty())
+                continue;
+            std::vector<TFPoint> points;
+            for (uint32_t p = 0; p < e.Count; ++p)
+                points.push_back(m.Apply(g.PointsOf(e)[p]));
+            d.AddEntity(layout, e, points, &text);
+        } else {
+            closeRun();
+            return;
+        }
+    }
+    closeRun();
+    cad::TBlock &g = d.Blocks[size_t(graphics)];
+    g.Entities.clear();
+    g.Points.clear();
+    g.Texts.clear();
+    d.RemoveEntity(layout, uint32_t(proxyIndex()));
+}
+
+} // namespace
+
+void TNXWDrawingLoader::ExplodeProxies()
+{
+    const cad::TDrawingPtr drawing = FsgPaintBox->Picture();
+    if (!drawing)
+        return;
+    cad::TCADDrawing &d = *drawing;
+    const int layout = d.CurrentLayout;
+    if (layout < 0 || layout >= int(d.Layouts.size()))
+        return;
+    const int owner = d.Layouts[size_t(layout)].Block;
+    if (owner < 0 || owner >= int(d.Blocks.size()))
+        return;
+    const THourGlassScope busy;
+    std::vector<uint32_t> proxies;
+    const cad::TBlock &b = d.Blocks[size_t(owner)];
+    for (const cad::TEntity &e : b.Entities) {
+        if (e.Kind != cad::TEntityKind::Proxy || e.Data >= b.Inserts.size())
+            continue;
+        const int graphics = b.Inserts[e.Data].Block;
+        if (graphics >= 0 && graphics < int(d.Blocks.size()) &&
+            d.Blocks[size_t(graphics)].Entities.size() > kProxyExplodeMinimum)
+            proxies.push_back(e.Data);
+    }
+    if (proxies.empty())
+        return;
+    for (uint32_t data : proxies)
+        explodeProxy(d, layout, data);
+    d.Invalidate();
+    FsgPaintBox->Nav()->InvalidateDrawing();
+}
