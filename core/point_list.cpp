@@ -398,7 +398,8 @@ int TNXWPointList::FindFirst(int i)
 int TNXWPointList::FindLast(int i)
 {
     int last = Count() - 1;
-    for (int k = std::max(i, 0); k <= Count() - 2; ++k) {
+    // The last line too: when it begins something else, the figure ends before it.
+    for (int k = std::max(i, 0); k < Count(); ++k) {
         SetIndex(k);
         if (fAction == daClose) {
             last = k;
