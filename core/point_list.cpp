@@ -346,8 +346,16 @@ void TNXWPointList::SetIndex(int Value)
     if (Value < -1 || Value >= Count())
         throw eCellRefException(invalidIndex());
     fIndex = Value;
-    if (Value >= 0)
-        ParsePoint(Strings(Value));
+    if (Value < 0)
+        return;
+    // A repaint makes every cell's first line current; its parsed view, where still fresh, already holds the line.
+    if (fParsedGeneration == Generation() && fParsed.size() == static_cast<std::size_t>(Count())) {
+        const TPointLine &line = fParsed[static_cast<std::size_t>(Value)];
+        fAction = line.Action;
+        fRealPoint = line.Point;
+        return;
+    }
+    ParsePoint(Strings(Value));
 }
 
 void TNXWPointList::SetAction(TDrawAction Value)
