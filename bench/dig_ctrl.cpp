@@ -3,6 +3,7 @@
 // cells in the same run.
 #include "gui_main.h"
 #include "takeoff_cells.h"
+#include "support/plain_styles.h"
 
 #include "takeoff/dig_ctrl_vb.h"
 
@@ -16,7 +17,7 @@
 namespace {
 
 // The least a level above must give the window to take points.
-class BenchLevel : public TfrmAdvDigCtrl_VB
+class BenchLevel : public tvxltest::PlainStyles<TfrmAdvDigCtrl_VB>
 {
 public:
     bool First = true;
@@ -27,15 +28,6 @@ public:
     void FinishFunction() override {}
     void ShowPrompt(const QString &) override {}
     void RedrawTakeoffs() override {}
-    bool UseStyles() const override { return false; }
-    int Style() const override { return 0; }
-    QString DrawingData() const override { return QString(); }
-    QString DrawingName() const override { return QString(); }
-    TNXWCustomDrawingList *DrawingList() const override { return nullptr; }
-    void SetStyle(int) override {}
-    void ApplyCellStyle() override {}
-    TNXWRealPoint SnapPoint(double X, double Y, bool, TTabletAction) override { return {X, Y}; }
-    void get_CellInfo(const QString &, QString &, QString &, TColor &, bool &, int &) override {}
 };
 
 struct Scene

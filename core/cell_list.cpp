@@ -56,15 +56,18 @@ void TNXWCustomCellList::extractCellInfo()
         throw eCellRefException(QStringLiteral("Sheet List entry does not exist"));
     TListObject *object = Objects(fCellIndex);
     fCellInfo->SetPointList(object ? object->AsPointList() : nullptr);
-    const QString line = Strings(fCellIndex);
+    const QString &line = StringRef(fCellIndex);
     if (fExtracted.size() < static_cast<std::size_t>(Count()))
         fExtracted.resize(static_cast<std::size_t>(Count()));
     ExtractedCell &kept = fExtracted[static_cast<std::size_t>(fCellIndex)];
     const bool sameClass = kept.Record && typeid(*kept.Record) == typeid(*fCellInfo);
-    if (sameClass && kept.Version == Version &&
-        ((kept.Text.constData() == line.constData() && kept.Text.size() == line.size()) || kept.Text == line)) {
+    // The kept text shares the line's data until the line is set again: then only the pointers are compared, and
+    // the line's text is not touched at all.
+    const bool shared = kept.Text.constData() == line.constData() && kept.Text.size() == line.size();
+    if (sameClass && kept.Version == Version && (shared || kept.Text == line)) {
         fCellInfo->CopyExtracted(*kept.Record);
-        kept.Text = line;
+        if (!shared)
+            kept.Text = line;
         return;
     }
     fCellInfo->ExtractFromString(Version, line);

@@ -14,6 +14,7 @@
 #include "core/vocabulary.h"
 #include "platform/common/exception.h"
 
+#include <algorithm>
 #include <QFont>
 #include <QLocale>
 #include <QPoint>
@@ -394,7 +395,15 @@ private:
         double MinX, MinY, MaxX, MaxY;
         int Counter = 0;
         void reset();
-        void extend(const TNXWRealPoint &P);
+        // Every vertex of an area passes here.
+        void extend(const TNXWRealPoint &P)
+        {
+            MinX = std::min(MinX, P.X);
+            MinY = std::min(MinY, P.Y);
+            MaxX = std::max(MaxX, P.X);
+            MaxY = std::max(MaxY, P.Y);
+            ++Counter;
+        }
     };
     TNXWRealPoint linePoint(int i) const;
     TDrawAction lineActionAt(int i) const;

@@ -37,6 +37,57 @@ int quadrantOfDegrees(double angle, double full)
     return 4;
 }
 
+// Quadrant's method 0: the quadrant of a vector, its axes counted with the quadrant they begin.
+int quadrantOfVector(double dx, double dy)
+{
+    if (dx >= -gEps && dy >= -gEps)
+        return 1;
+    if (dx < -gEps && dy >= -gEps)
+        return 2;
+    if (dx < -gEps && dy < -gEps)
+        return 3;
+    return 4;
+}
+
+// LineDirection's pseudo-angle of a vector that is not within the tolerance of zero: the quadrant as the whole
+// part, the tangent of half the angle within it as the fraction.
+double pseudoDirection(double dx, double dy)
+{
+    switch (quadrantOfVector(dx, dy)) {
+    case 1:
+        return dx > gEps ? HalfAngleTan(dy / dx) : 1;
+    case 2:
+        return dy > gEps ? 1 + HalfAngleTan(-dx / dy) : 2;
+    case 3:
+        return 2 + HalfAngleTan(dy / dx);
+    default:
+        return 3 + HalfAngleTan(-dx / dy);
+    }
+}
+
+// PseudoToAngle's arithmetic for a valid mode: the angle, and the error it leaves.
+int pseudoToAngle(int mode, double x, double &angle)
+{
+    angle = 0;
+    if (TolNonPos(x))
+        return TolZero(x) ? geoNoError : geoNegativeAngle;
+    if (!std::isfinite(x) || x >= 4)
+        return geoBeyondQuadrants;
+    // The quadrant is the integer part the fraction was taken from. Choosing it with the tolerant comparisons
+    // instead would put a direction a hair below 90° (fraction ≈ 1, integer part 0) into the second quadrant and
+    // turn it into 180°.
+    const double whole = std::trunc(x);
+    double g = 2 * std::atan(x - whole);
+    const int quadrant = static_cast<int>(whole);
+    if (mode == 0) {
+        angle = RadToDegrees(g) + 90.0 * quadrant;
+        return geoNoError;
+    }
+    static constexpr double offsets[4] = {0, kQuarter, kHalf, kThreeQuarters};
+    angle = g + offsets[quadrant];
+    return geoNoError;
+}
+
 } // namespace
 
 void SetTolerance(double eps)
@@ -142,6 +193,10 @@ int GetGeoError()
 
 void SetGeoRoutine(const QString &name)
 {
+    // The routines name themselves on every call, arcs by the thousand while an area is measured: the same text
+    // again is not copied.
+    if (name.constData() == gRoutine.constData() && name.size() == gRoutine.size())
+        return;
     gRoutine = name.left(kMaxRoutineName);
 }
 
@@ -172,16 +227,8 @@ int Quadrant(int method, double angle, RXYCoord vector)
     SetGeoError(geoNoError);
     SetGeoRoutine(QStringLiteral("Quadrant"));
     switch (method) {
-    case 0: {
-        const double dx = vector.X, dy = vector.Y;
-        if (dx >= -gEps && dy >= -gEps)
-            return 1;
-        if (dx < -gEps && dy >= -gEps)
-            return 2;
-        if (dx < -gEps && dy < -gEps)
-            return 3;
-        return 4;
-    }
+    case 0:
+        return quadrantOfVector(vector.X, vector.Y);
     case 1: {
         if (!std::isfinite(angle))
             break;
@@ -226,21 +273,9 @@ double LineDirection(int method, RXYCoord p1, RXYCoord p2)
         SetGeoError(geoBadMethod);
         return 0;
     }
-    double pseudo = 0;
-    switch (Quadrant(0, 0, RXYCoord{dx, dy})) {
-    case 1:
-        pseudo = dx > gEps ? HalfAngleTan(dy / dx) : 1;
-        break;
-    case 2:
-        pseudo = dy > gEps ? 1 + HalfAngleTan(-dx / dy) : 2;
-        break;
-    case 3:
-        pseudo = 2 + HalfAngleTan(dy / dx);
-        break;
-    default:
-        pseudo = 3 + HalfAngleTan(-dx / dy);
-        break;
-    }
+    // As Quadrant names itself.
+    SetGeoRoutine(QStringLiteral("Quadrant"));
+    const double pseudo = pseudoDirection(dx, dy);
     if (method == 0)
         return pseudo;
     return PseudoToAngle(method == 1 ? 0 : 1, pseudo);
@@ -253,27 +288,32 @@ double PseudoToAngle(int mode, double x)
         SetGeoError(geoBadMethod);
         return 0;
     }
-    if (TolNonPos(x)) {
-        if (!TolZero(x))
-            SetGeoError(geoNegativeAngle);
-        return 0;
+    double angle = 0;
+    SetGeoError(pseudoToAngle(mode, x, angle));
+    return angle;
+}
+
+bool ArcDirections(RXYCoord Centre, const std::array<RXYCoord, 3> &Points, std::array<double, 3> &Directions)
+{
+    bool ok = true, named = false;
+    int error = geoNoError;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double dx = Points[k].X - Centre.X;
+        const double dy = Points[k].Y - Centre.Y;
+        Directions[k] = 0;
+        if (TolZero(dx) && TolZero(dy)) {
+            error = geoSamePoints;
+            ok = false;
+            continue;
+        }
+        named = true;
+        error = pseudoToAngle(1, pseudoDirection(dx, dy), Directions[k]);
+        ok = ok && error == geoNoError;
     }
-    if (!std::isfinite(x) || x >= 4) {
-        SetGeoError(geoBeyondQuadrants);
-        return 0;
-    }
-    // The quadrant is the integer part the fraction was taken from. Choosing it with the tolerant comparisons
-    // instead would put a direction a hair below 90° (fraction ≈ 1, integer part 0) into the second quadrant and
-    // turn it into 180°.
-    const double whole = std::trunc(x);
-    double g = 2 * std::atan(x - whole);
-    if (mode == 0)
-        g = RadToDegrees(g);
-    const int quadrant = static_cast<int>(whole);
-    if (mode == 0)
-        return g + 90.0 * quadrant;
-    static constexpr double offsets[4] = {0, kQuarter, kHalf, kThreeQuarters};
-    return g + offsets[quadrant];
+    if (named)
+        SetGeoRoutine(QStringLiteral("Quadrant"));
+    SetGeoError(error);
+    return ok;
 }
 
 void LineEquation(int method, RXYCoord p1, RXYCoord p2, RLineABC &abc, RLinePD &pd)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <array>
 #include <vector>
 
 // A point of the kernel; the shared drawing point is the same record.
@@ -121,6 +122,9 @@ double LineDirection(int method, RXYCoord p1, RXYCoord p2);
 
 // Angle of a pseudo-angle: mode 0 degrees, mode 1 radians.
 double PseudoToAngle(int mode, double x);
+// LineDirection(2, Centre, P) for the three points of an arc at once, for the arcs measured by the thousand: the same
+// directions and the same error state afterwards as the three calls; false where any of them would have failed.
+bool ArcDirections(RXYCoord Centre, const std::array<RXYCoord, 3> &Points, std::array<double, 3> &Directions);
 
 // Line through P1 and P2: method 0 fills the general form, method 1 the point-direction form.
 void LineEquation(int method, RXYCoord p1, RXYCoord p2, RLineABC &abc, RLinePD &pd);

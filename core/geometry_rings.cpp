@@ -228,14 +228,10 @@ void ArcSweep(RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle, int &n, do
         circle.R = -1;
         return;
     }
-    const RXYCoord centre{circle.X, circle.Y};
-    const double t1 = LineDirection(2, centre, p1);
-    const bool ok1 = GetGeoError() == geoNoError;
-    const double t2 = LineDirection(2, centre, p2);
-    const bool ok2 = GetGeoError() == geoNoError;
-    const double t3 = LineDirection(2, centre, p3);
-    const bool ok3 = GetGeoError() == geoNoError;
-    if (!(ok1 && ok2 && ok3)) {
+    std::array<double, 3> t{};
+    const bool ok = ArcDirections(RXYCoord{circle.X, circle.Y}, {p1, p2, p3}, t);
+    const double t1 = t[0], t2 = t[1], t3 = t[2];
+    if (!ok) {
         // A circle within the tolerance of its points has no directions: as flat as collinear points.
         circle.R = -1;
         SetGeoError(geoCircleUndefined);

@@ -231,15 +231,6 @@ void TNXWCustomDrawList::AreaState::reset()
     Counter = 0;
 }
 
-void TNXWCustomDrawList::AreaState::extend(const TNXWRealPoint &P)
-{
-    MinX = std::min(MinX, P.X);
-    MinY = std::min(MinY, P.Y);
-    MaxX = std::max(MaxX, P.X);
-    MaxY = std::max(MaxY, P.Y);
-    ++Counter;
-}
-
 double TNXWCustomDrawList::paperArea(double a) const
 {
     double p = a / (XRes * YRes);

@@ -54,9 +54,43 @@ void TFigureReader::endCurve()
     fHaveCurve = false;
 }
 
+TFigure FigureAt(const TPointLines &Lines, int Line, TFigureRules Rules)
+{
+    TFigure found{TFigureKind::Path, 0, -1, false, TPathEnd::ListEnd};
+    if (Line < 0 || Line >= static_cast<int>(Lines.size()))
+        return found;
+    // Figures come in the order they end, so an item inside a path comes before the path and the first figure that
+    // holds the line is the innermost.
+    TFigureReader reader(Lines, Rules);
+    TFigure f;
+    while (reader.Next(f))
+        if (f.First <= Line && Line <= f.Last)
+            return f;
+    return found;
+}
+
+bool TFigureReader::readHighlightLine(int i, TDrawAction a)
+{
+    if (fRules.Highlights != THighlightLines::Path || a < daHighlightStart || a > daHighlightEnd)
+        return false;
+    endAnnotation();
+    endCurve();
+    if (a == daHighlightStart || !fHavePath) {
+        endPath(TPathEnd::NextPart);
+        fPath = TFigure{TFigureKind::Path, i, i, false, TPathEnd::ListEnd};
+        fHavePath = true;
+    }
+    fPath.Last = i;
+    if (a == daHighlightEnd)
+        endPath(TPathEnd::Closed);
+    return true;
+}
+
 void TFigureReader::readLine(int i)
 {
     const TDrawAction a = fLines[static_cast<std::size_t>(i)].Action;
+    if (readHighlightLine(i, a))
+        return;
     if (IsAnnotationAction(a)) {
         if (fHavePath && fRules.Comments == TCommentInPart::CutsPart) {
             fPath.Last = i - 1;
@@ -108,10 +142,13 @@ void TFigureReader::readLine(int i)
         break;
     case daPoint:
     case daNegPoint:
-        if (figures)
-            put(TFigure{TFigureKind::Count, i, i, a == daNegPoint, TPathEnd::ListEnd});
-        else
+        if (fRules.Points == TPointsInPart::Vertices) {
             extendPath();
+            break;
+        }
+        if (fRules.Points == TPointsInPart::EndsRun)
+            endPath(TPathEnd::Broken);
+        put(TFigure{TFigureKind::Count, i, i, a == daNegPoint, TPathEnd::ListEnd});
         break;
     case daBez1:
     case daBez2:

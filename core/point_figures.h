@@ -21,7 +21,8 @@ enum class TPathEnd : quint8 {
     Closed,   // on its own close line
     NextPart, // where the next part (or, under TShapeStart::EndsPart, a circle or rectangle) begins: that line's
               // point is where an area part returns, painted closed and measured through it
-    Broken,   // where a circle or rectangle begins, under TShapeStart::BreaksRun: the run just stops
+    Broken,   // where a circle or rectangle begins, under TShapeStart::BreaksRun, or a count point stands, under
+              // TPointsInPart::EndsRun: the run just stops
     Cut,      // by a comment line, under TCommentInPart::CutsPart; the part is left out
     ListEnd,  // with the last line, still open
 };
@@ -35,22 +36,29 @@ struct TFigure
     TPathEnd End = TPathEnd::ListEnd; // paths only
 };
 
-// The readers do not agree on three things, and their results have always differed there: each one names how it
+// The readers do not agree on four things, and their results have always differed there: each one names how it
 // reads them, so the disagreement stays visible in one place instead of in seven loops.
 //  - A count point inside an open part is a corner of the part for the area and length measurements, but a symbol
-//    of its own for painting and printing, with the part going on around it.
+//    of its own for painting and printing, with the part going on around it. A click picks out what was drawn as one
+//    stroke: a count point (a negative one too) was taken in between, so it ends the run it interrupts, and what
+//    follows it is a run of its own.
 //  - A circle or rectangle that begins while a part is open ends that part as a new part would (the area measures
 //    the part through the shape's first point, painting closes it), but for the lengths it only breaks the run.
 //  - A comment line inside an open part leaves the part out of the area, but painting draws the part whole.
-enum class TPointsInPart : quint8 { Vertices, Figures };
+//  - A highlight's outline is an annotation item for measuring and painting (the annotation painter draws it), but
+//    for a click and the edit outline it is a path like an area's part: its vertices are picked, moved and deleted
+//    one by one, and its end line closes it.
+enum class TPointsInPart : quint8 { Vertices, Figures, EndsRun };
 enum class TShapeStart : quint8 { EndsPart, BreaksRun };
 enum class TCommentInPart : quint8 { Passes, CutsPart };
+enum class THighlightLines : quint8 { Annotation, Path };
 
 struct TFigureRules
 {
     TPointsInPart Points = TPointsInPart::Figures;
     TShapeStart Shapes = TShapeStart::EndsPart;
     TCommentInPart Comments = TCommentInPart::Passes;
+    THighlightLines Highlights = THighlightLines::Annotation;
 
     static constexpr TFigureRules Painting() { return {}; }
     static constexpr TFigureRules Area()
@@ -60,6 +68,11 @@ struct TFigureRules
     static constexpr TFigureRules Lengths()
     {
         return {TPointsInPart::Vertices, TShapeStart::BreaksRun, TCommentInPart::Passes};
+    }
+    // Hit testing and the edit outline.
+    static constexpr TFigureRules Selection()
+    {
+        return {TPointsInPart::EndsRun, TShapeStart::EndsPart, TCommentInPart::CutsPart, THighlightLines::Path};
     }
 };
 
@@ -87,6 +100,8 @@ public:
 
 private:
     void readLine(int i);
+    // Under THighlightLines::Path: reads a highlight line as a path's and answers true.
+    bool readHighlightLine(int i, TDrawAction a);
     void put(const TFigure &F);
     void endPath(TPathEnd End);
     void endAnnotation();
@@ -101,6 +116,10 @@ private:
     std::array<TFigure, 4> fReady{};
     int fReadyBegin = 0, fReadyEnd = 0;
 };
+
+// The figure that holds line Line (the count point or annotation item itself where one stands inside a path); a
+// figure with Last < First when Line is not a line of Lines.
+TFigure FigureAt(const TPointLines &Lines, int Line, TFigureRules Rules);
 
 // Calls Visit(const TFigure &) for every figure of Lines.
 template <typename F> void ForEachFigure(const TPointLines &Lines, TFigureRules Rules, F &&Visit)

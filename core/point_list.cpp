@@ -346,8 +346,16 @@ void TNXWPointList::SetIndex(int Value)
     if (Value < -1 || Value >= Count())
         throw eCellRefException(invalidIndex());
     fIndex = Value;
-    if (Value >= 0)
-        ParsePoint(Strings(Value));
+    if (Value < 0)
+        return;
+    // A repaint makes every cell's first line current; its parsed view, where still fresh, already holds the line.
+    if (fParsedGeneration == Generation() && fParsed.size() == static_cast<std::size_t>(Count())) {
+        const TPointLine &line = fParsed[static_cast<std::size_t>(Value)];
+        fAction = line.Action;
+        fRealPoint = line.Point;
+        return;
+    }
+    ParsePoint(Strings(Value));
 }
 
 void TNXWPointList::SetAction(TDrawAction Value)
@@ -398,7 +406,8 @@ int TNXWPointList::FindFirst(int i)
 int TNXWPointList::FindLast(int i)
 {
     int last = Count() - 1;
-    for (int k = std::max(i, 0); k <= Count() - 2; ++k) {
+    // The last line too: when it begins something else, the figure ends before it.
+    for (int k = std::max(i, 0); k < Count(); ++k) {
         SetIndex(k);
         if (fAction == daClose) {
             last = k;

@@ -15,6 +15,12 @@ QString TStringList::Strings(int index) const
     return valid(index) ? fItems[index].text : QString();
 }
 
+const QString &TStringList::StringRef(int index) const
+{
+    static const QString none;
+    return valid(index) ? fItems[static_cast<std::size_t>(index)].text : none;
+}
+
 void TStringList::SetStrings(int index, const QString &text)
 {
     if (valid(index)) {

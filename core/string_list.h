@@ -40,6 +40,8 @@ public:
 
     // Line text; an index out of range reads as the empty text and is ignored on write.
     QString Strings(int index) const;
+    // The same text without a copy, for a reader that only compares it; valid until the list changes.
+    const QString &StringRef(int index) const;
     void SetStrings(int index, const QString &text);
     QString operator[](int index) const { return Strings(index); }
 

@@ -698,29 +698,35 @@ void TNXWCustomDrawList::DrawEditObject()
     const TNXWEditPointList *edit = EditPointList ? *EditPointList : nullptr;
     if (!edit || edit->Count() == 0)
         return;
+    const TPointLines &lines = edit->Parsed();
+    const auto point = [&lines](int i) -> const TNXWRealPoint & { return lines[static_cast<std::size_t>(i)].Point; };
+    // One outline through the points of every figure in line order, whatever the figure (the object is edited
+    // vertex by vertex); comments and arrows stand apart from it. Under the selection rules a highlight is a path,
+    // so its outline and vertices show while it is edited.
     std::vector<QPoint> pts;
-    pts.reserve(100);
-    for (int i = 0; i < edit->Count(); ++i) {
-        const TDrawAction a = edit->Line(i).Action;
-        const TNXWRealPoint p = edit->Line(i).Point;
-        if (IsAnnotationAction(a))
-            continue;
-        if (pts.capacity() == pts.size())
-            pts.reserve(pts.size() + 100);
-        if (a == daArc3 && i >= 2) {
-            const std::vector<QPoint> arc = ArcScreenPoints(edit->Line(i - 2).Point, edit->Line(i - 1).Point, p);
-            pts.insert(pts.end(), arc.begin() + 1, arc.end());
-        } else if (a != daArc2) {
-            pts.push_back(ScreenPoint(p.X, p.Y));
+    std::vector<int> vertices;
+    pts.reserve(lines.size());
+    vertices.reserve(lines.size());
+    ForEachFigure(lines, TFigureRules::Selection(), [&](const TFigure &f) {
+        if (f.Kind == TFigureKind::Annotation)
+            return;
+        for (int i = f.First; i <= f.Last; ++i) {
+            const TDrawAction a = lines[static_cast<std::size_t>(i)].Action;
+            vertices.push_back(i);
+            if (a == daArc3 && i >= 2) {
+                const std::vector<QPoint> arc = ArcScreenPoints(point(i - 2), point(i - 1), point(i));
+                pts.insert(pts.end(), arc.begin() + 1, arc.end());
+            } else if (a != daArc2) {
+                pts.push_back(ScreenPoint(point(i).X, point(i).Y));
+            }
         }
-    }
+    });
     const TTabletAction ta = TabletAction();
     if ((ta == taArea || ta == taHighlight) && !pts.empty())
         pts.push_back(pts.front());
     PaintPolyline(pts, LineColor(), LineStyle(), LineWidth(), static_cast<int>(pts.size()), fDrawCanvas, false);
-    for (int i = 0; i < edit->Count(); ++i)
-        if (!IsAnnotationAction(edit->Line(i).Action))
-            PaintPointMark(edit->Line(i).Point, false);
+    for (const int i : vertices)
+        PaintPointMark(point(i), false);
 }
 
 // --- cross-hair -----------------------------------------------------------------------------------------------------
@@ -792,6 +798,38 @@ void TNXWCustomDrawList::MarkRange(int First, int Last, bool Selected)
         PaintPointMark(linePoint(k), Selected);
 }
 
+namespace {
+
+// A vertex of a run, a part, a highlight or a shape selects the whole figure; count points, comments, curve points
+// and the markers no figure starts with select themselves alone.
+bool selectsItsFigure(TDrawAction a)
+{
+    switch (a) {
+    case daMove:
+    case daLine:
+    case daClose:
+    case daNegMove:
+    case daArc2:
+    case daArc3:
+    case daHighlightStart:
+    case daHighlightLine:
+    case daHighlightEnd:
+    case daCircle1:
+    case daCircle2:
+    case daCircle3:
+    case daRect1:
+    case daRect2:
+    case daRect3:
+    case daNegCircle1:
+    case daNegRect1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void TNXWCustomDrawList::TestPoint(double X, double Y)
 {
     TNXWPointList *pl = CurrentList();
@@ -811,45 +849,12 @@ void TNXWCustomDrawList::TestPoint(double X, double Y)
     if (SelectedPoint != -1)
         MarkRange(SelectedPolyStart, SelectedPolyEnd, false);
     if (hit != -1) {
-        const int last = pl->Count() - 1;
-        const int keep = pl->Index();
-        int first = hit, end = hit;
-        switch (lineActionAt(hit)) {
-        case daMove:
-        case daLine:
-        case daClose:
-        case daNegMove:
-        case daArc2:
-        case daArc3:
-        case daHighlightStart:
-        case daHighlightLine:
-        case daHighlightEnd:
-            first = pl->FindFirst(hit);
-            end = pl->FindLast(hit);
-            break;
-        case daCircle1:
-        case daRect1:
-        case daNegCircle1:
-        case daNegRect1:
-            end = hit + 2;
-            break;
-        case daCircle2:
-        case daRect2:
-            first = hit - 1;
-            end = hit + 1;
-            break;
-        case daCircle3:
-        case daRect3:
-            first = hit - 2;
-            break;
-        default:
-            // Count points, comments and the actions no figure starts with select themselves alone.
-            break;
+        SelectedPolyStart = SelectedPolyEnd = hit;
+        if (selectsItsFigure(lines[static_cast<std::size_t>(hit)].Action)) {
+            const TFigure f = FigureAt(lines, hit, TFigureRules::Selection());
+            SelectedPolyStart = f.First;
+            SelectedPolyEnd = f.Last;
         }
-        if (keep >= -1 && keep < pl->Count())
-            pl->SetIndex(keep);
-        SelectedPolyStart = std::max(first, 0);
-        SelectedPolyEnd = std::min(end, last);
         MarkRange(SelectedPolyStart, SelectedPolyEnd, true);
     }
     SelectedPoint = hit;

@@ -201,7 +201,7 @@ void TNXWAdvRoundingCombo::FillRoundingList(int AUnits)
 int TNXWAdvRoundingCombo::Rounding() const
 {
     const int index = currentIndex();
-    if (Units == 1 || Units == 3)
+    if (Units == kUnitsArchitectural || Units == kUnitsEngineering)
         return index >= 1 && index <= 7 ? kEnglishCodes[index] : 0;
     // Nothing selected is no rounding, not a code of its own.
     return std::max(index, 0);
@@ -209,7 +209,7 @@ int TNXWAdvRoundingCombo::Rounding() const
 
 void TNXWAdvRoundingCombo::SetRounding(int code)
 {
-    if (Units == 1 || Units == 3) {
+    if (Units == kUnitsArchitectural || Units == kUnitsEngineering) {
         int item = 0;
         for (int i = 1; i <= 7; ++i)
             if (kEnglishCodes[i] == code)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -75,6 +76,40 @@ TEST_F(Geometry, RadToDegreesUsesTheTrueFactor)
     EXPECT_NEAR(LineDirection(1, {0, 0}, {1, 1}), 45.0, 1e-9);
     EXPECT_NEAR(LineDirection(1, {0, 0}, {-1, 1}), 135.0, 1e-9);
     EXPECT_NEAR(LineDirection(1, {0, 0}, {1, -1}), 315.0, 1e-9);
+}
+
+// The three directions of an arc at once are the three LineDirection calls: the same angles, bit for bit, and the
+// same error and routine left behind, also where a point lies on the centre.
+TEST_F(Geometry, ArcDirectionsAreThreeLineDirections)
+{
+    const RXYCoord centre{10, -4};
+    const std::array<RXYCoord, 3> arcs[] = {
+        {RXYCoord{20, -4}, RXYCoord{10, 6}, RXYCoord{0, -4}},                  // the axes
+        {RXYCoord{13.25, 1.7}, RXYCoord{4.125, -0.3}, RXYCoord{9.5, -11.75}},  // all four quadrants
+        {RXYCoord{10 + 1e-6, -4}, RXYCoord{12, -2}, RXYCoord{8, -3}},          // the first on the centre
+        {RXYCoord{14, -8}, RXYCoord{10, -4}, RXYCoord{10, -4 - 1e-7}},         // the middle and the end on it
+        {RXYCoord{10, -4}, RXYCoord{10, -4}, RXYCoord{10, -4}},                // every one on it
+    };
+    for (const auto &arc : arcs) {
+        SetGeoRoutine(QStringLiteral("Before"));
+        std::array<double, 3> expected{};
+        std::array<bool, 3> ok{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            expected[k] = LineDirection(2, centre, arc[k]);
+            ok[k] = GetGeoError() == geoNoError;
+        }
+        const int error = GetGeoError();
+        const QString routine = GetGeoRoutine();
+
+        SetGeoRoutine(QStringLiteral("Before"));
+        SetGeoError(geoBadMethod);
+        std::array<double, 3> t{};
+        EXPECT_EQ(ArcDirections(centre, arc, t), ok[0] && ok[1] && ok[2]);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(t[k], expected[k]) << k;
+        EXPECT_EQ(GetGeoError(), error);
+        EXPECT_EQ(GetGeoRoutine(), routine);
+    }
 }
 
 TEST_F(Geometry, LineDirection)

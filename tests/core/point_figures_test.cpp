@@ -73,4 +73,58 @@ TEST(PointFigures, EachReaderSeesTheFiguresItsRulesName)
     }
 }
 
+// A click and the edit outline read a cell as strokes: a count point ends the run it interrupts (a negative one as
+// well), a comment ends it, and a highlight is a path closed by its end line.
+TEST(PointFigures, TheSelectionReadsStrokes)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<TDrawAction> actions;
+        const char *selection;
+    } cases[] = {
+        {"area parts as the window writes them", {daMove, daLine, daLine, daClose, daNegMove, daLine, daClose},
+         "P0-3c P-4-6c"},
+        {"count points alone", {daPoint, daNegPoint, daPoint}, "N0-0 N-1-1 N2-2"},
+        {"count point inside a run", {daMove, daLine, daPoint, daLine, daClose}, "P0-1b N2-2 P3-4c"},
+        {"negative count point inside a run", {daMove, daLine, daNegPoint, daLine}, "P0-1b N-2-2 P3-3e"},
+        {"highlight, then a count point", {daHighlightStart, daHighlightLine, daHighlightEnd, daPoint},
+         "P0-2c N3-3"},
+        {"highlight begun while a run is open", {daMove, daLine, daHighlightStart, daHighlightLine, daHighlightEnd},
+         "P0-1n P2-4c"},
+        {"highlight, then a comment", {daHighlightStart, daHighlightEnd, daAnnotateStart, daAnnotateLine,
+                                       daAnnotateEnd},
+         "P0-1c A2-4"},
+        {"highlight circle by centre after a highlight", {daHighlightStart, daHighlightEnd, daCircleCtr, daCircleRad},
+         "P0-1c A2-3"},
+        {"comment inside a run", {daMove, daLine, daAnnotateStart, daAnnotateEnd, daLine, daClose},
+         "P0-1x A2-3 P4-5c"},
+        {"circle, then a part", {daCircle1, daCircle2, daCircle3, daMove, daLine, daClose}, "C0-2 P3-5c"},
+        {"curve", {daBez1, daBez2, daBez3, daBez4}, "P0-3e"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(describe(c.actions, TFigureRules::Selection()), c.selection) << c.what;
+}
+
+// The figure that holds a line is the innermost one: the count point inside a part rather than the part.
+TEST(PointFigures, FigureAtFindsTheInnermostFigure)
+{
+    TPointLines lines;
+    for (const TDrawAction a : {daMove, daLine, daPoint, daLine, daClose})
+        lines.push_back({a, {}});
+    const TFigure count = FigureAt(lines, 2, TFigureRules::Painting());
+    EXPECT_EQ(count.Kind, TFigureKind::Count);
+    EXPECT_EQ(count.First, 2);
+    const TFigure part = FigureAt(lines, 3, TFigureRules::Painting());
+    EXPECT_EQ(part.Kind, TFigureKind::Path);
+    EXPECT_EQ(part.First, 0);
+    EXPECT_EQ(part.Last, 4);
+    const TFigure stroke = FigureAt(lines, 3, TFigureRules::Selection());
+    EXPECT_EQ(stroke.First, 3);
+    EXPECT_EQ(stroke.Last, 4);
+    for (const int outside : {-1, 5})
+        EXPECT_LT(FigureAt(lines, outside, TFigureRules::Selection()).Last,
+                  FigureAt(lines, outside, TFigureRules::Selection()).First);
+}
+
 } // namespace

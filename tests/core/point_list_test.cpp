@@ -167,6 +167,32 @@ TEST(PointList, FindFirstAndFindLastBoundAFigure)
     EXPECT_EQ(l.FindFirst(3), 1);
 }
 
+// The figure before the list's last line ends where that line begins something else: the line is not taken along
+// when the figure is selected, edited or deleted.
+TEST(PointList, AFigureEndsBeforeAStartOnTheLastLine)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList text;
+        int i, last;
+        QStringList afterDelete;
+    } cases[] = {
+        {"highlight, then a count point", {"23,0,0", "24,5,0", "25,5,5", "2,9,9"}, 1, 2, {"2,9,9"}},
+        {"open run, then the next run's first point", {"1,0,0", "3,5,0", "3,5,5", "1,9,9"}, 1, 2, {"1,9,9"}},
+        {"open run, then a count point", {"1,0,0", "3,5,0", "2,9,9"}, 0, 1, {"2,9,9"}},
+        {"open run, then a negative count point", {"1,0,0", "3,5,0", "26,9,9"}, 0, 1, {"26,9,9"}},
+        {"run to the end of the list", {"1,0,0", "3,5,0", "3,9,9"}, 0, 2, {}},
+    };
+    for (const Case &c : cases) {
+        TNXWPointList l;
+        fill(l, c.text);
+        EXPECT_EQ(l.FindLast(c.i), c.last) << c.what;
+        l.DeletePoint(c.i);
+        EXPECT_EQ(lines(l), c.afterDelete) << c.what;
+    }
+}
+
 TEST(PointList, DeletePointRemovesWhatTheActionHolds)
 {
     const QStringList area = {"1,0,0", "3,10,0", "3,10,10", "4,0,10"};

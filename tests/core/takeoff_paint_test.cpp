@@ -167,6 +167,72 @@ TEST_F(TakeoffPaint, HitTesting)
     EXPECT_GT(ColouredPixels(), 0);
 }
 
+// A click on a vertex selects the stroke it belongs to, as the window writes cells: a run up to the next run, a part
+// up to its close, a highlight up to its end line; a count point or a comment selects itself.
+TEST_F(TakeoffPaint, AClickSelectsTheStrokeOfItsVertex)
+{
+    List.SetSelectRadius(5);
+    const struct
+    {
+        const char *what;
+        QStringList text;
+        double x, y;
+        int first, last;
+    } cases[] = {
+        {"side of an area part before count points", {"1,0,0", "3,50,0", "3,50,50", "4,0,50", "2,200,200",
+                                                      "26,220,220"},
+         50, 1, 0, 3},
+        {"negative count point after an area", {"1,0,0", "3,50,0", "3,50,50", "4,0,50", "2,200,200", "26,220,220"},
+         220, 220, 5, 5},
+        {"first of two open runs", {"1,0,0", "3,50,0", "1,100,100", "3,150,100", "3,150,150"}, 50, 0, 0, 1},
+        {"second of two open runs", {"1,0,0", "3,50,0", "1,100,100", "3,150,100", "3,150,150"}, 150, 150, 2, 4},
+        {"run ended by a negative count point", {"1,0,0", "3,50,0", "26,100,100", "26,150,150"}, 50, 0, 0, 1},
+        // Before, the highlight took the count point on the list's last line with it.
+        {"highlight, then a count point", {"23,0,0", "24,50,0", "25,50,50", "2,200,200"}, 50, 0, 0, 2},
+        {"highlight, then negative count points", {"23,0,0", "24,50,0", "25,50,50", "26,200,200", "26,250,250"}, 50,
+         50, 0, 2},
+        {"middle of a rectangle", {"2,200,200", "11,0,0", "12,50,0", "13,50,50"}, 50, 0, 1, 3},
+        {"comment", {"1,0,0", "3,50,0", "4,0,0", "20,100,100", "21,0,0,text", "22,0,0"}, 100, 100, 3, 3},
+    };
+    for (const auto &c : cases) {
+        SetPoints(c.text);
+        List.SelectedPoint = -1;
+        List.TestPoint(c.x, c.y);
+        EXPECT_EQ(List.SelectedPolyStart, c.first) << c.what;
+        EXPECT_EQ(List.SelectedPolyEnd, c.last) << c.what;
+    }
+}
+
+// While a highlight is edited, its outline and vertices show as an area's do; comment lines stay out of the outline.
+TEST_F(TakeoffPaint, AnEditedHighlightShowsItsOutline)
+{
+    const struct
+    {
+        const char *what;
+        TTabletAction action;
+        QStringList text;
+    } cases[] = {
+        {"highlight", taHighlight, {"23,50,50", "24,250,50", "24,250,200", "25,50,200"}},
+        {"area part", taArea, {"1,50,50", "3,250,50", "3,250,200", "4,50,200"}},
+        {"area part and a comment", taArea, {"1,50,50", "3,250,50", "3,250,200", "4,50,200", "20,350,280",
+                                             "21,0,0,text", "22,0,0"}},
+    };
+    for (const auto &c : cases) {
+        Image.fill(Qt::white);
+        TNXWEditPointList edit;
+        edit.SetText(c.text.join(QStringLiteral("\r\n")));
+        TNXWEditPointList *held = &edit;
+        List.EditPointList = &held;
+        List.SetTabletAction(c.action);
+        List.DrawEditObject();
+        List.EditPointList = nullptr;
+        EXPECT_NE(At(150, 50), White) << c.what;  // first side
+        EXPECT_NE(At(250, 125), White) << c.what; // second side
+        EXPECT_NE(At(50, 125), White) << c.what;  // closing side, back to the first vertex
+        EXPECT_EQ(At(300, 240), White) << c.what; // no line towards the comment
+    }
+}
+
 TEST_F(TakeoffPaint, CrossHairErasesItself)
 {
     List.SetCursor(100, 100);

@@ -6,6 +6,7 @@
 #include "core/draw_list.h"
 #include "core/drawing_list.h"
 #include "takeoff/dig_ctrl_vb.h"
+#include "support/plain_styles.h"
 
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -52,7 +53,7 @@ struct ShownMessage
     TMsgDlgType Type;
 };
 
-class TakeoffTestLevel : public TfrmAdvDigCtrl_VB
+class TakeoffTestLevel : public PlainStyles<TfrmAdvDigCtrl_VB>
 {
 public:
     TakeoffTestLevel()
@@ -98,15 +99,6 @@ public:
         sbDigitizer->showMessage(Text);
     }
     void RedrawTakeoffs() override {}
-    bool UseStyles() const override { return false; }
-    int Style() const override { return 0; }
-    QString DrawingData() const override { return QString(); }
-    QString DrawingName() const override { return QString(); }
-    TNXWCustomDrawingList *DrawingList() const override { return nullptr; }
-    void SetStyle(int) override {}
-    void ApplyCellStyle() override {}
-    TNXWRealPoint SnapPoint(double X, double Y, bool, TTabletAction) override { return {X, Y}; }
-    void get_CellInfo(const QString &, QString &, QString &, TColor &, bool &, int &) override {}
     int ToolWindowsHidden = 0, ToolWindowsRestored = 0;
     void HideToolWindows() override { ++ToolWindowsHidden; }
     void RestoreToolWindows() override { ++ToolWindowsRestored; }

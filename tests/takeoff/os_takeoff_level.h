@@ -8,6 +8,7 @@
 #include "takeoff/os_takeoff_base.h"
 #include "platform/uipack/numeric_edit.h"
 #include "ui/draw_list_n.h"
+#include "support/plain_styles.h"
 
 #include <QImage>
 #include <QPainter>
@@ -23,7 +24,7 @@ struct LevelMessage
     QString Caption, Text;
 };
 
-class OSTakeoffTestLevel : public TfrmAdvOSTakeoff_Base
+class OSTakeoffTestLevel : public PlainStyles<TfrmAdvOSTakeoff_Base>
 {
 public:
     OSTakeoffTestLevel() : BandImage(1200, 1200, QImage::Format_RGB32)
@@ -86,15 +87,6 @@ public:
     }
     bool LoadDrawing(const QString &, int) override { return false; }
     void RedrawTakeoffs() override { ++Redraws; }
-    bool UseStyles() const override { return false; }
-    int Style() const override { return 0; }
-    QString DrawingData() const override { return QString(); }
-    QString DrawingName() const override { return QString(); }
-    TNXWCustomDrawingList *DrawingList() const override { return nullptr; }
-    void SetStyle(int) override {}
-    void ApplyCellStyle() override {}
-    TNXWRealPoint SnapPoint(double X, double Y, bool, TTabletAction) override { return {X, Y}; }
-    void get_CellInfo(const QString &, QString &, QString &, TColor &, bool &, int &) override {}
     // The concrete window shows itself for a scale.
     int StartScale() override
     {
