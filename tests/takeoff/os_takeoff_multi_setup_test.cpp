@@ -848,11 +848,12 @@ TEST_F(MultiWindowTest, CopyAndMoveClicksPlaceTheObject)
     W.EditObjectEditor()->Initialize(&list, 0, taCount, false);
     W.SetAction(taCopyObject);
     W.AddTakeoffPoint(110, 50, false);
-    ASSERT_EQ(list.Count(), 4) << "the copy comes beside the original";
+    // A count point is an object of its own: the first one alone is copied, and the copy comes after the list.
+    ASSERT_EQ(list.Count(), 3) << "the copy comes beside the original";
     list.SetIndex(2);
     EXPECT_EQ(list.RealPoint().X, 110);
-    list.SetIndex(3);
-    EXPECT_EQ(list.RealPoint().X, 120);
+    list.SetIndex(1);
+    EXPECT_EQ(list.RealPoint().X, 20) << "the other count point stays where it was";
     EXPECT_EQ(W.MoveEnds, 0);
     W.SetAction(taMoveObject);
     W.AddTakeoffPoint(0, 0, false);
