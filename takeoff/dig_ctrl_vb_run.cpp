@@ -1,5 +1,6 @@
 // The takeoff window's run: start, enabling of the tools, deletions, select-object mode and the end of a takeoff.
 #include "takeoff/dig_ctrl_vb.h"
+#include "core/vocabulary.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
 
 #include "platform/uipack/toolbar.h"
@@ -206,9 +207,9 @@ void TfrmAdvDigCtrl_VB::ScaleLabelTexts(const TNXWCustomDrawList &List, QString 
         ScaleText += QLatin1Char('-') + List.YScale();
         FactorText += QLatin1Char('-') + locale.toString(List.FactorY(), 'f', 4);
     }
-    if (List.Units() == 2)
+    if (List.Units() == kUnitsMetric)
         ScaleText += QStringLiteral("(Metric)");
-    else if (List.Units() == 3)
+    else if (List.Units() == kUnitsEngineering)
         ScaleText += QStringLiteral("(English)");
 }
 

@@ -1,5 +1,6 @@
 #include "takeoff/factor_dialogs.h"
 
+#include "core/vocabulary.h"
 #include "platform/uipack/calculator_dropdown.h"
 #include "platform/uipack/numeric_edit.h"
 #include "platform/uipack/theme.h"
@@ -15,7 +16,7 @@ double FactorFromLengths(int Units, double Paper, double Real, double Current)
 {
     if (Paper == 0 || !std::isfinite(Paper) || !std::isfinite(Real))
         return Current;
-    const double factor = Units == 2 ? Real * 100 / Paper : Real * 12 / Paper;
+    const double factor = Units == kUnitsMetric ? Real * 100 / Paper : Real * 12 / Paper;
     return std::isfinite(factor) ? factor : Current;
 }
 
@@ -255,7 +256,7 @@ TdlgAdvScaleDist::TdlgAdvScaleDist(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 void TdlgAdvScaleDist::FormShow()
 {
     TdlgAdvBasePanelNP::FormShow();
-    const bool english = fUnits == 1 || fUnits == 3;
+    const bool english = IsEnglishUnits(fUnits);
     pnlFraction->setVisible(english);
     if (english) {
         rgUnits->hide();
@@ -271,7 +272,7 @@ void TdlgAdvScaleDist::FormShow()
 
 double TdlgAdvScaleDist::Distance() const
 {
-    const bool millimeters = fUnits == 2 && FAllowMillimeters && rgUnits->ItemIndex() == 1;
+    const bool millimeters = fUnits == kUnitsMetric && FAllowMillimeters && rgUnits->ItemIndex() == 1;
     return DistanceInMeters(numDistance->FloatValue(), millimeters);
 }
 

@@ -2,6 +2,7 @@
 // rubber band, the end of input (scale by a known distance, deskew, the result per action), the point sound, and
 // closing with the save question.
 #include "takeoff/os_takeoff_base.h"
+#include "core/vocabulary.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
 #include "takeoff/factor_dialogs.h"
 
@@ -117,7 +118,7 @@ bool TfrmAdvOSTakeoff_Base::OpenTabletContext()
         quint16 axis = kAxisInches;
         if (dpiX == 0 || dpiY == 0) {
             dl->XRes = dl->YRes = Screen().PixelsPerInch;
-        } else if (dl->Units() == 2) {
+        } else if (dl->Units() == kUnitsMetric) {
             dl->XRes = dpiX / 2.54;
             dl->YRes = dpiY / 2.54;
             axis = kAxisCentimetres;
@@ -277,7 +278,7 @@ TNXWRealPoint TfrmAdvOSTakeoff_Base::SnapToGrid(const TNXWRealPoint &S, int Grid
 {
     const int i = std::clamp(GridIndex, 1, 4) - 1;
     double g;
-    if (Units == 1 || Units == 3) {
+    if (IsEnglishUnits(Units)) {
         static const double inch[] = {0.125, 0.25, 0.5, 1.0};
         g = inch[i] * Res;
     } else {

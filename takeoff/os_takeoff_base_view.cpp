@@ -3,6 +3,7 @@
 #include "takeoff/os_takeoff_base.h"
 
 #include "core/drawing_list.h"
+#include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/toolbar.h"
 #include "ui/draw_list_os.h"
@@ -27,7 +28,7 @@ constexpr int kStatusPanels = 4;
 
 QStringList gridCaptions(int Units)
 {
-    if (Units == 1 || Units == 3)
+    if (IsEnglishUnits(Units))
         return {QStringLiteral("None"), QStringLiteral("1/8\""), QStringLiteral("1/4\""), QStringLiteral("1/2\""),
                 QStringLiteral("1\"")};
     return {QStringLiteral("None"), QStringLiteral("0.25cm"), QStringLiteral("0.5cm"), QStringLiteral("1cm"),

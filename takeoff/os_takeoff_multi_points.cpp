@@ -4,6 +4,7 @@
 #include "takeoff/os_takeoff_multi.h"
 
 #include "core/drawing_list.h"
+#include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/vector_viewer.h"
@@ -32,7 +33,7 @@ bool measuring(TTabletAction a)
 QString CADFactorText(double Factor, int Units)
 {
     const QLocale locale;
-    if (Units == 2) {
+    if (Units == kUnitsMetric) {
         if (Factor == 0)
             return QStringLiteral("Factor: Unknown");
         return QStringLiteral("Factor: ") + locale.toString(1 / (Factor / kMetricCADFactorDivisor), 'f', 4);
@@ -181,7 +182,7 @@ void TfrmAdvOSTakeoffMulti::PrepareShow()
         SetupHatches();
         const TNXWAdvDrawListN &dl = NXWDrawListOS1;
         QString factor = CADFactorText(dl.Factor(), dl.Units());
-        if (dl.DualScale() && (dl.Units() != 2 || dl.FactorY() != 0))
+        if (dl.DualScale() && (dl.Units() != kUnitsMetric || dl.FactorY() != 0))
             factor += QLatin1Char('-') + CADFactorText(dl.FactorY(), dl.Units()).mid(8);
         Label3->setText(factor);
         const QList<QLabel *> panels = sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);

@@ -1,4 +1,5 @@
 #include "platform/common/numbers.h"
+#include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
 #include "takeoff/factor_dialogs.h"
 #include "takeoff/scale_dialogs.h"
@@ -39,7 +40,7 @@ TdlgAdvScale_cad::TdlgAdvScale_cad(QWidget *parent) : TdlgAdvScale_base(parent)
 void TdlgAdvScale_cad::FillScaleList(bool WithExtra)
 {
     cmbScale->clear();
-    if (fUnits == 2)
+    if (fUnits == kUnitsMetric)
         cmbScale->addItems({QStringLiteral("millimeter"), QStringLiteral("meter")});
     else
         cmbScale->addItems({QStringLiteral("inch"), QStringLiteral("foot")});
@@ -51,7 +52,7 @@ void TdlgAdvScale_cad::FillScaleList(bool WithExtra)
 void TdlgAdvScale_cad::SetScale(const QString &Value)
 {
     if (Value != fScale || fScale.isEmpty())
-        fScale = Value.isEmpty() ? (fUnits == 2 ? QStringLiteral("meter") : QStringLiteral("foot")) : Value;
+        fScale = Value.isEmpty() ? (fUnits == kUnitsMetric ? QStringLiteral("meter") : QStringLiteral("foot")) : Value;
     FillScaleList(true);
 }
 
@@ -68,14 +69,14 @@ void TdlgAdvScale_cad::SetUnits(int Value)
 
 double TdlgAdvScale_cad::Factor() const
 {
-    if (fUnits == 2)
+    if (fUnits == kUnitsMetric)
         return fFactor * kOwnerFactor * kReadFeetPerMeter;
     return fFactor * kOwnerFactor;
 }
 
 void TdlgAdvScale_cad::SetAutoScaleFactor(double Value)
 {
-    if (fUnits == 2)
+    if (fUnits == kUnitsMetric)
         ApplyFactor(Value / kWriteFeetPerMeter, true);
     else
         ApplyFactor(Value, false);
@@ -83,7 +84,7 @@ void TdlgAdvScale_cad::SetAutoScaleFactor(double Value)
 
 double TdlgAdvScale_cad::entryFactor(int Index) const
 {
-    if (fUnits == 2)
+    if (fUnits == kUnitsMetric)
         return Index == 0 ? 0.001 : 1;
     return Index == 1 ? 1 : 1.0 / 12;
 }
@@ -122,7 +123,7 @@ void TdlgAdvScale_cad::UnitsChanged()
     }
     fScale = unit;
     SelectEntry(fScale, true, cmbScale->count() - 1);
-    rgElevation->Button(0)->setText(fUnits == 2 ? QStringLiteral("Meters") : QStringLiteral("Feet"));
+    rgElevation->Button(0)->setText(fUnits == kUnitsMetric ? QStringLiteral("Meters") : QStringLiteral("Feet"));
     cbDisplayFeet->hide();
     ShowFactor(fFactor, false);
     if (OnChangeUnits)
@@ -143,7 +144,7 @@ void TdlgAdvScale_cad::ScaleSelected(int Index)
         return;
     fScale = cmbScale->itemText(Index);
     fFactor = entryFactor(Index);
-    rgElevation->Button(0)->setText(fUnits == 2 ? QStringLiteral("Meters") : QStringLiteral("Feet"));
+    rgElevation->Button(0)->setText(fUnits == kUnitsMetric ? QStringLiteral("Meters") : QStringLiteral("Feet"));
     ShowFactor(fFactor, false);
 }
 
@@ -163,7 +164,7 @@ void TdlgAdvScale_cad::DetectDrawingUnit()
         FillScaleList(true);
     cmbScale->setCurrentIndex(2);
     const auto near = [](double value, double low, double high) { return value >= low && value <= high; };
-    if (fUnits == 2) {
+    if (fUnits == kUnitsMetric) {
         rgElevation->setVisible(fAllowDisplayFeet);
         if (near(fFactor, 0.98, 1.02)) {
             if (askUnit(QStringLiteral("a meter"))) {

@@ -1,4 +1,5 @@
 #include "platform/common/scope_guard.h"
+#include "core/vocabulary.h"
 #include "platform/vcl/screen.h"
 #include "takeoff/scale_dialogs.h"
 
@@ -103,7 +104,7 @@ TNXWAdvScaleDlg_CAD::TNXWAdvScaleDlg_CAD(QWidget *AOwner) : TNXWAdvScaleDlg_base
 void TNXWAdvScaleDlg_CAD::SetUnits(int Value)
 {
     TNXWAdvScaleDlg_base::SetUnits(Value);
-    fScale = fUnits == 2 ? QStringLiteral("meter") : QStringLiteral("foot");
+    fScale = fUnits == kUnitsMetric ? QStringLiteral("meter") : QStringLiteral("foot");
     fFactor = 1.0;
 }
 

@@ -1,5 +1,6 @@
 #include "takeoff/scale_dialogs.h"
 
+#include "core/vocabulary.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/window_message.h"
@@ -147,7 +148,7 @@ void TdlgAdvScale_base::UpdateDualScaleControls()
 
 void TdlgAdvScale_base::ShowFactor(double Value, bool Flag)
 {
-    if (fUnits == 2 && Flag)
+    if (fUnits == kUnitsMetric && Flag)
         lblFactor->setText(Value == 0 ? QStringLiteral("Unknown") : FloatToStrF(1 / Value, 4));
     else
         lblFactor->setText(FloatToStrF(Value, 4));
@@ -320,12 +321,14 @@ namespace {
 
 QString defaultScaleText(int Units)
 {
-    return Units == 2 ? QStringLiteral("1:250") : Units == 3 ? QStringLiteral("1:20") : DefaultArchitecturalScale;
+    if (Units == kUnitsMetric)
+        return QStringLiteral("1:250");
+    return Units == kUnitsEngineering ? QStringLiteral("1:20") : DefaultArchitecturalScale;
 }
 
 double defaultFactor(int Units)
 {
-    return Units == 2 ? 250 : Units == 3 ? 240 : 96;
+    return Units == kUnitsMetric ? 250 : Units == kUnitsEngineering ? 240 : 96;
 }
 
 } // namespace
@@ -387,7 +390,7 @@ void TdlgAdvScale_v2::UnitsChanged()
     default: applyRow(DefaultArchitecturalScale, 96); break;
     }
     fOldIndex = -1;
-    const bool english = fUnits != 2;
+    const bool english = fUnits != kUnitsMetric;
     rbArch->setVisible(english);
     rbEng->setVisible(english);
     if (OnChangeUnits)
@@ -444,7 +447,7 @@ void TdlgAdvScale_v2::AutoScaleAnswered(int Result)
 void TdlgAdvScale_v2::ManualEntry()
 {
     std::unique_ptr<TdlgAdvBaseNP> dialog;
-    if (fUnits == 1) {
+    if (fUnits == kUnitsArchitectural) {
         auto d = std::make_unique<TdlgAdvGetFactor>(this);
         d->SetUnits(fUnits);
         dialog = std::move(d);

@@ -1,5 +1,7 @@
 #include "takeoff/snap_math.h"
 
+#include "core/vocabulary.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -47,7 +49,7 @@ double SnapGridSpacing(int GridEntry, int Units, double R, TSnapAxis Axis)
 {
     if (!(R > 0) || !std::isfinite(R))
         return 0;
-    const bool inchEntries = Units == 1 || Units == 3;
+    const bool inchEntries = IsEnglishUnits(Units);
     static constexpr double inches[] = {0.125, 0.25, 0.5, 1.0};
     static constexpr double centimetres[] = {0.25, 0.5, 1.0, 2.0};
     const int row = GridEntry >= 1 && GridEntry <= 3 ? GridEntry - 1 : 3;

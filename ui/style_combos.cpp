@@ -171,10 +171,10 @@ void TNXWAdvRoundingCombo::rebuild(int units)
 {
     clear();
     addItem(QStringLiteral("None"));
-    if (units == 1 || units == 3) {
+    if (IsEnglishUnits(units)) {
         for (const char *t : {"2'", "1'", "8\"", "6\"", "4\"", "3\"", "1\""})
             addItem(QString::fromLatin1(t));
-    } else if (units == 2) {
+    } else if (units == kUnitsMetric) {
         for (const char *t : {"1m", "50cm", "10cm", "1cm"})
             addItem(QString::fromLatin1(t));
     }
