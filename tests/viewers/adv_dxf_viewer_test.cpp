@@ -263,8 +263,11 @@ TEST_F(AdvDxfViewerTest, LayerChangesReachTheToolWindowsViews)
     viewer.SetMagWindowVisible(true);
     Settle();
     viewer.CenterMagWindow(MakeNXWRealPoint(0, 0)); // a corner of the outline under the magnifier
-    QWidget *pan = viewer.PanWindow()->PanForm()->PaintBox1->Nav();
-    QWidget *mag = viewer.MagWindow()->MagForm()->PaintBox1->Nav();
+    auto *pan = viewer.PanWindow()->PanForm()->PaintBox1->Nav();
+    auto *mag = viewer.MagWindow()->MagForm()->PaintBox1->Nav();
+    // While a window's size is still settling it shows its last frame as it was; a loaded machine can keep the
+    // settling timer from firing within a few event rounds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pan->ResizePending() && !mag->ResizePending(); }, 5000));
     ASSERT_GT(redIn(pan), 20);
     // The magnifier's red cross stays; the outline's red goes.
     const int magBefore = redIn(mag);
