@@ -869,20 +869,9 @@ void TdlgAdvDwgMgr_OS::ShowAllDrawings()
 
 void TdlgAdvDwgMgr_OS::hiddenClicked()
 {
-    if (CheckContextHelp(HelpContextOf(cbDeleted))) {
-        const QSignalBlocker block(cbDeleted);
-        cbDeleted->setChecked(!cbDeleted->isChecked());
-        return;
-    }
-    if (fIgnoreLBChange)
-        return;
-    fIgnoreSaveTest = true;
-    const bool hide = cbDeleted->isChecked();
     const int position = selectedItem();
-    forSelectedDrawings([this, hide](int i) {
-        fDrawingListOS->SetDrawingIndex(i);
-        fDrawingListOS->SetHide(hide);
-    });
+    if (!setSelectedDrawingsFlag(cbDeleted, &TNXWDrawingListOS::SetHide))
+        return;
     if (actShowHidden->isChecked())
         return;
     {
@@ -910,39 +899,34 @@ void TdlgAdvDwgMgr_OS::descriptionChanged()
 }
 
 // The per-drawing scale settings go to every selected drawing.
-void TdlgAdvDwgMgr_OS::DualScaleClicked()
+bool TdlgAdvDwgMgr_OS::setSelectedDrawingsFlag(QCheckBox *Box, void (TNXWDrawingListOS::*Set)(bool))
 {
-    if (CheckContextHelp(HelpContextOf(cbDualScale))) {
-        const QSignalBlocker block(cbDualScale);
-        cbDualScale->setChecked(!cbDualScale->isChecked());
-        return;
+    // A click in help mode only asks for the topic: the box goes back to what it showed.
+    if (CheckContextHelp(HelpContextOf(Box))) {
+        const QSignalBlocker block(Box);
+        Box->setChecked(!Box->isChecked());
+        return false;
     }
     if (fIgnoreLBChange)
-        return;
+        return false;
     fIgnoreSaveTest = true;
-    const bool on = cbDualScale->isChecked();
-    forSelectedDrawings([this, on](int i) {
+    const bool on = Box->isChecked();
+    forSelectedDrawings([this, on, Set](int i) {
         fDrawingListOS->SetDrawingIndex(i);
-        fDrawingListOS->SetDualScale(on);
+        (fDrawingListOS.get()->*Set)(on);
     });
-    DisplayScaleandFactor();
+    return true;
+}
+
+void TdlgAdvDwgMgr_OS::DualScaleClicked()
+{
+    if (setSelectedDrawingsFlag(cbDualScale, &TNXWDrawingListOS::SetDualScale))
+        DisplayScaleandFactor();
 }
 
 void TdlgAdvDwgMgr_OS::RoundUpClicked()
 {
-    if (CheckContextHelp(HelpContextOf(cbRoundUp_Dwg))) {
-        const QSignalBlocker block(cbRoundUp_Dwg);
-        cbRoundUp_Dwg->setChecked(!cbRoundUp_Dwg->isChecked());
-        return;
-    }
-    if (fIgnoreLBChange)
-        return;
-    fIgnoreSaveTest = true;
-    const bool on = cbRoundUp_Dwg->isChecked();
-    forSelectedDrawings([this, on](int i) {
-        fDrawingListOS->SetDrawingIndex(i);
-        fDrawingListOS->SetRoundUp(on);
-    });
+    setSelectedDrawingsFlag(cbRoundUp_Dwg, &TNXWDrawingListOS::SetRoundUp);
 }
 
 void TdlgAdvDwgMgr_OS::RoundingClosed()

@@ -185,6 +185,8 @@ private:
     void listSelectionChanged();
     // The focused item's drawing first, then every other selected item's; the shown drawing is current again after.
     void forSelectedDrawings(const std::function<void(int Index)> &Apply);
+    // One flag of every selected drawing set from a check box; false when nothing was set (help mode, list filling).
+    bool setSelectedDrawingsFlag(QCheckBox *Box, void (TNXWDrawingListOS::*Set)(bool));
     void showHiddenToggled();
     void hideAll();
     void hiddenClicked();

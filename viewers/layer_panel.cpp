@@ -89,12 +89,8 @@ void TNXWLayerPanel_II::Loaded()
     auto *captionLayout = new TAlignLayout(pnlCaption);
     captionLayout->SetAlign(sbClosePanel, alRight);
     connect(sbClosePanel, &QPushButton::clicked, this, [this] {
-        if (helpMode()) {
-            if (OnHelpClick)
-                OnHelpClick(this);
-        } else if (OnCloseClick) {
+        if (!helpClick() && OnCloseClick)
             OnCloseClick(this);
-        }
     });
 
     pnlButtons = new TAdvPanel(this);
@@ -429,13 +425,19 @@ int TNXWLayerPanel_II::applyFrozen(const TViewerLayers &layers, QString *AFrozen
 
 // --- Clicks and buttons.
 
+bool TNXWLayerPanel_II::helpClick()
+{
+    if (!helpMode())
+        return false;
+    if (OnHelpClick)
+        OnHelpClick(this);
+    return true;
+}
+
 void TNXWLayerPanel_II::asgLayersClickCell(int ARow, int ACol)
 {
-    if (helpMode()) {
-        if (OnHelpClick)
-            OnHelpClick(this);
+    if (helpClick())
         return;
-    }
     const TOCGArrayEntry *entry = EntryOfRow(ARow);
     if (!fViewer || !entry)
         return;
@@ -540,11 +542,8 @@ void TNXWLayerPanel_II::FreezeClick(bool AFreeze)
 
 void TNXWLayerPanel_II::sbShowClick()
 {
-    if (helpMode()) {
-        if (OnHelpClick)
-            OnHelpClick(this);
+    if (helpClick())
         return;
-    }
     if (!fViewer)
         return;
     {
@@ -557,11 +556,8 @@ void TNXWLayerPanel_II::sbShowClick()
 
 void TNXWLayerPanel_II::sbHideClick()
 {
-    if (helpMode()) {
-        if (OnHelpClick)
-            OnHelpClick(this);
+    if (helpClick())
         return;
-    }
     if (!fViewer)
         return;
     {
@@ -574,11 +570,8 @@ void TNXWLayerPanel_II::sbHideClick()
 
 void TNXWLayerPanel_II::sbFreezeClick()
 {
-    if (helpMode()) {
-        if (OnHelpClick)
-            OnHelpClick(this);
+    if (helpClick())
         return;
-    }
     if (!TViewerLayers(fViewer).IsCAD())
         return;
     FreezeClick(true);
@@ -588,11 +581,8 @@ void TNXWLayerPanel_II::sbFreezeClick()
 
 void TNXWLayerPanel_II::sbThawClick()
 {
-    if (helpMode()) {
-        if (OnHelpClick)
-            OnHelpClick(this);
+    if (helpClick())
         return;
-    }
     if (!TViewerLayers(fViewer).IsCAD())
         return;
     FreezeClick(false);
@@ -914,11 +904,8 @@ bool TNXWLayerPanel_II::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (helpMode()) {
-            if (OnHelpClick)
-                OnHelpClick(this);
+        if (helpClick())
             return true;
-        }
         break;
     case QEvent::Resize:
         if (watched == pnlButtons)

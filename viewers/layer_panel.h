@@ -156,6 +156,8 @@ private:
     void pnlButtonsResize();
     void asgLayersResize();
     bool helpMode() const { return ScreenCursor() == crHelp; }
+    // In help mode a click only asks for its topic: true when it did.
+    bool helpClick();
 
     // Adds row r of the list.
     void addRow(int r, const QString &AName, TColor AColor, int AOCG, int ALayer, bool AVisible, bool AFrozen);
