@@ -542,50 +542,42 @@ void TNXWLayerPanel_II::FreezeClick(bool AFreeze)
 
 void TNXWLayerPanel_II::sbShowClick()
 {
-    if (helpClick())
-        return;
-    if (!fViewer)
-        return;
-    {
-        const THourGlassScope cursor;
-        ShowClick(true);
-    }
-    if (OnShowAllClick)
-        OnShowAllClick(this);
+    showAllClick(true);
 }
 
 void TNXWLayerPanel_II::sbHideClick()
 {
-    if (helpClick())
-        return;
-    if (!fViewer)
+    showAllClick(false);
+}
+
+void TNXWLayerPanel_II::showAllClick(bool Show)
+{
+    if (helpClick() || !fViewer)
         return;
     {
         const THourGlassScope cursor;
-        ShowClick(false);
+        ShowClick(Show);
     }
-    if (OnShowNoneClick)
-        OnShowNoneClick(this);
+    const auto &event = Show ? OnShowAllClick : OnShowNoneClick;
+    if (event)
+        event(this);
 }
 
 void TNXWLayerPanel_II::sbFreezeClick()
 {
-    if (helpClick())
-        return;
-    if (!TViewerLayers(fViewer).IsCAD())
-        return;
-    FreezeClick(true);
-    if (OnShowAllClick)
-        OnShowAllClick(this);
+    freezeAllClick(true);
 }
 
 void TNXWLayerPanel_II::sbThawClick()
 {
-    if (helpClick())
+    freezeAllClick(false);
+}
+
+void TNXWLayerPanel_II::freezeAllClick(bool Freeze)
+{
+    if (helpClick() || !TViewerLayers(fViewer).IsCAD())
         return;
-    if (!TViewerLayers(fViewer).IsCAD())
-        return;
-    FreezeClick(false);
+    FreezeClick(Freeze);
     if (OnShowAllClick)
         OnShowAllClick(this);
 }

@@ -153,6 +153,9 @@ private:
     void sbHideClick();
     void sbFreezeClick();
     void sbThawClick();
+    // The show/hide-all and freeze/thaw-all buttons: one click each way.
+    void showAllClick(bool Show);
+    void freezeAllClick(bool Freeze);
     void pnlButtonsResize();
     void asgLayersResize();
     bool helpMode() const { return ScreenCursor() == crHelp; }
