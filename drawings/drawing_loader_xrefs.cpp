@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+
 #include "platform/cad/drawing.h"
 #include "platform/drivemap/drive_map.h"
 #include "platform/vcl/cursors.h"
@@ -132,8 +134,8 @@ void TNXWDrawingLoader::ResolveImageDefinitions()
 namespace {
 
 // Replaces the proxy whose graphics are the insert record `data` of the layout's block by its lines (joined into
-// 3-D polylines where one ends where the next starts) and its texts. A proxy drawing anything else keeps its place
-// from that entity on; what was made before it stays.
+// 3-D polylines where one ends where the next starts) and its texts. Everything is converted before anything is
+// added: a proxy drawing anything else is left whole, so its geometry is never drawn (and snapped to) twice.
 void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
 {
     const int owner = d.Layouts[size_t(layout)].Block;
@@ -150,6 +152,13 @@ void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
     const int graphics = d.Blocks[size_t(owner)].Inserts[data].Block;
     const cad::TMatrix m = d.Blocks[size_t(owner)].Inserts[data].Transform(d.Blocks[size_t(graphics)].Base);
 
+    struct TPending
+    {
+        cad::TEntity Entity;
+        std::vector<TFPoint> Points;
+        std::optional<cad::TText> Text;
+    };
+    std::vector<TPending> pending;
     std::vector<TFPoint> run;
     TFPoint lastEnd;
     bool open = false;
@@ -162,15 +171,13 @@ void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
             polyline.Kind = cad::TEntityKind::Polyline;
             polyline.Flags = cad::ef3D;
             polyline.Layer = proxy.Layer;
-            d.AddEntity(layout, polyline, run);
+            pending.push_back({polyline, std::move(run), std::nullopt});
         }
         run.clear();
         open = false;
     };
-    const size_t count = d.Blocks[size_t(graphics)].Entities.size();
-    for (size_t i = 0; i < count; ++i) {
-        const cad::TBlock &g = d.Blocks[size_t(graphics)];
-        const cad::TEntity e = g.Entities[i];
+    const cad::TBlock &g = d.Blocks[size_t(graphics)];
+    for (const cad::TEntity &e : g.Entities) {
         if (e.Kind == cad::TEntityKind::Line && e.Count >= 2) {
             const TFPoint start = m.Apply(g.PointsOf(e)[0]);
             const TFPoint end = m.Apply(g.PointsOf(e)[1]);
@@ -181,23 +188,24 @@ void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
             open = true;
         } else if (e.Kind == cad::TEntityKind::Text && e.Data < g.Texts.size()) {
             closeRun();
-            const cad::TText text = g.Texts[e.Data];
-            if (text.Text.isEmpty())
+            if (g.Texts[e.Data].Text.isEmpty())
                 continue;
             std::vector<TFPoint> points;
+            points.reserve(e.Count);
             for (uint32_t p = 0; p < e.Count; ++p)
                 points.push_back(m.Apply(g.PointsOf(e)[p]));
-            d.AddEntity(layout, e, points, &text);
+            pending.push_back({e, std::move(points), g.Texts[e.Data]});
         } else {
-            closeRun();
             return;
         }
     }
     closeRun();
-    cad::TBlock &g = d.Blocks[size_t(graphics)];
-    g.Entities.clear();
-    g.Points.clear();
-    g.Texts.clear();
+    for (const TPending &p : pending)
+        d.AddEntity(layout, p.Entity, p.Points, p.Text ? &*p.Text : nullptr);
+    cad::TBlock &emptied = d.Blocks[size_t(graphics)];
+    emptied.Entities.clear();
+    emptied.Points.clear();
+    emptied.Texts.clear();
     d.RemoveEntity(layout, uint32_t(proxyIndex()));
 }
 

@@ -116,7 +116,9 @@ QString TdlgResolve::ReturnedName(const QString &AChosen, const QString &ABasePa
 {
     if (ABasePath.isEmpty())
         return AChosen;
-    const QString relative = QStringLiteral("./") + QDir(ABasePath).relativeFilePath(AChosen);
+    // Written the Windows way: the name goes into the project text, which may be opened there again.
+    const QString relative =
+        QStringLiteral(".\\") + QDir(ABasePath).relativeFilePath(AChosen).replace(QLatin1Char('/'), QLatin1Char('\\'));
     return relative.size() < AChosen.size() ? relative : AChosen;
 }
 

@@ -193,7 +193,7 @@ TEST(CadReferences, ProxiesOfMoreThanTenEntitiesBecomePolylinesAndTexts)
         twoChains.Line(i, 0, i + 1, 0);
     for (int i = 0; i < 5; ++i)
         twoChains.Line(100, i, 100, i + 1);
-    ProxyGraphics circleInside; // lines, a text and an empty one, then a circle: the lines and text before it stay
+    ProxyGraphics circleInside; // lines, a text and an empty one, then a circle: the proxy stays whole, nothing added
     for (int i = 0; i < 5; ++i)
         circleInside.Line(0, i, 0, i + 1);
     circleInside.Text(3, 3, "ROOM 101").Text(4, 4, "").Circle(10, 10, 2);
@@ -213,7 +213,7 @@ TEST(CadReferences, ProxiesOfMoreThanTenEntitiesBecomePolylinesAndTexts)
     } cases[] = {
         {"ten lines: left alone", tenLines, 1, {}, 0},
         {"two chains", twoChains, 0, {7, 6}, 0},
-        {"a circle stops it", circleInside, 1, {6}, 1},
+        {"a circle keeps the proxy whole", circleInside, 1, {}, 0},
         {"texts split the run", textsSplitTheRun, 0, {11, 2}, 1},
     };
     for (const auto &c : cases) {
@@ -291,7 +291,7 @@ TEST(CadReferences, ImagesAreLookedForAlongTheSearchFoldersThenAskedAbout)
     {
         // Passed over (Ignore), then located: the definition takes the file and its folder joins the search.
         AskingLoader loader;
-        loader.answers[QStringLiteral("C:\\else\\b.png")] = QStringLiteral("./more/b.png");
+        loader.answers[QStringLiteral("C:\\else\\b.png")] = QStringLiteral(".\\more\\b.png"); // as the dialog writes it
         ASSERT_TRUE(loader.LoadCAD(plan, 0, false));
         const cad::TCADDrawing &d = loader.drawing();
         EXPECT_EQ(loader.asked, (QStringList{QStringLiteral("C:\\scans\\site.png"), QStringLiteral("a.png"),
@@ -300,7 +300,7 @@ TEST(CadReferences, ImagesAreLookedForAlongTheSearchFoldersThenAskedAbout)
         EXPECT_TRUE(d.ImageDefs[2].Loaded);
         EXPECT_EQ(d.ImageDefs[2].FileName, QDir::cleanPath(dir.filePath(QStringLiteral("A/more/b.png"))));
         EXPECT_EQ(d.ImageDefs[2].Picture.size(), QSize(4, 4));
-        EXPECT_TRUE(loader.XRefSearchPath()->contains(QStringLiteral("./more/")));
+        EXPECT_TRUE(loader.XRefSearchPath()->contains(QStringLiteral(".\\more\\")));
     }
 }
 
@@ -369,9 +369,9 @@ TEST(ResolveDialog, FilterAndReturnedName)
     const struct {
         const char *chosen, *base, *returned;
     } names[] = {
-        {"/jobs/A/xref/b.dwg", "/jobs/A/", "./xref/b.dwg"},
-        {"/jobs/A/b.dwg", "/jobs/A", "./b.dwg"},
-        {"/jobs/B/b.dwg", "/jobs/A/", "./../B/b.dwg"},
+        {"/jobs/A/xref/b.dwg", "/jobs/A/", ".\\xref\\b.dwg"},
+        {"/jobs/A/b.dwg", "/jobs/A", ".\\b.dwg"},
+        {"/jobs/B/b.dwg", "/jobs/A/", ".\\..\\B\\b.dwg"},
         {"/b.dwg", "/jobs/A/deep/down/", "/b.dwg"}, // the relative form would be longer
         {"/jobs/A/b.dwg", "", "/jobs/A/b.dwg"},
     };
@@ -440,6 +440,6 @@ TEST(ResolveDialog, BrowseTakesOnlyTheFileItLooksForRelativeToTheDrawing)
     EXPECT_EQ(lookupFilter, u"Image file(*.dxf)"_qs);
     EXPECT_FALSE(otherAccepted);
     // The case of the name does not count; the name comes back relative to the drawing's folder.
-    EXPECT_EQ(d.FileName(), u"./xref/Wall.DXF"_qs);
+    EXPECT_EQ(d.FileName(), u".\\xref\\Wall.DXF"_qs);
     EXPECT_FALSE(d.IgnoreAll());
 }
