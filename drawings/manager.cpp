@@ -68,6 +68,7 @@ TdlgAdvDwgMgr_OS::TdlgAdvDwgMgr_OS(QWidget *parent)
     createManagerActions();
     createComponents();
     wireManager();
+    wireDrawingChanges();
 
     ViewerMouseIF.SetPopupMenu(popDrawing);
     ViewerMouseIF.SetEnabled(false);
@@ -1097,6 +1098,7 @@ void TdlgAdvDwgMgr_OS::FormClose(TCloseAction &Action)
     if (ModalResult() == mrOk && fLastDrawing >= 0 && fLastDrawing < fDrawingListOS->Count()) {
         storeShownAnnotations();
         descriptionChanged();
+        CheckSaveChanges(fLastDrawing);
     }
     TdlgAdvDwgMgr_Base::FormClose(Action);
 }

@@ -225,4 +225,26 @@ private:
     bool FRestoreOnShow = false;
     int fLayerPanelWidth = 78;
     int fLayerHelpContext = 4210;
+
+    // --- Drawing changes (manager_changes.cpp): the save-changes check and the PNG that replaces a turned or reduced
+    // raster, and the per-drawing CAD options, hatches and layout.
+public:
+    // For drawing Index, the drawing list's current one and shown in the raster viewer: a raster turned or reduced
+    // (any other file only turned) is offered for saving as a PNG, asked or not as the save settings say.
+    void CheckSaveChanges(int Index);
+    // The current drawing's shown raster saved as a PNG that becomes its file, page 1, unturned, full size. True when
+    // saved or when the file chooser was cancelled; false when the imaging layer refused (the estimator is told, the
+    // record is left as it was).
+    bool SaveChangedDrawing();
+
+private:
+    // The chooser of the PNG's name, opened in the proposed name's folder; false when cancelled.
+    bool chooseSaveDrawingFile(QString &FileName);
+    bool saveDrawing(int Index);
+    void wireDrawingChanges();
+    // One CAD display option of every selected drawing from its box, shown by the CAD viewer.
+    void cadOptionClicked(QCheckBox *Box, void (TNXWDrawingListOS::*Set)(bool),
+                          void (TNXWAdvDXFViewer::*Show)(bool));
+    void showHatchesClicked();
+    void layoutChosen(int Item);
 };

@@ -65,6 +65,9 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
     // 2. The drawing being left keeps its annotations.
     fDrawingLoaded = true;
     storeShownAnnotations();
+    // Only a drawing being left is offered for saving: a refresh that keeps it on screen asks nothing.
+    if (fLastDrawing != -1 && !fIgnoreSaveTest && (Reload || itemDrawing(selectedItem()) != fLastDrawing))
+        CheckSaveChanges(fLastDrawing);
 
     // 3.
     TNXWCustomViewer *previous = fSelectedViewer;
@@ -402,6 +405,8 @@ void TdlgAdvDwgMgr_OS::SelectViewer(TNXWCustomViewer *Viewer)
 void TdlgAdvDwgMgr_OS::openDrawing()
 {
     storeShownAnnotations();
+    if (fLastDrawing != -1)
+        CheckSaveChanges(fLastDrawing);
     const int c = fDrawingListOS->Count();
     if (OnOpenDrawing)
         OnOpenDrawing(this);
