@@ -518,3 +518,75 @@ TEST_F(ManagerChangesTest, TheLayerPanelShowsForCadAndLayeredVectorPagesWhileSho
     EXPECT_FALSE(m->actShowLayers->isChecked());
     EXPECT_FALSE(m->LayerPanel->isVisible());
 }
+
+TEST_F(ManagerChangesTest, ADualScaleGoesToTheOtherSelectedDrawingsAsItIs)
+{
+    for (const char *n : {"a.png", "b.png", "c.png"})
+        add(png(QString::fromLatin1(n)));
+    prepare();
+    m->OnScaleDrawing = [this](int, void *) {
+        TNXWDrawingListOS *d = m->Drawings();
+        d->SetDrawingIndex(m->DrawingIndex());
+        d->SetDualScale(true);
+        d->SetScale(QStringLiteral("1:50"));
+        d->SetFactor(50);
+        d->SetScaleY(QStringLiteral("1:100"));
+        d->SetFactorY(100);
+    };
+    m->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));
+    clickItem(1);
+    clickItem(0, Qt::ControlModifier);
+    clickItem(2, Qt::ControlModifier);
+    QTest::mouseClick(m->btnScaleDrawing, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        TNXWDrawingListOS &r = record(i);
+        EXPECT_TRUE(r.DualScale()) << i;
+        EXPECT_EQ(r.Scale(), u"1:50"_qs) << i;
+        EXPECT_EQ(r.ScaleY(), u"1:100"_qs) << i;
+        EXPECT_EQ(r.FactorY(), 100) << i;
+    }
+    // The scaled drawing (the focused item, clicked last) alone stays selected and shown.
+    EXPECT_EQ(m->lbDrawings->selectedItems().size(), 1);
+    EXPECT_EQ(m->DrawingIndex(), 2);
+}
+
+TEST_F(ManagerChangesTest, RotateShowsTheStoredRotationOfTheDrawingReadAgain)
+{
+    add(png(QStringLiteral("plan.png")));
+    rotation = 9000;
+    open();
+    EXPECT_EQ(m->LEADViewer->Rotation(), 0);
+    m->actRotateDrawing->trigger();
+    EXPECT_EQ(m->LEADViewer->Rotation(), 9000);
+    EXPECT_EQ(m->SelectedViewer(), m->LEADViewer);
+    EXPECT_EQ(QSize(m->LEADViewer->SizeX(), m->LEADViewer->SizeY()), QSize(120, 160));
+}
+
+TEST_F(ManagerChangesTest, LayerStringsShorterOrLongerThanTheLayersAreReadAsFarAsTheyGo)
+{
+    tvxlfixtures::TDxfWriter w(1, true);
+    w.Layer(QStringLiteral("WALLS"), 1);
+    w.Layer(QStringLiteral("DOORS"), 3);
+    w.Line(QStringLiteral("0"), 0, 0, 5, 5);
+    w.Line(QStringLiteral("WALLS"), 0, 0, 100, 50);
+    w.Line(QStringLiteral("DOORS"), 10, 0, 10, 50);
+    writeFile(path(QStringLiteral("plan.dxf")), w.Finish());
+    add(path(QStringLiteral("plan.dxf")));
+    add(png(QStringLiteral("other.png")));
+    open(1);
+    clickItem(0);
+    ASSERT_EQ(m->SelectedViewer(), m->DXFViewer);
+    const int count = m->DXFViewer->LayerCount();
+    ASSERT_GE(count, 3);
+    for (const QString &stored : {QStringLiteral("0"), QStringLiteral("0") + QString(500, QLatin1Char('1'))}) {
+        SCOPED_TRACE(stored.size());
+        record(0).SetLayersVisible(stored);
+        clickItem(1);
+        clickItem(0);
+        EXPECT_FALSE(m->DXFViewer->getLayerVisible(0));
+        for (int l = 1; l < count; ++l)
+            EXPECT_TRUE(m->DXFViewer->getLayerVisible(l)) << l;
+        EXPECT_EQ(record(0).LayersVisible().left(count), QStringLiteral("0") + QString(count - 1, QLatin1Char('1')));
+    }
+}
