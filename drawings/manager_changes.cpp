@@ -11,6 +11,7 @@
 #include "platform/drivemap/drive_map.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/modal_result.h"
+#include "platform/vcl/screen.h"
 #include "ui/message_dialog.h"
 #include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
