@@ -186,7 +186,7 @@ int ShowExternalReferences(const TDrawingDialogSettings &Settings, const TXRefCo
     Tdlg_XRefs dlg;
     dlg.SetTheme(Settings.Theme);
     dlg.setFont(Settings.Font);
-    dlg.SetUseINI(Settings.UseINI);
+    dlg.SetUseINI(true);
     dlg.SetINIFile(Settings.INIFile);
     dlg.HelpFile = Settings.HelpFile;
     dlg.HelpContext = HelpContext;

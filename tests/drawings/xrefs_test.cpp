@@ -112,7 +112,14 @@ TEST(ExternalReferencesDialog, ListsFoundAndMissingFilesAndCopiesTheList)
         d->resize(d->width() + 100, d->height());
         QCoreApplication::processEvents();
         EXPECT_EQ(d->sgXRefs->ColWidths(2), before + 100);
-        d->sgXRefs->SetColWidths(0, 150);
+        // The estimator drags the first column's border in the header row.
+        QWidget *cells = d->sgXRefs->viewport();
+        const int border = d->sgXRefs->ColWidths(0);
+        QTest::mousePress(cells, Qt::LeftButton, {}, QPoint(border, 8));
+        QTest::mouseMove(cells, QPoint(border + 43, 8));
+        QTest::mouseRelease(cells, Qt::LeftButton, {}, QPoint(border + 43, 8));
+        EXPECT_EQ(d->sgXRefs->ColWidths(0), 150);
+        EXPECT_EQ(d->sgXRefs->ColWidths(2), before + 100 - 43);
         QGuiApplication::clipboard()->clear();
         QTest::mouseClick(d->btnCopy, Qt::LeftButton);
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
