@@ -21,10 +21,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QListWidget>
 
 #include <cmath>
@@ -34,7 +32,6 @@ namespace {
 constexpr int kSaveFormatPng = 75;
 constexpr int kHatchesShownImage = 28;
 constexpr int kHatchesHiddenImage = 29;
-constexpr int kLayoutsHelpContext = 4860;
 
 // The name with its extension (after the last dot of the file-name part) replaced by ".png".
 QString withPngExtension(const QString &Name)
@@ -43,24 +40,6 @@ QString withPngExtension(const QString &Name)
     const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
     return (dot > folderEnd ? Name.left(dot) : Name) + QStringLiteral(".png");
 }
-
-// Pressing the layouts combo in context-help mode opens the topic instead of the list.
-class TPopupHelpFilter : public QObject
-{
-public:
-    TPopupHelpFilter(QObject *Parent, std::function<bool()> Help) : QObject(Parent), fHelp(std::move(Help)) {}
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::MouseButtonPress && fHelp())
-            return true;
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    std::function<bool()> fHelp;
-};
 
 } // namespace
 
@@ -76,19 +55,22 @@ void TdlgAdvDwgMgr_OS::wireDrawingChanges()
         cadOptionClicked(cbCADBonW_Dwg, &TNXWDrawingListOS::SetWhiteBackground,
                          &TNXWAdvDXFViewer::SetDisplayWhiteBackground);
     });
-    connect(actCADShowHatches, &QAction::triggered, this,
-            [this] { RunAction(actCADShowHatches, [this] { showHatchesClicked(); }); });
+    connect(actCADShowHatches, &QAction::triggered, this, [this] {
+        // Asked for its topic only, the action keeps the check mark the trigger turned.
+        if (CheckContextHelp(HelpContextOf(actCADShowHatches))) {
+            const QSignalBlocker quiet(actCADShowHatches);
+            actCADShowHatches->setChecked(!actCADShowHatches->isChecked());
+            return;
+        }
+        showHatchesClicked();
+    });
     connect(cmbLayouts, &QComboBox::activated, this, [this](int Item) { layoutChosen(Item); });
-    cmbLayouts->installEventFilter(
-        new TPopupHelpFilter(cmbLayouts, [this] { return CheckContextHelp(HelpContextOf(cmbLayouts)); }));
     // The image follows the check mark however it is set, by a click or by the loader.
     connect(actCADShowHatches, &QAction::toggled, this, [this](bool On) {
         actCADShowHatches->setProperty("ImageIndex", On ? kHatchesShownImage : kHatchesHiddenImage);
     });
     actCADShowHatches->setProperty("ImageIndex",
                                    actCADShowHatches->isChecked() ? kHatchesShownImage : kHatchesHiddenImage);
-    for (QCheckBox *c : {cbCADColor_Dwg, cbCADThick_Dwg, cbCADBonW_Dwg})
-        SetHelpContext(c, HelpContextOf(gbCAD_Dwg));
 }
 
 // --- The save-changes check -----------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QApplication>
 #include <QDir>
@@ -589,4 +590,34 @@ TEST_F(ManagerChangesTest, LayerStringsShorterOrLongerThanTheLayersAreReadAsFarA
             EXPECT_TRUE(m->DXFViewer->getLayerVisible(l)) << l;
         EXPECT_EQ(record(0).LayersVisible().left(count), QStringLiteral("0") + QString(count - 1, QLatin1Char('1')));
     }
+}
+
+TEST_F(ManagerChangesTest, ClicksInContextHelpModeChangeNoOptionAndOpenNoLayoutList)
+{
+    add(dxf(QStringLiteral("plan.dxf"), true));
+    open();
+    ASSERT_EQ(m->SelectedViewer(), m->DXFViewer);
+    const bool thick = record(0).ShowThickLines();
+    QTest::mouseClick(m->asbHelp, Qt::LeftButton);
+    ASSERT_TRUE(m->ContextHelpMode());
+    QTest::mouseClick(m->cbCADThick_Dwg, Qt::LeftButton, {}, QPoint(6, m->cbCADThick_Dwg->height() / 2));
+    EXPECT_FALSE(m->ContextHelpMode());
+    EXPECT_EQ(m->cbCADThick_Dwg->isChecked(), thick);
+    EXPECT_EQ(record(0).ShowThickLines(), thick);
+
+    const int layout = m->cmbLayouts->currentIndex();
+    QTest::mouseClick(m->asbHelp, Qt::LeftButton);
+    QTest::mouseClick(m->cmbLayouts, Qt::LeftButton);
+    EXPECT_FALSE(m->ContextHelpMode());
+    EXPECT_FALSE(m->cmbLayouts->view()->isVisible());
+    EXPECT_EQ(m->cmbLayouts->currentIndex(), layout);
+    EXPECT_EQ(record(0).LayoutIndex(), layout);
+
+    // "Show Hatches" by its key in help mode: the topic only.
+    QTest::mouseClick(m->asbHelp, Qt::LeftButton);
+    m->actCADShowHatches->trigger();
+    EXPECT_FALSE(m->ContextHelpMode());
+    EXPECT_TRUE(m->actCADShowHatches->isChecked());
+    EXPECT_TRUE(m->DXFViewer->EnableHatches());
+    EXPECT_TRUE(record(0).EnableHatches());
 }
