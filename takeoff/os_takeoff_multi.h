@@ -14,6 +14,8 @@
 #include "takeoff/os_takeoff_base.h"
 #include "platform/vcl/input.h"
 #include "ui/draw_list_n.h"
+#include "ui/settings_saver.h"
+#include "ui/shortcut_editor.h"
 #include "viewers/custom_viewer.h"
 #include "viewers/drawing_cache.h"
 
@@ -503,4 +505,61 @@ private:
     // The stored zoom at the stored origin; an unsized raster viewer only when Unsized.
     void restoreStoredView(bool Unsized);
     // ===== end of drawing loading ===================================================================================
+
+    // ===== the window's own options, its keyboard shortcuts and the stores of its components
+    //       (os_takeoff_multi_settings.cpp, takeoff_shortcuts.cpp) ================================================
+public:
+    // The placement and the options of "Main"; the shortcuts go to their own section of the same file.
+    std::unique_ptr<TFormPosSaver> FormPosSaver1;
+    std::unique_ptr<TAdvShortcutEditorDlg> ShortcutEditorDlg1;
+    QAction *mnuOptEditShortcuts = nullptr;
+
+    // Plain flags kept for the adapter and the print flow.
+    bool CompressPDF = false;
+    bool PrintMetaFiles = false;
+    bool PrintStyle_2nd = false;
+    bool FastMode = false;
+    bool OnlyShowTitleNew = false;
+    bool UseProtectedWorksheets = false;
+    bool ShowRoundingToolbar() const { return FatbRoundingVisible; }
+    void SetShowRoundingToolbar(bool Value) { FatbRoundingVisible = Value; }
+    // The style options the style set and its palette take.
+    bool ShareStyles() const { return fShareStyles; }
+    void SetShareStyles(bool Value);
+    bool AllowWriting() const { return fAllowWriting; }
+    void SetAllowWriting(bool Value);
+    bool ShowStylePalette() const { return fShowStylePalette; }
+    void SetShowStylePalette(bool Value);
+    bool AutoHideStylePalette = true;
+    bool ShowStyleLegend = false;
+    TColor SelectionColor() const;
+
+    // Every component that keeps settings uses the window's file, store kind and key; the section is the window's.
+    void SetINIFile(const QString &Value) override;
+    void SetUseRegistry(bool Value) override;
+    void SetRegKey(const QString &Value) override;
+    void SetINISection(const QString &Value) override;
+
+    // Reads the placement and, unless already done, the options (AlwaysOptions: the options again as well).
+    void RestoreWindowSettings(bool AlwaysOptions = true);
+    // Writes the placement, the options and the shortcuts; nothing before the options were read once.
+    void SaveWindowSettings();
+    // The print flow's two keys, written at once.
+    void SavePrintSettings();
+    // Options > "Edit Keyboard Shortcuts...": the shortcut editor over the window's actions.
+    void EditShortcutsExecute();
+    // The level's own keys of "Main" (run before the lower levels' keys) and the shortcut section.
+    void RestoreMainSettings(const TMemIniFile &Ini);
+    void SaveMainSettings(TMemIniFile &Ini) const;
+
+private:
+    void createSettingsComponents();
+    // On the first showing the saved placement is read and applied.
+    void restoreOnShow();
+    bool fShareStyles = false;
+    bool fAllowWriting = true;
+    bool fShowStylePalette = false;
+    bool fPlacementRestored = false;
+    bool fOptionsWithPlacement = true;
+    // ===== end of the window's options and shortcuts ===============================================================
 };
