@@ -49,13 +49,18 @@ void TfrmAdvOSTakeoffMulti::createSettingsComponents()
     ShortcutEditorDlg1->SetActionList(alMain);
     ShortcutEditorDlg1->Recurse = false;
     ShortcutEditorDlg1->ShowNotVisible = false;
-    ShortcutEditorDlg1->UseCategory = true;
+    // Grouping by category would prefix every function with an empty category (": Arc"): the actions carry none.
+    ShortcutEditorDlg1->UseCategory = false;
     ShortcutEditorDlg1->HelpContext = kShortcutEditorHelpContext;
     ShortcutEditorDlg1->SetINISection(QStringLiteral("Shortcut Editor"));
     const QList<TShortCut> &reserved = takeoff_shortcuts::ReservedShortCuts();
     for (int i = 0; i < reserved.size(); ++i)
         ShortcutEditorDlg1->setUsedShortCuts(i, reserved[i]);
     ShortcutEditorDlg1->SetUsedShortCutsSize(static_cast<int>(reserved.size()));
+    // A refused key is told through the window's own message dialog.
+    ShortcutEditorDlg1->OnMessageEvent = [this](const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                                TMsgDlgButtons Buttons, qint32 Help, TMsgDlgBtn, qint32 &Result,
+                                                void *) { Result = MessageDlg(Caption, Text, Type, Buttons, Help); };
 
     QAction *first = mnuOptions->actions().value(0);
     mnuOptEditShortcuts = new QAction(QStringLiteral("Edit Keyboard Shortcuts..."), mnuOptions);

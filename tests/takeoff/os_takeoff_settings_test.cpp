@@ -16,7 +16,9 @@
 #include "platform/vcl/screen.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "takeoff/takeoff_shortcuts.h"
+#include "support/modal.h"
 #include "ui/annotate_dialog.h"
+#include "platform/uipack/controls.h"
 
 namespace {
 
@@ -25,9 +27,37 @@ const QString Keys = QStringLiteral("Keyboard Shortcuts");
 
 class QuietWindow : public TfrmAdvOSTakeoffMulti
 {
+public:
+    QStringList Messages;
+
 protected:
-    int MessageDlg(const QString &, const QString &, TMsgDlgType, TMsgDlgButtons, int) override { return mrOk; }
+    int MessageDlg(const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
+    {
+        Messages << Text;
+        return mrOk;
+    }
 };
+
+// In the shortcut editor: picks the function's row, presses Change and gives the key with Ctrl, then OK.
+void changeWithCtrl(TdlgAdvShortcutEditor *f, const QString &Function, Qt::Key Key)
+{
+    int row = -1;
+    for (int r = 1; r < f->vleShortCut->RowCount(); ++r)
+        if (f->vleShortCut->GetCellText(0, r) == Function)
+            row = r;
+    ASSERT_GT(row, 0) << qPrintable(Function);
+    f->vleShortCut->SetRow(row);
+    tvxltest::WhenShown<TdlgAdvShortcutChange>([=](TdlgAdvShortcutChange *d) {
+        if (!d->btnCtrl->isChecked())
+            QTest::mouseClick(d->btnCtrl, Qt::LeftButton);
+        for (QAbstractButton *b : {static_cast<QAbstractButton *>(d->btnShift), static_cast<QAbstractButton *>(d->btnAlt)})
+            if (b->isChecked())
+                QTest::mouseClick(b, Qt::LeftButton);
+        QTest::keyClick(d->edtShortcut, Key);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->btnChange, Qt::LeftButton);
+}
 
 class SettingsTest : public ::testing::Test
 {
@@ -363,6 +393,24 @@ TEST_F(SettingsTest, TheStoreGoesToEveryComponentAndTheEditorRefusesTheReservedK
     EXPECT_EQ(W->mnuOptEditShortcuts->text(), QStringLiteral("Edit Keyboard Shortcuts..."));
     Q_EMIT W->mnuOptions->aboutToShow();
     EXPECT_TRUE(W->mnuOptEditShortcuts->isEnabled());
+}
+
+TEST_F(SettingsTest, ShortcutsEditedThroughTheOptionsMenuAreStoredAndReservedKeysRefused)
+{
+    auto W = window();
+    W->RestoreWindowSettings();
+    tvxltest::WhenShown<TdlgAdvShortcutEditor>([](TdlgAdvShortcutEditor *f) {
+        changeWithCtrl(f, QStringLiteral("Arc"), Qt::Key_R);
+        changeWithCtrl(f, QStringLiteral("Circle"), Qt::Key_S); // Ctrl+S is reserved
+        QTest::mouseClick(f->btnOK, Qt::LeftButton);
+    });
+    W->mnuOptEditShortcuts->trigger();
+    EXPECT_EQ(W->actArc->ShortCut(), scCtrl | 'R');
+    EXPECT_EQ(W->actCircle->ShortCut(), scAlt | 'C');
+    EXPECT_EQ(W->Messages.size(), 1);
+    W->SaveWindowSettings();
+    EXPECT_EQ(stored(Keys, QStringLiteral("Arc Shortcut")), QStringLiteral("16466"));
+    EXPECT_EQ(stored(Keys, QStringLiteral("Circle Shortcut")), QStringLiteral("32835"));
 }
 
 } // namespace
