@@ -413,4 +413,26 @@ TEST_F(SettingsTest, ShortcutsEditedThroughTheOptionsMenuAreStoredAndReservedKey
     EXPECT_EQ(stored(Keys, QStringLiteral("Circle Shortcut")), QStringLiteral("32835"));
 }
 
+QStringList menuTexts(const QMenu *Menu)
+{
+    QStringList out;
+    for (const QAction *a : Menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+TEST_F(SettingsTest, TheEditAndHelpMenusInTheirOrder)
+{
+    auto W = window();
+    const QStringList edit = menuTexts(W->mnuEdit);
+    const QStringList expected = {"&Close Area/End Line", "Stop Takeoff", "-", "Negative area or line", "-", "Arc",
+                                  "Circle", "Rectangle", "Comment", "Highlight", "-", "&Delete Last Point",
+                                  "Delete &All Points", "-", "Select Object", "&ResumeDrawing"};
+    EXPECT_EQ(edit.mid(0, expected.size()), expected);
+    EXPECT_FALSE(W->actResumeDrawing->isVisible());
+    // The later levels add their entries after these.
+    EXPECT_EQ(menuTexts(W->mnuHelp).mid(0, 7), (QStringList{"&Contents...", "&Index...", "-", "&Digitizer Info...",
+                                                            "Help on Takeoff Window...", "-", "&About..."}));
+}
+
 } // namespace
