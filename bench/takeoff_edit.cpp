@@ -6,10 +6,12 @@
 //     same two ways);
 // against the anchor, a full repaint of the same frame (page and cell rendered again).
 #include "gui_main.h"
-#include "takeoff_scene.h"
 
 #include "core/point_list.h"
 #include "fixtures/sample_plan.h"
+#include "takeoff/os_takeoff_multi.h"
+#include "viewers/vector_image.h"
+#include "viewers/vector_viewer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,22 @@ namespace {
 constexpr QSize kViewSize(1920, 1080);
 constexpr int kDpi = 200;
 constexpr int kVertices = 10000;
+
+// The window as bench/takeoff_window.cpp shows it: the drawing area at 1920 x 1080 whatever the bars around it take.
+void showWindow(TfrmAdvOSTakeoffMulti &Window, TNXWVectorImage &Image)
+{
+    TNXWAdvVectorViewer *v = Window.LEADViewer;
+    v->SetLEADImage(&Image);
+    v->SetDrawingLoaded(true);
+    v->SetViewerType(tv_Raster);
+    v->SetViewScrollBars(false);
+    Window.resize(kViewSize + QSize(40, 300));
+    Window.show();
+    QCoreApplication::processEvents();
+    Window.resize(Window.size() + kViewSize - v->PaintBox()->size());
+    QCoreApplication::processEvents();
+    v->RestoreToFullSize();
+}
 
 struct Scene
 {
@@ -42,7 +60,7 @@ struct Scene
             return;
         Image.UpdateDrawingBitmap();
         Window = new TfrmAdvOSTakeoffMulti;
-        tvxlbench::ShowTakeoffWindow(*Window, Image, tv_Raster, kViewSize);
+        showWindow(*Window, Image);
         const QPointF origin = tvxlfixtures::BuildingOrigin({36, 24, kDpi, tvxlfixtures::PlanStyle::Bilevel});
         Centre = origin + QPointF(32, 20) * tvxlfixtures::kInchesPerFoot * kDpi;
         Window->LEADViewer->ZoomCenter(Centre.x(), Centre.y(), 100);

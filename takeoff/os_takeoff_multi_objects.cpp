@@ -485,7 +485,7 @@ void TfrmAdvOSTakeoffMulti::actToDeleteInvalidExecute()
     fSelectedViewer->InvalidateControl();
 }
 
-// --- the outline at the pointer ---------------------------------------------------------------------------------------
+// --- the outline at the pointer -------------------------------------------------------------------------------------
 
 QRect TfrmAdvOSTakeoffMulti::copyOutlineRect(const QPoint &At) const
 {

@@ -113,7 +113,10 @@ protected:
         dl.SetTabletAction(Kind);
         dl.CurrentList()->SetText(Lines.join(QStringLiteral("\r\n")));
     }
-    QStringList cell() const { return W.NXWDrawListOS1.CurrentList()->Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
+    QStringList cell() const
+    {
+        return W.NXWDrawListOS1.CurrentList()->Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
 
     // Runs the takeoff of this kind modally; Steps run once the window shows, then the takeoff is closed with OK.
     void run(TTabletAction Kind, const std::function<void(ObjectWindow *)> &Steps)
@@ -241,8 +244,8 @@ TEST_F(ObjectsOnPlan, CancelEditDropsThreeDragsAndFinishEditKeepsThem)
             EXPECT_EQ(w->LEADViewer->ViewPopupMenu(), w->popView);
         });
         if (finish == QStringLiteral("Cancel Edit")) {
-            EXPECT_EQ(W.NXWDrawListOS1.CurrentList()->Text(), before.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
-                << "byte for byte";
+            const QString bytes = before.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+            EXPECT_EQ(W.NXWDrawListOS1.CurrentList()->Text(), bytes) << "byte for byte";
         } else {
             const QStringList dragged = {L(1, OX + 100, OY + 100), L(3, OX + 320, OY + 90),
                                          L(3, OX + 330, OY + 270), L(3, OX + 90, OY + 260),
@@ -367,7 +370,8 @@ TEST_F(ObjectsOnPlan, RotateAndFlipTurnTheFigureButNotAThreePointCircle)
                                {cx + (cy - 200), cy + (300 - cx)}}},
         {"Rotate CCW 90", bar, {{cx - (cy - 100), cy - (100 - cx)}, {cx - (cy - 100), cy - (300 - cx)},
                                 {cx - (cy - 200), cy - (300 - cx)}}},
-        {"Rotate CW 180", bar, {{2 * cx - 100, 2 * cy - 100}, {2 * cx - 300, 2 * cy - 100}, {2 * cx - 300, 2 * cy - 200}}},
+        {"Rotate CW 180", bar,
+         {{2 * cx - 100, 2 * cy - 100}, {2 * cx - 300, 2 * cy - 100}, {2 * cx - 300, 2 * cy - 200}}},
         {"Flip Vertically", bar, {{100, 2 * cy - 100}, {300, 2 * cy - 100}, {300, 2 * cy - 200}}},
         {"Flip Horizontally", bar, {{2 * cx - 100, 100}, {2 * cx - 300, 100}, {2 * cx - 300, 200}}},
     };
@@ -481,7 +485,8 @@ TEST_F(ObjectsOnPlan, ChangeToArcAndMoveToFirstPoint)
         w->actTOEditArc->trigger();
         ASSERT_EQ(w->Messages.size(), 1u);
         EXPECT_EQ(w->Messages[0].Caption, QStringLiteral("Draw Arc"));
-        EXPECT_EQ(w->Messages[0].Text, QStringLiteral("The first point of a takeoff cannot be the middle point of an arc."));
+        EXPECT_EQ(w->Messages[0].Text,
+                  QStringLiteral("The first point of a takeoff cannot be the middle point of an arc."));
         EXPECT_EQ(w->EditObjectEditor()->UndoStack().size(), 0u);
         choose(OX + 300, OY + 100, QStringLiteral("Change to Arc"));
         EXPECT_EQ(w->EditObjectEditor()->WorkingPointList()->getPointAction(1), daArc2);
@@ -506,6 +511,30 @@ TEST_F(ObjectsOnPlan, EditingAHighlightReturnsToTheCellsAction)
         EXPECT_EQ(w->TabletAction(), taArea);
         EXPECT_FALSE(w->actHighlight->isChecked());
     });
+}
+
+// Outside an edit the lower levels decide the snap lists, except that a CAD or DWF drawing snapping to entity points
+// keeps them off: an angle or grid would move the point off the entity.
+TEST_F(ObjectsOnPlan, SnapListsStayOffForACadDrawingSnappingToEntities)
+{
+    struct Case
+    {
+        TqzFileType Kind;
+        bool EntitySnap;
+        bool Lists;
+    };
+    const Case cases[] = {
+        {qzft_CAD, true, false}, {qzft_CAD2, true, false}, {qzft_CAD, false, true}, {qzft_PDF, true, true}};
+    for (const Case &c : cases) {
+        W.SetFile_Type(c.Kind);
+        W.actSnapEntityPoint->setEnabled(true);
+        W.SetSnapEntityPoint(c.EntitySnap);
+        W.SetTabletAction(taContLine);
+        EXPECT_EQ(W.cmbAngle->isEnabled(), c.Lists) << int(c.Kind) << c.EntitySnap;
+        EXPECT_EQ(W.cmbGrid->isEnabled(), c.Lists) << int(c.Kind) << c.EntitySnap;
+        EXPECT_TRUE(W.actToDeleteInvalid->isEnabled());
+        EXPECT_EQ(W.actToDeleteInvalid->text(), QStringLiteral("Delete Invalid Lines"));
+    }
 }
 
 } // namespace
