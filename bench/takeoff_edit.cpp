@@ -42,6 +42,26 @@ void showWindow(TfrmAdvOSTakeoffMulti &Window, TNXWVectorImage &Image)
     v->RestoreToFullSize();
 }
 
+// Counts the paints of a widget: a frame "shown" is one the widget painted.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *Watched) : fWatched(Watched) { Watched->installEventFilter(this); }
+    ~PaintCounter() override { fWatched->removeEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+
+private:
+    QWidget *fWatched;
+};
+
 struct Scene
 {
     TNXWVectorImage Image;
@@ -141,6 +161,7 @@ void BM_VertexDragFrame(benchmark::State &state)
         return;
     }
     const QPoint start = s.Window->LEADViewer->PointDrawingToScreen({s.Centre.x() + 850 * 0.98, s.Centre.y()});
+    const PaintCounter paints(s.Window->LEADViewer->PaintBox());
     int i = 0;
     QPoint at = start;
     for (auto _ : state) {
@@ -151,6 +172,7 @@ void BM_VertexDragFrame(benchmark::State &state)
             QCoreApplication::processEvents();
     }
     state.counters["band"] = s.Window->Rubberband().BandCount();
+    state.counters["paints"] = paints.Paints;
     s.endDrag(at);
 }
 
@@ -167,6 +189,7 @@ void BM_CopyCursorFrame(benchmark::State &state)
         state.SkipWithError("copy mode not on");
         return;
     }
+    const PaintCounter paints(s.Window->LEADViewer->PaintBox());
     int i = 0;
     for (auto _ : state) {
         const int d = i++ % 200;
@@ -175,6 +198,7 @@ void BM_CopyCursorFrame(benchmark::State &state)
             QCoreApplication::processEvents();
     }
     state.counters["outline"] = static_cast<double>(s.Window->NXWDrawListOS1.CopyCursor().Count);
+    state.counters["paints"] = paints.Paints;
     s.endCopy();
 }
 
