@@ -499,9 +499,10 @@ QRect TfrmAdvOSTakeoffMulti::copyOutlineRect(const QPoint &At) const
         top = std::min(top, p.y());
         bottom = std::max(bottom, p.y());
     }
-    // A pixel around for the pen, and the engine's marker at the pointer.
+    // A pixel around for the pen; the engine draws its comment-box outline at the pointer too.
     constexpr int m = 2;
-    return QRect(QPoint(left - m, top - m), QPoint(right + m, bottom + m)).translated(At);
+    const QRect box = NXWDrawListOS1.AnnotateCursor.normalized().adjusted(-m, -m, m, m);
+    return QRect(QPoint(left - m, top - m), QPoint(right + m, bottom + m)).united(box).translated(At);
 }
 
 void TfrmAdvOSTakeoffMulti::SetCursorPoint(double X, double Y)
