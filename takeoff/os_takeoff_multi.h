@@ -238,7 +238,7 @@ public:
 
     // --- what the window's actions, entity selection and display controls give their meaning --------------------
     // The "Delete Point" action of object editing.
-    virtual void DeletePointAction() {}
+    virtual void DeletePointAction();
     // The takeoff size check after a count or section-line point.
     virtual void CheckTakeoffSize() {}
     // A whole entity taken as the takeoff.
@@ -246,7 +246,7 @@ public:
     // The hatches action set up for a CAD drawing of this file.
     virtual void SetupHatches();
     // The end of moving an object.
-    virtual void EndMoveMode() {}
+    virtual void EndMoveMode();
     // The handlers of the CAD and Vector PDF toolbars and menus, and of the Drawing menu's raster entries.
     virtual void actCADColorExecute(TAction *Sender);
     virtual void actCADThickLinesExecute(TAction *Sender);
@@ -503,4 +503,72 @@ private:
     // The stored zoom at the stored origin; an unsized raster viewer only when Unsized.
     void restoreStoredView(bool Unsized);
     // ===== end of drawing loading ===================================================================================
+    // ===== object edit, copy and move (os_takeoff_multi_objects.cpp) ================================================
+public:
+    // The object commands: the edit popup's, the copy and move popup's and those of the view popup. Tags: Cancel
+    // Edit 1 (drops the changes); the rotations -90, 90 and 180 degrees; Flip Vertically 10, Flip Horizontally 20.
+    TAction *actTOEditFinish, *actTOEditCancel, *actTOEditDeletePoint, *actTOEditArc, *actTOEditUndo,
+        *actTOEditMoveToFirstPoint, *actTOEditRepairArea, *actTOCopy, *actTOMove, *actTOCancelMove, *actTOStopCopy,
+        *actTORotateCCW90, *actTORotateCW90, *actTORotateCW180, *actTOMirrorHoriz, *actTOMirrorVert;
+    // The viewer's popup while an object is edited, and while one is copied or moved (its one item runs Stop
+    // Copying or Cancel Move, whichever mode is on).
+    QMenu *apmViewEdit, *apmCopyMove;
+    QAction *mnuStopCancel;
+    // The view popup's "Rotate Selected Object" submenu.
+    QMenu *mnuRotateSelectedObject;
+    // Puts the pointer on a screen position; QCursor::setPos unless replaced (a test reads the position).
+    std::function<void(const QPoint &GlobalPos)> OnSetCursorPos;
+
+    // The viewer popup that belongs to the current state: editing, copying or moving, or the view popup.
+    QMenu *ViewPopupMenuForState() const;
+    void actToEditExecute();
+    // Finish Edit and Cancel Edit: the sender's Tag 0 keeps the edited points, any other drops them.
+    void actTOEditFinishExecute(TAction *Sender);
+    void actTOEditDeletePointExecute();
+    void actTOEditArcExecute();
+    void actTOEditUndoExecute();
+    void actTOEditMoveToFirstPointExecute();
+    void actTOEditRepairAreaExecute();
+    void actTOCopyExecute();
+    void actTOMoveExecute();
+    // Cancel Move and Stop Copying: back to object selection.
+    void actTOCancelMoveExecute();
+    // The five turns: the sender's Tag is the angle in degrees, or 10 and 20 for the flips.
+    void actTORotateCCW90Execute(TAction *Sender);
+    void actToDeleteInvalidExecute();
+    void apmViewEditPopup();
+    // While an object is edited the point, shape, comment, measuring and snap controls are off.
+    void UpdateTakeoffActions() override;
+    // While an object is copied or moved its outline follows the pointer: erased where it was and drawn at the
+    // drawing point (X, Y) on the viewer's buffer, and only the part of the buffer the two outlines cover is shown
+    // again. Otherwise the engine's own cursor.
+    void SetCursorPoint(double X, double Y) override;
+    // The viewer painted its buffer afresh: the outline of the object being copied goes back where it was.
+    void CopyCursorRepainted();
+
+private:
+    void createObjectActions();
+    // The view popup's entries of these actions; they show in object selection.
+    void addObjectEntries();
+    void popViewObjectPopup();
+    void setObjectCursor(TCursor Cursor);
+    // Starts copying or moving the selected object (Action taCopyObject or taMoveObject).
+    void startCopyOrMove(TTabletAction Action);
+    // The selected point is a comment's: copy, move, turn and vertex editing leave it alone.
+    bool selectedIsComment() const;
+    // Initialises the editor on the selected object; false when no object is selected.
+    bool initEditor(bool Editing);
+    void releaseEditor();
+    void backToSelection();
+    // The pixels of the outline with its first vertex at screen point At, within the viewer's drawing area.
+    QRect copyOutlineRect(const QPoint &At) const;
+
+    // The editor's working copy as the engine reads it (nullptr outside edit, copy and move).
+    TNXWEditPointList *fEditPointList = nullptr;
+    // The window's action before an object command, given back when it ends.
+    TTabletAction fObjectReturnAction = taNone;
+    // Where the outline of the object being copied is on the viewer's buffer: its first vertex's drawing point.
+    bool fCopyOutlineShown = false;
+    TNXWRealPoint fCopyOutlineAt;
+    // ===== end of object edit, copy and move ======================================================================
 };
