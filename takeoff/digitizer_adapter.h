@@ -40,6 +40,9 @@ class TStyleStringList;
 // A member called that the adapter no longer (or not yet) serves.
 TVXL_DECLARE_EXCEPTION(eInvalidCall);
 
+// The takeoff window's next cell to print: its stored takeoff text and reference; an empty text ends printing.
+using TNextPrintCellEvent = std::function<void(QString &APrintCell, QString &ACellRef)>;
+
 // The title dialog of a print: Result 1 goes on printing.
 using TOnExecuteTitleDialog = std::function<void(int &Result, void *Sender)>;
 
@@ -344,8 +347,9 @@ public:
     bool DefaultCADBonW() const { return fDefaultCADBonW; }
     void SetDefaultCADBonW(bool Value) { fDefaultCADBonW = Value; }
 
-    // The print started from inside the takeoff window: the cells it hands out, the titles kept.
-    void PrintFromTakeoff();
+    // The print started from inside the takeoff window: the cells GetNextPrintCell hands out (an empty text ends
+    // them), the report titles as they were before, whatever happens.
+    void PrintFromTakeoff(const TNextPrintCellEvent &GetNextPrintCell);
 
     // --- drawings and cells ----------------------------------------------------------------------------------------
     void SetFileNamePaged(const QString &sFileName, int iPage);

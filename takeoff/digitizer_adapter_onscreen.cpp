@@ -105,7 +105,7 @@ void TNXWAdvCustomDigitizer_InterfaceOnScreen::PrintSetup()
     frmPreview->SetStyleControl(dl->StyleControl.get());
 }
 
-void TNXWAdvCustomDigitizer_InterfaceOnScreen::PrintFromTakeoff()
+void TNXWAdvCustomDigitizer_InterfaceOnScreen::PrintFromTakeoff(const TNextPrintCellEvent &GetNextPrintCell)
 {
     const QString title1 = fReportTitle1, title2 = fReportTitle2, title3 = fReportTitle3;
     // The title dialog may change the titles for this print only.
@@ -114,13 +114,12 @@ void TNXWAdvCustomDigitizer_InterfaceOnScreen::PrintFromTakeoff()
         fReportTitle2 = title2;
         fReportTitle3 = title3;
     });
-    auto *window = dynamic_cast<TfrmAdvOSTakeoffMulti *>(fFrmDigCtrl);
     PrintInitiate();
     PrintSetup();
-    if (window) {
+    if (GetNextPrintCell) {
         for (;;) {
             QString text, ref;
-            window->GetNextPrintCell(text, ref);
+            GetNextPrintCell(text, ref);
             if (text.isEmpty())
                 break;
             PrintAppend(text, ref);

@@ -36,12 +36,32 @@ TNXWAdvDigitizer_InterfaceOSM::~TNXWAdvDigitizer_InterfaceOSM()
     window.reset();
 }
 
+namespace {
+
+// The window's Print action runs the adapter's print sequence over the window's print cells. The window's print
+// members come with its actions; until a build holds them the window has no Print action to bind.
+template <class Window> void bindPrintAction(Window &W, TNXWAdvCustomDigitizer_InterfaceOnScreen &Adapter)
+{
+    if constexpr (requires(Window &w, QString &s) {
+                      w.OnPrintFromTakeoff = TNotifyEvent();
+                      w.GetNextPrintCell(s, s);
+                  }) {
+        W.OnPrintFromTakeoff = [&W, &Adapter](void *) {
+            Adapter.PrintFromTakeoff([&W](QString &APrintCell, QString &ACellRef) {
+                W.GetNextPrintCell(APrintCell, ACellRef);
+            });
+        };
+    }
+}
+
+} // namespace
+
 void TNXWAdvDigitizer_InterfaceOSM::attachWindow(std::unique_ptr<TfrmAdvOSTakeoffMulti> Window)
 {
     fWindow = std::move(Window);
     fFrmDigCtrl = fWindow.get();
     if (fWindow)
-        fWindow->OnPrintFromTakeoff = [this](void *) { PrintFromTakeoff(); };
+        bindPrintAction(*fWindow, *this);
 }
 
 QString TNXWAdvDigitizer_InterfaceOSM::getDrawingInfo(int Index) const

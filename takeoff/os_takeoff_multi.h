@@ -128,14 +128,6 @@ public:
     QString WorkingDir() const { return fWorkingDir; }
     bool HaveSaved() const { return fHaveSaved; }
 
-    // --- printing the takeoffs from the window (os_takeoff_multi_print.cpp) ---------------------------------------
-    // The owning adapter's print sequence; the Print action starts it after the first print cell was reset.
-    TNotifyEvent OnPrintFromTakeoff;
-    int CurrentPrintCell() const { return fCurrentPrintCell; }
-    void SetCurrentPrintCell(int Value) { fCurrentPrintCell = Value; }
-    // The next cell to print by the view choice: its stored takeoff text and reference; an empty text ends printing.
-    // The current cell stays current.
-    void GetNextPrintCell(QString &APrintCell, QString &ACellRef);
 
     // --- settings of section "Main": the lower levels' keys, then this level's -----------------------------------
     // Booleans are written "0"/"1"; nothing is written before the keys were read once.
@@ -306,7 +298,6 @@ protected:
     bool fPaletteModified = false;
     bool fMultiOpen = false;
     bool fHaveRestored = false;
-    int fCurrentPrintCell = 0;
     QString fWorkingDir;
     TqzFileType fFileType = qzft_Unknown;
     IOpenDrawingDialog *fOpenDialog = nullptr;
