@@ -53,6 +53,28 @@ QStringView behindEquals(QStringView Line)
     return k < 0 ? QStringView() : Line.mid(k + 1);
 }
 
+// Every line ends with CR LF and holds something besides white space.
+bool isOwnBody(QStringView Text)
+{
+    if (!Text.endsWith(QLatin1String("\r\n")))
+        return false;
+    bool blank = true;
+    for (qsizetype k = 0; k < Text.size(); ++k) {
+        const QChar c = Text[k];
+        if (c == QLatin1Char('\r')) {
+            if (blank || k + 1 >= Text.size() || Text[k + 1] != QLatin1Char('\n'))
+                return false;
+            ++k;
+            blank = true;
+        } else if (c == QLatin1Char('\n')) {
+            return false;
+        } else if (blank && !c.isSpace()) {
+            blank = false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString ExtractDrawingData(const QString &T)
@@ -60,8 +82,14 @@ QString ExtractDrawingData(const QString &T)
     const qsizetype p = T.indexOf(DrawingDataHeader());
     if (p < 0)
         return {};
+    const QStringView rest = QStringView(T).mid(std::min<qsizetype>(p + DrawingDataSkip, T.size()));
+    // A text as the control writes it (CR LF after every line, none blank) is its own body: one copy, no rebuild.
+    // Workbooks reload thousands of cells, and rebuilding each line by line was most of what appending cost here.
+    if (isOwnBody(rest))
+        return rest.toString();
     QString body;
-    NonBlankLines lines(QStringView(T).mid(std::min<qsizetype>(p + DrawingDataSkip, T.size())));
+    body.reserve(rest.size() + 2);
+    NonBlankLines lines(rest);
     QStringView line;
     while (lines.Next(line)) {
         body += line;

@@ -118,6 +118,48 @@ TEST_F(ControlFormTest, SrcOfANewKeyOrNoCellDescribesANewCellOnTheCurrentDrawing
     }
 }
 
+TEST_F(ControlFormTest, SrcKeysOfWorkbookReferences)
+{
+    addDrawings({"/plans/a.tif"});
+    const struct
+    {
+        const char *Reference, *Key;
+    } cases[] = {
+        {"'My Sheet'!$C$5", "C5"},
+        {"Sheet1!$ABC$1048576", "ABC1048576"},
+        {"'Wall!Sheet'!$D$9", "D9"},
+        {"$E$12", "E12"},
+        {"**", "**"},
+        {"", ""},
+        {"Takeoff!B7", "B7"},
+    };
+    for (const auto &c : cases) {
+        form->SetSRC(QString::fromLatin1(c.Reference));
+        EXPECT_EQ(form->SRC(), QString::fromLatin1(c.Key)) << c.Reference;
+        EXPECT_TRUE(form->NewCell());
+    }
+    EXPECT_TRUE(form->Messages.isEmpty());
+}
+
+TEST_F(ControlFormTest, BadCellTextsChangeNoOtherCell)
+{
+    addDrawings({"/plans/a.tif"});
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+    form->Append(QStringLiteral("A2"), storedText({QStringLiteral("A2"), 0, taCount, 4}));
+    const QString bad[] = {
+        QStringLiteral("//Drawing Data//"),
+        QStringLiteral("//Drawing Data//\r\n3,1,2\r\n2,A1=1\r\n"),
+        QStringLiteral("//Drawing Data//\r\n1,S=1,s,96,4,OS\r\n2,A1\r\n3,x,y\r\n"),
+        QStringLiteral("//Drawing Data//\r\n1,S=1,s,96,4,OS\r2,A1=a,b,c\n3,1,1,1"),
+    };
+    for (const QString &text : bad)
+        form->Append(QStringLiteral("A1"), text);
+    EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join(QLatin1Char('\n')).toStdString();
+    form->SetSRC(QStringLiteral("A2"));
+    EXPECT_EQ(form->CellStyle(), 4);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taCount);
+}
+
 TEST_F(ControlFormTest, SrcOfTheCurrentCellChangesNothing)
 {
     addDrawings({"/plans/a.tif"});
