@@ -8,6 +8,7 @@
 #include "control/control_form.h"
 #include "core/cell_list.h"
 #include "core/drawing_list.h"
+#include "core/draw_list.h"
 #include "core/stored_text.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_n.h"
@@ -99,6 +100,28 @@ void BM_AppendReload(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * s.Texts.size());
 }
 BENCHMARK(BM_AppendReload)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// For comparison: the engine alone filing the same bodies in the same bracket, cut out of their texts beforehand.
+void BM_EngineAppendReload(benchmark::State &state)
+{
+    const Sample &s = sampleCells(static_cast<int>(state.range(0)));
+    QStringList bodies, keys;
+    for (qsizetype i = 0; i < s.Texts.size(); ++i) {
+        bodies << ExtractDrawingData(s.Texts.at(i));
+        keys << TNXWCustomDrawList::CellKey(s.Refs.at(i));
+    }
+    TTallyvane_IF_Adv *f = form();
+    TNXWAdvDigitizer_InterfaceOSM *a = f->IF_Takeoff();
+    for (auto _ : state) {
+        a->ClearCells();
+        a->DrawList()->ListCleared = true;
+        for (qsizetype i = 0; i < bodies.size(); ++i)
+            a->Append(bodies.at(i), keys.at(i));
+        a->DrawList()->ListCleared = false;
+    }
+    state.SetItemsProcessed(state.iterations() * s.Texts.size());
+}
+BENCHMARK(BM_EngineAppendReload)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_IsTallyvaneCell_Largest(benchmark::State &state)
 {
