@@ -337,6 +337,36 @@ TEST_F(ControlFormTest, ClearResetsTheProjectAndTheEngine)
     EXPECT_TRUE(form->ProjectFields().CreationVersion.isEmpty());
 }
 
+TEST_F(ControlFormTest, NewProjectTakesTheProgramDefaultsAndEmptiesTheEngine)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 1}));
+    TNXWAdvDigitizer_InterfaceOSM *a = form->IF_Takeoff();
+    a->SetDefaultUnits(2);
+    a->SetDefaultLengthRounding(4);
+    a->SetReportTitle2(QStringLiteral("Second"));
+    a->SetDefaultCADBonW(false);
+    form->SetDefaultHeader(QStringLiteral("//Drawing Data//\r\nJob=J\r\nProjectUnits=3\r\nPrintCaption2=x\r\n"));
+    ASSERT_EQ(form->ProjectFields().ProjectUnits, 3);
+    form->NewProject();
+    EXPECT_EQ(form->ProjectFields().ProjectUnits, 2);
+    EXPECT_EQ(form->ProjectFields().ProjectLengthRounding, 4);
+    EXPECT_EQ(form->ProjectFields().PrintCaption2, QStringLiteral("Second"));
+    EXPECT_FALSE(form->ProjectFields().ProjectCADBonW);
+    EXPECT_EQ(a->DrawingCount(), 0);
+    EXPECT_TRUE(a->Job().isEmpty());
+    EXPECT_TRUE(form->NewCell());
+}
+
+TEST_F(ControlFormTest, ApplyDefaultsMakesTheLastDrawingCurrent)
+{
+    // The header starts a project: the engine's drawings come after it.
+    form->SetDefaultHeader(QStringLiteral("//Drawing Data//\r\nVersion=3\r\nLastDrawing=1\r\n"));
+    addDrawings({"/plans/a.tif", "/plans/b.tif", "/plans/c.tif"});
+    form->ApplyDefaults();
+    EXPECT_EQ(form->IF_Takeoff()->DrawingIndex(), 1);
+}
+
 TEST_F(ControlFormTest, SummariesOfADualScaledCell)
 {
     TNXWCellInfoOS &c = form->CurrentCell();
