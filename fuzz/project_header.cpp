@@ -37,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(second.Fields.CreationVersion == f.CreationVersion);
     check(second.Fields.LastDrawing == f.LastDrawing && second.Fields.ProjectUnits == f.ProjectUnits);
     check(second.Fields.ProjectCADBonW == f.ProjectCADBonW && second.Fields.DualScale == f.DualScale);
-    check(WriteProjectHeader(second.Fields, second.Texts, second.Fields.LastDrawing, 1, ctl) == written);
+    // Captions that were all empty come back as the report titles, so the text settles after one more round.
+    const bool captionsEmpty = f.PrintCaption1.isEmpty() && f.PrintCaption2.isEmpty() && f.PrintCaption3.isEmpty();
+    const QString again = WriteProjectHeader(second.Fields, second.Texts, second.Fields.LastDrawing, 1, ctl);
+    check(captionsEmpty || again == written);
+    const TProjectHeaderRead third = ReadProjectHeader(again, TProjectFields(), d, ctl);
+    check(WriteProjectHeader(third.Fields, third.Texts, third.Fields.LastDrawing, 1, ctl) == again);
     return 0;
 }
