@@ -101,6 +101,25 @@ void BM_AppendReload(benchmark::State &state)
 }
 BENCHMARK(BM_AppendReload)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The appends alone: emptying the previous round's 20,000 cells (ClearCells) is left out of the time.
+void BM_AppendsInBracket(benchmark::State &state)
+{
+    const Sample &s = sampleCells(static_cast<int>(state.range(0)));
+    TTallyvane_IF_Adv *f = form();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f->ClearCells();
+        state.ResumeTiming();
+        for (qsizetype i = 0; i < s.Texts.size(); ++i)
+            f->Append(s.Refs.at(i), s.Texts.at(i));
+        f->CellsLoaded();
+    }
+    if (f->IF_Takeoff()->getCellCount(0) != s.Texts.size())
+        state.SkipWithError("not every cell was filed");
+    state.SetItemsProcessed(state.iterations() * s.Texts.size());
+}
+BENCHMARK(BM_AppendsInBracket)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // For comparison: the engine alone filing the same bodies in the same bracket, cut out of their texts beforehand.
 void BM_EngineAppendReload(benchmark::State &state)
 {
