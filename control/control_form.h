@@ -3,8 +3,8 @@
 // TTallyvane_IF_Adv carries them out on the takeoff adapter, which holds the engine (draw list, drawing list and
 // the cells of every drawing).
 //
-// Members built so far: the cell text exchange (selecting, appending, loading, clearing, recognising and summarising
-// cells) and the project header and data texts.
+// The members here are the cell text exchange (selecting, appending, loading, clearing, recognising and summarising
+// cells) and the project header and data texts; none of them opens the takeoff window.
 
 #include "control/project_texts.h"
 #include "core/screen_const.h"
