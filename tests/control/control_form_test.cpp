@@ -247,6 +247,21 @@ TEST_F(ControlFormTest, IsTallyvaneCellWritesOutputsOnlyWhenTrue)
     EXPECT_FALSE(newCell);
 }
 
+TEST_F(ControlFormTest, IsTallyvaneCellCountsOnlyDrawingsNotHidden)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif", "/plans/c.tif"});
+    drawings->SetDrawingNo(0);
+    drawings->SetHide(true);
+    int drawingNo = -5;
+    QString scale, factor, type;
+    bool newCell = true;
+    ASSERT_TRUE(form->IsTallyvaneCell(storedText({QStringLiteral("F1"), 2, taArea}), drawingNo, scale, factor, type,
+                                      newCell));
+    EXPECT_EQ(drawingNo, 1);
+    EXPECT_EQ(type, QStringLiteral("Area"));
+    EXPECT_FALSE(newCell);
+}
+
 TEST_F(ControlFormTest, FactorStringUsesTheCellsOwnDrawing)
 {
     addDrawings({"/plans/a.tif", "/plans/b.dwg"});
