@@ -128,6 +128,7 @@ public:
     QString WorkingDir() const { return fWorkingDir; }
     bool HaveSaved() const { return fHaveSaved; }
 
+
     // --- settings of section "Main": the lower levels' keys, then this level's -----------------------------------
     // Booleans are written "0"/"1"; nothing is written before the keys were read once.
     void RestoreSettings(const TMemIniFile &Ini);
