@@ -497,6 +497,10 @@ bool TfrmAdvOSTakeoffMulti::LoadVectorDrawing(const QString &, const QString &sL
         if (fOpenDialog->LoadVector(sLoadName, iLoadPage, resolution, true) == -1)
             return false;
         TNXWVectorImage *image = fOpenDialog->LeadImage();
+        // Loaded for this window a vector page is parsed, not drawn: its size, zoom cap and grid are those of the
+        // bitmap drawn of it.
+        if (image->BitmapWidth() <= 0 && image->IsVector() && !image->QuickPDFToBitmap(true, false))
+            return false;
         if (!setPageMaxZoom())
             return false;
         if (!fMultiOpen) {
