@@ -405,11 +405,13 @@ bool TfrmAdvOSTakeoffMulti::LoadRasterDrawing(const QString &, const QString &sL
             fOpenDialog->ResizeTIF(m, true);
             dl.SetAcrobat_Multiplier(m);
         }
-        if (iLoadPage == -1 && !asked && fOpenDialog->PageCount() > 1) {
+        // The pages of the file just read (the chooser's page count is that of the file it previewed last).
+        const int pages = image->InfoTotalPages();
+        if (iLoadPage == -1 && !asked && pages > 1) {
             asked = true;
             int chosen = 1;
             if (OnSelectPageDialog)
-                OnSelectPageDialog(DrawingDialogSettings(), sLoadName, fOpenDialog->PageCount(), chosen);
+                OnSelectPageDialog(DrawingDialogSettings(), sLoadName, pages, chosen);
             iLoadPage = chosen;
             continue;
         }

@@ -10,6 +10,9 @@
 #include "platform/shellbrowser/shell_browser.h"
 #include "platform/uipack/toolbar.h"
 #include "support/modal.h"
+#include "support/test_images.h"
+#include "drawings/small_dialogs.h"
+#include "ui/themed_controls.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "viewers/adv_dxf_viewer.h"
@@ -93,9 +96,15 @@ template <class F> bool waitFor(F Condition, int TimeoutMs = 10000)
 struct Files
 {
     QTemporaryDir Dir;
-    QString Plan, Other, TwoPages, NoVectors, Layouts, Dwf;
+    QString Plan, Other, TwoPages, NoVectors, Layouts, Dwf, TwoPageTiff;
     Files()
     {
+        TwoPageTiff = Dir.filePath(u"two pages.tif"_qs);
+        imagingtest::TiffSpec spec;
+        spec.width = 300;
+        spec.pages = 2;
+        spec.sample = [](int x, int y, int, int page) { return (x + y * (page + 1)) % 5 == 0; };
+        EXPECT_TRUE(imagingtest::WriteTiff(TwoPageTiff, spec));
         Plan = Dir.filePath(u"plan.tif"_qs);
         EXPECT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 12, 9, 100));
         Other = Dir.filePath(u"other.tif"_qs);
@@ -312,6 +321,23 @@ TEST_F(TakeoffWiringTest, BrowseOpensTheFileChosenInTheDialog)
     ASSERT_TRUE(W.LoadDrawingFile(file, page, false));
     EXPECT_EQ(W.LEADViewer->FullFileName(), F->Plan);
     EXPECT_EQ(W.LEADViewer->SizeX(), 1200);
+}
+
+// Page -1 of a file of two pages: the estimator is asked which page, in the real page dialog, and that page is shown.
+TEST_F(TakeoffWiringTest, PageMinusOneOfATwoPageTiffAsksForThePage)
+{
+    int offered = 0;
+    WhenShown<TdlgAdvSelPageL>([&offered](TdlgAdvSelPageL *d) {
+        offered = d->NumPages();
+        d->sePage->setValue(2);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    W.SetDrawingIndex(-1);
+    ASSERT_TRUE(W.LoadDrawingFile(F->TwoPageTiff, -1, false));
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(W.LEADViewer->FullFileName(), F->TwoPageTiff);
+    EXPECT_EQ(W.LEADViewer->PageNo(), 2);
+    EXPECT_EQ(dialog().LoadedPageLEAD(), 2);
 }
 
 } // namespace
