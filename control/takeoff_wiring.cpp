@@ -51,6 +51,11 @@ TTakeoffWiring::~TTakeoffWiring()
     delete fDialog.data();
 }
 
+TdlgShellOpenAdv &TTakeoffWiring::OpenDialog() const
+{
+    return *fDialog;
+}
+
 IOpenDrawingDialog &TTakeoffWiring::TakeoffOpenDialog() const
 {
     return *fTakeoffView;

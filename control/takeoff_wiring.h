@@ -31,7 +31,7 @@ public:
     TTakeoffWiring &operator=(const TTakeoffWiring &) = delete;
 
     // The dialog, which is also the drawing loader shared with the drawing manager.
-    TdlgShellOpenAdv &OpenDialog() const { return *fDialog; }
+    TdlgShellOpenAdv &OpenDialog() const;
     // The same dialog as the takeoff window asks for it.
     IOpenDrawingDialog &TakeoffOpenDialog() const;
 
