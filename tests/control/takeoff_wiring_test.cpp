@@ -268,6 +268,20 @@ TEST_F(TakeoffWiringTest, DxfListsItsNonEmptyLayoutsAndKeepsChoiceAndBackground)
     items[1]->trigger();
     W.actCADWonB->trigger();
     EXPECT_FALSE(W.DXFViewer->DisplayWhiteBackground());
+    // Every layer hidden from the layer list, which shows while a takeoff runs.
+    W.SetTabletAction(taCount);
+    W.LoadCADLayers();
+    ASSERT_TRUE(W.LayerPanel->isVisible());
+    QTest::mouseClick(W.LayerPanel->sbHide, Qt::LeftButton);
+    W.SetTabletAction(taNone);
+    const int walls = [this] {
+        for (int i = 0; i < W.DXFViewer->LayerCount(); ++i)
+            if (W.DXFViewer->getLayerName(i) == u"WALLS"_qs)
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(walls, 0);
+    EXPECT_FALSE(W.DXFViewer->getLayerVisible(walls));
 
     open(F->Plan, 1);
     ASSERT_EQ(W.LEADViewer->FullFileName(), F->Plan);
@@ -277,6 +291,8 @@ TEST_F(TakeoffWiringTest, DxfListsItsNonEmptyLayoutsAndKeepsChoiceAndBackground)
     EXPECT_EQ(W.cmbLayouts->currentIndex(), 1);
     EXPECT_FALSE(W.DXFViewer->DisplayWhiteBackground());
     EXPECT_TRUE(W.actCADWonB->isChecked());
+    EXPECT_FALSE(W.DXFViewer->getLayerVisible(walls));
+    EXPECT_EQ(Drawings.LayersVisible().at(walls), u'0');
 }
 
 // The pages of a DWF are its layouts: page 2 of the file on screen switches the layout and reads nothing.
