@@ -356,4 +356,25 @@ TEST_F(TakeoffWiringTest, PageMinusOneOfATwoPageTiffAsksForThePage)
     EXPECT_EQ(dialog().LoadedPageLEAD(), 2);
 }
 
+// A drawing whose file has gone: the real "File Does Not Exist" names it with its page, and Cancel leaves the page on
+// screen.
+TEST_F(TakeoffWiringTest, AMissingFileIsAskedAboutInTheRealDialog)
+{
+    const QString gone = F->Dir.filePath(u"gone.tif"_qs);
+    ASSERT_TRUE(QFile::copy(F->Other, gone));
+    const int drawing = open(gone, 1);
+    open(F->Plan, 1);
+    ASSERT_TRUE(QFile::remove(gone));
+    QString named;
+    WhenShown<TdlgAdvNoFile>([&named](TdlgAdvNoFile *d) {
+        named = d->FileName();
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    // Its page waits in the cache, yet a file that is gone is asked about first.
+    EXPECT_GE(W.DrawingCache.IsInCache(gone, 1), 0);
+    EXPECT_FALSE(show(drawing));
+    EXPECT_EQ(named, gone + u", Page 1"_qs);
+    EXPECT_EQ(W.LEADViewer->FullFileName(), F->Plan);
+}
+
 } // namespace
