@@ -7,6 +7,7 @@
 #include "fixtures/dwf_writer.h"
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
+#include "printing/print_preview_os.h"
 #include "platform/shellbrowser/shell_browser.h"
 #include "platform/uipack/toolbar.h"
 #include "support/modal.h"
@@ -176,6 +177,14 @@ TEST_F(TakeoffWiringTest, TheWindowHoldsTheRealDialogAndItsSmallDialogs)
     EXPECT_EQ(Wiring.OpenDialog().Caption(), u"Open Drawing File"_qs);
     EXPECT_EQ(Wiring.OpenDialog().INISection(), u"Open Dialog"_qs);
     EXPECT_EQ(Wiring.OpenDialog().FilterIndex(), 13);
+
+    // The adapter's print previews: printing's takeoff preview over the window, freed by whoever asked for it.
+    std::unique_ptr<ITakeoffPrintPreview> preview = TakeoffPrintPreviewFactory()(&W);
+    auto *form = dynamic_cast<TfrmAdvPrintPrvwOSM *>(preview.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->parentWidget(), &W);
+    preview.reset();
+    EXPECT_TRUE(W.findChildren<TfrmAdvPrintPrvwOSM *>().isEmpty());
 }
 
 // A raster page left for another and shown again comes from the cache: the dialog reads nothing, and the view the
