@@ -214,8 +214,15 @@ void TdlgAdvDwgMgr_OS::setCommentCursor(double X, double Y)
     const bool hide = X == -1 && Y == -1;
     if (hide && NXWDrawList.CursorPosition() == QPoint(-1, -1))
         return;
-    // The outline is drawn and erased in place on the viewer's buffer: no repaint of the drawing per pointer move.
-    QPainter *canvas = fSelectedViewer ? fSelectedViewer->DrawCanvas() : nullptr;
+    // The outline is drawn and erased in place on the viewer's buffer: no repaint of the drawing per pointer move,
+    // and only the pixels of the old and the new outline are shown again.
+    QRegion changed;
+    const auto around = [this](QPoint At) { return NXWDrawList.AnnotateCursor.translated(At).adjusted(-2, -2, 2, 2); };
+    if (NXWDrawList.CursorPosition() != QPoint(-1, -1))
+        changed += around(NXWDrawList.CursorPosition());
+    if (!hide && fSelectedViewer)
+        changed += around(fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{X, Y}));
+    QPainter *canvas = fSelectedViewer ? fSelectedViewer->DrawCanvasPart(changed) : nullptr;
     NXWDrawList.SelectionColor = SelectionColor();
     NXWDrawList.SetDrawCanvas(canvas);
     const tvxl::ScopeExit release([this] { NXWDrawList.SetDrawCanvas(nullptr); });
@@ -599,8 +606,7 @@ void TdlgAdvDwgMgr_OS::moveObject()
         setCommentCursor(-1, -1);
         const TCommentInfo c = Annotation1.getCommentInfo(i);
         const QPoint at = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{c.X, c.Y});
-        NXWDrawList.AnnotateCursor = QRect(QPoint(c.Box.left() - at.x(), c.Box.top() - at.y()),
-                                           QPoint(c.Box.right() - at.x(), c.Box.bottom() - at.y()));
+        NXWDrawList.AnnotateCursor = c.Box.translated(-at);
         fAnnotationType = at_Comment;
         ViewerMouseIF.ChangeTakeoffCursor(kInputCursor);
         NXWDrawList.SetShowPoints(false);

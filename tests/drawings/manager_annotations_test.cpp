@@ -605,3 +605,24 @@ TEST_F(ManagerAnnotationsTest, TheLastConfirmedStyleIsTheNextOnesAndCancelledDia
     EXPECT_EQ(back.getArrowInfo(0).Width, 5);
     EXPECT_EQ(back.CommentCount(), 0);
 }
+
+TEST_F(ManagerAnnotationsTest, AnEndedInputLeavesNoLineOnTheDrawing)
+{
+    open(twoCommentsAndArrows());
+    const auto red = [this](QPoint p) {
+        QCoreApplication::processEvents();
+        return box()->grab().toImage().pixelColor(p) == QColor(255, 0, 0);
+    };
+    answerLine({});
+    press(m->actAddHighlightPolygon);
+    click({100, 150});
+    click({200, 150});
+    EXPECT_TRUE(red({150, 150})) << "the entered side is drawn at once";
+    popup({60, 60});
+    choose(m->actCancelAnnotation);
+    // Selection mode repaints with the mouse interface on: the cancelled sides must not come back.
+    press(m->actSelectObject);
+    EXPECT_FALSE(red({150, 150}));
+    popup({60, 60});
+    choose(m->actCancelAnnotation);
+}
