@@ -37,6 +37,7 @@ struct LineAnswer
     int location = 0;
     int width = 0;     // 0 keeps the dialog's width
     QString *caption = nullptr;
+    QString *section = nullptr;
 };
 
 class ManagerAnnotationsTest : public ::testing::Test
@@ -137,6 +138,8 @@ protected:
         WhenShown<TdlgAdvLineStyle>([a](TdlgAdvLineStyle *d) {
             if (a.caption)
                 *a.caption = d->windowTitle();
+            if (a.section)
+                *a.section = d->INISection();
             if (a.attachTo >= 0) {
                 if (!d->chkAttach->isChecked())
                     QTest::mouseClick(d->chkAttach, Qt::LeftButton, {}, QPoint(6, d->chkAttach->height() / 2));
@@ -625,4 +628,71 @@ TEST_F(ManagerAnnotationsTest, AnEndedInputLeavesNoLineOnTheDrawing)
     EXPECT_FALSE(red({150, 150}));
     popup({60, 60});
     choose(m->actCancelAnnotation);
+}
+
+TEST_F(ManagerAnnotationsTest, TheLineStyleDialogIsCaptionedAndStoredByKind)
+{
+    struct Case
+    {
+        TAction *TdlgAdvDwgMgr_OS::*action;
+        QString caption;
+        QString section;
+    };
+    const Case cases[] = {
+        {&TdlgAdvDwgMgr_OS::actAddArrow, QStringLiteral("Arrow Properties"), QStringLiteral("Arrow Properties Dialog")},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightPolygon, QStringLiteral("Polygon Highlight Style"),
+         QStringLiteral("Highlight Properties Dialog")},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightCircleCR, QStringLiteral("Circle (Ctr && Rad) Highlight Style"),
+         QStringLiteral("Highlight Properties Dialog")},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightCircle3Pt, QStringLiteral("Circle (3 pt) Highlight Style"),
+         QStringLiteral("Highlight Properties Dialog")},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightRectangle, QStringLiteral("Rectangle Highlight Style"),
+         QStringLiteral("Highlight Properties Dialog")},
+    };
+    open();
+    for (const Case &c : cases) {
+        QString caption, section;
+        answerLine({.ok = false, .caption = &caption, .section = &section});
+        press(m.get()->*c.action);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(section, c.section);
+        EXPECT_FALSE(m->ViewerMouseIF.Enabled()) << "a cancelled dialog starts nothing";
+    }
+}
+
+TEST_F(ManagerAnnotationsTest, TheBandFollowsThePointerFromTheLastPoint)
+{
+    struct Case
+    {
+        TAction *TdlgAdvDwgMgr_OS::*action;
+        std::vector<QPoint> clicks;
+        int count;       // band segments while the pointer moves on
+        bool backToFirst; // the second segment ends at the first point
+    };
+    const Case cases[] = {
+        {&TdlgAdvDwgMgr_OS::actAddArrow, {{100, 100}, {160, 120}}, 1, false},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightPolygon, {{100, 100}}, 1, false},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightPolygon, {{100, 100}, {160, 120}}, 2, true},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightPolygon, {{100, 100}, {160, 120}, {150, 200}}, 3, true},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightCircle3Pt, {{100, 100}, {160, 120}}, 1, false},
+        {&TdlgAdvDwgMgr_OS::actAddHighlightRectangle, {{100, 100}}, 1, false},
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE((m.get()->*c.action)->text().toStdString() + " after " + std::to_string(c.clicks.size()));
+        answerLine({});
+        press(m.get()->*c.action);
+        for (QPoint p : c.clicks)
+            click(p);
+        move({250, 220});
+        EXPECT_TRUE(m->NXWRubberband1.RubberBandOn());
+        EXPECT_EQ(m->NXWRubberband1.BandCount(), c.count);
+        expectNear(m->NXWRubberband1.RubberBand1(), at(c.clicks.back()));
+        expectNear(m->NXWRubberband1.RubberBand2(), at({250, 220}));
+        if (c.backToFirst)
+            expectNear(m->NXWRubberband1.RubberBand3(), at(c.clicks.front()));
+        popup({60, 60});
+        choose(m->actCancelAnnotation);
+        EXPECT_FALSE(m->NXWRubberband1.RubberBandOn());
+    }
 }
