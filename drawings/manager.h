@@ -293,5 +293,7 @@ private:
     int fMoveIndex = -1;
     int fMovePoint = -1;
     int fMoveCount = 1;
+    // The drawing a mode was entered on: its points and indexes mean nothing on another one.
+    int fAnnotationDrawing = -1;
     // === End of drawing markup.
 };

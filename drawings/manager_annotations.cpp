@@ -146,14 +146,24 @@ void TdlgAdvDwgMgr_OS::buildDrawingPopup()
     });
     connect(ShowLayerPanel1, &QAction::triggered, this, [this] { actShowLayers->trigger(); });
     connect(popDrawing, &QMenu::aboutToShow, this, [this] { popDrawingPopup(); });
+    // Connected after the list's loading handler: the drawing shown by now decides.
+    connect(lbDrawings, &QListWidget::itemSelectionChanged, this, [this] {
+        if ((ViewerMouseIF.Enabled() || fMoving) && fLastDrawing != fAnnotationDrawing)
+            EndAnnotation();
+    });
 }
 
 // --- Modes ----------------------------------------------------------------------------------------------------------
 
 void TdlgAdvDwgMgr_OS::BeginAnnotationInput()
 {
+    fAnnotationDrawing = fLastDrawing;
     actCancelAnnotation->setEnabled(true);
-    for (TAction *a : {actAddComment, actOpenDrawing, actRotateDrawing, actScaleDrawing, actAddHighlight, actAddArrow})
+    // The toolbar offers the highlight shapes themselves: they go with "Add Highlight", or a second input could
+    // start over the first.
+    for (TAction *a : {actAddComment, actOpenDrawing, actRotateDrawing, actScaleDrawing, actAddHighlight, actAddArrow,
+                       actAddHighlightPolygon, actAddHighlightCircleCR, actAddHighlightCircle3Pt,
+                       actAddHighlightRectangle})
         a->setEnabled(false);
     ViewerMouseIF.SetEnabled(true);
     ViewerMouseIF.SetMouseAction(osm_Draw);
@@ -496,6 +506,13 @@ void TdlgAdvDwgMgr_OS::ViewerMouseIFMouseMove(int X, int Y)
 
 void TdlgAdvDwgMgr_OS::selectObject()
 {
+    // An input left for selection leaves nothing behind: no band, no outline, no points painted again.
+    NXWRubberband1.BandOff();
+    setCommentCursor(-1, -1);
+    NXWDrawList.DrawAnnotateCursor = false;
+    fPointList.clear();
+    fMoving = false;
+    fAnnotationDrawing = fLastDrawing;
     fAnnotationType = at_None;
     actCancelAnnotation->setEnabled(false);
     actClose->setEnabled(false);

@@ -696,3 +696,29 @@ TEST_F(ManagerAnnotationsTest, TheBandFollowsThePointerFromTheLastPoint)
         EXPECT_FALSE(m->NXWRubberband1.RubberBandOn());
     }
 }
+
+TEST_F(ManagerAnnotationsTest, ShowingAnotherDrawingEndsTheInputStartedOnTheFirst)
+{
+    open();
+    answerLine({});
+    press(m->actAddArrow);
+    click({100, 100});
+    QListWidget *lb = m->lbDrawings;
+    QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m->ViewerMouseIF.Enabled());
+    EXPECT_FALSE(m->actCancelAnnotation->isEnabled());
+    click({150, 150});
+    EXPECT_EQ(m->Annotation1.Count(), 0) << "no point of the first drawing lands on the second";
+    EXPECT_TRUE(m->actAddArrow->isEnabled());
+}
+
+TEST_F(ManagerAnnotationsTest, NoSecondInputStartsOverAnUnfinishedOne)
+{
+    open();
+    answerLine({});
+    press(m->actAddHighlightPolygon);
+    for (QAction *a : {m->actAddHighlightPolygon, m->actAddHighlightCircleCR, m->actAddHighlightCircle3Pt,
+                       m->actAddHighlightRectangle, m->actAddArrow, m->actAddComment})
+        EXPECT_FALSE(button(a)->isEnabled()) << a->text().toStdString();
+}
