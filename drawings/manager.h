@@ -272,6 +272,8 @@ private:
     // The zoom comments are measured and painted with on the selected viewer.
     double annotationZoom() const;
     TNXWRealPoint toDrawing(int X, int Y) const;
+    // The selected viewer's takeoff cursor, given and shown.
+    void setViewerCursor(TCursor Cursor);
     // The line from the last entered point to P on the viewer's buffer, in the last style.
     void drawEnteredSegment(const TNXWRealPoint &P);
     // The comment outline at the pointer, on or off the viewer's buffer.

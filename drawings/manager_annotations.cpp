@@ -214,6 +214,14 @@ double TdlgAdvDwgMgr_OS::annotationZoom() const
     return z * fSelectedViewer->DpiX() / std::max(1, Screen().PixelsPerInch);
 }
 
+void TdlgAdvDwgMgr_OS::setViewerCursor(TCursor Cursor)
+{
+    fSelectedViewer->SetTakeoffCursor(Cursor);
+    // Shown at once where the viewer can: the estimator may have chosen the mode from the pop-up menu, with the
+    // pointer already on the drawing.
+    fSelectedViewer->ChangeTakeoffCursor(Cursor);
+}
+
 TNXWRealPoint TdlgAdvDwgMgr_OS::toDrawing(int X, int Y) const
 {
     return fSelectedViewer->PointScreenToDrawing(QPoint(X, Y));
@@ -523,9 +531,8 @@ void TdlgAdvDwgMgr_OS::selectObject()
     if (fSelectedViewer)
         fSelectedViewer->Invalidate();
     NXWDrawList.SetShowPoints(true);
-    // Shown at once: the estimator may have chosen this from the pop-up menu, with the pointer already on the viewer.
     if (fSelectedViewer)
-        fSelectedViewer->ChangeTakeoffCursor(kSelectCursor);
+        setViewerCursor(kSelectCursor);
 }
 
 void TdlgAdvDwgMgr_OS::popDrawingPopup()
@@ -625,7 +632,8 @@ void TdlgAdvDwgMgr_OS::moveObject()
         const QPoint at = fSelectedViewer->PointDrawingToScreen(TNXWRealPoint{c.X, c.Y});
         NXWDrawList.AnnotateCursor = c.Box.translated(-at);
         fAnnotationType = at_Comment;
-        ViewerMouseIF.ChangeTakeoffCursor(kInputCursor);
+        ViewerMouseIF.SetTakeOffCursor(kInputCursor);
+        setViewerCursor(kInputCursor);
         NXWDrawList.SetShowPoints(false);
         NXWDrawList.DrawAnnotateCursor = true;
         BeginAnnotationInput();
@@ -661,7 +669,8 @@ void TdlgAdvDwgMgr_OS::moveObject()
             return fSelectedViewer ? fSelectedViewer->DrawCanvasPart(Changed) : nullptr;
         });
         NXWRubberband1.BandOff();
-        ViewerMouseIF.ChangeTakeoffCursor(kInputCursor);
+        ViewerMouseIF.SetTakeOffCursor(kInputCursor);
+        setViewerCursor(kInputCursor);
         BeginAnnotationInput();
     }
 }
@@ -671,7 +680,7 @@ void TdlgAdvDwgMgr_OS::cancelAnnotation()
     if (!fSelectedViewer)
         return;
     EndAnnotation();
-    fSelectedViewer->ChangeTakeoffCursor(crDefault);
+    setViewerCursor(crDefault);
 }
 
 // --- Painting -------------------------------------------------------------------------------------------------------

@@ -4,11 +4,14 @@
 #include "drawings/manager.h"
 
 #include "drawings/open_dialog.h"
+#include "fixtures/dxf_writer.h"
 #include "support/modal.h"
 #include "support/test_images.h"
 #include "ui/color_lookup.h"
 #include "ui/line_style_dialog.h"
 #include "ui/themed_controls.h"
+#include "viewers/adv_dxf_viewer.h"
+#include "viewers/cad_view.h"
 #include "viewers/vector_viewer.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +58,12 @@ protected:
         return p;
     }
 
-    // Two drawings, the first shown with the given comment lines; the manager on screen.
-    void open(const QString &lines = {})
+    // Two drawings, the first (a plan, or the given file) shown with the given comment lines; the manager on screen.
+    void open(const QString &lines = {}, const QString &first = {})
     {
-        for (const QString &name : {QStringLiteral("plan.png"), QStringLiteral("other.png")}) {
-            engine.AddDrawing(png(name), 1, 4, 4);
+        for (const QString &file : {first.isEmpty() ? png(QStringLiteral("plan.png")) : first,
+                                    png(QStringLiteral("other.png"))}) {
+            engine.AddDrawing(file, 1, 4, 4);
             engine.SetDrawingIndex(engine.Count() - 1);
             engine.SetFirstOpen(true);
         }
@@ -81,11 +85,19 @@ protected:
         m->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));
         QTest::qWait(20);
-        ASSERT_EQ(m->SelectedViewer(), m->LEADViewer);
+        ASSERT_EQ(m->SelectedViewer(), first.isEmpty() ? static_cast<TNXWCustomViewer *>(m->LEADViewer)
+                                                       : static_cast<TNXWCustomViewer *>(m->DXFViewer));
     }
 
-    QWidget *box() const { return m->LEADViewer->PaintBox(); }
-    TNXWRealPoint at(QPoint p) const { return m->LEADViewer->PointScreenToDrawing(p); }
+    // The widget of the shown viewer that takes the pointer.
+    QWidget *box() const
+    {
+        if (m->SelectedViewer() == m->DXFViewer)
+            return m->DXFViewer->NXWImage()->Nav();
+        return m->LEADViewer->PaintBox();
+    }
+    TNXWRealPoint at(QPoint p) const { return m->SelectedViewer()->PointScreenToDrawing(p); }
+    QPoint screen(TNXWRealPoint p) const { return m->SelectedViewer()->PointDrawingToScreen(p); }
 
     void click(QPoint p)
     {
@@ -721,4 +733,50 @@ TEST_F(ManagerAnnotationsTest, NoSecondInputStartsOverAnUnfinishedOne)
     for (QAction *a : {m->actAddHighlightPolygon, m->actAddHighlightCircleCR, m->actAddHighlightCircle3Pt,
                        m->actAddHighlightRectangle, m->actAddArrow, m->actAddComment})
         EXPECT_FALSE(button(a)->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(ManagerAnnotationsTest, ACadDrawingIsMarkedUpAndSelectedTheSameWay)
+{
+    tvxlfixtures::TDxfWriter dxf(1, true);
+    dxf.Layer(QStringLiteral("WALLS"), 1);
+    dxf.Line(QStringLiteral("WALLS"), 0, 0, 400, 300);
+    const QString file = dir.filePath(QStringLiteral("plan.dxf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dxf.Finish());
+    }
+    TAnnotation given;
+    TCommentInfo c;
+    c.X = 100;
+    c.Y = 100;
+    c.Comment = {QStringLiteral("Shaft")};
+    given.AddComment(c);
+    open(given.Text(), file);
+
+    answerComment(QStringLiteral("Riser"));
+    press(m->actAddComment);
+    const QPoint place = screen({300, 200});
+    move(place);
+    EXPECT_EQ(m->DXFViewer->TakeoffCursor(), 1781);
+    click(place);
+    ASSERT_EQ(m->Annotation1.CommentCount(), 2);
+
+    // The first comment moved through selection mode and the pop-up menu.
+    const QPoint anchor = screen({100, 100});
+    selectAt(anchor);
+    EXPECT_EQ(m->DXFViewer->TakeoffCursor(), 1784);
+    popup(anchor);
+    ASSERT_EQ(m->Annotation1.Selected(), ats_Comment);
+    choose(m->actMoveObject);
+    const QPoint target = screen({200, 50});
+    move(target);
+    click(target);
+    const TNXWRealPoint moved = at(target), placed = at(place);
+    TAnnotation back;
+    readBack(back);
+    ASSERT_EQ(back.CommentCount(), 2);
+    expectNear({back.getCommentInfo(0).X, back.getCommentInfo(0).Y}, moved);
+    expectNear({back.getCommentInfo(1).X, back.getCommentInfo(1).Y}, placed);
+    EXPECT_EQ(back.getCommentInfo(1).Comment, QStringList{QStringLiteral("Riser")});
 }
