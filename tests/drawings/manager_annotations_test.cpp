@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -84,6 +85,8 @@ protected:
         m->resize(1000, 700);
         m->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));
+        m->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
         QTest::qWait(20);
         ASSERT_EQ(m->SelectedViewer(), first.isEmpty() ? static_cast<TNXWCustomViewer *>(m->LEADViewer)
                                                        : static_cast<TNXWCustomViewer *>(m->DXFViewer));
@@ -280,7 +283,12 @@ TEST_F(ManagerAnnotationsTest, ScriptedMarkupEndsUpInTheDrawingsCommentLines)
         }
         if (c.pressEnd) {
             ASSERT_TRUE(m->actClose->isEnabled());
-            m->actClose->trigger();
+            // "End Arrow/Close Highlight" is Enter. The window is active again once its dialog has gone, as the
+            // desktop would make it.
+            m->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m.get()));
+            QTest::keyClick(box(), Qt::Key_Return);
+            QCoreApplication::processEvents();
         }
         // The circle and the rectangle were completed by their last click.
         EXPECT_FALSE(m->ViewerMouseIF.Enabled());
