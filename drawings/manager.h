@@ -282,6 +282,7 @@ private:
                                 TColor Color);
     // A comment index an arrow is attached to, -1 when it names no comment of the drawing (lines edited by hand).
     int attachedComment(int Associated) const;
+    void dropStaleSelection();
 
     TAnnotationType fAnnotationType = at_None;
     TRealPointVector fPointList;

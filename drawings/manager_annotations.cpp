@@ -390,6 +390,18 @@ bool TdlgAdvDwgMgr_OS::EditHighlightStyle(int &Width, TPenStyle &Style, TColor &
     return true;
 }
 
+void TdlgAdvDwgMgr_OS::dropStaleSelection()
+{
+    // The store keeps its selection when its items are replaced: an index past its list names nothing.
+    const int i = Annotation1.SelectedIndex();
+    const int count = Annotation1.Selected() == ats_Comment  ? Annotation1.CommentCount()
+                      : Annotation1.Selected() == ats_Arrow  ? Annotation1.ArrowCount()
+                      : Annotation1.Selected() == ats_Highlight ? Annotation1.HighlightCount()
+                                                                : 0;
+    if (Annotation1.Selected() != ats_None && (i < 0 || i >= count))
+        Annotation1.ClearSelection();
+}
+
 int TdlgAdvDwgMgr_OS::attachedComment(int Associated) const
 {
     return Associated >= 0 && Associated < Annotation1.CommentCount() ? Associated : -1;
@@ -540,6 +552,7 @@ void TdlgAdvDwgMgr_OS::popDrawingPopup()
     if (!fSelectedViewer)
         return;
     if (fSelectedViewer->TakeoffCursor() == kSelectCursor) {
+        dropStaleSelection();
         const TAnnotationSelection selected = Annotation1.Selected();
         actDeleteObject->setEnabled(selected != ats_None);
         actEditObject->setEnabled(actDeleteObject->isEnabled());
@@ -569,6 +582,7 @@ void TdlgAdvDwgMgr_OS::editObject()
 {
     // Selection mode ends whatever the dialog's answer.
     const tvxl::ScopeExit end([this] { EndAnnotation(); });
+    dropStaleSelection();
     const int i = Annotation1.SelectedIndex();
     switch (Annotation1.Selected()) {
     case ats_Comment: {
@@ -623,6 +637,7 @@ void TdlgAdvDwgMgr_OS::deleteObject()
 
 void TdlgAdvDwgMgr_OS::moveObject()
 {
+    dropStaleSelection();
     fMoving = true;
     const int i = Annotation1.SelectedIndex();
     if (Annotation1.Selected() == ats_Comment && fSelectedViewer) {

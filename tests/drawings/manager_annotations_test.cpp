@@ -788,3 +788,19 @@ TEST_F(ManagerAnnotationsTest, ACadDrawingIsMarkedUpAndSelectedTheSameWay)
     expectNear({back.getCommentInfo(1).X, back.getCommentInfo(1).Y}, placed);
     EXPECT_EQ(back.getCommentInfo(1).Comment, QStringList{QStringLiteral("Riser")});
 }
+
+TEST_F(ManagerAnnotationsTest, ASelectionWhoseItemIsGoneOffersNothing)
+{
+    open(twoCommentsAndArrows());
+    const QPoint last = screen({180, 200});
+    selectAt(last);
+    ASSERT_EQ(m->Annotation1.Selected(), ats_Arrow);
+    ASSERT_EQ(m->Annotation1.SelectedIndex(), 1);
+    // The store's items replaced under the selection, as a load does.
+    m->Annotation1.SetText(QString());
+    popup(last);
+    EXPECT_FALSE(m->actDeleteObject->isEnabled());
+    EXPECT_FALSE(m->actEditObject->isEnabled());
+    EXPECT_FALSE(m->actMoveObject->isEnabled());
+    choose(m->actCancelAnnotation);
+}
