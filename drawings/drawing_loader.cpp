@@ -442,6 +442,15 @@ void TNXWDrawingLoader::ConvertToRaster(const QString &AFileName, int APage)
     fAcrobatMultiplier = 1.0;
 }
 
+void TNXWDrawingLoader::SetLoadedRaster(const QString &AFileName, int APage)
+{
+    fLoadedFileLEAD = AFileName;
+    fLoadedPageLEAD = APage;
+    fPageOneHeld = false;
+    fLastOpen = fo_LEAD;
+    fLEADBufferContents = fo_LEAD;
+}
+
 void TNXWDrawingLoader::GetLEADInfo(int &ADPI, int &AWidth, int &AHeight, const QString &AFileName, int)
 {
     TNXWVectorImage info;
