@@ -64,6 +64,8 @@ QString MakeDrawingData(const QString &Body)
 QStringList SplitBodyLines(const QString &Body)
 {
     QStringList lines;
+    // One allocation for the list: a workbook reload splits every cell's text.
+    lines.reserve(Body.count(QLatin1Char('\n')) + 1);
     qsizetype start = 0;
     const qsizetype n = Body.size();
     for (qsizetype k = 0; k < n; ++k) {
