@@ -214,7 +214,10 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     mnuOptions->addSeparator();
     mnuSnapAngle = mnuOptions->addMenu(QStringLiteral("&Snap Angle"));
     mnuSnapGrid = mnuOptions->addMenu(QStringLiteral("Snap &Grid"));
-    for (auto [menu, list] : {std::pair{mnuSnapAngle, cmbAngle}, std::pair{mnuSnapGrid, cmbGrid}}) {
+    for (const auto &entry : {std::pair{mnuSnapAngle, cmbAngle}, std::pair{mnuSnapGrid, cmbGrid}}) {
+        // Plain variables: clang before 16 cannot capture structured bindings.
+        QMenu *const menu = entry.first;
+        QComboBox *const list = entry.second;
         for (int i = 0; i < list->count(); ++i) {
             QAction *item = menu->addAction(i == 0 ? QStringLiteral("None") : list->itemText(i));
             item->setCheckable(true);
