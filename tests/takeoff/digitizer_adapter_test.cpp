@@ -55,6 +55,8 @@ protected:
         dl.setDrawingFileInfo(QStringLiteral("/plans/plan.tif"), 1, 200, 200, 7200, 4800);
         A->SetSRC(QStringLiteral("Sheet1!$C$3"));
     }
+    // The adapter frees a preview still held, which writes into the log: it goes before the log.
+    void TearDown() override { A.reset(); }
 };
 
 // --- without a window ------------------------------------------------------------------------------------------------
