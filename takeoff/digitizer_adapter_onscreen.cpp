@@ -529,9 +529,12 @@ int TNXWAdvDigitizer_InterfaceOSM_Base::Digitize_Print(const QStringList &)
     dl.PrintMetaFiles = false;
     dl.CompressPDF = p.CompressPDF();
     dl.PrintStyle_2nd = p.PrintStyle_2nd();
-    TMemIniFile ini(w->INIFile());
-    w->SaveSettings(ini);
-    ini.UpdateFile();
+    // Without a settings file (a host that gave none) the choices stay for this session only.
+    if (!w->INIFile().isEmpty()) {
+        TMemIniFile ini(w->INIFile());
+        w->SaveSettings(ini);
+        ini.UpdateFile();
+    }
     return 1;
 }
 

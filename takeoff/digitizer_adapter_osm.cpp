@@ -320,6 +320,9 @@ TShortCut TNXWAdvDigitizer_InterfaceOSM::GetShortCut(const QString &AName) const
 void TNXWAdvDigitizer_InterfaceOSM::saveWindowSettings()
 {
     TfrmAdvOSTakeoffMulti *w = multiWindow();
+    // Without a settings file (a host that gave none) the settings stay for this session only.
+    if (w->INIFile().isEmpty())
+        return;
     TMemIniFile ini(w->INIFile());
     w->SaveSettings(ini);
     ini.UpdateFile();
