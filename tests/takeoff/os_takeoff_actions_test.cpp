@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,8 @@
 #include "platform/common/scope_guard.h"
 #include "platform/sysinfo/memory_status.h"
 #include "takeoff/os_takeoff_multi.h"
+#include "ui/annotate_dialog.h"
+#include "platform/uipack/controls.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
 
@@ -42,6 +45,18 @@ class ActionsWindow : public TfrmAdvOSTakeoffMulti
 public:
     std::vector<Shown> Messages;
     int Answer = mrOk;
+
+    // The state "Edit Selected Object" leaves the window in: the figure round point Vertex of the current cell in
+    // the editor, its action taEditObject.
+    void StartObjectEdit(int Vertex)
+    {
+        NXWDrawListOS1.SetShowPoints(false);
+        fEditObject.Initialize(NXWDrawListOS1.CurrentList(), Vertex, NXWDrawListOS1.TabletAction(), true);
+        SetTabletAction(taEditObject);
+        NXWDrawListOS1.SelectedPoint = -1;
+        NXWDrawListOS1.SetEditObject(true);
+    }
+    TNXWEditObject &Editor() { return fEditObject; }
 
 protected:
     int MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
@@ -403,6 +418,102 @@ TEST_F(WindowActions, CountPointsPastThreeQuartersWarnAtEachPoint)
     ASSERT_GE(W.Messages.size(), 3u);
     for (const Shown &m : W.Messages)
         EXPECT_EQ(m.Caption, QStringLiteral("Takeoff Size"));
+}
+
+// --- closing, cancelling, closing the figure, comments ---------------------------------------------------------------
+
+TEST_F(WindowActions, CloseKeepsAndCancelDropsAVertexMovedInAnEdit)
+{
+    for (bool close : {true, false}) {
+        SCOPED_TRACE(close ? "Close" : "Cancel");
+        TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
+        dl.ChangeSRC(close ? QStringLiteral("Sheet1!$E$1") : QStringLiteral("Sheet1!$E$2"));
+        dl.ApplySettings();
+        QString before, edited;
+        whenShown([&, this, close](ActionsWindow *w) {
+            fullSizeView(w);
+            clickFeet(w, 0, 0);
+            clickFeet(w, 64, 0);
+            clickFeet(w, 64, 40);
+            clickFeet(w, 0, 40);
+            QTest::keyClick(w, Qt::Key_Return);
+            before = w->NXWDrawListOS1.compressDrawing();
+            // The corner (64, 40) dragged 4 ft to the right.
+            w->StartObjectEdit(2);
+            w->Editor().SetSelectedPoint(2);
+            w->Editor().UpdateSelectedPoint(w->ScreenToDrawing(corner(w, 68, 40).x(), corner(w, 68, 40).y()));
+            (close ? w->actClose : w->actCancel)->trigger();
+        });
+        EXPECT_EQ(W.StartFunction(QStringLiteral("Area"), taArea), close ? mrOk : mrCancel);
+        EXPECT_FALSE(dl.EditObject());
+        EXPECT_EQ(W.TabletAction(), taNone);
+        edited = dl.compressDrawing();
+        if (close) {
+            EXPECT_NE(edited, before);
+            // A trapezium now: 64 ft along the top, 68 ft along the bottom.
+            EXPECT_DOUBLE_EQ(dl.digArea, (64 + 68) / 2.0 * 40);
+        } else {
+            EXPECT_EQ(edited, before) << "the cell byte for byte";
+        }
+    }
+}
+
+TEST_F(WindowActions, EnterBetweenTheArcsPointsWaitsForTheArc)
+{
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$E$3"));
+    W.NXWDrawListOS1.ApplySettings();
+    whenShown([this](ActionsWindow *w) {
+        fullSizeView(w);
+        clickFeet(w, 0, 0);
+        clickFeet(w, 30, 0);
+        QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
+        clickFeet(w, 40, 10); // the arc's middle point
+        const int count = w->NXWDrawListOS1.CurrentList()->Count();
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(w->NXWDrawListOS1.CurrentList()->Count(), count) << "nothing closed";
+        EXPECT_FALSE(w->GetFirstPoint());
+        clickFeet(w, 30, 20); // the arc's end
+        clickFeet(w, 0, 20);
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_TRUE(w->GetFirstPoint()) << "closed once the arc was complete";
+        w->actClose->trigger();
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Area"), taArea), mrOk);
+    EXPECT_GT(W.NXWDrawListOS1.digArea, 30 * 20);
+}
+
+TEST_F(WindowActions, CommentIsPlacedAtTheNextClickThenTheTakeoffGoesOn)
+{
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$E$4"));
+    W.NXWDrawListOS1.ApplySettings();
+    whenShown([this](ActionsWindow *w) {
+        fullSizeView(w);
+        clickFeet(w, 10, 10);
+        tvxltest::WhenShown<TdlgAdvAnnotate>([](TdlgAdvAnnotate *d) {
+            EXPECT_TRUE(d->TakeoffCell());
+            d->memAnnotate->setPlainText(QStringLiteral("Check door swing"));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(w->TabletAction(), taAnnotate);
+        EXPECT_TRUE(w->actAnnotate->isChecked());
+        EXPECT_TRUE(w->NXWDrawListOS1.DrawAnnotateCursor);
+        clickFeet(w, 20, 10);
+        EXPECT_EQ(w->TabletAction(), taCount);
+        EXPECT_FALSE(w->actAnnotate->isChecked());
+        EXPECT_FALSE(w->NXWDrawListOS1.DrawAnnotateCursor);
+        clickFeet(w, 30, 10);
+        w->actClose->trigger();
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Count"), taCount), mrOk);
+    QStringList actions;
+    const TNXWPointList *pl = W.NXWDrawListOS1.CurrentList();
+    for (int i = 0; i < pl->Count(); ++i)
+        actions << pl->Strings(i).section(QLatin1Char(','), 0, 0);
+    const auto code = [](TDrawAction a) { return QString::number(int(a)); };
+    EXPECT_EQ(actions, QStringList({code(daPoint), code(daAnnotateStart), code(daAnnotateFont), code(daAnnotateLine),
+                                    code(daAnnotateEnd), code(daPoint)}));
+    EXPECT_TRUE(pl->Strings(3).endsWith(QStringLiteral("Check door swing")));
 }
 
 // --- printing the chosen cells ----------------------------------------------------------------------------------------
