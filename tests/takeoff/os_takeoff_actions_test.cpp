@@ -25,6 +25,7 @@
 #include "platform/sysinfo/memory_status.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "ui/annotate_dialog.h"
+#include "ui/style_palette.h"
 #include "platform/uipack/controls.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
@@ -514,6 +515,43 @@ TEST_F(WindowActions, CommentIsPlacedAtTheNextClickThenTheTakeoffGoesOn)
     EXPECT_EQ(actions, QStringList({code(daPoint), code(daAnnotateStart), code(daAnnotateFont), code(daAnnotateLine),
                                     code(daAnnotateEnd), code(daPoint)}));
     EXPECT_TRUE(pl->Strings(3).endsWith(QStringLiteral("Check door swing")));
+}
+
+// --- named styles ---------------------------------------------------------------------------------------------------
+
+TEST_F(WindowActions, AStyleClickedOnThePaletteIsTheTakeoffsStyle)
+{
+    // Fields: colour, point style, line style, width, fill, number, 4, marker text.
+    W.NXWStyleSet1->StyleFile = Work.filePath(QStringLiteral("StyleSets.ini"));
+    QFile file(W.NXWStyleSet1->StyleFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Default]=0\r\n  Default=0,0,0,1,2,1,4,\r\n[Walls]=2\r\n  Partition=65280,3,1,4,5,3,4,\r\n");
+    file.close();
+    W.NXWStyleSet1->LoadStyleSets();
+    W.NXWStyleSet1->CreatePalette(W.StylePalette);
+    // The last style of the set differs from the default one that a new cell starts with.
+    const int last = W.NXWStyleSet1->MaxIndex();
+    W.NXWStyleSet1->SetStyleIndex(last);
+    const TNXWStyleInfo style = W.NXWStyleSet1->CurrentStyle();
+    W.NXWStyleSet1->SetStyleIndex(W.NXWStyleSet1->DefaultStyleIndex());
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$E$5"));
+    W.NXWDrawListOS1.ApplySettings();
+    ASSERT_NE(W.NXWDrawListOS1.Style(), last);
+    ASSERT_NE(W.NXWDrawListOS1.LineColor(), style.LineColor) << "a style that shows the change";
+    whenShown([this, last](ActionsWindow *w) {
+        fullSizeView(w);
+        Q_EMIT w->StylePalette->OnStyleSelect(last);
+        w->actClose->trigger();
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Count"), taCount), mrOk);
+    const TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
+    EXPECT_EQ(dl.Style(), last);
+    EXPECT_EQ(dl.LineColor(), style.LineColor);
+    EXPECT_EQ(dl.LineWidth(), style.LineWidth);
+    EXPECT_EQ(dl.PointStyle(), style.PointStyle);
+    EXPECT_EQ(dl.FillStyle(), style.FillStyle);
+    EXPECT_EQ(W.StylePalette->SelectedStyle(), last);
+    EXPECT_EQ(W.Rubberband().LineColor(), style.LineColor) << "the band in the takeoff's colour";
 }
 
 // --- printing the chosen cells ----------------------------------------------------------------------------------------
