@@ -242,8 +242,8 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     mnuMain->insertMenu(mnuHelp->menuAction(), mnuZoom);
     mnuDrawing = new QMenu(QStringLiteral("Drawing"), this);
     mnuMain->insertMenu(mnuHelp->menuAction(), mnuDrawing);
-    QAction *info = mnuHelp->addAction(QStringLiteral("&Drawing Info..."));
-    connect(info, &QAction::triggered, this, [this] { ShowDrawingInfo(); });
+    mnuHelpDrawingInfo1 = mnuHelp->addAction(QStringLiteral("&Drawing Info..."));
+    connect(mnuHelpDrawingInfo1, &QAction::triggered, this, [this] { mnuHelpDrawingInfo1Click(); });
 }
 
 // --- zoom and pan ------------------------------------------------------------------------------------------------

@@ -16,7 +16,10 @@
 #include "ui/draw_list_n.h"
 #include "viewers/custom_viewer.h"
 #include "viewers/drawing_cache.h"
+#include "platform/sysinfo/memory_status.h"
+#include "ui/style_sets.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <memory>
 #include <QTimer>
@@ -27,6 +30,7 @@ class QMenu;
 class QSplitter;
 class TAdvBusyDialog;
 class TMemIniFile;
+class TNXWADVStylePalette;
 class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
 class TNXWLayerPanel_II;
@@ -211,13 +215,13 @@ public:
     void SetDrawingIndex(int Value) override;
     double DrawingScale() const override;
     bool EnableAcrobat() const override;
-    void ShowDrawingInfo() override {}
+    void ShowDrawingInfo() override;
     void RestoreDrawingZoom() override;
     void WaitForDrawing() override;
     void PrepareViewOptions() override;
-    void DeskewByPoints(const RXYCoord &, const RXYCoord &) override {}
+    void DeskewByPoints(const RXYCoord &P1, const RXYCoord &P2) override;
     bool SaveDrawingChanges() override;
-    void UpdateViewActions() override {}
+    void UpdateViewActions() override;
     bool CanSaveDrawing() override;
     bool SnapEntityPoint() const override;
     void SetSnapEntityPoint(bool Value) override;
@@ -232,7 +236,7 @@ public:
     QString DrawingName() const override;
     TNXWCustomDrawingList *DrawingList() const override { return NXWDrawListOS1.DrawingList(); }
     void SetStyle(int Value) override { NXWDrawListOS1.SetStyle(Value); }
-    void ApplyCellStyle() override {}
+    void ApplyCellStyle() override;
     using TfrmAdvOSTakeoff_Base::get_CellInfo;
     void get_CellInfo(const QString &Cell, QString &DwgName, QString &CellType, TColor &LineColor, bool &NewCell,
                       int &Drawing_Index) override;
@@ -241,7 +245,7 @@ public:
     // The "Delete Point" action of object editing.
     virtual void DeletePointAction();
     // The takeoff size check after a count or section-line point.
-    virtual void CheckTakeoffSize() {}
+    virtual void CheckTakeoffSize();
     // A whole entity taken as the takeoff.
     virtual void TakeoffFromEntity();
     // The hatches action set up for a CAD drawing of this file.
@@ -253,7 +257,7 @@ public:
     virtual void actCADThickLinesExecute(TAction *Sender);
     virtual void actLayersExecute();
     virtual void actSelectLayersExecute();
-    virtual void mnuDrawingDeskewClick() {}
+    virtual void mnuDrawingDeskewClick();
     virtual void mnuDrawingModifyPaletteClick() {}
     virtual void mnuDrawingRestorePaletteClick() {}
     // Entity snap and entity selection: each inverts the viewer's switch, and switching one on switches the other
@@ -572,4 +576,84 @@ private:
     bool fCopyOutlineShown = false;
     TNXWRealPoint fCopyOutlineAt;
     // ===== end of object edit, copy and move ======================================================================
+
+    // ===== window actions: closing, comments, deskew and rotation, printing, the PNG copy, styles, drawing and
+    //       memory information (os_takeoff_multi_actions.cpp, os_takeoff_multi_info.cpp) ===========================
+public:
+    TAction *actDeskew, *actRotCCW90, *actRotCW90, *actRotCW180, *actRotOther, *actRotReset, *actFilePrint,
+        *actFilePrintSetup, *actSnap90, *actChangeStyles;
+    QMenu *mnuFile, *mnuDrawingRotate;
+    // The style sets the estimator picks named styles from, and their palette.
+    std::unique_ptr<TNXWAdvStyleSet> NXWStyleSet1;
+    TNXWADVStylePalette *StylePalette;
+    // Fired after the drawing was turned (not while rotating or deskewing for the adapter's own run).
+    TNotifyEvent OnAfterRotate;
+    // Print: the owning adapter prints the cells it pulls through GetNextPrintCell.
+    TNotifyEvent OnPrintFromTakeoff;
+
+    bool actCloseExecute() override;
+    void actCancelExecute() override;
+    void actCloseArea_EndLineExecute() override;
+    void actDeleteLastExecute() override;
+    void actDeleteAllExecute() override;
+    void actAnnotateExecute();
+    void actDeskewExecute();
+    // Turns the shown drawing by AAngle hundredths of a degree, positive counter-clockwise; nothing for 0 or while
+    // another rotation runs.
+    void RotateDrawing(int AAngle);
+    void actRotOtherExecute();
+    void actRotResetExecute();
+    void actFilePrintExecute();
+    void actFilePrintSetupExecute();
+    // The File menu opens: Save As as the drawing may be saved, Save only after Save As succeeded.
+    void mnuFileClick();
+    void actFileSaveExecute();
+    void actFileSaveAsExecute();
+    void actZoomExecute();
+    void actViewTakeoffExecute();
+    void actSnap90Execute();
+    void actChangeStylesExecute();
+    bool FileSaved() const { return fFileSaved; }
+
+    int CurrentPrintCell() const { return fCurrentPrintCell; }
+    void SetCurrentPrintCell(int Value) { fCurrentPrintCell = Value; }
+    // The next cell's stored takeoff text and reference for printing; an empty text ends printing.
+    void GetNextPrintCell(QString &APrintCell, QString &ACellRef);
+
+    QString GetDrawingInfoText();
+    // Help > "&Drawing Info...": with Shift held the memory report instead of the drawing's information.
+    void mnuHelpDrawingInfo1Click() override;
+    // The lines of the memory report.
+    static QString MemoryReportText(const TMemoryStatus &Status);
+
+    // Style application.
+    void NXWStyleSet1StyleMenuClick(int StyleIndex, QObject *Sender);
+    void StylePaletteStyleSelect(int StyleIndex);
+    void StylePaletteHelpClick();
+    // The style sets' editor; on OK the palette is built again.
+    void btnChangeStylesClick();
+    void StyleSelectionChanged() override;
+
+    void SetAllCells(bool Value) override;
+    void SetINIFile(const QString &Value) override;
+    void SetUseRegistry(bool Value) override;
+
+protected:
+    // The drawing and memory reports go to the wide message box.
+    virtual int WideMessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
+                               TMsgDlgButtons Buttons, int HelpContext);
+    // The system's printer set-up dialog.
+    virtual void ShowPrinterSetupDialog();
+
+    int fCurrentPrintCell = 0;
+
+private:
+    void createWindowActions();
+    // Finish Edit (Keep) or Cancel Edit of the object being edited.
+    void endObjectEdit(bool Keep);
+    // Closing or cancelling leaves object editing, copying and moving first.
+    void leaveObjectModes(bool KeepEdit);
+    // The style set's current style into the draw list and the band.
+    void applyCurrentStyle();
+    // ===== end of window actions ====================================================================================
 };

@@ -4,6 +4,7 @@
 // this is the states the window goes through, its popups and cursors, and the outline that follows the pointer while
 // an object is copied or moved.
 #include "takeoff/os_takeoff_multi.h"
+#include "platform/vcl/cursor_pos.h"
 
 #include "core/point_list.h"
 #include "platform/common/scope_guard.h"
@@ -345,7 +346,7 @@ void TfrmAdvOSTakeoffMulti::actTOEditMoveToFirstPointExecute()
     if (OnSetCursorPos)
         OnSetCursorPos(global);
     else
-        QCursor::setPos(global);
+        MoveCursorTo(global);
 }
 
 void TfrmAdvOSTakeoffMulti::actTOEditRepairAreaExecute()

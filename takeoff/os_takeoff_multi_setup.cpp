@@ -138,6 +138,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     Rubberband().SetCanvas([this](const QRegion &Changed) { return fSelectedViewer->DrawCanvasPart(Changed); });
     bindDrawListEvents();
     bindLoadEvents();
+    createWindowActions();
 
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;
