@@ -103,6 +103,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     createComponents();
     createActions();
     createEntityDisplayControls();
+    createViewOptions();
     setToolbarWidths(false);
     NXWDrawListOS1.SetDrawScale(1.0);
     NXWDrawListOS1.UseStyles = false;
