@@ -552,6 +552,12 @@ public:
     void mnuOptTraceResolution_3Click(QAction *Item);
     // The main menu button's menu opens (after the lower levels' handling).
     void apmMainPopupMulti();
+    // The viewer popup's entries for select-layer mode and for a selected figure.
+    QAction *popViewSelectLayer, *popViewChangeSign, *popViewCheckComplexArea;
+    // The viewer popup opens (after the lower levels' handling).
+    void popViewPopupMulti();
+    // The Drawing menu opens: deskew and the palette entries by the drawing shown.
+    void mnuDrawingClick();
 
     // The layer popup of select-layer mode.
     QAction *apmSelectLayerHideOtherLayers, *apmSelectLayerHideLayer, *apmSelectLayerShowAll,
@@ -581,6 +587,7 @@ protected:
 
 private:
     void createViewOptions();
+    void createPopupEntries();
     void createLayerPopup();
     // The CAD viewer is the selected one.
     bool cadSelected() const;

@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -165,7 +166,29 @@ void TfrmAdvOSTakeoffMulti::createViewOptions()
     connect(mnuOptions, &QMenu::aboutToShow, this, &TfrmAdvOSTakeoffMulti::mnuOptClick);
 
     connect(apmMain, &QMenu::aboutToShow, this, &TfrmAdvOSTakeoffMulti::apmMainPopupMulti);
+    connect(mnuDrawing, &QMenu::aboutToShow, this, &TfrmAdvOSTakeoffMulti::mnuDrawingClick);
+    createPopupEntries();
     createLayerPopup();
+}
+
+void TfrmAdvOSTakeoffMulti::createPopupEntries()
+{
+    // The popup shows its entries up to Select Object while taking off and those after it while selecting
+    // objects (up to Cancel): Select Layers belongs to the first part, the figure's commands to the second.
+    QAction *selectEntry = nullptr;
+    for (QAction *a : popView->actions())
+        if (a->property("shared").value<QObject *>() == actSelectObject)
+            selectEntry = a;
+    popViewSelectLayer = new QAction(actSelectLayers->text(), popView);
+    popView->insertAction(selectEntry, popViewSelectLayer);
+    connect(popViewSelectLayer, &QAction::triggered, this, [this] { actSelectLayers->trigger(); });
+    popViewChangeSign = new QAction(QStringLiteral("Change Sign"), popView);
+    popViewCheckComplexArea = new QAction(QStringLiteral("Check Complex Area"), popView);
+    popView->insertActions(popCancel, {popViewChangeSign, popViewCheckComplexArea});
+    connect(popViewChangeSign, &QAction::triggered, this, &TfrmAdvOSTakeoffMulti::popViewChangeSignClick);
+    connect(popViewCheckComplexArea, &QAction::triggered, this,
+            &TfrmAdvOSTakeoffMulti::popViewCheckComplexAreaClick);
+    connect(popView, &QMenu::aboutToShow, this, &TfrmAdvOSTakeoffMulti::popViewPopupMulti);
 }
 
 // --- View ---------------------------------------------------------------------------------------------------------
@@ -353,4 +376,52 @@ void TfrmAdvOSTakeoffMulti::apmMainPopupMulti()
     actToDeleteInvalid->setEnabled(lines);
     actToDeleteInvalid->setText(action == taArea ? QStringLiteral("Delete Invalid Areas")
                                                  : QStringLiteral("Delete Invalid Lines"));
+}
+
+// --- the viewer popup and the Drawing menu ---------------------------------------------------------------------------
+
+void TfrmAdvOSTakeoffMulti::popViewPopupMulti()
+{
+    const bool selecting = NXWDrawListOS1.ShowPoints();
+    const TDrawAction type = NXWDrawListOS1.SelectedPointType();
+    const bool selected = selecting && type != daNone;
+    actToDelSelObj->setEnabled(selected);
+    actTOEdit->setEnabled(selected);
+    const TTabletAction action = TabletAction();
+    actToDeleteInvalid->setEnabled(action == taContLine || action == taSecLine || action == taArea);
+    actToDeleteInvalid->setText(action == taArea ? QStringLiteral("Delete Invalid Areas")
+                                                 : QStringLiteral("Delete Invalid Lines"));
+    bool layerEntity = false;
+    if (cadSelected())
+        layerEntity = DXFViewer->SelectedEntity() != nullptr;
+    else if (LEADViewer->IsVector())
+        layerEntity = LEADViewer->SelectedEntity().FEntityNumber >= 0;
+    popViewSelectLayer->setEnabled(layerEntity && !selecting && actSelectLayers->isEnabled());
+    // A count point, a comment or a highlight has no sign.
+    static constexpr TDrawAction unsigned_[] = {daPoint,          daAnnotateStart, daAnnotateLine, daAnnotateEnd,
+                                                daHighlightStart, daHighlightLine, daHighlightEnd, daAnnotateFont};
+    popViewChangeSign->setEnabled(selected && std::find(std::begin(unsigned_), std::end(unsigned_), type) ==
+                                                  std::end(unsigned_));
+    actPan->setEnabled(fSelectedViewer->PanEnable());
+    actScrollBars->setEnabled(fSelectedViewer->Enable_ScrollBars());
+    popViewCheckComplexArea->setEnabled(selected && action == taArea);
+    // The popup's own entries follow the shared actions they run.
+    for (QAction *a : popView->actions())
+        if (auto *shared = qobject_cast<QAction *>(a->property("shared").value<QObject *>()))
+            for (QAction *changed : {static_cast<QAction *>(actToDelSelObj), static_cast<QAction *>(actTOEdit),
+                                     static_cast<QAction *>(actToDeleteInvalid)})
+                if (shared == changed) {
+                    a->setEnabled(shared->isEnabled());
+                    a->setText(shared->text());
+                }
+}
+
+void TfrmAdvOSTakeoffMulti::mnuDrawingClick()
+{
+    // Turning by any angle, deskewing and the palette work on the pixels of a raster drawing on screen.
+    const bool other = fSelectedViewer == LEADViewer && LEADViewer->DrawingLoaded();
+    const int colours = LEADViewer->PaletteSize();
+    mnuDrawingModifyPalette->setEnabled(other && colours > 2 && colours <= 256);
+    mnuDrawingRestorePalette->setEnabled(mnuDrawingModifyPalette->isEnabled() && fPaletteModified);
+    mnuDrawingDeskew->setEnabled(other);
 }

@@ -300,6 +300,95 @@ TEST_F(ViewOptionsTest, OptionsEntriesSetTheirStateAndShowItWhenOpened)
     EXPECT_FALSE(W.actToDeleteInvalid->isEnabled());
 }
 
+TEST_F(ViewOptionsTest, PopupCommandsOnTheSelectedFigureByItsKind)
+{
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$F$6"));
+    TNXWPointList *list = W.NXWDrawListOS1.CurrentList();
+    ASSERT_NE(list, nullptr);
+    struct Case
+    {
+        const char *Name;
+        QStringList Lines;
+        TTabletAction Action;
+        bool ChangeSign, CheckComplexArea;
+    } cases[] = {
+        {"count point", {"2,5,5"}, taCount, false, false},
+        {"comment in an area cell", {"20,5,5", "21,0,0", "22,5,5"}, taArea, false, true},
+        {"highlight in an area cell", {"23,5,5", "24,9,9", "25,9,5"}, taArea, false, true},
+        {"area", {"1,0,0", "3,10,0", "3,10,10", "4,0,0"}, taArea, true, true},
+        {"line", {"1,0,0", "3,10,0"}, taContLine, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        list->Clear();
+        for (const QString &l : c.Lines)
+            list->Add(l);
+        list->SetPointCount(list->Count());
+        W.SetAction(c.Action);
+        W.NXWDrawListOS1.SetShowPoints(true);
+        W.NXWDrawListOS1.SelectedPoint = 1 % int(c.Lines.size());
+        openMenu(W.popView);
+        EXPECT_TRUE(W.popViewChangeSign->isVisible());
+        EXPECT_EQ(W.popViewChangeSign->isEnabled(), c.ChangeSign);
+        EXPECT_EQ(W.popViewCheckComplexArea->isEnabled(), c.CheckComplexArea);
+        EXPECT_TRUE(W.actToDelSelObj->isEnabled());
+        EXPECT_FALSE(W.popViewSelectLayer->isVisible()) << "no layers while selecting objects";
+        // Nothing selected: nothing to change.
+        W.NXWDrawListOS1.SelectedPoint = -1;
+        openMenu(W.popView);
+        EXPECT_FALSE(W.popViewChangeSign->isEnabled());
+        EXPECT_FALSE(W.popViewCheckComplexArea->isEnabled());
+        EXPECT_FALSE(W.actToDelSelObj->isEnabled());
+        W.NXWDrawListOS1.SetShowPoints(false);
+    }
+    // While taking off the figure commands give way to the takeoff's entries.
+    W.SetAction(taArea);
+    openMenu(W.popView);
+    EXPECT_FALSE(W.popViewChangeSign->isVisible());
+    EXPECT_TRUE(W.popViewSelectLayer->isVisible());
+    EXPECT_FALSE(W.popViewSelectLayer->isEnabled()) << "no entity picked";
+    EXPECT_EQ(W.actPan->isEnabled(), W.LEADViewer->PanEnable());
+}
+
+TEST_F(ViewOptionsTest, EntitySelectionStrictnessFromTheMenu)
+{
+    W.SetAction(taCount);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    W.PrepareShow();
+    // Only with a CAD or vector PDF drawing on screen.
+    openMenu(W.mnuOptions);
+    EXPECT_FALSE(W.mnuOptEntitySelection->isEnabled());
+    W.ShowCADToolbar(true);
+    openMenu(W.mnuOptions);
+    ASSERT_TRUE(W.mnuOptEntitySelection->isEnabled());
+
+    pick(W.mnuOptEntitySelection, W.mnuOptEntitySelectionRelaxed);
+    EXPECT_EQ(W.LEADViewer->SelectEntity(), 1);
+    EXPECT_EQ(W.DXFViewer->SelectEntity(), 1);
+    EXPECT_FALSE(W.mnuOptEntitySelectionRecommended->isChecked());
+    pick(W.mnuOptEntitySelection, W.mnuOptEntitySelectionStrict);
+    EXPECT_EQ(W.LEADViewer->SelectEntity(), 2);
+    EXPECT_EQ(W.DXFViewer->SelectEntity(), 2);
+    // Opened again, the mark follows the selected viewer's strictness.
+    W.LEADViewer->SetSelectEntity(1);
+    openMenu(W.mnuOptEntitySelection);
+    EXPECT_TRUE(W.mnuOptEntitySelectionRelaxed->isChecked());
+
+    // Recommended goes back to the rule: strict for a count, relaxed otherwise; opening keeps its mark.
+    pick(W.mnuOptEntitySelection, W.mnuOptEntitySelectionRecommended);
+    EXPECT_EQ(W.LEADViewer->SelectEntity(), 2);
+    W.SetAction(taArea);
+    pick(W.mnuOptEntitySelection, W.mnuOptEntitySelectionRecommended);
+    EXPECT_EQ(W.LEADViewer->SelectEntity(), 1);
+    W.LEADViewer->SetSelectEntity(2);
+    openMenu(W.mnuOptEntitySelection);
+    EXPECT_TRUE(W.mnuOptEntitySelectionRecommended->isChecked());
+    W.ShowCADToolbar(false);
+}
+
 // A plan of six layers ("0" and L1 to L5), each holding one vertical line at x = 100 x its index + 50.
 cad::TDrawingPtr SixLayerPlan()
 {
