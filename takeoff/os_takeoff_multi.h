@@ -21,6 +21,8 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <array>
+#include <functional>
 #include <memory>
 #include <QTimer>
 
@@ -656,4 +658,104 @@ private:
     // The style set's current style into the draw list and the band.
     void applyCurrentStyle();
     // ===== end of window actions ====================================================================================
+
+    // ===== view options, menus and layer selection (os_takeoff_multi_view.cpp, os_takeoff_multi_layers.cpp) ======
+public:
+    // One size entry of View > Grid: its caption and its tag (millimetres on a metric drawing, else hundredths of
+    // a foot).
+    struct TGridMenuEntry
+    {
+        QString Caption;
+        double Tag = 0;
+    };
+    // The three grid sizes offered at a scale factor: 5 mm of paper (metric) or a quarter inch, brought to a
+    // round series. A factor that is not a positive number offers the smallest series.
+    static std::array<TGridMenuEntry, 3> GridMenuEntries(double Factor, int Units);
+    // GridSize is in metres on a metric drawing and in feet otherwise; a tag is that times this.
+    static int GridTagMultiplier(int Units) { return Units == kUnitsMetric ? 1000 : 100; }
+
+    QAction *mnuViewPointNumbers, *mnuViewAliasing;
+    QMenu *mnuViewGrid;
+    // "None" (tag 0) and the three sizes share one radio group.
+    QAction *mnuViewGridNone, *mnuViewGridColor;
+    std::array<QAction *, 3> mnuViewGridSizes;
+    QMenu *mnuOptRubberbandWidth, *mnuOptTraceResolution;
+    std::array<QAction *, 3> mnuOptRubberbandWidths, mnuOptTraceResolutions;
+    QAction *mnuOptPanningContinuous, *mnuOptPanningDelayed, *mnuOptAutoScroll, *mnuOptEnableTracing;
+
+    void mnuViewClick();
+    void mnuViewPanWindowClick(bool Checked);
+    void mnuViewMagnifierWindowClick(bool Checked);
+    void mnuViewDrawingCommentsClick();
+    void mnuViewPointNumbersClick();
+    void mnuViewAliasingClick(bool Checked);
+    void mnuViewGridClick();
+    void mnuViewGrid10Click(QAction *Item);
+    void mnuViewGridColorClick();
+    void mnuOptClick();
+    void mnuOptAutoScrollClick(bool Checked);
+    void mnuOptEnableTracingClick(bool Checked);
+    void mnuOptEntitySelectionClick();
+    void mnuOptEntitySelectionRelaxedClick(QAction *Item);
+    void mnumnuOptEntitySelectionRelaxedClick();
+    void mnuOptPanningClick();
+    void mnuOptPanningDelayedClick(QAction *Item);
+    void mnuOptRubberbandWidthClick();
+    void mnuOptRubberbandWidth_3Click(QAction *Item);
+    void mnuOptTraceResolution_3Click(QAction *Item);
+    // The main menu button's menu opens (after the lower levels' handling).
+    void apmMainPopupMulti();
+    // The viewer popup's entries for select-layer mode and for a selected figure.
+    QAction *popViewSelectLayer, *popViewChangeSign, *popViewCheckComplexArea;
+    // The viewer popup opens (after the lower levels' handling).
+    void popViewPopupMulti();
+    // The Drawing menu opens: deskew and the palette entries by the drawing shown.
+    void mnuDrawingClick();
+
+    // The layer popup of select-layer mode.
+    QAction *apmSelectLayerHideOtherLayers, *apmSelectLayerHideLayer, *apmSelectLayerShowAll,
+        *apmSelectLayerFreezeOtherLayers, *apmSelectLayerFreezeLayer, *apmSelectLayerThawAllLayers,
+        *apmSelectLayerAddLayertoList, *apmSelectLayerClearList, *apmSelectLayerShowList,
+        *apmSelectLayerHideDisplayList, *apmSelectLayerThawDisplayList, *apmSelectLayerFreezeDisplayList,
+        *apmSelectLayerCancel;
+    const QList<int> &LayerList() const { return fLayerList; }
+    void apmSelectLayerPopup();
+    void apmSelectLayerHideOtherLayersClick();
+    void apmSelectLayerHideLayerClick();
+    void apmSelectLayerShowAllClick();
+    void apmSelectLayerFreezeOtherLayersClick();
+    void apmSelectLayerFreezeLayerClick();
+    void apmSelectLayerThawAllLayersClick();
+    void apmSelectLayerAddLayertoListClick();
+    void apmSelectLayerClearListClick();
+    void apmSelectLayerShowListClick();
+    void apmSelectLayerHideDisplayListClick();
+    void apmSelectLayerThawDisplayListClick();
+    void apmSelectLayerFreezeDisplayListClick();
+    void apmSelectLayerCancelClick();
+
+protected:
+    // The grid colour dialog: true with the chosen colour when confirmed.
+    virtual bool ChooseGridColor(TColor &Color);
+
+private:
+    void createViewOptions();
+    void createPopupEntries();
+    void createLayerPopup();
+    // The CAD viewer is the selected one.
+    bool cadSelected() const;
+    // The layer of the selected entity: the CAD layer's index (-1 when there is none or it is not found) or the
+    // PDF entity's layer.
+    int selectedEntityLayer() const;
+    // The selected PDF entity has a number above 0 (0 is the page's unlayered content).
+    bool pdfEntitySelected() const;
+    // Runs a change of the selected viewer's layers with its painting held: the CAD viewer's update bracket and
+    // layout changes, or the PDF page's painting, whose snap matrix is then rebuilt for the layers now shown.
+    void holdLayers(const std::function<void()> &Change);
+    // The drawing's frozen-layer string, a short one padded with thawed layers.
+    QString frozenLayers() const;
+    // The frozen state of the layers the panel lists, read back from the CAD viewer into the drawing's string;
+    // the layers it does not list keep their characters.
+    void storeFrozenLayers(QString Frozen);
+    // ===== end of view options, menus and layer selection ========================================================
 };

@@ -104,6 +104,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     createActions();
     createEntityDisplayControls();
     createObjectActions();
+    createViewOptions();
     setToolbarWidths(false);
     NXWDrawListOS1.SetDrawScale(1.0);
     NXWDrawListOS1.UseStyles = false;
