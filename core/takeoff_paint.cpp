@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -155,13 +156,18 @@ const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, int width
 void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRgb colour)
 {
     const int ox = placed.x(), oy = placed.y();
-    const QRgb pixel = 0xFF000000u | colour;
+    // Runs are copied from a row of the colour: most are a few pixels, but the sides of boxes and the arms of
+    // crosses are long, and copying writes them many pixels at a time.
+    thread_local std::vector<QRgb> row;
+    const auto side = static_cast<std::size_t>(placed.width());
+    if (row.size() < side)
+        row.resize(side);
+    std::fill_n(row.begin(), side, 0xFF000000u | colour);
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (const SymbolRun &run : mask) {
-        auto *line = reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X;
-        std::fill(line, line + run.Length, pixel);
-    }
+    for (const SymbolRun &run : mask)
+        std::memcpy(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, row.data(),
+                    static_cast<std::size_t>(run.Length) * sizeof(QRgb));
 }
 
 double wrapAngle(double a)
@@ -235,12 +241,17 @@ void TNXWCustomDrawList::ResetCanvas(QPainter *Canvas)
 {
     if (!Canvas)
         return;
-    QPen pen(Qt::black);
-    pen.setWidth(1);
-    pen.setStyle(Qt::SolidLine);
+    // Every filled figure ends here: the pen and brush are built once.
+    thread_local const QPen pen = [] {
+        QPen p(Qt::black);
+        p.setWidth(1);
+        p.setStyle(Qt::SolidLine);
+        return p;
+    }();
+    thread_local const QBrush brush(Qt::black, Qt::NoBrush);
     Canvas->setPen(pen);
     Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    Canvas->setBrush(QBrush(Qt::black, Qt::NoBrush));
+    Canvas->setBrush(brush);
 }
 
 void TNXWCustomDrawList::PaintLineTo(int X, int Y, TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
