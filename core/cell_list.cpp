@@ -84,6 +84,17 @@ void TNXWCustomCellList::extractCellInfo()
     kept.Version = Version;
 }
 
+void TNXWCustomCellList::PrefetchCell(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        return;
+    if (const TListObject *object = Objects(Index))
+        __builtin_prefetch(object);
+    if (static_cast<std::size_t>(Index) < fExtracted.size())
+        if (const TNXWCustomCellInfo *kept = fExtracted[static_cast<std::size_t>(Index)].Record.get())
+            __builtin_prefetch(kept);
+}
+
 void TNXWCustomCellList::newCellInfo(const QString & /*Reference*/)
 {
     fCellInfo->TakePointList(std::make_unique<TNXWPointList>());

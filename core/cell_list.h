@@ -58,6 +58,10 @@ public:
     // Replaces every cell: Clear, then the lines of Text; no cell is current afterwards.
     void SetText(const QString &Text);
 
+    // Starts loading what making cell Index current reads first (its point list and its kept record), so that a
+    // walk over thousands of cells waits less on memory. Changes nothing; an index out of range is ignored.
+    void PrefetchCell(int Index) const;
+
     TNXWCustomCellInfo &CellInfo() const { return *fCellInfo; }
     void SetCellInfo(const TNXWCustomCellInfo &Info);
     QString CellString() const;

@@ -20,11 +20,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -151,23 +154,35 @@ const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, int width
     return kept;
 }
 
+// Most runs of a symbol are a few pixels (a thin stroke crossing a row), some are long (the side of a box, the arm of
+// a cross); a symbol has dozens, and thousands of symbols are stamped in a repaint. Four pixels are written at a time,
+// the last four of a longer run overlapping the ones before, and the shortest runs one by one.
+inline void fillRun(QRgb *at, int length, QRgb pixel)
+{
+#if defined(__SSE2__)
+    if (length >= 4) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        QRgb *const last = at + length - 4;
+        for (; at < last; at += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(last), four);
+        return;
+    }
+#endif
+    for (int i = 0; i < length; ++i)
+        at[i] = pixel;
+}
+
 // Writes the covered pixels of the mask in the colour straight into the image the painter paints on (see
 // stampTarget): the very pixels painting the symbol there would give.
 void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRgb colour)
 {
     const int ox = placed.x(), oy = placed.y();
-    // Runs are copied from a row of the colour: most are a few pixels, but the sides of boxes and the arms of
-    // crosses are long, and copying writes them many pixels at a time.
-    thread_local std::vector<QRgb> row;
-    const auto side = static_cast<std::size_t>(placed.width());
-    if (row.size() < side)
-        row.resize(side);
-    std::fill_n(row.begin(), side, 0xFF000000u | colour);
+    const QRgb pixel = 0xFF000000u | colour;
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (const SymbolRun &run : mask)
-        std::memcpy(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, row.data(),
-                    static_cast<std::size_t>(run.Length) * sizeof(QRgb));
+        fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
 }
 
 double wrapAngle(double a)

@@ -82,6 +82,7 @@ void TNXWAdvDrawListOS::Draw()
         const CellIndexKeeper keep(cl);
         if (AllCells) {
             for (int i = 0; i < cl->Count(); ++i) {
+                cl->PrefetchCell(i + 1);
                 if (i == current)
                     continue;
                 cl->SetCellIndex(i);
@@ -205,6 +206,7 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
         return;
     const double screenPpi = Screen().PixelsPerInch;
     for (int i = 0; i < cl->Count(); ++i) {
+        cl->PrefetchCell(i + 1);
         cl->SetCellIndex(i);
         if (UseStyles && StyleControl) {
             StyleControl->SetStyleIndex(cl->Style());
