@@ -28,6 +28,20 @@ void skipShort(const QStringList &Lines, int &i)
         ++i;
 }
 
+// Field Skip (0-based) of the comma-separated values after the first "=" of Text, as that many SplitComma calls
+// after a SplitEquals would leave it, read in place: every cell of a reload goes through here.
+QStringView valueField(QStringView Text, int Skip)
+{
+    const qsizetype eq = Text.indexOf(QLatin1Char('='));
+    Text = eq < 0 ? QStringView() : Text.mid(eq + 1);
+    for (int k = 0; k < Skip && !Text.isEmpty(); ++k) {
+        const qsizetype c = Text.indexOf(QLatin1Char(','));
+        Text = c < 0 ? QStringView() : Text.mid(c + 1);
+    }
+    const qsizetype c = Text.indexOf(QLatin1Char(','));
+    return c < 0 ? Text : Text.left(c);
+}
+
 } // namespace
 
 // --- what the control does with the text ----------------------------------------------------------------------------
@@ -169,11 +183,8 @@ void TNXWCustomDrawList::ParseDrawing(const QStringList &Lines, const QString &C
             throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") + key +
                                      QStringLiteral(" on line ") + QString::number(i + 1) + QStringLiteral(" of ") +
                                      QString::number(n) + QStringLiteral(" - \"") + line + QStringLiteral("\"."));
-        QString payload = line.mid(2);
-        SplitEquals(payload);
-        for (int k = 0; k < 3; ++k)
-            SplitComma(payload); // units, scale and factor belong to the cell, which carries them itself
-        Version = StrToIntDef(SplitComma(payload), 1);
+        // Units, scale and factor belong to the cell, which carries them itself.
+        Version = StrToIntDef(valueField(QStringView(line).mid(2), 3), 1);
         ++i;
         skipShort(Lines, i);
         while (i < n && Lines.at(i).startsWith(QLatin1Char('2')))
@@ -198,13 +209,9 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
     if (!fDrawingList)
         return false;
 
-    QString fields = payload;
-    SplitEquals(fields);
     int drawingNo = -1;
     if (Version >= 2) {
-        for (int k = 1; k < 27; ++k)
-            SplitComma(fields);
-        drawingNo = StrToIntDef(SplitComma(fields), 0);
+        drawingNo = StrToIntDef(valueField(payload, 26), 0);
         // A number that names no drawing would file the cell into whatever drawing happens to be current.
         if (drawingNo < 0 || drawingNo >= fDrawingList->Count())
             return reportMissing();
@@ -212,6 +219,8 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
         if (!fDrawingList->celllist())
             return reportMissing();
     } else {
+        QString fields = payload;
+        SplitEquals(fields);
         for (int k = 1; k < 14; ++k)
             SplitComma(fields);
         const QString file = SplitComma(fields);
