@@ -172,7 +172,6 @@ void TNXWCustomDrawList::ParseDrawing(const QStringList &Lines, const QString &C
         Version = StrToIntDef(SplitBar(payload), 1);
         i = 1;
     }
-    const QString key = CellRef.isEmpty() ? QString() : CellKey(CellRef);
     while (i < n) {
         const QString &line = Lines.at(i);
         if (line.size() < 3) {
@@ -180,7 +179,8 @@ void TNXWCustomDrawList::ParseDrawing(const QStringList &Lines, const QString &C
             continue;
         }
         if (line.at(0) != QLatin1Char('1'))
-            throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") + key +
+            throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") +
+                                     (CellRef.isEmpty() ? QString() : CellKey(CellRef)) +
                                      QStringLiteral(" on line ") + QString::number(i + 1) + QStringLiteral(" of ") +
                                      QString::number(n) + QStringLiteral(" - \"") + line + QStringLiteral("\"."));
         // Units, scale and factor belong to the cell, which carries them itself.
@@ -197,12 +197,13 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
 {
     const int n = static_cast<int>(Lines.size());
     const QString payload = Lines.at(i).mid(2);
-    const QString missing = QStringLiteral("The default cell containing drawing information appears to be missing. "
-                                           "Tallyvane is unable to correctly process takeoff cell ") +
-                            CellRef + QLatin1Char('.');
+    // The message is made only when it is shown: this runs for every cell of a reload.
     auto reportMissing = [&]() {
         if (!fDefaultCellMessage)
-            ShowMissingInformation(missing);
+            ShowMissingInformation(
+                QStringLiteral("The default cell containing drawing information appears to be missing. "
+                               "Tallyvane is unable to correctly process takeoff cell ") +
+                CellRef + QLatin1Char('.'));
         fDefaultCellMessage = true;
         return false;
     };
