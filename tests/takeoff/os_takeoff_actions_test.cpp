@@ -47,15 +47,12 @@ public:
     std::vector<Shown> Messages;
     int Answer = mrOk;
 
-    // The state "Edit Selected Object" leaves the window in: the figure round point Vertex of the current cell in
-    // the editor, its action taEditObject.
+    // "Edit Selected Object" on point Vertex of the current cell: the figure round it in the editor, the action
+    // taEditObject, the action before it kept for the end of the edit.
     void StartObjectEdit(int Vertex)
     {
-        NXWDrawListOS1.SetShowPoints(false);
-        fEditObject.Initialize(NXWDrawListOS1.CurrentList(), Vertex, NXWDrawListOS1.TabletAction(), true);
-        SetTabletAction(taEditObject);
-        NXWDrawListOS1.SelectedPoint = -1;
-        NXWDrawListOS1.SetEditObject(true);
+        NXWDrawListOS1.SelectedPoint = Vertex;
+        actToEditExecute();
     }
     TNXWEditObject &Editor() { return fEditObject; }
 
