@@ -3,6 +3,7 @@
 #include "drawings/open_dialog.h"
 #include "drawings/small_dialogs.h"
 #include "drawings/takeoff_open_dialog.h"
+#include "drawings/xrefs_dialog.h"
 #include "printing/print_preview_os.h"
 #include "takeoff/os_takeoff_multi.h"
 
@@ -108,6 +109,7 @@ void WireTakeoffWindow(TfrmAdvOSTakeoffMulti &Window, IOpenDrawingDialog *OpenDi
             Rotation = dlg.Rotation();
         return result;
     };
+    Window.OnExternalReferencesDialog = ShowExternalReferences;
     const QPointer<TfrmAdvOSTakeoffMulti> window(&Window);
     Window.OnSaveDrawingPrompt = [window](bool &AlwaysSave, bool &ShowAgain) {
         Tdlg_AdvSaveDrawing dlg(window.data());

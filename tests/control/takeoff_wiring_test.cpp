@@ -13,6 +13,7 @@
 #include "support/modal.h"
 #include "support/test_images.h"
 #include "drawings/small_dialogs.h"
+#include "drawings/xrefs_dialog.h"
 #include "ui/themed_controls.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "takeoff/os_takeoff_multi.h"
@@ -384,6 +385,23 @@ TEST_F(TakeoffWiringTest, AMissingFileIsAskedAboutInTheRealDialog)
     EXPECT_FALSE(show(drawing));
     EXPECT_EQ(named, gone + u", Page 1"_qs);
     EXPECT_EQ(W.LEADViewer->FullFileName(), F->Plan);
+}
+
+// "External References..." on a CAD drawing shows the real list of its references, with the window's help context;
+// a drawing that references nothing lists no row under the header.
+TEST_F(TakeoffWiringTest, ExternalReferencesShowTheDrawingsListInTheRealDialog)
+{
+    open(F->Layouts, 1);
+    ASSERT_EQ(W.DXFViewer->FullFileName(), F->Layouts);
+    int help = 0, rows = -1;
+    WhenShown<Tdlg_XRefs>([&](Tdlg_XRefs *d) {
+        help = d->HelpContext;
+        rows = d->sgXRefs->RowCount();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    W.mnuCADExternalReferences->trigger();
+    EXPECT_EQ(help, 7130);
+    EXPECT_EQ(rows, 1);
 }
 
 } // namespace
