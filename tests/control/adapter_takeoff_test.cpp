@@ -11,6 +11,7 @@
 
 #include "control/takeoff_wiring.h"
 #include "drawings/open_dialog.h"
+#include "platform/printers/printers.h"
 #include "platform/uipack/numeric_edit.h"
 #include "core/stored_text.h"
 #include "fixtures/sample_plan.h"
@@ -251,7 +252,9 @@ TEST_F(AdapterOnPlan, ScaleByTheSixtyFourFootDimension)
     EXPECT_EQ(A->W().actCloseArea_EndLine->shortcut(), closeArea);
 }
 
-TEST_F(AdapterOnPlan, PrintThroughTheRealPreviewIntoAPdfFile)
+// A print from the takeoff window's workbook, through the real preview: once into a PDF file, once on paper (a
+// stand-in printer whose sheets land in a file).
+TEST_F(AdapterOnPlan, PrintThroughTheRealPreviewIntoAPdfFileAndOnPaper)
 {
     openPlanOn(*A, QStringLiteral("Sheet1!$C$5"));
     for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs()) {
@@ -260,20 +263,27 @@ TEST_F(AdapterOnPlan, PrintThroughTheRealPreviewIntoAPdfFile)
         A->Append(body, t.Ref);
     }
     A->SetSRC(QStringLiteral("Sheet1!C5"));
-    const QString pdf = Dir->filePath(QStringLiteral("takeoff.pdf"));
-    tvxltest::WhenShown<TfrmAdvPrintPrvwOSM>([pdf](TfrmAdvPrintPrvwOSM *p) {
-        p->DoPrint(true, pdf);
-        p->Close();
-    });
-    A->PrintInitiate();
-    A->PrintSetup();
-    for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs())
-        A->PrintAppend(DrawingDataBody(t.StoredText), t.Ref);
-    EXPECT_EQ(A->Digitize_Print({}), 1);
-    EXPECT_EQ(A->Preview(), nullptr);
-    QFile out(pdf);
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(out.read(5).startsWith("%PDF"));
+    const QString paper = Dir->filePath(QStringLiteral("printer-sheets.pdf"));
+    const PrinterListOverride printer({{QStringLiteral("Office"), true, paper}});
+    for (const bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "PDF file" : "paper");
+        const QString pdf = Dir->filePath(QStringLiteral("takeoff.pdf"));
+        QFile::remove(pdf);
+        QFile::remove(paper);
+        tvxltest::WhenShown<TfrmAdvPrintPrvwOSM>([pdf, toFile](TfrmAdvPrintPrvwOSM *p) {
+            p->DoPrint(toFile, toFile ? pdf : QString());
+            p->Close();
+        });
+        A->PrintInitiate();
+        A->PrintSetup();
+        for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs())
+            A->PrintAppend(DrawingDataBody(t.StoredText), t.Ref);
+        EXPECT_EQ(A->Digitize_Print({}), 1);
+        EXPECT_EQ(A->Preview(), nullptr);
+        QFile out(toFile ? pdf : paper);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(out.read(5).startsWith("%PDF"));
+        EXPECT_FALSE(QFile::exists(toFile ? paper : pdf));
+    }
 }
-
 } // namespace
