@@ -752,6 +752,10 @@ private:
     // Runs a change of the selected viewer's layers with its painting held: the CAD viewer's update bracket and
     // layout changes, or the PDF page's painting, whose snap matrix is then rebuilt for the layers now shown.
     void holdLayers(const std::function<void()> &Change);
+    // Hide Layer and Hide Other Layers: the picked entity's layer handed to the CAD or PDF step with the drawing's
+    // visibility string, which is stored afterwards.
+    void hidePickedLayers(const std::function<void(int Layer, QString &Visible)> &OnCAD,
+                          const std::function<void(int Layer, QString &Visible)> &OnPDF);
     // The drawing's frozen-layer string, a short one padded with thawed layers.
     QString frozenLayers() const;
     // The frozen state of the layers the panel lists, read back from the CAD viewer into the drawing's string;

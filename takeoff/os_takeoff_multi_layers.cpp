@@ -120,7 +120,8 @@ void TfrmAdvOSTakeoffMulti::storeFrozenLayers(QString Frozen)
 
 // --- the picked entity's layer --------------------------------------------------------------------------------------
 
-void TfrmAdvOSTakeoffMulti::apmSelectLayerHideLayerClick()
+void TfrmAdvOSTakeoffMulti::hidePickedLayers(const std::function<void(int Layer, QString &Visible)> &OnCAD,
+                                             const std::function<void(int Layer, QString &Visible)> &OnPDF)
 {
     const THourGlassScope cursor;
     RubberBandOff();
@@ -128,28 +129,25 @@ void TfrmAdvOSTakeoffMulti::apmSelectLayerHideLayerClick()
     const int layer = selectedEntityLayer();
     if (cadSelected()) {
         if (DXFViewer->SelectedEntity() && layer != -1)
-            holdLayers([&] { LayerPanel->HideLayerCAD(DXFViewer, layer, visible); });
+            holdLayers([&] { OnCAD(layer, visible); });
     } else if (pdfEntitySelected() && LEADViewer->HasLayers()) {
-        holdLayers([&] { LayerPanel->HideLayerPDF(LEADViewer, layer, visible); });
+        holdLayers([&] { OnPDF(layer, visible); });
         LEADViewer->InvalidateControl();
     }
     NXWDrawListOS1.SetLayersVisible(visible);
 }
 
+void TfrmAdvOSTakeoffMulti::apmSelectLayerHideLayerClick()
+{
+    hidePickedLayers([this](int Layer, QString &Visible) { LayerPanel->HideLayerCAD(DXFViewer, Layer, Visible); },
+                     [this](int Layer, QString &Visible) { LayerPanel->HideLayerPDF(LEADViewer, Layer, Visible); });
+}
+
 void TfrmAdvOSTakeoffMulti::apmSelectLayerHideOtherLayersClick()
 {
-    const THourGlassScope cursor;
-    RubberBandOff();
-    QString visible = NXWDrawListOS1.LayersVisible();
-    const int layer = selectedEntityLayer();
-    if (cadSelected()) {
-        if (DXFViewer->SelectedEntity() && layer != -1)
-            holdLayers([&] { LayerPanel->HideOtherLayersCAD(DXFViewer, layer, visible); });
-    } else if (pdfEntitySelected() && LEADViewer->HasLayers()) {
-        holdLayers([&] { LayerPanel->HideOtherLayersPDF(LEADViewer, layer, visible); });
-        LEADViewer->InvalidateControl();
-    }
-    NXWDrawListOS1.SetLayersVisible(visible);
+    hidePickedLayers(
+        [this](int Layer, QString &Visible) { LayerPanel->HideOtherLayersCAD(DXFViewer, Layer, Visible); },
+        [this](int Layer, QString &Visible) { LayerPanel->HideOtherLayersPDF(LEADViewer, Layer, Visible); });
 }
 
 void TfrmAdvOSTakeoffMulti::apmSelectLayerFreezeLayerClick()
