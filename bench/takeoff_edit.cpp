@@ -6,6 +6,7 @@
 //     same two ways);
 // against the anchor, a full repaint of the same frame (page and cell rendered again).
 #include "gui_main.h"
+#include "takeoff_scene.h"
 
 #include "core/point_list.h"
 #include "fixtures/sample_plan.h"
@@ -22,26 +23,10 @@
 
 namespace {
 
-constexpr QSize kViewSize(1920, 1080);
 constexpr int kDpi = 200;
 constexpr int kVertices = 10000;
 
 // The window as bench/takeoff_window.cpp shows it: the drawing area at 1920 x 1080 whatever the bars around it take.
-void showWindow(TfrmAdvOSTakeoffMulti &Window, TNXWVectorImage &Image)
-{
-    TNXWAdvVectorViewer *v = Window.LEADViewer;
-    v->SetLEADImage(&Image);
-    v->SetDrawingLoaded(true);
-    v->SetViewerType(tv_Raster);
-    v->SetViewScrollBars(false);
-    Window.resize(kViewSize + QSize(40, 300));
-    Window.show();
-    QCoreApplication::processEvents();
-    Window.resize(Window.size() + kViewSize - v->PaintBox()->size());
-    QCoreApplication::processEvents();
-    v->RestoreToFullSize();
-}
-
 // Counts the paints of a widget: a frame "shown" is one the widget painted.
 class PaintCounter : public QObject
 {
@@ -79,8 +64,7 @@ struct Scene
         if (!Image.LoadFile(path, 1))
             return;
         Image.UpdateDrawingBitmap();
-        Window = new TfrmAdvOSTakeoffMulti;
-        showWindow(*Window, Image);
+        Window = tvxlbench::ShowTakeoffWindow(Image, tv_Raster);
         const QPointF origin = tvxlfixtures::BuildingOrigin({36, 24, kDpi, tvxlfixtures::PlanStyle::Bilevel});
         Centre = origin + QPointF(32, 20) * tvxlfixtures::kInchesPerFoot * kDpi;
         Window->LEADViewer->ZoomCenter(Centre.x(), Centre.y(), 100);
