@@ -756,6 +756,9 @@ private:
     // visibility string, which is stored afterwards.
     void hidePickedLayers(const std::function<void(int Layer, QString &Visible)> &OnCAD,
                           const std::function<void(int Layer, QString &Visible)> &OnPDF);
+    // Freeze Layer and Freeze Other Layers (CAD only): the picked entity's layer and the drawing's frozen string,
+    // stored afterwards.
+    void freezePickedLayers(const std::function<void(int Layer, QString &Frozen)> &Change);
     // The drawing's frozen-layer string, a short one padded with thawed layers.
     QString frozenLayers() const;
     // The frozen state of the layers the panel lists, read back from the CAD viewer into the drawing's string;

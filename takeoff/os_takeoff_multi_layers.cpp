@@ -150,7 +150,7 @@ void TfrmAdvOSTakeoffMulti::apmSelectLayerHideOtherLayersClick()
         [this](int Layer, QString &Visible) { LayerPanel->HideOtherLayersPDF(LEADViewer, Layer, Visible); });
 }
 
-void TfrmAdvOSTakeoffMulti::apmSelectLayerFreezeLayerClick()
+void TfrmAdvOSTakeoffMulti::freezePickedLayers(const std::function<void(int Layer, QString &Frozen)> &Change)
 {
     const THourGlassScope cursor;
     RubberBandOff();
@@ -158,22 +158,20 @@ void TfrmAdvOSTakeoffMulti::apmSelectLayerFreezeLayerClick()
     if (!cadSelected() || !DXFViewer->SelectedEntity() || layer == -1)
         return;
     QString frozen = frozenLayers();
-    holdLayers([&] { LayerPanel->FreezeLayerCAD(DXFViewer, layer, frozen); });
+    holdLayers([&] { Change(layer, frozen); });
     if (TNXWDrawingListOS *list = drawings())
         list->SetLayersFrozen(frozen);
 }
 
+void TfrmAdvOSTakeoffMulti::apmSelectLayerFreezeLayerClick()
+{
+    freezePickedLayers([this](int Layer, QString &Frozen) { LayerPanel->FreezeLayerCAD(DXFViewer, Layer, Frozen); });
+}
+
 void TfrmAdvOSTakeoffMulti::apmSelectLayerFreezeOtherLayersClick()
 {
-    const THourGlassScope cursor;
-    RubberBandOff();
-    const int layer = selectedEntityLayer();
-    if (!cadSelected() || !DXFViewer->SelectedEntity() || layer == -1)
-        return;
-    QString frozen = frozenLayers();
-    holdLayers([&] { LayerPanel->FreezeOtherLayersCAD(DXFViewer, layer, frozen); });
-    if (TNXWDrawingListOS *list = drawings())
-        list->SetLayersFrozen(frozen);
+    freezePickedLayers(
+        [this](int Layer, QString &Frozen) { LayerPanel->FreezeOtherLayersCAD(DXFViewer, Layer, Frozen); });
 }
 
 // --- every layer ----------------------------------------------------------------------------------------------------
