@@ -7,6 +7,7 @@
 // against the anchor, a full repaint of the same frame (page and cells rendered again).
 #include "gui_main.h"
 #include "takeoff_cells.h"
+#include "takeoff_scene.h"
 
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
@@ -59,19 +60,8 @@ struct Scene
 
     void show(const QString &file, int page, TNXWViewerType type)
     {
-        Window = new TfrmAdvOSTakeoffMulti;
+        Window = tvxlbench::ShowTakeoffWindow(Image, type, kViewSize);
         TNXWAdvVectorViewer *v = Window->LEADViewer;
-        v->SetLEADImage(&Image);
-        v->SetDrawingLoaded(true);
-        v->SetViewerType(type);
-        v->SetViewScrollBars(false);
-        Window->resize(kViewSize + QSize(40, 300));
-        Window->show();
-        QCoreApplication::processEvents();
-        // The drawing area at 1920 x 1080 whatever the bars around it take.
-        Window->resize(Window->size() + kViewSize - v->PaintBox()->size());
-        QCoreApplication::processEvents();
-        v->RestoreToFullSize();
 
         const int dpi = Image.BitmapXRes() > 0 ? Image.BitmapXRes() : 72;
         TNXWTakeoffDrawListN &dl = Window->NXWDrawListOS1;

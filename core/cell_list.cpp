@@ -84,6 +84,27 @@ void TNXWCustomCellList::extractCellInfo()
     kept.Version = Version;
 }
 
+void TNXWCustomCellList::PrefetchCell(int Index) const
+{
+    // Each step needs what the step before loaded one cell earlier: a cell's objects two cells ahead, the
+    // bookkeeping of its parsed lines one ahead, the lines themselves for the next cell.
+    const auto points = [this](int i) -> const TNXWPointList * {
+        TListObject *object = i >= 0 && i < Count() ? Objects(i) : nullptr;
+        return object ? object->AsPointList() : nullptr;
+    };
+    if (const int ahead = Index + 2; ahead >= 0 && ahead < Count()) {
+        if (const TListObject *object = Objects(ahead))
+            __builtin_prefetch(object);
+        if (static_cast<std::size_t>(ahead) < fExtracted.size())
+            if (const TNXWCustomCellInfo *kept = fExtracted[static_cast<std::size_t>(ahead)].Record.get())
+                __builtin_prefetch(kept);
+    }
+    if (const TNXWPointList *next = points(Index + 1))
+        next->PrefetchParsed(false);
+    if (const TNXWPointList *next = points(Index))
+        next->PrefetchParsed(true);
+}
+
 void TNXWCustomCellList::newCellInfo(const QString & /*Reference*/)
 {
     fCellInfo->TakePointList(std::make_unique<TNXWPointList>());

@@ -58,6 +58,12 @@ public:
     // Replaces every cell: Clear, then the lines of Text; no cell is current afterwards.
     void SetText(const QString &Text);
 
+    // For a walk over the cells in order: starts loading, a step at a time, what making the next cells current and
+    // painting them reads (their point lists, kept records and parsed lines), so that thousands of cells, each in
+    // its own allocations, wait less on memory. Call it with the index of the cell that comes next. Changes
+    // nothing; indexes out of range are ignored.
+    void PrefetchCell(int Index) const;
+
     TNXWCustomCellInfo &CellInfo() const { return *fCellInfo; }
     void SetCellInfo(const TNXWCustomCellInfo &Info);
     QString CellString() const;

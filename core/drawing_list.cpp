@@ -5,6 +5,8 @@
 #include "platform/common/numbers.h"
 
 #include <algorithm>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -173,6 +175,29 @@ TVXL_DEFAULT_STYLE(LineColor, TColor)
 
 // --- TNXWDrawingListOS: the current drawing -------------------------------------------------------------------------
 
+// Every field ParseDrawingString sets.
+struct TNXWDrawingListOS::ParsedFieldsOf
+{
+    static auto tie(const TNXWDrawingListOS &d)
+    {
+        return std::tie(d.fKeyName, d.fPage, d.fPathIdx, d.fFileName, d.fDrawingIndex, d.fDpiX, d.fDpiY, d.fSizeX,
+                        d.fSizeY, d.fRotation, d.fUnits, d.fScale, d.fFactor, d.fStyle, d.fLineStyle, d.fPointStyle,
+                        d.fLineColor, d.fLineWidth, d.fFillStyle, d.fRounding, d.fRoundUp, d.fDeleted, d.fShowColors,
+                        d.fWhiteBackground, d.fShowThickLines, d.fLayersVisible, d.fLayoutIndex, d.fZoom,
+                        d.fZoomOrigin, d.fViewerVersion, d.fViewerType, d.fAcrobat_Multiplier, d.fHide,
+                        d.fListVersion, d.fDescription, d.fLastTakeoffCell, d.fDualScale, d.fScaleSkew, d.fScaleY,
+                        d.fFactorY, d.fFirstOpen, d.fPanWindowHeight, d.fPanWindowWidth, d.fDrawGrid, d.fGridSize,
+                        d.fLayersFrozen, d.fEnableHatches);
+    }
+    template <class... T>
+    static std::tuple<std::decay_t<T>...> copied(const std::tuple<T...> &);
+};
+
+struct TNXWDrawingListOS::ParsedSnapshot
+{
+    decltype(ParsedFieldsOf::copied(ParsedFieldsOf::tie(std::declval<const TNXWDrawingListOS &>()))) Values;
+};
+
 TNXWDrawingListOS::TNXWDrawingListOS()
 {
     fPathList.SetNameValueSeparator(QLatin1Char('='));
@@ -185,8 +210,26 @@ void TNXWDrawingListOS::SetDrawingNo(int Value)
 {
     if (Value < 0 || Value >= Count())
         return;
+    if (parseIsCurrent(Value))
+        return;
     fDrawingNo = Value;
+    const quint64 stamp = Generation();
+    const quint64 pathStamp = fPathList.Generation();
     ParseDrawingString(Strings(Value));
+    // A read that rewrote the descriptor (a folder index out of range) or told its owner is not kept.
+    if (Generation() == stamp && fPathList.Generation() == pathStamp && fDrawingNo == Value) {
+        fParsed = std::make_unique<ParsedSnapshot>(ParsedSnapshot{ParsedFieldsOf::tie(*this)});
+        fParsedNo = Value;
+        fParsedStamp = stamp;
+        fParsedPathStamp = pathStamp;
+    }
+}
+
+bool TNXWDrawingListOS::parseIsCurrent(int Value) const
+{
+    return fParsed && fParsedNo == Value && fDrawingNo == Value && fParsedStamp == Generation() &&
+           fParsedPathStamp == fPathList.Generation() && fLastDrawingIndex >= fDrawingIndex &&
+           fParsed->Values == ParsedFieldsOf::tie(*this);
 }
 
 void TNXWDrawingListOS::SetDrawingIndex(int Value)
@@ -227,6 +270,7 @@ QString TNXWDrawingListOS::MakeDefaultDrawingString(int DpiX, int DpiY, int Size
 
 void TNXWDrawingListOS::ParseDrawingString(const QString &Descriptor)
 {
+    fParsed.reset();
     QString name;
     QString rest;
     int page = 0;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TAnnotation;
@@ -371,6 +372,18 @@ private:
     QString valueField(int i, int Field) const;
     QString folderOf(int PathIndex) const;
     void checkIndex(int i) const;
+
+    // Making the same drawing current again re-reads its descriptor, which also undoes any field set without writing
+    // the descriptor back. Filing a reload's cells does that once per cell, so the fields as last read are kept with
+    // the stamps of both lists: while neither list changed and every field still holds what was read, a re-read
+    // would give the same and is skipped.
+    struct ParsedFieldsOf;
+    struct ParsedSnapshot;
+    bool parseIsCurrent(int Value) const;
+    std::unique_ptr<ParsedSnapshot> fParsed;
+    int fParsedNo = -1;
+    quint64 fParsedStamp = 0;
+    quint64 fParsedPathStamp = 0;
 
     int fDpiX = 0, fDpiY = 0, fSizeX = 0, fSizeY = 0, fRotation = 0;
     QString fFileName;

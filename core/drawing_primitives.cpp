@@ -78,6 +78,11 @@ QPen CreateStylePen(TColor colour, double width, int style)
 
 QPen CreateStylePenEx(TColor colour, double width, int style, bool white)
 {
+    return SharedStylePen(colour, width, style, white);
+}
+
+const QPen &SharedStylePen(TColor colour, double width, int style, bool white)
+{
     // A cell asks for the same pen figure after figure: handing out one shared pen spares building it again and
     // lets the painter see at once that its pen did not change.
     struct Last {
@@ -114,7 +119,7 @@ QPen CreateStylePenEx(TColor colour, double width, int style, bool white)
     if (dash != GdiDashStyle::Solid)
         pen.setDashPattern(GdiDashPattern(dash));
     last = Last{argb, width, style, pen};
-    return pen;
+    return last.pen;
 }
 
 int FillCodeToHatchStyle(int fillCode)
@@ -132,6 +137,11 @@ int FillCodeToHatchStyle(int fillCode)
 
 QBrush CreateFillHatchBrush(TColor colour, int fillCode, bool white)
 {
+    return SharedFillHatchBrush(colour, fillCode, white);
+}
+
+const QBrush &SharedFillHatchBrush(TColor colour, int fillCode, bool white)
+{
     // Every filled area of a repaint asks for its brush; building the pattern tile each time showed in the paint
     // time, so brushes are kept by style and colour. A drawing of thousands of takeoffs may give each its own colour,
     // and emptying the cache every frame would build them all again: it holds that many (a brush is a few hundred
@@ -140,12 +150,22 @@ QBrush CreateFillHatchBrush(TColor colour, int fillCode, bool white)
     const quint32 argb = argbColour(colour, white).rgba();
     const quint64 key = (quint64(style) << 32) | argb;
     thread_local std::unordered_map<quint64, QBrush> brushes;
-    if (const auto found = brushes.find(key); found != brushes.end())
+    // A cell's parts all ask for the same brush.
+    thread_local quint64 lastKey = 0;
+    thread_local const QBrush *last = nullptr;
+    if (last && key == lastKey)
+        return *last;
+    if (const auto found = brushes.find(key); found != brushes.end()) {
+        lastKey = key;
+        last = &found->second;
         return found->second;
+    }
     if (brushes.size() >= 16384)
         brushes.clear();
-    return brushes.emplace(key, GdiHatchBrush(style, QColor::fromRgba(argb), QColor::fromRgba(0x00FFFFFFu)))
-        .first->second;
+    last = &brushes.emplace(key, GdiHatchBrush(style, QColor::fromRgba(argb), QColor::fromRgba(0x00FFFFFFu)))
+                .first->second;
+    lastKey = key;
+    return *last;
 }
 
 QBrush CreateFillSolidBrush(TColor colour, bool white)
@@ -192,8 +212,17 @@ bool OutsidePaintDevice(const QPainter &painter, const QRect &bounds)
     default:
         return false;
     }
-    const QTransform t = painter.combinedTransform();
-    const QRectF onDevice = t.isIdentity() ? QRectF(bounds) : t.mapRect(QRectF(bounds));
+    // Nearly always the painter only moves what it paints (or not even that): asking for the combined transform
+    // builds it from the world and view transforms every time, which showed when thousands of figures each ask.
+    QRectF onDevice;
+    const QTransform &world = painter.worldTransform();
+    if (!painter.viewTransformEnabled() && world.type() <= QTransform::TxTranslate &&
+        device->devicePixelRatio() == 1) {
+        onDevice = QRectF(bounds).translated(world.dx(), world.dy());
+    } else {
+        const QTransform t = painter.combinedTransform();
+        onDevice = t.isIdentity() ? QRectF(bounds) : t.mapRect(QRectF(bounds));
+    }
     // Device pixels; a margin of a pixel keeps rounding at the edge on the painting side.
     const QRectF area(-1, -1, device->width() + 2, device->height() + 2);
     return !onDevice.intersects(area);

@@ -27,12 +27,17 @@ quint32 ColorToARGB(TColor colour);
 QPen CreateStylePen(TColor colour, double width, int style);
 // As CreateStylePen, in opaque white when white is set.
 QPen CreateStylePenEx(TColor colour, double width, int style, bool white);
+// The same pen, held for the caller: the reference is good until the next call on this thread. Handing it straight to
+// QPainter::setPen spares copying and dropping a pen for every figure painted.
+const QPen &SharedStylePen(TColor colour, double width, int style, bool white);
 
 // The hatch style (0 .. 52) of a fill code: 0 and 1 give 0, 2 to 9 give code - 2, 255 gives 8, 10 to 53 give
 // code - 1. Codes that name no hatch (negative, 54 to 254, above 255) fall back to 0, the pattern of codes 0 and 1.
 int FillCodeToHatchStyle(int fillCode);
 // A hatch brush of the fill code's style in the colour (opaque white when white is set) over transparent gaps.
 QBrush CreateFillHatchBrush(TColor colour, int fillCode, bool white);
+// The same brush, held for the caller: the reference is good until the next call on this thread.
+const QBrush &SharedFillHatchBrush(TColor colour, int fillCode, bool white);
 QBrush CreateFillSolidBrush(TColor colour, bool white);
 
 QPoint MakeGdiPoint(int x, int y);

@@ -87,6 +87,15 @@ public:
     const TPointLines &Parsed() const;
     // Action and point of line i from the parsed view; i must be a line of the list.
     const TPointLine &Line(int i) const { return Parsed()[static_cast<std::size_t>(i)]; }
+    // Starts loading the parsed view ahead of reading it: its bookkeeping (Lines false) or, once that is in, the
+    // lines themselves. Changes nothing.
+    void PrefetchParsed(bool Lines) const
+    {
+        if (Lines)
+            __builtin_prefetch(fParsed.data());
+        else
+            __builtin_prefetch(&fParsed);
+    }
 
     // Copies the lines of another list (and, from a point list, its Action and RealPoint); Index ends at -1 and
     // PointCount at 0.

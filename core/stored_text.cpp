@@ -22,6 +22,21 @@ QString namePart(const QString &FileName)
 }
 
 // Lines shorter than three characters carry no level and no payload.
+// Field Index (0 based) of a comma-separated text, without splitting off the fields before it: a project reload
+// reads this for every cell.
+QStringView commaField(QStringView Text, int Index)
+{
+    qsizetype start = 0;
+    for (int k = 0; k < Index; ++k) {
+        const qsizetype comma = Text.indexOf(QLatin1Char(','), start);
+        if (comma < 0)
+            return {};
+        start = comma + 1;
+    }
+    const qsizetype end = Text.indexOf(QLatin1Char(','), start);
+    return Text.mid(start, end < 0 ? -1 : end - start);
+}
+
 void skipShort(const QStringList &Lines, int &i)
 {
     while (i < Lines.size() && Lines.at(i).size() < 3)
@@ -49,6 +64,8 @@ QString MakeDrawingData(const QString &Body)
 QStringList SplitBodyLines(const QString &Body)
 {
     QStringList lines;
+    // One allocation for the list: a workbook reload splits every cell's text.
+    lines.reserve(Body.count(QLatin1Char('\n')) + 1);
     qsizetype start = 0;
     const qsizetype n = Body.size();
     for (qsizetype k = 0; k < n; ++k) {
@@ -186,32 +203,34 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
 {
     const int n = static_cast<int>(Lines.size());
     const QString payload = Lines.at(i).mid(2);
-    const QString missing = QStringLiteral("The default cell containing drawing information appears to be missing. "
-                                           "Tallyvane is unable to correctly process takeoff cell ") +
-                            CellRef + QLatin1Char('.');
     auto reportMissing = [&]() {
         if (!fDefaultCellMessage)
-            ShowMissingInformation(missing);
+            ShowMissingInformation(QStringLiteral("The default cell containing drawing information appears to be "
+                                                  "missing. Tallyvane is unable to correctly process takeoff cell ") +
+                                   CellRef + QLatin1Char('.'));
         fDefaultCellMessage = true;
         return false;
     };
     if (!fDrawingList)
         return false;
 
-    QString fields = payload;
-    SplitEquals(fields);
     int drawingNo = -1;
     if (Version >= 2) {
-        for (int k = 1; k < 27; ++k)
-            SplitComma(fields);
-        drawingNo = StrToIntDef(SplitComma(fields), 0);
+        // No "=": no fields, drawing 0.
+        const qsizetype eq = payload.indexOf(QLatin1Char('='));
+        drawingNo = eq < 0 ? 0 : StrToIntDef(commaField(QStringView(payload).mid(eq + 1), 26), 0);
         // A number that names no drawing would file the cell into whatever drawing happens to be current.
         if (drawingNo < 0 || drawingNo >= fDrawingList->Count())
             return reportMissing();
-        fDrawingList->SetDrawingNo(drawingNo);
+        // The drawing's record is kept in step with its text by every setter: reading it again for each cell of
+        // the same drawing (a workbook reload appends them in a row) would change nothing.
+        if (fDrawingList->DrawingNo() != drawingNo)
+            fDrawingList->SetDrawingNo(drawingNo);
         if (!fDrawingList->celllist())
             return reportMissing();
     } else {
+        QString fields = payload;
+        SplitEquals(fields);
         for (int k = 1; k < 14; ++k)
             SplitComma(fields);
         const QString file = SplitComma(fields);

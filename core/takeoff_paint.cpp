@@ -12,8 +12,10 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QWidget>
 
 #include <algorithm>
@@ -22,6 +24,10 @@
 #include <numbers>
 #include <optional>
 #include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -48,29 +54,44 @@ bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
 // Count symbols come in a handful of shapes, sizes and colours and are painted by the thousand; stroking each one
 // anew took most of a repaint. An opaque pen without antialiasing covers the same pixels wherever the symbol
 // stands and whatever its colour, so the pixels a symbol painted once covers, written in the cell's colour into
-// place, are the very pixels painting it there would give. That holds on a 32-bit image of one device pixel per pixel, in plain copy mode, fully opaque,
-// moved by whole pixels and without clipping, with the symbol's square inside the image (at the edges Qt shortens
-// thin lines before drawing them); anywhere else the symbol is painted directly.
-bool stampsAreExact(const QPainter &canvas, const QRect &square)
+// place, are the very pixels painting it there would give. That holds on a 32-bit image of one device pixel per
+// pixel, in plain copy mode, fully opaque, moved by whole pixels and without clipping, with the symbol's square inside
+// the image and inside the area the paint engine was told to paint (at the edges of that area Qt shortens thin lines
+// before drawing them); anywhere else the symbol is painted directly. A widget's painter paints into the image of its
+// window's back buffer, moved to the widget's place and limited to the area being repainted: that image is written
+// to in the same way.
+QImage *stampTarget(const QPainter &canvas, const QRect &square, QPoint &offset)
 {
-    const QPaintDevice *device = canvas.device();
+    const QPaintEngine *engine = canvas.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice *device = engine->paintDevice();
     if (!device || device->devType() != QInternal::Image)
-        return false;
-    const auto *image = static_cast<const QImage *>(device);
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
     const QImage::Format f = image->format();
     // Pixels are written into the image itself: its data must be its own, or writing would detach it from the
     // painter.
     if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
         image->devicePixelRatio() != 1 || !image->isDetached())
-        return false;
+        return nullptr;
     if (canvas.testRenderHint(QPainter::Antialiasing) ||
         canvas.compositionMode() != QPainter::CompositionMode_SourceOver || canvas.opacity() != 1 ||
         canvas.hasClipping())
-        return false;
-    const QTransform t = canvas.combinedTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()))
-        return false;
-    return image->rect().contains(square.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy())));
+        return nullptr;
+    // The device transform holds the widget's place in its window and the screen's pixel ratio as well.
+    const QTransform &t = canvas.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return nullptr;
+    offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const QRect placed = square.translated(offset);
+    if (!image->rect().contains(placed))
+        return nullptr;
+    const QRegion area = engine->systemClip();
+    if (!area.isEmpty() && !(area.rectCount() == 1 && area.boundingRect().contains(placed)))
+        return nullptr;
+    return image;
 }
 
 // The pixels a symbol covers in its square, row by row as runs [x, x + length), relative to the square's corner.
@@ -81,29 +102,36 @@ using SymbolMask = std::vector<SymbolRun>;
 
 // The symbol of the style, half-sizes and pen width about the centre of a square of side 2m + 1. An opaque pen
 // without antialiasing covers the same pixels whatever its colour, so one mask serves every cell's colour.
-const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, const QPen &pen)
+const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, int width)
 {
-    using Key = std::tuple<int, int, int, int, double>;
+    using Key = std::tuple<int, int, int, int, int>;
     struct Cache {
         std::map<Key, SymbolMask> Masks;
         std::size_t Runs = 0;
+        // A cell's symbols all share one mask, and neighbouring cells mostly too: the last one found is asked first.
+        Key LastKey{-1, 0, 0, 0, 0};
+        const SymbolMask *Last = nullptr;
     };
     thread_local Cache cache;
-    const Key key{style, a, b, m, pen.widthF()};
-    if (const auto found = cache.Masks.find(key); found != cache.Masks.end())
+    const Key key{style, a, b, m, width};
+    if (cache.Last && key == cache.LastKey)
+        return *cache.Last;
+    if (const auto found = cache.Masks.find(key); found != cache.Masks.end()) {
+        cache.LastKey = key;
+        cache.Last = &found->second;
         return found->second;
+    }
     // A handful of shapes, sizes and widths are on view at a time; a cache grown past that is simply emptied.
     if (cache.Runs > (1 << 18)) {
         cache.Masks.clear();
         cache.Runs = 0;
+        cache.Last = nullptr;
     }
     QImage square(2 * m + 1, 2 * m + 1, QImage::Format_ARGB32_Premultiplied);
     square.fill(Qt::transparent);
     {
-        QPen opaque = pen;
-        opaque.setColor(Qt::black);
         QPainter p(&square);
-        DrawPointStyleMarkers(p, opaque, style, m, m, a, b);
+        DrawPointStyleMarkers(p, CreateStylePen(0, width, 0), style, m, m, a, b);
     }
     SymbolMask mask;
     for (int y = 0; y < square.height(); ++y) {
@@ -120,23 +148,41 @@ const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, const QPe
         }
     }
     cache.Runs += mask.size();
-    return cache.Masks.emplace(key, std::move(mask)).first->second;
+    const SymbolMask &kept = cache.Masks.emplace(key, std::move(mask)).first->second;
+    cache.LastKey = key;
+    cache.Last = &kept;
+    return kept;
 }
 
-// Writes the covered pixels of the mask in the pen's colour straight into the image the painter paints on: the
-// very pixels painting the symbol there would give (see stampsAreExact).
-void stampSymbol(QPainter &canvas, const QRect &square, const SymbolMask &mask, QRgb colour)
+// Most runs of a symbol are a few pixels (a thin stroke crossing a row), some are long (the side of a box, the arm of
+// a cross); a symbol has dozens, and thousands of symbols are stamped in a repaint. Four pixels are written at a time,
+// the last four of a longer run overlapping the ones before, and the shortest runs one by one.
+inline void fillRun(QRgb *at, int length, QRgb pixel)
 {
-    auto *image = static_cast<QImage *>(canvas.device());
-    const QTransform t = canvas.combinedTransform();
-    const int ox = square.x() + static_cast<int>(t.dx()), oy = square.y() + static_cast<int>(t.dy());
-    const QRgb pixel = 0xFF000000u | colour;
-    uchar *bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-    for (const SymbolRun &run : mask) {
-        auto *line = reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X;
-        std::fill(line, line + run.Length, pixel);
+#if defined(__SSE2__)
+    if (length >= 4) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        QRgb *const last = at + length - 4;
+        for (; at < last; at += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(at), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(last), four);
+        return;
     }
+#endif
+    for (int i = 0; i < length; ++i)
+        at[i] = pixel;
+}
+
+// Writes the covered pixels of the mask in the colour straight into the image the painter paints on (see
+// stampTarget): the very pixels painting the symbol there would give.
+void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRgb colour)
+{
+    const int ox = placed.x(), oy = placed.y();
+    const QRgb pixel = 0xFF000000u | colour;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (const SymbolRun &run : mask)
+        fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
 }
 
 double wrapAngle(double a)
@@ -199,7 +245,7 @@ void TNXWCustomDrawList::SetPenStyle(QPainter *Canvas, bool Xor, TColor Colour, 
 {
     if (!Canvas)
         return;
-    Canvas->setPen(CreateStylePen(Colour, Width, Style));
+    Canvas->setPen(SharedStylePen(Colour, Width, Style, false));
     if (Xor && GdiNotXorScope::Supported(*Canvas))
         Canvas->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
     else
@@ -210,12 +256,17 @@ void TNXWCustomDrawList::ResetCanvas(QPainter *Canvas)
 {
     if (!Canvas)
         return;
-    QPen pen(Qt::black);
-    pen.setWidth(1);
-    pen.setStyle(Qt::SolidLine);
+    // Every filled figure ends here: the pen and brush are built once.
+    thread_local const QPen pen = [] {
+        QPen p(Qt::black);
+        p.setWidth(1);
+        p.setStyle(Qt::SolidLine);
+        return p;
+    }();
+    thread_local const QBrush brush(Qt::black, Qt::NoBrush);
     Canvas->setPen(pen);
     Canvas->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    Canvas->setBrush(QBrush(Qt::black, Qt::NoBrush));
+    Canvas->setBrush(brush);
 }
 
 void TNXWCustomDrawList::PaintLineTo(int X, int Y, TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
@@ -225,11 +276,11 @@ void TNXWCustomDrawList::PaintLineTo(int X, int Y, TColor Colour, int Style, int
         if (fCellPenKept && Canvas == fDrawCanvas) {
             // DrawCell gives the painter's pen back once for the whole cell: the segments of a run share one pen,
             // which the painter then takes without any work.
-            Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+            Canvas->setPen(SharedStylePen(Colour, Width, Style, White));
             Canvas->drawLine(fPenPos, to);
         } else {
             PenBrushKeeper keep(*Canvas);
-            Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+            Canvas->setPen(SharedStylePen(Colour, Width, Style, White));
             Canvas->drawLine(fPenPos, to);
         }
     }
@@ -243,7 +294,7 @@ void TNXWCustomDrawList::PaintPolyline(const std::vector<QPoint> &Points, TColor
     if (!Canvas || n < 2 || outsideCanvas(*Canvas, boundsOf(Points.data(), n), Width))
         return;
     PenBrushKeeper keep(*Canvas);
-    Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+    Canvas->setPen(SharedStylePen(Colour, Width, Style, White));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawPolyline(Points.data(), n);
 }
@@ -259,12 +310,14 @@ void TNXWCustomDrawList::PaintPolygon(const std::vector<QPoint> &Points, TColor 
         const int how = this->FillStyle();
         if (how != 1) {
             Canvas->setPen(Qt::NoPen);
-            Canvas->setBrush(how == 0 ? CreateFillSolidBrush(Colour, White)
-                                      : CreateFillHatchBrush(Colour, FillStyle, White));
+            if (how == 0)
+                Canvas->setBrush(CreateFillSolidBrush(Colour, White));
+            else
+                Canvas->setBrush(SharedFillHatchBrush(Colour, FillStyle, White));
             Canvas->drawPolygon(Points.data(), n);
         }
     }
-    Canvas->setPen(CreateStylePen(Colour, Width, Style));
+    Canvas->setPen(SharedStylePen(Colour, Width, Style, false));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawPolygon(Points.data(), n);
 }
@@ -296,7 +349,7 @@ void TNXWCustomDrawList::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Col
                                         : CreateFillHatchBrush(Colour, FillStyle, White));
         Canvas->drawEllipse(box);
     }
-    Canvas->setPen(CreateStylePen(Colour, Width, Style));
+    Canvas->setPen(SharedStylePen(Colour, Width, Style, false));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawEllipse(box);
 }
@@ -309,7 +362,7 @@ void TNXWCustomDrawList::PaintBezier(TColor Colour, int Style, int Width, QPaint
     QPainterPath path(fBezier[0]);
     path.cubicTo(fBezier[1], fBezier[2], fBezier[3]);
     PenBrushKeeper keep(*Canvas);
-    Canvas->setPen(CreateStylePenEx(Colour, Width, Style, White));
+    Canvas->setPen(SharedStylePen(Colour, Width, Style, White));
     Canvas->setBrush(Qt::NoBrush);
     Canvas->drawPath(path);
 }
@@ -324,7 +377,6 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
     const bool labelled = PointStyle == kvpsCustom || (Numbered && NumberPoints);
     if (!labelled && outsideCanvas(*Canvas, QRect(X - a, Y - b, 2 * a + 2, 2 * b + 2), Width))
         return;
-    const QPen pen = CreateStylePen(Colour, Width, 0);
     if (PointStyle == kvpsCustom) {
         QFont font = Canvas->font();
         const int grow = 2 * (Width - 1);
@@ -338,11 +390,14 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
         // corner).
         const int m = std::max(a, b) + 3 * std::max(Width, 1) + 2;
         const QRect square(X - m, Y - m, 2 * m + 1, 2 * m + 1);
-        if (a >= 0 && b >= 0 && pen.color().alpha() == 255 && stampsAreExact(*Canvas, square)) {
-            stampSymbol(*Canvas, square, symbolMask(PointStyle, a, b, m, pen), pen.color().rgb());
-        } else {
-            DrawPointStyleMarkers(*Canvas, pen, PointStyle, X, Y, a, b);
-        }
+        QPoint offset;
+        QImage *target = a >= 0 && b >= 0 ? stampTarget(*Canvas, square, offset) : nullptr;
+        // The pen's colour is always opaque.
+        if (target)
+            stampSymbol(*target, square.translated(offset), symbolMask(PointStyle, a, b, m, Width),
+                        ColorToARGB(Colour));
+        else
+            DrawPointStyleMarkers(*Canvas, SharedStylePen(Colour, Width, 0, false), PointStyle, X, Y, a, b);
     }
     if (Numbered && NumberPoints)
         DrawTextLabel(*Canvas, QPointF(X + a + 2, Y + b), QString::number(fPointNumber), Canvas->font(), Colour,

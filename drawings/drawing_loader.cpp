@@ -1,5 +1,7 @@
 #include "drawings/drawing_loader.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 
 #include "drawings/preview_worker.h"
@@ -338,10 +340,12 @@ bool TNXWDrawingLoader::ShowLeadPage(int APage)
     FReloaded = true;
     fResizeMult = 1.0;
     const int pages = LEADImage1->InfoTotalPages();
+    // Page 0 is the first page of a file whose page is not chosen yet; it stays recorded as page 0.
+    const int read = std::max(APage, 1);
     // The open has just read page 1 into the image: reading it again would only cost time.
-    const bool held = fPageOneHeld && APage == 1;
+    const bool held = fPageOneHeld && read == 1;
     fPageOneHeld = false;
-    if (!held && !LEADImage1->Load(fLoadedFileLEAD, LEADImage1->InfoBits(), APage, pages)) {
+    if (!held && !LEADImage1->Load(fLoadedFileLEAD, LEADImage1->InfoBits(), read, pages)) {
         fLoadedPageLEAD = -1;
         ShowImageError(fLoadedFileLEAD);
         return false;
@@ -362,7 +366,7 @@ void TNXWDrawingLoader::FinishLeadPage(int APage, int APages)
     LEADImage1->SetBitmapXRes(xRes);
     LEADImage1->SetBitmapYRes(yRes);
     LEADImage1->show();
-    LEADImage1->UpdateFileInfo(fLoadedFileLEAD, APage, APages);
+    LEADImage1->UpdateFileInfo(fLoadedFileLEAD, std::max(APage, 1), APages);
     LEADImage1->update();
     fLEADBufferContents = fo_LEAD;
 }
@@ -440,6 +444,15 @@ void TNXWDrawingLoader::ConvertToRaster(const QString &AFileName, int APage)
     fLastOpen = fo_LEAD;
     fLEADBufferContents = fo_LEAD;
     fAcrobatMultiplier = 1.0;
+}
+
+void TNXWDrawingLoader::SetLoadedRaster(const QString &AFileName, int APage)
+{
+    fLoadedFileLEAD = AFileName;
+    fLoadedPageLEAD = APage;
+    fPageOneHeld = false;
+    fLastOpen = fo_LEAD;
+    fLEADBufferContents = fo_LEAD;
 }
 
 void TNXWDrawingLoader::GetLEADInfo(int &ADPI, int &AWidth, int &AHeight, const QString &AFileName, int)

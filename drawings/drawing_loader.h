@@ -93,6 +93,9 @@ public:
     void ReleaseBuffers(TqzFileType FileType);
     // The drawing now lives as page APage of the raster file AFileName (rotated or resized and saved).
     void ConvertToRaster(const QString &AFileName, int APage);
+    // The image's raster was just written as page APage of AFileName: it is recorded as that page without reading
+    // the file again (the other engines keep what they hold).
+    void SetLoadedRaster(const QString &AFileName, int APage);
     // Resolution and size of a raster file, read without touching the loaded drawing.
     void GetLEADInfo(int &ADPI, int &AWidth, int &AHeight, const QString &AFileName, int APage);
     // Reduces the loaded raster by Multiplier (-1: automatically, only when a side reaches 50000 pixels) and answers

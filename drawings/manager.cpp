@@ -69,6 +69,7 @@ TdlgAdvDwgMgr_OS::TdlgAdvDwgMgr_OS(QWidget *parent)
     createComponents();
     wireManager();
     wireDrawingChanges();
+    createAnnotations();
 
     ViewerMouseIF.SetPopupMenu(popDrawing);
     ViewerMouseIF.SetEnabled(false);
@@ -1042,15 +1043,6 @@ void TdlgAdvDwgMgr_OS::UpdateDrawingProperties(bool Enabled)
     cbCADBonW_Dwg->setChecked(fDrawingListOS->WhiteBackground());
     cbDualScale->setChecked(fDrawingListOS->DualScale());
     DisplayScaleandFactor();
-}
-
-void TdlgAdvDwgMgr_OS::EnableAnnotationActions(bool Enabled)
-{
-    // Comments, arrows and highlights are entered elsewhere; until then the estimator is offered none of them.
-    Q_UNUSED(Enabled);
-    for (TAction *a : {actAddArrow, actAddComment, actAddHighlight, actAddHighlightPolygon, actAddHighlightCircleCR,
-                       actAddHighlightCircle3Pt, actAddHighlightRectangle, actSelectObject})
-        a->setEnabled(false);
 }
 
 void TdlgAdvDwgMgr_OS::drawingInfo()

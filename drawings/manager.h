@@ -12,7 +12,10 @@
 #include "core/annotation.h"
 #include "core/drawing_list.h"
 #include "drawings/manager_base.h"
+#include "takeoff/rubber_band.h"
 #include "takeoff/viewer_mouse_if.h"
+#include "ui/annotate_dialog.h"
+#include "ui/draw_list_n.h"
 #include "viewers/custom_viewer.h"
 
 #include <QPointer>
@@ -26,6 +29,7 @@ class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
 class TNXWImageListBox;
 class TNXWLayerPanel_II;
+class TdlgAdvLineStyle;
 
 // Posted once the manager is on screen: the list is selected and focused.
 constexpr int kManagerFocusListMessage = 25; // WM_USER + 25
@@ -247,4 +251,73 @@ private:
                           void (TNXWAdvDXFViewer::*Show)(bool));
     void showHatchesClicked();
     void layoutChosen(int Item);
+    // === Drawing markup (manager_annotations.cpp): comments, arrows and highlights entered on the shown drawing,
+    // selected under the pointer, edited, moved and deleted; the pop-up menu's rules and the markup's painting.
+public:
+    void BeginAnnotationInput();
+    void EndAnnotation();
+    // Kind: at_HighlightPoly to at_HighlightRect.
+    void StartHighlight(TAnnotationType Kind);
+    bool EditArrowProperties(int &Width, TPenStyle &Style, TColor &Color, int &Comment, int &Location);
+    // Kind 0 (an existing highlight) gives the caption "Change Highlight Style".
+    bool EditHighlightStyle(int &Width, TPenStyle &Style, TColor &Color, int Kind);
+    TAnnotationType AnnotationType() const { return fAnnotationType; }
+    const TRealPointVector &AnnotationPoints() const { return fPointList; }
+    bool Moving() const { return fMoving; }
+    int LastLineWidth() const { return fLastLineWidth; }
+    TPenStyle LastLineStyle() const { return fLastLineStyle; }
+    TColor LastLineColor() const { return fLastLineColor; }
+
+    TNXWAdvDrawListN NXWDrawList;
+    TNXWRubberband NXWRubberband1;
+    std::unique_ptr<TNXWAdvAnnotateDlg> AnnotateDlg;
+    QMenu *mnuAddHighlight = nullptr;
+    QAction *N1 = nullptr;
+    QAction *ShowLayerPanel1 = nullptr;
+
+private:
+    void createAnnotations();
+    void buildDrawingPopup();
+    void addComment();
+    void addArrow();
+    void closeAnnotation();
+    void selectObject();
+    void popDrawingPopup();
+    void editObject();
+    void deleteObject();
+    void moveObject();
+    void cancelAnnotation();
+    void ViewerMouseIFMousePoint(int Button, int X, int Y);
+    void ViewerMouseIFMouseMove(int X, int Y);
+    void ViewerDraw();
+    // The zoom comments are measured and painted with on the selected viewer.
+    double annotationZoom() const;
+    TNXWRealPoint toDrawing(int X, int Y) const;
+    // The selected viewer's takeoff cursor, given and shown.
+    void setViewerCursor(TCursor Cursor);
+    // The line from the last entered point to P on the viewer's buffer, in the last style.
+    void drawEnteredSegment(const TNXWRealPoint &P);
+    // The comment outline at the pointer, on or off the viewer's buffer.
+    void setCommentCursor(double X, double Y);
+    void prepareLineStyleDialog(TdlgAdvLineStyle &Dlg, const QString &Section, int Width, TPenStyle Style,
+                                TColor Color);
+    // A comment index an arrow is attached to, -1 when it names no comment of the drawing (lines edited by hand).
+    int attachedComment(int Associated) const;
+    void dropStaleSelection();
+
+    TAnnotationType fAnnotationType = at_None;
+    TRealPointVector fPointList;
+    int fLastLineWidth = 2;
+    TPenStyle fLastLineStyle = psSolid;
+    TColor fLastLineColor = 255;
+    bool fAssociatedArrow = false;
+    int fAssociatedComment = -1;
+    int fAssociatedLocation = 0;
+    bool fMoving = false;
+    int fMoveIndex = -1;
+    int fMovePoint = -1;
+    int fMoveCount = 1;
+    // The drawing a mode was entered on: its points and indexes mean nothing on another one.
+    int fAnnotationDrawing = -1;
+    // === End of drawing markup.
 };

@@ -88,12 +88,17 @@ int main(int argc, char *argv[])
         return QApplication::exec();
     }
     if (parser.isSet(takeoff)) {
-        // The takeoff window on a scratch cell; the workbook then shows what came back and stores nothing.
+        // The takeoff window on a scratch cell; what came back becomes a row of the sheet shown (nothing is saved).
         const QString kind = parser.value(takeoff);
-        QTimer::singleShot(0, &window, [&window, drawing, kind] {
+        QTimer::singleShot(0, &window, [&window, drawing, kind, sheet] {
             window.OpenDrawingInteractive(drawing);
             const TTakeoffRunResult r = RunTakeoff(kind, drawing);
             std::fprintf(stdout, "workbook: %s\n", qPrintable(r.Text));
+            if (!r.StoredText.isEmpty()) {
+                TTakeoffSheet withTakeoff = sheet;
+                withTakeoff.Cells.append({QStringLiteral("A1"), QStringLiteral("Scratch ") + kind, r.StoredText});
+                window.SetTakeoffSheet(withTakeoff);
+            }
             QMessageBox::information(&window, QStringLiteral("Takeoff"), r.Text);
         });
         return QApplication::exec();

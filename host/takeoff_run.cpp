@@ -1,13 +1,14 @@
 #include "host/takeoff_run.h"
 
-#include "core/drawing_list.h"
+#include "control/takeoff_wiring.h"
+#include "core/stored_text.h"
+#include "drawings/open_dialog.h"
+#include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
-#include "viewers/pdf_library.h"
-#include "viewers/vector_image.h"
-#include "viewers/vector_viewer.h"
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -15,15 +16,14 @@ struct Kind
 {
     const char *Name;
     TTabletAction Action;
-    const char *Caption;
     const char *Unit;
 };
 
 const Kind kKinds[] = {
-    {"area", taArea, "Area Takeoff", "sq ft"},
-    {"count", taCount, "Count Takeoff", "ea"},
-    {"length", taContLine, "Length Takeoff", "ft"},
-    {"scale", taScale, "Scale", ""},
+    {"area", taArea, "sq ft"},
+    {"count", taCount, "ea"},
+    {"length", taContLine, "ft"},
+    {"scale", taScale, ""},
 };
 
 // The plan's scale, 1/4" = 1'-0": 48 feet of building to the foot of paper.
@@ -42,60 +42,51 @@ TTakeoffRunResult RunTakeoff(const QString &kind, const QString &drawing)
         out.Text = QStringLiteral("Unknown takeoff \"%1\": use area, count, length or scale.").arg(kind);
         return out;
     }
-    const bool pdf = QFileInfo(drawing).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
-    TNXWPDFLibrary library;
-    TNXWVectorImage image;
-    bool loaded;
-    if (pdf) {
-        image.SetQuickPDF(&library);
-        image.SetUsingPDFLibrary(true);
-        loaded = image.LoadPDFFile(drawing, 1, -1);
-        if (loaded) {
-            image.SetPage(1);
-            loaded = image.QuickPDFToBitmap(true, false);
-        }
-    } else {
-        loaded = image.LoadFile(drawing, 1);
-        if (loaded) {
-            image.UpdateFileInfo(drawing, 1, image.InfoTotalPages());
-            image.UpdateDrawingBitmap();
-        }
-    }
-    if (!loaded) {
-        out.Text = QStringLiteral("%1: %2").arg(QFileInfo(drawing).fileName(), image.ErrorMsg());
+    // The run keeps nothing: its settings live in a scratch folder for this run only.
+    const QTemporaryDir scratch;
+    const QString ini = scratch.filePath(QStringLiteral("takeoff.ini"));
+    TNXWAdvDigitizer_InterfaceOSM adapter;
+    TTakeoffWiring wiring(nullptr, ini);
+    TfrmAdvOSTakeoffMulti &window = *adapter.Window();
+    wiring.WireWindow(window);
+    adapter.OnCreatePrintPreview = TakeoffPrintPreviewFactory();
+    QString message;
+    adapter.OnMessageEvent = [&message](const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, qint32,
+                                        TMsgDlgBtn, qint32 &, void *) { message = Text; };
+    adapter.SetINIFile(ini);
+    adapter.Restore();
+    // The drawing is opened for the takeoff, not offered for acceptance first.
+    window.SuppressAcceptDrawing = true;
+    window.resize(1400, 950);
+    if (!adapter.Digitize_OpenDrawingFile(drawing, 1, false)) {
+        out.Text = QStringLiteral("%1: the drawing could not be opened.").arg(QFileInfo(drawing).fileName());
         return out;
     }
-    image.SetFullFileName(drawing);
-
-    TfrmAdvOSTakeoffMulti window;
-    TNXWAdvVectorViewer *viewer = window.LEADViewer;
-    viewer->SetLEADImage(&image);
-    viewer->SetViewerType(pdf ? tv_Vector : tv_Raster);
-    viewer->SetDrawingLoaded(true);
-    viewer->SetFullFileName(drawing);
-    TNXWDrawingListOS drawings;
-    const int dpi = viewer->DpiX();
-    drawings.AddDrawingEntry(drawing, 1, dpi, dpi, image.BitmapWidth(), image.BitmapHeight(), -1);
-    TNXWTakeoffDrawListN &dl = window.NXWDrawListOS1;
-    dl.SetDrawingList(&drawings);
-    dl.SetSRC(QStringLiteral("Scratch!$A$1"));
-    dl.SetUnits(1);
-    dl.SetFactor(kPlanFactor);
-    dl.ApplySettings();
-    window.resize(1400, 950);
-    out.Result = window.StartFunction(QString::fromLatin1(k->Caption), k->Action);
+    adapter.SetSRC(QStringLiteral("Scratch!$A$1"));
+    adapter.SetUnits(1);
+    adapter.SetScale(QStringLiteral("1/4\""));
+    if (adapter.Factor() != kPlanFactor)
+        adapter.SetFactor(kPlanFactor);
     switch (k->Action) {
-    case taArea: out.Quantity = dl.digArea; break;
-    case taCount: out.Quantity = dl.digCount(); break;
-    case taContLine: out.Quantity = dl.digLength; break;
-    default: out.Quantity = dl.Factor(); break;
+    case taArea: out.Result = adapter.Digitize_Area(out.Quantity); break;
+    case taCount: out.Result = adapter.Digitize_Count(out.Quantity); break;
+    case taContLine: out.Result = adapter.Digitize_ContLength(out.Quantity); break;
+    default: {
+        int units = 1;
+        QString scale;
+        double skew = 0;
+        out.Result = adapter.Digitize_Scale_N(units, scale, out.Quantity, skew);
+        break;
     }
-    viewer->SetLEADImage(nullptr);
+    }
+    if (out.Result == 1 && k->Action != taScale)
+        out.StoredText = MakeDrawingData(adapter.compressDrawing());
     const QLocale locale;
     out.Text = k->Action == taScale
                    ? QStringLiteral("Result %1, factor %2").arg(out.Result).arg(locale.toString(out.Quantity, 'f', 4))
                    : QStringLiteral("Result %1, quantity %2 %3")
                          .arg(out.Result)
-                         .arg(locale.toString(out.Quantity, 'f', dl.NumDecimals), QString::fromLatin1(k->Unit));
+                         .arg(locale.toString(out.Quantity, 'f', window.NXWDrawListOS1.NumDecimals),
+                              QString::fromLatin1(k->Unit));
     return out;
 }

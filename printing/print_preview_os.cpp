@@ -209,6 +209,17 @@ void TfrmAdvPrintPrvwOSM::SetFileType(TqzFileType Value)
     fOwnDrawList->SetLinkedControl(fPaintBox->Widget());
 }
 
+void TfrmAdvPrintPrvwOSM::SetDrawListUnits(int Value)
+{
+    fOwnDrawList->SetUnits(Value);
+}
+
+void TfrmAdvPrintPrvwOSM::AssignDrawings(const TNXWDrawingListOS &Drawings)
+{
+    if (TNXWDrawingListOS *own = fOwnDrawList->DrawingListOS())
+        Drawings.CopyDrawingInfo(*own);
+}
+
 void TfrmAdvPrintPrvwOSM::SetSRC(const QString &Value)
 {
     fOwnDrawList->SetSRC(Value);

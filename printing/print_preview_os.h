@@ -125,6 +125,8 @@ public:
     void SetPrintFactor(double Value) override { TfrmAdvPrintPrvwOS::SetPrintFactor(Value); }
     void SetPrintFactorY(double Value) override { TfrmAdvPrintPrvwOS::SetPrintFactorY(Value); }
     void SetUseStyles(bool Value) override { TfrmAdvPrintPrvwOS::SetUseStyles(Value); }
+    void SetDrawListUnits(int Value) override;
+    void AssignDrawings(const TNXWDrawingListOS &Drawings) override;
     TNXWAdvStyleSet *StyleControl() const override { return TfrmAdvPrintPrvw::StyleControl(); }
     void SetStyleControl(TNXWAdvStyleSet *Value) override { TfrmAdvPrintPrvw::SetStyleControl(Value); }
     void SetLocation(const QString &Value) override { TfrmAdvPrintPrvw::SetLocation(Value); }

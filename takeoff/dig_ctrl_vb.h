@@ -7,6 +7,7 @@
 
 #include "core/draw_list.h"
 #include "core/vocabulary.h"
+#include "platform/uipack/tms_style.h"
 #include "platform/vcl/actions.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/notify_event.h"
@@ -212,6 +213,13 @@ public:
     QWidget *pnlMain;
     // "Show Rounding Toolbar": the Rounding toolbar shows for line and area takeoffs.
     bool FatbRoundingVisible = true;
+    // Options the setup dialog and the print preview exchange with the window through the takeoff adapter.
+    bool FastMode = false;
+    bool OnlyShowTitleNew = false;
+    bool ShowStylePalette = false;
+    bool AutoHideStylePalette = true;
+    QString StyleFile, InternalStyleFile;
+    TTMSStyle Theme = tsCustom;
 
 protected:
     // Every message of the window goes through here (its message dialog); answers the modal result.

@@ -176,6 +176,8 @@ public:
     bool IsNewCell(const QString &SRC) const;
     void InitDrawingData();
     void DrawingInfo() { ShowDrawingInfo(); }
+    // Help > "&Drawing Info...".
+    virtual void mnuHelpDrawingInfo1Click() { ShowDrawingInfo(); }
 
     bool ShowClosePrompt = true;
     bool MultiPreview = false;
@@ -198,6 +200,7 @@ public:
     TAdvToolBar *atbSnap, *atbZoom, *atbDrawing;
     QToolButton *btnViewTakeoffAll = nullptr, *btnViewTakeoffCurrent = nullptr, *btnViewTakeoffSelection = nullptr;
     QAction *mnuStatusBar = nullptr;
+    QAction *mnuHelpDrawingInfo1 = nullptr;
     QComboBox *cmbAngle, *cmbGrid;
     QMenu *mnuSnapAngle, *mnuSnapGrid, *mnuCursor, *mnuZoom, *mnuDrawing;
     TAction *actZoom, *actZoomSelection, *actZoomMax, *actPan, *actZoomPanOff, *actScrollBars, *actFileSave,

@@ -214,7 +214,10 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     mnuOptions->addSeparator();
     mnuSnapAngle = mnuOptions->addMenu(QStringLiteral("&Snap Angle"));
     mnuSnapGrid = mnuOptions->addMenu(QStringLiteral("Snap &Grid"));
-    for (auto [menu, list] : {std::pair{mnuSnapAngle, cmbAngle}, std::pair{mnuSnapGrid, cmbGrid}}) {
+    // Plain variables, not a structured binding: clang 14 (the fuzz build) cannot capture bindings in lambdas.
+    for (const auto &entry : {std::pair{mnuSnapAngle, cmbAngle}, std::pair{mnuSnapGrid, cmbGrid}}) {
+        auto *menu = entry.first;
+        auto *list = entry.second;
         for (int i = 0; i < list->count(); ++i) {
             QAction *item = menu->addAction(i == 0 ? QStringLiteral("None") : list->itemText(i));
             item->setCheckable(true);
@@ -239,8 +242,8 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     mnuMain->insertMenu(mnuHelp->menuAction(), mnuZoom);
     mnuDrawing = new QMenu(QStringLiteral("Drawing"), this);
     mnuMain->insertMenu(mnuHelp->menuAction(), mnuDrawing);
-    QAction *info = mnuHelp->addAction(QStringLiteral("&Drawing Info..."));
-    connect(info, &QAction::triggered, this, [this] { ShowDrawingInfo(); });
+    mnuHelpDrawingInfo1 = mnuHelp->addAction(QStringLiteral("&Drawing Info..."));
+    connect(mnuHelpDrawingInfo1, &QAction::triggered, this, [this] { mnuHelpDrawingInfo1Click(); });
 }
 
 // --- zoom and pan ------------------------------------------------------------------------------------------------

@@ -320,6 +320,7 @@ void TfrmAdvOSTakeoffMulti::ViewerDraw()
         RubberBandOff();
         NXWDrawListOS1.Draw();
     }
+    CopyCursorRepainted();
 }
 
 void TfrmAdvOSTakeoffMulti::ViewerStatusChange()

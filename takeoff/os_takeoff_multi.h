@@ -18,8 +18,13 @@
 #include "ui/shortcut_editor.h"
 #include "viewers/custom_viewer.h"
 #include "viewers/drawing_cache.h"
+#include "platform/sysinfo/memory_status.h"
+#include "ui/style_sets.h"
 
+#include <QMenu>
 #include <QPointer>
+#include <array>
+#include <functional>
 #include <memory>
 #include <QTimer>
 
@@ -29,6 +34,7 @@ class QMenu;
 class QSplitter;
 class TAdvBusyDialog;
 class TMemIniFile;
+class TNXWADVStylePalette;
 class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
 class TNXWLayerPanel_II;
@@ -130,6 +136,7 @@ public:
     QString WorkingDir() const { return fWorkingDir; }
     bool HaveSaved() const { return fHaveSaved; }
 
+
     // --- settings of section "Main": the lower levels' keys, then this level's -----------------------------------
     // Booleans are written "0"/"1"; nothing is written before the keys were read once.
     void RestoreSettings(const TMemIniFile &Ini);
@@ -212,13 +219,13 @@ public:
     void SetDrawingIndex(int Value) override;
     double DrawingScale() const override;
     bool EnableAcrobat() const override;
-    void ShowDrawingInfo() override {}
+    void ShowDrawingInfo() override;
     void RestoreDrawingZoom() override;
     void WaitForDrawing() override;
     void PrepareViewOptions() override;
-    void DeskewByPoints(const RXYCoord &, const RXYCoord &) override {}
+    void DeskewByPoints(const RXYCoord &P1, const RXYCoord &P2) override;
     bool SaveDrawingChanges() override;
-    void UpdateViewActions() override {}
+    void UpdateViewActions() override;
     bool CanSaveDrawing() override;
     bool SnapEntityPoint() const override;
     void SetSnapEntityPoint(bool Value) override;
@@ -233,28 +240,28 @@ public:
     QString DrawingName() const override;
     TNXWCustomDrawingList *DrawingList() const override { return NXWDrawListOS1.DrawingList(); }
     void SetStyle(int Value) override { NXWDrawListOS1.SetStyle(Value); }
-    void ApplyCellStyle() override {}
+    void ApplyCellStyle() override;
     using TfrmAdvOSTakeoff_Base::get_CellInfo;
     void get_CellInfo(const QString &Cell, QString &DwgName, QString &CellType, TColor &LineColor, bool &NewCell,
                       int &Drawing_Index) override;
 
     // --- what the window's actions, entity selection and display controls give their meaning --------------------
     // The "Delete Point" action of object editing.
-    virtual void DeletePointAction() {}
+    virtual void DeletePointAction();
     // The takeoff size check after a count or section-line point.
-    virtual void CheckTakeoffSize() {}
+    virtual void CheckTakeoffSize();
     // A whole entity taken as the takeoff.
     virtual void TakeoffFromEntity();
     // The hatches action set up for a CAD drawing of this file.
     virtual void SetupHatches();
     // The end of moving an object.
-    virtual void EndMoveMode() {}
+    virtual void EndMoveMode();
     // The handlers of the CAD and Vector PDF toolbars and menus, and of the Drawing menu's raster entries.
     virtual void actCADColorExecute(TAction *Sender);
     virtual void actCADThickLinesExecute(TAction *Sender);
     virtual void actLayersExecute();
     virtual void actSelectLayersExecute();
-    virtual void mnuDrawingDeskewClick() {}
+    virtual void mnuDrawingDeskewClick();
     virtual void mnuDrawingModifyPaletteClick() {}
     virtual void mnuDrawingRestorePaletteClick() {}
     // Entity snap and entity selection: each inverts the viewer's switch, and switching one on switches the other
@@ -505,6 +512,259 @@ private:
     // The stored zoom at the stored origin; an unsized raster viewer only when Unsized.
     void restoreStoredView(bool Unsized);
     // ===== end of drawing loading ===================================================================================
+    // ===== object edit, copy and move (os_takeoff_multi_objects.cpp) ================================================
+public:
+    // The object commands: the edit popup's, the copy and move popup's and those of the view popup. Tags: Cancel
+    // Edit 1 (drops the changes); the rotations -90, 90 and 180 degrees; Flip Vertically 10, Flip Horizontally 20.
+    TAction *actTOEditFinish, *actTOEditCancel, *actTOEditDeletePoint, *actTOEditArc, *actTOEditUndo,
+        *actTOEditMoveToFirstPoint, *actTOEditRepairArea, *actTOCopy, *actTOMove, *actTOCancelMove, *actTOStopCopy,
+        *actTORotateCCW90, *actTORotateCW90, *actTORotateCW180, *actTOMirrorHoriz, *actTOMirrorVert;
+    // The viewer's popup while an object is edited, and while one is copied or moved (its one item runs Stop
+    // Copying or Cancel Move, whichever mode is on).
+    QMenu *apmViewEdit, *apmCopyMove;
+    QAction *mnuStopCancel;
+    // The view popup's "Rotate Selected Object" submenu.
+    QMenu *mnuRotateSelectedObject;
+    // Puts the pointer on a screen position; QCursor::setPos unless replaced (a test reads the position).
+    std::function<void(const QPoint &GlobalPos)> OnSetCursorPos;
+
+    // The viewer popup that belongs to the current state: editing, copying or moving, or the view popup.
+    QMenu *ViewPopupMenuForState() const;
+    void actToEditExecute();
+    // Finish Edit and Cancel Edit: the sender's Tag 0 keeps the edited points, any other drops them.
+    void actTOEditFinishExecute(TAction *Sender);
+    void actTOEditDeletePointExecute();
+    void actTOEditArcExecute();
+    void actTOEditUndoExecute();
+    void actTOEditMoveToFirstPointExecute();
+    void actTOEditRepairAreaExecute();
+    void actTOCopyExecute();
+    void actTOMoveExecute();
+    // Cancel Move and Stop Copying: back to object selection.
+    void actTOCancelMoveExecute();
+    // The five turns: the sender's Tag is the angle in degrees, or 10 and 20 for the flips.
+    void actTORotateCCW90Execute(TAction *Sender);
+    void actToDeleteInvalidExecute();
+    void apmViewEditPopup();
+    // While an object is edited the point, shape, comment, measuring and snap controls are off.
+    void UpdateTakeoffActions() override;
+    // While an object is copied or moved its outline follows the pointer: erased where it was and drawn at the
+    // drawing point (X, Y) on the viewer's buffer, and only the part of the buffer the two outlines cover is shown
+    // again. Otherwise the engine's own cursor.
+    void SetCursorPoint(double X, double Y) override;
+    // The viewer painted its buffer afresh: the outline of the object being copied goes back where it was.
+    void CopyCursorRepainted();
+
+private:
+    void createObjectActions();
+    // The view popup's entries of these actions; they show in object selection.
+    void addObjectEntries();
+    void popViewObjectPopup();
+    void setObjectCursor(TCursor Cursor);
+    // Starts copying or moving the selected object (Action taCopyObject or taMoveObject).
+    void startCopyOrMove(TTabletAction Action);
+    // The selected point is a comment's: copy, move, turn and vertex editing leave it alone.
+    bool selectedIsComment() const;
+    // Initialises the editor on the selected object; false when no object is selected.
+    bool initEditor(bool Editing);
+    void releaseEditor();
+    void backToSelection();
+    // The pixels of the outline with its first vertex at screen point At, within the viewer's drawing area.
+    QRect copyOutlineRect(const QPoint &At) const;
+
+    // The editor's working copy as the engine reads it (nullptr outside edit, copy and move).
+    TNXWEditPointList *fEditPointList = nullptr;
+    // The window's action before an object command, given back when it ends.
+    TTabletAction fObjectReturnAction = taNone;
+    // Where the outline of the object being copied is on the viewer's buffer: its first vertex's drawing point.
+    bool fCopyOutlineShown = false;
+    TNXWRealPoint fCopyOutlineAt;
+    // ===== end of object edit, copy and move ======================================================================
+
+    // ===== window actions: closing, comments, deskew and rotation, printing, the PNG copy, styles, drawing and
+    //       memory information (os_takeoff_multi_actions.cpp, os_takeoff_multi_info.cpp) ===========================
+public:
+    TAction *actDeskew, *actRotCCW90, *actRotCW90, *actRotCW180, *actRotOther, *actRotReset, *actFilePrint,
+        *actFilePrintSetup, *actSnap90, *actChangeStyles;
+    QMenu *mnuFile, *mnuDrawingRotate;
+    // The style sets the estimator picks named styles from, and their palette.
+    std::unique_ptr<TNXWAdvStyleSet> NXWStyleSet1;
+    TNXWADVStylePalette *StylePalette;
+    // Fired after the drawing was turned (not while rotating or deskewing for the adapter's own run).
+    TNotifyEvent OnAfterRotate;
+    // Print: the owning adapter prints the cells it pulls through GetNextPrintCell.
+    TNotifyEvent OnPrintFromTakeoff;
+
+    bool actCloseExecute() override;
+    void actCancelExecute() override;
+    void actCloseArea_EndLineExecute() override;
+    void actDeleteLastExecute() override;
+    void actDeleteAllExecute() override;
+    void actAnnotateExecute();
+    void actDeskewExecute();
+    // Turns the shown drawing by AAngle hundredths of a degree, positive counter-clockwise; nothing for 0 or while
+    // another rotation runs.
+    void RotateDrawing(int AAngle);
+    void actRotOtherExecute();
+    void actRotResetExecute();
+    void actFilePrintExecute();
+    void actFilePrintSetupExecute();
+    // The File menu opens: Save As as the drawing may be saved, Save only after Save As succeeded.
+    void mnuFileClick();
+    void actFileSaveExecute();
+    void actFileSaveAsExecute();
+    void actZoomExecute();
+    void actViewTakeoffExecute();
+    void actSnap90Execute();
+    void actChangeStylesExecute();
+    bool FileSaved() const { return fFileSaved; }
+
+    int CurrentPrintCell() const { return fCurrentPrintCell; }
+    void SetCurrentPrintCell(int Value) { fCurrentPrintCell = Value; }
+    // The next cell's stored takeoff text and reference for printing; an empty text ends printing.
+    void GetNextPrintCell(QString &APrintCell, QString &ACellRef);
+
+    QString GetDrawingInfoText();
+    // Help > "&Drawing Info...": with Shift held the memory report instead of the drawing's information.
+    void mnuHelpDrawingInfo1Click() override;
+    // The lines of the memory report.
+    static QString MemoryReportText(const TMemoryStatus &Status);
+
+    // Style application.
+    void NXWStyleSet1StyleMenuClick(int StyleIndex, QObject *Sender);
+    void StylePaletteStyleSelect(int StyleIndex);
+    void StylePaletteHelpClick();
+    // The style sets' editor; on OK the palette is built again.
+    void btnChangeStylesClick();
+    void StyleSelectionChanged() override;
+
+    void SetAllCells(bool Value) override;
+
+protected:
+    // The drawing and memory reports go to the wide message box.
+    virtual int WideMessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
+                               TMsgDlgButtons Buttons, int HelpContext);
+    // The system's printer set-up dialog.
+    virtual void ShowPrinterSetupDialog();
+
+    int fCurrentPrintCell = 0;
+
+private:
+    void createWindowActions();
+    // Finish Edit (Keep) or Cancel Edit of the object being edited.
+    void endObjectEdit(bool Keep);
+    // Closing or cancelling leaves object editing, copying and moving first.
+    void leaveObjectModes(bool KeepEdit);
+    // The style set's current style into the draw list and the band.
+    void applyCurrentStyle();
+    // ===== end of window actions ====================================================================================
+
+    // ===== view options, menus and layer selection (os_takeoff_multi_view.cpp, os_takeoff_multi_layers.cpp) ======
+public:
+    // One size entry of View > Grid: its caption and its tag (millimetres on a metric drawing, else hundredths of
+    // a foot).
+    struct TGridMenuEntry
+    {
+        QString Caption;
+        double Tag = 0;
+    };
+    // The three grid sizes offered at a scale factor: 5 mm of paper (metric) or a quarter inch, brought to a
+    // round series. A factor that is not a positive number offers the smallest series.
+    static std::array<TGridMenuEntry, 3> GridMenuEntries(double Factor, int Units);
+    // GridSize is in metres on a metric drawing and in feet otherwise; a tag is that times this.
+    static int GridTagMultiplier(int Units) { return Units == kUnitsMetric ? 1000 : 100; }
+
+    QAction *mnuViewPointNumbers, *mnuViewAliasing;
+    QMenu *mnuViewGrid;
+    // "None" (tag 0) and the three sizes share one radio group.
+    QAction *mnuViewGridNone, *mnuViewGridColor;
+    std::array<QAction *, 3> mnuViewGridSizes;
+    QMenu *mnuOptRubberbandWidth, *mnuOptTraceResolution;
+    std::array<QAction *, 3> mnuOptRubberbandWidths, mnuOptTraceResolutions;
+    QAction *mnuOptPanningContinuous, *mnuOptPanningDelayed, *mnuOptAutoScroll, *mnuOptEnableTracing;
+
+    void mnuViewClick();
+    void mnuViewPanWindowClick(bool Checked);
+    void mnuViewMagnifierWindowClick(bool Checked);
+    void mnuViewDrawingCommentsClick();
+    void mnuViewPointNumbersClick();
+    void mnuViewAliasingClick(bool Checked);
+    void mnuViewGridClick();
+    void mnuViewGrid10Click(QAction *Item);
+    void mnuViewGridColorClick();
+    void mnuOptClick();
+    void mnuOptAutoScrollClick(bool Checked);
+    void mnuOptEnableTracingClick(bool Checked);
+    void mnuOptEntitySelectionClick();
+    void mnuOptEntitySelectionRelaxedClick(QAction *Item);
+    void mnumnuOptEntitySelectionRelaxedClick();
+    void mnuOptPanningClick();
+    void mnuOptPanningDelayedClick(QAction *Item);
+    void mnuOptRubberbandWidthClick();
+    void mnuOptRubberbandWidth_3Click(QAction *Item);
+    void mnuOptTraceResolution_3Click(QAction *Item);
+    // The main menu button's menu opens (after the lower levels' handling).
+    void apmMainPopupMulti();
+    // The viewer popup's entries for select-layer mode and for a selected figure.
+    QAction *popViewSelectLayer, *popViewChangeSign, *popViewCheckComplexArea;
+    // The viewer popup opens (after the lower levels' handling).
+    void popViewPopupMulti();
+    // The Drawing menu opens: deskew and the palette entries by the drawing shown.
+    void mnuDrawingClick();
+
+    // The layer popup of select-layer mode.
+    QAction *apmSelectLayerHideOtherLayers, *apmSelectLayerHideLayer, *apmSelectLayerShowAll,
+        *apmSelectLayerFreezeOtherLayers, *apmSelectLayerFreezeLayer, *apmSelectLayerThawAllLayers,
+        *apmSelectLayerAddLayertoList, *apmSelectLayerClearList, *apmSelectLayerShowList,
+        *apmSelectLayerHideDisplayList, *apmSelectLayerThawDisplayList, *apmSelectLayerFreezeDisplayList,
+        *apmSelectLayerCancel;
+    const QList<int> &LayerList() const { return fLayerList; }
+    void apmSelectLayerPopup();
+    void apmSelectLayerHideOtherLayersClick();
+    void apmSelectLayerHideLayerClick();
+    void apmSelectLayerShowAllClick();
+    void apmSelectLayerFreezeOtherLayersClick();
+    void apmSelectLayerFreezeLayerClick();
+    void apmSelectLayerThawAllLayersClick();
+    void apmSelectLayerAddLayertoListClick();
+    void apmSelectLayerClearListClick();
+    void apmSelectLayerShowListClick();
+    void apmSelectLayerHideDisplayListClick();
+    void apmSelectLayerThawDisplayListClick();
+    void apmSelectLayerFreezeDisplayListClick();
+    void apmSelectLayerCancelClick();
+
+protected:
+    // The grid colour dialog: true with the chosen colour when confirmed.
+    virtual bool ChooseGridColor(TColor &Color);
+
+private:
+    void createViewOptions();
+    void createPopupEntries();
+    void createLayerPopup();
+    // The CAD viewer is the selected one.
+    bool cadSelected() const;
+    // The layer of the selected entity: the CAD layer's index (-1 when there is none or it is not found) or the
+    // PDF entity's layer.
+    int selectedEntityLayer() const;
+    // The selected PDF entity has a number above 0 (0 is the page's unlayered content).
+    bool pdfEntitySelected() const;
+    // Runs a change of the selected viewer's layers with its painting held: the CAD viewer's update bracket and
+    // layout changes, or the PDF page's painting, whose snap matrix is then rebuilt for the layers now shown.
+    void holdLayers(const std::function<void()> &Change);
+    // Hide Layer and Hide Other Layers: the picked entity's layer handed to the CAD or PDF step with the drawing's
+    // visibility string, which is stored afterwards.
+    void hidePickedLayers(const std::function<void(int Layer, QString &Visible)> &OnCAD,
+                          const std::function<void(int Layer, QString &Visible)> &OnPDF);
+    // Freeze Layer and Freeze Other Layers (CAD only): the picked entity's layer and the drawing's frozen string,
+    // stored afterwards.
+    void freezePickedLayers(const std::function<void(int Layer, QString &Frozen)> &Change);
+    // The drawing's frozen-layer string, a short one padded with thawed layers.
+    QString frozenLayers() const;
+    // The frozen state of the layers the panel lists, read back from the CAD viewer into the drawing's string;
+    // the layers it does not list keep their characters.
+    void storeFrozenLayers(QString Frozen);
+    // ===== end of view options, menus and layer selection ========================================================
 
     // ===== the window's own options, its keyboard shortcuts and the stores of its components
     //       (os_takeoff_multi_settings.cpp, takeoff_shortcuts.cpp) ================================================
@@ -514,23 +774,18 @@ public:
     std::unique_ptr<TAdvShortcutEditorDlg> ShortcutEditorDlg1;
     QAction *mnuOptEditShortcuts = nullptr;
 
-    // Plain flags kept for the adapter and the print flow.
-    bool CompressPDF = false;
-    bool PrintMetaFiles = false;
-    bool PrintStyle_2nd = false;
-    bool FastMode = false;
-    bool OnlyShowTitleNew = false;
+    // A plain flag kept for the adapter. FastMode, OnlyShowTitleNew and the palette's flags are the first level's;
+    // CompressPDF, PrintStyle_2nd and PrintMetaFiles are NXWDrawListOS1's, which the print preview prints with.
     bool UseProtectedWorksheets = false;
     bool ShowRoundingToolbar() const { return FatbRoundingVisible; }
     void SetShowRoundingToolbar(bool Value) { FatbRoundingVisible = Value; }
-    // The style options the style set and its palette take.
-    bool ShareStyles() const { return fShareStyles; }
+    // The style set's sharing options; setting either applies UseStyles again.
+    bool ShareStyles() const;
     void SetShareStyles(bool Value);
-    bool AllowWriting() const { return fAllowWriting; }
+    bool AllowWriting() const;
     void SetAllowWriting(bool Value);
-    bool ShowStylePalette() const { return fShowStylePalette; }
+    // Sets ShowStylePalette and updates the palette dock.
     void SetShowStylePalette(bool Value);
-    bool AutoHideStylePalette = true;
     bool ShowStyleLegend = false;
     TColor SelectionColor() const;
 
@@ -556,9 +811,6 @@ private:
     void createSettingsComponents();
     // On the first showing the saved placement is read and applied.
     void restoreOnShow();
-    bool fShareStyles = false;
-    bool fAllowWriting = true;
-    bool fShowStylePalette = false;
     bool fPlacementRestored = false;
     bool fOptionsWithPlacement = true;
     // ===== end of the window's options and shortcuts ===============================================================

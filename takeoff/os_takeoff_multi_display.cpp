@@ -330,7 +330,10 @@ void TfrmAdvOSTakeoffMulti::LoadPDFLayers(int APage, bool AShow)
     TNXWVectorImage *image = LEADViewer->VectorImage();
     if (!image)
         return;
-    image->QuickPDFToBitmap(true, !image->DoNotParse());
+    // A raster page (a TIFF, or a PDF read by the imaging engine) has no PDF page to render: asking would only
+    // report a document that cannot be selected.
+    if (image->UsingPDFLibrary() && image->PDFDocument() != -1)
+        image->QuickPDFToBitmap(true, !image->DoNotParse());
     if (image->IsVector()) {
         LayerPanel->SetPage(APage);
         LayerPanel->setProperty("HelpContext", 2970);

@@ -405,11 +405,13 @@ bool TfrmAdvOSTakeoffMulti::LoadRasterDrawing(const QString &, const QString &sL
             fOpenDialog->ResizeTIF(m, true);
             dl.SetAcrobat_Multiplier(m);
         }
-        if (iLoadPage == -1 && !asked && fOpenDialog->PageCount() > 1) {
+        // The pages of the file just read (the chooser's page count is that of the file it previewed last).
+        const int pages = image->InfoTotalPages();
+        if (iLoadPage == -1 && !asked && pages > 1) {
             asked = true;
             int chosen = 1;
             if (OnSelectPageDialog)
-                OnSelectPageDialog(DrawingDialogSettings(), sLoadName, fOpenDialog->PageCount(), chosen);
+                OnSelectPageDialog(DrawingDialogSettings(), sLoadName, pages, chosen);
             iLoadPage = chosen;
             continue;
         }
@@ -497,6 +499,10 @@ bool TfrmAdvOSTakeoffMulti::LoadVectorDrawing(const QString &, const QString &sL
         if (fOpenDialog->LoadVector(sLoadName, iLoadPage, resolution, true) == -1)
             return false;
         TNXWVectorImage *image = fOpenDialog->LeadImage();
+        // Loaded for this window a vector page is parsed, not drawn: its size, zoom cap and grid are those of the
+        // bitmap drawn of it.
+        if (image->BitmapWidth() <= 0 && image->IsVector() && !image->QuickPDFToBitmap(true, false))
+            return false;
         if (!setPageMaxZoom())
             return false;
         if (!fMultiOpen) {

@@ -7,6 +7,10 @@
 #include "platform/ini/ini_file.h"
 #include "platform/vcl/screen.h"
 #include "ui/annotate_dialog.h"
+#include "ui/busy_dialog.h"
+#include "ui/style_sets.h"
+#include "viewers/adv_dxf_viewer.h"
+#include "viewers/vector_viewer.h"
 
 #include <QMenu>
 
@@ -87,21 +91,31 @@ void TfrmAdvOSTakeoffMulti::createSettingsComponents()
 
 // --- the style options ---------------------------------------------------------------------------------------------
 
+bool TfrmAdvOSTakeoffMulti::ShareStyles() const
+{
+    return NXWStyleSet1->ShareStyles;
+}
+
 void TfrmAdvOSTakeoffMulti::SetShareStyles(bool Value)
 {
-    fShareStyles = Value;
+    NXWStyleSet1->ShareStyles = Value;
     SetUseStyles(UseStyles());
+}
+
+bool TfrmAdvOSTakeoffMulti::AllowWriting() const
+{
+    return NXWStyleSet1->AllowWriting;
 }
 
 void TfrmAdvOSTakeoffMulti::SetAllowWriting(bool Value)
 {
-    fAllowWriting = Value;
+    NXWStyleSet1->AllowWriting = Value;
     SetUseStyles(UseStyles());
 }
 
 void TfrmAdvOSTakeoffMulti::SetShowStylePalette(bool Value)
 {
-    fShowStylePalette = Value;
+    ShowStylePalette = Value;
     UpdateStylePaletteDock();
 }
 
@@ -117,8 +131,12 @@ void TfrmAdvOSTakeoffMulti::SetINIFile(const QString &Value)
     TfrmAdvOSTakeoff_Base::SetINIFile(Value);
     FormPosSaver1->IniName = Value;
     ShortcutEditorDlg1->SetINIFile(Value);
+    NXWStyleSet1->SetINIFile(Value);
     if (AnnotateDlg())
         AnnotateDlg()->SetINIFile(Value);
+    LEADViewer->SetININame(Value);
+    DXFViewer->SetININame(Value);
+    BusyDialog1->SetINIFile(Value);
 }
 
 void TfrmAdvOSTakeoffMulti::SetUseRegistry(bool Value)
@@ -126,8 +144,11 @@ void TfrmAdvOSTakeoffMulti::SetUseRegistry(bool Value)
     TfrmAdvOSTakeoff_Base::SetUseRegistry(Value);
     FormPosSaver1->UseRegistry = Value;
     ShortcutEditorDlg1->SetUseRegistry(Value);
+    NXWStyleSet1->SetUseRegistry(Value);
     if (AnnotateDlg())
         AnnotateDlg()->SetUseRegistry(Value);
+    LEADViewer->SetUseRegistry(Value);
+    DXFViewer->SetUseRegistry(Value);
 }
 
 void TfrmAdvOSTakeoffMulti::SetRegKey(const QString &Value)
@@ -135,6 +156,7 @@ void TfrmAdvOSTakeoffMulti::SetRegKey(const QString &Value)
     TfrmAdvOSTakeoff_Base::SetRegKey(Value);
     FormPosSaver1->RegKey = Value;
     ShortcutEditorDlg1->SetRegKey(Value);
+    NXWStyleSet1->SetRegKey(Value + QStringLiteral("\\styles"));
     if (AnnotateDlg())
         AnnotateDlg()->SetRegKey(Value);
 }
@@ -154,9 +176,9 @@ void TfrmAdvOSTakeoffMulti::RestoreMainSettings(const TMemIniFile &Ini)
     // Kept for what the saver does not know; the saver alone converts the placement, so it is never scaled twice.
     const int lastDpi = Ini.ReadInteger(S, QStringLiteral("Last Screen Pixels per Inch"), screenDpi);
     FLastDPI = lastDpi > 0 ? lastDpi : screenDpi;
-    CompressPDF = Ini.ReadBool(S, QStringLiteral("Compress PDF Files"), false);
-    PrintMetaFiles = false;
-    PrintStyle_2nd = Ini.ReadBool(S, QStringLiteral("Print Styles 2nd Page"), false);
+    NXWDrawListOS1.CompressPDF = Ini.ReadBool(S, QStringLiteral("Compress PDF Files"), false);
+    NXWDrawListOS1.PrintMetaFiles = false;
+    NXWDrawListOS1.PrintStyle_2nd = Ini.ReadBool(S, QStringLiteral("Print Styles 2nd Page"), false);
     SetShareStyles(Ini.ReadBool(S, QStringLiteral("Share Styles"), false));
     SetAllowWriting(Ini.ReadBool(S, QStringLiteral("Allow Writing"), !ShareStyles()));
     SetShowStylePalette(Ini.ReadBool(S, QStringLiteral("Show Style Panel"), false));
@@ -175,13 +197,13 @@ void TfrmAdvOSTakeoffMulti::SaveMainSettings(TMemIniFile &Ini) const
     Ini.WriteInteger(S, QStringLiteral("Last Screen Pixels per Inch"), Screen().PixelsPerInch);
     Ini.WriteBool(S, QStringLiteral("Share Styles"), ShareStyles());
     Ini.WriteBool(S, QStringLiteral("Allow Writing"), AllowWriting());
-    Ini.WriteBool(S, QStringLiteral("Show Style Panel"), ShowStylePalette());
+    Ini.WriteBool(S, QStringLiteral("Show Style Panel"), ShowStylePalette);
     Ini.WriteBool(S, QStringLiteral("Auto Hide Style Palette"), AutoHideStylePalette);
     Ini.WriteBool(S, QStringLiteral("Show Style Legend"), ShowStyleLegend);
     Ini.WriteBool(S, QStringLiteral("Show Rounding Toolbar"), ShowRoundingToolbar());
     Ini.WriteBool(S, QStringLiteral("Show All Takeoffs"), actViewTakeoffAll->isChecked());
-    Ini.WriteBool(S, QStringLiteral("Compress PDF Files"), CompressPDF);
-    Ini.WriteBool(S, QStringLiteral("Print Styles 2nd Page"), PrintStyle_2nd);
+    Ini.WriteBool(S, QStringLiteral("Compress PDF Files"), NXWDrawListOS1.CompressPDF);
+    Ini.WriteBool(S, QStringLiteral("Print Styles 2nd Page"), NXWDrawListOS1.PrintStyle_2nd);
     Ini.WriteInteger(S, QStringLiteral("Selection Color"), static_cast<int>(SelectionColor()));
     takeoff_shortcuts::SaveShortcuts(Ini, takeoff_shortcuts::kSection, *alMain);
 }
@@ -235,8 +257,8 @@ void TfrmAdvOSTakeoffMulti::SavePrintSettings()
     if (INIFile().isEmpty())
         return;
     FormPosSaver1->OpenFiles();
-    FormPosSaver1->saveBool(QStringLiteral("Print Meta Files"), PrintMetaFiles);
-    FormPosSaver1->saveBool(QStringLiteral("Print Styles 2nd Page"), PrintStyle_2nd);
+    FormPosSaver1->saveBool(QStringLiteral("Print Meta Files"), NXWDrawListOS1.PrintMetaFiles);
+    FormPosSaver1->saveBool(QStringLiteral("Print Styles 2nd Page"), NXWDrawListOS1.PrintStyle_2nd);
     FormPosSaver1->closeFiles(true);
 }
 

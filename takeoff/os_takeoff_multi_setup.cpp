@@ -103,6 +103,8 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     createComponents();
     createActions();
     createEntityDisplayControls();
+    createObjectActions();
+    createViewOptions();
     setToolbarWidths(false);
     NXWDrawListOS1.SetDrawScale(1.0);
     NXWDrawListOS1.UseStyles = false;
@@ -137,6 +139,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     Rubberband().SetCanvas([this](const QRegion &Changed) { return fSelectedViewer->DrawCanvasPart(Changed); });
     bindDrawListEvents();
     bindLoadEvents();
+    createWindowActions();
 
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;

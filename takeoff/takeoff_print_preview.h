@@ -16,6 +16,7 @@
 class QWidget;
 class TNXWAdvStyleSet;
 class TNXWCustomViewer;
+class TNXWDrawingListOS;
 class TNXWLEADViewer;
 
 class ITakeoffPrintPreview
@@ -51,6 +52,9 @@ public:
     virtual void SetPrintFactor(double Value) = 0;
     virtual void SetPrintFactorY(double Value) = 0;
     virtual void SetUseStyles(bool Value) = 0;
+    // The preview's own draw list: the takeoff window's units, and its drawings and folders without their cells.
+    virtual void SetDrawListUnits(int Value) = 0;
+    virtual void AssignDrawings(const TNXWDrawingListOS &Drawings) = 0;
     virtual TNXWAdvStyleSet *StyleControl() const = 0;
     virtual void SetStyleControl(TNXWAdvStyleSet *Value) = 0;
     // One cell's stored takeoff text; a text the cell cannot take is reported as the draw list reports it.

@@ -82,6 +82,7 @@ void TNXWAdvDrawListOS::Draw()
         const CellIndexKeeper keep(cl);
         if (AllCells) {
             for (int i = 0; i < cl->Count(); ++i) {
+                cl->PrefetchCell(i + 1);
                 if (i == current)
                     continue;
                 cl->SetCellIndex(i);
@@ -171,7 +172,13 @@ void TNXWAdvDrawListOS::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHe
                                                   Text, Numbered);
         return;
     }
-    // The preview scales symbols to the printer: the symbol and its text grow with the line width.
+    // The preview scales symbols to the printer: the symbol and its text grow with the line width. Only the custom
+    // symbol is a text (the preview numbers no points); setting a font for every other symbol showed in a repaint.
+    if (PointStyle != kvpsCustom) {
+        TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, fPreviewHalfSize, fPreviewHalfSize, Colour, PointStyle,
+                                                  fPreviewWidth, Canvas, Text, false);
+        return;
+    }
     const double e = LineWidth() / 2.0 + 0.5;
     const QFont saved = Canvas->font();
     QFont raised = saved;
@@ -199,6 +206,7 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
         return;
     const double screenPpi = Screen().PixelsPerInch;
     for (int i = 0; i < cl->Count(); ++i) {
+        cl->PrefetchCell(i + 1);
         cl->SetCellIndex(i);
         if (UseStyles && StyleControl) {
             StyleControl->SetStyleIndex(cl->Style());

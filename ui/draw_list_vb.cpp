@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <QMetaObject>
@@ -33,6 +34,34 @@ void drawTextAt(QPainter *canvas, int x, int y, const QString &text)
 {
     const QFontMetrics fm(canvas->font(), canvas->device());
     canvas->drawText(x, y + fm.ascent(), text);
+}
+
+// The width of a text in the painter's font. A preview repaints the same labels of every takeoff again and again, and
+// shaping each anew only to measure it was a good part of a repaint: widths are kept per font and resolution.
+int textWidth(const QFontMetrics &fm, const QPainter &canvas, const QString &text)
+{
+    struct Widths {
+        QFont Font;
+        int DpiX = -1, DpiY = -1;
+        QHash<QString, int> Of;
+    };
+    thread_local Widths kept;
+    const QPaintDevice *device = canvas.device();
+    const int dpiX = device ? device->logicalDpiX() : 0, dpiY = device ? device->logicalDpiY() : 0;
+    const QFont &font = canvas.font();
+    if (dpiX != kept.DpiX || dpiY != kept.DpiY || font != kept.Font) {
+        kept.Font = font;
+        kept.DpiX = dpiX;
+        kept.DpiY = dpiY;
+        kept.Of.clear();
+    }
+    if (const auto found = kept.Of.constFind(text); found != kept.Of.cend())
+        return *found;
+    if (kept.Of.size() >= 16384)
+        kept.Of.clear();
+    const int width = fm.horizontalAdvance(text);
+    kept.Of.insert(text, width);
+    return width;
 }
 
 bool isCommentLine(TDrawAction a)
@@ -235,7 +264,7 @@ void TNXWAdvCustomDrawListVB::DrawSubTotal()
     QPainter *c = DrawCanvas();
     const QPoint at = ScreenPoint(digAveCoord.X, digAveCoord.Y);
     const QFontMetrics fm(c->font(), c->device());
-    const int hw = (fm.horizontalAdvance(digSubTotalString) + 4) / 2;
+    const int hw = (textWidth(fm, *c, digSubTotalString) + 4) / 2;
     const int hh = (fm.height() + 4) / 2;
     const tvxl::PainterState keep(c);
     c->setPen(Qt::NoPen);

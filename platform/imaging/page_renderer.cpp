@@ -627,10 +627,13 @@ void PageRenderer::PrepareFor(const QImage &page, const QRectF &source, const QR
     preparePage(page);
     if (!fPyramid)
         return;
-    // The copy Paint chooses for this zoom.
+    // The copy Paint chooses for this zoom; above half size that is the page itself (copy 0), nothing to build.
     const double zoom = std::min(dest.width() / source.width(), dest.height() / source.height());
-    if (zoom < 1)
-        level(std::min(deepestLevel(), static_cast<int>(std::floor(std::log2(1 / zoom) + 1e-9))));
+    if (zoom < 1) {
+        const int use = std::min(deepestLevel(), static_cast<int>(std::floor(std::log2(1 / zoom) + 1e-9)));
+        if (use > 0)
+            level(use);
+    }
 }
 
 // Where the screen pixels go: straight into the device when it is a 32-bit image painted without transformation,

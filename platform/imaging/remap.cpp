@@ -4,6 +4,8 @@
 #include "platform/imaging/parallel.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 
 namespace imaging::detail {
@@ -37,9 +39,63 @@ void remap(const QImage &in, QImage &out, Map map)
     });
 }
 
+// The quarter turns of an 8-bit page, out(x, y) = in(h-1-x, y) (Rot90) or in(x, w-1-y) (Rot270) with rows and
+// columns exchanged, in tiles of 8 x 8 pixels: eight 8-byte reads and eight 8-byte writes a tile in place of 64
+// single reads and writes with their address arithmetic. The tiles are walked in blocks of 64 x 64 so that the
+// input's cache lines are used up while they are held. The strips beyond the last whole tile go pixel by pixel.
+void turnQuarter8(const QImage &in, QImage &out, bool rot90)
+{
+    static_assert(std::endian::native == std::endian::little, "bytes of a tile row are read as one word");
+    const ConstRows src = ConstRowsOf(in);
+    const Rows dst = RowsOf(out);
+    const int w = in.width(), h = in.height();
+    const int ow = out.width(), oh = out.height();
+    const int tiledW = ow / 8 * 8, tiledH = oh / 8 * 8;
+    const auto pixel = [&](int x, int y) {
+        dst.row(y)[x] = rot90 ? src.row(h - 1 - x)[y] : src.row(x)[w - 1 - y];
+    };
+    constexpr int B = 64;
+    const int blockRows = (tiledH + B - 1) / B;
+    ParallelFor(blockRows, 2, [&](int b0, int b1) {
+        for (int by = b0; by < b1; ++by) {
+            const int yEnd = std::min(tiledH, (by + 1) * B);
+            for (int bx = 0; bx < tiledW; bx += B) {
+                const int xEnd = std::min(tiledW, bx + B);
+                for (int y0 = by * B; y0 < yEnd; y0 += 8) {
+                    for (int x0 = bx; x0 < xEnd; x0 += 8) {
+                        uint64_t a[8];
+                        for (int k = 0; k < 8; ++k)
+                            std::memcpy(&a[k], rot90 ? src.row(h - 1 - x0 - k) + y0 : src.row(x0 + k) + (w - 8 - y0),
+                                        8);
+                        for (int j = 0; j < 8; ++j) {
+                            const int m = rot90 ? j : 7 - j;
+                            uint64_t v = 0;
+                            for (int k = 0; k < 8; ++k)
+                                v |= ((a[k] >> (8 * m)) & 0xFF) << (8 * k);
+                            std::memcpy(dst.row(y0 + j) + x0, &v, 8);
+                        }
+                    }
+                }
+            }
+            for (int y = by * B; y < yEnd; ++y)
+                for (int x = tiledW; x < ow; ++x)
+                    pixel(x, y);
+        }
+    });
+    for (int y = tiledH; y < oh; ++y)
+        for (int x = 0; x < ow; ++x)
+            pixel(x, y);
+}
+
 template <typename T>
 void remapTurn(const QImage &in, QImage &out, Turn turn)
 {
+    if constexpr (sizeof(T) == 1) {
+        if (turn == Turn::Rot90 || turn == Turn::Rot270) {
+            turnQuarter8(in, out, turn == Turn::Rot90);
+            return;
+        }
+    }
     const int w = in.width(), h = in.height();
     switch (turn) {
     case Turn::Rot90: // out is h wide: out(x, y) = in(row h-1-x, col y)

@@ -547,3 +547,45 @@ TEST(DrawingList, SetTextLeavesNoDrawingCurrent)
 }
 
 } // namespace
+
+// Making the current drawing current again reads its descriptor again, whatever was read before: a value set
+// without writing the descriptor back is undone, and a rewritten descriptor or folder table is seen.
+TEST(DrawingList, MakingTheCurrentDrawingCurrentAgainReadsItsDescriptor)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TNXWDrawingListOS &)> Change;
+        std::function<QString(const TNXWDrawingListOS &)> Read;
+        QString Expected;
+    };
+    const std::vector<Case> cases = {
+        {"description set without writing", [](TNXWDrawingListOS &l) { l.SetDescription(QStringLiteral("other")); },
+         [](const TNXWDrawingListOS &l) { return l.Description(); }, QStringLiteral("Level 2 east")},
+        {"origin set without writing", [](TNXWDrawingListOS &l) { l.SetOriginX(777); },
+         [](const TNXWDrawingListOS &l) { return QString::number(l.OriginX()); }, QStringLiteral("10")},
+        {"descriptor rewritten",
+         [](TNXWDrawingListOS &l) {
+             l.TStringList::SetStrings(0, busyDescriptor(0).replace(QStringLiteral("Level 2 east"),
+                                                                     QStringLiteral("Level 3")));
+         },
+         [](const TNXWDrawingListOS &l) { return l.Description(); }, QStringLiteral("Level 3")},
+        {"folder table rewritten", [](TNXWDrawingListOS &l) { l.PathList().SetStrings(0, QStringLiteral("D:\\Other\\")); },
+         [](const TNXWDrawingListOS &l) { return l.FileName(); }, QStringLiteral("D:\\Other\\plan.pdf")},
+        {"nothing changed", [](TNXWDrawingListOS &) {},
+         [](const TNXWDrawingListOS &l) { return l.FileName() + l.Description(); },
+         QStringLiteral("C:\\Plans\\plan.pdfLevel 2 east")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNXWDrawingListOS list;
+        list.LoadPathInfo(QStringLiteral("C:\\Plans\\"));
+        list.setDrawingInfo(0, busyDescriptor(0));
+        // Twice, so that the second time finds the first reading still standing.
+        list.SetDrawingNo(0);
+        list.SetDrawingNo(0);
+        c.Change(list);
+        list.SetDrawingNo(0);
+        EXPECT_EQ(c.Read(list), c.Expected);
+    }
+}

@@ -26,6 +26,7 @@ TEST(TakeoffRun, CountOnTheSamplePlan)
     const QString plan = dir.filePath(QStringLiteral("plan.tif"));
     ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(plan, 36, 24, 200));
     tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([](TfrmAdvOSTakeoffMulti *w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Digitizer Control (Count)"));
         QWidget *box = w->LEADViewer->PaintBox();
         QTest::mouseMove(box, QPoint(300, 300));
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(300, 300));
@@ -37,6 +38,9 @@ TEST(TakeoffRun, CountOnTheSamplePlan)
     EXPECT_EQ(r.Result, 1);
     EXPECT_EQ(r.Quantity, 2);
     EXPECT_TRUE(r.Text.startsWith(QStringLiteral("Result 1, quantity 2"))) << r.Text.toStdString();
+    // The cell's text as the workbook keeps it: the header and both points.
+    EXPECT_TRUE(r.StoredText.startsWith(QStringLiteral("//Drawing Data//\r\n"))) << r.StoredText.toStdString();
+    EXPECT_EQ(r.StoredText.count(QStringLiteral("\r\n3,")), 2);
 }
 
 } // namespace

@@ -96,6 +96,8 @@ public:
             b.SetResolution(Resolution, Resolution);
         }
         Image.SetBitmapHdl(b);
+        // The file read has the dialog's page count.
+        Image.FileInfo().TotalPages = Pages;
         Image.UpdateDrawingBitmap();
         if (!b.IsAllocated())
             Image.SetDrawingBitmap(QImage());

@@ -97,7 +97,7 @@ TEST_F(SettingsTest, AFreshFileGivesTheDefaultsAndTheyAreWritten)
 {
     auto W = window();
     W->RestoreWindowSettings();
-    EXPECT_FALSE(W->ShowStylePalette());
+    EXPECT_FALSE(W->ShowStylePalette);
     EXPECT_TRUE(W->AutoHideStylePalette);
     EXPECT_FALSE(W->ShowStyleLegend);
     EXPECT_FALSE(W->ShowRoundingToolbar());
@@ -106,9 +106,9 @@ TEST_F(SettingsTest, AFreshFileGivesTheDefaultsAndTheyAreWritten)
     EXPECT_EQ(W->SelectionColor(), 16776960u);
     EXPECT_FALSE(W->ShareStyles());
     EXPECT_TRUE(W->AllowWriting());
-    EXPECT_FALSE(W->CompressPDF);
-    EXPECT_FALSE(W->PrintStyle_2nd);
-    EXPECT_FALSE(W->PrintMetaFiles);
+    EXPECT_FALSE(W->NXWDrawListOS1.CompressPDF);
+    EXPECT_FALSE(W->NXWDrawListOS1.PrintStyle_2nd);
+    EXPECT_FALSE(W->NXWDrawListOS1.PrintMetaFiles);
     W->SaveWindowSettings();
     const std::pair<const char *, const char *> written[] = {
         {"Last Screen Pixels per Inch", "96"}, {"Compress PDF Files", "0"},  {"Print Styles 2nd Page", "0"},
@@ -190,10 +190,10 @@ TEST_F(SettingsTest, StoredOptionsComeBack)
     store(Main, QStringLiteral("Print Meta Files"), QStringLiteral("1"));
     auto W = window();
     W->RestoreWindowSettings();
-    EXPECT_TRUE(W->CompressPDF);
-    EXPECT_TRUE(W->PrintStyle_2nd);
-    EXPECT_FALSE(W->PrintMetaFiles) << "never read";
-    EXPECT_TRUE(W->ShowStylePalette());
+    EXPECT_TRUE(W->NXWDrawListOS1.CompressPDF);
+    EXPECT_TRUE(W->NXWDrawListOS1.PrintStyle_2nd);
+    EXPECT_FALSE(W->NXWDrawListOS1.PrintMetaFiles) << "never read";
+    EXPECT_TRUE(W->ShowStylePalette);
     EXPECT_FALSE(W->AutoHideStylePalette);
     EXPECT_TRUE(W->ShowStyleLegend);
     EXPECT_TRUE(W->ShowRoundingToolbar());
@@ -361,7 +361,7 @@ TEST_F(SettingsTest, APlacementSavedAt96OpensOneAndAHalfTimesAsLargeAt144)
 TEST_F(SettingsTest, ThePrintFlowWritesItsTwoKeys)
 {
     auto W = window();
-    W->PrintStyle_2nd = true;
+    W->NXWDrawListOS1.PrintStyle_2nd = true;
     W->SavePrintSettings();
     EXPECT_EQ(stored(Main, QStringLiteral("Print Meta Files")), QStringLiteral("0"));
     EXPECT_EQ(stored(Main, QStringLiteral("Print Styles 2nd Page")), QStringLiteral("1"));

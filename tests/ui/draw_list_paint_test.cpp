@@ -8,6 +8,10 @@
 #include "platform/vcl/screen.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -184,6 +188,58 @@ TEST(DrawListPreview, CountSymbolsAndWidthsScaleToThePrinter)
     EXPECT_EQ(img.pixel(86, 100), qRgb(255, 255, 255));
     EXPECT_EQ(img.pixel(114, 100), qRgb(255, 255, 255));
     EXPECT_EQ(img.pixel(100, 100), qRgb(255, 255, 255));
+}
+
+// A widget paints through its window's back buffer, moved to the widget's place and limited to the area being
+// repainted. Count symbols painted there (where they are written as stamps) must match the same symbols painted in
+// place (a clipped painter always paints them so), also where a symbol straddles the edge of the repainted area.
+class SymbolWidget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    std::function<void(QPainter &)> Paint;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (Paint)
+            Paint(p);
+    }
+};
+
+TEST(DrawListPaintOnWidget, CountSymbolsMatchSymbolsPaintedInPlace)
+{
+    TNXWAdvDrawListN dl;
+    QWidget window;
+    window.resize(400, 300);
+    SymbolWidget box(&window);
+    box.setGeometry(37, 21, 300, 200);
+    const QRegion areas[] = {QRegion(box.rect()), QRegion(40, 30, 90, 70),
+                             QRegion(0, 0, 120, 200) + QRegion(150, 0, 50, 50)};
+    for (const QRegion &area : areas)
+        for (int style = kvpsCross; style <= kvpsDiamondX; ++style)
+            for (int width = 1; width <= 3; ++width) {
+                SCOPED_TRACE(testing::Message() << "style " << style << ", width " << width << ", area "
+                                                << area.boundingRect().x() << "," << area.boundingRect().y());
+                QImage result[2];
+                for (int clipped = 0; clipped < 2; ++clipped) {
+                    box.Paint = [&](QPainter &p) {
+                        if (clipped)
+                            p.setClipRect(box.rect());
+                        int k = 0;
+                        for (int y = 12; y < 200; y += 27)
+                            for (int x = 9 + y % 13; x < 300; x += 31, ++k)
+                                dl.PaintPointSymbol(x, y, 2 + k % 7, 2 + k * 5 % 9, TColor(0x102030 * (k % 5 + 1)),
+                                                    static_cast<TKVPointStyle>(style), width, &p, QString(), false);
+                    };
+                    result[clipped] = QImage(320, 230, QImage::Format_RGB32);
+                    result[clipped].fill(Qt::gray);
+                    box.render(&result[clipped], QPoint(13, 7), area);
+                }
+                EXPECT_TRUE(result[0] == result[1]);
+            }
 }
 
 TEST(DrawListSelection, CollinearArcIsTwoStraightPieces)

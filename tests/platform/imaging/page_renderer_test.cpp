@@ -203,6 +203,10 @@ TEST(PageRenderer, PrepareForBuildsOnlyTheCopyThePaintUses)
     imaging::PageRenderer enlarged;
     enlarged.PrepareFor(page, source, large);
     EXPECT_EQ(enlarged.MemoryUsed(), 0);
+    // Reduced by less than half (a small page in the open dialog's preview): the page itself is painted, no copy.
+    imaging::PageRenderer slightly;
+    slightly.PrepareFor(page, source, QRectF(0, 0, 1200, 900));
+    EXPECT_EQ(slightly.MemoryUsed(), 0);
 
     imaging::PageRenderer prepared, lazy;
     prepared.PrepareFor(page, source, small);

@@ -1,0 +1,179 @@
+// The control form as the workbook drives it on reopening a project: 20,000 cells appended between ClearCells and
+// CellsLoaded (goal: 100 ms at most); and recognising a cell text of the largest size a worksheet cell holds
+// (32,760 units), against the engine's own parse of that text in the same run (goal: at most 1.5 times as long).
+#include "gui_main.h"
+#include "takeoff_cells.h"
+
+#include "control/cell_texts.h"
+#include "control/control_form.h"
+#include "core/cell_list.h"
+#include "core/drawing_list.h"
+#include "core/draw_list.h"
+#include "core/stored_text.h"
+#include "takeoff/digitizer_adapter.h"
+#include "ui/draw_list_n.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+namespace {
+
+struct Sample
+{
+    QStringList Refs;
+    QStringList Texts;
+};
+
+// The stored texts of Count cells (areas, lengths and counts by turns) on drawing 0, as the workbook keeps them.
+const Sample &sampleCells(int Count)
+{
+    static std::map<int, Sample> samples;
+    Sample &s = samples[Count];
+    if (!s.Texts.isEmpty())
+        return s;
+    TNXWAdvDrawListN dl;
+    tvxlbench::FillCells(dl, Count);
+    TNXWCustomCellList *cl = dl.DrawingList()->celllist();
+    for (int i = 0; i < cl->Count(); ++i) {
+        cl->SetCellIndex(i);
+        // A takeoff on drawing 0 at 1/8" = 1', as the takeoff window leaves it.
+        cl->SetDrawingIndex(0);
+        cl->SetUnits(1);
+        cl->SetScale(QStringLiteral("1/8\" = 1'"));
+        cl->SetFactor(96);
+        s.Refs << QStringLiteral("Takeoff!$B$%1").arg(i + 1);
+        s.Texts << DrawingDataHeader() + QStringLiteral("\r\n") + dl.compressDrawing();
+    }
+    return s;
+}
+
+// One cell whose stored text is exactly MaxDrawingDataLength units long: an area of many points.
+QString largestCellText()
+{
+    TNXWAdvDrawListN dl;
+    tvxlbench::FillCells(dl, 1);
+    TNXWCustomCellList *cl = dl.DrawingList()->celllist();
+    cl->SetCellIndex(0);
+    cl->SetDrawingIndex(0);
+    cl->SetUnits(1);
+    cl->SetScale(QStringLiteral("1/8\" = 1'"));
+    cl->SetFactor(96);
+    TNXWPointList *pl = cl->pointlist();
+    pl->Clear();
+    pl->AddPoint(daMove, TNXWRealPoint{10, 10});
+    QString text;
+    for (int i = 1;; ++i) {
+        pl->AddPoint(daLine, TNXWRealPoint{10.0 + i % 97 * 13.25, 10.0 + i / 97 * 7.5});
+        const QString next = DrawingDataHeader() + QStringLiteral("\r\n") + dl.compressDrawing();
+        if (next.size() > MaxDrawingDataLength)
+            break;
+        text = next;
+    }
+    // Padded to the limit with blanks on the last point line, which the readers trim away.
+    text.insert(text.size() - 2, QString(MaxDrawingDataLength - text.size(), QLatin1Char(' ')));
+    return text;
+}
+
+TTallyvane_IF_Adv *form()
+{
+    static auto *f = [] {
+        auto *form = new TTallyvane_IF_Adv;
+        form->IF_Takeoff()->DrawingList()->AddDrawing(QStringLiteral("/plans/bench.tif"), 1, 4, 1);
+        return form;
+    }();
+    return f;
+}
+
+void BM_AppendReload(benchmark::State &state)
+{
+    const Sample &s = sampleCells(static_cast<int>(state.range(0)));
+    TTallyvane_IF_Adv *f = form();
+    for (auto _ : state) {
+        f->ClearCells();
+        for (qsizetype i = 0; i < s.Texts.size(); ++i)
+            f->Append(s.Refs.at(i), s.Texts.at(i));
+        f->CellsLoaded();
+    }
+    if (f->IF_Takeoff()->getCellCount(0) != s.Texts.size())
+        state.SkipWithError("not every cell was filed");
+    state.SetItemsProcessed(state.iterations() * s.Texts.size());
+}
+BENCHMARK(BM_AppendReload)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The appends alone: emptying the previous round's 20,000 cells (ClearCells) is left out of the time.
+void BM_AppendsInBracket(benchmark::State &state)
+{
+    const Sample &s = sampleCells(static_cast<int>(state.range(0)));
+    TTallyvane_IF_Adv *f = form();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f->ClearCells();
+        state.ResumeTiming();
+        for (qsizetype i = 0; i < s.Texts.size(); ++i)
+            f->Append(s.Refs.at(i), s.Texts.at(i));
+        f->CellsLoaded();
+    }
+    if (f->IF_Takeoff()->getCellCount(0) != s.Texts.size())
+        state.SkipWithError("not every cell was filed");
+    state.SetItemsProcessed(state.iterations() * s.Texts.size());
+}
+BENCHMARK(BM_AppendsInBracket)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// For comparison: the engine alone filing the same bodies in the same bracket, cut out of their texts beforehand.
+void BM_EngineAppendReload(benchmark::State &state)
+{
+    const Sample &s = sampleCells(static_cast<int>(state.range(0)));
+    QStringList bodies, keys;
+    for (qsizetype i = 0; i < s.Texts.size(); ++i) {
+        bodies << ExtractDrawingData(s.Texts.at(i));
+        keys << TNXWCustomDrawList::CellKey(s.Refs.at(i));
+    }
+    TTallyvane_IF_Adv *f = form();
+    TNXWAdvDigitizer_InterfaceOSM *a = f->IF_Takeoff();
+    for (auto _ : state) {
+        a->ClearCells();
+        a->DrawList()->ListCleared = true;
+        for (qsizetype i = 0; i < bodies.size(); ++i)
+            a->Append(bodies.at(i), keys.at(i));
+        a->DrawList()->ListCleared = false;
+    }
+    state.SetItemsProcessed(state.iterations() * s.Texts.size());
+}
+BENCHMARK(BM_EngineAppendReload)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_IsTallyvaneCell_Largest(benchmark::State &state)
+{
+    static const QString text = largestCellText();
+    TTallyvane_IF_Adv *f = form();
+    int drawingNo = 0;
+    QString scale, factor, type;
+    bool newCell = false;
+    for (auto _ : state) {
+        const bool ours = f->IsTallyvaneCell(text, drawingNo, scale, factor, type, newCell);
+        benchmark::DoNotOptimize(ours);
+        benchmark::DoNotOptimize(factor);
+    }
+    state.counters["units"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_IsTallyvaneCell_Largest)->Unit(benchmark::kMicrosecond);
+
+// Anchor: the engine's own parse of the same text, the cell replacing itself each time.
+void BM_EngineParse_Largest(benchmark::State &state)
+{
+    static const QString text = largestCellText();
+    TTallyvane_IF_Adv *f = form();
+    TNXWAdvDrawListOS *dl = f->IF_Takeoff()->DrawList();
+    dl->ListCleared = false;
+    for (auto _ : state)
+        dl->Append(DrawingDataBody(text), QStringLiteral("Z1"));
+    state.counters["units"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_EngineParse_Largest)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
+}

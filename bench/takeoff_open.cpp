@@ -1,0 +1,179 @@
+// Opening the takeoff window for a count on the large raster sheet (36 x 48 in at 400 dpi, 14,400 x 19,200 pixels,
+// G4 TIFF) while the sheet waits in the window's drawing cache: from StartFunction to the first frame the viewer has
+// painted, the window joined to the real open-drawing dialog by the control's wiring, its viewer 1920 x 1080. The
+// window is left for a small plan between openings (outside the timing), which puts the sheet in the cache as the
+// estimator's switching does. Against it, in the same run, the anchor: a repaint of the raster viewer at fit on the
+// same sheet.
+#include "gui_main.h"
+
+#include "control/takeoff_wiring.h"
+#include "core/drawing_list.h"
+#include "fixtures/sample_plan.h"
+#include "takeoff/os_takeoff_multi.h"
+#include "viewers/vector_viewer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr QSize kViewSize(1920, 1080);
+
+using Clock = std::chrono::steady_clock;
+
+// Ends the window's modal loop once the viewer has painted its first frame, and notes when that was.
+class FirstFrame : public QObject
+{
+public:
+    TfrmAdvOSTakeoffMulti *Window = nullptr;
+    Clock::time_point Shown;
+    bool Armed = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (Armed && e->type() == QEvent::Paint) {
+            Armed = false;
+            // Runs after this paint event has been handled: the frame is on the paint box.
+            QTimer::singleShot(0, this, [this] {
+                Shown = Clock::now();
+                Window->SetModalResult(mrCancel);
+            });
+        }
+        return false;
+    }
+};
+
+struct Opening
+{
+    QString Folder = QDir::tempPath() + QStringLiteral("/tvxl-bench");
+    TNXWDrawingListOS Drawings;
+    std::unique_ptr<TTakeoffWiring> Wiring;
+    TfrmAdvOSTakeoffMulti *Window = nullptr;
+    FirstFrame Frame;
+    QString SheetFile;
+    int Sheet = -1, Other = -1;
+    bool Ok = false;
+
+    Opening()
+    {
+        const QString sheet = SheetFile = tvxlfixtures::LargeSheetG4(Folder);
+        const QString other = Folder + QStringLiteral("/small plan.tif");
+        if (sheet.isEmpty() || !tvxlfixtures::WritePlanG4Tiff(other, 8, 6, 100))
+            return;
+        Wiring = std::make_unique<TTakeoffWiring>(nullptr, Folder + QStringLiteral("/takeoff_open.ini"));
+        Window = new TfrmAdvOSTakeoffMulti;
+        Wiring->WireWindow(*Window);
+        Window->NXWDrawListOS1.SetDrawingList(&Drawings);
+        Window->ScalePrompt = false;
+        Window->resize(kViewSize + QSize(40, 300));
+        Window->show();
+        QCoreApplication::processEvents();
+        TNXWAdvVectorViewer *v = Window->LEADViewer;
+        Window->resize(Window->size() + kViewSize - v->PaintBox()->size());
+        QCoreApplication::processEvents();
+
+        Sheet = open(sheet);
+        // The count the estimator takes off on the sheet: the current cell of the sheet's drawing.
+        TNXWAdvDrawListN &dl = Window->NXWDrawListOS1;
+        dl.DrawingList()->celllist()->newCellInfo(QStringLiteral("B2"));
+        dl.DrawingList()->celllist()->SetTabletAction(taCount);
+        Other = open(other);
+        Window->hide();
+        Frame.Window = Window;
+        v->PaintBox()->installEventFilter(&Frame);
+        Ok = Sheet >= 0 && Other >= 0 && Sheet != Other && Window->DrawingCache.IsInCache(sheet, 1) >= 0;
+    }
+
+    int open(const QString &file)
+    {
+        Window->SetDrawingIndex(-1);
+        return Window->LoadDrawingFile(file, 1, false) ? Window->DrawingIndex() : -1;
+    }
+
+    // The small plan on screen, the sheet in the cache, the sheet's count cell current: as the estimator leaves
+    // the window after a takeoff on another drawing and picks the sheet's cell.
+    bool leaveForTheOther()
+    {
+        TNXWAdvDrawListN &dl = Window->NXWDrawListOS1;
+        dl.SetDrawingIndex(Other);
+        if (!Window->EnsureDrawingLoaded(dl.FullDrawingFileName(), dl.Page()))
+            return false;
+        dl.SetDrawingIndex(Sheet);
+        return Window->DrawingCache.IsInCache(dl.FullDrawingFileName(), dl.Page()) >= 0;
+    }
+};
+
+Opening &opening()
+{
+    // Never freed: widgets must not outlive the application.
+    static Opening *o = new Opening;
+    return *o;
+}
+
+void BM_OpenForCountOnCachedSheet(benchmark::State &state)
+{
+    Opening &o = opening();
+    if (!o.Ok) {
+        state.SkipWithError("the sheet could not be opened and cached");
+        return;
+    }
+    for (auto _ : state) {
+        if (!o.leaveForTheOther()) {
+            state.SkipWithError("the sheet is not in the cache");
+            return;
+        }
+        o.Frame.Armed = true;
+        const Clock::time_point start = Clock::now();
+        o.Window->StartFunction(QStringLiteral("Count"), taCount);
+        if (o.Frame.Armed || o.Window->LEADViewer->FullFileName() != o.SheetFile) {
+            state.SkipWithError("the sheet was not shown");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(o.Frame.Shown - start).count());
+    }
+    state.counters["width"] = o.Window->LEADViewer->SizeX();
+    state.counters["height"] = o.Window->LEADViewer->SizeY();
+}
+
+// The anchor: the raster viewer repainting the sheet at fit, in the same window.
+void BM_RepaintAtFit(benchmark::State &state)
+{
+    Opening &o = opening();
+    if (!o.Ok) {
+        state.SkipWithError("the sheet could not be opened and cached");
+        return;
+    }
+    TNXWAdvDrawListN &dl = o.Window->NXWDrawListOS1;
+    dl.SetDrawingIndex(o.Sheet);
+    o.Window->show();
+    if (!o.Window->EnsureDrawingLoaded(dl.FullDrawingFileName(), dl.Page())) {
+        state.SkipWithError("the sheet was not shown");
+        return;
+    }
+    TNXWAdvVectorViewer *v = o.Window->LEADViewer;
+    v->RestoreToFullSize();
+    v->PaintBox()->repaint();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        v->InvalidateControl();
+        v->PaintBox()->repaint();
+    }
+    o.Window->hide();
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenForCountOnCachedSheet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_RepaintAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
+}

@@ -1,0 +1,204 @@
+#include "control/cell_texts.h"
+
+#include "core/cell_info.h"
+#include "core/stored_text.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// Walks the lines of a text (breaks at CR LF, CR or LF) and hands out those that are not blank.
+class NonBlankLines
+{
+public:
+    explicit NonBlankLines(QStringView Text) : fText(Text) {}
+
+    bool Next(QStringView &Line)
+    {
+        while (fAt < fText.size()) {
+            qsizetype end = fAt;
+            while (end < fText.size() && fText[end] != QLatin1Char('\r') && fText[end] != QLatin1Char('\n'))
+                ++end;
+            const QStringView line = fText.mid(fAt, end - fAt);
+            fAt = end;
+            if (fAt < fText.size() && fText[fAt] == QLatin1Char('\r'))
+                ++fAt;
+            if (fAt < fText.size() && fText[fAt] == QLatin1Char('\n'))
+                ++fAt;
+            if (!line.trimmed().isEmpty()) {
+                Line = line;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringView fText;
+    qsizetype fAt = 0;
+};
+
+// The part of a line behind its first "=", empty when it has none.
+QStringView behindEquals(QStringView Line)
+{
+    const qsizetype k = Line.indexOf(QLatin1Char('='));
+    return k < 0 ? QStringView() : Line.mid(k + 1);
+}
+
+// Every line ends with CR LF and holds something besides white space.
+bool isOwnBody(QStringView Text)
+{
+    if (!Text.endsWith(QLatin1String("\r\n")))
+        return false;
+    bool blank = true;
+    for (qsizetype k = 0; k < Text.size(); ++k) {
+        const QChar c = Text[k];
+        if (c == QLatin1Char('\r')) {
+            if (blank || k + 1 >= Text.size() || Text[k + 1] != QLatin1Char('\n'))
+                return false;
+            ++k;
+            blank = true;
+        } else if (c == QLatin1Char('\n')) {
+            return false;
+        } else if (blank && !c.isSpace()) {
+            blank = false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString ExtractDrawingData(const QString &T)
+{
+    const qsizetype p = T.indexOf(DrawingDataHeader());
+    if (p < 0)
+        return {};
+    const QStringView rest = QStringView(T).mid(std::min<qsizetype>(p + DrawingDataSkip, T.size()));
+    // A text as the control writes it (CR LF after every line, none blank) is its own body: one copy, no rebuild.
+    // Workbooks reload thousands of cells, and rebuilding each line by line was most of what appending cost here.
+    if (isOwnBody(rest))
+        return rest.toString();
+    QString body;
+    body.reserve(rest.size() + 2);
+    NonBlankLines lines(rest);
+    QStringView line;
+    while (lines.Next(line)) {
+        body += line;
+        body += CRLF;
+    }
+    return body;
+}
+
+TCellTextKind RecogniseCellText(const QString &T)
+{
+    TCellTextKind kind;
+    const qsizetype p = T.indexOf(DrawingDataHeader());
+    if (p < 0) {
+        kind.Recognised = true;
+        kind.NewCell = true;
+        return kind;
+    }
+    NonBlankLines lines(QStringView(T).mid(std::min<qsizetype>(p + DrawingDataSkip, T.size())));
+    QStringView first, second;
+    if (!lines.Next(first) || !lines.Next(second))
+        return kind;
+    if (!first.startsWith(QLatin1String("1,")) || !second.startsWith(QLatin1String("2,")))
+        return kind;
+    // The source is the fifth comma field behind the "=" of the first line.
+    QStringView source;
+    int field = 0;
+    for (QStringView part : behindEquals(first).tokenize(QLatin1Char(','))) {
+        if (field++ == 4) {
+            source = part;
+            break;
+        }
+    }
+    if (source == QLatin1String("XL"))
+        return kind;
+    if (source != QLatin1String("OS") && behindEquals(second).count(QLatin1Char(',')) <= 24)
+        return kind;
+    kind.Recognised = true;
+    kind.CellLine = second.mid(2).toString();
+    return kind;
+}
+
+QString CellTypeText(TTabletAction Action)
+{
+    switch (Action) {
+    case taCount:
+        return QStringLiteral("Count");
+    case taContLine:
+        return QStringLiteral("Cont. Ln.");
+    case taSecLine:
+        return QStringLiteral("Sec. Ln.");
+    case taArea:
+        return QStringLiteral("Area");
+    default:
+        return QStringLiteral("None");
+    }
+}
+
+double FactorDivisor(int DrawingIndex, TqzFileType DrawingKind, int Units)
+{
+    if (DrawingIndex < 0 || (DrawingKind != qzft_CAD && DrawingKind != qzft_CAD2))
+        return 1;
+    return Units == 2 ? 3936.9995999999996 : 1200;
+}
+
+QString FactorText(double Value, QChar Decimal)
+{
+    if (std::isnan(Value))
+        return QStringLiteral("NAN");
+    if (std::isinf(Value))
+        return Value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (Value == 0)
+        Value = 0; // no "-0.0000"
+    constexpr int Precision = 10, Decimals = 4;
+    char buffer[64];
+    // Digits before the point, once rounded to the precision.
+    std::snprintf(buffer, sizeof buffer, "%.*e", Precision - 1, Value);
+    const char *e = std::strchr(buffer, 'e');
+    const int exponent = e ? std::atoi(e + 1) : 0;
+    QString text;
+    if (Value != 0 && exponent + 1 > Precision) {
+        // Too large for fixed notation at this precision: mantissa without trailing zeros, "E" and the exponent.
+        QString mantissa = QString::fromLatin1(buffer, e - buffer);
+        while (mantissa.endsWith(QLatin1Char('0')))
+            mantissa.chop(1);
+        if (mantissa.endsWith(QLatin1Char('.')))
+            mantissa.chop(1);
+        text = mantissa + QLatin1Char('E') + QString::number(exponent);
+    } else {
+        // Rounded once, at the precision or the decimals, whichever cuts first; then padded to the decimals.
+        const int kept = std::clamp(Precision - (exponent + 1), 0, Decimals);
+        std::snprintf(buffer, sizeof buffer, "%.*f", kept, Value);
+        text = QString::fromLatin1(buffer);
+        if (kept == 0)
+            text += QLatin1Char('.');
+        text += QString(Decimals - kept, QLatin1Char('0'));
+    }
+    text.replace(QLatin1Char('.'), Decimal);
+    return text;
+}
+
+TCellSummary SummariseCell(const TNXWCustomCellInfo &C, TqzFileType DrawingKind, QChar Decimal)
+{
+    const double divisor = FactorDivisor(C.DrawingIndex, DrawingKind, C.Units);
+    TCellSummary summary;
+    summary.CellScale = C.Scale;
+    summary.FactorString = FactorText(C.Factor / divisor, Decimal);
+    if (C.DualScale) {
+        summary.CellScale += QLatin1Char('-') + C.ScaleY;
+        summary.FactorString += QLatin1Char('-') + FactorText(C.FactorY / divisor, Decimal);
+    }
+    return summary;
+}

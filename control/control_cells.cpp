@@ -1,0 +1,276 @@
+// The cell text exchange of the control form: which cell the workbook works on, the stored texts handed in and out,
+// recognition and the summaries written beside a takeoff.
+#include "control/cell_texts.h"
+#include "control/control_form.h"
+
+#include "core/cell_info.h"
+#include "core/cell_list.h"
+#include "core/drawing_list.h"
+#include "core/stored_text.h"
+#include "core/text_fields.h"
+#include "takeoff/digitizer_adapter.h"
+#include "ui/draw_list_os.h"
+
+#include <QLocale>
+
+#include <limits>
+
+namespace {
+
+// The decimal separator of the summaries: the user's own (display texts that nothing reads back).
+QChar userDecimal()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
+
+} // namespace
+
+QString TTallyvane_IF_Adv::SRC() const
+{
+    return fCurrentCell_Info->CellRef;
+}
+
+void TTallyvane_IF_Adv::SetSRC(const QString &Reference)
+{
+    try {
+        TNXWCellInfoOS &cell = *fCurrentCell_Info;
+        const QString key = TNXWCustomDrawList::CellKey(Reference);
+        if (key == cell.CellRef)
+            return;
+        TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+        const int holder = drawings ? drawings->FindDrawingNo(key) : -1;
+        const int d = holder != -1 ? holder : cell.DrawingIndex;
+        cell.Initialize(cell.Units);
+        cell.DrawingIndex = d;
+        cell.CellRef = key;
+        // The cell is looked up on the drawing that holds it: on any other it would pass for a new cell, and the next
+        // takeoff would overwrite its style and kind.
+        if (drawings && holder != -1)
+            drawings->SetDrawingNo(holder);
+        TNXWCustomCellList *cells = drawings ? drawings->celllist() : nullptr;
+        if (cells && cells->FindCellInfo(key) != -1) {
+            cell.ExtractFromString(4, cells->CellString());
+            return;
+        }
+        if (drawings)
+            drawings->SetDrawingNo(d);
+        InitCellFromDrawing(cell);
+        cell.CellRef = key;
+        cell.TabletAction = taNone;
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+void TTallyvane_IF_Adv::InitCellFromDrawing(TNXWCustomCellInfo &C) const
+{
+    const TNXWDrawingListOS *d = fIF_Takeoff->DrawingList();
+    C.MinX = C.MinY = std::numeric_limits<double>::max();
+    C.MaxX = C.MaxY = -std::numeric_limits<double>::max();
+    C.TabletAction = taNone;
+    auto *os = dynamic_cast<TNXWCellInfoOS *>(&C);
+    if (os) {
+        os->PDFConverted = true;
+        os->ShowColors = true;
+        os->ShowThickLines = true;
+        os->WhiteBackground = true;
+    }
+    if (!d) {
+        C.DrawingIndex = -1;
+        return;
+    }
+    C.LineColor = d->LastLineColor();
+    C.FillStyle = d->LastFillStyle();
+    C.LineStyle = d->LastLineStyle();
+    C.LineWidth = d->LastLineWidth();
+    C.PointStyle = d->LastPointStyle();
+    C.Style = d->Style();
+    C.Units = d->Units_Dwg();
+    C.Scale = d->Scale_Dwg();
+    C.Factor = d->Factor_Dwg();
+    C.ScaleY = d->ScaleY_Dwg();
+    C.FactorY = d->FactorY_Dwg();
+    C.ScaleSkew = d->ScaleSkew();
+    C.DualScale = d->DualScale_Dwg();
+    C.Rounding = d->Rounding_Dwg();
+    C.RoundUp = d->RoundUp_Dwg();
+    C.DrawingIndex = d->DrawingNo();
+    if (os) {
+        os->Zoom = d->Zoom();
+        os->ZoomOrigin = d->ZoomOrigin();
+        os->LayersVisible = d->LayersVisible();
+    }
+}
+
+void TTallyvane_IF_Adv::Append(const QString &Reference, const QString &CellText)
+{
+    try {
+        const QString key = TNXWCustomDrawList::CellKey(Reference);
+        // A text without the marker counts as ours and hands over an empty body, which deletes the cell.
+        if (IsTallyvaneCellInt(CellText))
+            fIF_Takeoff->Append(ExtractDrawingData(CellText), key);
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+void TTallyvane_IF_Adv::Load(const QString &CellText)
+{
+    try {
+        fIF_Takeoff->Clear();
+        fIF_Takeoff->Load(ExtractDrawingData(CellText));
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+QString TTallyvane_IF_Adv::DrawingData()
+{
+    return DrawingDataHeader() + QStringLiteral("\r\n") + fIF_Takeoff->compressDrawing();
+}
+
+void TTallyvane_IF_Adv::Clear(bool ARestore)
+{
+    // ARestore reads the settings again once the form has settings of its own; until then there is nothing to read.
+    Q_UNUSED(ARestore);
+    fProject.UpdateRequired = false;
+    fProject.LastDrawing = -1;
+    fProject.ShowPrintTitleDialog = true;
+    fCurrentCell_Info->Initialize(fCurrentCell_Info->Units);
+    fIF_Takeoff->Clear();
+    fIF_Takeoff->SetJob(QString());
+    fIF_Takeoff->SetLocation(QString());
+    fIF_Takeoff->SetMeasurement(QString());
+    fProject.CreationVersion.clear();
+}
+
+void TTallyvane_IF_Adv::ClearCells()
+{
+    fIF_Takeoff->SetSRC(TNXWAdvCustomDigitizerInterface::kNoCell);
+    fCurrentCell_Info->CellRef = TNXWAdvCustomDigitizerInterface::kNoCell;
+    fIF_Takeoff->ClearCells();
+    if (TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList())
+        dl->ListCleared = true;
+}
+
+void TTallyvane_IF_Adv::CellsLoaded()
+{
+    if (TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList())
+        dl->ListCleared = false;
+}
+
+TqzFileType TTallyvane_IF_Adv::drawingKind(int I) const
+{
+    const TNXWDrawingListOS *d = fIF_Takeoff->DrawingList();
+    if (!d || I < 0 || I >= d->Count())
+        return qzft_Unknown;
+    return GetFileType(d->getDrawingFileName(I));
+}
+
+void TTallyvane_IF_Adv::fillCellSummary(const TNXWCustomCellInfo &C, int &DrawingNo, QString &CellScale,
+                                        QString &FactorString) const
+{
+    const TNXWDrawingListOS *d = fIF_Takeoff->DrawingList();
+    DrawingNo = d ? d->AbsoluteToVisible(C.DrawingIndex) : C.DrawingIndex;
+    // The divisor follows the cell's own drawing, not whichever drawing the engine shows.
+    const TCellSummary s = SummariseCell(C, drawingKind(C.DrawingIndex), userDecimal());
+    CellScale = s.CellScale;
+    FactorString = s.FactorString;
+}
+
+bool TTallyvane_IF_Adv::IsTallyvaneCell(const QString &CellText, int &DrawingNo, QString &CellScale,
+                                        QString &FactorString, QString &CellType, bool &NewCell)
+{
+    const TCellTextKind kind = RecogniseCellText(CellText);
+    if (!kind.Recognised)
+        return false;
+    if (kind.NewCell) {
+        TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
+        TNXWCellInfoOS fresh(dl ? dl->Units() : fCurrentCell_Info->Units);
+        InitCellFromDrawing(fresh);
+        fillCellSummary(fresh, DrawingNo, CellScale, FactorString);
+        CellType = CellTypeText(taNone);
+        NewCell = true;
+        return true;
+    }
+    TNXWCellInfoOS stored(fProject.ProjectUnits);
+    stored.ExtractFromString(4, kind.CellLine);
+    fillCellSummary(stored, DrawingNo, CellScale, FactorString);
+    CellType = CellTypeText(stored.TabletAction);
+    NewCell = false;
+    return true;
+}
+
+bool TTallyvane_IF_Adv::IsTallyvaneCellInt(const QString &CellText)
+{
+    // The outputs are thrown away and reading them changes nothing, so recognition alone answers.
+    return RecogniseCellText(CellText).Recognised;
+}
+
+QString TTallyvane_IF_Adv::CellType() const
+{
+    return CellTypeText(fCurrentCell_Info->TabletAction);
+}
+
+QString TTallyvane_IF_Adv::CellScale() const
+{
+    const TNXWCellInfoOS &c = *fCurrentCell_Info;
+    return c.DualScale ? c.Scale + QLatin1Char('-') + c.ScaleY : c.Scale;
+}
+
+QString TTallyvane_IF_Adv::FactorString() const
+{
+    return SummariseCell(*fCurrentCell_Info, drawingKind(fCurrentCell_Info->DrawingIndex), userDecimal())
+        .FactorString;
+}
+
+int TTallyvane_IF_Adv::Units() const
+{
+    return fCurrentCell_Info->Units;
+}
+
+QString TTallyvane_IF_Adv::Scale() const
+{
+    return fCurrentCell_Info->Scale;
+}
+
+QString TTallyvane_IF_Adv::ScaleY() const
+{
+    return fCurrentCell_Info->ScaleY;
+}
+
+double TTallyvane_IF_Adv::Factor() const
+{
+    return fCurrentCell_Info->Factor;
+}
+
+double TTallyvane_IF_Adv::FactorY() const
+{
+    return fCurrentCell_Info->FactorY;
+}
+
+TColor TTallyvane_IF_Adv::LineColor() const
+{
+    return fCurrentCell_Info->LineColor;
+}
+
+int TTallyvane_IF_Adv::CellStyle() const
+{
+    return fCurrentCell_Info->Style;
+}
+
+bool TTallyvane_IF_Adv::NewCell() const
+{
+    return fCurrentCell_Info->TabletAction == taNone || fCurrentCell_Info->TabletAction == taDisplay;
+}
+
+void TTallyvane_IF_Adv::ResetTabletAction()
+{
+    fCurrentCell_Info->TabletAction = taNone;
+}
+
+void TTallyvane_IF_Adv::AddSelectedCell(const QString &Reference)
+{
+    fIF_Takeoff->AddSelectedCell(TNXWCustomDrawList::CellKey(Reference));
+}

@@ -1,0 +1,73 @@
+// The control form's life and its messages.
+#include "control/control_form.h"
+
+#include "core/cell_info.h"
+#include "platform/version/version_info.h"
+#include "takeoff/digitizer_adapter.h"
+#include "ui/message_dialog.h"
+
+TVorrel_IF_Adv::TVorrel_IF_Adv(QWidget *Parent) : QWidget(Parent)
+{
+}
+
+TVorrel_IF_Adv::~TVorrel_IF_Adv() = default;
+
+TTallyvane_IF_Adv::TTallyvane_IF_Adv(QWidget *Parent)
+    : TVorrel_IF_Adv(Parent),
+      fCurrentCell_Info(std::make_unique<TNXWCellInfoOS>(kUnitsArchitectural)),
+      fNXWAdvMessageDlg(std::make_unique<TNXWAdvMessageDlg>(this)),
+      fGetVersionInfo1(std::make_unique<TNXWGetVersionInfo>()),
+      fIF_Takeoff(std::make_unique<TNXWAdvDigitizer_InterfaceOSM>())
+{
+    fGetVersionInfo1->SetFileName(TNXWGetVersionInfo::OwnModuleFileName());
+    if (!fGetVersionInfo1->FileName().isEmpty())
+        fGetVersionInfo1->Execute();
+    // The adapter and its engines never show a message themselves.
+    fIF_Takeoff->OnMessageEvent = [this](const QString &ACaption, const QString &AMessage, TMsgDlgType AMessageType,
+                                         TMsgDlgButtons AButtonSet, qint32 AHelpContext, TMsgDlgBtn,
+                                         qint32 &AResult, void *) {
+        AResult = ShowMessage(ACaption, AMessage, AMessageType, AButtonSet, AHelpContext);
+    };
+    // Until the settings are read, the project starts from the adapter's own defaults.
+    ApplyProjectDefaults();
+}
+
+TTallyvane_IF_Adv::~TTallyvane_IF_Adv()
+{
+    // The takeoff window goes before the records and dialogs its events may reach.
+    fIF_Takeoff.reset();
+}
+
+QString TTallyvane_IF_Adv::ControlVersion() const
+{
+    return fGetVersionInfo1->FileVerNum();
+}
+
+int TTallyvane_IF_Adv::ShowMessage(const QString &Caption, const QString &Message, TMsgDlgType Type,
+                                   TMsgDlgButtons Buttons, int HelpContext)
+{
+    return fNXWAdvMessageDlg->NXWMessageDlg(Caption, Message, Type, Buttons, HelpContext);
+}
+
+void TTallyvane_IF_Adv::ShowException(const std::exception &E)
+{
+    const auto *own = dynamic_cast<const Exception *>(&E);
+    ShowMessage(QString(), own ? own->Message() : QString::fromUtf8(E.what()), mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
+TProjectDefaults TTallyvane_IF_Adv::programDefaults() const
+{
+    TProjectDefaults d;
+    d.DefaultUnits = fIF_Takeoff->DefaultUnits();
+    d.DefaultLengthRounding = fIF_Takeoff->DefaultLengthRounding();
+    d.DefaultRoundUp = fIF_Takeoff->DefaultRoundUp();
+    d.UseDualScaleDefault = fIF_Takeoff->UseDualScaleDefault();
+    d.DualScaleDefault = fIF_Takeoff->DualScaleDefault();
+    d.DefaultCADColor = fIF_Takeoff->DefaultCADColor();
+    d.DefaultCADBonW = fIF_Takeoff->DefaultCADBonW();
+    d.DefaultCADThickLines = fIF_Takeoff->DefaultCADThickLines();
+    d.ReportTitle1 = fIF_Takeoff->ReportTitle1();
+    d.ReportTitle2 = fIF_Takeoff->ReportTitle2();
+    d.ReportTitle3 = fIF_Takeoff->ReportTitle3();
+    return d;
+}

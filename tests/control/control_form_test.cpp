@@ -1,0 +1,400 @@
+// The control form as the workbook drives it: cells selected, appended, recognised and summarised, and the project
+// texts, on the takeoff adapter's own engine.
+#include "control/control_form.h"
+#include "core/cell_info.h"
+#include "core/cell_list.h"
+#include "core/drawing_list.h"
+#include "platform/common/numbers.h"
+#include "takeoff/digitizer_adapter.h"
+#include "ui/draw_list_os.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+namespace {
+
+// The form with its messages recorded instead of shown.
+class RecordingForm : public TTallyvane_IF_Adv
+{
+public:
+    QStringList Messages;
+
+protected:
+    int ShowMessage(const QString &Caption, const QString &Message, TMsgDlgType, TMsgDlgButtons, int) override
+    {
+        Messages << Caption + QLatin1Char('|') + Message;
+        return 1;
+    }
+};
+
+struct StoredCell
+{
+    QString Key;
+    int Drawing = 0;
+    TTabletAction Kind = taArea;
+    int Style = 1;
+    double Factor = 96;
+    int Units = 1;
+};
+
+// A stored takeoff text as the control writes it: the marker, the level-1 line, the cell line and one point.
+QString storedText(const StoredCell &S)
+{
+    TNXWCellInfoOS c(S.Units);
+    c.CellRef = S.Key;
+    c.DrawingIndex = S.Drawing;
+    c.TabletAction = S.Kind;
+    c.Style = S.Style;
+    c.Units = S.Units;
+    c.Scale = QStringLiteral("1/8\" = 1'");
+    c.Factor = S.Factor;
+    return QStringLiteral("//Drawing Data//\r\n1,Sheet1=") + QString::number(S.Units) + QStringLiteral(",1/8\" = 1',") +
+           FloatToStr(S.Factor) + QStringLiteral(",4,OS\r\n2,") + c.MakeCellInfoString() + QStringLiteral("\r\n");
+}
+
+class ControlFormTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<RecordingForm>();
+        drawings = form->IF_Takeoff()->DrawingList();
+        ASSERT_NE(drawings, nullptr);
+    }
+
+    // Adds drawings by file name; the last one added is current.
+    void addDrawings(std::initializer_list<const char *> Files)
+    {
+        for (const char *f : Files)
+            drawings->AddDrawing(QString::fromLatin1(f), 1, 4, 1);
+    }
+
+    int cellsOn(int Drawing) const { return drawings->getCellCount(Drawing); }
+
+    std::unique_ptr<RecordingForm> form;
+    TNXWDrawingListOS *drawings = nullptr;
+};
+
+TEST_F(ControlFormTest, SrcFindsACellOnTheCurrentDrawing)
+{
+    addDrawings({"/plans/a.tif"});
+    form->Append(QStringLiteral("Sheet1!$B$7"), storedText({QStringLiteral("B7"), 0, taContLine, 6}));
+    ASSERT_EQ(cellsOn(0), 1);
+    form->SetSRC(QStringLiteral("'My Sheet'!$B$7"));
+    EXPECT_EQ(form->SRC(), QStringLiteral("B7"));
+    EXPECT_EQ(form->CurrentCell().TabletAction, taContLine);
+    EXPECT_EQ(form->CellStyle(), 6);
+    EXPECT_EQ(form->CellType(), QStringLiteral("Cont. Ln."));
+    EXPECT_FALSE(form->NewCell());
+    EXPECT_TRUE(form->Messages.isEmpty());
+}
+
+TEST_F(ControlFormTest, SrcFindsACellOnAnotherDrawing)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->Append(QStringLiteral("Sheet1!C3"), storedText({QStringLiteral("C3"), 0, taCount, 9}));
+    drawings->SetDrawingNo(1);
+    ASSERT_EQ(cellsOn(0), 1);
+    // The engine shows drawing 1; the cell lives on drawing 0 and must not pass for a new cell.
+    form->SetSRC(QStringLiteral("Sheet1!C3"));
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, 0);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taCount);
+    EXPECT_EQ(form->CellStyle(), 9);
+    EXPECT_FALSE(form->NewCell());
+    EXPECT_EQ(drawings->DrawingNo(), 0);
+}
+
+TEST_F(ControlFormTest, SrcOfANewKeyOrNoCellDescribesANewCellOnTheCurrentDrawing)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    drawings->SetScale(QStringLiteral("1/4\" = 1'"));
+    for (const QString &ref : {QStringLiteral("Sheet1!Z99"), QStringLiteral("**")}) {
+        form->SetSRC(ref);
+        EXPECT_EQ(form->SRC(), ref.section(QLatin1Char('!'), -1));
+        EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
+        EXPECT_EQ(form->CurrentCell().TabletAction, taNone);
+        EXPECT_TRUE(form->NewCell());
+    }
+}
+
+TEST_F(ControlFormTest, SrcKeysOfWorkbookReferences)
+{
+    addDrawings({"/plans/a.tif"});
+    const struct
+    {
+        const char *Reference, *Key;
+    } cases[] = {
+        {"'My Sheet'!$C$5", "C5"},
+        {"Sheet1!$ABC$1048576", "ABC1048576"},
+        {"'Wall!Sheet'!$D$9", "D9"},
+        {"$E$12", "E12"},
+        {"**", "**"},
+        {"", ""},
+        {"Takeoff!B7", "B7"},
+    };
+    for (const auto &c : cases) {
+        form->SetSRC(QString::fromLatin1(c.Reference));
+        EXPECT_EQ(form->SRC(), QString::fromLatin1(c.Key)) << c.Reference;
+        EXPECT_TRUE(form->NewCell());
+    }
+    EXPECT_TRUE(form->Messages.isEmpty());
+}
+
+TEST_F(ControlFormTest, BadCellTextsChangeNoOtherCell)
+{
+    addDrawings({"/plans/a.tif"});
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+    form->Append(QStringLiteral("A2"), storedText({QStringLiteral("A2"), 0, taCount, 4}));
+    const QString bad[] = {
+        QStringLiteral("//Drawing Data//"),
+        QStringLiteral("//Drawing Data//\r\n3,1,2\r\n2,A1=1\r\n"),
+        QStringLiteral("//Drawing Data//\r\n1,S=1,s,96,4,OS\r\n2,A1\r\n3,x,y\r\n"),
+        QStringLiteral("//Drawing Data//\r\n1,S=1,s,96,4,OS\r2,A1=a,b,c\n3,1,1,1"),
+    };
+    for (const QString &text : bad)
+        form->Append(QStringLiteral("A1"), text);
+    EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join(QLatin1Char('\n')).toStdString();
+    form->SetSRC(QStringLiteral("A2"));
+    EXPECT_EQ(form->CellStyle(), 4);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taCount);
+}
+
+TEST_F(ControlFormTest, SrcOfTheCurrentCellChangesNothing)
+{
+    addDrawings({"/plans/a.tif"});
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+    form->SetSRC(QStringLiteral("A1"));
+    // The stored text changes in the engine; selecting the same cell again keeps the record.
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taCount, 7}));
+    form->SetSRC(QStringLiteral("Other!$A$1"));
+    EXPECT_EQ(form->CellStyle(), 3);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taArea);
+}
+
+TEST_F(ControlFormTest, AppendAddsReplacesAndDeletes)
+{
+    addDrawings({"/plans/a.tif"});
+    const QString a = storedText({QStringLiteral("A1"), 0, taArea, 3});
+    const QString b = storedText({QStringLiteral("A1"), 0, taCount, 4});
+    // Outside the reload bracket a cell of the same key is replaced.
+    form->Append(QStringLiteral("A1"), a);
+    form->Append(QStringLiteral("A1"), b);
+    EXPECT_EQ(cellsOn(0), 1);
+    form->SetSRC(QStringLiteral("A1"));
+    EXPECT_EQ(form->CellStyle(), 4);
+    // A text of another product changes nothing; a text without the marker deletes the cell.
+    form->Append(QStringLiteral("A1"), QStringLiteral("//Drawing Data//\r\n1,S=1,s,96,4,XL\r\n2,A1=1\r\n"));
+    EXPECT_EQ(cellsOn(0), 1);
+    form->Append(QStringLiteral("A1"), QStringLiteral("Walls"));
+    EXPECT_EQ(cellsOn(0), 0);
+    form->Append(QStringLiteral("A1"), a);
+    form->Append(QStringLiteral("$A$1"), QString());
+    EXPECT_EQ(cellsOn(0), 0);
+
+    // Inside the bracket every appended cell is added.
+    form->ClearCells();
+    EXPECT_EQ(form->SRC(), QStringLiteral("**"));
+    EXPECT_TRUE(form->IF_Takeoff()->DrawList()->ListCleared);
+    form->Append(QStringLiteral("A1"), a);
+    form->Append(QStringLiteral("A2"), storedText({QStringLiteral("A2"), 0, taArea, 3}));
+    form->Append(QStringLiteral("A1"), b);
+    EXPECT_EQ(cellsOn(0), 3);
+    form->CellsLoaded();
+    EXPECT_FALSE(form->IF_Takeoff()->DrawList()->ListCleared);
+    form->Append(QStringLiteral("A2"), b);
+    EXPECT_EQ(cellsOn(0), 3);
+    EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ControlFormTest, ClearCellsEmptiesEveryDrawing)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0}));
+    form->Append(QStringLiteral("A2"), storedText({QStringLiteral("A2"), 1}));
+    ASSERT_EQ(cellsOn(0) + cellsOn(1), 2);
+    form->ClearCells();
+    EXPECT_EQ(cellsOn(0) + cellsOn(1), 0);
+    form->CellsLoaded();
+}
+
+TEST_F(ControlFormTest, IsTallyvaneCellWritesOutputsOnlyWhenTrue)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.dxf"});
+    drawings->SetDrawingNo(0);
+    int drawingNo = 42;
+    QString scale = QStringLiteral("s"), factor = QStringLiteral("f"), type = QStringLiteral("t");
+    bool newCell = false;
+    EXPECT_FALSE(form->IsTallyvaneCell(QStringLiteral("//Drawing Data//"), drawingNo, scale, factor, type, newCell));
+    EXPECT_EQ(drawingNo, 42);
+    EXPECT_EQ(scale, QStringLiteral("s"));
+    EXPECT_EQ(factor, QStringLiteral("f"));
+    EXPECT_EQ(type, QStringLiteral("t"));
+    EXPECT_FALSE(newCell);
+
+    EXPECT_TRUE(form->IsTallyvaneCell(QString(), drawingNo, scale, factor, type, newCell));
+    EXPECT_EQ(drawingNo, 0);
+    EXPECT_EQ(type, QStringLiteral("None"));
+    EXPECT_TRUE(newCell);
+
+    // A stored cell of the CAD drawing: its factor shown per foot of drawing unit, whatever drawing is current.
+    EXPECT_TRUE(form->IsTallyvaneCell(storedText({QStringLiteral("D4"), 1, taSecLine, 2, 2400}), drawingNo, scale,
+                                      factor, type, newCell));
+    EXPECT_EQ(drawingNo, 1);
+    EXPECT_EQ(type, QStringLiteral("Sec. Ln."));
+    EXPECT_EQ(scale, QStringLiteral("1/8\" = 1'"));
+    EXPECT_EQ(factor, QStringLiteral("2") + QLocale::system().decimalPoint() + QStringLiteral("0000"));
+    EXPECT_FALSE(newCell);
+}
+
+TEST_F(ControlFormTest, IsTallyvaneCellCountsOnlyDrawingsNotHidden)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif", "/plans/c.tif"});
+    drawings->SetDrawingNo(0);
+    drawings->SetHide(true);
+    int drawingNo = -5;
+    QString scale, factor, type;
+    bool newCell = true;
+    ASSERT_TRUE(form->IsTallyvaneCell(storedText({QStringLiteral("F1"), 2, taArea}), drawingNo, scale, factor, type,
+                                      newCell));
+    EXPECT_EQ(drawingNo, 1);
+    EXPECT_EQ(type, QStringLiteral("Area"));
+    EXPECT_FALSE(newCell);
+}
+
+TEST_F(ControlFormTest, FactorStringUsesTheCellsOwnDrawing)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.dwg"});
+    form->Append(QStringLiteral("E5"), storedText({QStringLiteral("E5"), 1, taArea, 1, 1200}));
+    form->Append(QStringLiteral("E6"), storedText({QStringLiteral("E6"), 0, taArea, 1, 1200}));
+    const QString dot = QLocale::system().decimalPoint();
+    form->SetSRC(QStringLiteral("E5"));
+    drawings->SetDrawingNo(0);
+    EXPECT_EQ(form->FactorString(), QStringLiteral("1") + dot + QStringLiteral("0000"));
+    form->SetSRC(QStringLiteral("E6"));
+    drawings->SetDrawingNo(1);
+    EXPECT_EQ(form->FactorString(), QStringLiteral("1200") + dot + QStringLiteral("0000"));
+}
+
+TEST_F(ControlFormTest, DrawingDataIsTheMarkerAndTheEnginesText)
+{
+    addDrawings({"/plans/a.tif"});
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+    form->SetSRC(QStringLiteral("A1"));
+    const QString back = form->DrawingData();
+    EXPECT_TRUE(back.startsWith(QStringLiteral("//Drawing Data//\r\n1,"))) << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral(",4,OS\r\n2,A1=")));
+    EXPECT_TRUE(form->IsTallyvaneCellInt(back));
+    // Loading empties the engine first, drawings included: the cell names a drawing no longer there.
+    form->SetDrawingData(back);
+    EXPECT_EQ(form->IF_Takeoff()->DrawingCount(), 0);
+    EXPECT_EQ(form->DrawingData(), QStringLiteral("//Drawing Data//\r\n"));
+}
+
+TEST_F(ControlFormTest, ProjectHeaderOfTheFormReadsBackToTheSameText)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->SetDefaultHeader(QStringLiteral("//Drawing Data//\r\nSource=OS\r\nJob=Hall\r\nLocation=Main\r\n"
+                                          "Version=2\r\nCreated With Version=9.0.1.14\r\nCADWhiteBackground=0\r\n"
+                                          "PrintCaption1=Level 1\r\nShowPrintTitleDialog=1\r\n"));
+    EXPECT_EQ(form->IF_Takeoff()->Job(), QStringLiteral("Hall"));
+    EXPECT_EQ(form->IF_Takeoff()->CreationVersion(), 0x0900010E);
+    EXPECT_TRUE(form->UpdateRequired());
+    EXPECT_FALSE(form->ProjectFields().ProjectCADBonW);
+    const QString written = form->DefaultHeader();
+    EXPECT_TRUE(written.contains(QStringLiteral("\r\nVersion=3\r\n")));
+    EXPECT_TRUE(written.contains(QStringLiteral("\r\nUpdated With Version=") + form->ControlVersion()));
+    EXPECT_FALSE(form->ControlVersion().isEmpty());
+    form->SetDefaultHeader(written);
+    EXPECT_FALSE(form->UpdateRequired());
+    EXPECT_EQ(form->DefaultHeader(), written);
+}
+
+TEST_F(ControlFormTest, ProjectDataWithCountsBeyondItsLinesChangesNothing)
+{
+    addDrawings({"/plans/a.tif"});
+    form->SetDefaultData(QStringLiteral("before\r\n"));
+    const QString bad = QStringLiteral("x\r\n//Drawing Data//\r\nJob=New\r\nVersion=3\r\nDrawingCount=999999999\r\n"
+                                       "//Drawing Data Part 2//\r\nrecord\r\n");
+    EXPECT_THROW(form->SetDefaultData(bad), EListIndexError);
+    EXPECT_EQ(form->IF_Takeoff()->DrawingCount(), 1);
+    EXPECT_EQ(form->DefaultData(), QStringLiteral("before\r\n"));
+    EXPECT_NE(form->IF_Takeoff()->Job(), QStringLiteral("New"));
+}
+
+TEST_F(ControlFormTest, ProjectDataBringsFoldersAndDrawingsBack)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif", "/other/c.pdf"});
+    QString text = QStringLiteral("Sheet text\r\n//Drawing Data//\r\nJob=J\r\nVersion=3\r\nLastDrawing=2\r\n");
+    text += QStringLiteral("PathCount=") + QString::number(drawings->PathCount()) + QStringLiteral("\r\n");
+    text += QStringLiteral("DrawingCount=3\r\n//Drawing Data Part 2//\r\n") + drawings->PathData();
+    for (int i = 0; i < 3; ++i)
+        text += drawings->Strings(i) + QStringLiteral("\r\n");
+
+    RecordingForm other;
+    other.SetDefaultData(text);
+    EXPECT_EQ(other.DefaultData(), QStringLiteral("Sheet text\r\n"));
+    EXPECT_EQ(other.IF_Takeoff()->Job(), QStringLiteral("J"));
+    ASSERT_EQ(other.IF_Takeoff()->DrawingCount(), 3);
+    EXPECT_EQ(other.IF_Takeoff()->DrawingList()->getDrawingFileName(2), QStringLiteral("c.pdf"));
+}
+
+TEST_F(ControlFormTest, ClearResetsTheProjectAndTheEngine)
+{
+    addDrawings({"/plans/a.tif"});
+    form->SetDefaultHeader(QStringLiteral("//Drawing Data//\r\nJob=J\r\nVersion=1\r\nLastDrawing=0\r\n"));
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0}));
+    form->Clear(false);
+    EXPECT_FALSE(form->UpdateRequired());
+    EXPECT_EQ(form->ProjectFields().LastDrawing, -1);
+    EXPECT_TRUE(form->ProjectFields().ShowPrintTitleDialog);
+    EXPECT_TRUE(form->IF_Takeoff()->Job().isEmpty());
+    EXPECT_TRUE(form->ProjectFields().CreationVersion.isEmpty());
+}
+
+TEST_F(ControlFormTest, NewProjectTakesTheProgramDefaultsAndEmptiesTheEngine)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 1}));
+    TNXWAdvDigitizer_InterfaceOSM *a = form->IF_Takeoff();
+    a->SetDefaultUnits(2);
+    a->SetDefaultLengthRounding(4);
+    a->SetReportTitle2(QStringLiteral("Second"));
+    a->SetDefaultCADBonW(false);
+    form->SetDefaultHeader(QStringLiteral("//Drawing Data//\r\nJob=J\r\nProjectUnits=3\r\nPrintCaption2=x\r\n"));
+    ASSERT_EQ(form->ProjectFields().ProjectUnits, 3);
+    form->NewProject();
+    EXPECT_EQ(form->ProjectFields().ProjectUnits, 2);
+    EXPECT_EQ(form->ProjectFields().ProjectLengthRounding, 4);
+    EXPECT_EQ(form->ProjectFields().PrintCaption2, QStringLiteral("Second"));
+    EXPECT_FALSE(form->ProjectFields().ProjectCADBonW);
+    EXPECT_EQ(a->DrawingCount(), 0);
+    EXPECT_TRUE(a->Job().isEmpty());
+    EXPECT_TRUE(form->NewCell());
+}
+
+TEST_F(ControlFormTest, ApplyDefaultsMakesTheLastDrawingCurrent)
+{
+    // The header starts a project: the engine's drawings come after it.
+    form->SetDefaultHeader(QStringLiteral("//Drawing Data//\r\nVersion=3\r\nLastDrawing=1\r\n"));
+    addDrawings({"/plans/a.tif", "/plans/b.tif", "/plans/c.tif"});
+    form->ApplyDefaults();
+    EXPECT_EQ(form->IF_Takeoff()->DrawingIndex(), 1);
+}
+
+TEST_F(ControlFormTest, SummariesOfADualScaledCell)
+{
+    TNXWCellInfoOS &c = form->CurrentCell();
+    c.Scale = QStringLiteral("1/8\" = 1'");
+    c.ScaleY = QStringLiteral("1/4\" = 1'");
+    c.DualScale = true;
+    EXPECT_EQ(form->CellScale(), QStringLiteral("1/8\" = 1'-1/4\" = 1'"));
+    c.TabletAction = taDisplay;
+    EXPECT_TRUE(form->NewCell());
+    c.TabletAction = taArea;
+    EXPECT_FALSE(form->NewCell());
+    form->ResetTabletAction();
+    EXPECT_TRUE(form->NewCell());
+}
+
+} // namespace
