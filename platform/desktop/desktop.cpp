@@ -210,7 +210,8 @@ TDesktopCommand ParseDesktopExec(const QString &Exec, const QString &Name, const
             expandFieldCodes(w.Text, Name, Icon, EntryFile, &expanded);
     }
     TDesktopCommand command;
-    if (expanded.isEmpty())
+    // No program (a quoted empty one included) is no command, whatever arguments follow.
+    if (expanded.isEmpty() || expanded.first().isEmpty())
         return command;
     command.Program = expanded.takeFirst();
     command.Arguments = expanded;

@@ -60,6 +60,7 @@ TEST(Desktop, ExecLinesOfDesktopEntries)
         {u"\"unclosed browser %u"_qs, QString(), {}},
         {u"   "_qs, QString(), {}},
         {u"%u %U"_qs, QString(), {}},
+        {u"\"\" --class=%c"_qs, QString(), {}},
         {QString(), QString(), {}},
     };
     for (const auto &c : cases) {
