@@ -120,7 +120,7 @@ TEST_F(SettingsTest, AFreshFileGivesTheDefaultsAndTheyAreWritten)
     for (const auto &[key, value] : written)
         EXPECT_EQ(stored(Main, QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
     EXPECT_EQ(stored(Main, QStringLiteral("Print Meta Files")), QStringLiteral("<none>"));
-    // The built-in shortcuts under their captions, ampersands kept; actions this window lacks write nothing.
+    // The built-in shortcuts under their captions, ampersands kept; every action of the table is in the window.
     const std::pair<const char *, int> shortcuts[] = {
         {"&Close Area/End Line", 13}, {"&Delete Last Point", 8},   {"Delete &All Points", 0},
         {"Arc", 32833},               {"Negative area or line", 109}, {"Circle", 32835},
@@ -137,18 +137,11 @@ TEST_F(SettingsTest, AFreshFileGivesTheDefaultsAndTheyAreWritten)
         {"Flip Horizontally", 0},     {"Print...", 0},             {"Stop Copying", 0},
         {"Show Hatches", 0},          {"Move To First Point", 0},  {"Repair Complex Area", 0},
     };
-    QStringList absent;
     for (const auto &[caption, value] : shortcuts) {
         const QString key = QString::fromLatin1(caption) + QStringLiteral(" Shortcut");
-        if (!action(*W, caption)) {
-            absent << QString::fromLatin1(caption);
-            EXPECT_EQ(stored(Keys, key), QStringLiteral("<none>")) << caption;
-            continue;
-        }
+        EXPECT_NE(action(*W, caption), nullptr) << caption;
         EXPECT_EQ(stored(Keys, key), QString::number(value)) << caption;
     }
-    if (!absent.isEmpty())
-        std::printf("actions not in this window: %s\n", qPrintable(absent.join(QStringLiteral(", "))));
     const QStringList keys = TMemIniFile(Path).ReadSection(Keys);
     EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                             [](const QString &k) { return k.startsWith(QStringLiteral("&Delete Last Point")); }));
