@@ -88,7 +88,8 @@ int main(int argc, char *argv[])
         return QApplication::exec();
     }
     if (parser.isSet(takeoff)) {
-        // The takeoff window on a scratch cell; what came back becomes a row of the sheet shown (nothing is saved).
+        // The takeoff window on a scratch cell; what came back becomes a row of the sheet shown (the sheet is not
+        // saved; the window keeps its own settings).
         const QString kind = parser.value(takeoff);
         QTimer::singleShot(0, &window, [&window, drawing, kind, sheet] {
             window.OpenDrawingInteractive(drawing);

@@ -3,12 +3,12 @@
 #include "control/takeoff_wiring.h"
 #include "core/stored_text.h"
 #include "drawings/open_dialog.h"
+#include "platform/shellfolders/shell_folders.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -42,9 +42,8 @@ TTakeoffRunResult RunTakeoff(const QString &kind, const QString &drawing)
         out.Text = QStringLiteral("Unknown takeoff \"%1\": use area, count, length or scale.").arg(kind);
         return out;
     }
-    // The run keeps nothing: its settings live in a scratch folder for this run only.
-    const QTemporaryDir scratch;
-    const QString ini = scratch.filePath(QStringLiteral("takeoff.ini"));
+    // The window keeps its options, placement and shortcuts in the per-user settings file from one run to the next.
+    const QString ini = UserSettingsFileName();
     TNXWAdvDigitizer_InterfaceOSM adapter;
     TTakeoffWiring wiring(nullptr, ini);
     TfrmAdvOSTakeoffMulti &window = *adapter.Window();
@@ -54,10 +53,10 @@ TTakeoffRunResult RunTakeoff(const QString &kind, const QString &drawing)
     adapter.OnMessageEvent = [&message](const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, qint32,
                                         TMsgDlgBtn, qint32 &, void *) { message = Text; };
     adapter.SetINIFile(ini);
+    adapter.SetINISection(QStringLiteral("Main"));
     adapter.Restore();
     // The drawing is opened for the takeoff, not offered for acceptance first.
     window.SuppressAcceptDrawing = true;
-    window.resize(1400, 950);
     if (!adapter.Digitize_OpenDrawingFile(drawing, 1, false)) {
         out.Text = QStringLiteral("%1: the drawing could not be opened.").arg(QFileInfo(drawing).fileName());
         return out;

@@ -1,7 +1,7 @@
 #pragma once
 // The run command's takeoff: the sample plan (or a given drawing) opened through the takeoff adapter and the
-// control's wiring, on a scratch cell at the plan's scale, 1/4" = 1'-0". Nothing is stored; the result, the
-// quantity and the cell's stored text are handed back.
+// control's wiring, on a scratch cell at the plan's scale, 1/4" = 1'-0". The cell is not stored; the window's own
+// settings are, in the per-user settings file. The result, the quantity and the cell's stored text are handed back.
 
 #include <QString>
 

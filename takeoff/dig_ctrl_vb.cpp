@@ -124,7 +124,13 @@ void TfrmAdvDigCtrl_VB::createControls()
     mnuEdit->addActions({actSelectObject, actResumeDrawing});
     connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateTakeoffActions(); });
     mnuView = mnuMain->addMenu(QStringLiteral("&View"));
-    mnuView->addActions({actViewTakeoffAll, actViewTakeoffCurrent});
+    mnuViewTakeoff = mnuView->addMenu(QStringLiteral("Takeoff"));
+    mnuViewTakeoff->addActions({actViewTakeoffAll, actViewTakeoffCurrent});
+    // Which cells show is a choice only while cells are measured.
+    connect(mnuView, &QMenu::aboutToShow, this, [this] {
+        mnuViewTakeoff->menuAction()->setEnabled(fTabletAction == taCount || fTabletAction == taContLine ||
+                                                 fTabletAction == taSecLine || fTabletAction == taArea);
+    });
     mnuOptions = mnuMain->addMenu(QStringLiteral("&Options"));
     mnuHelp = mnuMain->addMenu(QStringLiteral("&Help"));
 

@@ -196,6 +196,8 @@ public:
 
     QMenuBar *mnuMain;
     QMenu *mnuEdit, *mnuView, *mnuOptions, *mnuHelp;
+    // View > "Takeoff": All and Current (the later levels add their choices to it).
+    QMenu *mnuViewTakeoff;
     // The Menu toolbar's drop-down: the menus again, and the hidden size entry.
     QMenu *apmMain;
     QAction *mnu1200X900, *mnuHelpAbout, *mnuHelpContents, *mnuHelpIndex, *mnuHelpDigitizerInfo;

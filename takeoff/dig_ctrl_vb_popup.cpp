@@ -38,15 +38,26 @@ void TfrmAdvDigCtrl_VB::createPopup()
         });
         return a;
     };
-    for (QAction *a : {static_cast<QAction *>(actCloseArea_EndLine), static_cast<QAction *>(actDeleteLast),
-                       static_cast<QAction *>(actDeleteAll), static_cast<QAction *>(actArc),
-                       static_cast<QAction *>(actCircle), static_cast<QAction *>(actRectangle),
-                       static_cast<QAction *>(actNegative), static_cast<QAction *>(actAnnotate),
-                       static_cast<QAction *>(actHighlight), static_cast<QAction *>(actSelectObject)})
-        entry(a);
+    entry(actCloseArea_EndLine);
+    entry(actStopTakeoff);
+    popView->addSeparator();
+    entry(actNegative);
+    popView->addSeparator();
+    entry(actArc);
+    entry(actCircle);
+    entry(actRectangle);
+    popView->addSeparator()->setProperty("alwaysHidden", true);
+    entry(actAnnotate);
+    entry(actHighlight);
+    popView->addSeparator();
+    entry(actDeleteLast);
+    entry(actDeleteAll);
+    popView->addSeparator();
+    entry(actSelectObject);
     entry(actTOEdit);
     popMove = popView->addAction(QStringLiteral("Move"));
     entry(actToDelSelObj);
+    popView->addSeparator();
     popCancel = popView->addAction(QStringLiteral("Cancel"));
     connect(popView, &QMenu::aboutToShow, this, &TfrmAdvDigCtrl_VB::popViewPopup);
     connect(popMove, &QAction::triggered, this, &TfrmAdvDigCtrl_VB::popMoveClick);
@@ -81,7 +92,9 @@ void TfrmAdvDigCtrl_VB::popViewPopup()
         }
     }
     for (int i = 0; i < entries.size(); ++i) {
-        if (moving)
+        if (entries[i]->property("alwaysHidden").toBool())
+            entries[i]->setVisible(false);
+        else if (moving)
             entries[i]->setVisible(i >= cancelAt);
         else
             entries[i]->setVisible(selecting ? i > selectAt : i <= selectAt);

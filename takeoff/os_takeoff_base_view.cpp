@@ -195,7 +195,7 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     });
     // "Selection" is the third of the view choices: at most one of All, Current and Selection is checked.
     actViewTakeoffAll->actionGroup()->addAction(actViewTakeoffSelection);
-    mnuView->addAction(actViewTakeoffSelection);
+    mnuViewTakeoff->addAction(actViewTakeoffSelection);
     btnViewTakeoffAll = atbView->Button(0);
     btnViewTakeoffCurrent = atbView->Button(1);
     btnViewTakeoffSelection = atbView->AddButton(QString());

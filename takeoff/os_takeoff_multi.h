@@ -811,7 +811,9 @@ private:
     void createSettingsComponents();
     // On the first showing the saved placement is read and applied.
     void restoreOnShow();
+    // The placement was read from the store; it was applied to the window (only that one is written back).
     bool fPlacementRestored = false;
+    bool fPlaced = false;
     bool fOptionsWithPlacement = true;
     // ===== end of the window's options and shortcuts ===============================================================
 };

@@ -229,12 +229,16 @@ void TfrmAdvOSTakeoffMulti::RestoreWindowSettings(bool AlwaysOptions)
 
 void TfrmAdvOSTakeoffMulti::restoreOnShow()
 {
-    // Without a file there is nothing to read: what the owner set before showing stays.
-    if (fPlacementRestored || INIFile().isEmpty())
+    // Without a file there is nothing to read: what the owner set before showing stays. A placement read before
+    // (the adapter asks for the settings early) is applied now, on the first showing, all the same.
+    if (fPlaced || INIFile().isEmpty())
         return;
-    RestoreWindowSettings(false);
-    if (fPlacementRestored)
+    if (!fPlacementRestored)
+        RestoreWindowSettings(false);
+    if (fPlacementRestored) {
         FormPosSaver1->PlaceWindow(this);
+        fPlaced = true;
+    }
 }
 
 void TfrmAdvOSTakeoffMulti::SaveWindowSettings()
@@ -242,11 +246,11 @@ void TfrmAdvOSTakeoffMulti::SaveWindowSettings()
     // Before the first reading the window would write its design values over the user's.
     if (!fHaveRestored || INIFile().isEmpty())
         return;
-    if (fPlacementRestored) {
+    if (fPlaced) {
         FormPosSaver1->Save();
         return;
     }
-    // Never shown: the options only, so the saved placement stays.
+    // Never placed: the options only, so the saved placement stays.
     TMemIniFile ini(INIFile());
     SaveSettings(ini);
     ini.UpdateFile();

@@ -287,17 +287,17 @@ TEST_F(TakeoffWindowTest, PopupShowsEntriesForTheModeWithoutHidingTheTools)
         QStringList out;
         for (QAction *a : W.popView->actions())
             if (a->isVisible())
-                out << a->text();
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return out;
     };
     W.popViewPopup();
-    EXPECT_EQ(shown().size(), 10);
-    EXPECT_TRUE(shown().contains(QStringLiteral("Select Object")));
-    EXPECT_FALSE(shown().contains(QStringLiteral("Move")));
+    EXPECT_EQ(shown(), (QStringList{"&Close Area/End Line", "Stop Takeoff", "-", "Negative area or line", "-", "Arc",
+                                    "Circle", "Rectangle", "Comment", "Highlight", "-", "&Delete Last Point",
+                                    "Delete &All Points", "-", "Select Object"}));
     W.actSelectObject->trigger();
     ASSERT_TRUE(List.ShowPoints());
     W.popViewPopup();
-    EXPECT_EQ(shown(), (QStringList{"Edit Annotation...", "Move", "Delete Selected Object", "Cancel"}));
+    EXPECT_EQ(shown(), (QStringList{"Edit Annotation...", "Move", "Delete Selected Object", "-", "Cancel"}));
     EXPECT_TRUE(W.actArc->isVisible()) << "the toolbar keeps its buttons";
     W.popView->actions().last()->trigger();
     EXPECT_FALSE(List.ShowPoints());

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "core/drawing_list.h"
+#include "core/point_list.h"
 #include "platform/ini/ini_file.h"
 #include "platform/vcl/screen.h"
 #include "takeoff/os_takeoff_multi.h"
@@ -119,7 +120,7 @@ TEST_F(SettingsTest, AFreshFileGivesTheDefaultsAndTheyAreWritten)
     for (const auto &[key, value] : written)
         EXPECT_EQ(stored(Main, QString::fromLatin1(key)), QString::fromLatin1(value)) << key;
     EXPECT_EQ(stored(Main, QStringLiteral("Print Meta Files")), QStringLiteral("<none>"));
-    // The built-in shortcuts under their captions, ampersands kept; actions this window lacks write nothing.
+    // The built-in shortcuts under their captions, ampersands kept; every action of the table is in the window.
     const std::pair<const char *, int> shortcuts[] = {
         {"&Close Area/End Line", 13}, {"&Delete Last Point", 8},   {"Delete &All Points", 0},
         {"Arc", 32833},               {"Negative area or line", 109}, {"Circle", 32835},
@@ -136,18 +137,11 @@ TEST_F(SettingsTest, AFreshFileGivesTheDefaultsAndTheyAreWritten)
         {"Flip Horizontally", 0},     {"Print...", 0},             {"Stop Copying", 0},
         {"Show Hatches", 0},          {"Move To First Point", 0},  {"Repair Complex Area", 0},
     };
-    QStringList absent;
     for (const auto &[caption, value] : shortcuts) {
         const QString key = QString::fromLatin1(caption) + QStringLiteral(" Shortcut");
-        if (!action(*W, caption)) {
-            absent << QString::fromLatin1(caption);
-            EXPECT_EQ(stored(Keys, key), QStringLiteral("<none>")) << caption;
-            continue;
-        }
+        EXPECT_NE(action(*W, caption), nullptr) << caption;
         EXPECT_EQ(stored(Keys, key), QString::number(value)) << caption;
     }
-    if (!absent.isEmpty())
-        std::printf("actions not in this window: %s\n", qPrintable(absent.join(QStringLiteral(", "))));
     const QStringList keys = TMemIniFile(Path).ReadSection(Keys);
     EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                             [](const QString &k) { return k.startsWith(QStringLiteral("&Delete Last Point")); }));
@@ -358,6 +352,26 @@ TEST_F(SettingsTest, APlacementSavedAt96OpensOneAndAHalfTimesAsLargeAt144)
     }
 }
 
+// The adapter asks for the settings before the window was ever shown: the placement read then is still the one the
+// window opens at, and the one written back when it closes.
+TEST_F(SettingsTest, APlacementReadBeforeTheFirstShowingIsWhereTheWindowOpens)
+{
+    for (const auto &[k, v] : {std::pair{"Left", "100"}, std::pair{"Top", "80"}, std::pair{"Width", "700"},
+                              std::pair{"Height", "500"}, std::pair{"WindowState", "0"}})
+        store(Main, QString::fromLatin1(k), QString::fromLatin1(v));
+    auto W = window();
+    W->resize(300, 200);
+    W->RestoreWindowSettings();
+    W->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(W.get()));
+    EXPECT_EQ(W->size(), QSize(700, 500));
+    EXPECT_EQ(W->pos(), QPoint(100, 80));
+    W->resize(760, 540);
+    W->Close();
+    EXPECT_EQ(stored(Main, QStringLiteral("Width")), QStringLiteral("760"));
+    EXPECT_EQ(stored(Main, QStringLiteral("Left")), QStringLiteral("100"));
+}
+
 TEST_F(SettingsTest, ThePrintFlowWritesItsTwoKeys)
 {
     auto W = window();
@@ -380,6 +394,8 @@ TEST_F(SettingsTest, TheStoreGoesToEveryComponentAndTheEditorRefusesTheReservedK
     EXPECT_EQ(W->ShortcutEditorDlg1->GetRegKey(), QStringLiteral("Software\\Takeoff"));
     EXPECT_EQ(W->AnnotateDlg()->GetINIFile(), Path);
     EXPECT_EQ(W->AnnotateDlg()->GetRegKey(), QStringLiteral("Software\\Takeoff"));
+    EXPECT_EQ(W->NXWStyleSet1->GetINIFile(), Path);
+    EXPECT_EQ(W->NXWStyleSet1->GetRegKey(), QStringLiteral("Software\\Takeoff\\styles"));
 
     EXPECT_EQ(W->ShortcutEditorDlg1->UsedShortCutsSize(), 8);
     QList<int> reserved;
@@ -433,6 +449,67 @@ TEST_F(SettingsTest, TheEditAndHelpMenusInTheirOrder)
     // The later levels add their entries after these.
     EXPECT_EQ(menuTexts(W->mnuHelp).mid(0, 7), (QStringList{"&Contents...", "&Index...", "-", "&Digitizer Info...",
                                                             "Help on Takeoff Window...", "-", "&About..."}));
+    // View > Takeoff holds the view choices, the later level's Selection after All and Current.
+    ASSERT_EQ(W->mnuView->actions().value(0), W->mnuViewTakeoff->menuAction());
+    EXPECT_EQ(W->mnuViewTakeoff->title(), QStringLiteral("Takeoff"));
+    EXPECT_EQ(menuTexts(W->mnuViewTakeoff), (QStringList{"All", "Current", "Selection"}));
+}
+
+// Opening View enables its Takeoff entry only while cells are measured: counts, lengths and areas.
+TEST_F(SettingsTest, ViewTakeoffIsEnabledForCountsLengthsAndAreasOnly)
+{
+    auto W = window();
+    const struct
+    {
+        TTabletAction Action;
+        bool Enabled;
+    } cases[] = {{taCount, true}, {taContLine, true}, {taSecLine, true}, {taArea, true}, {taNone, false},
+                 {taScale, false}, {taDeskew, false}, {taPrint, false}};
+    for (const auto &c : cases) {
+        W->SetTabletAction(c.Action);
+        W->mnuViewTakeoff->menuAction()->setEnabled(!c.Enabled);
+        W->mnuView->popup(QPoint(10, 10));
+        QCoreApplication::processEvents();
+        W->mnuView->hide();
+        EXPECT_EQ(W->mnuViewTakeoff->menuAction()->isEnabled(), c.Enabled) << static_cast<int>(c.Action);
+    }
+}
+
+// In select-object mode the shortcut editor is not offered: the Options entry is off as the menu opens, and the
+// setup dialog's way in (the handler itself) shows no editor.
+TEST_F(SettingsTest, EditKeyboardShortcutsIsOffWhileObjectsAreSelected)
+{
+    auto W = window();
+    W->RestoreWindowSettings();
+    // A count cell with two points: objects to select.
+    W->NXWDrawListOS1.SetSRC(QStringLiteral("Sheet1!$C$3"));
+    W->NXWDrawListOS1.SetTabletAction(taCount);
+    W->NXWDrawListOS1.CurrentList()->SetText(QStringLiteral("1,100,100\r\n1,200,200"));
+    W->SetTabletAction(taCount);
+    W->actSelectObject->trigger();
+    ASSERT_TRUE(W->NXWDrawListOS1.ShowPoints());
+    W->mnuOptions->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    W->mnuOptions->hide();
+    EXPECT_FALSE(W->mnuOptEditShortcuts->isEnabled());
+    bool shown = false;
+    tvxltest::WhenShown<TdlgAdvShortcutEditor>(
+        [&shown](TdlgAdvShortcutEditor *f) {
+            shown = true;
+            QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+        },
+        300);
+    W->EditShortcutsExecute();
+    QTest::qWait(400);
+    EXPECT_FALSE(shown);
+
+    // Select Object again leaves the mode: the entry is offered at the next opening.
+    W->actSelectObject->trigger();
+    ASSERT_FALSE(W->NXWDrawListOS1.ShowPoints());
+    W->mnuOptions->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    W->mnuOptions->hide();
+    EXPECT_TRUE(W->mnuOptEditShortcuts->isEnabled());
 }
 
 } // namespace
