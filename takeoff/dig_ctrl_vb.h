@@ -218,6 +218,7 @@ public:
     bool OnlyShowTitleNew = false;
     bool ShowStylePalette = false;
     bool AutoHideStylePalette = false;
+    bool ShowStyleLegend = false;
     QString StyleFile, InternalStyleFile;
     TTMSStyle Theme = tsCustom;
 

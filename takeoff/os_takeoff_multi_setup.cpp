@@ -140,6 +140,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     bindDrawListEvents();
     bindLoadEvents();
     createWindowActions();
+    createStyleTools();
 
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;
@@ -384,6 +385,13 @@ void TfrmAdvOSTakeoffMulti::SetHideEmptyLayers(bool Value)
 void TfrmAdvOSTakeoffMulti::SetUseStyles(bool Value)
 {
     NXWDrawListOS1.UseStyles = Value;
+    if (fStyleToolsCreated) {
+        atbStyle->setVisible(Value);
+        mnuStyles->menuAction()->setVisible(Value);
+        atbStyle_Simple->setVisible(!Value);
+        mnuStyles_Simple->menuAction()->setVisible(!Value);
+        actChangeStyles->setEnabled(Value && (!NXWStyleSet1->ShareStyles || NXWStyleSet1->AllowWriting));
+    }
     UpdateStylePaletteDock();
     LoadStyleControls();
 }
@@ -392,6 +400,7 @@ void TfrmAdvOSTakeoffMulti::SetSelectionColor(TColor Value)
 {
     TfrmAdvOSTakeoff_Base::SetSelectionColor(Value);
     Annotation1.SelectionColor = Value;
+    updateSelectionColorSwatch();
 }
 
 int TfrmAdvOSTakeoffMulti::RubberbandWidth() const
