@@ -283,8 +283,12 @@ void TfrmAdvOSTakeoffMulti::showStyleTools()
 void TfrmAdvOSTakeoffMulti::ReloadStyles()
 {
     NXWStyleSet1->CreateMenu(mnuStyles);
-    // The legend entry stays last, after a separator of its own.
-    mnuStyles->insertSeparator(mnuStyleLegend);
+    // The legend entry stays last, after a separator of its own (the style sets keep a last entry from the second
+    // build on).
+    if (!mnuStyles->actions().contains(mnuStyleLegend)) {
+        mnuStyles->addSeparator();
+        mnuStyles->addAction(mnuStyleLegend);
+    }
     NXWStyleSet1->CreateListTree(cmbStyle);
     NXWStyleSet1->CreatePalette(StylePalette);
     if (pnlStylePalette->isVisible())
