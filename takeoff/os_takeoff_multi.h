@@ -20,6 +20,7 @@
 #include "ui/style_sets.h"
 #include "ui/color_select.h"
 #include "ui/style_legend.h"
+#include "platform/vcl/image_list.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -808,8 +809,10 @@ public:
     QTimer timAutoHide;
     std::unique_ptr<TAdvStyleLegendDlg> StyleLegendDlg;
     std::unique_ptr<TSelectColorDlg> SelectColorDlg1;
-    // The window's theme: its border, the control borders and the File button's face follow it.
+    // The window's theme: its border and the control borders follow it.
     TAdvFormStyler *afsTakeoff;
+    // The style combos' pictures: the twelve point markers from image 0, the five line styles from image 12.
+    TImageList ImageList1;
 
     // Rebuilds the Style menu, the style tree and the palette from the style sets.
     void ReloadStyles();
@@ -894,6 +897,9 @@ private:
     int stylePaletteWidth() const;
     void placeStylePalette();
     void updateSelectionColorSwatch();
+    void buildStyleImages();
+    // The messages of the style sets, the legend and the colour dialog go through the window's message dialog.
+    void routeStyleMessages();
     void recalcShown();
     int fWidthDelta = 1;
     bool fStyleToolsCreated = false;

@@ -743,6 +743,8 @@ void TfrmAdvOSTakeoffMulti::changeEvent(QEvent *e)
                  (wasMinimized || isMaximized() != change->oldState().testFlag(Qt::WindowMaximized)))
             showToolWindows(true);
     }
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        afsTakeoffChange();
     TfrmAdvOSTakeoff_Base::changeEvent(e);
 }
 

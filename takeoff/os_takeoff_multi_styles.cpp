@@ -16,12 +16,14 @@
 #include "ui/style_combos.h"
 #include "ui/style_example.h"
 #include "ui/style_palette.h"
+#include "ui/style_swatch.h"
 #include "ui/themed_controls.h"
 
 #include <QActionGroup>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -118,9 +120,13 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
     cmbLineStyle->setToolTip(QStringLiteral("Select Line Style"));
     cmbLineStyle->addItems(kLineStyleNames);
     cmbLineStyle->SetImageOffset(12);
+    buildStyleImages();
+    cmbLineStyle->SetImageList(&ImageList1);
     cmbPointStyle = new TNXWAdvStyleComboBox(atbStyle_Simple);
     cmbPointStyle->setToolTip(QStringLiteral("Select Point Style"));
     cmbPointStyle->addItems(kPointStyleNames);
+    cmbPointStyle->SetImageList(&ImageList1);
+    NXWStyleSet1->StyleImages = &ImageList1;
     seWidth = new TNXWAdvSpinEdit(atbStyle_Simple);
     seWidth->setRange(1, kMaxSimpleLineWidth);
     FillStyleDisplay1 = new TNXWAdvFillStyleLookup(atbStyle_Simple);
@@ -151,7 +157,12 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
     StyleLegendDlg->OnDialogClose = [this] { ShowStyleLegend = false; };
     NXWDrawListOS1.OnGetPointText = [this](int StyleIndex, QString &Text, void *) { StylePointText(StyleIndex, Text); };
 
+    routeStyleMessages();
     // In help mode a click on the style and rounding controls shows their toolbar's topic.
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbStyle, cmbLineStyle, cmbPointStyle})
+        w->setProperty("HelpContext", kStyleToolbarHelpContext);
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbRounding, cbRoundUp})
+        w->setProperty("HelpContext", kRoundingToolbarHelpContext);
     for (QWidget *w : std::initializer_list<QWidget *>{atbStyle, atbStyle_Simple, cmbStyle, cmbLineStyle,
                                                        cmbPointStyle, cmbRounding, cbRoundUp})
         w->installEventFilter(this);
@@ -278,6 +289,48 @@ void TfrmAdvOSTakeoffMulti::showStyleTools()
     mnuStyles->menuAction()->setVisible(shown && UseStyles());
     atbStyle_Simple->setVisible(shown && !UseStyles());
     mnuStyles_Simple->menuAction()->setVisible(shown && !UseStyles());
+    const TTabletAction a = TabletAction();
+    if (ShowStyleLegend && (a == taCount || a == taContLine || a == taSecLine || a == taArea)) {
+        StyleLegendDlg->StyleLegendClear();
+        StyleLegendDlg->StyleLegendOpen(NXWDrawListOS1.CurrentCellList(), pnlMain);
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::routeStyleMessages()
+{
+    const auto handler = [this](const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                TMsgDlgButtons Buttons, qint32 HelpContext, TMsgDlgBtn, qint32 &Result, void *) {
+        Result = MessageDlg(Caption, Text, Type, Buttons, HelpContext);
+    };
+    NXWStyleSet1->OnMessage = handler;
+    StyleLegendDlg->OnMessageEvent = handler;
+    SelectColorDlg1->OnMessageEvent = handler;
+}
+
+void TfrmAdvOSTakeoffMulti::buildStyleImages()
+{
+    ImageList1.SetSize(16, 16);
+    for (int marker = 0; marker < kPointStyleNames.size(); ++marker) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        TNXWStyleInfo s;
+        s.PointStyle = static_cast<TKVPointStyle>(marker);
+        s.LineWidth = 1;
+        DrawStyleMarker(p, s, 8, 8, 5, font());
+        p.end();
+        ImageList1.Add(image);
+    }
+    const Qt::PenStyle pens[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    for (Qt::PenStyle pen : pens) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 1, pen));
+        p.drawLine(0, 8, 15, 8);
+        p.end();
+        ImageList1.Add(image);
+    }
 }
 
 void TfrmAdvOSTakeoffMulti::ReloadStyles()

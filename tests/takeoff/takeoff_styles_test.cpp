@@ -24,6 +24,7 @@
 #include "platform/uipack/toolbar.h"
 #include "platform/uipack/win_color.h"
 #include "platform/vcl/screen.h"
+#include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "ui/color_lookup.h"
 #include "ui/fill_style.h"
@@ -625,6 +626,28 @@ TEST_F(StylesTest, TheThemeGivesTheBorderAndTheControlColours)
     EXPECT_EQ(W.BorderStyle(), bsNone);
     EXPECT_EQ(W.Theme, tsWindows10);
     EXPECT_EQ(W.cmbLineStyle->BorderColor(), static_cast<qint32>(StyleFormColor(tsWindows10)));
+}
+
+} // namespace
+
+namespace {
+
+// The adapter hands out the window's styler and colour dialog, and its Style is the window's theme.
+TEST(StyleAdapter, FormStylerColourDialogAndStyleAreTheWindows)
+{
+    TNXWAdvDigitizer_InterfaceOSM design(nullptr, true);
+    EXPECT_THROW(design.FormStyler(), eInvalidCall);
+    EXPECT_EQ(design.SelectColorDlg(), nullptr);
+
+    TNXWAdvDigitizer_InterfaceOSM adapter;
+    TfrmAdvOSTakeoffMulti *w = adapter.Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(adapter.FormStyler(), w->afsTakeoff);
+    EXPECT_EQ(adapter.SelectColorDlg(), w->SelectColorDlg1.get());
+    adapter.SetStyle(tsOffice2010Blue);
+    EXPECT_EQ(adapter.Style(), tsOffice2010Blue);
+    EXPECT_EQ(w->GetTheme(), tsOffice2010Blue);
+    EXPECT_EQ(w->BorderStyle(), bsSizeable);
 }
 
 } // namespace
