@@ -113,14 +113,20 @@ void TfrmAdvDigCtrl_VB::createControls()
     mnuMain = new QMenuBar(this);
     layout->setMenuBar(mnuMain);
     mnuEdit = mnuMain->addMenu(QStringLiteral("&Edit"));
-    mnuEdit->addActions({actCloseArea_EndLine, actDeleteLast, actDeleteAll, actResumeDrawing});
+    mnuEdit->addActions({actCloseArea_EndLine, actStopTakeoff});
     mnuEdit->addSeparator();
-    mnuEdit->addActions({actArc, actCircle, actRectangle, actNegative, actAnnotate, actHighlight, actSelectObject});
+    mnuEdit->addAction(actNegative);
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({actArc, actCircle, actRectangle, actAnnotate, actHighlight});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({actDeleteLast, actDeleteAll});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({actSelectObject, actResumeDrawing});
+    connect(mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateTakeoffActions(); });
     mnuView = mnuMain->addMenu(QStringLiteral("&View"));
     mnuView->addActions({actViewTakeoffAll, actViewTakeoffCurrent});
     mnuOptions = mnuMain->addMenu(QStringLiteral("&Options"));
     mnuHelp = mnuMain->addMenu(QStringLiteral("&Help"));
-    mnuHelp->addAction(actTOHelp);
 
     fRibbon = new QHBoxLayout;
     layout->addLayout(fRibbon);

@@ -217,8 +217,7 @@ public:
     bool FastMode = false;
     bool OnlyShowTitleNew = false;
     bool ShowStylePalette = false;
-    bool AutoHideStylePalette = false;
-    bool ShowStyleLegend = false;
+    bool AutoHideStylePalette = true;
     QString StyleFile, InternalStyleFile;
     TTMSStyle Theme = tsCustom;
 

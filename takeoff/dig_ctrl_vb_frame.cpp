@@ -52,10 +52,12 @@ void TfrmAdvDigCtrl_VB::createFrame()
         });
         return a;
     };
-    mnuHelp->addSeparator();
     mnuHelpContents = helpEntry(QStringLiteral("&Contents..."), &TfrmAdvDigCtrl_VB::OnHelpContents);
     mnuHelpIndex = helpEntry(QStringLiteral("&Index..."), &TfrmAdvDigCtrl_VB::OnHelpIndex);
+    mnuHelp->addSeparator();
     mnuHelpDigitizerInfo = helpEntry(QStringLiteral("&Digitizer Info..."), &TfrmAdvDigCtrl_VB::OnHelpDigitizerInfo);
+    mnuHelp->addAction(actTOHelp);
+    mnuHelp->addSeparator();
     mnuHelpAbout = helpEntry(QStringLiteral("&About..."), &TfrmAdvDigCtrl_VB::OnHelpAbout);
 
     // The Menu toolbar opens the same menus as the menu bar, plus the hidden size entry.

@@ -14,6 +14,8 @@
 #include "takeoff/os_takeoff_base.h"
 #include "platform/vcl/input.h"
 #include "ui/draw_list_n.h"
+#include "ui/settings_saver.h"
+#include "ui/shortcut_editor.h"
 #include "viewers/custom_viewer.h"
 #include "viewers/drawing_cache.h"
 #include "platform/sysinfo/memory_status.h"
@@ -650,8 +652,6 @@ public:
     void StyleSelectionChanged() override;
 
     void SetAllCells(bool Value) override;
-    void SetINIFile(const QString &Value) override;
-    void SetUseRegistry(bool Value) override;
 
 protected:
     // The drawing and memory reports go to the wide message box.
@@ -778,6 +778,55 @@ private:
     // the layers it does not list keep their characters.
     void storeFrozenLayers(QString Frozen);
     // ===== end of view options, menus and layer selection ========================================================
+
+    // ===== the window's own options, its keyboard shortcuts and the stores of its components
+    //       (os_takeoff_multi_settings.cpp, takeoff_shortcuts.cpp) ================================================
+public:
+    // The placement and the options of "Main"; the shortcuts go to their own section of the same file.
+    std::unique_ptr<TFormPosSaver> FormPosSaver1;
+    std::unique_ptr<TAdvShortcutEditorDlg> ShortcutEditorDlg1;
+    QAction *mnuOptEditShortcuts = nullptr;
+
+    // A plain flag kept for the adapter. FastMode, OnlyShowTitleNew and the palette's flags are the first level's;
+    // CompressPDF, PrintStyle_2nd and PrintMetaFiles are NXWDrawListOS1's, which the print preview prints with.
+    bool UseProtectedWorksheets = false;
+    bool ShowRoundingToolbar() const { return FatbRoundingVisible; }
+    void SetShowRoundingToolbar(bool Value) { FatbRoundingVisible = Value; }
+    // The style set's sharing options; setting either applies UseStyles again.
+    bool ShareStyles() const;
+    void SetShareStyles(bool Value);
+    bool AllowWriting() const;
+    void SetAllowWriting(bool Value);
+    // Sets ShowStylePalette and updates the palette dock.
+    void SetShowStylePalette(bool Value);
+    bool ShowStyleLegend = false;
+    TColor SelectionColor() const;
+
+    // Every component that keeps settings uses the window's file, store kind and key; the section is the window's.
+    void SetINIFile(const QString &Value) override;
+    void SetUseRegistry(bool Value) override;
+    void SetRegKey(const QString &Value) override;
+    void SetINISection(const QString &Value) override;
+
+    // Reads the placement and, unless already done, the options (AlwaysOptions: the options again as well).
+    void RestoreWindowSettings(bool AlwaysOptions = true);
+    // Writes the placement, the options and the shortcuts; nothing before the options were read once.
+    void SaveWindowSettings();
+    // The print flow's two keys, written at once.
+    void SavePrintSettings();
+    // Options > "Edit Keyboard Shortcuts...": the shortcut editor over the window's actions.
+    void EditShortcutsExecute();
+    // The level's own keys of "Main" (run before the lower levels' keys) and the shortcut section.
+    void RestoreMainSettings(const TMemIniFile &Ini);
+    void SaveMainSettings(TMemIniFile &Ini) const;
+
+private:
+    void createSettingsComponents();
+    // On the first showing the saved placement is read and applied.
+    void restoreOnShow();
+    bool fPlacementRestored = false;
+    bool fOptionsWithPlacement = true;
+    // ===== end of the window's options and shortcuts ===============================================================
 
     // ===== style, rounding and palette (os_takeoff_multi_styles.cpp, os_takeoff_multi_styles_palette.cpp) ========
 public:

@@ -220,18 +220,3 @@ void TfrmAdvOSTakeoffMulti::SetAllCells(bool Value)
     if (fSelectedViewer)
         fSelectedViewer->InvalidateControl();
 }
-
-void TfrmAdvOSTakeoffMulti::SetINIFile(const QString &Value)
-{
-    TfrmAdvOSTakeoff_Base::SetINIFile(Value);
-    LEADViewer->SetININame(Value);
-    DXFViewer->SetININame(Value);
-    BusyDialog1->SetINIFile(Value);
-}
-
-void TfrmAdvOSTakeoffMulti::SetUseRegistry(bool Value)
-{
-    TfrmAdvOSTakeoff_Base::SetUseRegistry(Value);
-    LEADViewer->SetUseRegistry(Value);
-    DXFViewer->SetUseRegistry(Value);
-}

@@ -155,6 +155,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     };
     fSelectedViewer = LEADViewer;
     ActivateViewer(LEADViewer);
+    createSettingsComponents();
 }
 
 TfrmAdvOSTakeoffMulti::~TfrmAdvOSTakeoffMulti()
@@ -448,6 +449,7 @@ int readRanged(const TMemIniFile &Ini, const QString &Key, int Default, int Min,
 void TfrmAdvOSTakeoffMulti::RestoreSettings(const TMemIniFile &Ini)
 {
     const QString &S = kSettingsSection;
+    RestoreMainSettings(Ini);
     RestoreBaseSettings(Ini, S);
     LEADViewer->SetAnti_Aliasing(true);
     const bool continuous = Ini.ReadBool(S, QStringLiteral("Continuous Panning"), true);
@@ -518,6 +520,7 @@ void TfrmAdvOSTakeoffMulti::SaveSettings(TMemIniFile &Ini) const
     if (!fHaveRestored)
         return;
     const QString &S = kSettingsSection;
+    SaveMainSettings(Ini);
     SaveBaseSettings(Ini, S);
     Ini.WriteBool(S, QStringLiteral("Antialiasing"), LEADViewer->Anti_Aliasing());
     Ini.WriteBool(S, QStringLiteral("Continuous Panning"), LEADViewer->PanContDisplay());
@@ -589,6 +592,7 @@ void TfrmAdvOSTakeoffMulti::showEvent(QShowEvent *e)
 
 void TfrmAdvOSTakeoffMulti::formShow()
 {
+    restoreOnShow();
     setToolbarWidths(true);
     if (FRestoreAfterShow) {
         FRestoreAfterShow = false;

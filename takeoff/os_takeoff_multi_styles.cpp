@@ -270,10 +270,7 @@ void TfrmAdvOSTakeoffMulti::createStyleMenus()
     mnuViewStylePalette = new QAction(QStringLiteral("Style Palette"), this);
     mnuViewStylePalette->setCheckable(true);
     mnuView->insertAction(mnuViewDrawingComments, mnuViewStylePalette);
-    connect(mnuViewStylePalette, &QAction::triggered, this, [this] {
-        ShowStylePalette = !ShowStylePalette;
-        UpdateStylePaletteDock();
-    });
+    connect(mnuViewStylePalette, &QAction::triggered, this, [this] { SetShowStylePalette(!ShowStylePalette); });
     connect(mnuView, &QMenu::aboutToShow, this, [this] {
         mnuViewStylePalette->setVisible(UseStyles());
         mnuViewStylePalette->setChecked(ShowStylePalette);

@@ -89,7 +89,6 @@ protected:
         a->SetINISection(QStringLiteral("Main"));
         Wiring->WireWindow(a->W());
         a->OnCreatePrintPreview = TakeoffPrintPreviewFactory();
-        a->W().resize(3600, 2600);
         return a;
     }
 
@@ -112,8 +111,13 @@ protected:
         ASSERT_EQ(a.Factor(), 48);
     }
 
+    // The window opens at the placement its settings file keeps. 100 % is reached from the fit through whole pixels
+    // of the page's screen rectangle; from the fit into a 3600 x 2600 window it comes out exactly 1:1, which the
+    // clicks need.
     static void fullSize(PlanWindow *w)
     {
+        w->resize(3600, 2600);
+        QCoreApplication::processEvents();
         w->LEADViewer->RestoreToFullSize();
         w->LEADViewer->ZoomCenter(3600, 2000, 100);
         QCoreApplication::processEvents();

@@ -130,6 +130,8 @@ protected:
         W.NXWDrawListOS1.SetDrawingList(&Drawings);
         W.NXWDrawListOS1.SetSRC(QStringLiteral("Sheet1!$C$3"));
         W.resize(1200, 800);
+        // The legend and the colour dialog keep their placement in the window's settings file.
+        W.SetINIFile(Dir.filePath(QStringLiteral("takeoff.ini")));
         const QString file = Dir.filePath(QStringLiteral("styles.ini"));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -489,9 +491,10 @@ protected:
     void SetUp() override
     {
         StylesTest::SetUp();
-        W.ShowStylePalette = true;
-        W.AutoHideStylePalette = true;
+        // After the first showing, which reads the window's options.
         running(taCount, true);
+        W.AutoHideStylePalette = true;
+        W.SetShowStylePalette(true);
     }
     // Ticks of the auto-hide timer until the palette is gone (at most Limit).
     int ticksUntilHidden(int Limit)
