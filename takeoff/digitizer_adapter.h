@@ -33,6 +33,8 @@ class TfrmAdvOSTakeoffMulti;
 class TNXWAdvCustomDrawListVB;
 class TNXWAdvDrawListOS;
 class TNXWAdvStyleSet;
+class TAdvFormStyler;
+class TSelectColorDlg;
 class TNXWCustomDrawList;
 class TNXWDrawingListOS;
 class TStyleStringList;
@@ -446,6 +448,9 @@ public:
     // --- window properties of the concrete window ----------------------------------------------------------------
     TTMSStyle Style() const;
     void SetStyle(TTMSStyle Value);
+    // The window's form styler (the window must exist: raises without one) and its colour dialog.
+    TAdvFormStyler *FormStyler() const;
+    TSelectColorDlg *SelectColorDlg() const;
     bool FastMode() const;
     void SetFastMode(bool Value);
     bool UseStyles() const;

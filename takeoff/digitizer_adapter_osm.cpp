@@ -142,7 +142,19 @@ TTMSStyle TNXWAdvDigitizer_InterfaceOSM::Style() const
 void TNXWAdvDigitizer_InterfaceOSM::SetStyle(TTMSStyle Value)
 {
     if (fFrmDigCtrl)
-        fFrmDigCtrl->Theme = Value;
+        multiWindow()->SetTheme(Value);
+}
+
+TAdvFormStyler *TNXWAdvDigitizer_InterfaceOSM::FormStyler() const
+{
+    if (!fFrmDigCtrl)
+        throw eInvalidCall(QStringLiteral("FormStyler: the takeoff window does not exist."));
+    return multiWindow()->afsTakeoff;
+}
+
+TSelectColorDlg *TNXWAdvDigitizer_InterfaceOSM::SelectColorDlg() const
+{
+    return fFrmDigCtrl ? multiWindow()->SelectColorDlg1.get() : nullptr;
 }
 
 #define TVXL_WINDOW_FIELD(Type, Name, Neutral)                                                                         \
@@ -175,7 +187,7 @@ QString TNXWAdvDigitizer_InterfaceOSM::InternalStyleFile() const
 void TNXWAdvDigitizer_InterfaceOSM::SetInternalStyleFile(const QString &Value)
 {
     if (fFrmDigCtrl)
-        fFrmDigCtrl->InternalStyleFile = Value;
+        multiWindow()->SetInternalStyleFile(Value);
 }
 
 bool TNXWAdvDigitizer_InterfaceOSM::UseStyles() const
@@ -370,6 +382,7 @@ void TNXWAdvDigitizer_InterfaceOSM::setupToDialog(TdlgAdvOSSetup_V4 &Dialog)
     Dialog.SetTraceResolution(w.TraceResolution);
     Dialog.SetTakeoffSelection(w.TakeoffSelection());
     Dialog.SetCursorColor(FTakeoffCursorColorBlue);
+    Dialog.SetSelectColorDialog(w.SelectColorDlg1.get());
 }
 
 void TNXWAdvDigitizer_InterfaceOSM::setupFromDialog(TdlgAdvOSSetup_V4 &Dialog)

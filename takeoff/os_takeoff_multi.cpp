@@ -282,6 +282,8 @@ void TfrmAdvOSTakeoffMulti::ViewerMouseEnter()
     if (isActiveWindow() && !qobject_cast<QLineEdit *>(QApplication::focusWidget()))
         fSelectedViewer->setFocus();
     fSuppressAlt = true;
+    if (AutoHideStylePalette && pnlStylePalette->isVisible())
+        StartStylePaletteAutoHide();
 }
 
 void TfrmAdvOSTakeoffMulti::ViewerMouseExit()

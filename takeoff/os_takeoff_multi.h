@@ -20,6 +20,9 @@
 #include "viewers/drawing_cache.h"
 #include "platform/sysinfo/memory_status.h"
 #include "ui/style_sets.h"
+#include "ui/color_select.h"
+#include "ui/style_legend.h"
+#include "platform/vcl/image_list.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -38,6 +41,16 @@ class TNXWADVStylePalette;
 class TNXWAdvDXFViewer;
 class TNXWAdvVectorViewer;
 class TNXWLayerPanel_II;
+class QToolButton;
+class TAdvFormStyler;
+class TNXWAdvColorLookup;
+class TNXWAdvFillStyleLookup;
+class TNXWAdvOfficeCheckBox;
+class TNXWAdvRoundingCombo;
+class TNXWAdvSpinEdit;
+class TNXWAdvStyleComboBox;
+class TNXWAdvTreeCombo;
+class TNXWStyleExample;
 class IOpenDrawingDialog;
 namespace cad {
 struct TLayout;
@@ -371,7 +384,7 @@ public:
     void NXWDrawListOS1StatusChange() { UpdateTakeoffActions(); }
     void NXWDrawListOS1GetStyle();
     // The style controls' values go into the draw list through their change handlers.
-    virtual void ApplyStyleControls() {}
+    virtual void ApplyStyleControls();
     // A PDF page's layers go to the layer panel.
     virtual void LoadPDFLayers(int APage, bool AShow);
 
@@ -816,4 +829,130 @@ private:
     bool fPlaced = false;
     bool fOptionsWithPlacement = true;
     // ===== end of the window's options and shortcuts ===============================================================
+
+    // ===== style, rounding and palette (os_takeoff_multi_styles.cpp, os_takeoff_multi_styles_palette.cpp) ========
+public:
+    // Style mode: the style tree (each style row carries its number), the current style's sample and Edit Styles.
+    TAdvToolBar *atbStyle, *atbStyle_Simple;
+    TNXWAdvTreeCombo *cmbStyle;
+    TNXWStyleExample *NXWStyleExample1;
+    QToolButton *agbChangeStyles;
+    // Simple mode: each control writes one field of the current cell.
+    TNXWAdvColorLookup *ColorBox1;
+    TNXWAdvStyleComboBox *cmbLineStyle, *cmbPointStyle;
+    TNXWAdvSpinEdit *seWidth;
+    TNXWAdvFillStyleLookup *FillStyleDisplay1;
+    // The Rounding toolbar's controls.
+    TNXWAdvRoundingCombo *cmbRounding;
+    TNXWAdvOfficeCheckBox *cbRoundUp;
+    // Style (style mode): the style sets' menu, then "Style &Legend". Style (simple mode): colour, fill, line style,
+    // point style and line width, the entries' tags being the codes.
+    QMenu *mnuStyles, *mnuStyles_Simple, *mnuLineStyle, *mnuPointStyle, *mnuLineWidth, *mnuOptLengthRounding;
+    QAction *mnuStyleLegend, *mnuStylesColor, *mnuStylesFillStyle, *mnuLineWidthIncrease, *mnuLineWidthDecrease,
+        *mnuOptRoundUp, *mnuOptSelectionColor, *mnuViewStylePalette;
+    // Options > Length Rounding by menu position: None, 2', 1', 8", 6", 4", 3", 1".
+    std::array<QAction *, 8> mnuOptLengthRoundings;
+    TAction *actStyleShowPalette, *actStyleHidePalette, *actStyleAutohidePalette;
+    // The floating palette panel (title bar with the hide button, the palette) and its narrow dock on the drawing.
+    QWidget *pnlStylePalette, *pnlStylePaletteDock;
+    QLabel *pnlStylePaletteTop;
+    QToolButton *btnStylePaletteShow, *btnStylePaletteHide;
+    QTimer timAutoHide;
+    std::unique_ptr<TAdvStyleLegendDlg> StyleLegendDlg;
+    std::unique_ptr<TSelectColorDlg> SelectColorDlg1;
+    // The window's theme: its border and the control borders follow it.
+    TAdvFormStyler *afsTakeoff;
+    // The style combos' pictures: the twelve point markers from image 0, the five line styles from image 12.
+    TImageList ImageList1;
+
+    // Rebuilds the Style menu, the style tree and the palette from the style sets.
+    void ReloadStyles();
+    bool SelectStyle(int Index) override;
+    void ShowStyleName() override;
+    void UpdateStylePaletteDock() override;
+    void LoadStyleControls() override;
+    void LoadRoundingControls() override;
+    void SetUnits(int Value) override;
+    void SetLineColor(TColor Value) override;
+    void ChangeLineColor(TColor Value) override;
+    void ChangeLineStyle(int Value) override;
+    void ChangePointStyle(int Value) override;
+    void ChangeFillStyle(int Value) override;
+    void ChangeLineWidth(int Value) override;
+    void ClearStyleChecks(QMenu *theMenu);
+    void StylePointText(int StyleIndex, QString &Text) const;
+    // The style tree's selection: the sample shows for a style row, whose number becomes the current style.
+    void StyleTreeSelectionChanged();
+    // The window's file of style sets: the style sets take a new one and read it; the menus are built again.
+    void SetInternalStyleFile(const QString &Value);
+    TTMSStyle GetTheme() const;
+    void SetTheme(TTMSStyle Value);
+    // The theme's colours on the window's controls (also on every activation).
+    void afsTakeoffChange();
+    // The selection colour's swatch: filled with the colour, framed in Outline.
+    static QPixmap SelectionColorSwatch(TColor Color, const QColor &Outline);
+
+    // Style mode's handlers.
+    void cmbStyleCloseUp();
+    void mnuStylesClick();
+    void SetStyleLegendVisible(bool Value);
+    // Simple mode's handlers.
+    void ColorBox1Change();
+    void seWidthChange();
+    void FillStyleDisplay1Change();
+    void FillStyleDisplay1ClickBtn();
+    void mnuStylesColorClick();
+    void mnuStylesFillStyleClick();
+    void mnuLineStyleClick();
+    void mnuLineStyleItemClick(QAction *Item);
+    void mnuPointStyleClick();
+    void mnuPointStyleItemClick(QAction *Item);
+    void mnuLineWidthClick();
+    void mnuLineWidthItemClick(QAction *Item);
+    // Rounding.
+    void mnuOptLengthRoundingClick();
+    void mnuOptLengthRoundingItemClick(QAction *Item);
+    void cmbRoundingChange();
+    void ApplyRounding(int Code);
+    void cbRoundUpClick();
+    void ApplyRoundUp(bool Value);
+    void mnuOptSelectionColorClick();
+    // The palette: shown from the dock's button, hidden from its title's, shrinking away after the pointer went
+    // into the drawing.
+    void ShowStylePaletteExecute();
+    void HideStylePaletteExecute();
+    void StartStylePaletteAutoHide();
+    void timAutoHideTimer();
+    void pnlStylePaletteDockMouseEnter();
+    void pnlStylePaletteDockResize();
+    void pnlStylePaletteTopClick();
+    int WidthDelta() const { return fWidthDelta; }
+    // The menu-position -> rounding-code table of the units (English 0,7,1,5,2,3,4,6; metric 0-4).
+    static int RoundingCodeOfPosition(int Units, int Position);
+
+protected:
+    // The colour dialog with a colour in and the chosen one out; false when cancelled.
+    virtual bool ExecuteColorDialog(TColor &Color, int HelpContext);
+    // The fill-pattern dialog; false when cancelled.
+    virtual bool ExecuteFillDialog(int &Pattern);
+    // The style sets' editor; true when accepted.
+    virtual bool ExecuteStyleEditor();
+
+private:
+    void createStyleTools();
+    void createStyleMenus();
+    void createStylePalette();
+    // The Style toolbar and menu of the mode in use, for an action that shows style tools.
+    void showStyleTools();
+    // The width the palette panel takes: the scroll-bar width plus the style sets' palette width.
+    int stylePaletteWidth() const;
+    void placeStylePalette();
+    void updateSelectionColorSwatch();
+    void buildStyleImages();
+    // The messages of the style sets, the legend and the colour dialog go through the window's message dialog.
+    void routeStyleMessages();
+    void recalcShown();
+    int fWidthDelta = 1;
+    bool fStyleToolsCreated = false;
+    // ===== end of style, rounding and palette ======================================================================
 };

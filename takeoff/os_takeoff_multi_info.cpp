@@ -145,6 +145,11 @@ void TfrmAdvOSTakeoffMulti::NXWStyleSet1StyleMenuClick(int StyleIndex, QObject *
 {
     applyCurrentStyle();
     StylePalette->SetSelectedStyle(StyleIndex);
+    // The tree, the status line and the legend follow the style chosen.
+    SelectStyle(NXWStyleSet1->StyleIndex());
+    ShowStyleName();
+    if (StyleLegendDlg->LegendVisible())
+        StyleLegendDlg->StyleLegendRefresh(NXWDrawListOS1.CurrentCellList());
     RubberBandOff();
     const TTabletAction a = TabletAction();
     Rubberband().SetLineColor(a == taScale || a == taDeskew ? 255 : NXWDrawListOS1.LineColor());
@@ -166,22 +171,10 @@ void TfrmAdvOSTakeoffMulti::StylePaletteHelpClick()
     SetScreenCursor(crDefault);
 }
 
-void TfrmAdvOSTakeoffMulti::btnChangeStylesClick()
-{
-    if (NXWStyleSet1->Execute())
-        NXWStyleSet1->CreatePalette(StylePalette);
-}
-
-void TfrmAdvOSTakeoffMulti::actChangeStylesExecute()
-{
-    btnChangeStylesClick();
-    const THourGlassScope hourglass;
-    NXWStyleSet1StyleMenuClick(NXWStyleSet1->StyleIndex(), actChangeStyles);
-}
-
 void TfrmAdvOSTakeoffMulti::StyleSelectionChanged()
 {
     TfrmAdvOSTakeoff_Base::StyleSelectionChanged();
+    StyleTreeSelectionChanged();
     NXWStyleSet1StyleMenuClick(NXWStyleSet1->StyleIndex(), this);
 }
 

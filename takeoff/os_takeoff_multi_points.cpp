@@ -178,6 +178,7 @@ int TfrmAdvOSTakeoffMulti::ShowTakeoffModal()
 void TfrmAdvOSTakeoffMulti::PrepareShow()
 {
     TfrmAdvOSTakeoff_Base::PrepareShow();
+    showStyleTools();
     if (fSelectedViewer == DXFViewer) {
         SetupHatches();
         const TNXWAdvDrawListN &dl = NXWDrawListOS1;

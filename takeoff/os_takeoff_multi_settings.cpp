@@ -137,6 +137,8 @@ void TfrmAdvOSTakeoffMulti::SetINIFile(const QString &Value)
     LEADViewer->SetININame(Value);
     DXFViewer->SetININame(Value);
     BusyDialog1->SetINIFile(Value);
+    StyleLegendDlg->SetINIFile(Value);
+    SelectColorDlg1->SetINIFile(Value);
 }
 
 void TfrmAdvOSTakeoffMulti::SetUseRegistry(bool Value)
@@ -145,6 +147,8 @@ void TfrmAdvOSTakeoffMulti::SetUseRegistry(bool Value)
     FormPosSaver1->UseRegistry = Value;
     ShortcutEditorDlg1->SetUseRegistry(Value);
     NXWStyleSet1->SetUseRegistry(Value);
+    StyleLegendDlg->SetUseRegistry(Value);
+    SelectColorDlg1->SetUseRegistry(Value);
     if (AnnotateDlg())
         AnnotateDlg()->SetUseRegistry(Value);
     LEADViewer->SetUseRegistry(Value);
@@ -157,6 +161,8 @@ void TfrmAdvOSTakeoffMulti::SetRegKey(const QString &Value)
     FormPosSaver1->RegKey = Value;
     ShortcutEditorDlg1->SetRegKey(Value);
     NXWStyleSet1->SetRegKey(Value + QStringLiteral("\\styles"));
+    StyleLegendDlg->SetRegKey(Value);
+    SelectColorDlg1->SetRegKey(Value);
     if (AnnotateDlg())
         AnnotateDlg()->SetRegKey(Value);
 }

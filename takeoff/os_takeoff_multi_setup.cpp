@@ -140,6 +140,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     bindDrawListEvents();
     bindLoadEvents();
     createWindowActions();
+    createStyleTools();
 
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;
@@ -385,6 +386,13 @@ void TfrmAdvOSTakeoffMulti::SetHideEmptyLayers(bool Value)
 void TfrmAdvOSTakeoffMulti::SetUseStyles(bool Value)
 {
     NXWDrawListOS1.UseStyles = Value;
+    if (fStyleToolsCreated) {
+        atbStyle->setVisible(Value);
+        mnuStyles->menuAction()->setVisible(Value);
+        atbStyle_Simple->setVisible(!Value);
+        mnuStyles_Simple->menuAction()->setVisible(!Value);
+        actChangeStyles->setEnabled(Value && (!NXWStyleSet1->ShareStyles || NXWStyleSet1->AllowWriting));
+    }
     UpdateStylePaletteDock();
     LoadStyleControls();
 }
@@ -393,6 +401,7 @@ void TfrmAdvOSTakeoffMulti::SetSelectionColor(TColor Value)
 {
     TfrmAdvOSTakeoff_Base::SetSelectionColor(Value);
     Annotation1.SelectionColor = Value;
+    updateSelectionColorSwatch();
 }
 
 int TfrmAdvOSTakeoffMulti::RubberbandWidth() const
@@ -738,6 +747,8 @@ void TfrmAdvOSTakeoffMulti::changeEvent(QEvent *e)
                  (wasMinimized || isMaximized() != change->oldState().testFlag(Qt::WindowMaximized)))
             showToolWindows(true);
     }
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        afsTakeoffChange();
     TfrmAdvOSTakeoff_Base::changeEvent(e);
 }
 
