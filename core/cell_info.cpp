@@ -178,8 +178,15 @@ QString TNXWCustomCellInfo::baseFields(TTabletAction Action) const
 
 QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
 {
-    QString rest = Line;
-    CellRef = SplitEquals(rest);
+    return readBaseFields(Version, Line).toString();
+}
+
+QStringView TNXWCustomCellInfo::readBaseFields(int Version, QStringView Line)
+{
+    // Read in place: a workbook reload reads every cell's line, and cutting each field off a copy of the line
+    // moved the rest of it forty times.
+    QStringView rest = Line;
+    CellRef = SplitEquals(rest).toString();
     // Extents are read as whole numbers only: a fractional text reads as -1 and the extents are recomputed from
     // the points before they are used.
     MinX = ReadCommaInt(rest, -1);
@@ -195,12 +202,12 @@ QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
     if (Version < 2)
         FillStyle = remapOldFillStyle(FillStyle);
     Rounding = ReadCommaInt(rest, 0);
-    const QString scale = SplitComma(rest);
-    const QString factor = SplitComma(rest);
+    const QStringView scale = SplitComma(rest);
+    const QStringView factor = SplitComma(rest);
     // An empty scale field leaves the scale the record already has.
     fScaleRead = !scale.isEmpty();
     if (!scale.isEmpty()) {
-        Scale = scale;
+        Scale = scale.toString();
         Factor = StrToFloatDef(factor, 0);
     }
     LineWidth = std::clamp(ReadCommaInt(rest, 1), 0, kMaxLineWidth);
@@ -281,16 +288,16 @@ QString TNXWCellInfo::MakeInfoSuffix() const
 
 QString TNXWCellInfo::ExtractFromString(int Version, const QString &Line)
 {
-    QString rest = TNXWCustomCellInfo::ExtractFromString(Version, Line);
+    QStringView rest = readBaseFields(Version, Line);
     DrawingIndex = ReadCommaInt(rest, 0);
     Style = ReadCommaInt(rest, 1);
     RoundUp = ReadCommaBool(rest);
     Units = ReadCommaInt(rest, 1);
     DualScale = ReadCommaBool(rest);
     ScaleSkew = ReadCommaFloat(rest, 0);
-    ScaleY = SplitComma(rest);
+    ScaleY = SplitComma(rest).toString();
     FactorY = ReadCommaFloat(rest, 0);
-    return rest;
+    return rest.toString();
 }
 
 void TNXWCellInfo::CopyExtracted(const TNXWCustomCellInfo &Other)
@@ -378,7 +385,7 @@ QString TNXWCellInfoOS::MakeInfoSuffix() const
 
 QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
 {
-    QString rest = TNXWCustomCellInfo::ExtractFromString(Version, Line);
+    QStringView rest = readBaseFields(Version, Line);
     SkipComma(rest); // 14 "RFU"
     SkipComma(rest); // 15
     SkipComma(rest); // 16
@@ -397,7 +404,7 @@ QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
     ShowColors = (colourFlags & 1) != 0;
     WhiteBackground = (colourFlags & 2) != 0;
     ShowThickLines = ReadCommaInt(rest, 1) == 1;
-    const QString layers = SplitComma(rest);
+    const QStringView layers = SplitComma(rest);
     SkipComma(rest); // 34
     const int originX = ReadCommaInt(rest, 0);
     const int originY = ReadCommaInt(rest, 0);
@@ -406,12 +413,12 @@ QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
     PDFConverted = ReadCommaBool(rest);
     DualScale = ReadCommaBool(rest);
     ScaleSkew = ReadCommaFloat(rest, 0);
-    ScaleY = SplitComma(rest);
+    ScaleY = SplitComma(rest).toString();
     FactorY = ReadCommaFloat(rest, 0);
     CellInfoVersion = ReadCommaInt(rest, 0);
     // Texts before version 4 kept the layer string as it is.
-    LayersVisible = CellInfoVersion > 3 ? HexToBitString(layers) : layers;
-    return rest;
+    LayersVisible = CellInfoVersion > 3 ? HexToBitString(layers.toString()) : layers.toString();
+    return rest.toString();
 }
 
 void TNXWCellInfoOS::CopyExtracted(const TNXWCustomCellInfo &Other)

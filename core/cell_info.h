@@ -91,6 +91,9 @@ public:
     bool DualScale = false;
 
 protected:
+    // The base fields of Line read in place; the view of what follows them (the classes read on from it).
+    QStringView readBaseFields(int Version, QStringView Line);
+
     // The 13 base fields, each preceded by "," except the first.
     QString baseFields(TTabletAction Action) const;
     // Copies the fields every record class has.

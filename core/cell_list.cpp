@@ -64,13 +64,22 @@ void TNXWCustomCellList::extractCellInfo()
     // The kept text shares the line's data until the line is set again: then only the pointers are compared, and
     // the line's text is not touched at all.
     const bool shared = kept.Text.constData() == line.constData() && kept.Text.size() == line.size();
-    if (sameClass && kept.Version == Version && (shared || kept.Text == line)) {
+    const bool sameText = kept.Version == Version && (shared || kept.Text == line);
+    if (sameClass && sameText) {
         fCellInfo->CopyExtracted(*kept.Record);
         if (!shared)
             kept.Text = line;
         return;
     }
     fCellInfo->ExtractFromString(Version, line);
+    // A line read for the first time is only remembered; its record is kept when it is read again. A workbook
+    // reload reads each cell once as it files it, and most are not read again until their drawing is shown: a
+    // record for each would add an allocation and a copy of every field to the filing of every cell.
+    if (!kept.Record && !sameText) {
+        kept.Text = line;
+        kept.Version = Version;
+        return;
+    }
     if (!sameClass) {
         kept.Record = CreateCellInfo(0);
         // A record of another class than the list's own is read every time.

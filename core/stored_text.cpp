@@ -279,6 +279,13 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
     // A short line after the cell line carries no point (a lone "3" would add a point at the origin).
     skipShort(Lines, i);
     TNXWPointList *pl = cl->pointlist();
+    if (pl) {
+        // The list is sized once for the cell's point lines.
+        int points = 0;
+        for (int k = i; k < n && (Lines.at(k).size() < 3 || Lines.at(k).startsWith(QLatin1Char('3'))); ++k)
+            points += Lines.at(k).size() >= 3;
+        pl->Reserve(pl->Count() + points);
+    }
     while (i < n && Lines.at(i).startsWith(QLatin1Char('3'))) {
         if (pl)
             pl->Add(Lines.at(i).mid(2));

@@ -127,12 +127,40 @@ int TStringList::IndexOf(const QString &text) const
     return -1;
 }
 
+namespace {
+
+// a and b (of one length) are the same name without regard to case. Plain ASCII letters are compared here; the
+// first other difference is left to Qt's case folding, which sees the whole names.
+bool sameNameIgnoringCase(QStringView a, QStringView b)
+{
+    for (qsizetype k = 0; k < a.size(); ++k) {
+        const char16_t x = a[k].unicode(), y = b[k].unicode();
+        if (x == y)
+            continue;
+        if (x < 0x80 && y < 0x80) {
+            const char16_t lx = x | 0x20;
+            if (lx != (y | 0x20) || lx < u'a' || lx > u'z')
+                return false;
+            continue;
+        }
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
+} // namespace
+
 int TStringList::IndexOfName(const QString &name) const
 {
+    // A line's name ends at its first separator, so a name holding one names no line; any other name matches a line
+    // only where the separator follows exactly that many characters. A cell list looks up every cell it files this
+    // way, so a line is ruled out by one character wherever it can be.
+    const qsizetype n = name.size();
+    if (name.contains(fSeparator))
+        return -1;
     for (int i = 0; i < Count(); ++i) {
-        const QString &t = fItems[i].text;
-        const qsizetype sep = t.indexOf(fSeparator);
-        if (sep >= 0 && QStringView(t).left(sep).compare(name, Qt::CaseInsensitive) == 0)
+        const QString &t = fItems[static_cast<std::size_t>(i)].text;
+        if (t.size() > n && t.at(n) == fSeparator && sameNameIgnoringCase(QStringView(t).left(n), name))
             return i;
     }
     return -1;

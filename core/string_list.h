@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     void Exchange(int a, int b);
     void Move(int from, int to);
     void Append(const QStringList &lines);
+    // Room for count lines in all, so that adding that many allocates once.
+    void Reserve(int count) { fItems.reserve(static_cast<std::size_t>(std::max(count, 0))); }
 
     // Index of the first line equal to text (case-insensitive), or -1.
     int IndexOf(const QString &text) const;

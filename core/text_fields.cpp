@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -155,6 +156,54 @@ bool ReadCommaBool(QString &Rest)
     const bool one = firstField(Rest, at) == QLatin1String("1");
     dropField(Rest, at);
     return one;
+}
+
+QStringView SplitFirst(QStringView &Text, QChar Delimiter)
+{
+    const qsizetype at = Text.indexOf(Delimiter);
+    if (at < 0)
+        return std::exchange(Text, QStringView());
+    const QStringView field = Text.left(at);
+    Text = Text.mid(at + 1);
+    return field;
+}
+
+QStringView SplitComma(QStringView &Text)
+{
+    return SplitFirst(Text, QLatin1Char(','));
+}
+
+QStringView SplitEquals(QStringView &Text)
+{
+    return SplitFirst(Text, QLatin1Char('='));
+}
+
+int ReadCommaInt(QStringView &Rest, int Def)
+{
+    const QStringView f = SplitComma(Rest);
+    int v = 0;
+    if (!plainInt(f, v))
+        v = StrToIntDef(f, Def);
+    return v;
+}
+
+double ReadCommaFloat(QStringView &Rest, double Def)
+{
+    const QStringView f = SplitComma(Rest);
+    double v = 0;
+    if (!plainFloat(f, v))
+        v = StrToFloatDef(f, Def);
+    return v;
+}
+
+bool ReadCommaBool(QStringView &Rest)
+{
+    return SplitComma(Rest) == QLatin1String("1");
+}
+
+void SkipComma(QStringView &Rest)
+{
+    SplitComma(Rest);
 }
 
 void ParseKeyString(const QString &Line, QString &Name, QString &Rest, int &First, int &Second)

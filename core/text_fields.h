@@ -32,6 +32,17 @@ bool ReadCommaBool(QString &Rest);
 // Drops the first comma field of Rest unread (as SplitComma does, without making a text of it).
 void SkipComma(QString &Rest);
 
+// The same readers over a view of a text: Rest moves on past the field read, and nothing is copied. For a reader
+// that takes a whole line apart (a cell line has over forty fields), where cutting each field off the front of a
+// text would move the rest of the line every time.
+QStringView SplitFirst(QStringView &Text, QChar Delimiter);
+QStringView SplitComma(QStringView &Text);
+QStringView SplitEquals(QStringView &Text);
+int ReadCommaInt(QStringView &Rest, int Def);
+double ReadCommaFloat(QStringView &Rest, double Def);
+bool ReadCommaBool(QStringView &Rest);
+void SkipComma(QStringView &Rest);
+
 // Reads a key line "name,a,b=rest". Commas are taken from the right, so the name may hold commas. First is 0 and
 // Second -1 when missing or not integers; without "=" the whole line is the key and Rest is empty.
 void ParseKeyString(const QString &Line, QString &Name, QString &Rest, int &First, int &Second);

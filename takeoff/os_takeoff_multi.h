@@ -955,4 +955,18 @@ private:
     int fWidthDelta = 1;
     bool fStyleToolsCreated = false;
     // ===== end of style, rounding and palette ======================================================================
+
+    // ===== file print (os_takeoff_multi_print.cpp) ==================================================================
+public:
+    // The File menu's "Print..." entry: it shows the Print action's caption and state, and its click runs
+    // mnuFilePrintClick rather than the action itself (a shortcut given to the action still prints through it).
+    QAction *mnuFilePrint = nullptr;
+    // Prints as the Print action does, then takes the band off and repaints: the print preview was shown over the
+    // drawing, and the band would otherwise be drawn again from where the pointer was before.
+    void mnuFilePrintClick();
+
+private:
+    // Makes mnuFilePrint; the File menu places it.
+    QAction *createFilePrintEntry();
+    // ===== end of file print ========================================================================================
 };

@@ -81,7 +81,7 @@ void TfrmAdvOSTakeoffMulti::createWindowActions()
     mnuFile = new QMenu(QStringLiteral("&File"), this);
     mnuFile->addActions({actFileSave, actFileSaveAs});
     mnuFile->addSeparator();
-    mnuFile->addActions({actFilePrint, actFilePrintSetup});
+    mnuFile->addActions({createFilePrintEntry(), actFilePrintSetup});
     mnuMain->insertMenu(mnuEdit->menuAction(), mnuFile);
     connect(mnuFile, &QMenu::aboutToShow, this, &TfrmAdvOSTakeoffMulti::mnuFileClick);
     mnuDrawingRotate = new QMenu(QStringLiteral("&Rotate"), this);

@@ -423,7 +423,7 @@ int ChangeViewPerspective(Bitmap &bitmap, int viewPerspective)
     if (from == viewPerspective)
         return code::Success;
     // Through top-left: first undo the stored order, then apply the wanted one. A packed page stays packed through
-    // mirrors; a transposed one comes back at 8 bits.
+    // every turn and mirror.
     const bool packed = bitmap.IsPacked();
     QImage img = bitmap.DisplayImage();
     int rc = ToTopLeft(img, from);

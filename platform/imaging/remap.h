@@ -8,7 +8,7 @@ namespace imaging::detail {
 
 enum class Turn { None, MirrorH, MirrorV, Rot90, Rot180, Rot270, Transpose, Transverse };
 
-// Rot90 and Rot270 are clockwise on screen. A 1-bit page that must be transposed comes back at 8 bits.
+// Rot90 and Rot270 are clockwise on screen. A 1-bit page stays at 1 bit (MonoLSB comes back as Mono).
 int ApplyTurn(QImage &image, Turn turn);
 // From the stored order of a view perspective to top-left, and back.
 int ToTopLeft(QImage &image, int viewPerspective);

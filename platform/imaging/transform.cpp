@@ -150,7 +150,9 @@ int Rotate(Bitmap &bitmap, int angle, QRgb fill, const Progress &progress)
     if (a % 9000 == 0) {
         if (progress && progress(0) == code::UserAbort)
             return code::UserAbort;
-        QImage img = bitmap.Image();
+        // A packed bilevel page turns as its bits and stays packed: its 8-bit form is never made for a turn.
+        const bool packed = bitmap.IsPacked();
+        QImage img = packed ? bitmap.DisplayImage() : bitmap.Image();
         const int rc = ApplyTurn(img, a == 9000 ? Turn::Rot90 : a == 18000 ? Turn::Rot180 : Turn::Rot270);
         if (rc != code::Success)
             return rc;
@@ -158,7 +160,10 @@ int Rotate(Bitmap &bitmap, int angle, QRgb fill, const Progress &progress)
             progress(100);
         if (a != 18000)
             bitmap.SetResolution(bitmap.YResolution(), bitmap.XResolution());
-        bitmap.SetImage(img);
+        if (packed)
+            bitmap.SetPackedGrey(img);
+        else
+            bitmap.SetImage(img);
         return code::Success;
     }
 

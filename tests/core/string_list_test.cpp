@@ -26,6 +26,29 @@ TEST(StringList, NamesAreFoundWithoutRegardToCase)
     EXPECT_EQ(l.Values(QStringLiteral("missing")), QString());
 }
 
+// The look-up by name rules lines out by the place of their separator: each row is a name sought and the line it
+// must find (-1: none), among names that are prefixes of one another, differ in case (also beyond ASCII) or hold
+// the separator.
+TEST(StringList, NamesAreFoundByTheWholeNameBeforeTheFirstSeparator)
+{
+    TStringList l;
+    for (const char *line : {"B1=first", "b10=second", "B100", "Ärger=umlaut", "a=b=c", "=empty name", "B1=again"})
+        l.Add(QString::fromUtf8(line));
+    const struct
+    {
+        const char *name;
+        int found;
+    } rows[] = {{"B1", 0},     {"b1", 0},      {"B10", 1},    {"B100", -1}, {"B", -1},     {"ärger", 3},
+                {"ÄRGER", 3},  {"Ärge", -1},   {"a", 4},      {"a=b", -1},  {"", 5},       {"B1=first", -1},
+                {"c1", -1},    {"B1 ", -1}};
+    for (const auto &row : rows)
+        EXPECT_EQ(l.IndexOfName(QString::fromUtf8(row.name)), row.found) << row.name;
+    l.SetNameValueSeparator(QLatin1Char(':'));
+    l.Add(QStringLiteral("Key:value"));
+    EXPECT_EQ(l.IndexOfName(QStringLiteral("KEY")), 7);
+    EXPECT_EQ(l.IndexOfName(QStringLiteral("B1")), -1) << "'=' is no separator now";
+}
+
 TEST(StringList, SetValueRewritesAppendsAndDeletes)
 {
     TStringList l;
