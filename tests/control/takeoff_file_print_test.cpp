@@ -63,7 +63,6 @@ TEST(TakeoffFilePrint, PrintsTheCellMidTakeoffTurnsTheBandOffAndTheTakeoffGoesOn
     a.SetINISection(QStringLiteral("Main"));
     wiring.WireWindow(a.W());
     a.OnCreatePrintPreview = TakeoffPrintPreviewFactory();
-    a.W().resize(3600, 2600);
     tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([](TfrmAdvOSTakeoffMulti *f) { f->actClose->trigger(); });
     ASSERT_TRUE(a.Digitize_OpenDrawingFile(tiff, 1, false));
     a.SetSRC(QStringLiteral("Sheet1!$C$5"));
@@ -83,6 +82,10 @@ TEST(TakeoffFilePrint, PrintsTheCellMidTakeoffTurnsTheBandOffAndTheTakeoffGoesOn
     bool entryFollowsAction = false;
 
     tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([&](TfrmAdvOSTakeoffMulti *w) {
+        // The window opens at the placement its settings file keeps; 100 % comes out exactly 1:1 (as the clicks
+        // need) only from the fit into a 3600 x 2600 window, so it is sized after it is shown.
+        w->resize(3600, 2600);
+        QCoreApplication::processEvents();
         w->LEADViewer->RestoreToFullSize();
         w->LEADViewer->ZoomCenter(3600, 2000, 100);
         QCoreApplication::processEvents();
