@@ -133,7 +133,10 @@ void TTallyvane_IF_Adv::createSettingsFile()
 
 void TTallyvane_IF_Adv::destroyComponents()
 {
-    saveSettings();
+    // Settings never read hold the program's defaults, not the user's: written, they would replace the user's
+    // choices whenever a host lets the control go before its first call.
+    if (fSaver1Restored)
+        saveSettings();
     if (fIF_Takeoff) {
         fIF_Takeoff->SetStyleFile(QString());
         fIF_Takeoff->SetHelpFile(fHelpFile);

@@ -47,6 +47,7 @@ void BuildTakeoffCursors(bool Blue)
 
 void DestroyTakeoffCursors()
 {
+    // An empty cursor in the place of each frees its image; the number shows the arrow again, as an unknown one does.
     for (int i = 0; i < TakeoffCursorCount; ++i)
-        UnregisterCursor(FirstTakeoffCursor + i);
+        RegisterCursor(FirstTakeoffCursor + i, QCursor());
 }

@@ -25,5 +25,5 @@ QString TakeoffCursorColorName(int Index, const TTakeoffCursorSet &Set);
 
 // Registers cursors 1781 to 1789 for the screen's resolution, replacing those built before.
 void BuildTakeoffCursors(bool Blue);
-// Unregisters them.
+// Frees them: the numbers show the arrow again.
 void DestroyTakeoffCursors();

@@ -21,11 +21,6 @@ void RegisterCursor(TCursor id, const QCursor &cursor)
     registry().insert(id, cursor);
 }
 
-void UnregisterCursor(TCursor id)
-{
-    registry().remove(id);
-}
-
 QCursor CursorShape(TCursor id)
 {
     const auto it = registry().constFind(id);

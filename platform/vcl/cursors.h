@@ -18,8 +18,6 @@ constexpr TCursor crHandPoint = -21;
 
 // Registers (or replaces) the program's cursor with this number.
 void RegisterCursor(TCursor id, const QCursor &cursor);
-// Forgets the program's cursor with this number, which then shows the arrow again.
-void UnregisterCursor(TCursor id);
 // The shape of a cursor number; an unregistered number shows the arrow.
 QCursor CursorShape(TCursor id);
 

@@ -193,6 +193,17 @@ TEST_F(LifeCycleTest, SettingsAreWrittenAtShutdownInTheirOrderAndReadBack)
     EXPECT_EQ(g->ProjectFields().ProjectUnits, 2);
 }
 
+TEST_F(LifeCycleTest, AFormLetGoBeforeItsFirstCallLeavesTheSettingsAlone)
+{
+    writeSettings("[Main]\nReport Title 1=Mine:\nTheme=13\n");
+    {
+        const RecordingForm f;
+    }
+    EXPECT_EQ(mainKey(QStringLiteral("Report Title 1")), QStringLiteral("Mine:"));
+    EXPECT_EQ(mainKey(QStringLiteral("Theme")), QStringLiteral("13"));
+    EXPECT_EQ(mainKey(QStringLiteral("Use Styles")), QStringLiteral("<none>"));
+}
+
 TEST_F(LifeCycleTest, UnreadableSettingsGiveDefaultsAndNeverStopTheControl)
 {
     static const char kBinary[] = "\x00\xff\xfe[Main\x00\x01=\x02\nTheme=\x00\x00";
