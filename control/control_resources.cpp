@@ -12,7 +12,7 @@ enum class TPass { Halo, Ink };
 
 // The cursor shapes on a 32-unit grid whose origin is the hot spot; the halo pass paints the white border that
 // keeps a cursor visible on a dark drawing, the ink pass the shape itself.
-void arrowAt(QPainter &p, TPass pass, QPointF tip)
+void arrowAt(QPainter &p, QPointF tip)
 {
     const QPointF pts[] = {{0, 0}, {0, 16}, {4, 12}, {7, 19}, {10, 18}, {7, 11}, {12, 11}};
     QPolygonF arrow;
@@ -20,7 +20,6 @@ void arrowAt(QPainter &p, TPass pass, QPointF tip)
         arrow << q + tip;
     p.setBrush(Qt::white);
     p.drawPolygon(arrow);
-    (void)pass;
 }
 
 void lens(QPainter &p, TPass pass, const QPen &ink)
@@ -59,7 +58,7 @@ void paintCursor(QPainter &p, int index, TPass pass, const QPen &ink)
         p.drawRect(QRectF(-4, -4, 8, 8));
         break;
     case 3: // select
-        arrowAt(p, pass, QPointF(0, 0));
+        arrowAt(p, QPointF(0, 0));
         break;
     case 4: // zoom in
     case 5: // zoom out
@@ -84,7 +83,7 @@ void paintCursor(QPainter &p, int index, TPass pass, const QPen &ink)
         p.drawRect(QRectF(-3.5, -2.5, 7, 5));
         break;
     case 8: // edit: pointer with a grip
-        arrowAt(p, pass, QPointF(0, 0));
+        arrowAt(p, QPointF(0, 0));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(9, 13, 6, 6));
         break;
