@@ -164,11 +164,13 @@ struct ScaleShown
 
 // When a scale dialog of type T shows: its values recorded, then Choose (a list entry, or none) picked and OK or
 // Cancel pressed.
+// Then, when given, runs just before the button is pressed (to schedule what comes after the dialog).
 template <class T>
-void answerScaleDialog(ScaleShown *Seen, const QString &Choose, bool Ok, int TimeoutMs = 30000)
+void answerScaleDialog(ScaleShown *Seen, const QString &Choose, bool Ok, std::function<void()> Then = {},
+                       int TimeoutMs = 30000)
 {
     tvxltest::WhenShown<T>(
-        [Seen, Choose, Ok](T *d) {
+        [Seen, Choose, Ok, Then](T *d) {
             // The list is filled once the dialog is on screen.
             if (!waitFor([d] { return d->cmbScale->count() > 0; })) {
                 ADD_FAILURE() << "scale list never filled";
@@ -189,6 +191,8 @@ void answerScaleDialog(ScaleShown *Seen, const QString &Choose, bool Ok, int Tim
                 d->cmbScale->setCurrentIndex(i);
                 Q_EMIT d->cmbScale->activated(i);
             }
+            if (Then)
+                Then();
             QTest::mouseClick(Ok ? d->btnOK : d->btnCancel, Qt::LeftButton);
         },
         TimeoutMs);
