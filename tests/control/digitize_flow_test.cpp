@@ -14,7 +14,7 @@ namespace {
 
 using formtest::answerScaleDialog;
 using formtest::answerTakeoffWindow;
-using formtest::MustNotShow;
+using formtest::WindowWatch;
 using formtest::pickInOpenDialog;
 using formtest::ScriptedForm;
 
@@ -152,7 +152,7 @@ TEST_F(DigitizeFlowTest, CancelAtEitherGateReturnsTwoWithoutTheTakeoffWindow)
         {"units 4", 0, QStringLiteral("1/4\""), 4, 48, "Set Scale"},
         {"factor 0", 0, QStringLiteral("1/4\""), 1, 0, "Set Scale"},
     };
-    const MustNotShow<TfrmAdvOSTakeoffMulti> window([](TfrmAdvOSTakeoffMulti *w) { w->actCancel->trigger(); });
+    const WindowWatch<TfrmAdvOSTakeoffMulti> window([](TfrmAdvOSTakeoffMulti *w) { w->actCancel->trigger(); });
     for (const auto &c : cases) {
         TNXWCellInfoOS &cell = form->CurrentCell();
         cell.DrawingIndex = c.Drawing;

@@ -87,12 +87,13 @@ template <class F> bool waitFor(F Condition, int TimeoutMs = 15000)
     return true;
 }
 
-// Watches, while it lives, for a window of type T that must not show: one that does is recorded and closed with
-// Close. Unlike a scheduled answer it stops with the test, so it never acts on a later test's windows.
-template <class T> class MustNotShow
+// Watches, while it lives, for a window of type T: one that shows is recorded and closed with Close (a window that
+// must not show, or one answered alike each time). Unlike a scheduled answer it stops with the test, so it never
+// acts on a later test's windows.
+template <class T> class WindowWatch
 {
 public:
-    explicit MustNotShow(std::function<void(T *)> Close)
+    explicit WindowWatch(std::function<void(T *)> Close)
     {
         QObject::connect(&fTimer, &QTimer::timeout, &fTimer, [this, Close] {
             for (QWidget *w : QApplication::topLevelWidgets())

@@ -177,7 +177,7 @@ TEST_F(OpenFlowTest, RejectedAcceptanceViewLeavesThePreviousDrawingAsItWas)
     ASSERT_EQ(drawings->Count(), 1);
     const QString before = drawings->getDrawingInfo(0);
 
-    const formtest::MustNotShow<TdlgAdvScale_base> scale(
+    const formtest::WindowWatch<TdlgAdvScale_base> scale(
         [](TdlgAdvScale_base *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
     pickInOpenDialog(F->Other);
     answerTakeoffWindow(false);
@@ -200,7 +200,7 @@ TEST_F(OpenFlowTest, AFileAlreadyInTheProjectIsNamedAndMadeCurrent)
     ASSERT_EQ(drawings->DrawingIndex(), 1);
     form->Messages.clear();
 
-    const formtest::MustNotShow<TfrmAdvOSTakeoffMulti> window(
+    const formtest::WindowWatch<TfrmAdvOSTakeoffMulti> window(
         [](TfrmAdvOSTakeoffMulti *w) { w->actCancel->trigger(); });
     pickInOpenDialog(F->Plan);
     EXPECT_TRUE(form->digitize_OpenDwgFile());
@@ -230,7 +230,7 @@ TEST_F(OpenFlowTest, AllPagesOfAFileJoinWithTheProjectDefaults)
     p.UseDualScaleProject = true;
     p.DualScaleProject = true;
 
-    const formtest::MustNotShow<TfrmAdvOSTakeoffMulti> window(
+    const formtest::WindowWatch<TfrmAdvOSTakeoffMulti> window(
         [](TfrmAdvOSTakeoffMulti *w) { w->actCancel->trigger(); });
     pickInOpenDialog(F->TwoPages, OpenButton::Pages);
     EXPECT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
