@@ -105,6 +105,7 @@ void TTallyvane_IF_Adv::createComponents()
     };
     if (TfrmAdvOSTakeoffMulti *w = a.Window())
         fWiring->WireWindow(*w);
+    a.SetOpenDialog(&fWiring->TakeoffOpenDialog());
     a.OnCreatePrintPreview = TakeoffPrintPreviewFactory();
 
     fImageList1 = std::make_unique<TImageList>(32, 32);

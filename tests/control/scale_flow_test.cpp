@@ -1,0 +1,394 @@
+// The scale flow of the control form with the real scale dialogs, driven with QTest: the AutoScale warning, the
+// "Multiple Scales" question, the dialog by drawing kind, the memory of the last scale, the vertical dialog, the
+// AutoScale button measuring on the plan in the takeoff window, and the members that set scale and style directly.
+#include "form_driving.h"
+
+#include "core/cell_info.h"
+#include "drawings/small_dialogs.h"
+#include "fixtures/sample_plan.h"
+#include "platform/uipack/numeric_edit.h"
+#include "takeoff/factor_dialogs.h"
+#include "ui/draw_list_os.h"
+#include "ui/message_dialog.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using formtest::answerScaleDialog;
+using formtest::WindowWatch;
+using formtest::ScaleShown;
+using formtest::ScriptedForm;
+
+constexpr int kDpi = 200;
+const QString kQuarter = QStringLiteral("1/4\"");
+
+class ScaleFlowTest : public testing::Test
+{
+protected:
+    static inline QTemporaryDir *Dir = nullptr;
+    static inline QString Plan;
+    static void SetUpTestSuite()
+    {
+        Dir = new QTemporaryDir;
+        Plan = Dir->filePath(QStringLiteral("plan.tif"));
+        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 36, 24, kDpi));
+    }
+    static void TearDownTestSuite()
+    {
+        delete Dir;
+        Dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        form = std::make_unique<ScriptedForm>();
+        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
+        form->IF_Takeoff()->Restore();
+        form->IF_Takeoff()->Window()->resize(3600, 2600);
+        // The warning is tested on its own; elsewhere it would only be one more answer.
+        form->IF_Takeoff()->SetSuppressAutoscale(true);
+        drawings = form->IF_Takeoff()->DrawingList();
+        form->SetSRC(QStringLiteral("Sheet1!$C$5"));
+    }
+
+    // A drawing of the project (its file need not exist: the flow goes by its name), made the current cell's.
+    int useDrawing(const QString &Name, bool Dual = false)
+    {
+        drawings->AddDrawing(Dir->filePath(Name), 1, 4, 1);
+        const int i = drawings->Count() - 1;
+        drawings->SetDrawingIndex(i);
+        drawings->SetDualScale(Dual);
+        // The cell moves to it as the workbook moves a cell to another drawing: a new cell there, its reference kept.
+        TNXWCellInfoOS &cell = form->CurrentCell();
+        const QString ref = cell.CellRef;
+        form->InitCellFromDrawing(cell);
+        cell.CellRef = ref;
+        return i;
+    }
+
+    // The plan shown in the takeoff window as the current cell's drawing.
+    void showPlan()
+    {
+        formtest::answerTakeoffWindow(true);
+        ASSERT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(Plan, 1, false));
+        form->CurrentCell().DrawingIndex = drawings->DrawingIndex();
+    }
+
+    QTemporaryDir Settings;
+    std::unique_ptr<ScriptedForm> form;
+    TNXWDrawingListOS *drawings = nullptr;
+    // The drawings made by useDrawing have no files: the window's question about a missing file is answered with
+    // Cancel (the scale flow does not need the drawing on screen).
+    const WindowWatch<TdlgAdvNoFile> noFile{[](TdlgAdvNoFile *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); }};
+};
+
+TEST_F(ScaleFlowTest, TheAutoScaleWarningIsShownUnlessSuppressed)
+{
+    showPlan();
+    ASSERT_TRUE(form->IF_Takeoff()->UseAutoScale());
+    const struct
+    {
+        bool Suppress;
+        int Answer;
+        bool DialogShown;
+        int Result;
+    } cases[] = {
+        {false, mrCancel, false, mrCancel},
+        {false, mrOk, true, mrAbort},
+        {true, mrOk, true, mrAbort},
+    };
+    for (const auto &c : cases) {
+        form->IF_Takeoff()->SetSuppressAutoscale(c.Suppress);
+        form->Messages.clear();
+        form->Answers = {c.Answer};
+        ScaleShown seen;
+        const WindowWatch<TdlgAdvScale_v2> cancelled([&seen](TdlgAdvScale_v2 *d) {
+            seen.Shown = true;
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(form->digitize_Scale(), c.Result) << c.Suppress << c.Answer;
+        EXPECT_EQ(seen.Shown, c.DialogShown) << c.Suppress << c.Answer;
+        if (c.Suppress) {
+            EXPECT_TRUE(form->Messages.empty()) << form->captions().toStdString();
+            continue;
+        }
+        ASSERT_EQ(form->Messages.size(), 1u);
+        const formtest::Asked &m = form->Messages[0];
+        EXPECT_EQ(m.Caption, QStringLiteral("AutoScale"));
+        EXPECT_EQ(m.Message, QStringLiteral("This drawing format does not provide enough information to guarantee "
+                                            "that the scales shown on the drawing are correct.\n\nPlease use "
+                                            "autoscaling to set the scale from a known dimension."));
+        EXPECT_EQ(m.Type, mtInformation);
+        EXPECT_EQ(m.Buttons, (TMsgDlgButtons{mbOK, mbCancel}));
+    }
+}
+
+// CAD drawings get the drawing-unit dialog; every other kind, DWF too, the raster one.
+TEST_F(ScaleFlowTest, TheDialogFollowsTheDrawingKind)
+{
+    const struct
+    {
+        const char *Name;
+        bool Cad;
+    } cases[] = {{"a.tif", false}, {"b.pdf", false}, {"c.dwf", false}, {"d.dxf", true}, {"e.dwg", true}};
+    for (const auto &c : cases) {
+        useDrawing(QString::fromLatin1(c.Name));
+        bool cad = false, shown = false;
+        const WindowWatch<TdlgAdvScale_base> dialog([&](TdlgAdvScale_base *d) {
+            shown = true;
+            cad = qobject_cast<TdlgAdvScale_cad *>(d) != nullptr;
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(form->digitize_Scale(), mrAbort) << c.Name;
+        EXPECT_TRUE(shown) << c.Name;
+        EXPECT_EQ(cad, c.Cad) << c.Name;
+    }
+}
+
+// "Multiple Scales": Yes asks both scales, No one scale for both directions, Cancel nothing.
+TEST_F(ScaleFlowTest, MultipleScalesAnsweredYesNoAndCancel)
+{
+    const int d = useDrawing(QStringLiteral("dual.tif"), true);
+    // Yes: the horizontal scale, then the vertical one.
+    ScaleShown x, y;
+    form->Answers = {mrYes};
+    answerScaleDialog<TdlgAdvScale_v2>(&x, kQuarter, true, [&y] {
+        answerScaleDialog<TdlgAdvScale_v2>(&y, QStringLiteral("1/8\""), true);
+    });
+    ASSERT_EQ(form->digitize_Scale(), mrOk) << form->captions().toStdString();
+    ASSERT_EQ(form->Messages.size(), 1u);
+    const formtest::Asked &m = form->Messages[0];
+    EXPECT_EQ(m.Caption, QStringLiteral("Multiple Scales"));
+    EXPECT_EQ(m.Buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel}));
+    EXPECT_EQ(m.Type, mtConfirmation);
+    EXPECT_TRUE(x.XScale);
+    EXPECT_TRUE(y.Shown);
+    EXPECT_FALSE(y.XScale);
+    const TNXWCellInfoOS &cell = form->CurrentCell();
+    EXPECT_TRUE(cell.DualScale);
+    EXPECT_EQ(cell.Scale, kQuarter);
+    EXPECT_EQ(cell.Factor, 48);
+    EXPECT_EQ(cell.ScaleY, QStringLiteral("1/8\""));
+    EXPECT_EQ(cell.FactorY, 96);
+    EXPECT_TRUE(form->IF_Takeoff()->DualScale());
+    EXPECT_EQ(form->IF_Takeoff()->ScaleY(), QStringLiteral("1/8\""));
+    EXPECT_EQ(drawings->LastTakeoffCell(), QStringLiteral("**"));
+
+    // No: one dialog, and the drawing is no longer dual-scaled.
+    drawings->SetDrawingIndex(d);
+    drawings->SetDualScale(true);
+    form->Messages.clear();
+    form->Answers = {mrNo};
+    ScaleShown single;
+    answerScaleDialog<TdlgAdvScale_v2>(&single, QStringLiteral("1/2\""), true);
+    ASSERT_EQ(form->digitize_Scale(), mrOk);
+    EXPECT_EQ(form->Messages.size(), 1u);
+    EXPECT_FALSE(cell.DualScale);
+    EXPECT_EQ(cell.Scale, QStringLiteral("1/2\""));
+    EXPECT_EQ(cell.ScaleY, QStringLiteral("1/2\""));
+    EXPECT_EQ(cell.FactorY, 24);
+    EXPECT_FALSE(form->IF_Takeoff()->DualScale());
+
+    // Cancel: no dialog, nothing changed.
+    drawings->SetDrawingIndex(d);
+    drawings->SetDualScale(true);
+    form->Messages.clear();
+    form->Answers = {mrCancel};
+    const WindowWatch<TdlgAdvScale_base> none([](TdlgAdvScale_base *d) {
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(form->digitize_Scale(), mrCancel);
+    EXPECT_FALSE(none.Shown());
+    EXPECT_EQ(cell.Scale, QStringLiteral("1/2\""));
+}
+
+// Cancel on the vertical dialog leaves engine and cell as they were, but the horizontal scale is remembered.
+TEST_F(ScaleFlowTest, CancelOnTheVerticalDialogKeepsOnlyTheMemory)
+{
+    useDrawing(QStringLiteral("dual.tif"), true);
+    const TNXWCellInfoOS &cell = form->CurrentCell();
+    const QString before = cell.MakeCellInfoString();
+    const QString engineScale = form->IF_Takeoff()->Scale();
+    form->Answers = {mrYes};
+    ScaleShown y;
+    answerScaleDialog<TdlgAdvScale_v2>(nullptr, kQuarter, true,
+                                       [&y] { answerScaleDialog<TdlgAdvScale_v2>(&y, QString(), false); });
+    EXPECT_EQ(form->digitize_Scale(), mrAbort);
+    EXPECT_TRUE(y.Shown);
+    EXPECT_EQ(cell.MakeCellInfoString().toStdString(), before.toStdString());
+    EXPECT_EQ(form->IF_Takeoff()->Scale().toStdString(), engineScale.toStdString());
+
+    // The next flow on a drawing of the same kind starts with the remembered horizontal scale.
+    useDrawing(QStringLiteral("next.tif"));
+    ScaleShown next;
+    answerScaleDialog<TdlgAdvScale_v2>(&next, QString(), false);
+    form->digitize_Scale();
+    EXPECT_EQ(next.Scale, kQuarter);
+    EXPECT_EQ(next.Factor, 48);
+}
+
+// The last accepted scale is where the next dialog of the same kind starts, across drawings; a change of dialog
+// kind starts empty (the dialog then shows its units' default: 1/8" and 96 for a raster page, "foot" for CAD).
+TEST_F(ScaleFlowTest, TheLastScaleIsRememberedPerDialogKind)
+{
+    useDrawing(QStringLiteral("a.tif"));
+    ScaleShown first;
+    answerScaleDialog<TdlgAdvScale_v2>(&first, kQuarter, true);
+    ASSERT_EQ(form->digitize_Scale(), mrOk);
+    // The first dialog of all starts empty.
+    EXPECT_EQ(first.Scale, QStringLiteral("1/8\""));
+    EXPECT_EQ(first.Factor, 96);
+
+    useDrawing(QStringLiteral("b.tif"));
+    ScaleShown second;
+    answerScaleDialog<TdlgAdvScale_v2>(&second, QString(), false);
+    EXPECT_EQ(form->digitize_Scale(), mrAbort);
+    EXPECT_EQ(second.Scale, kQuarter);
+    EXPECT_EQ(second.Factor, 48);
+
+    useDrawing(QStringLiteral("c.dxf"));
+    ScaleShown cad;
+    answerScaleDialog<TdlgAdvScale_cad>(&cad, QStringLiteral("inch"), true);
+    ASSERT_EQ(form->digitize_Scale(), mrOk);
+    EXPECT_EQ(cad.Scale, QStringLiteral("foot"));
+    EXPECT_EQ(form->CurrentCell().Scale, QStringLiteral("inch"));
+
+    useDrawing(QStringLiteral("d.tif"));
+    ScaleShown back;
+    answerScaleDialog<TdlgAdvScale_v2>(&back, QString(), false);
+    form->digitize_Scale();
+    EXPECT_EQ(back.Scale, QStringLiteral("1/8\""));
+    EXPECT_EQ(back.Factor, 96);
+}
+
+// When the takeoff window shows: the sheet at 100 %, and the two ends of the plan's overall dimension clicked.
+void clickOnceShown(QPointF Origin, double Ft, double Y)
+{
+    tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([Origin, Ft, Y](TfrmAdvOSTakeoffMulti *w) {
+        w->LEADViewer->RestoreToFullSize();
+        w->LEADViewer->ZoomCenter(3600, 2000, 100);
+        QCoreApplication::processEvents();
+        for (const QPointF &p : {QPointF(Origin.x() + 64 * Ft, Y), QPointF(Origin.x(), Y)}) {
+            const QPoint s = w->LEADViewer->PointDrawingToScreen({p.x(), p.y()});
+            QWidget *box = w->LEADViewer->PaintBox();
+            QTest::mouseMove(box, s);
+            QTest::mousePress(box, Qt::LeftButton, {}, s);
+            QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+        }
+    });
+}
+
+// AutoScale in the dialog: the form measures the 64'-0" dimension of the plan in the takeoff window, and the dialog
+// shows the scale found.
+TEST_F(ScaleFlowTest, AutoScaleMeasuresAKnownDistanceOnTheDrawing)
+{
+    showPlan();
+    const QPointF origin = tvxlfixtures::BuildingOrigin({36, 24, kDpi, tvxlfixtures::PlanStyle::Bilevel});
+    const double ft = tvxlfixtures::kInchesPerFoot * kDpi;
+    // The ends of the overall dimension, 9 ft above the building.
+    const double y = origin.y() - 9 * ft;
+    ScaleShown after;
+    tvxltest::WhenShown<TdlgAdvScale_v2>(
+        [&after, origin, ft, y](TdlgAdvScale_v2 *d) {
+            tvxltest::WhenShown<TdlgAdvScaleDist>([](TdlgAdvScaleDist *dist) {
+                dist->numDistance->setText(QStringLiteral("64"));
+                QTest::mouseClick(dist->btnOK, Qt::LeftButton);
+            });
+            // The window asks for the two points first; its clicks follow the answer.
+            tvxltest::WhenShown<TdlgAdvMessage>([origin, ft, y](TdlgAdvMessage *m) {
+                EXPECT_EQ(m->Message(), QStringLiteral("Digitize 2 points a known distance apart."));
+                clickOnceShown(origin, ft, y);
+                QTest::mouseClick(m->btnOK, Qt::LeftButton);
+            });
+            QTest::mouseClick(d->btnDigScale, Qt::LeftButton);
+            after.Scale = d->Scale();
+            after.Factor = d->Factor();
+            after.Units = d->Units();
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        },
+        30000);
+    ASSERT_EQ(form->digitize_Scale(), mrOk) << form->captions().toStdString();
+    EXPECT_EQ(after.Scale, kQuarter);
+    EXPECT_NEAR(after.Factor, 48, 1e-9);
+    EXPECT_EQ(after.Units, kUnitsArchitectural);
+    EXPECT_EQ(form->CurrentCell().Scale, kQuarter);
+    EXPECT_NEAR(form->CurrentCell().Factor, 48, 1e-9);
+}
+
+TEST_F(ScaleFlowTest, RefusalsOfTheDirectMembers)
+{
+    // No drawing, Cancel at "Load Drawing": 3.
+    form->Answers = {mrCancel};
+    EXPECT_EQ(form->digitize_Scale(), 3);
+    EXPECT_EQ(form->captions(), QStringLiteral("Load Drawing:Please load a drawing before digitizing."));
+
+    // A cell without a scale: "Set Scale", then 2.0 on Cancel.
+    useDrawing(QStringLiteral("a.tif"));
+    form->CurrentCell().Scale.clear();
+    form->Messages.clear();
+    form->Answers = {mrCancel};
+    EXPECT_EQ(form->digitize_ChangeScale(1, kQuarter, kQuarter, 48, 48), 2.0);
+    EXPECT_EQ(form->captions(), QStringLiteral("Set Scale:Please set scale before digitizing."));
+    EXPECT_TRUE(form->IF_Takeoff()->Scale().isEmpty());
+}
+
+TEST_F(ScaleFlowTest, ChangeScaleHandsTheScaleToTheEngine)
+{
+    useDrawing(QStringLiteral("a.tif"));
+    TNXWCellInfoOS &cell = form->CurrentCell();
+    cell.Scale = QStringLiteral("1/8\"");
+    cell.Factor = 96;
+    cell.Units = kUnitsArchitectural;
+    cell.TabletAction = taCount;
+    // A new cell without points measures nothing.
+    EXPECT_EQ(form->digitize_ChangeScale(kUnitsMetric, QStringLiteral("1:50"), QStringLiteral("1:20"), 50, 20), 0);
+    EXPECT_EQ(form->IF_Takeoff()->Units(), kUnitsMetric);
+    EXPECT_EQ(form->IF_Takeoff()->Scale(), QStringLiteral("1:50"));
+    EXPECT_EQ(form->IF_Takeoff()->Factor(), 50);
+    EXPECT_EQ(form->IF_Takeoff()->DrawList()->TabletAction(), taCount);
+    EXPECT_TRUE(form->Messages.empty()) << form->captions().toStdString();
+}
+
+TEST_F(ScaleFlowTest, ChangeStyleSetsTheCellsStyleOnlyPastBothGates)
+{
+    useDrawing(QStringLiteral("a.tif"));
+    TNXWCellInfoOS &cell = form->CurrentCell();
+    cell.Scale = kQuarter;
+    cell.Factor = 48;
+    cell.Units = kUnitsArchitectural;
+    cell.Style = 2;
+    int style = 9;
+    form->digitize_ChangeStyle(style);
+    EXPECT_EQ(cell.Style, 9);
+    EXPECT_EQ(drawings->Style(), 9);
+    EXPECT_EQ(form->IF_Takeoff()->SRC(), QStringLiteral("C5"));
+
+    // Refused at "Set Scale": the cell keeps its style, which the engine takes over; the argument is only read.
+    cell.Scale.clear();
+    form->Answers = {mrCancel};
+    style = 4;
+    form->digitize_ChangeStyle(style);
+    EXPECT_EQ(style, 4);
+    EXPECT_EQ(cell.Style, 9);
+    EXPECT_EQ(drawings->Style(), 9);
+}
+
+TEST_F(ScaleFlowTest, IsSameScaleTypeLearnsOrComparesTheDualScaleFlag)
+{
+    const struct
+    {
+        bool Dual;
+        int OldType, Expected;
+        bool Same;
+    } cases[] = {{true, -1, 1, true}, {false, -1, 0, true}, {true, 0, 0, false},
+                 {true, 1, 1, true},  {false, 0, 0, true},  {false, 1, 1, false}};
+    for (const auto &c : cases) {
+        form->CurrentCell().DualScale = c.Dual;
+        int old = c.OldType;
+        EXPECT_EQ(form->IsSameScaleType(old), c.Same) << c.Dual << c.OldType;
+        EXPECT_EQ(old, c.Expected) << c.Dual << c.OldType;
+    }
+}
+
+} // namespace
