@@ -20,6 +20,7 @@ class TNXWAdvMessageDlg;
 class TNXWCellInfoOS;
 class TNXWCustomCellInfo;
 class TNXWGetVersionInfo;
+class TdlgAdvDwgMgr_OS;
 
 class TVorrel_IF_Adv : public QWidget
 {
@@ -78,6 +79,38 @@ public:
 
 protected:
     TProjectFields fProject;
+
+    // ===== drawing, manager and print members =====
+public:
+    // The takeoff window lets the user choose a drawing: it becomes the current cell's, and Drawing its visible
+    // index. False when nothing was chosen.
+    virtual bool digitize_SelectDrawing(int &Drawing) = 0;
+    virtual bool ReplaceDrawing() = 0;
+    // OldType -1 learns the file kind of the takeoff window's drawing; any other value is compared with it.
+    virtual bool IsSameDrawingType(int &OldType) = 0;
+    // Indexes: absolute ones count every drawing, visible ones only those not hidden.
+    virtual int VisibleDrawingIndex() const = 0;
+    virtual void SetVisibleDrawingIndex(int Value) = 0;
+    virtual int AbsoluteDrawingIndex() const = 0;
+    virtual int DrawingCount() const = 0;
+    int ManagerDrawingCount() const { return DrawingCount(); }
+    virtual QString DrawingInfo(int DrawingNo) const = 0;
+    virtual void SetDrawingInfo(int DrawingNo, const QString &Value) = 0;
+    virtual QString PathData() const = 0;
+    virtual void SetPathData(const QString &Value) = 0;
+    virtual QString XRefSearchPaths(int DrawingNo) const = 0;
+    virtual void SetXRefSearchPaths(int DrawingNo, const QString &Value) = 0;
+    virtual bool Hidden(int DrawingNo) const = 0;
+    virtual int VisibleDrawingCount() const = 0;
+    virtual QString VisibleDescription(int Index) const = 0;
+    virtual QString VisibleDrawingName(int Index) const = 0;
+    virtual QString VisibleFullDrawingName(int Index) const = 0;
+    virtual QString AbsoluteFullDrawingName(int Index) const = 0;
+    virtual bool DrawingListItemChange() const = 0;
+    void Manager_Initiate() {}
+    void Manager_Terminate() {}
+    bool digitize_OpenRefFile() { return true; }
+    bool digitize_BrowseRefFile() { return true; }
 };
 
 class TTallyvane_IF_Adv : public TVorrel_IF_Adv
@@ -150,4 +183,43 @@ private:
     std::unique_ptr<TNXWAdvMessageDlg> fNXWAdvMessageDlg;
     std::unique_ptr<TNXWGetVersionInfo> fGetVersionInfo1;
     std::unique_ptr<TNXWAdvDigitizer_InterfaceOSM> fIF_Takeoff;
+
+    // ===== drawing, manager and print members =====
+public:
+    bool digitize_SelectDrawing(int &Drawing) override;
+    bool ReplaceDrawing() override;
+    bool IsSameDrawingType(int &OldType) override;
+    int VisibleDrawingIndex() const override;
+    void SetVisibleDrawingIndex(int Value) override;
+    int AbsoluteDrawingIndex() const override;
+    int DrawingCount() const override;
+    QString DrawingInfo(int DrawingNo) const override;
+    void SetDrawingInfo(int DrawingNo, const QString &Value) override;
+    QString PathData() const override;
+    void SetPathData(const QString &Value) override;
+    QString XRefSearchPaths(int DrawingNo) const override;
+    void SetXRefSearchPaths(int DrawingNo, const QString &Value) override;
+    bool Hidden(int DrawingNo) const override;
+    int VisibleDrawingCount() const override;
+    QString VisibleDescription(int Index) const override;
+    QString VisibleDrawingName(int Index) const override;
+    QString VisibleFullDrawingName(int Index) const override;
+    QString AbsoluteFullDrawingName(int Index) const override;
+    bool DrawingListItemChange() const override;
+
+    // Thin readers of the current cell's drawing and of drawing I.
+    QString CurrentDrawingName() const;
+    QString CurrentFileName() const;
+    QString CurrentFullDrawingName() const;
+    QString CurrentDescription() const;
+    QString DrawingDescription(int I) const;
+    QString DrawingScaleText(int I) const;
+    bool UseStyles() const;
+
+private:
+    // Moves the current cell to drawing A (absolute): its reference stays, its takeoff kind goes.
+    void moveCurrentCellTo(int A);
+    // InitCellFromDrawing's twin through the drawing list's getters, which answer the drawing's current cell's
+    // values when it has one.
+    void InitCellFromDrawingSettings(TNXWCustomCellInfo &C) const;
 };
