@@ -1,9 +1,13 @@
 // The control form's life and its messages.
 #include "control/control_form.h"
 
+#include "control/takeoff_wiring.h"
 #include "core/cell_info.h"
+#include "drawings/open_dialog.h"
 #include "platform/version/version_info.h"
 #include "takeoff/digitizer_adapter.h"
+#include "takeoff/os_takeoff_multi.h"
+#include "takeoff/scale_dialogs.h"
 #include "ui/message_dialog.h"
 
 TVorrel_IF_Adv::TVorrel_IF_Adv(QWidget *Parent) : QWidget(Parent)
@@ -28,14 +32,58 @@ TTallyvane_IF_Adv::TTallyvane_IF_Adv(QWidget *Parent)
                                          qint32 &AResult, void *) {
         AResult = ShowMessage(ACaption, AMessage, AMessageType, AButtonSet, AHelpContext);
     };
+    // The open-drawing dialog and the window's small dialogs and print preview.
+    fTakeoffWiring = std::make_unique<TTakeoffWiring>(this, QString());
+    if (TfrmAdvOSTakeoffMulti *w = fIF_Takeoff->Window())
+        fTakeoffWiring->WireWindow(*w);
+    fIF_Takeoff->SetOpenDialog(&fTakeoffWiring->TakeoffOpenDialog());
+    fIF_Takeoff->OnCreatePrintPreview = TakeoffPrintPreviewFactory();
+    createScaleDialogs();
     // Until the settings are read, the project starts from the adapter's own defaults.
     ApplyProjectDefaults();
+}
+
+void TTallyvane_IF_Adv::createScaleDialogs()
+{
+    const auto message = fIF_Takeoff->OnMessageEvent;
+    // Setting the units first: a wrapper's units choose its starting scale, which the values below replace.
+    fScaleDlg = std::make_unique<TNXWAdvScaleDlg_v2>(this);
+    fScaleDlg->Caption = QStringLiteral("Scale");
+    fScaleDlg->SetINISection(QStringLiteral("CAD Scale Dialog"));
+    fScaleDlg->SetUnits(kUnitsArchitectural);
+    fScaleDlg->SetFactor(96.0);
+    fScaleDlg->SetScale(QStringLiteral("1/8\""));
+    fScaleDlg->DualScales = false;
+    fScaleDlg->XScale = false;
+    fScaleDlg->ShowHelpButton = false;
+    fScaleDlg->HelpContext = 5400;
+    fScaleDlg_CAD = std::make_unique<TNXWAdvScaleDlg_CAD>(this);
+    fScaleDlg_CAD->Caption = QStringLiteral("CAD Drawing Unit");
+    fScaleDlg_CAD->HelpContext = 5400;
+    fScaleDlg_CAD->SetINISection(QStringLiteral("CAD Scale Dialog"));
+    fScaleDlg_CAD->SetUnits(kUnitsArchitectural);
+    fScaleDlg_CAD->SetFactor(1.0);
+    fScaleDlg_CAD->SetScale(QStringLiteral("feet"));
+    for (TNXWAdvScaleDlg_base *d : {static_cast<TNXWAdvScaleDlg_base *>(fScaleDlg.get()),
+                                    static_cast<TNXWAdvScaleDlg_base *>(fScaleDlg_CAD.get())}) {
+        d->OnMessageEvent = message;
+        d->OnDigitizeScale = [this](TdlgAdvScale_base *Sender) { return ScaleDlgDigitizeScale(Sender); };
+        d->OnChangeUnits = [this](void *Sender, int Units) { ScaleDlgChangeUnits(Sender, Units); };
+    }
+}
+
+TdlgShellOpenAdv &TTallyvane_IF_Adv::OpenDialog() const
+{
+    return fTakeoffWiring->OpenDialog();
 }
 
 TTallyvane_IF_Adv::~TTallyvane_IF_Adv()
 {
     // The takeoff window goes before the records and dialogs its events may reach.
     fIF_Takeoff.reset();
+    fScaleDlg.reset();
+    fScaleDlg_CAD.reset();
+    fTakeoffWiring.reset();
 }
 
 QString TTallyvane_IF_Adv::ControlVersion() const

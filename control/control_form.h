@@ -21,6 +21,12 @@ class TNXWCellInfoOS;
 class TNXWCustomCellInfo;
 class TNXWGetVersionInfo;
 class TdlgAdvDwgMgr_OS;
+class TNXWAdvScaleDlg_CAD;
+class TNXWAdvScaleDlg_base;
+class TNXWAdvScaleDlg_v2;
+class TTakeoffWiring;
+class TdlgAdvScale_base;
+class TdlgShellOpenAdv;
 
 class TVorrel_IF_Adv : public QWidget
 {
@@ -79,6 +85,31 @@ public:
 
 protected:
     TProjectFields fProject;
+
+    // ===== digitize, scale and open members =====
+public:
+    // A takeoff of the current cell in the takeoff window: 1 done, 2 refused or cancelled, 3 an error was shown.
+    virtual int digitize_Area(double &Area) = 0;
+    virtual int digitize_ContLen(double &Length) = 0;
+    virtual int digitize_Count(double &Count) = 0;
+    virtual int digitize_SecLen(double &Length) = 0;
+    virtual bool digitize_Test() = 0;
+    // The scale of the current cell's drawing through the scale dialogs: their modal result, 3 on refusal.
+    virtual int digitize_Scale() = 0;
+    // The scale set without a dialog: the current cell's quantity again, 2.0 on refusal.
+    virtual double digitize_ChangeScale(int Units, const QString &Scale, const QString &ScaleY, double Factor,
+                                        double FactorY) = 0;
+    virtual void digitize_ChangeStyle(int &Style) = 0;
+    // OldType -1 learns the current cell's dual-scale flag (0 or 1); any other value is compared with it.
+    virtual bool IsSameScaleType(int &OldType) = 0;
+    // A drawing added to the project through the open dialog and accepted in the takeoff window.
+    virtual bool digitize_OpenDwgFile() = 0;
+    // The form's hint setting, handed to the takeoff window and the scale dialogs.
+    bool ShowHints() const { return fShowHints; }
+    void SetShowHints(bool Value) { fShowHints = Value; }
+
+protected:
+    bool fShowHints = true;
 
     // ===== drawing, manager and print members =====
 public:
@@ -183,6 +214,78 @@ private:
     std::unique_ptr<TNXWAdvMessageDlg> fNXWAdvMessageDlg;
     std::unique_ptr<TNXWGetVersionInfo> fGetVersionInfo1;
     std::unique_ptr<TNXWAdvDigitizer_InterfaceOSM> fIF_Takeoff;
+
+    // ===== digitize, scale and open members =====
+public:
+    int digitize_Area(double &Area) override;
+    int digitize_ContLen(double &Length) override;
+    int digitize_Count(double &Count) override;
+    int digitize_SecLen(double &Length) override;
+    bool digitize_Test() override;
+    int digitize_Scale() override;
+    double digitize_ChangeScale(int Units, const QString &Scale, const QString &ScaleY, double Factor,
+                                double FactorY) override;
+    void digitize_ChangeStyle(int &Style) override;
+    bool IsSameScaleType(int &OldType) override;
+    bool digitize_OpenDwgFile() override;
+
+    // The two gates of a takeoff: the current cell has a drawing, and a scale (each offers to provide it).
+    bool CheckDrawingLoaded();
+    bool CheckScaleSet();
+    // Pushes the current-cell record into the engine, so that the takeoff window works on the form's view of it.
+    void SyncCurrentCell();
+    // After a completed takeoff (Result 1) the record reads the cell back from the engine, with kind Kind.
+    void UpdateCellAfterTakeoff(int Result, TTabletAction Kind);
+
+    // The scale flow: the questions, then one or two scale dialogs; answers the modal result of the last one shown
+    // or the answer that ended it. ForManager: the caller has brought the manager's drawing into the engine and
+    // made it current; the current-cell record is then left alone.
+    int ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool ForManager);
+    // The scale dialogs' events: a scale digitized on the drawing, and a change of units.
+    int ScaleDlgDigitizeScale(TdlgAdvScale_base *Sender);
+    void ScaleDlgChangeUnits(void *Sender, int Units);
+
+    // Adds a drawing through the open dialog: true when something was opened (or was already open).
+    bool OpenDrawingFlow(bool AcceptView, bool ForManager);
+    // Makes a file's page the current drawing (added when new) with the open dialog's image values and viewer type.
+    void SetNewDrawingViewer(const QString &FileName, int Page);
+    // The project's scale and rounding defaults (with CADFlags its CAD display flags) on drawings From to the last.
+    void ApplyProjectDefaultsToDrawings(int From, bool CADFlags);
+
+    TNXWAdvScaleDlg_v2 *ScaleDlg() const { return fScaleDlg.get(); }
+    TNXWAdvScaleDlg_CAD *ScaleDlg_CAD() const { return fScaleDlg_CAD.get(); }
+    // The open-drawing dialog, joined to the takeoff window.
+    TTakeoffWiring &TakeoffWiring() const { return *fTakeoffWiring; }
+    TdlgShellOpenAdv &OpenDialog() const;
+
+    enum TNXWLastScaleType { ls_Unknown, ls_CAD, ls_NotCAD };
+
+protected:
+    // The raster/PDF and the CAD dialog, each after the memory of the last scale's dialog kind.
+    int RunRasterScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale, bool DualScales);
+    int RunCADScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale, bool DualScales);
+    // Fills one dialog, shows it and, on OK, reads its units, scale, factor and skew back.
+    int RunScaleDialog(TNXWAdvScaleDlg_base &Dialog, int &Units, QString &Scale, double &Factor, double &Skew,
+                       bool XScale, bool DualScales);
+
+    int fLastUnits = -1;
+    QString fLastScale;
+    double fLastFactor = 0;
+    TNXWLastScaleType fLastScaleType = ls_Unknown;
+
+private:
+    // One of the four takeoffs: the gates, the takeoff, the re-read and the size check.
+    int digitize(TTabletAction Kind, int (TNXWAdvDigitizer_InterfaceOSM::*Operation)(double &), double &Value);
+    // Steps 5.2 to 5.5 of the open road for a new drawing; answers the acceptance.
+    bool openNewDrawing(const QString &FileName, int Page, int FirstNew, int Previous, bool AcceptView,
+                        bool ForManager);
+    // The scale prompt after an accepted drawing, on a copy of the current-cell record.
+    void promptScaleOfNewDrawing();
+    void createScaleDialogs();
+
+    std::unique_ptr<TTakeoffWiring> fTakeoffWiring;
+    std::unique_ptr<TNXWAdvScaleDlg_v2> fScaleDlg;
+    std::unique_ptr<TNXWAdvScaleDlg_CAD> fScaleDlg_CAD;
 
     // ===== drawing, manager and print members =====
 public:

@@ -1,0 +1,236 @@
+// The scale of a drawing: the questions before it, the scale dialogs (CAD drawings get the drawing-unit dialog,
+// every other kind the raster one), the memory of the last accepted scale, and the members that set the scale or
+// the style without a dialog.
+#include "control/control_form.h"
+
+#include "core/cell_info.h"
+#include "core/drawing_list.h"
+#include "core/text_fields.h"
+#include "platform/vcl/modal_result.h"
+#include "takeoff/digitizer_adapter.h"
+#include "takeoff/scale_dialogs.h"
+#include "ui/draw_list_os.h"
+
+namespace {
+
+constexpr int kScaleFlowHelpContext = 121;
+
+} // namespace
+
+int TTallyvane_IF_Adv::ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool ForManager)
+{
+    TNXWAdvDigitizer_InterfaceOSM &a = *fIF_Takeoff;
+    // The manager's caller has made its drawing current; the cell reference below must not move the engine off it.
+    const int managerDrawing = ForManager ? a.DrawingIndex() : -1;
+    if (!ForNewDrawing)
+        a.SetSRC(ForManager ? TNXWAdvCustomDigitizerInterface::kNoCell : fCurrentCell_Info->CellRef);
+    if (a.UseAutoScale() && !a.SuppressAutoscale()) {
+        const int answer = ShowMessage(
+            QStringLiteral("AutoScale"),
+            QStringLiteral("This drawing format does not provide enough information to guarantee that the scales "
+                           "shown on the drawing are correct.\n\nPlease use autoscaling to set the scale from a "
+                           "known dimension."),
+            mtInformation, TMsgDlgButtons{mbOK, mbCancel}, 0);
+        if (answer != mrOk)
+            return answer;
+    }
+    bool dual = DualScale;
+    if (dual && !ForManager) {
+        const int answer = ShowMessage(
+            QStringLiteral("Multiple Scales"),
+            QStringLiteral("This drawing is specified as using separate horizontal and vertical scales. Do you want "
+                           "to set both scales?\nIf you only set one, it will be used for both the horizontal and "
+                           "the vertical scales.\n\nPress Yes to set both scales, Press No to set a single scale."),
+            mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0);
+        if (answer == mrCancel)
+            return mrCancel;
+        dual = answer == mrYes;
+    }
+    if (ForManager)
+        a.SetDrawingIndex(managerDrawing);
+
+    // DWF drawings are measured like raster pages: only real CAD drawings have drawing units.
+    const bool cad = GetFileType(a.FileName()) == qzft_CAD;
+    const auto run = [&](int &Units, QString &Scale, double &Factor, double &Skew, bool XScale) {
+        return cad ? RunCADScaleDialog(Units, Scale, Factor, Skew, XScale, dual)
+                   : RunRasterScaleDialog(Units, Scale, Factor, Skew, XScale, dual);
+    };
+
+    int units = fProject.ProjectUnits;
+    QString scale = fLastUnits == fProject.ProjectUnits ? fLastScale : a.Scale();
+    double factor = fLastUnits == fProject.ProjectUnits ? fLastFactor : a.Factor();
+    double skew = scale.isEmpty() ? 0 : a.ScaleSkew();
+    int result = run(units, scale, factor, skew, true);
+    if (result != mrOk)
+        return result;
+    fLastUnits = units;
+    fLastScale = scale;
+    fLastFactor = factor;
+    QString scaleY = scale;
+    double factorY = factor;
+    if (dual) {
+        units = a.Units();
+        const bool hasScale = !scaleY.isEmpty();
+        scaleY = hasScale ? a.ScaleY() : a.Scale();
+        factorY = hasScale ? a.FactorY() : a.Factor();
+        result = run(units, scaleY, factorY, skew, false);
+        if (result != mrOk)
+            return result;
+    }
+    a.SetUnits(units);
+    a.SetScale(scale);
+    a.SetFactor(factor);
+    a.SetScaleSkew(skew);
+    a.SetDualScale(dual);
+    a.SetScaleY(scaleY);
+    a.SetFactorY(factorY);
+    if (!ForManager) {
+        TNXWCellInfoOS &c = *fCurrentCell_Info;
+        c.Units = units;
+        c.Scale = scale;
+        c.Factor = factor;
+        c.ScaleSkew = skew;
+        c.DualScale = dual;
+        c.ScaleY = scaleY;
+        c.FactorY = factorY;
+    }
+    if (TNXWDrawingListOS *drawings = a.DrawingList())
+        drawings->SetLastTakeoffCell(TNXWAdvCustomDigitizerInterface::kNoCell);
+    return result;
+}
+
+int TTallyvane_IF_Adv::RunRasterScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale,
+                                            bool DualScales)
+{
+    // A scale of the other dialog kind means nothing here.
+    if (fLastScaleType != ls_NotCAD) {
+        Scale.clear();
+        Factor = 0;
+        fLastScaleType = ls_NotCAD;
+    }
+    return RunScaleDialog(*fScaleDlg, Units, Scale, Factor, Skew, XScale, DualScales);
+}
+
+int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale,
+                                         bool DualScales)
+{
+    if (fLastScaleType != ls_CAD) {
+        Scale.clear();
+        Factor = 0;
+        fLastScaleType = ls_CAD;
+    }
+    fScaleDlg_CAD->DPI = 100;
+    return RunScaleDialog(*fScaleDlg_CAD, Units, Scale, Factor, Skew, XScale, DualScales);
+}
+
+int TTallyvane_IF_Adv::RunScaleDialog(TNXWAdvScaleDlg_base &Dialog, int &Units, QString &Scale, double &Factor,
+                                      double &Skew, bool XScale, bool DualScales)
+{
+    Dialog.HelpContext = kScaleFlowHelpContext;
+    Dialog.ShowHints = ShowHints();
+    // The units first: they choose the wrapper's starting scale, which the values that follow replace.
+    Dialog.SetUnits(Units);
+    Dialog.SetScale(Scale);
+    Dialog.SetFactor(Factor);
+    Dialog.ScaleSkew = Skew;
+    Dialog.DualScales = DualScales;
+    Dialog.XScale = XScale;
+    const int result = Dialog.Execute_Int();
+    if (result == mrOk) {
+        Units = Dialog.Units();
+        Scale = Dialog.Scale();
+        Factor = Dialog.Factor();
+        Skew = Dialog.ScaleSkew;
+    }
+    return result;
+}
+
+int TTallyvane_IF_Adv::ScaleDlgDigitizeScale(TdlgAdvScale_base *Sender)
+{
+    try {
+        fIF_Takeoff->SetUnits(Sender->Units());
+        int units = fIF_Takeoff->Units();
+        QString scale = Sender->Scale();
+        double factor = Sender->Factor();
+        double skew = Sender->ScaleSkew();
+        const int result = fIF_Takeoff->Digitize_Scale_N(units, scale, factor, skew);
+        if (result == 1) {
+            Sender->SetUnits(units);
+            Sender->SetScale(scale);
+            Sender->SetAutoScaleFactor(factor);
+            if (Sender->DualScales() && Sender->XScale())
+                Sender->SetScaleSkew(skew);
+        }
+        return result;
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return 3;
+    }
+}
+
+void TTallyvane_IF_Adv::ScaleDlgChangeUnits(void *Sender, int Units)
+{
+    Q_UNUSED(Sender);
+    fIF_Takeoff->SetUnits(Units);
+}
+
+int TTallyvane_IF_Adv::digitize_Scale()
+{
+    int result = 3;
+    try {
+        if (CheckDrawingLoaded()) {
+            TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
+            if (dl)
+                fCurrentCell_Info->TabletAction = dl->TabletAction();
+            SyncCurrentCell();
+            if (dl)
+                dl->SetTabletAction(fCurrentCell_Info->TabletAction);
+            TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+            const int d = fCurrentCell_Info->DrawingIndex;
+            const bool dual = drawings && d >= 0 && d < drawings->Count() && drawings->getDrawingDualScale(d);
+            result = ExecuteScaleFlow(false, dual, false);
+            if (drawings)
+                drawings->PurgePhantoms();
+        }
+    } catch (const std::exception &e) {
+        ShowException(e);
+        result = 3;
+    }
+    return result;
+}
+
+double TTallyvane_IF_Adv::digitize_ChangeScale(int Units, const QString &Scale, const QString &ScaleY, double Factor,
+                                               double FactorY)
+{
+    if (!CheckDrawingLoaded() || !CheckScaleSet())
+        return 2.0;
+    const TTabletAction kind = fCurrentCell_Info->TabletAction;
+    SyncCurrentCell();
+    if (TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList())
+        dl->SetTabletAction(kind);
+    fIF_Takeoff->SetUnits(Units);
+    fIF_Takeoff->SetScale(Scale);
+    fIF_Takeoff->SetScaleY(ScaleY);
+    fIF_Takeoff->SetFactor(Factor);
+    fIF_Takeoff->SetFactorY(FactorY);
+    return fIF_Takeoff->Digitize_ChangeScale();
+}
+
+void TTallyvane_IF_Adv::digitize_ChangeStyle(int &Style)
+{
+    if (CheckDrawingLoaded() && CheckScaleSet())
+        fCurrentCell_Info->Style = Style;
+    fIF_Takeoff->SetSRC(fCurrentCell_Info->CellRef);
+    if (TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList())
+        drawings->SetStyle(fCurrentCell_Info->Style);
+}
+
+bool TTallyvane_IF_Adv::IsSameScaleType(int &OldType)
+{
+    const int dual = fCurrentCell_Info->DualScale ? 1 : 0;
+    if (OldType == -1) {
+        OldType = dual;
+        return true;
+    }
+    return dual == OldType;
+}

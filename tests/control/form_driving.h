@@ -1,0 +1,201 @@
+#pragma once
+// Driving the control form as the workbook and the estimator do: the form's own questions are answered from a
+// script and recorded, while the open dialog, the takeoff window and the scale dialogs are the real ones, driven
+// with QTest once each is on screen.
+
+#include "control/control_form.h"
+#include "control/takeoff_wiring.h"
+#include "core/drawing_list.h"
+#include "drawings/open_dialog.h"
+#include "platform/shellbrowser/shell_browser.h"
+#include "platform/vcl/modal_result.h"
+#include "support/modal.h"
+#include "takeoff/digitizer_adapter.h"
+#include "takeoff/os_takeoff_multi.h"
+#include "takeoff/scale_dialogs.h"
+#include "viewers/vector_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+
+namespace formtest {
+
+// One question of the form: caption, text, buttons and help context.
+struct Asked
+{
+    QString Caption, Message;
+    TMsgDlgType Type = mtInformation;
+    TMsgDlgButtons Buttons;
+    int HelpContext = -1;
+};
+
+// The form with its messages answered from a script (OK when the script has run out) and recorded.
+class ScriptedForm : public TTallyvane_IF_Adv
+{
+public:
+    std::vector<Asked> Messages;
+    std::deque<int> Answers;
+
+    // The project fields as the header and the settings would leave them.
+    TProjectFields &Project() { return fProject; }
+
+    QString captions() const
+    {
+        QStringList c;
+        for (const Asked &a : Messages)
+            c << a.Caption + QLatin1Char(':') + a.Message;
+        return c.join(QLatin1Char('|'));
+    }
+
+protected:
+    int ShowMessage(const QString &Caption, const QString &Message, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                    int HelpContext) override
+    {
+        Messages.push_back({Caption, Message, Type, Buttons, HelpContext});
+        if (Answers.empty())
+            return mrOk;
+        const int answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+};
+
+// The per-user settings file, as the form's start-up gives it to the adapter and the scale dialogs.
+inline void useSettingsFile(TTallyvane_IF_Adv &Form, const QString &File)
+{
+    Form.IF_Takeoff()->SetINIFile(File);
+    Form.ScaleDlg()->SetINIFile(File);
+    Form.ScaleDlg_CAD()->SetINIFile(File);
+}
+
+template <class F> bool waitFor(F Condition, int TimeoutMs = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Condition()) {
+        if (t.elapsed() > TimeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Watches, while it lives, for a window of type T that must not show: one that does is recorded and closed with
+// Close. Unlike a scheduled answer it stops with the test, so it never acts on a later test's windows.
+template <class T> class MustNotShow
+{
+public:
+    explicit MustNotShow(std::function<void(T *)> Close)
+    {
+        QObject::connect(&fTimer, &QTimer::timeout, &fTimer, [this, Close] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
+                    fShown = true;
+                    Close(t);
+                    return;
+                }
+        });
+        fTimer.start(5);
+    }
+    bool Shown() const { return fShown; }
+
+private:
+    QTimer fTimer;
+    bool fShown = false;
+};
+
+// Which button of the open dialog takes the chosen file.
+enum class OpenButton { OK, Pages };
+
+// When the open dialog shows: File is clicked in its list and, once previewed, the button pressed.
+inline void pickInOpenDialog(const QString &File, OpenButton Button = OpenButton::OK)
+{
+    tvxltest::WhenShown<TdlgShellOpenAdv>(
+        [File, Button](TdlgShellOpenAdv *d) {
+            QFileSystemModel *model = d->JamShellList1->Model();
+            QModelIndex index;
+            // A failure cancels the dialog, so that the test fails instead of waiting for ever.
+            if (!waitFor([&] { return (index = model->index(File)).isValid(); })) {
+                ADD_FAILURE() << "not listed: " << File.toStdString();
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return;
+            }
+            QAbstractItemView *view = d->JamShellList1->View();
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            if (!waitFor([d] { return !d->PreviewPending() && d->btnOK->isEnabled(); })) {
+                ADD_FAILURE() << "not previewed: " << File.toStdString();
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return;
+            }
+            QTest::mouseClick(Button == OpenButton::OK ? d->btnOK : d->OpenPagesBtn, Qt::LeftButton);
+        },
+        30000);
+}
+
+// When the takeoff window shows: closed with OK (kept) or Cancel.
+inline void answerTakeoffWindow(bool Keep, std::function<void(TfrmAdvOSTakeoffMulti *)> Before = {})
+{
+    tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>(
+        [Keep, Before](TfrmAdvOSTakeoffMulti *w) {
+            if (Before)
+                Before(w);
+            (Keep ? w->actClose : w->actCancel)->trigger();
+        },
+        30000);
+}
+
+// What a scale dialog showed when it came up.
+struct ScaleShown
+{
+    bool Shown = false;
+    QString Caption, Scale;
+    double Factor = 0;
+    int Units = 0;
+    bool XScale = false;
+};
+
+// When a scale dialog of type T shows: its values recorded, then Choose (a list entry, or none) picked and OK or
+// Cancel pressed.
+// Then, when given, runs just before the button is pressed (to schedule what comes after the dialog).
+template <class T>
+void answerScaleDialog(ScaleShown *Seen, const QString &Choose, bool Ok, std::function<void()> Then = {},
+                       int TimeoutMs = 30000)
+{
+    tvxltest::WhenShown<T>(
+        [Seen, Choose, Ok, Then](T *d) {
+            // The list is filled once the dialog is on screen.
+            if (!waitFor([d] { return d->cmbScale->count() > 0; })) {
+                ADD_FAILURE() << "scale list never filled";
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return;
+            }
+            if (Seen) {
+                Seen->Shown = true;
+                Seen->Caption = d->windowTitle();
+                Seen->Scale = d->Scale();
+                Seen->Factor = d->Factor();
+                Seen->Units = d->Units();
+                Seen->XScale = d->XScale();
+            }
+            if (!Choose.isEmpty()) {
+                const int i = d->cmbScale->findText(Choose);
+                EXPECT_GE(i, 0) << Choose.toStdString();
+                d->cmbScale->setCurrentIndex(i);
+                Q_EMIT d->cmbScale->activated(i);
+            }
+            if (Then)
+                Then();
+            QTest::mouseClick(Ok ? d->btnOK : d->btnCancel, Qt::LeftButton);
+        },
+        TimeoutMs);
+}
+
+} // namespace formtest
