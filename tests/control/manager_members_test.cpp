@@ -326,6 +326,31 @@ TEST_F(ManagerMembersTest, OpenRequestAddsTheDrawingToTheEngineAndTheManager)
     EXPECT_EQ(form->AbsoluteFullDrawingName(1), added + QStringLiteral(", Page 1"));
 }
 
+// "Rotate..." shows the manager's drawing in the takeoff window for turning, on no cell; the record the window left
+// comes back into the manager.
+TEST_F(ManagerMembersTest, RotateRequestShowsTheDrawingForTurningAndTakesItsRecordBack)
+{
+    add(QStringLiteral("a.png"));
+    add(QStringLiteral("b.png"));
+    form->SetSRC(QStringLiteral("Sheet1!C5"));
+    QString title, cellInWindow;
+    QString recordAfter;
+    WhenShown<TdlgAdvDwgMgr_OS>([&](TdlgAdvDwgMgr_OS *m) {
+        clickDrawing(m, 0);
+        formtest::answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
+            title = w->windowTitle();
+            cellInWindow = form->IF_Takeoff()->SRC();
+        });
+        m->actRotateDrawing->trigger();
+        recordAfter = form->ManagerDrawingInfo(0);
+        QTest::mouseClick(m->agbCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(form->digitize_ManageDrawings(false));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("(Rotate/Deskew Drawing)"))) << title.toStdString();
+    EXPECT_EQ(cellInWindow, QStringLiteral("**"));
+    EXPECT_EQ(recordAfter, form->DrawingInfo(0));
+}
+
 TEST_F(ManagerMembersTest, BrowseRequestNamesTheDrawingToLocateInTheOpenDialog)
 {
     QString caption;

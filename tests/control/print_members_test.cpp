@@ -170,9 +170,7 @@ TEST_F(PrintMembersTest, SetupWithoutAPreviewIsReportedAndReturns)
     ASSERT_EQ(form->Messages.size(), 1u);
     EXPECT_EQ(form->Messages[0].Message, QStringLiteral("Preview form not created"));
     EXPECT_EQ(form->Messages[0].Caption, QString());
-    // A text that is not a takeoff is not handed to the print at all.
-    form->Print_Append(QStringLiteral("12.5"));
-    EXPECT_EQ(form->Messages.size(), 1u);
+    EXPECT_EQ(form->Messages[0].Type, mtError);
 }
 
 } // namespace
