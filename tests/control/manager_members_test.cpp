@@ -182,15 +182,17 @@ TEST_F(ManagerMembersTest, WithHiddenDrawingsTheOldDrawingOrTheChosenOneIsTheCel
         bool NewCell;
         int Chosen, CellDrawing, VisibleIndex;
     };
-    for (const Case c : {Case{false, 0, 3, 2}, Case{true, 2, 2, 1}, Case{true, 0, 0, 0}}) {
+    for (const Case c : {Case{false, 0, 2, 1}, Case{true, 3, 3, 2}, Case{true, 0, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << "NewCell " << c.NewCell << ", chosen " << c.Chosen);
         makeForm<ScriptedForm>();
         add(QStringLiteral("a.png"));
         add(QStringLiteral("b.png"), true);
         add(QStringLiteral("c.png"));
         add(QStringLiteral("d.png"));
+        // The cell is on c, the third drawing and the second shown.
+        engine->SetDrawingIndex(2);
         form->SetSRC(QStringLiteral("Sheet1!D9"));
-        ASSERT_EQ(form->CurrentCell().DrawingIndex, 3);
+        ASSERT_EQ(form->CurrentCell().DrawingIndex, 2);
 
         WhenShown<TdlgAdvDwgMgr_OS>([&](TdlgAdvDwgMgr_OS *m) {
             clickDrawing(m, c.Chosen);
