@@ -345,12 +345,13 @@ public:
 
     // The manager while digitize_ManageDrawings runs; nullptr otherwise.
     TdlgAdvDwgMgr_OS *dlgDwgMgr() const { return fDwgMgr; }
-    // The project's settings into the manager, and back from it after OK.
+    // The project's settings into the manager, and back from it after OK; without a manager they do nothing.
     void WriteManagerSettings(bool NewCell);
     void ReadManagerSettings(bool NewCell);
     // The manager's "Default" request: the program defaults into its project page.
     void WriteManagerDefaults();
-    // The manager's requests; each brings the engine up to date from the manager first.
+    // The manager's requests; each brings the engine up to date from the manager first. SyncManagerToEngine answers
+    // the manager's drawing (-1 without a manager).
     int SyncManagerToEngine();
     void ManagerScaleDrawing(int Units);
     void ManagerOpenDrawing();

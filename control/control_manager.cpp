@@ -67,6 +67,8 @@ void TTallyvane_IF_Adv::wireManagerRequests(TdlgAdvDwgMgr_OS &M)
 
 void TTallyvane_IF_Adv::WriteManagerSettings(bool NewCell)
 {
+    if (!fDwgMgr)
+        return;
     TdlgAdvDwgMgr_OS &m = *fDwgMgr;
     m.SetJob(fIF_Takeoff->Job());
     m.SetLocation(fIF_Takeoff->Location());
@@ -115,6 +117,8 @@ void TTallyvane_IF_Adv::WriteManagerSettings(bool NewCell)
 
 void TTallyvane_IF_Adv::ReadManagerSettings(bool NewCell)
 {
+    if (!fDwgMgr)
+        return;
     TdlgAdvDwgMgr_OS &m = *fDwgMgr;
     fProject.DualScale = m.DualScale();
     fIF_Takeoff->SetJob(m.Job());
@@ -172,6 +176,8 @@ void TTallyvane_IF_Adv::WriteManagerDefaults()
 
 int TTallyvane_IF_Adv::SyncManagerToEngine()
 {
+    if (!fDwgMgr)
+        return -1;
     TdlgAdvDwgMgr_OS &m = *fDwgMgr;
     const int d = m.DrawingIndex();
     fIF_Takeoff->SetPathData(m.PathData());
