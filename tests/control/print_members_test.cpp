@@ -131,6 +131,21 @@ TEST_F(PrintMembersTest, CancelledTitleDialogPrintsNothingAndEndsThePreview)
     EXPECT_EQ(a->Preview(), nullptr);
 }
 
+// A failure after the drawing check is shown, answers 3, and still gives the titles back and ends the preview.
+TEST_F(PrintMembersTest, AFailureIsShownAndAnswersThreeWithTheTitlesBack)
+{
+    openSheet(QStringLiteral("plan.png"));
+    gather(appendSampleCells(0));
+    a->OnExecuteTitleDialog = [](int &, void *) { throw eInvalidCall(QStringLiteral("Title dialog not available")); };
+    EXPECT_EQ(form->digitize_Print(), 3);
+    ASSERT_EQ(form->Messages.size(), 1u);
+    EXPECT_EQ(form->Messages[0].Message, QStringLiteral("Title dialog not available"));
+    EXPECT_EQ(form->Messages[0].Caption, QString());
+    EXPECT_EQ(form->Messages[0].Type, mtError);
+    EXPECT_EQ(titles(), kSettingsTitles);
+    EXPECT_EQ(a->Preview(), nullptr);
+}
+
 TEST_F(PrintMembersTest, CellsOfTwoDrawingsAreRefusedBeforeTheTitleDialog)
 {
     openSheet(QStringLiteral("plan.png"));
