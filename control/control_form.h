@@ -26,6 +26,7 @@ class TNXWGetVersionInfo;
 class IDriveConnections;
 class TAdvFormStyler;
 class TImageList;
+class TdlgAdvDwgMgr_OS;
 class TNXWAdvScaleDlg_CAD;
 class TNXWAdvScaleDlg_base;
 class TNXWAdvScaleDlg_v2;
@@ -118,6 +119,53 @@ public:
     virtual bool IsSameScaleType(int &OldType) = 0;
     // A drawing added to the project through the open dialog and accepted in the takeoff window.
     virtual bool digitize_OpenDwgFile() = 0;
+
+    // ===== drawing, manager and print members =====
+public:
+    // The takeoff window lets the user choose a drawing: it becomes the current cell's, and Drawing its visible
+    // index. False when nothing was chosen.
+    virtual bool digitize_SelectDrawing(int &Drawing) = 0;
+    // The project and drawing manager, modal; True when it was closed with OK (only then is it read back). NewCell:
+    // the manager's chosen drawing becomes the current cell's.
+    virtual bool digitize_ManageDrawings(bool NewCell) = 0;
+    virtual bool ReplaceDrawing() = 0;
+    // OldType -1 learns the file kind of the takeoff window's drawing; any other value is compared with it.
+    virtual bool IsSameDrawingType(int &OldType) = 0;
+    // Indexes: absolute ones count every drawing, visible ones only those not hidden.
+    virtual int VisibleDrawingIndex() const = 0;
+    virtual void SetVisibleDrawingIndex(int Value) = 0;
+    virtual int AbsoluteDrawingIndex() const = 0;
+    virtual int DrawingCount() const = 0;
+    int ManagerDrawingCount() const { return DrawingCount(); }
+    virtual QString DrawingInfo(int DrawingNo) const = 0;
+    virtual void SetDrawingInfo(int DrawingNo, const QString &Value) = 0;
+    virtual QString PathData() const = 0;
+    virtual void SetPathData(const QString &Value) = 0;
+    virtual QString XRefSearchPaths(int DrawingNo) const = 0;
+    virtual void SetXRefSearchPaths(int DrawingNo, const QString &Value) = 0;
+    virtual bool Hidden(int DrawingNo) const = 0;
+    virtual int VisibleDrawingCount() const = 0;
+    virtual QString VisibleDescription(int Index) const = 0;
+    virtual QString VisibleDrawingName(int Index) const = 0;
+    virtual QString VisibleFullDrawingName(int Index) const = 0;
+    virtual QString AbsoluteFullDrawingName(int Index) const = 0;
+    virtual bool DrawingListItemChange() const = 0;
+    // The open manager's texts; without a manager the reads answer "" and the writes do nothing.
+    virtual QString ManagerDrawingInfo(int DrawingNo) const = 0;
+    virtual void SetManagerDrawingInfo(int DrawingNo, const QString &Value) = 0;
+    virtual QString ManagerPathData() const = 0;
+    virtual void SetManagerPathData(const QString &Value) = 0;
+    void Manager_Initiate() {}
+    void Manager_Terminate() {}
+    bool digitize_OpenRefFile() { return true; }
+    bool digitize_BrowseRefFile() { return true; }
+
+    // Printing, as the workbook calls it: Print_Initiate, Print_Setup, one Print_Append per cell, digitize_Print.
+    virtual void Print_Setup() = 0;
+    virtual void Print_Initiate() = 0;
+    virtual void Print_Append(const QString &CellText) = 0;
+    // 1 printed, 2 nothing printed (no drawing, cells of several drawings, title dialog cancelled), 3 failed.
+    virtual int digitize_Print() = 0;
 };
 
 class TTallyvane_IF_Adv : public TVorrel_IF_Adv
@@ -369,5 +417,77 @@ private:
 
     std::unique_ptr<TNXWAdvScaleDlg_v2> fScaleDlg;
     std::unique_ptr<TNXWAdvScaleDlg_CAD> fScaleDlg_CAD;
-};
 
+    // ===== drawing, manager and print members =====
+public:
+    bool digitize_SelectDrawing(int &Drawing) override;
+    bool digitize_ManageDrawings(bool NewCell) override;
+    bool ReplaceDrawing() override;
+    bool IsSameDrawingType(int &OldType) override;
+    int VisibleDrawingIndex() const override;
+    void SetVisibleDrawingIndex(int Value) override;
+    int AbsoluteDrawingIndex() const override;
+    int DrawingCount() const override;
+    QString DrawingInfo(int DrawingNo) const override;
+    void SetDrawingInfo(int DrawingNo, const QString &Value) override;
+    QString PathData() const override;
+    void SetPathData(const QString &Value) override;
+    QString XRefSearchPaths(int DrawingNo) const override;
+    void SetXRefSearchPaths(int DrawingNo, const QString &Value) override;
+    bool Hidden(int DrawingNo) const override;
+    int VisibleDrawingCount() const override;
+    QString VisibleDescription(int Index) const override;
+    QString VisibleDrawingName(int Index) const override;
+    QString VisibleFullDrawingName(int Index) const override;
+    QString AbsoluteFullDrawingName(int Index) const override;
+    bool DrawingListItemChange() const override;
+    QString ManagerDrawingInfo(int DrawingNo) const override;
+    void SetManagerDrawingInfo(int DrawingNo, const QString &Value) override;
+    QString ManagerPathData() const override;
+    void SetManagerPathData(const QString &Value) override;
+    void Print_Setup() override;
+    void Print_Initiate() override;
+    void Print_Append(const QString &CellText) override;
+    int digitize_Print() override;
+
+    // Thin readers of the current cell's drawing and of drawing I.
+    QString CurrentDrawingName() const;
+    QString CurrentFileName() const;
+    QString CurrentFullDrawingName() const;
+    QString CurrentDescription() const;
+    QString DrawingDescription(int I) const;
+    QString DrawingScaleText(int I) const;
+    bool UseStyles() const;
+
+    // The manager while digitize_ManageDrawings runs; nullptr otherwise.
+    TdlgAdvDwgMgr_OS *dlgDwgMgr() const { return fDwgMgr; }
+    // The project's settings into the manager, and back from it after OK; without a manager they do nothing.
+    void WriteManagerSettings(bool NewCell);
+    void ReadManagerSettings(bool NewCell);
+    // The manager's "Default" request: the program defaults into its project page.
+    void WriteManagerDefaults();
+    // The manager's requests; each brings the engine up to date from the manager first. SyncManagerToEngine answers
+    // the manager's drawing (-1 without a manager).
+    int SyncManagerToEngine();
+    void ManagerScaleDrawing(int Units);
+    void ManagerOpenDrawing();
+    void ManagerRotateDrawing();
+    void ManagerBrowseDrawingFile(QString &FileName, int &Page, int &Result, bool SingleDrawing, bool ForManager);
+
+private:
+    // Moves the current cell to drawing A (absolute): its reference stays, its takeoff kind goes.
+    void moveCurrentCellTo(int A);
+    // InitCellFromDrawing's twin through the drawing list's getters, which answer the drawing's current cell's
+    // values when it has one.
+    void InitCellFromDrawingSettings(TNXWCustomCellInfo &C) const;
+    void wireManagerRequests(TdlgAdvDwgMgr_OS &M);
+    // The manager's drawings, folders and reference folders from the engine (AllDrawings) or drawing D alone.
+    void copyEngineToManager(bool AllDrawings, int D);
+    // The title block dialog through the adapter's request: 1 goes on printing.
+    int titleDialogResult();
+
+    // Owned by digitize_ManageDrawings for its one call.
+    TdlgAdvDwgMgr_OS *fDwgMgr = nullptr;
+    // The engine's drawing when the manager was opened, as an absolute index.
+    int fOldDrawingIndex = -1;
+};
