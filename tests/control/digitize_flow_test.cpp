@@ -38,6 +38,10 @@ void clickPixel(TfrmAdvOSTakeoffMulti *W, QPointF P)
 void clickInTakeoffWindow(std::vector<QPointF> Points, bool Keep = true)
 {
     answerTakeoffWindow(Keep, [Points](TfrmAdvOSTakeoffMulti *w) {
+        // The window opens at the placement its settings file keeps; 100 % comes out exactly 1:1 (as the clicks
+        // need) only from the fit into a 3600 x 2600 window, so it is sized once shown.
+        w->resize(3600, 2600);
+        QCoreApplication::processEvents();
         w->LEADViewer->RestoreToFullSize();
         w->LEADViewer->ZoomCenter(3600, 2000, 100);
         QCoreApplication::processEvents();
@@ -76,7 +80,6 @@ protected:
         formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
         form->IF_Takeoff()->Restore();
         form->IF_Takeoff()->SetDrawingFilePath(Dir->path());
-        form->IF_Takeoff()->Window()->resize(3600, 2600);
         drawings = form->IF_Takeoff()->DrawingList();
         form->SetSRC(QStringLiteral("Sheet1!$C$5"));
     }

@@ -202,6 +202,31 @@ TEST_F(OpenFlowTest, AFileAlreadyInTheProjectIsNamedAndMadeCurrent)
 
     const formtest::WindowWatch<TfrmAdvOSTakeoffMulti> window(
         [](TfrmAdvOSTakeoffMulti *w) { w->actCancel->trigger(); });
+
+    // The open dialog asks the form about every previewed file: it marks this one and will not take it.
+    bool marked = false, refused = false;
+    tvxltest::WhenShown<TdlgShellOpenAdv>(
+        [&](TdlgShellOpenAdv *d) {
+            QFileSystemModel *model = d->JamShellList1->Model();
+            QModelIndex index;
+            if (formtest::waitFor([&] { return (index = model->index(F->Plan)).isValid(); })) {
+                QAbstractItemView *view = d->JamShellList1->View();
+                view->scrollTo(index);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                marked = formtest::waitFor([d] { return !d->PreviewPending() && d->agbAlreadyOpen->isVisible(); });
+                refused = !d->btnOK->isEnabled();
+            }
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        },
+        30000);
+    EXPECT_FALSE(form->digitize_OpenDwgFile());
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(form->Messages.empty());
+    EXPECT_EQ(drawings->DrawingIndex(), 1);
+
+    // A file the dialog lets through (its question unanswered) meets the form's own check.
+    form->OpenDialog().OnTestAlreadyOpened = nullptr;
     pickInOpenDialog(F->Plan);
     EXPECT_TRUE(form->digitize_OpenDwgFile());
 

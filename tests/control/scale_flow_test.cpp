@@ -45,7 +45,6 @@ protected:
         form = std::make_unique<ScriptedForm>();
         formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
         form->IF_Takeoff()->Restore();
-        form->IF_Takeoff()->Window()->resize(3600, 2600);
         // The warning is tested on its own; elsewhere it would only be one more answer.
         form->IF_Takeoff()->SetSuppressAutoscale(true);
         drawings = form->IF_Takeoff()->DrawingList();
@@ -266,6 +265,10 @@ TEST_F(ScaleFlowTest, TheLastScaleIsRememberedPerDialogKind)
 void clickOnceShown(QPointF Origin, double Ft, double Y)
 {
     tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([Origin, Ft, Y](TfrmAdvOSTakeoffMulti *w) {
+        // The window opens at the placement its settings file keeps; 100 % comes out exactly 1:1 (as the clicks
+        // need) only from the fit into a 3600 x 2600 window, so it is sized once shown.
+        w->resize(3600, 2600);
+        QCoreApplication::processEvents();
         w->LEADViewer->RestoreToFullSize();
         w->LEADViewer->ZoomCenter(3600, 2000, 100);
         QCoreApplication::processEvents();
