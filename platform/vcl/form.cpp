@@ -1,7 +1,7 @@
 #include "platform/vcl/form.h"
 
-#include "platform/common/exception.h"
 #include "platform/common/scope_guard.h"
+#include "platform/vcl/application.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -57,10 +57,8 @@ template <class F> void TForm::guarded(F &&handler)
 {
     try {
         handler();
-    } catch (const Exception &e) {
-        HandleException(e.Message());
     } catch (const std::exception &e) {
-        HandleException(QString::fromLocal8Bit(e.what()));
+        Application().HandleException(this, e);
     }
 }
 

@@ -59,8 +59,9 @@ protected:
     // Runs once, before the form is first shown, when every constructor of the form's classes has finished: the
     // place for set-up that needs the final design values (a settings saver hooks the form here).
     virtual void Loaded() {}
-    // An exception that escaped one of the handlers above: Qt's event loop must not be unwound by it, so the form
-    // reports it here and goes on (the default writes a warning). Forms with a message route override this.
+    // How the form shows an exception that escaped one of the handlers above: Qt's event loop must not be unwound
+    // by it, so the guard hands it to the application's exception event, whose standard display ends here (the
+    // default writes a warning). Forms with a message route override this.
     virtual void HandleException(const QString &message);
     // F1 on the form: the help request with the form's help context. Answers whether it was handled.
     virtual bool FormHelp(int helpContext);
@@ -73,7 +74,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Runs a handler, turning an exception into HandleException.
+    friend class TApplication;
+    // Runs a handler; an exception it raises goes to the application's exception event with the form as sender.
     template <class F> void guarded(F &&handler);
     bool closeQuery(TCloseAction *action);
     void activate();
