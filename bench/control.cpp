@@ -1,7 +1,11 @@
 // The control form as the workbook drives it on reopening a project: 20,000 cells appended between ClearCells and
 // CellsLoaded (goal: 100 ms at most); and recognising a cell text of the largest size a worksheet cell holds
 // (32,760 units), against the engine's own parse of that text in the same run (goal: at most 1.5 times as long).
+// And the control's life as a workbook opening and closing sees it: the form created, made ready by
+// digitize_setVersion and destroyed (goal: 300 ms at most), against the takeoff adapter's own creation.
+// The settings and style files live in a temporary folder, as in the tests.
 #include "gui_main.h"
+#include "support/test_env.h"
 #include "takeoff_cells.h"
 
 #include "control/cell_texts.h"
@@ -10,12 +14,17 @@
 #include "core/drawing_list.h"
 #include "core/draw_list.h"
 #include "core/stored_text.h"
+#include "platform/shellfolders/shell_folders.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_n.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -171,9 +180,37 @@ void BM_EngineParse_Largest(benchmark::State &state)
 }
 BENCHMARK(BM_EngineParse_Largest)->Unit(benchmark::kMicrosecond);
 
+void BM_FormLifeCycle(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TTallyvane_IF_Adv f;
+        f.digitize_setVersion(QStringLiteral("7.2.0.5"), true);
+        if (!f.Ready())
+            state.SkipWithError("the form did not get ready");
+    }
+}
+BENCHMARK(BM_FormLifeCycle)->Unit(benchmark::kMillisecond);
+
+// Anchor: the takeoff adapter alone, which creates the hidden takeoff window.
+void BM_AdapterLifeCycle(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TNXWAdvDigitizer_InterfaceOSM a;
+        benchmark::DoNotOptimize(a.Window());
+    }
+}
+BENCHMARK(BM_AdapterLifeCycle)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The form reads and writes its settings: never in the real home. A style-set file keeps the start-up
+    // from stopping at its warning.
+    QTemporaryDir home;
+    tvxltest::PointFoldersAt(home.path());
+    const QString styles = ProductFolder(TShellFolder::CommonDocuments) + QStringLiteral("/StyleSets.ini");
+    QDir().mkpath(QFileInfo(styles).absolutePath());
+    QFile(styles).open(QIODevice::WriteOnly);
     return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "core/text_fields.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_os.h"
+#include "ui/settings_saver.h"
 
 #include <QLocale>
 
@@ -132,8 +133,8 @@ QString TTallyvane_IF_Adv::DrawingData()
 
 void TTallyvane_IF_Adv::Clear(bool ARestore)
 {
-    // ARestore reads the settings again once the form has settings of its own; until then there is nothing to read.
-    Q_UNUSED(ARestore);
+    if (ARestore)
+        NXWSaver1().Restore();
     fProject.UpdateRequired = false;
     fProject.LastDrawing = -1;
     fProject.ShowPrintTitleDialog = true;

@@ -1,10 +1,14 @@
 // The control form's life and its messages.
 #include "control/control_form.h"
 
+#include "control/takeoff_wiring.h"
 #include "core/cell_info.h"
+#include "platform/vcl/image_list.h"
 #include "platform/version/version_info.h"
 #include "takeoff/digitizer_adapter.h"
+#include "ui/drive_mapper.h"
 #include "ui/message_dialog.h"
+#include "ui/settings_saver.h"
 
 TVorrel_IF_Adv::TVorrel_IF_Adv(QWidget *Parent) : QWidget(Parent)
 {
@@ -30,12 +34,12 @@ TTallyvane_IF_Adv::TTallyvane_IF_Adv(QWidget *Parent)
     };
     // Until the settings are read, the project starts from the adapter's own defaults.
     ApplyProjectDefaults();
+    createComponents();
 }
 
 TTallyvane_IF_Adv::~TTallyvane_IF_Adv()
 {
-    // The takeoff window goes before the records and dialogs its events may reach.
-    fIF_Takeoff.reset();
+    destroyComponents();
 }
 
 QString TTallyvane_IF_Adv::ControlVersion() const

@@ -10,16 +10,26 @@
 #include "core/screen_const.h"
 #include "core/vocabulary.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class TNXWAdvDigitizer_InterfaceOSM;
 class TNXWAdvMessageDlg;
 class TNXWCellInfoOS;
 class TNXWCustomCellInfo;
 class TNXWGetVersionInfo;
+class IDriveConnections;
+class TAdvFormStyler;
+class TdlgShellOpenAdv;
+class TImageList;
+class TNXWDriveMapper;
+class TNXWSaver;
+class TTakeoffWiring;
 
 class TVorrel_IF_Adv : public QWidget
 {
@@ -78,6 +88,13 @@ public:
 
 protected:
     TProjectFields fProject;
+
+    // ===== life cycle, settings, themes and setup =====
+    // The start-up work of the first call: the settings read once, the cursors, the style file; then ready.
+    virtual void InitializeStartup() = 0;
+    virtual void digitize_setVersion(const QString &Version, bool Use_XLAM) = 0;
+    virtual int digitize_Setup() = 0;
+    virtual void CopyImage(int ImageIndex) = 0;
 };
 
 class TTallyvane_IF_Adv : public TVorrel_IF_Adv
@@ -150,4 +167,113 @@ private:
     std::unique_ptr<TNXWAdvMessageDlg> fNXWAdvMessageDlg;
     std::unique_ptr<TNXWGetVersionInfo> fGetVersionInfo1;
     std::unique_ptr<TNXWAdvDigitizer_InterfaceOSM> fIF_Takeoff;
+
+    // ===== life cycle, settings, themes and setup =====
+public:
+    void InitializeStartup() override;
+    // The add-in's version and file for the About box, then the start-up work.
+    void digitize_setVersion(const QString &Version, bool Use_XLAM) override;
+    // The setup dialog; after OK the form takes over the defaults, theme, style file and cursor colour and writes
+    // its settings. 1 OK, 2 cancelled, 3 failed.
+    int digitize_Setup() override;
+    // Picture ImageIndex (0 to 19) on the clipboard; an empty picture for any other index.
+    void CopyImage(int ImageIndex) override;
+
+    // What the title block dialog shows and gives back.
+    struct TTitleBlockEntries
+    {
+        QString ProjectCaption, LocationCaption, MeasurementCaption;
+        QString Project, Location, Measurement;
+        bool OnlyShowNew = false;
+    };
+    // The title block dialog before a print (also the adapter's OnExecuteTitleDialog): Result 1 goes on printing.
+    // Skipped when the project turned it off, or when it is only for new projects and the project has a title text.
+    void ExecuteTitleDialog(int &Result, void *Sender);
+    // Shows the title block dialog over the entries and answers its modal result; the entries are taken only on
+    // OK. Unset, the dialog is not shown and printing goes on with the entries as they are.
+    std::function<int(TTitleBlockEntries &Entries)> OnShowTitleDialog;
+
+    // A network path ("\\server\share\folder\file") as the program opens it: its folder mapped to a drive and
+    // that drive's place on this machine. Any other path comes back as it is, and so does a network path whose
+    // folder cannot be mapped (after "Unable to map folder "), so callers see the missing file.
+    QString MapUNCPath(const QString &Path);
+    // Cursors 1781 to 1789 for the screen's resolution and the cursor colour setting.
+    void BuildTakeoffCursors();
+
+    QString AppFile() const { return fAppFile; }
+    void SetAppFile(const QString &Value);
+    QString HelpFile() const { return fHelpFile; }
+    void SetHelpFile(const QString &Value);
+    // The folder with its closing separator; AppFile and HelpFile follow it.
+    QString InstallPath() const { return fInstallPath; }
+    void SetInstallPath(const QString &Value);
+    // The host's version, -1 until the host tells it (a negative version counts as none).
+    int ExcelVersion() const { return fExcelVersion; }
+    void SetExcelVersion(int Value);
+    bool ShowHints() const;
+    void SetShowHints(bool Value);
+    bool AutomaticConversion() const;
+    bool FastMode() const;
+
+    int Theme() const { return fTheme; }
+    int SetupTheme() const { return fSetupTheme; }
+    QString StyleFile() const { return fStyleFile; }
+    QString InternalStyleFile() const { return fInternalStyleFile; }
+    QString DefaultStyleFile() const { return fDefaultStyleFile; }
+    bool TakeoffCursorColorBlue() const { return FTakeoffCursorColorBlue; }
+    // The per-user settings file, section "Main".
+    QString SettingsFileName() const { return fSettingsFile; }
+    const QFont &InterfaceFont() const { return fFont; }
+    TAdvFormStyler *afsMain() const { return fAfsMain; }
+    TNXWSaver &NXWSaver1() const { return *fNXWSaver1; }
+    TNXWDriveMapper &DriveMapper() const { return *fDriveMapper; }
+    TdlgShellOpenAdv &OpenDialog() const;
+    const TImageList &ImageList1() const { return *fImageList1; }
+    // What the About box shows of the add-in, as digitize_setVersion left it.
+    QString XLAVersion() const { return fXLAVersion; }
+    QString XLAName() const { return fXLAName; }
+    QString AboutCaption() const { return fAboutCaption; }
+    // Set at the end of InitializeStartup; the deferred what's-new check waits for it.
+    bool Ready() const { return fReady; }
+    // The network connections the drive mapper works on (the machine's mounted shares unless replaced); drives
+    // the previous mapper connected are undone first.
+    void SetDriveConnections(std::unique_ptr<IDriveConnections> Connections);
+
+protected:
+    // The style of fTheme on the form and the takeoff window, replacing a style no longer offered.
+    void ApplyTheme();
+    // The messages of the drive mapper and the open dialog: the message dialog, not wide.
+    void ShowComponentMessage(const QString &Caption, const QString &Message, TMsgDlgType Type,
+                              TMsgDlgButtons Buttons, int HelpContext, int &Result);
+
+private:
+    void createComponents();
+    void destroyComponents();
+    // The per-user settings file made once: copied from its older place, else empty; never overwritten.
+    void createSettingsFile();
+    void NXWSaver1Restoring();
+    void NXWSaver1Saving();
+    // Writes section "Main"; a file that cannot be written is reported in the log only (settings are not data).
+    void saveSettings();
+    QString mapUNCPath(const QString &Path, QChar *Drive);
+
+    std::unique_ptr<TNXWDriveMapper> fDriveMapper;
+    std::unique_ptr<TNXWSaver> fNXWSaver1;
+    std::unique_ptr<TImageList> fImageList1;
+    std::unique_ptr<TTakeoffWiring> fWiring;
+    TAdvFormStyler *fAfsMain = nullptr; // a child of the form
+    QFont fFont;
+    QString fSettingsFile;
+    QString fHelpFile, fAppFile, fInstallPath;
+    int fExcelVersion = -1;
+    int fTheme = 20;
+    int fSetupTheme = 20;
+    // A "Theme" key was read: the host's version no longer chooses the theme.
+    bool fThemeFromSettings = false;
+    QString fStyleFile, fInternalStyleFile, fDefaultStyleFile;
+    bool fSaver1Restored = false;
+    bool FTakeoffCursorColorBlue = false;
+    bool fShowHints = true;
+    QString fXLAVersion, fXLAName, fAboutCaption;
+    bool fReady = false;
 };

@@ -89,7 +89,12 @@ bool TNXWSaver::OpenFiles()
         return false;
     if (IniName.isEmpty())
         throw ePosSaverException(Name() + QStringLiteral(" - INI file not assigned."));
-    EnsureFileExists(IniName);
+    try {
+        EnsureFileExists(IniName);
+    } catch (const Exception &) {
+        // A file that cannot be made (its folder read-only or missing) reads as an empty one, so every value takes
+        // its default; writing it raises when the store is closed.
+    }
     fIniFile = std::make_unique<TIniFile>(IniName);
     fSection = fIniSection.isEmpty() ? Name() : fIniSection;
     return true;

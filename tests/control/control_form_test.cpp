@@ -7,6 +7,7 @@
 #include "platform/common/numbers.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_os.h"
+#include "ui/settings_saver.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,8 @@ TEST_F(ControlFormTest, NewProjectTakesTheProgramDefaultsAndEmptiesTheEngine)
     a->SetDefaultCADBonW(false);
     form->SetDefaultHeader(QStringLiteral("//Drawing Data//\r\nJob=J\r\nProjectUnits=3\r\nPrintCaption2=x\r\n"));
     ASSERT_EQ(form->ProjectFields().ProjectUnits, 3);
+    // The program defaults are the settings, which a new project reads again.
+    form->NXWSaver1().Save();
     form->NewProject();
     EXPECT_EQ(form->ProjectFields().ProjectUnits, 2);
     EXPECT_EQ(form->ProjectFields().ProjectLengthRounding, 4);

@@ -7,6 +7,23 @@ namespace tvxltest {
 // (TVXL_MACHINE_DIR) at sub-folders of root, creating them.
 void PointFoldersAt(const QString &root);
 
+// Points the folders at a fresh temporary folder for as long as it lives, then back where they were.
+class ScopedFolders
+{
+public:
+    ScopedFolders();
+    ~ScopedFolders();
+    ScopedFolders(const ScopedFolders &) = delete;
+    ScopedFolders &operator=(const ScopedFolders &) = delete;
+    // The temporary root.
+    QString Path() const;
+    QString FilePath(const QString &name) const;
+
+private:
+    struct Data;
+    Data *fData;
+};
+
 // The source tree (for tests/fixtures); empty when unknown.
 QString SourceDir();
 

@@ -1,0 +1,141 @@
+#include "control/control_themes.h"
+
+#include "control/control_form.h"
+#include "platform/uipack/stylers.h"
+#include "takeoff/digitizer_adapter.h"
+#include "ui/themes.h"
+
+namespace {
+
+enum class TGroup { Light, Dark, Windows };
+
+std::optional<TGroup> groupOf(TTMSStyle Style)
+{
+    switch (Style) {
+    // Office 2003 Silver is counted with the light styles, like its Office 2003 siblings.
+    case tsOffice2003Blue:
+    case tsOffice2003Silver:
+    case tsOffice2003Olive:
+    case tsOffice2003Classic:
+    case tsOffice2007Silver:
+    case tsOffice2010Blue:
+    case tsOffice2010Silver:
+        return TGroup::Light;
+    case tsOffice2007Obsidian:
+    case tsOffice2010Black:
+        return TGroup::Dark;
+    case tsWindowsXP:
+    case tsWindowsVista:
+    case tsWindows7:
+    case tsWindows8:
+        return TGroup::Windows;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The column of a host version in the replacement table: no version, 0 to 14, 15, 16, later.
+int versionColumn(int ExcelVersion)
+{
+    if (ExcelVersion < 0)
+        return 0;
+    if (ExcelVersion <= 14)
+        return 1;
+    if (ExcelVersion == 15)
+        return 2;
+    if (ExcelVersion == 16)
+        return 3;
+    return 4;
+}
+
+} // namespace
+
+int DefaultThemeForExcelVersion(int ExcelVersion)
+{
+    static constexpr int themes[] = {20, 18, 14, 19, 23};
+    return themes[versionColumn(ExcelVersion)];
+}
+
+std::optional<TThemeReplacement> UnsupportedThemeReplacement(TTMSStyle Style, int ExcelVersion)
+{
+    static constexpr TThemeReplacement light[] = {
+        {tsWindows10, 20}, {tsOffice2016Gray, 18}, {tsOffice2013LightGray, 14}, {tsOffice2016White, 19},
+        {tsOffice2019White, 23}};
+    static constexpr TThemeReplacement dark[] = {
+        {tsWindows10, 20}, {tsOffice2016Gray, 18}, {tsOffice2013Gray, 13}, {tsOffice2016Black, 17},
+        {tsOffice2019Black, 21}};
+    const std::optional<TGroup> group = groupOf(Style);
+    if (!group)
+        return std::nullopt;
+    const int column = versionColumn(ExcelVersion);
+    switch (*group) {
+    case TGroup::Light:
+        return light[column];
+    case TGroup::Dark:
+        return dark[column];
+    case TGroup::Windows:
+        break;
+    }
+    return TThemeReplacement{tsWindows10, 20};
+}
+
+QString ReplacementStyleName(TTMSStyle Style)
+{
+    switch (Style) {
+    case tsOffice2019White:
+        return QStringLiteral("Office 2019 White");
+    case tsOffice2019Gray:
+        return QStringLiteral("Office 2019 Gray");
+    case tsOffice2019Black:
+        return QStringLiteral("Office 2019 Black");
+    default:
+        return ThemeStyleName(Style);
+    }
+}
+
+QString UnsupportedThemeMessage(TTMSStyle Old, TTMSStyle New)
+{
+    return ReplacementStyleName(Old) + QStringLiteral(" is no longer supported. Changing to ") +
+           ReplacementStyleName(New);
+}
+
+bool ThemeChangeWaitsForRestart(int PresentTheme, int ChosenTheme)
+{
+    return PresentTheme >= 13 && PresentTheme <= 23 && ChosenTheme >= 0 && ChosenTheme <= 12;
+}
+
+// --- the control form's theme ------------------------------------------------------------------------------------
+
+void TTallyvane_IF_Adv::SetExcelVersion(int Value)
+{
+    const int version = Value < 0 ? -1 : Value;
+    if (fExcelVersion == -1) {
+        const int theme = DefaultThemeForExcelVersion(version);
+        fIF_Takeoff->SetDefaultTheme(theme);
+        // A theme the user chose in the settings wins over the version's, also when the version comes later;
+        // otherwise shutdown would store the version's default over that choice.
+        if (!fThemeFromSettings) {
+            fTheme = theme;
+            fSetupTheme = theme;
+            ApplyTheme();
+        }
+    }
+    fExcelVersion = version;
+}
+
+void TTallyvane_IF_Adv::ApplyTheme()
+{
+    TTMSStyle style = ThemeStyle(fTheme);
+    if (const std::optional<TThemeReplacement> r = UnsupportedThemeReplacement(style, fExcelVersion)) {
+        fTheme = r->Theme;
+        if (r->Style != fAfsMain->Style()) {
+            fAfsMain->SetStyle(r->Style);
+            ShowMessage(QStringLiteral("Unsupported Theme"), UnsupportedThemeMessage(style, r->Style), mtInformation,
+                        TMsgDlgButtons{mbOK}, 0);
+        }
+        fSetupTheme = fTheme;
+        style = r->Style;
+    }
+    fAfsMain->SetStyle(style);
+    fIF_Takeoff->SetStyle(style);
+}
