@@ -1,7 +1,10 @@
 // The control form's life and its messages.
 #include "control/control_form.h"
 
+#include "control/about_box.h"
+#include "control/credits_dialog.h"
 #include "control/takeoff_wiring.h"
+#include "control/title_dialog.h"
 #include "core/cell_info.h"
 #include "drawings/open_dialog.h"
 #include "platform/vcl/image_list.h"

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ class TNXWCustomCellInfo;
 class TNXWGetVersionInfo;
 class IDriveConnections;
 class TAdvFormStyler;
+class TAdvTitleDlg;
+class TKVAdvAboutBox;
+class TNXWAdvCreditsDlg;
 class TImageList;
 class TdlgAdvDwgMgr_OS;
 class TNXWAdvScaleDlg_CAD;
@@ -490,4 +494,36 @@ private:
     TdlgAdvDwgMgr_OS *fDwgMgr = nullptr;
     // The engine's drawing when the manager was opened, as an absolute index.
     int fOldDrawingIndex = -1;
+
+    // ===== help, About box, title block dialog and web pages =====
+public:
+    // The About box; also the takeoff window's About request.
+    void digitize_HelpAbout() { ShowAboutBox(); }
+    void ShowAboutBox();
+    // The help file's contents page (the takeoff window's Contents and Index requests: the help has no index of its
+    // own, so both open the contents).
+    void ShowHelpContents();
+    void ShowHelpIndex();
+    // Starts the desktop's default web browser on its own; False after a message when it could not be started.
+    bool digitize_BrowseDwgFile();
+    // Opens web page N (0 the web-meeting join page, 1 the product's page, 2 the support contact page) in the
+    // browser; other values, and a page the build names no address for, open nothing.
+    void SetWebShell(int N);
+    // The three addresses, as the build configured them.
+    std::array<QString, 3> WebShellAddresses;
+
+    TAdvTitleDlg &TitleDlg() const { return *fTitleDlg; }
+    TKVAdvAboutBox &AboutBox() const { return *fAboutBox; }
+    TNXWAdvCreditsDlg &CreditsDlg() const { return *fCreditsDlg; }
+
+private:
+    // Creates the three dialogs and joins the title block dialog and the help requests to the form.
+    void createHelpComponents();
+    // The title block dialog over the entries: its modal result, the entries taken back on OK.
+    int runTitleDlg(TTitleBlockEntries &Entries);
+    void showHelpPage(int Context);
+
+    std::unique_ptr<TAdvTitleDlg> fTitleDlg;
+    std::unique_ptr<TKVAdvAboutBox> fAboutBox;
+    std::unique_ptr<TNXWAdvCreditsDlg> fCreditsDlg;
 };

@@ -5,6 +5,9 @@
 #include "control/control_resources.h"
 #include "control/takeoff_cursors.h"
 #include "control/takeoff_wiring.h"
+#include "control/credits_dialog.h"
+#include "control/title_dialog.h"
+#include "control/whats_new.h"
 #include "core/cell_info.h"
 #include "core/geometry.h"
 #include "drawings/open_dialog.h"
@@ -86,6 +89,7 @@ void TTallyvane_IF_Adv::createComponents()
     fSettingsFile = UserSettingsFileName();
     fNXWSaver1->IniName = fSettingsFile;
     createSettingsFile();
+    createHelpComponents();
     SetInstallPath(QFileInfo(TNXWGetVersionInfo::OwnModuleFileName()).absolutePath() + QLatin1Char('/'));
 
     a.SetINIFile(fSettingsFile);
@@ -187,6 +191,10 @@ void TTallyvane_IF_Adv::SetHelpFile(const QString &Value)
 {
     fHelpFile = Value;
     fIF_Takeoff->SetHelpFile(Value);
+    if (fTitleDlg)
+        fTitleDlg->HelpFile = Value;
+    if (fCreditsDlg)
+        fCreditsDlg->HelpFile = Value;
 }
 
 void TTallyvane_IF_Adv::SetInstallPath(const QString &Value)
@@ -244,6 +252,7 @@ void TTallyvane_IF_Adv::InitializeStartup()
         a.SetInternalStyleFile(fInternalStyleFile);
     }
     fReady = true;
+    SetWhatsNewReady();
 }
 
 void TTallyvane_IF_Adv::NXWSaver1Restoring()

@@ -12,6 +12,7 @@
 #include "platform/sound/sound.h"
 #include "platform/uipack/controls.h"
 #include "platform/uipack/toolbar.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/screen.h"
 #include "ui/draw_list_os.h"
 #include "viewers/custom_viewer.h"
@@ -570,10 +571,8 @@ bool TfrmAdvOSTakeoff_Base::event(QEvent *e)
         // the takeoff ends as cancelled instead of leaving the window open with input closed.
         try {
             return TfrmAdvDigCtrl_VB::event(e);
-        } catch (const Exception &x) {
-            HandleException(x.Message());
         } catch (const std::exception &x) {
-            HandleException(QString::fromLocal8Bit(x.what()));
+            Application().HandleException(this, x);
         }
         fEndInputPending = false;
         SetTabletOpen(false);

@@ -5,11 +5,13 @@
 #include "form_driving.h"
 
 #include "control/takeoff_wiring.h"
+#include "control/title_dialog.h"
 #include "fixtures/sample_takeoffs.h"
 #include "printing/print_preview_os.h"
 #include "support/test_images.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -102,12 +104,20 @@ TEST_F(PrintMembersTest, ClosedPreviewPrintsWithTheProjectCaptionsAndGivesTheTit
     a->SetScale(QStringLiteral("1/4\""));
     const QString scale = a->Scale();
     const double factor = a->Factor();
-    QStringList shownTitles;
-    WhenShown<TfrmAdvPrintPrvwOSM>([&](TfrmAdvPrintPrvwOSM *p) {
-        shownTitles = titles();
-        p->Close();
+    QStringList shownTitles, titleCaptions;
+    // The title block dialog comes first, labelled with the project's captions; OK goes on to the preview.
+    WhenShown<TfrmAdvTitle>([&](TfrmAdvTitle *t) {
+        titleCaptions = {t->Label1->text(), t->Label2->text(), t->Label3->text()};
+        t->Edit1->setText(QStringLiteral("Harbour Hall"));
+        QTest::mouseClick(t->btnOK, Qt::LeftButton);
+        WhenShown<TfrmAdvPrintPrvwOSM>([&](TfrmAdvPrintPrvwOSM *p) {
+            shownTitles = titles();
+            p->Close();
+        });
     });
     EXPECT_EQ(form->digitize_Print(), 1);
+    EXPECT_EQ(titleCaptions, kProjectCaptions);
+    EXPECT_EQ(a->Job(), QStringLiteral("Harbour Hall"));
     EXPECT_EQ(shownTitles, kProjectCaptions);
     EXPECT_EQ(titles(), kSettingsTitles);
     EXPECT_EQ(a->Preview(), nullptr);
