@@ -6,6 +6,7 @@
 
 #include "control/takeoff_wiring.h"
 #include "control/title_dialog.h"
+#include "ui/themed_controls.h"
 #include "fixtures/sample_takeoffs.h"
 #include "printing/print_preview_os.h"
 #include "support/test_images.h"
@@ -167,12 +168,9 @@ TEST_F(PrintMembersTest, CellsOfTwoDrawingsAreRefusedBeforeTheTitleDialog)
     cells += appendSampleCells(1);
     gather(cells);
     EXPECT_TRUE(a->MultiDrawingPrint()) << form->captions().toStdString();
-    // Were the print to go on, the preview would be closed rather than wait.
-    bool previewShown = false;
-    WhenShown<TfrmAdvPrintPrvwOSM>([&](TfrmAdvPrintPrvwOSM *p) {
-        previewShown = true;
-        p->Close();
-    }, 2000);
+    // Were the print to go on, the preview would be closed rather than wait. The watch ends with the test, so it
+    // never reaches a preview a later test shows.
+    const formtest::WindowWatch<TfrmAdvPrintPrvwOSM> preview([](TfrmAdvPrintPrvwOSM *p) { p->Close(); });
     bool asked = false;
     a->OnExecuteTitleDialog = [&](int &Result, void *) {
         asked = true;
@@ -180,7 +178,7 @@ TEST_F(PrintMembersTest, CellsOfTwoDrawingsAreRefusedBeforeTheTitleDialog)
     };
     EXPECT_EQ(form->digitize_Print(), 2);
     EXPECT_FALSE(asked);
-    EXPECT_FALSE(previewShown);
+    EXPECT_FALSE(preview.Shown());
     ASSERT_EQ(form->Messages.size(), 1u) << form->captions().toStdString();
     EXPECT_EQ(form->Messages[0].Caption, QStringLiteral("Print Error"));
     EXPECT_EQ(form->Messages[0].Message, QStringLiteral("Tallyvane XL is unable to print takeoffs from multiple drawings."));
