@@ -50,7 +50,11 @@ def find_server(package_dir):
 
 
 class _Stopped(Exception):
-    """The server is gone or broke the protocol; the argument says how (kept for the server's own log)."""
+    """The server is gone or broke the protocol; the argument says how."""
+
+    def __init__(self, how, broken=False):
+        super().__init__(how)
+        self.broken = broken  # the server still runs but cannot be trusted
 
 
 class Server:
@@ -84,7 +88,7 @@ class Server:
                                                         for a in m.get("args") or []])
                              for m in reply["members"]]
         except (KeyError, TypeError, ValueError):
-            self._stop()
+            self._stop(kill=True)
             raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT) from None
         except TallyvaneError:
             self._stop()
@@ -95,17 +99,20 @@ class Server:
     def alive(self):
         return not self._dead
 
-    def _stop(self):
-        """Ends the server for good: closes its stdin, and kills it when it does not end by itself."""
+    def _stop(self, kill=False):
+        """Ends the server for good: closes its stdin, so that it releases its controls and exits, and kills it when
+        it does not (or at once when it broke the protocol and nothing it does can be trusted)."""
         if self._dead:
             return
         self._dead = True
+        if kill:
+            self._proc.kill()
         try:
             self._requests.close()
         except OSError:
             pass
         try:
-            self._proc.wait(timeout=2)
+            self._proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self._proc.kill()
             self._proc.wait()
@@ -159,8 +166,8 @@ class Server:
             try:
                 self._send(line)
                 reply = self._read_reply(request["id"])
-            except _Stopped:
-                self._stop()
+            except _Stopped as e:
+                self._stop(kill=e.broken)
                 raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT) from None
             messages = reply.get("messages") or []
             if isinstance(messages, list):
@@ -175,12 +182,12 @@ class Server:
         try:
             reply = json.loads(line.decode("utf-8"))
         except ValueError:
-            raise _Stopped("a line that is not JSON: %r" % line[:200]) from None
+            raise _Stopped("a line that is not JSON: %r" % line[:200], broken=True) from None
         if not isinstance(reply, dict) or not isinstance(reply.get("status"), int) or isinstance(reply["status"], bool):
-            raise _Stopped("a line that is not a reply: %r" % line[:200])
+            raise _Stopped("a line that is not a reply: %r" % line[:200], broken=True)
         # A request the server could not read is answered with a null id; any other id must be ours.
         if reply.get("id") != request_id and not (reply.get("id") is None and reply["status"] != 0):
-            raise _Stopped("the reply to %r where %d was asked" % (reply.get("id"), request_id))
+            raise _Stopped("the reply to %r where %d was asked" % (reply.get("id"), request_id), broken=True)
         return reply
 
     # --- members ----------------------------------------------------------------------------------------------------
@@ -192,7 +199,8 @@ class Server:
         reply = self._request({"op": "create"})
         control = reply.get("control")
         if not isinstance(control, int) or isinstance(control, bool) or control <= 0:
-            self.close()
+            with self._lock:
+                self._stop(kill=True)
             raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT)
         return control
 
@@ -212,7 +220,8 @@ class Server:
             outputs = [_from_json(arg.type, back[k]["value"]) for k, arg in enumerate(member.args) if arg.byref]
         except (KeyError, IndexError, TypeError, ValueError):
             # A reply that says success but lacks what it must hold: the server is not speaking the protocol.
-            self.close()
+            with self._lock:
+                self._stop(kill=True)
             raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT) from None
         return result, outputs
 
