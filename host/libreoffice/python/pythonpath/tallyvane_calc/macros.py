@@ -1,6 +1,8 @@
 """What the entries of the "Tallyvane" menu and toolbar do in a Calc document, and the reload the job runs when a
 document opens. Each answers what it had to tell (also shown in a message box when Calc has a display)."""
 
+import os
+
 import tallyvane
 
 from . import session as _session
@@ -11,13 +13,17 @@ SELECT_ROW = 'Select a cell in a takeoff row of the sheet "%s" (row %d or below)
 SERVER_STOPPED_ROW = "The row was left as it was."
 
 
-def is_headless(ctx):
-    """True when soffice runs without a display (--headless): nothing may wait for a click then."""
+def is_headless(ctx=None):
+    """True when soffice runs without a display (started with --headless, or with no display to show on): nothing
+    may wait for a click then. The macros run inside soffice, so its own command line tells."""
+    if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
+        return True
     try:
-        toolkit = ctx.ServiceManager.createInstanceWithContext("com.sun.star.awt.Toolkit", ctx)
-        return bool(toolkit.isHeadlessMode()) if hasattr(toolkit, "isHeadlessMode") else False
-    except Exception:
+        with open("/proc/self/cmdline", "rb") as f:
+            args = f.read().split(b"\0")
+    except OSError:
         return False
+    return b"--headless" in args or b"-headless" in args
 
 
 def show(ctx, doc, title, text):

@@ -1,0 +1,105 @@
+"""Starting LibreOffice for a UNO client: a profile of its own, the extension installed with unopkg, soffice
+accepting a pipe, and the connection to it. Used by sheet_to_ods.py and the extension's test; runs under Debian's
+/usr/bin/python3, which has the uno module."""
+
+import os
+import shutil
+import signal
+import subprocess
+import time
+import uuid
+
+import uno
+from com.sun.star.beans import PropertyValue
+
+
+def soffice_path():
+    return shutil.which("soffice")
+
+
+def profile_url(profile_dir):
+    return uno.systemPathToFileUrl(os.path.abspath(profile_dir))
+
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def install_extension(profile_dir, oxt, log=None):
+    """Adds the extension to the profile (replacing an older one of the same identifier)."""
+    unopkg = shutil.which("unopkg")
+    if unopkg is None:
+        raise RuntimeError("unopkg is not installed")
+    subprocess.run([unopkg, "add", "--force", "-env:UserInstallation=" + profile_url(profile_dir),
+                    os.path.abspath(oxt)], check=True, stdout=log, stderr=log, stdin=subprocess.DEVNULL, timeout=300)
+
+
+class Office:
+    """One soffice process accepting a pipe; stop() ends it and everything it started."""
+
+    def __init__(self, profile_dir, env=None, log=None, headless=True):
+        self.profile_dir = profile_dir
+        self.pipe = "tvxl_%s" % uuid.uuid4().hex
+        args = [soffice_path(), "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+                "-env:UserInstallation=" + profile_url(profile_dir),
+                "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe]
+        if headless:
+            args.insert(1, "--headless")
+        self.proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                     start_new_session=True)
+        self.ctx = None
+        self.desktop = None
+
+    def connect(self, timeout=120):
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        url = "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                self.ctx = resolver.resolve(url)
+                break
+            except Exception:
+                if self.proc.poll() is not None:
+                    raise RuntimeError("soffice ended before it accepted a connection (%s)" % self.proc.returncode)
+                if time.monotonic() > end:
+                    raise RuntimeError("soffice did not accept a connection within %d s" % timeout)
+                time.sleep(0.25)
+        self.desktop = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
+        return self.ctx
+
+    def load(self, path, hidden=True):
+        args = (prop("Hidden", True),) if hidden else ()
+        return self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(path)), "_blank", 0, args)
+
+    def new_calc(self, hidden=True):
+        args = (prop("Hidden", True),) if hidden else ()
+        return self.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, args)
+
+    def stop(self, timeout=30):
+        if self.desktop is not None:
+            try:
+                self.desktop.terminate()
+            except Exception:
+                pass
+            self.desktop = None
+        try:
+            self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            pass
+        # soffice.bin and the servers its macros started are in the process group the launcher began.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+def store_ods(doc, path):
+    doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(path)), (prop("FilterName", "calc8"),))
