@@ -1,0 +1,182 @@
+"""The server transport's life: the same answers as in process, a server that dies or breaks the protocol, a server
+that is not there."""
+
+import os
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+from tests.support import (AREA_C5, COUNT_C7, LENGTH_C6, SERVER, load_project, needs_library, needs_server,
+                           project_data)
+
+import tallyvane
+from tallyvane import TallyvaneError, _server
+
+
+class ServerLifeTest(unittest.TestCase):
+    """Each test starts from no server and puts TVXL_SERVER back as it found it."""
+
+    def setUp(self):
+        _server.shutdown()
+        self._saved = os.environ.get("TVXL_SERVER")
+        self._dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        _server.shutdown()
+        if self._saved is None:
+            os.environ.pop("TVXL_SERVER", None)
+        else:
+            os.environ["TVXL_SERVER"] = self._saved
+        self._dir.cleanup()
+
+    def script(self, name, text, mode=0o755):
+        path = os.path.join(self._dir.name, name)
+        with open(path, "w") as f:
+            f.write(textwrap.dedent(text).lstrip())
+        os.chmod(path, mode)
+        return path
+
+    def assertStopped(self, call, *args):
+        with self.assertRaises(TallyvaneError) as caught:
+            call(*args)
+        self.assertEqual((caught.exception.hresult, caught.exception.text),
+                         (0x800706BA, "The Tallyvane XL server stopped."))
+
+    # --- a server that is not there ----------------------------------------------------------------------------
+
+    def test_a_missing_server_names_TVXL_SERVER(self):
+        for path in (os.path.join(self._dir.name, "tallyvane-server"),
+                     self.script("not-a-program", "plain text\n", mode=0o644)):
+            with self.subTest(path=path):
+                os.environ["TVXL_SERVER"] = path
+                with self.assertRaises(TallyvaneError) as caught:
+                    tallyvane.Control()
+                self.assertEqual(caught.exception.hresult, tallyvane.E_FILE_NOT_FOUND)
+                self.assertIn("TVXL_SERVER", caught.exception.text)
+                self.assertIn(path, caught.exception.text)
+
+    def test_a_server_that_ends_at_once_stops_the_first_control(self):
+        os.environ["TVXL_SERVER"] = self.script("ends", "#!/bin/sh\nexit 3\n")
+        self.assertStopped(tallyvane.Control, True)
+
+    # --- a real server that dies -------------------------------------------------------------------------------
+
+    @needs_server
+    def test_a_killed_server_stops_its_controls_and_the_next_control_starts_a_new_one(self):
+        os.environ["TVXL_SERVER"] = SERVER
+        first = tallyvane.Control()
+        first.SRC = "C5"
+        old = first._transport
+        os.kill(old._proc.pid, signal.SIGKILL)
+        self.assertStopped(getattr, first, "SRC")
+        self.assertStopped(setattr, first, "SRC", "C6")
+        self.assertIsNotNone(old._proc.poll(), "the dead server is reaped")
+        second = tallyvane.Control()
+        self.assertIsNot(second._transport, old)
+        load_project(second)
+        second.SRC = "C7"
+        self.assertEqual(second.CellType, "Count")
+        first.close()
+        second.close()
+
+    @needs_server
+    def test_a_reply_that_is_not_json_stops_the_server(self):
+        # A server in front of the real one that answers one request with a line that is not JSON.
+        proxy = self.script("garbling-server", """
+            #!/usr/bin/python3
+            import subprocess, sys
+            real = subprocess.Popen([sys.argv[1] if len(sys.argv) > 1 else %r], stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE)
+            for line in sys.stdin.buffer:
+                real.stdin.write(line)
+                real.stdin.flush()
+                reply = real.stdout.readline()
+                sys.stdout.buffer.write(b"<html>Bad gateway</html>\\n" if b"please garble" in line else reply)
+                sys.stdout.buffer.flush()
+            """ % SERVER)
+        os.environ["TVXL_SERVER"] = proxy
+        c = tallyvane.Control()
+        c.SRC = "C5"
+        self.assertEqual(c.SRC, "C5")
+        transport = c._transport
+        self.assertStopped(setattr, c, "SRC", "please garble")
+        self.assertIsNotNone(transport._proc.poll(), "the server that garbled is ended")
+        self.assertStopped(getattr, c, "SRC")
+        fresh = tallyvane.Control()
+        self.assertIsNot(fresh._transport, transport)
+        fresh.SRC = "C6"
+        self.assertEqual(fresh.SRC, "C6")
+
+    @needs_server
+    def test_the_client_process_loads_no_library_of_its_own(self):
+        # A spreadsheet's Python must not get Qt into its process: the server transport needs neither.
+        child = textwrap.dedent("""
+            import sys
+            sys.path.insert(0, %r)
+            import tallyvane
+            c = tallyvane.Control()
+            c.SRC = "B2"
+            print(c.SRC)
+            maps = open("/proc/self/maps").read()
+            print("Qt6" in maps, "TallyvaneXL" in maps)
+            """ % os.path.dirname(os.path.dirname(os.path.abspath(tallyvane.__file__))))
+        env = dict(os.environ, TVXL_SERVER=SERVER)
+        out = subprocess.run([sys.executable, "-c", child], env=env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(out.stdout.split(), ["B2", "False", "False"])
+
+
+def answers(c):
+    """A run of calls of every kind of value, and their answers or errors, to compare across transports."""
+    out = []
+
+    def record(call, *args):
+        try:
+            out.append(call(*args))
+        except TallyvaneError as e:
+            out.append((e.hresult, e.text))
+
+    c.set_interactive(False)
+    load_project(c)
+    for text in ("", "Walls", AREA_C5, LENGTH_C6, COUNT_C7, AREA_C5.replace(",OS", ",XL")):
+        record(c.IsTallyvaneCell, text, -3, "s", "f", "t", False)
+    for ref in ("C5", "C6", "C7", "Sheet 2!$E$1"):
+        c.SRC = ref
+        out.append((c.SRC, c.CellType, c.CellScale, c.FactorString, c.NewCell, c.Units, c.Scale, c.ScaleY, c.Factor,
+                    c.Factory, c.LineColor, c.CellStyle, c.DrawingData))
+    out.append((c.DrawingCount, c.VisibleDrawingCount, c.get_DrawingInfo(0), c.get_DrawingInfo(1), c.PathData,
+                c.get_VisibleFullDrawingName(1), c.get_Hidden(1), c.DefaultData, c.UpdateRequired))
+    record(c.digitize_ChangeStyle, 4)
+    record(setattr, c, "DefaultData", project_data(drawing_count=9))
+    record(c.get_DrawingInfo, -1)
+    c.SRC = "F1"
+    record(c.digitize_Area, 12.5)
+    record(c.digitize_Count, 2.0)
+    out.append(c.take_messages())
+    return out
+
+
+@needs_library
+@needs_server
+class SameAnswersTest(unittest.TestCase):
+    def test_the_server_answers_as_the_library_does(self):
+        here = tallyvane.Control(server=False)
+        there = tallyvane.Control(server=True)
+        try:
+            expected = answers(here)
+            got = answers(there)
+        finally:
+            here.close()
+            there.close()
+        self.assertEqual(len(got), len(expected))
+        for k, (a, b) in enumerate(zip(got, expected)):
+            with self.subTest(call=k):
+                self.assertEqual(a, b)
+
+
+if __name__ == "__main__":
+    unittest.main()
