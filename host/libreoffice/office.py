@@ -10,7 +10,10 @@ import time
 import uuid
 
 import uno
+import unohelper
 from com.sun.star.beans import PropertyValue
+from com.sun.star.task import XInteractionHandler
+from com.sun.star.ucb import XCommandEnvironment
 
 
 def soffice_path():
@@ -29,12 +32,46 @@ def prop(name, value):
 
 
 def install_extension(profile_dir, oxt, log=None):
-    """Adds the extension to the profile (replacing an older one of the same identifier)."""
+    """Adds the extension to the profile with unopkg (replacing an older one of the same identifier). unopkg refuses
+    to install for one user when it runs as root: there install_extension_in(office) does the same through the
+    running soffice's extension manager."""
     unopkg = shutil.which("unopkg")
     if unopkg is None:
         raise RuntimeError("unopkg is not installed")
     subprocess.run([unopkg, "add", "--force", "-env:UserInstallation=" + profile_url(profile_dir),
                     os.path.abspath(oxt)], check=True, stdout=log, stderr=log, stdin=subprocess.DEVNULL, timeout=300)
+
+
+def unopkg_refuses_user():
+    return os.geteuid() == 0
+
+
+class _Approve(unohelper.Base, XInteractionHandler):
+    """Answers every question of the installation with its approving choice (there is no licence to accept)."""
+
+    def handle(self, request):
+        for c in request.getContinuations():
+            if c.queryInterface(uno.getTypeByName("com.sun.star.task.XInteractionApprove")) is not None:
+                c.select()
+                return
+        for c in request.getContinuations():
+            c.select()
+            return
+
+
+class _Environment(unohelper.Base, XCommandEnvironment):
+    def getInteractionHandler(self):
+        return _Approve()
+
+    def getProgressHandler(self):
+        return None
+
+
+def install_extension_in(office, oxt):
+    """Adds the extension to the running soffice's user profile through its extension manager."""
+    manager = office.ctx.getValueByName("/singletons/com.sun.star.deployment.ExtensionManager")
+    url = uno.systemPathToFileUrl(os.path.abspath(oxt))
+    manager.addExtension(url, (), "user", manager.createAbortChannel(), _Environment())
 
 
 class Office:

@@ -47,21 +47,18 @@ def required_env(name):
     return value
 
 
-def server_pids(office_pid):
+def server_pids(group):
     """Pids of the tallyvane-server processes in the soffice's process group."""
     pids = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
             exe = os.readlink("/proc/%s/exe" % entry)
+            if os.path.basename(exe).startswith(SERVER_NAME) and os.getpgid(int(entry)) == group:
+                pids.append(int(entry))
         except OSError:
             continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        if int(fields[2]) == office_pid and os.path.basename(exe).startswith(SERVER_NAME):
-            pids.append(int(entry))
     return pids
 
 
@@ -87,12 +84,17 @@ class CalcExtension(unittest.TestCase):
 
         profile = os.path.join(cls.tmp, "profile")
         cls.log = open(os.path.join(cls.tmp, "soffice.log"), "w+")
-        office.install_extension(profile, oxt, log=cls.log)
+        if not office.unopkg_refuses_user():
+            office.install_extension(profile, oxt, log=cls.log)
         env = dict(os.environ, TVXL_SERVER=cls.server_link, LC_ALL="C.UTF-8")
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         cls.office = office.Office(profile, env=env, log=cls.log)
         cls.office.connect()
+        if office.unopkg_refuses_user():
+            # unopkg installs for one user only when it is not run as root; the extension manager it drives is
+            # asked directly then.
+            office.install_extension_in(cls.office, oxt)
 
         # The sample workbook, its summary columns left empty for the reload to fill.
         doc = cls.office.new_calc()
@@ -115,7 +117,8 @@ class CalcExtension(unittest.TestCase):
     # --- helpers -----------------------------------------------------------------------------------------------------
 
     def open(self, path):
-        doc = self.office.load(path)
+        # Not hidden: the macros work on the document that is current, as they do when started from its menu.
+        doc = self.office.load(path, hidden=False)
         self.addCleanup(doc.close, True)
         return doc
 
@@ -147,21 +150,10 @@ class CalcExtension(unittest.TestCase):
         return texts
 
     def kill_servers(self, sig=signal.SIGKILL):
-        pids = server_pids(self.office.proc.pid) or server_pids(self.soffice_bin_pid())
+        pids = server_pids(self.office.proc.pid)
         for pid in pids:
             os.kill(pid, sig)
         return pids
-
-    def soffice_bin_pid(self):
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    if os.readlink("/proc/%s/exe" % entry).endswith("soffice.bin") and \
-                            os.getpgid(int(entry)) == self.office.proc.pid:
-                        return int(entry)
-                except OSError:
-                    pass
-        return -1
 
     def wait_servers_gone(self, pids):
         for pid in pids:
@@ -211,7 +203,7 @@ class CalcExtension(unittest.TestCase):
             self.assertEqual(again[ref].encode("utf-8"), text.encode("utf-8"), ref)
 
     def test_3_stored_closed_and_reopened_loads_the_same_project(self):
-        doc = self.office.load(self.ods)
+        doc = self.office.load(self.ods, hidden=False)
         before = (self.project_texts(doc), self.cell_texts(doc),
                   [self.row_cells(doc, sheet_to_ods.row_of(r["reference"])) for r in self.project["rows"]])
         copy = os.path.join(self.tmp, "reopened.ods")
@@ -223,7 +215,7 @@ class CalcExtension(unittest.TestCase):
         self.assertEqual(after, before)
 
     def test_4_an_edited_project_sheet_loads_what_is_left(self):
-        doc = self.office.load(self.ods)
+        doc = self.office.load(self.ods, hidden=False)
         project = doc.getSheets().getByName("Tallyvane Project")
         keys = {project.getCellByPosition(0, r).getString(): r for r in range(20)}
         # The folder table's row deleted, a number in place of the header text.
@@ -270,6 +262,7 @@ class CalcExtension(unittest.TestCase):
         self.assertTrue(t.is_alive(), "the takeoff did not wait for the server")
         for pid in pids:
             os.kill(pid, signal.SIGKILL)
+            os.kill(pid, signal.SIGCONT)
         t.join(60)
         self.assertFalse(t.is_alive())
         self.assertIn(STOPPED, answer["report"])

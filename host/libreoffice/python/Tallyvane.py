@@ -9,7 +9,11 @@ def _ctx():
 
 
 def _doc():
-    return XSCRIPTCONTEXT.getDocument()  # noqa: F821
+    """The Calc document the macro was started from (the current one)."""
+    doc = XSCRIPTCONTEXT.getDocument()  # noqa: F821
+    if doc is None or not hasattr(doc, "getSheets"):
+        raise RuntimeError("The Tallyvane macros work in a Calc document; none is open.")
+    return doc
 
 
 def area(*_):
