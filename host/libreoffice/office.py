@@ -75,14 +75,16 @@ def install_extension_in(office, oxt):
 
 
 class Office:
-    """One soffice process accepting a pipe; stop() ends it and everything it started."""
+    """One soffice process accepting a pipe, on a profile of its own (profile_dir) or the user's (None); stop() ends
+    it and everything it started."""
 
     def __init__(self, profile_dir, env=None, log=None, headless=True):
         self.profile_dir = profile_dir
         self.pipe = "tvxl_%s" % uuid.uuid4().hex
         args = [soffice_path(), "--norestore", "--nologo", "--nodefault", "--nolockcheck",
-                "-env:UserInstallation=" + profile_url(profile_dir),
                 "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe]
+        if profile_dir is not None:  # None: the user's own profile
+            args.append("-env:UserInstallation=" + profile_url(profile_dir))
         if headless:
             args.insert(1, "--headless")
         self.proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
