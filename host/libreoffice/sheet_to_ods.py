@@ -18,7 +18,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "python", "pythonpath"))
 
-from tallyvane_calc.project_sheet import Layout, write_project  # noqa: E402
+from tallyvane_calc.project_sheet import Layout, put_stored_text, write_project  # noqa: E402
 from tallyvane_calc.texts import column_index  # noqa: E402
 
 HEADINGS = (("description", "Description"), ("quantity", "Quantity"), ("type", "Type"), ("scale", "Scale"),
@@ -82,7 +82,7 @@ def fill_document(doc, project, summaries=True):
             for attr in ("type", "scale", "factor"):
                 first.getCellByPosition(getattr(lay, attr), row).setString(r.get(attr) or "")
         if r.get("cell"):
-            first.getCellByPosition(lay.text, row).setString(r["cell"])
+            put_stored_text(first, lay, row, r["cell"])
     columns = first.getColumns()
     columns.getByIndex(lay.description).Width = 6000
     columns.getByIndex(lay.text).IsVisible = False

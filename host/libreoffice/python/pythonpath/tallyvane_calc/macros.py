@@ -6,7 +6,7 @@ import os
 import tallyvane
 
 from . import session as _session
-from .project_sheet import SHEET_NAME, find_sheet
+from .project_sheet import SHEET_NAME, find_sheet, put_stored_text
 from .texts import cell_address, restore_crlf
 
 SELECT_ROW = 'Select a cell in a takeoff row of the sheet "%s" (row %d or below).'
@@ -157,11 +157,10 @@ def takeoff(ctx, doc, member, title):
             kind, scale, factor = c.CellType, c.CellScale, c.FactorString
             sheet = run.session.takeoff_sheet()
             sheet.getCellByPosition(lay.quantity, row).setValue(quantity)
-            sheet.getCellByPosition(lay.text, row).setString(text)
+            put_stored_text(sheet, lay, row, text)
             sheet.getCellByPosition(lay.type, row).setString(kind)
             sheet.getCellByPosition(lay.scale, row).setString(scale)
             sheet.getCellByPosition(lay.factor, row).setString(factor)
-            sheet.getColumns().getByIndex(lay.text).IsVisible = False
     except tallyvane.TallyvaneError as e:
         run.failed(e, SERVER_STOPPED_ROW)
         return run.finish(title)

@@ -208,3 +208,12 @@ def write_project(doc, layout, header, folders, drawings):
 # com.sun.star.sheet.CellFlags: VALUE | DATETIME | STRING | ANNOTATION | FORMULA | HARDATTR | STYLES | OBJECTS |
 # EDITATTR | FORMATTED
 _CLEAR_ALL = 1 | 2 | 4 | 8 | 16 | 32 | 64 | 128 | 256 | 512
+
+
+def put_stored_text(sheet, layout, row, text):
+    """The stored text into the row's hidden cell. The row keeps the height of one line of text (the lines of the
+    hidden cell would otherwise make it grow)."""
+    sheet.getCellByPosition(layout.text, row).setString(text)
+    sheet.getColumns().getByIndex(layout.text).IsVisible = False
+    rows = sheet.getRows()
+    rows.getByIndex(row).Height = rows.getByIndex(max(layout.first_row - 1, 0)).Height
