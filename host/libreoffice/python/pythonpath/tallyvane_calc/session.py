@@ -150,8 +150,8 @@ class Session:
 
         if project.header is not None:
             put("Header", lambda: setattr(c, "DefaultHeader", project.header))
-        put("Header", lambda: setattr(c, "DefaultData", project_data_text(
-            project.header or "", project.folders or "", drawings)))
+            put("Header", lambda: setattr(c, "DefaultData", project_data_text(
+                project.header, project.folders or "", drawings)))
         if project.folders is not None:
             put("Folders", lambda: setattr(c, "PathData", project.folders))
         for number, record in sorted(project.drawings.items()):
@@ -183,27 +183,41 @@ class Session:
                 skipped.append("%s: the stored text is a number or a formula." % where)
                 continue
             text = restore_crlf(cell.getString())
-            ok, _, scale, factor, kind_text, _ = c.IsTallyvaneCell(text, 0, "", "", "", False)
+            try:
+                ok, _, scale, factor, kind_text, _ = c.IsTallyvaneCell(text, 0, "", "", "", False)
+                if ok:
+                    c.Append(cell_address(lay.quantity, row), text)
+            except tallyvane.TallyvaneError as e:
+                if self.stopped(e):
+                    raise
+                skipped.append("%s: %s" % (where, error_text(e)))
+                c.take_messages()
+                continue
             if not ok:
                 skipped.append("%s: the stored text is not a takeoff of Tallyvane XL." % where)
                 continue
-            c.Append(cell_address(lay.quantity, row), text)
             messages = c.take_messages()
             if messages:
                 skipped.append("%s: %s" % (where, " ".join(messages)))
                 continue
-            sheet.getCellByPosition(lay.type, row).setString(kind_text)
-            sheet.getCellByPosition(lay.scale, row).setString(scale)
-            sheet.getCellByPosition(lay.factor, row).setString(factor)
+            # Only what differs is written, so a document that comes back as it was saved is not modified.
+            for col, value in ((lay.type, kind_text), (lay.scale, scale), (lay.factor, factor)):
+                target = sheet.getCellByPosition(col, row)
+                if target.getType().value != "TEXT" or target.getString() != value:
+                    target.setString(value)
 
     # --- after a call ------------------------------------------------------------------------------------------------
 
     def write_back(self):
-        """Rewrites "Tallyvane Project" from what the control holds now."""
+        """Rewrites "Tallyvane Project" from what the control holds now, when that differs from what it says."""
         c = self.control
         header = c.DefaultHeader
         folders = c.PathData
         drawings = [c.get_DrawingInfo(i) for i in range(c.DrawingCount)]
+        kept = read_project(self.doc)
+        if kept is not None and not kept.skipped and kept.layout.__dict__ == self.layout.__dict__ and \
+                (kept.header, kept.folders, kept.drawing_list()) == (header, folders, drawings):
+            return
         write_project(self.doc, self.layout, header, folders, drawings)
 
     def takeoff_sheet(self):
