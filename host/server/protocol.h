@@ -1,0 +1,81 @@
+#pragma once
+// The lines tallyvane-server reads and writes: one JSON object per line. A request names an op (create, release,
+// members, set_interactive, invoke) and, for invoke, the control, the DISPID, the kind and the arguments tagged as
+// tv_invoke takes them; a reply carries the request's id, the status, the error text and what the op answers.
+// Reading a request is kept apart from the library so that any line can be tried on it alone.
+#include "control/tallyvane.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tvserver {
+
+// The status of a line the server cannot carry out as it stands.
+inline constexpr int32_t kBadRequest = TV_E_INVALIDARG;
+inline constexpr int32_t kBusy = TV_E_BUSY;
+inline const char *const kBusyText = "Tallyvane XL is busy: one of its windows is open.";
+
+enum class Op { Create, Release, Members, SetInteractive, Invoke };
+
+// One tagged value: an argument of a request, or an argument or result of a call as the reply gives it back.
+struct Value
+{
+    int32_t Type = TV_VOID;
+    bool ByRef = false;
+    int64_t Integer = 0; // long, bool and colour
+    double Double = 0;
+    bool TextNull = false; // a text given as JSON null: the library gets a null pointer
+    QString Text;          // as JSON gave it, unpaired surrogates and all
+    QByteArray Bytes;      // Text for the library (see LibraryBytes); NUL-terminated
+    QJsonValue Raw;        // the value of a type the server does not know, given back as it came
+};
+
+struct Request
+{
+    std::optional<int64_t> Id;
+    Op Kind = Op::Invoke;
+    int64_t Control = 0;
+    int32_t Dispid = 0;
+    int32_t MemberKind = 0;
+    int32_t Interactive = 0;
+    std::vector<Value> Args;
+};
+
+struct Parsed
+{
+    bool Ok = false;
+    Request Req; // Req.Id is set whenever the id could be read, also when the line is refused
+    QString Error;
+};
+
+// Reads one request line (without its line end). Never throws; a line it refuses gives Ok false and the reason.
+Parsed ParseRequest(QByteArrayView Line);
+
+// The bytes the library gets for a text: UTF-8, except that a surrogate without its partner keeps the three-byte
+// form it would have had, which is not UTF-8, so the library refuses it as it refuses any bad text.
+QByteArray LibraryBytes(QStringView Text);
+
+// Reply writing. A reply is built by appending to one buffer; texts are escaped, doubles get 17 significant digits
+// (a double that is not finite has no JSON form and is written as null).
+void AppendString(QByteArray &Out, QStringView Text);
+void AppendDouble(QByteArray &Out, double D);
+void AppendValue(QByteArray &Out, const Value &V);
+// {"id":..,"status":..,"error":".." with no closing brace: the op's own fields follow, then CloseReply.
+void OpenReply(QByteArray &Out, const std::optional<int64_t> &Id, int32_t Status, QStringView Error);
+// ,"messages":[..]} and the line end.
+void CloseReply(QByteArray &Out, const QStringList &Messages);
+// A whole reply with no fields of its own: a refused line, or a busy answer.
+QByteArray ErrorReply(const std::optional<int64_t> &Id, int32_t Status, QStringView Error);
+
+// The texts of tv_take_messages, each ended by the record separator.
+QStringList SplitMessages(const char *Taken);
+
+} // namespace tvserver

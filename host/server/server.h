@@ -1,0 +1,88 @@
+#pragma once
+// tallyvane-server: serves the control's members to a client on the other end of its stdin and stdout, for a host
+// that cannot load the library into its own process (a spreadsheet whose toolkit runs its own event loop).
+#include "host/server/protocol.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <map>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace tvserver {
+
+// The entries of libTallyvaneXL.so the server calls.
+struct Library
+{
+    int32_t (*create)(tv_control **) = nullptr;
+    int32_t (*release)(tv_control *) = nullptr;
+    void (*free_text)(void *) = nullptr;
+    int32_t (*member_count)() = nullptr;
+    const tv_member_info_t *(*member_info)(int32_t) = nullptr;
+    int32_t (*invoke)(tv_control *, int32_t, int32_t, tv_variant *, int32_t, tv_variant *) = nullptr;
+    const char *(*error_text)() = nullptr;
+    int32_t (*set_interactive)(int32_t) = nullptr;
+    char *(*take_messages)() = nullptr;
+
+    // Loads the library: TVXL_LIBRARY when set, else libTallyvaneXL.so beside the program, else wherever the
+    // loader finds it. Answers false and the reason when it or one of its entries is missing.
+    bool Load(QString &Error);
+};
+
+class Server : public QObject
+{
+    Q_OBJECT
+public:
+    // Reads requests from In and writes replies to Out (both already open).
+    Server(const Library &Lib, int In, int Out, QObject *Parent = nullptr);
+    ~Server() override;
+
+    // The longest request line taken; a longer one is answered as refused and skipped.
+    static constexpr qsizetype kMaxLine = qsizetype(256) << 20;
+
+    // Closes the windows of the call that is running, as the end of stdin does, but leaves the input open (the
+    // protocol tests' hook, see main.cpp).
+    void CloseWindows();
+
+private:
+    void readInput();
+    void takeLine(QByteArray Line);
+    void scheduleProcessing();
+    void processQueue();
+    void handle(const QByteArray &Line);
+    void inputEnded();
+    void closeWindowsUntilDone();
+    void finish();
+    bool busy() const;
+    void write(const QByteArray &Reply);
+
+    QByteArray invoke(const Request &Req);
+    QByteArray create(const Request &Req);
+    QByteArray release(const Request &Req);
+    QByteArray members(const Request &Req);
+    QByteArray setInteractive(const Request &Req);
+    QStringList takeMessages();
+
+    Library fLib;
+    int fIn;
+    int fOut;
+    QSocketNotifier *fNotifier = nullptr;
+    QTimer *fCloser = nullptr;
+    QByteArray fPartial;
+    bool fSkippingLongLine = false;
+    std::deque<QByteArray> fQueue;
+    bool fProcessingScheduled = false;
+    bool fInCall = false;
+    bool fInputEnded = false;
+    bool fFinished = false;
+    qint64 fClosingSince = 0;
+    std::map<int64_t, tv_control *> fControls;
+    int64_t fNextControl = 1;
+    QByteArray fMembers; // the members reply's table, written once
+};
+
+} // namespace tvserver
