@@ -1,0 +1,261 @@
+"""One control per Calc document, reached through tallyvane-server, and the reload of the document's project.
+
+The server is started by the Python module the first time a document needs a control and lives as long as soffice.
+When it stops (it crashed, or was killed), the document's control is gone with it: the next macro makes a new one and
+hands it the project kept in the document again before it goes on.
+"""
+
+import os
+import threading
+
+import tallyvane
+
+from . import build_info
+from .project_sheet import Layout, find_sheet, read_project, used_rows, write_project
+from .texts import cell_address, project_data_text, restore_crlf
+
+TITLE = "Tallyvane XL"
+
+_sessions = {}
+_lock = threading.RLock()
+
+
+def _use_built_server():
+    """Macros started without TVXL_SERVER use the server of the build the extension came from, when it is there."""
+    if not os.environ.get("TVXL_SERVER") and build_info.SERVER and os.path.isfile(build_info.SERVER):
+        os.environ["TVXL_SERVER"] = build_info.SERVER
+
+
+def error_text(e):
+    if isinstance(e, tallyvane.TallyvaneError):
+        return "%s (0x%08X)" % (e.text, e.hresult)
+    return str(e)
+
+
+class Report:
+    """What a macro has to tell: its own messages and those of the control's message boxes that stayed hidden."""
+
+    def __init__(self):
+        self.lines = []
+
+    def add(self, line):
+        self.lines.append(line)
+
+    def text(self):
+        return "\n".join(self.lines)
+
+
+class Session:
+    """The control of one document and what the document keeps for it."""
+
+    def __init__(self, doc, headless):
+        self.doc = doc
+        self.headless = headless
+        self.control = None
+        self.layout = Layout()
+        self.loaded = False  # the project kept in the document was handed to the current control
+        self._listener = None
+
+    # --- the control ------------------------------------------------------------------------------------------------
+
+    def _new_control(self):
+        _use_built_server()
+        self.release()
+        c = tallyvane.Control(server=True)
+        self.control = c
+        self.loaded = False
+        if self.headless:
+            c.set_interactive(False)
+        return c
+
+    def release(self):
+        c, self.control = self.control, None
+        self.loaded = False
+        if c is not None:
+            try:
+                c.close()
+            except Exception:
+                pass
+
+    def stopped(self, e):
+        """After the server stopped: the control is gone; the next call makes a new one."""
+        if isinstance(e, tallyvane.TallyvaneError) and e.hresult == tallyvane.E_SERVER_STOPPED:
+            self.control = None
+            self.loaded = False
+            return True
+        return False
+
+    def ready(self, report):
+        """The control with the document's project loaded, or None when it could not be made (told in the report)."""
+        if self.control is not None and self.loaded:
+            return self.control
+        try:
+            self.reload(report)
+        except tallyvane.TallyvaneError as e:
+            self.stopped(e)
+            report.add(error_text(e))
+            return None
+        return self.control if self.loaded else None
+
+    def take_messages(self, report):
+        if self.control is None:
+            return
+        try:
+            for m in self.control.take_messages():
+                report.add(m)
+        except Exception:
+            pass
+
+    # --- reloading ---------------------------------------------------------------------------------------------------
+
+    def reload(self, report):
+        """Hands the project kept in the document to a new control: digitize_setVersion, the four project puts,
+        ClearCells, one Append per stored text, CellsLoaded, ApplyDefaults. Rows that cannot be read are skipped and
+        told in the report; the rest is loaded. The type, scale and factor columns of every loaded row get the
+        summaries IsTallyvaneCell gives of its text."""
+        c = self._new_control()
+        project = read_project(self.doc)
+        if not self.headless:
+            # Nothing waits for a click while the rows go in: the messages come in one report at the end.
+            c.set_interactive(False)
+        try:
+            self._reload(c, project, report)
+        finally:
+            if not self.headless and self.control is c:
+                try:
+                    c.set_interactive(True)
+                except tallyvane.TallyvaneError:
+                    pass
+        self.loaded = True
+
+    def _reload(self, c, project, report):
+        c.digitize_setVersion(build_info.VERSION, False)
+        self.take_messages(report)
+        if project is None:
+            self.layout = Layout()
+            return
+        self.layout = project.layout
+        skipped = ['"%s" %s' % ("Tallyvane Project", s) for s in project.skipped]
+        drawings = project.drawing_list()
+
+        def put(label, action):
+            try:
+                action()
+            except tallyvane.TallyvaneError as e:
+                if self.stopped(e):
+                    raise
+                skipped.append('"Tallyvane Project" %s: %s' % (project.label(label), error_text(e)))
+            for m in c.take_messages():
+                skipped.append('"Tallyvane Project" %s: %s' % (project.label(label), m))
+
+        if project.header is not None:
+            put("Header", lambda: setattr(c, "DefaultHeader", project.header))
+            put("Header", lambda: setattr(c, "DefaultData", project_data_text(
+                project.header, project.folders or "", drawings)))
+        if project.folders is not None:
+            put("Folders", lambda: setattr(c, "PathData", project.folders))
+        for number, record in sorted(project.drawings.items()):
+            put("Drawing %d" % number, lambda n=number, r=record: c.put_DrawingInfo(n, r))
+
+        c.ClearCells()
+        sheet = find_sheet(self.doc, self.layout.sheet)
+        if sheet is None:
+            skipped.append('the takeoff sheet "%s" is missing: no takeoff was loaded.' % self.layout.sheet)
+        else:
+            self._append_rows(c, sheet, skipped)
+        c.CellsLoaded()
+        c.ApplyDefaults()
+        self.take_messages(report)
+        if skipped:
+            report.add("Tallyvane XL loaded the project of this document but skipped:")
+            for s in skipped:
+                report.add("- " + s)
+
+    def _append_rows(self, c, sheet, skipped):
+        lay = self.layout
+        for row in range(lay.first_row, used_rows(sheet)):
+            cell = sheet.getCellByPosition(lay.text, row)
+            kind = cell.getType().value
+            if kind == "EMPTY":
+                continue
+            where = 'Row %d of "%s"' % (row + 1, lay.sheet)
+            if kind != "TEXT":
+                skipped.append("%s: the stored text is a number or a formula." % where)
+                continue
+            text = restore_crlf(cell.getString())
+            try:
+                ok, _, scale, factor, kind_text, _ = c.IsTallyvaneCell(text, 0, "", "", "", False)
+                if ok:
+                    c.Append(cell_address(lay.quantity, row), text)
+            except tallyvane.TallyvaneError as e:
+                if self.stopped(e):
+                    raise
+                skipped.append("%s: %s" % (where, error_text(e)))
+                c.take_messages()
+                continue
+            if not ok:
+                skipped.append("%s: the stored text is not a takeoff of Tallyvane XL." % where)
+                continue
+            messages = c.take_messages()
+            if messages:
+                skipped.append("%s: %s" % (where, " ".join(messages)))
+                continue
+            # Only what differs is written, so a document that comes back as it was saved is not modified.
+            for col, value in ((lay.type, kind_text), (lay.scale, scale), (lay.factor, factor)):
+                target = sheet.getCellByPosition(col, row)
+                if target.getType().value != "TEXT" or target.getString() != value:
+                    target.setString(value)
+
+    # --- after a call ------------------------------------------------------------------------------------------------
+
+    def write_back(self):
+        """Rewrites "Tallyvane Project" from what the control holds now, when that differs from what it says."""
+        c = self.control
+        header = c.DefaultHeader
+        folders = c.PathData
+        drawings = [c.get_DrawingInfo(i) for i in range(c.DrawingCount)]
+        kept = read_project(self.doc)
+        if kept is not None and not kept.skipped and kept.layout.__dict__ == self.layout.__dict__ and \
+                (kept.header, kept.folders, kept.drawing_list()) == (header, folders, drawings):
+            return
+        write_project(self.doc, self.layout, header, folders, drawings)
+
+    def takeoff_sheet(self):
+        return find_sheet(self.doc, self.layout.sheet)
+
+
+def session_for(doc, headless):
+    """The session of a document, made (and its closing watched) the first time it is asked for."""
+    key = doc.RuntimeUID
+    with _lock:
+        s = _sessions.get(key)
+        if s is None:
+            s = Session(doc, headless)
+            _sessions[key] = s
+            _watch_closing(doc, key)
+        return s
+
+
+def _watch_closing(doc, key):
+    import unohelper
+    from com.sun.star.document import XDocumentEventListener
+
+    class Closing(unohelper.Base, XDocumentEventListener):
+        def documentEventOccured(self, event):
+            if event.EventName == "OnUnload":
+                drop(key)
+
+        def disposing(self, source):
+            drop(key)
+
+    try:
+        doc.addDocumentEventListener(Closing())
+    except Exception:
+        pass
+
+
+def drop(key):
+    with _lock:
+        s = _sessions.pop(key, None)
+    if s is not None:
+        s.release()

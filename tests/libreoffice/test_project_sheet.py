@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""The hidden sheet "Tallyvane Project" read back after edits, and the line ends Calc takes away, without an office:
+a small stand-in for Calc's sheet objects holds the cells."""
+
+import os
+import sys
+import unittest
+
+SOURCE_DIR = os.environ.get("TVXL_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "host", "libreoffice", "python", "pythonpath"))
+
+from tallyvane_calc import project_sheet  # noqa: E402
+from tallyvane_calc.project_sheet import SHEET_NAME, Layout, read_project, write_project  # noqa: E402
+from tallyvane_calc.texts import column_index, column_letters, project_data_text, restore_crlf  # noqa: E402
+
+
+class _Value:
+    def __init__(self, value):
+        self.value = value
+
+
+class Cell:
+    def __init__(self, sheet, key):
+        self.sheet, self.key = sheet, key
+
+    def _content(self):
+        return self.sheet.cells.get(self.key)
+
+    def getType(self):
+        v = self._content()
+        return _Value("EMPTY" if v is None else "VALUE" if isinstance(v, (int, float)) else "TEXT")
+
+    def getString(self):
+        v = self._content()
+        # Calc keeps the line breaks of a text as LF alone.
+        return "" if v is None else restore_crlf(str(v)).replace("\r\n", "\n") if isinstance(v, str) else repr(v)
+
+    def getValue(self):
+        v = self._content()
+        return float(v) if isinstance(v, (int, float)) else 0.0
+
+    def setString(self, text):
+        self.sheet.cells[self.key] = text
+
+    def setValue(self, value):
+        self.sheet.cells[self.key] = value
+
+
+class _Range:
+    def __init__(self, sheet, c0, r0, c1, r1):
+        self.sheet, self.box = sheet, (c0, r0, c1, r1)
+
+    def clearContents(self, flags):
+        c0, r0, c1, r1 = self.box
+        for key in [k for k in self.sheet.cells if c0 <= k[0] <= c1 and r0 <= k[1] <= r1]:
+            del self.sheet.cells[key]
+
+
+class _Cursor:
+    def __init__(self, sheet):
+        self.sheet = sheet
+
+    def gotoEndOfUsedArea(self, expand):
+        pass
+
+    def getRangeAddress(self):
+        class A:
+            EndRow = max((r for _, r in self.sheet.cells), default=0)
+        return A()
+
+
+class Sheet:
+    def __init__(self, name):
+        self.name = name
+        self.cells = {}
+        self.IsVisible = True
+
+    def getCellByPosition(self, col, row):
+        return Cell(self, (col, row))
+
+    def getCellRangeByPosition(self, c0, r0, c1, r1):
+        return _Range(self, c0, r0, c1, r1)
+
+    def createCursor(self):
+        return _Cursor(self)
+
+    def rows(self):
+        """Column A to C of each row, as lists."""
+        end = max((r for _, r in self.cells), default=-1)
+        return [[self.cells.get((c, r)) for c in range(3)] for r in range(end + 1)]
+
+    def set_rows(self, rows):
+        self.cells = {(c, r): v for r, row in enumerate(rows) for c, v in enumerate(row) if v is not None}
+
+
+class Sheets:
+    def __init__(self):
+        self.sheets = []
+
+    def hasByName(self, name):
+        return any(s.name == name for s in self.sheets)
+
+    def getByName(self, name):
+        return next(s for s in self.sheets if s.name == name)
+
+    def insertNewByName(self, name, index):
+        self.sheets.insert(index, Sheet(name))
+
+    def getCount(self):
+        return len(self.sheets)
+
+
+class Doc:
+    def __init__(self):
+        self.sheets = Sheets()
+
+    def getSheets(self):
+        return self.sheets
+
+
+HEADER = "//Drawing Data//\r\nJob=Sample\r\nUnits=1\r\n"
+FOLDERS = "/home/estimator/plans/\r\n"
+DRAWINGS = ["0,sample-plan.tif,1,200\r\ncomment one\r\n", "1,second.pdf,2,72\r\n"]
+
+
+def written_doc():
+    doc = Doc()
+    write_project(doc, Layout(), HEADER, FOLDERS, DRAWINGS)
+    return doc
+
+
+class ProjectSheet(unittest.TestCase):
+    def test_written_sheet_reads_back_the_same_texts_with_crlf(self):
+        doc = written_doc()
+        sheet = doc.getSheets().getByName(SHEET_NAME)
+        self.assertFalse(sheet.IsVisible)
+        p = read_project(doc)
+        self.assertEqual(p.skipped, [])
+        self.assertEqual((p.header, p.folders, p.drawing_list()), (HEADER, FOLDERS, DRAWINGS))
+        self.assertEqual(p.layout.columns(), Layout().columns())
+        self.assertEqual((p.layout.sheet, p.layout.first_row), ("Takeoffs", 4))
+
+    def test_rewriting_a_longer_sheet_leaves_no_old_rows(self):
+        doc = written_doc()
+        write_project(doc, Layout(), HEADER, FOLDERS, DRAWINGS[:1])
+        self.assertEqual(read_project(doc).drawing_list(), DRAWINGS[:1])
+
+    def test_no_sheet_is_no_project(self):
+        self.assertIsNone(read_project(Doc()))
+
+    def test_edits_are_skipped_and_told_and_the_rest_is_read(self):
+        def drop(name):
+            return lambda rows: [r for r in rows if r[0] != name]
+
+        def put(name, value, col=1):
+            def edit(rows):
+                next(r for r in rows if r[0] == name)[col] = value
+                return rows
+            return edit
+
+        def add(row):
+            return lambda rows: rows + [row]
+
+        # (edit, what the report says, what still reads as written)
+        cases = [
+            (drop("Folders"), ['the row "Folders" is missing.'], ("header", "drawings")),
+            (put("Header", 42), ['row 9 (Header): a number where a text belongs.'], ("folders", "drawings")),
+            (put("Drawing", 7.5), ['row 11 (Drawing): the drawing number is not a whole number.'],
+             ("header", "folders")),
+            (put("Drawing", 3, col=2), ['row 11 (Drawing 0): the drawing record is not a text.'],
+             ("header", "folders")),
+            (add(["Header", "again"]), ['row 13 (Header): the row is there twice.'],
+             ("header", "folders", "drawings")),
+            (add(["Drawing", 1, "dup"]), ['row 13 (Drawing): drawing 1 is there twice.'],
+             ("header", "folders", "drawings")),
+            (add(["Colour", "red"]), ['row 13: "Colour" is not a row of this sheet.'],
+             ("header", "folders", "drawings")),
+            (put("Quantity Column", "C5"), ['row 4 (Quantity Column): "C5" is not a column.'],
+             ("header", "folders", "drawings")),
+            (put("First Row", "five"), ['row 2 (First Row): not a row number.'], ("header", "folders", "drawings")),
+        ]
+        for edit, told, kept in cases:
+            with self.subTest(told=told[0]):
+                doc = written_doc()
+                sheet = doc.getSheets().getByName(SHEET_NAME)
+                sheet.set_rows(edit(sheet.rows()))
+                p = read_project(doc)
+                self.assertEqual(p.skipped, told)
+                want = {"header": HEADER, "folders": FOLDERS, "drawings": DRAWINGS}
+                got = {"header": p.header, "folders": p.folders, "drawings": p.drawing_list()}
+                for k in kept:
+                    self.assertEqual(got[k], want[k], k)
+
+    def test_two_columns_the_same_fall_back_to_the_default_columns(self):
+        doc = written_doc()
+        sheet = doc.getSheets().getByName(SHEET_NAME)
+        rows = sheet.rows()
+        for r in rows:
+            if r[0] == "Type Column":
+                r[1] = "C"
+        sheet.set_rows(rows)
+        p = read_project(doc)
+        self.assertEqual(p.layout.columns(), Layout().columns())
+        self.assertTrue(any("two columns" in s for s in p.skipped), p.skipped)
+
+    def test_a_drawing_without_its_row_is_padded(self):
+        doc = written_doc()
+        sheet = doc.getSheets().getByName(SHEET_NAME)
+        sheet.set_rows([r for r in sheet.rows() if not (r[0] == "Drawing" and r[1] == 0)])
+        self.assertEqual(read_project(doc).drawing_list(), ["", DRAWINGS[1]])
+
+
+class Texts(unittest.TestCase):
+    def test_line_ends_come_back_as_crlf(self):
+        for given, want in [("a\nb\n", "a\r\nb\r\n"), ("a\r\nb", "a\r\nb"), ("a\rb\r\n\n", "a\r\nb\r\n\r\n"),
+                            ("//Drawing Data//\n1,x", "//Drawing Data//\r\n1,x"), ("", "")]:
+            self.assertEqual(restore_crlf(given), want, repr(given))
+
+    def test_columns(self):
+        for letters, index in [("A", 0), ("z", 25), ("AA", 26), ("XFD", 16383)]:
+            self.assertEqual(column_index(letters), index)
+            self.assertEqual(column_letters(index), letters.upper())
+        for bad in ["", "A1", "ABCD", 3, None]:
+            self.assertIsNone(column_index(bad))
+
+    def test_project_data_counts_the_texts_handed_back(self):
+        header = "//Drawing Data//\r\nJob=Sample\r\nPathCount=9\r\nDrawingCount=9\r\n//Drawing Data Part 2//\r\nold\r\n"
+        text = project_data_text(header, FOLDERS, DRAWINGS)
+        self.assertEqual(text, "//Drawing Data//\r\nJob=Sample\r\nold\r\nPathCount=1\r\nDrawingCount=2\r\n"
+                               "//Drawing Data Part 2//\r\n/home/estimator/plans/\r\n0,sample-plan.tif,1,200\r\n"
+                               "1,second.pdf,2,72\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
