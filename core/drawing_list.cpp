@@ -511,7 +511,14 @@ void TNXWDrawingListOS::SetDrawingCount(int Value)
 
 int TNXWDrawingListOS::Units() const
 {
-    return cellHasLines() ? Getcelllist()->Units() : fUnits;
+    // A cell made for a reference that holds no takeoff yet has no units of its own: it measures in the drawing's.
+    // Reading its 0 here would hand 0 back to whoever sets the units from this value and wipe the drawing's scale.
+    if (cellHasLines()) {
+        const int u = Getcelllist()->Units();
+        if (IsUnitsCode(u))
+            return u;
+    }
+    return fUnits;
 }
 
 void TNXWDrawingListOS::SetUnits(int Value)

@@ -401,3 +401,21 @@ TEST_F(ControlFormTest, SummariesOfADualScaledCell)
 }
 
 } // namespace
+
+// The reload bracket and a new reference make cells that hold no takeoff yet; the drawing's units must survive them,
+// or the next takeoff on the drawing asks for a scale it has.
+TEST_F(ControlFormTest, CellsWithoutATakeoffLeaveTheDrawingsUnits)
+{
+    addDrawings({"/plans/a.tif"});
+    const auto units = [&] { return drawings->getDrawingUnits(0); };
+    ASSERT_EQ(units(), 1);
+    form->ClearCells();
+    EXPECT_EQ(units(), 1);
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0}));
+    form->CellsLoaded();
+    EXPECT_EQ(units(), 1);
+    form->SetSRC(QStringLiteral("C8"));
+    EXPECT_EQ(units(), 1);
+    EXPECT_EQ(form->Units(), 1);
+    EXPECT_TRUE(form->NewCell());
+}
