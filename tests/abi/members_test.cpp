@@ -22,12 +22,6 @@ const char kArea[] = "//Drawing Data//\r\n"
                      "3,3,3109,2031\r\n"
                      "3,4,3109,1173\r\n";
 
-// A project of one drawing, /plans/sample.tif (200 dpi, 1700 x 2200), as the workbook hands it over on opening.
-const char kProject[] = "Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=1\r\nDrawingCount=1\r\n"
-                        "//Drawing Data Part 2//\r\n/plans/\r\n"
-                        "sample.tif,1,0=0,200,200,1700,2200,0,1,,0.0,1,0,0,0,0,0,0,0,0,3,1,FF,-1,-1,0,0,1,0,-1,0,4,,**,0,"
-                        "0.0,,0.0,1,200,200,0,10.0,0,1\r\n";
-
 // The same floor with a Y scale and factor (1/3" = 1'-0", 36) kept while the cell is not dual-scaled.
 const char kAreaWithY[] = "//Drawing Data//\r\n"
                           "1,=1,1/4\",48,4,OS\r\n"

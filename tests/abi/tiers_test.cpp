@@ -62,6 +62,38 @@ TEST_F(Tiers, AnErrorThatEscapesItsMemberAnswersUnexpectedWithItsMessage)
     EXPECT_STREQ(TV(tv_error_text)(), "");
 }
 
+TEST_F(Tiers, AnErrorItsMemberHandlesAnswersZeroAndItsMessageIsLogged)
+{
+    // A control of its own: the project below stays with it.
+    tv_control *C = nullptr;
+    ASSERT_EQ(TV(tv_create)(&C), TV_S_OK);
+    // Recognised as a stored text of ours, but a line of no level follows the cell.
+    const char *broken = "//Drawing Data//\r\n1,=1,1/4\",48,4,OS\r\n"
+                         "2,C9=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,,"
+                         "0,0,0,1,0,0,,0,4\r\n"
+                         "zzz\r\n";
+    ASSERT_EQ(TV(tv_put_DefaultData)(C, kProject), TV_S_OK);
+    EXPECT_EQ(TV(tv_Append)(C, "Sheet1!$C$9", broken), TV_S_OK);
+    EXPECT_STREQ(TV(tv_error_text)(), "");
+    const std::string logged = Messages();
+    EXPECT_EQ(logged, "Invalid drawing format in cell C9 on line 3 of 3 - \"zzz\".\x1e");
+    // The same through tv_invoke.
+    tv_variant args[] = {Text("Sheet1!$C$9"), Text(broken)};
+    EXPECT_EQ(TV(tv_invoke)(C, 226, TV_METHOD, args, 2, nullptr), TV_S_OK);
+    EXPECT_NE(Messages().find("Invalid drawing format in cell C9"), std::string::npos);
+    EXPECT_EQ(TV(tv_release)(C), TV_S_OK);
+}
+
+TEST_F(Tiers, AQuestionNobodyCanAnswerIsLoggedAndAnsweredNo)
+{
+    // A takeoff without a drawing asks whether to open one.
+    double area = 4;
+    int32_t result = 0;
+    EXPECT_EQ(TV(tv_digitize_Area)(C, &area, &result), TV_S_OK);
+    EXPECT_EQ(result, 2);
+    EXPECT_NE(Messages(), "");
+}
+
 TEST_F(Tiers, ACallWhileAWindowOfAnotherIsOpenAnswersBusyAndChangesNothing)
 {
     ASSERT_EQ(TV(tv_put_ExcelVersion)(C, 16), TV_S_OK);
