@@ -1,5 +1,8 @@
 #include "ui/message_dialog.h"
 
+#include "platform/common/scope_guard.h"
+#include "platform/vcl/interaction.h"
+#include "platform/vcl/modal_result.h"
 #include "platform/vcl/screen.h"
 #include "support/modal.h"
 #include "ui/style_combos.h"
@@ -172,6 +175,59 @@ TEST(MessageDialog, TextLayout)
     EXPECT_EQ(s.height, s.labelHeight + 2 + TdlgAdvMessage::MinimumHeight - 6 * h);
 }
 
+
+// Nobody to answer: no box is built, the call answers as if it had been dismissed and logs caption and text.
+TEST(MessageDialog, WithoutADisplayTheBoxStaysHiddenAnswersAsDismissedAndLogs)
+{
+    interaction::SetInteractive(false);
+    interaction::TakeMessages();
+    const tvxl::ScopeExit back([] {
+        interaction::SetInteractive(true);
+        interaction::TakeMessages();
+    });
+    QWidget owner;
+    TNXWAdvMessageDlg dlg(&owner);
+    // The default button is the one Enter would press; a dismissed box never presses it.
+    const struct {
+        TMsgDlgButtons buttons;
+        TMsgDlgBtn defaultButton;
+        int result;
+    } cases[] = {
+        {TMsgDlgButtons{mbOK}, mbOK, mrOk},
+        {TMsgDlgButtons{mbOK, mbHelp}, mbOK, mrOk},
+        {TMsgDlgButtons{mbOK, mbCancel}, mbOK, mrCancel},
+        {TMsgDlgButtons{mbYes, mbNo}, mbYes, mrNo},
+        {TMsgDlgButtons{mbYes, mbNo, mbHelp}, mbYes, mrNo},
+        {TMsgDlgButtons{mbYes, mbNo, mbCancel}, mbYes, mrCancel},
+        {TMsgDlgButtons{mbYes, mbNo, mbOK, mbCancel, mbHelp}, mbOK, mrCancel},
+        {TMsgDlgButtons{mbAbort, mbRetry, mbIgnore}, mbRetry, mrAbort},
+        {TMsgDlgButtons{mbClose}, mbClose, mrClose},
+        {TMsgDlgButtons{mbRetry}, mbRetry, mrCancel},
+        {TMsgDlgButtons(), mbClose, mrCancel},
+    };
+    QStringList expected;
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString text = QStringLiteral("Text ") + QString::number(++n);
+        EXPECT_EQ(dlg.NXWMessageDlg(u"Caption"_qs, text, mtConfirmation, c.buttons, 0, c.defaultButton), c.result)
+            << "set " << c.buttons.ToBits();
+        EXPECT_EQ(TNXWAdvMessageDlg::DismissedResult(c.buttons), c.result);
+        expected << QStringLiteral("Caption: ") + text;
+    }
+    // A box without a caption logs its text alone.
+    EXPECT_EQ(dlg.NXWMessageDlg(QString(), u"Drawing file not found."_qs, mtError, bits(4), 0), mrOk);
+    expected << QStringLiteral("Drawing file not found.");
+    EXPECT_EQ(interaction::TakeMessages(), expected);
+    EXPECT_TRUE(owner.findChildren<TdlgAdvMessage *>().isEmpty());
+    EXPECT_EQ(dlg.Form(), nullptr);
+
+    // Switched back, the box shows and is answered by its buttons again.
+    interaction::SetInteractive(true);
+    int result = -1;
+    show(dlg, u"Q"_qs, u"T"_qs, mtConfirmation, bits(0x0B), mbYes, u"Yes"_qs, &result);
+    EXPECT_EQ(result, mrYes);
+    EXPECT_TRUE(interaction::TakeMessages().isEmpty());
+}
 
 } // namespace
 
