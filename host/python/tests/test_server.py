@@ -3,7 +3,6 @@ that is not there."""
 
 import os
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
