@@ -153,6 +153,11 @@ def answers(c):
                     c.Factory, c.LineColor, c.CellStyle, c.DrawingData))
     out.append((c.DrawingCount, c.VisibleDrawingCount, c.get_DrawingInfo(0), c.get_DrawingInfo(1), c.PathData,
                 c.get_VisibleFullDrawingName(1), c.get_Hidden(1), c.DefaultData, c.UpdateRequired))
+    # Doubles that need all 17 digits, in and out.
+    c.Append("D5", AREA_C5.replace("C5=", "D5=").replace('1/4",48,2,RFU', '1/4",33.333333333333336,2,RFU'))
+    c.SRC = "D5"
+    out.append((c.Factor, c.FactorString))
+    record(c.digitize_ChangeScale, 1, '1/4"', "", 0.1 + 0.2, 1e-300)
     record(c.digitize_ChangeStyle, 4)
     record(setattr, c, "DefaultData", project_data(drawing_count=9))
     record(c.get_DrawingInfo, -1)
