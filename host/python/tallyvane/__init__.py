@@ -61,10 +61,18 @@ class Control:
         self._transport = transport
 
     def close(self):
-        """Releases the control and its windows. Later calls raise TallyvaneError(E_POINTER)."""
-        handle, self._handle = self._handle, None
-        if handle is not None and self._transport.alive():
-            self._transport.release(handle)
+        """Releases the control and its windows. Later calls raise TallyvaneError(E_POINTER). A release the library
+        refuses (busy, wrong thread) raises and keeps the control; a control whose server stopped is gone already."""
+        handle = self._handle
+        if handle is None:
+            return
+        if self._transport.alive():
+            try:
+                self._transport.release(handle)
+            except TallyvaneError as e:
+                if e.hresult != E_SERVER_STOPPED:
+                    raise
+        self._handle = None
 
     def __del__(self):
         try:

@@ -193,10 +193,19 @@ class InProcessTest(ControlCases, unittest.TestCase):
             except TallyvaneError as e:
                 errors.append(e.hresult)
 
-        worker = threading.Thread(target=call)
-        worker.start()
-        worker.join()
-        self.assertEqual(errors, [tallyvane.E_WRONG_THREAD])
+        def release():
+            try:
+                self.c.close()
+            except TallyvaneError as e:
+                errors.append(e.hresult)
+
+        for target in (call, release):
+            worker = threading.Thread(target=target)
+            worker.start()
+            worker.join()
+        self.assertEqual(errors, [tallyvane.E_WRONG_THREAD] * 2)
+        # The refused release kept the control.
+        self.assertEqual(self.c.SRC, "**")
 
 
 @needs_server
