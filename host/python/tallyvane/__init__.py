@@ -20,8 +20,9 @@ server stopped.").
 
 Where things are found:
 - the library: TVXL_LIBRARY, else libTallyvaneXL.so beside the package (in its folder or the one holding it), else
-  the source tree's build folder (build/control/, build/);
-- the server: TVXL_SERVER, else tallyvane-server beside the package, else build/host/server/ or build/ of the tree.
+  in the build folder of the source tree the package sits in (build/);
+- the server: TVXL_SERVER, else tallyvane-server beside the package, else in build/ of the tree (the build puts it
+  beside the library).
 When TVXL_SERVER is set, Control() uses the server unless server=False is given.
 
 Only the standard library is used.

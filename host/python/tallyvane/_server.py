@@ -30,7 +30,6 @@ def server_candidates(package_dir):
     tree = os.path.dirname(os.path.dirname(os.path.dirname(package_dir)))
     return [os.path.join(package_dir, SERVER_NAME),
             os.path.join(os.path.dirname(package_dir), SERVER_NAME),
-            os.path.join(tree, "build", "host", "server", SERVER_NAME),
             os.path.join(tree, "build", SERVER_NAME)]
 
 
