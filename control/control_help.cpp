@@ -84,16 +84,21 @@ int TTallyvane_IF_Adv::runTitleDlg(TTitleBlockEntries &Entries)
 
 void TTallyvane_IF_Adv::ShowAboutBox()
 {
-    const THourGlassScope hourglass;
-    TKVAdvAboutBox &b = *fAboutBox;
-    b.Caption = fAboutCaption.isEmpty() ? QStringLiteral("About") : fAboutCaption;
-    b.XLAVersion = fXLAVersion;
-    b.XLAName = fXLAName;
-    b.EXEName = fAppFile;
-    b.SetINIFile(fSettingsFile);
-    b.SetFont(&fFont);
-    b.SetFormStyler(fAfsMain);
-    b.Execute_Int();
+    // Like every member of the print and help group, a failure is shown and the call returns normally.
+    try {
+        const THourGlassScope hourglass;
+        TKVAdvAboutBox &b = *fAboutBox;
+        b.Caption = fAboutCaption.isEmpty() ? QStringLiteral("About") : fAboutCaption;
+        b.XLAVersion = fXLAVersion;
+        b.XLAName = fXLAName;
+        b.EXEName = fAppFile;
+        b.SetINIFile(fSettingsFile);
+        b.SetFont(&fFont);
+        b.SetFormStyler(fAfsMain);
+        b.Execute_Int();
+    } catch (const std::exception &E) {
+        ShowException(E);
+    }
 }
 
 void TTallyvane_IF_Adv::showHelpPage(int Context)

@@ -9,6 +9,7 @@
 #include "drawings/manager.h"
 #include "drawings/open_dialog.h"
 #include "platform/common/scope_guard.h"
+#include "platform/vcl/interaction.h"
 #include "platform/vcl/modal_result.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/open_drawing_dialog.h"
@@ -25,6 +26,7 @@ constexpr int kHelpContextManagerOpen = 6120;
 
 bool TTallyvane_IF_Adv::digitize_ManageDrawings(bool NewCell)
 {
+    interaction::RequireInteractive();
     auto manager = std::make_unique<TdlgAdvDwgMgr_OS>(this);
     fDwgMgr = manager.get();
     const tvxl::ScopeExit forget([this] { fDwgMgr = nullptr; });

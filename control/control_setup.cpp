@@ -4,6 +4,7 @@
 
 #include "control/control_themes.h"
 #include "platform/vcl/image_list.h"
+#include "platform/vcl/interaction.h"
 #include "platform/version/version_info.h"
 #include "takeoff/digitizer_adapter.h"
 
@@ -29,6 +30,7 @@ int TTallyvane_IF_Adv::digitize_Setup()
         a.SetSetupTheme(fSetupTheme);
         a.SetInstallPath(fInstallPath);
         a.SetTakeoffCursorColorBlue(FTakeoffCursorColorBlue);
+        interaction::RequireInteractive();
         const int result = a.Digitize_Setup();
         if (result != mrOk)
             return result;

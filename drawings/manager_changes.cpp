@@ -10,6 +10,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/drivemap/drive_map.h"
 #include "platform/vcl/cursors.h"
+#include "platform/vcl/interaction.h"
 #include "platform/vcl/modal_result.h"
 #include "platform/vcl/screen.h"
 #include "ui/message_dialog.h"
@@ -135,6 +136,7 @@ bool TdlgAdvDwgMgr_OS::chooseSaveDrawingFile(QString &FileName)
     dlgSaveDrawing.setAcceptMode(QFileDialog::AcceptSave);
     dlgSaveDrawing.setDefaultSuffix(QStringLiteral("png"));
     dlgSaveDrawing.selectFile(QFileInfo(FileName).fileName());
+    interaction::RequireInteractive();
     if (dlgSaveDrawing.exec() != QDialog::Accepted || dlgSaveDrawing.selectedFiles().isEmpty())
         return false;
     FileName = dlgSaveDrawing.selectedFiles().constFirst();

@@ -1,6 +1,7 @@
 #include "printing/print_dialogs.h"
 
 #include "platform/printers/printers.h"
+#include "platform/vcl/interaction.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,7 @@ public:
         std::unique_ptr<QPrinter> printer = OpenPrinter(PrinterIndex);
         QPrintDialog dialog(printer.get(), Parent);
         dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        interaction::RequireInteractive();
         if (dialog.exec() != QDialog::Accepted)
             return false;
         const int index = int(PrinterNames().indexOf(printer->printerName()));
@@ -29,6 +31,7 @@ public:
     bool ChooseFont(QWidget *Parent, QFont &Font) override
     {
         bool ok = false;
+        interaction::RequireInteractive();
         const QFont chosen = QFontDialog::getFont(&ok, Font, Parent, QString(), QFontDialog::ScalableFonts);
         if (ok)
             Font = chosen;
@@ -37,6 +40,7 @@ public:
 
     bool PdfFileName(QWidget *Parent, QString &FileName) override
     {
+        interaction::RequireInteractive();
         QString name = QFileDialog::getSaveFileName(Parent, QStringLiteral("PDF Output File"), FileName,
                                                     QStringLiteral("PDF Files (*.pdf)"));
         if (name.isEmpty())

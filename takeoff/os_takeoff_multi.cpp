@@ -8,6 +8,7 @@
 #include "core/point_list.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
+#include "platform/vcl/interaction.h"
 #include "platform/vcl/screen.h"
 #include "viewers/layer_panel.h"
 #include "viewers/vector_viewer.h"
@@ -56,6 +57,7 @@ void TNXWTakeoffDrawListN::Draw()
 
 int TfrmAdvOSTakeoffMulti::StartFunction(const QString &sCaption, TTabletAction tAction)
 {
+    interaction::RequireInteractive();
     ActivateViewer(fSelectedViewer);
     if (tAction == taNone) {
         ShowVectorToolbar(false);

@@ -9,6 +9,7 @@
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/cursors.h"
+#include "platform/vcl/interaction.h"
 #include "platform/vcl/screen.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
 #include "takeoff/open_drawing_dialog.h"
@@ -298,6 +299,7 @@ void TfrmAdvOSTakeoffMulti::ShowPrinterSetupDialog()
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
+    interaction::RequireInteractive();
     dialog.exec();
 }
 

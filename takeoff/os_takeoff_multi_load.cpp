@@ -10,6 +10,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/ini/ini_file.h"
 #include "platform/vcl/cursors.h"
+#include "platform/vcl/interaction.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/vector_image.h"
@@ -622,6 +623,7 @@ int TfrmAdvOSTakeoffMulti::BrowseDrawingFile(QString &sFileName, int &iPage, boo
     dlg.SetPreviewEnabled(true);
     dlg.SetCustomButtonPath(DefaultDrawingFilePath);
     dlg.SetTheme(int(DrawingDialogSettings().Theme));
+    interaction::RequireInteractive();
     int answer = mrCancel;
     try {
         answer = dlg.ShowModal();

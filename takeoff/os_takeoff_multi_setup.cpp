@@ -11,6 +11,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/uipack/toolbar.h"
 #include "platform/vcl/minimize_name.h"
+#include "platform/vcl/interaction.h"
 #include "platform/vcl/screen.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "ui/annotate_dialog.h"
@@ -984,6 +985,7 @@ bool TfrmAdvOSTakeoffMulti::ChooseSaveDrawingFile(QString &FileName)
     dlgSaveDrawing.setAcceptMode(QFileDialog::AcceptSave);
     dlgSaveDrawing.setDefaultSuffix(QStringLiteral("png"));
     dlgSaveDrawing.selectFile(QFileInfo(FileName).fileName());
+    interaction::RequireInteractive();
     if (dlgSaveDrawing.exec() != QDialog::Accepted || dlgSaveDrawing.selectedFiles().isEmpty())
         return false;
     FileName = dlgSaveDrawing.selectedFiles().constFirst();

@@ -3,6 +3,7 @@
 #include "core/vocabulary.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
+#include "platform/vcl/interaction.h"
 #include "platform/vcl/window_message.h"
 #include "takeoff/factor_dialogs.h"
 #include "ui/style_combos.h"
@@ -423,6 +424,11 @@ void TdlgAdvScale_v2::ScaleSelected(int Index)
     if (Index == fOldIndex && row->Factor != fFactor) {
         const QString question = QStringLiteral("Change scale factor to ") + FloatToStrF(row->Factor, 2) +
                                  QLatin1Char('?');
+        // Nobody to ask: the question is logged and answers No, as a dismissed box would.
+        if (!interaction::Interactive()) {
+            interaction::LogMessage(QString(), question);
+            return;
+        }
         if (QMessageBox::question(this, QString(), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
     }

@@ -5,6 +5,7 @@
 #include "platform/ini/safe_rewrite.h"
 #include "platform/shellfolders/shell_folders.h"
 #include "platform/uipack/edits.h"
+#include "platform/vcl/interaction.h"
 #include "ui/style_combos.h"
 #include "ui/style_file.h"
 #include "ui/style_set_editor.h"
@@ -589,6 +590,7 @@ void TdlgAdvSetup_Base::sbStyleFileClick()
     dialog.setDefaultSuffix(QStringLiteral("ini"));
     dialog.setNameFilter(QStringLiteral("INI files (*.ini *.INI)"));
     dialog.setFileMode(QFileDialog::AnyFile);
+    interaction::RequireInteractive();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     StyleFilePicked(dialog.selectedFiles().constFirst());

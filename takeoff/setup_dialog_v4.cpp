@@ -1,5 +1,6 @@
 #include "platform/sound/sound.h"
 #include "platform/uipack/edits.h"
+#include "platform/vcl/interaction.h"
 #include "takeoff/setup_dialog.h"
 #include "takeoff/trace_resolution.h"
 #include "ui/color_lookup.h"
@@ -223,6 +224,7 @@ void TdlgAdvOSSetup_V4::btnOpenSoundFileClick()
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!edtSoundFile->text().isEmpty())
         dialog.selectFile(edtSoundFile->text());
+    interaction::RequireInteractive();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     edtSoundFile->setText(dialog.selectedFiles().constFirst());
