@@ -497,9 +497,16 @@ TEST(ServerLife, EndsWhenItsInputClosesAndAnswersALastLineWithoutItsEnd)
     EXPECT_EQ(server.Pipe.Wait(), 0);
 }
 
+struct ModalCase
+{
+    const char *Name;
+    const char *Member;
+    QJsonArray Args;
+};
+
 // A modal member run in interactive mode on the offscreen platform: its window waits, and the server's event loop
-// runs under it.
-class ModalCallTest : public testing::Test
+// runs under it. A dialog of its own (the About box), and a takeoff that asks first whether to open a drawing.
+class ModalCallTest : public testing::TestWithParam<ModalCase>
 {
 protected:
     void startModalCall(bool Hook)
@@ -516,9 +523,10 @@ protected:
         reply = server->Pipe.Call({{"id", 3}, {"op", "set_interactive"}, {"value", 1}});
         ASSERT_TRUE(reply);
         ASSERT_EQ(reply->value("status").toInt(), 0);
-        ASSERT_TRUE(server->Pipe.Send(invokeRequest(4, control, lib->find_member("digitize_HelpAbout"), TV_METHOD, {})));
-        // The About box is open once its call is under way; until it closes there is no reply.
-        ASSERT_FALSE(server->Pipe.ReadLine(1000)) << "the About box did not wait";
+        ASSERT_TRUE(server->Pipe.Send(
+            invokeRequest(4, control, lib->find_member(GetParam().Member), TV_METHOD, GetParam().Args)));
+        // The window is open once the call is under way; until it closes there is no reply.
+        ASSERT_FALSE(server->Pipe.ReadLine(1000)) << "the window did not wait";
     }
 
     std::unique_ptr<StartedServer> server;
@@ -526,7 +534,7 @@ protected:
     qint64 control = 0;
 };
 
-TEST_F(ModalCallTest, RequestDuringAModalCallIsAnsweredBusyAtOnceAndChangesNothing)
+TEST_P(ModalCallTest, RequestDuringAModalCallIsAnsweredBusyAtOnceAndChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startModalCall(true));
     std::optional<QJsonObject> reply = server->Pipe.Call(
@@ -557,7 +565,7 @@ TEST_F(ModalCallTest, RequestDuringAModalCallIsAnsweredBusyAtOnceAndChangesNothi
     EXPECT_EQ(server->Pipe.Wait(), 0);
 }
 
-TEST_F(ModalCallTest, InputClosedDuringACallClosesTheWindowAnswersAndEnds)
+TEST_P(ModalCallTest, InputClosedDuringACallClosesTheWindowAnswersAndEnds)
 {
     ASSERT_NO_FATAL_FAILURE(startModalCall(false));
     server->Pipe.CloseInput();
@@ -567,6 +575,11 @@ TEST_F(ModalCallTest, InputClosedDuringACallClosesTheWindowAnswersAndEnds)
     EXPECT_EQ(reply->value("status").toInt(), 0) << qPrintable(dump(*reply));
     EXPECT_EQ(server->Pipe.Wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ModalCallTest,
+                         testing::Values(ModalCase{"AboutBox", "digitize_HelpAbout", {}},
+                                         ModalCase{"TakeoffWithoutDrawing", "digitize_Area", {doubleArg(0, true)}}),
+                         [](const testing::TestParamInfo<ModalCase> &I) { return std::string(I.param.Name); });
 
 TEST(ServerStart, MissingLibraryIsNamedOnStderrAndEndsTheServer)
 {
