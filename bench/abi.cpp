@@ -67,9 +67,9 @@ std::string projectWithOneDrawing()
 {
     TTallyvane_IF_Adv f;
     f.IF_Takeoff()->DrawingList()->AddDrawing(QStringLiteral("/plans/bench.tif"), 1, 4, 1);
-    return QStringLiteral("Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=0\r\nDrawingCount=1\r\n"
-                          "//Drawing Data Part 2//\r\n%1\r\n")
-        .arg(f.DrawingInfo(0))
+    return QStringLiteral("Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=1\r\nDrawingCount=1\r\n"
+                          "//Drawing Data Part 2//\r\n%1%2\r\n")
+        .arg(f.PathData(), f.DrawingInfo(0))
         .toStdString();
 }
 

@@ -11,20 +11,29 @@ using namespace tvabi;
 
 namespace {
 
-// The living room floor of the sample takeoffs: drawing 0, 1/4" = 1'-0" (factor 48), not dual-scaled.
-const char kArea[] = "//Drawing Data//\r\n"
-                     "1,=1,1/4\",48,4,OS\r\n"
-                     "2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,"
-                     ",0,0,0,1,0,0,,0,4\r\n"
-                     "3,1,3109,1173\r\n"
-                     "3,3,4291,1173\r\n"
-                     "3,3,4291,2031\r\n"
-                     "3,3,3109,2031\r\n"
-                     "3,4,3109,1173\r\n";
+// The same floor with a Y scale and factor (1/3" = 1'-0", 36) kept while the cell is not dual-scaled.
+const char kAreaWithY[] = "//Drawing Data//\r\n"
+                          "1,=1,1/4\",48,4,OS\r\n"
+                          "2,C6=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,"
+                          "FF,,0,0,0,1,0,0,1/3\",36,4\r\n"
+                          "3,1,3109,1173\r\n"
+                          "3,3,4291,1173\r\n"
+                          "3,3,4291,2031\r\n"
+                          "3,3,3109,2031\r\n"
+                          "3,4,3109,1173\r\n";
 
 class Members : public ControlTest
 {
 protected:
+    // The project, and the living room floor as the current cell.
+    void openProject()
+    {
+        ASSERT_EQ(TV(tv_put_DefaultData)(C, kProject), TV_S_OK) << TV(tv_error_text)();
+        ASSERT_EQ(TV(tv_ClearCells)(C), TV_S_OK);
+        ASSERT_EQ(TV(tv_Append)(C, "Sheet1!$C$5", kArea), TV_S_OK);
+        ASSERT_EQ(TV(tv_CellsLoaded)(C), TV_S_OK);
+        ASSERT_EQ(TV(tv_put_SRC)(C, "Sheet1!$C$5"), TV_S_OK);
+    }
     std::string text(int32_t (*Get)(tv_control *, char **))
     {
         char *t = nullptr;
@@ -44,16 +53,27 @@ TEST_F(Members, LastTakeoffInfoReadsEmptyWhateverWasPut)
 
 TEST_F(Members, FactoryIsTheYFactorOfTheCurrentCellAlsoWithoutDualScale)
 {
-    ASSERT_EQ(TV(tv_ClearCells)(C), TV_S_OK);
-    ASSERT_EQ(TV(tv_Append)(C, "Sheet1!$C$5", kArea), TV_S_OK);
-    ASSERT_EQ(TV(tv_CellsLoaded)(C), TV_S_OK);
-    ASSERT_EQ(TV(tv_put_SRC)(C, "Sheet1!$C$5"), TV_S_OK);
+    openProject();
     EXPECT_EQ(Messages(), "");
-    double factor = 0, factory = 0;
-    ASSERT_EQ(TV(tv_get_Factor)(C, &factor), TV_S_OK);
-    ASSERT_EQ(TV(tv_get_Factory)(C, &factory), TV_S_OK);
-    EXPECT_EQ(factor, 48);
-    EXPECT_EQ(factory, 48);
+    const struct
+    {
+        const char *Ref, *Text;
+        double Factor, Factory;
+    } cells[] = {{"Sheet1!$C$5", kArea, 48, 0}, {"Sheet1!$C$6", kAreaWithY, 48, 36}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.Ref);
+        ASSERT_EQ(TV(tv_Append)(C, c.Ref, c.Text), TV_S_OK);
+        ASSERT_EQ(TV(tv_put_SRC)(C, c.Ref), TV_S_OK);
+        double factor = 0, factory = -1;
+        ASSERT_EQ(TV(tv_get_Factor)(C, &factor), TV_S_OK);
+        ASSERT_EQ(TV(tv_get_Factory)(C, &factory), TV_S_OK);
+        EXPECT_EQ(factor, c.Factor);
+        EXPECT_EQ(factory, c.Factory);
+        tv_variant out{};
+        ASSERT_EQ(TV(tv_invoke)(C, 267, TV_GET, nullptr, 0, &out), TV_S_OK);
+        EXPECT_EQ(out.type, TV_DOUBLE);
+        EXPECT_EQ(out.v.d, c.Factory);
+    }
     int16_t same = 0;
     int32_t oldType = -1;
     ASSERT_EQ(TV(tv_get_IsSameScaleType)(C, &oldType, &same), TV_S_OK);
@@ -63,10 +83,7 @@ TEST_F(Members, FactoryIsTheYFactorOfTheCurrentCellAlsoWithoutDualScale)
 
 TEST_F(Members, ManagerBracketsSucceedAndChangeNothing)
 {
-    ASSERT_EQ(TV(tv_ClearCells)(C), TV_S_OK);
-    ASSERT_EQ(TV(tv_Append)(C, "Sheet1!$C$5", kArea), TV_S_OK);
-    ASSERT_EQ(TV(tv_CellsLoaded)(C), TV_S_OK);
-    ASSERT_EQ(TV(tv_put_SRC)(C, "Sheet1!$C$5"), TV_S_OK);
+    openProject();
     const std::string before = drawingData(), paths = text(TV(tv_get_PathData));
     int32_t count = 0;
     ASSERT_EQ(TV(tv_get_ManagerDrawingCount)(C, &count), TV_S_OK);
