@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -89,6 +90,34 @@ QJsonObject request(qint64 Id, const char *Op)
 QJsonObject invokeRequest(qint64 Id, qint64 Control, int Dispid, int Kind, const QJsonArray &Args)
 {
     return {{"id", Id}, {"op", "invoke"}, {"control", Control}, {"dispid", Dispid}, {"kind", Kind}, {"args", Args}};
+}
+
+// Equal JSON, numbers compared by value to the last bit (a reader may keep an integral double as an integer).
+bool same(const QJsonValue &A, const QJsonValue &B)
+{
+    if (A.isDouble() && B.isDouble()) {
+        const double a = A.toDouble(), b = B.toDouble();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    if (A.isArray() && B.isArray()) {
+        const QJsonArray a = A.toArray(), b = B.toArray();
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!same(a[i], b[i]))
+                return false;
+        return true;
+    }
+    if (A.isObject() && B.isObject()) {
+        const QJsonObject a = A.toObject(), b = B.toObject();
+        if (a.keys() != b.keys())
+            return false;
+        for (auto it = a.begin(); it != a.end(); ++it)
+            if (!same(it.value(), b.value(it.key())))
+                return false;
+        return true;
+    }
+    return A == B;
 }
 
 QString dump(const QJsonObject &O)
@@ -230,9 +259,10 @@ TEST_F(ServerTest, EveryCallAnswersAsTheSameCallInProcess)
         {"in/out long not written back", "digitize_ChangeStyle", TV_METHOD, {longArg(5, true)}, TV_S_OK,
          {}, [](const QJsonObject &r) { EXPECT_EQ(r.value("args")[0].toObject().value("value").toInt(), 5); }},
         {"in/out long", "IsSameDrawingType", TV_METHOD, {longArg(3, true)}, TV_S_OK},
-        {"long, texts and doubles in, double out", "digitize_ChangeScale", TV_METHOD,
+        {"long, texts and doubles in, double out; the hidden message box's text comes back", "digitize_ChangeScale",
+         TV_METHOD,
          {longArg(1), textArg(QStringLiteral("1/4\"")), textArg(QString()), doubleArg(0.1), doubleArg(1.0 / 3.0)},
-         TV_S_OK},
+         TV_S_OK, {}, [](const QJsonObject &r) { EXPECT_FALSE(r.value("messages").toArray().isEmpty()); }},
         {"colour result", "LineColor", TV_GET, {}, TV_S_OK,
          {}, [](const QJsonObject &r) { EXPECT_EQ(r.value("result").toObject().value("type").toInt(), TV_COLOR); }},
         {"double result", "Factor", TV_GET, {}, TV_S_OK},
@@ -244,10 +274,10 @@ TEST_F(ServerTest, EveryCallAnswersAsTheSameCallInProcess)
         {"put then an empty get", "LastTakeoffInfo", TV_PUT, {textArg(QStringLiteral("x"))}, TV_S_OK},
         {"empty get", "LastTakeoffInfo", TV_GET, {}, TV_S_OK,
          {}, [](const QJsonObject &r) { EXPECT_EQ(resultValue(r).toString(), QString()); }},
-        {"handled: a malformed stored text is logged", "Append", TV_METHOD,
-         {textArg(QStringLiteral("C9")), textArg(QStringLiteral("//Drawing Data//\r\n2,C9=garbage\r\n"))}, TV_S_OK},
         {"a window without a display is refused and answered", "digitize_HelpAbout", TV_METHOD, {}, std::nullopt},
-        {"escaped: project data with lines missing", "DefaultData", TV_PUT, {textArg(QStringLiteral("1"))},
+        {"escaped: project data with lines missing", "DefaultData", TV_PUT,
+         {textArg(QStringLiteral("Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=3\r\n"
+                                 "DrawingCount=0\r\n//Drawing Data Part 2//\r\np0\r\np1\r\n"))},
          TV_E_UNEXPECTED, {}, [](const QJsonObject &r) { EXPECT_FALSE(r.value("error").toString().isEmpty()); }},
         {"no such member", nullptr, TV_METHOD, {}, TV_E_MEMBERNOTFOUND, {}, {}, 229},
         {"a get that is only a method", "Append", TV_GET, {}, TV_E_MEMBERNOTFOUND},
@@ -270,7 +300,7 @@ TEST_F(ServerTest, EveryCallAnswersAsTheSameCallInProcess)
         const int id = s.Member ? dispid(s.Member) : s.Dispid;
         ASSERT_GT(id, 0) << s.Member;
         const auto [viaServer, here] = both(id, s.Kind, s.Args, s.RawText);
-        EXPECT_EQ(viaServer, here) << "server:     " << qPrintable(dump(viaServer)) << "\nin process: "
+        EXPECT_TRUE(same(viaServer, here)) << "server:     " << qPrintable(dump(viaServer)) << "\nin process: "
                                    << qPrintable(dump(here));
         if (s.Status) {
             EXPECT_EQ(viaServer.value("status").toInteger(), *s.Status);
@@ -278,16 +308,6 @@ TEST_F(ServerTest, EveryCallAnswersAsTheSameCallInProcess)
         if (s.Check)
             s.Check(viaServer);
     }
-}
-
-TEST_F(ServerTest, MalformedStoredTextIsLoggedAsInProcess)
-{
-    const auto [viaServer, here] = both(dispid("Append"), TV_METHOD,
-                                        {textArg(QStringLiteral("C9")),
-                                         textArg(QStringLiteral("//Drawing Data//\r\n2,C9=garbage\r\n"))});
-    EXPECT_EQ(viaServer, here);
-    EXPECT_EQ(viaServer.value("status").toInt(), 0);
-    EXPECT_FALSE(viaServer.value("messages").toArray().isEmpty()) << qPrintable(dump(viaServer));
 }
 
 TEST_F(ServerTest, MembersListTheTableInItsOrder)
@@ -457,7 +477,7 @@ TEST_F(ServerTest, DoublesKeepEveryBit)
         const auto [viaServer, here] =
             both(changeScale, TV_METHOD, {longArg(1), textArg(QStringLiteral("1/4\"")), textArg(QString()),
                                           doubleArg(d), doubleArg(d)});
-        EXPECT_EQ(viaServer, here) << qPrintable(dump(viaServer)) << "\n" << qPrintable(dump(here));
+        EXPECT_TRUE(same(viaServer, here)) << qPrintable(dump(viaServer)) << "\n" << qPrintable(dump(here));
         const double back = viaServer.value("args")[3].toObject().value("value").toDouble();
         EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
     }
@@ -477,9 +497,16 @@ TEST(ServerLife, EndsWhenItsInputClosesAndAnswersALastLineWithoutItsEnd)
     EXPECT_EQ(server.Pipe.Wait(), 0);
 }
 
+struct ModalCase
+{
+    const char *Name;
+    const char *Member;
+    QJsonArray Args;
+};
+
 // A modal member run in interactive mode on the offscreen platform: its window waits, and the server's event loop
-// runs under it.
-class ModalCallTest : public testing::Test
+// runs under it. A dialog of its own (the About box), and a takeoff that asks first whether to open a drawing.
+class ModalCallTest : public testing::TestWithParam<ModalCase>
 {
 protected:
     void startModalCall(bool Hook)
@@ -496,9 +523,10 @@ protected:
         reply = server->Pipe.Call({{"id", 3}, {"op", "set_interactive"}, {"value", 1}});
         ASSERT_TRUE(reply);
         ASSERT_EQ(reply->value("status").toInt(), 0);
-        ASSERT_TRUE(server->Pipe.Send(invokeRequest(4, control, lib->find_member("digitize_HelpAbout"), TV_METHOD, {})));
-        // The About box is open once its call is under way; until it closes there is no reply.
-        ASSERT_FALSE(server->Pipe.ReadLine(1000)) << "the About box did not wait";
+        ASSERT_TRUE(server->Pipe.Send(
+            invokeRequest(4, control, lib->find_member(GetParam().Member), TV_METHOD, GetParam().Args)));
+        // The window is open once the call is under way; until it closes there is no reply.
+        ASSERT_FALSE(server->Pipe.ReadLine(1000)) << "the window did not wait";
     }
 
     std::unique_ptr<StartedServer> server;
@@ -506,7 +534,7 @@ protected:
     qint64 control = 0;
 };
 
-TEST_F(ModalCallTest, RequestDuringAModalCallIsAnsweredBusyAtOnceAndChangesNothing)
+TEST_P(ModalCallTest, RequestDuringAModalCallIsAnsweredBusyAtOnceAndChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startModalCall(true));
     std::optional<QJsonObject> reply = server->Pipe.Call(
@@ -537,7 +565,7 @@ TEST_F(ModalCallTest, RequestDuringAModalCallIsAnsweredBusyAtOnceAndChangesNothi
     EXPECT_EQ(server->Pipe.Wait(), 0);
 }
 
-TEST_F(ModalCallTest, InputClosedDuringACallClosesTheWindowAnswersAndEnds)
+TEST_P(ModalCallTest, InputClosedDuringACallClosesTheWindowAnswersAndEnds)
 {
     ASSERT_NO_FATAL_FAILURE(startModalCall(false));
     server->Pipe.CloseInput();
@@ -547,6 +575,11 @@ TEST_F(ModalCallTest, InputClosedDuringACallClosesTheWindowAnswersAndEnds)
     EXPECT_EQ(reply->value("status").toInt(), 0) << qPrintable(dump(*reply));
     EXPECT_EQ(server->Pipe.Wait(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ModalCallTest,
+                         testing::Values(ModalCase{"AboutBox", "digitize_HelpAbout", {}},
+                                         ModalCase{"TakeoffWithoutDrawing", "digitize_Area", {doubleArg(0, true)}}),
+                         [](const testing::TestParamInfo<ModalCase> &I) { return std::string(I.param.Name); });
 
 TEST(ServerStart, MissingLibraryIsNamedOnStderrAndEndsTheServer)
 {

@@ -20,8 +20,9 @@ server stopped.").
 
 Where things are found:
 - the library: TVXL_LIBRARY, else libTallyvaneXL.so beside the package (in its folder or the one holding it), else
-  the source tree's build folder (build/control/, build/);
-- the server: TVXL_SERVER, else tallyvane-server beside the package, else build/host/server/ or build/ of the tree.
+  in the build folder of the source tree the package sits in (build/);
+- the server: TVXL_SERVER, else tallyvane-server beside the package, else in build/ of the tree (the build puts it
+  beside the library).
 When TVXL_SERVER is set, Control() uses the server unless server=False is given.
 
 Only the standard library is used.
@@ -61,10 +62,18 @@ class Control:
         self._transport = transport
 
     def close(self):
-        """Releases the control and its windows. Later calls raise TallyvaneError(E_POINTER)."""
-        handle, self._handle = self._handle, None
-        if handle is not None and self._transport.alive():
-            self._transport.release(handle)
+        """Releases the control and its windows. Later calls raise TallyvaneError(E_POINTER). A release the library
+        refuses (busy, wrong thread) raises and keeps the control; a control whose server stopped is gone already."""
+        handle = self._handle
+        if handle is None:
+            return
+        if self._transport.alive():
+            try:
+                self._transport.release(handle)
+            except TallyvaneError as e:
+                if e.hresult != E_SERVER_STOPPED:
+                    raise
+        self._handle = None
 
     def __del__(self):
         try:

@@ -35,7 +35,6 @@ def library_candidates(package_dir):
     tree = os.path.dirname(os.path.dirname(os.path.dirname(package_dir)))
     return [os.path.join(package_dir, LIBRARY_NAME),
             os.path.join(os.path.dirname(package_dir), LIBRARY_NAME),
-            os.path.join(tree, "build", "control", LIBRARY_NAME),
             os.path.join(tree, "build", LIBRARY_NAME)]
 
 

@@ -30,7 +30,6 @@ def server_candidates(package_dir):
     tree = os.path.dirname(os.path.dirname(os.path.dirname(package_dir)))
     return [os.path.join(package_dir, SERVER_NAME),
             os.path.join(os.path.dirname(package_dir), SERVER_NAME),
-            os.path.join(tree, "build", "host", "server", SERVER_NAME),
             os.path.join(tree, "build", SERVER_NAME)]
 
 
@@ -79,6 +78,9 @@ class Server:
         self._requests = ours
         self._replies = self._proc.stdout.fileno()
         os.set_blocking(self._replies, False)
+        # poll, not select: a host with many files open (a spreadsheet) may hand out descriptors above 1024.
+        self._poller = select.poll()
+        self._poller.register(self._replies, select.POLLIN)
         try:
             if interactive is not None:
                 self.set_interactive(interactive)
@@ -137,8 +139,7 @@ class Server:
             if end >= 0:
                 line, self._buffer = self._buffer[:end], self._buffer[end + 1:]
                 return line
-            ready, _, _ = select.select([self._replies], [], [], 0.5)
-            if ready:
+            if self._poller.poll(500):
                 try:
                     chunk = os.read(self._replies, 1 << 16)
                 except BlockingIOError:

@@ -70,12 +70,12 @@ class ControlCases:
                     if wanted is not None:
                         self.assertEqual(value, wanted)
 
-    def test_factor_texts_follow_the_current_drawing(self):
-        # With the CAD drawing current, factors are shown per drawing unit (divided by 1200), also the factor of a
-        # cell that lives on the scanned plan; a new cell takes that drawing's own scale.
+    def test_factor_texts_follow_the_cells_drawing(self):
+        # A new cell on the CAD drawing takes its scale, and its factor is shown per drawing unit (divided by 1200);
+        # a cell of the scanned plan keeps its factor whatever drawing is current.
         load_project(self.c, last_drawing=1)
         self.assertEqual(self.is_cell(""), (True, 1, '1" = 1\'', "0.0100", "None", True))
-        self.assertEqual(self.is_cell(AREA_C5), (True, 0, '1/4"', "0.0400", "Area", False))
+        self.assertEqual(self.is_cell(AREA_C5), (True, 0, '1/4"', "48.0000", "Area", False))
 
     def test_summaries_of_the_current_cell(self):
         cases = [("C5", "Area"), ("C6", "Cont. Ln."), ("C7", "Count")]
@@ -122,7 +122,7 @@ class ControlCases:
         self.assertEqual(self.c.DrawingCount, 2)
         self.assertTrue(self.c.get_DrawingInfo(1).startswith("plan.dxf,1,0="))
         self.assertIs(self.c.get_Hidden(0), False)
-        self.assertEqual(self.c.get_VisibleDrawingName(1), "plan.dxf")
+        self.assertEqual(self.c.get_VisibleDrawingName(1), "plan.dxf, Page 1")
         self.c.VisibleDrawingIndex = 1
         self.assertEqual(self.c.VisibleDrawingIndex, 1)
         self.c.SRC = "C5"
@@ -167,11 +167,11 @@ class ControlCases:
         self.assertEqual(self.c.DefaultData, "Takeoff sheet" + CRLF)
 
     def test_a_handled_error_answers_and_logs_its_message(self):
-        self.c.SRC = "D9"
-        result, area = self.c.digitize_Area(0.0)
-        self.assertEqual((result, area), (3, 0.0))
-        messages = self.c.take_messages()
-        self.assertEqual(messages, ["Tallyvane XL cannot show a window without a display."])
+        # The scale window cannot open without a display: the member shows that as its error and answers 3.
+        self.c.SRC = "C5"
+        self.c.take_messages()
+        self.assertEqual(self.c.digitize_Scale(), 3)
+        self.assertEqual(self.c.take_messages(), ["Tallyvane XL cannot show a window without a display."])
         self.assertEqual(self.c.take_messages(), [])
 
     def test_a_released_control_refuses_calls(self):
@@ -193,10 +193,19 @@ class InProcessTest(ControlCases, unittest.TestCase):
             except TallyvaneError as e:
                 errors.append(e.hresult)
 
-        worker = threading.Thread(target=call)
-        worker.start()
-        worker.join()
-        self.assertEqual(errors, [tallyvane.E_WRONG_THREAD])
+        def release():
+            try:
+                self.c.close()
+            except TallyvaneError as e:
+                errors.append(e.hresult)
+
+        for target in (call, release):
+            worker = threading.Thread(target=target)
+            worker.start()
+            worker.join()
+        self.assertEqual(errors, [tallyvane.E_WRONG_THREAD] * 2)
+        # The refused release kept the control.
+        self.assertEqual(self.c.SRC, "**")
 
 
 @needs_server

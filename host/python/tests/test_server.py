@@ -3,7 +3,6 @@ that is not there."""
 
 import os
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -84,14 +83,16 @@ class ServerLifeTest(unittest.TestCase):
         second.close()
 
     @needs_server
-    def test_a_reply_that_is_not_json_stops_the_server(self):
-        # A server in front of the real one that answers one request with a line that is not JSON.
-        proxy = self.script("garbling-server", """
+    def test_a_reply_that_is_not_json_or_none_at_all_stops_the_server(self):
+        # A server in front of the real one that answers one request with a line that is not JSON, or ends without
+        # answering it.
+        proxy = self.script("failing-server", """
             #!/usr/bin/python3
-            import subprocess, sys
-            real = subprocess.Popen([sys.argv[1] if len(sys.argv) > 1 else %r], stdin=subprocess.PIPE,
-                                    stdout=subprocess.PIPE)
+            import os, subprocess, sys
+            real = subprocess.Popen([%r], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
             for line in sys.stdin.buffer:
+                if b"please vanish" in line:
+                    os._exit(0)
                 real.stdin.write(line)
                 real.stdin.flush()
                 reply = real.stdout.readline()
@@ -99,17 +100,19 @@ class ServerLifeTest(unittest.TestCase):
                 sys.stdout.buffer.flush()
             """ % SERVER)
         os.environ["TVXL_SERVER"] = proxy
-        c = tallyvane.Control()
-        c.SRC = "C5"
-        self.assertEqual(c.SRC, "C5")
-        transport = c._transport
-        self.assertStopped(setattr, c, "SRC", "please garble")
-        self.assertIsNotNone(transport._proc.poll(), "the server that garbled is ended")
-        self.assertStopped(getattr, c, "SRC")
-        fresh = tallyvane.Control()
-        self.assertIsNot(fresh._transport, transport)
-        fresh.SRC = "C6"
-        self.assertEqual(fresh.SRC, "C6")
+        for request in ("please garble", "please vanish"):
+            with self.subTest(request=request):
+                c = tallyvane.Control()
+                c.SRC = "C5"
+                self.assertEqual(c.SRC, "C5")
+                transport = c._transport
+                self.assertStopped(setattr, c, "SRC", request)
+                self.assertIsNotNone(transport._proc.poll(), "the server is ended")
+                self.assertStopped(getattr, c, "SRC")
+                fresh = tallyvane.Control()
+                self.assertIsNot(fresh._transport, transport)
+                fresh.SRC = "C6"
+                self.assertEqual(fresh.SRC, "C6")
 
     @needs_server
     def test_the_client_process_loads_no_library_of_its_own(self):
@@ -150,6 +153,11 @@ def answers(c):
                     c.Factory, c.LineColor, c.CellStyle, c.DrawingData))
     out.append((c.DrawingCount, c.VisibleDrawingCount, c.get_DrawingInfo(0), c.get_DrawingInfo(1), c.PathData,
                 c.get_VisibleFullDrawingName(1), c.get_Hidden(1), c.DefaultData, c.UpdateRequired))
+    # Doubles that need all 17 digits, in and out.
+    c.Append("D5", AREA_C5.replace("C5=", "D5=").replace('1/4",48,2,RFU', '1/4",33.333333333333336,2,RFU'))
+    c.SRC = "D5"
+    out.append((c.Factor, c.FactorString))
+    record(c.digitize_ChangeScale, 1, '1/4"', "", 0.1 + 0.2, 1e-300)
     record(c.digitize_ChangeStyle, 4)
     record(setattr, c, "DefaultData", project_data(drawing_count=9))
     record(c.get_DrawingInfo, -1)
