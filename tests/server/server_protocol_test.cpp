@@ -205,6 +205,19 @@ const QString kStoredArea = QStringLiteral(
     "3,3,3109,2031\r\n"
     "3,4,3109,1173\r\n");
 
+// A project of one drawing.
+const QString kProject =
+    QStringLiteral("Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=1\r\nDrawingCount=1\r\n"
+                   "//Drawing Data Part 2//\r\n/plans/\r\n"
+                   "sample.tif,1,0=0,200,200,1700,2200,0,1,,0.0,1,0,0,0,0,0,0,0,0,3,1,FF,-1,-1,0,0,1,0,-1,0,4,,**,0,"
+                   "0.0,,0.0,1,200,200,0,10.0,0,1\r\n");
+
+// Recognised as a stored text, but a line of no level follows the cell.
+const QString kBrokenCell = QStringLiteral(
+    "//Drawing Data//\r\n1,=1,1/4\",48,4,OS\r\n"
+    "2,C9=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,,0,0,0,1,0,0,,0,4\r\n"
+    "zzz\r\n");
+
 struct Step
 {
     const char *What;
@@ -246,8 +259,18 @@ TEST_F(ServerTest, EveryCallAnswersAsTheSameCallInProcess)
          {}, [](const QJsonObject &r) { EXPECT_EQ(resultValue(r).toInt(), 16); }},
         {"text and bool in", "digitize_setVersion", TV_METHOD, {textArg(QStringLiteral("16.0")), boolArg(-1)},
          TV_S_OK},
+        {"project data", "DefaultData", TV_PUT, {textArg(kProject)}, TV_S_OK},
+        {"cells cleared", "ClearCells", TV_METHOD, {}, TV_S_OK},
         {"reference", "SRC", TV_PUT, {textArg(QStringLiteral("C5"))}, TV_S_OK},
         {"stored text", "Append", TV_METHOD, {textArg(QStringLiteral("C5")), textArg(kStoredArea)}, TV_S_OK},
+        {"handled: a broken stored text answers 0 and its message is logged", "Append", TV_METHOD,
+         {textArg(QStringLiteral("C9")), textArg(kBrokenCell)}, TV_S_OK, {},
+         [](const QJsonObject &r) {
+             EXPECT_EQ(r.value("messages").toArray().size(), 1);
+             EXPECT_EQ(r.value("messages")[0].toString().toStdString(),
+                       "Invalid drawing format in cell C9 on line 3 of 3 - \"zzz\".");
+         }},
+        {"cells loaded", "CellsLoaded", TV_METHOD, {}, TV_S_OK},
         {"in/out texts, long and bool", "IsTallyvaneCell", TV_METHOD,
          {textArg(kStoredArea), longArg(-5, true), textArg(QString(), true), textArg(QString(), true),
           textArg(QString(), true), boolArg(-1, true)},
@@ -270,7 +293,8 @@ TEST_F(ServerTest, EveryCallAnswersAsTheSameCallInProcess)
         {"long result", "Units", TV_GET, {}, TV_S_OK},
         {"text result", "CellScale", TV_GET, {}, TV_S_OK},
         {"text back", "DrawingData", TV_GET, {}, TV_S_OK},
-        {"long index in, text out", "DrawingInfo", TV_GET, {longArg(0)}, std::nullopt},
+        {"long index in, text out", "DrawingInfo", TV_GET, {longArg(0)}, TV_S_OK},
+        {"long index in, text out", "VisibleDrawingName", TV_GET, {longArg(0)}, std::nullopt},
         {"put then an empty get", "LastTakeoffInfo", TV_PUT, {textArg(QStringLiteral("x"))}, TV_S_OK},
         {"empty get", "LastTakeoffInfo", TV_GET, {}, TV_S_OK,
          {}, [](const QJsonObject &r) { EXPECT_EQ(resultValue(r).toString(), QString()); }},
