@@ -226,6 +226,9 @@ function(tvxl_add_client_test name srcs)
   target_compile_definitions(${name} PRIVATE TVXL_LIBRARY_FILE="$<TARGET_FILE:TallyvaneXL>"
     TVXL_SAMPLE_PROJECT_TOOL="$<TARGET_FILE:tvxl-sample-project>")
   add_dependencies(${name} TallyvaneXL tvxl-sample-project)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/host/testlib/testlib.cmake)
+    include(${CMAKE_SOURCE_DIR}/tests/host/testlib/testlib.cmake)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVXL_LIBRARY=$<TARGET_FILE:TallyvaneXL>" TIMEOUT 300)
 endfunction()

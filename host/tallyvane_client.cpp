@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
+
+#include <memory>
 
 #include <vector>
 
@@ -67,26 +70,24 @@ QString TTallyvaneLibrary::LibraryPath()
 
 TTallyvaneLibrary *TTallyvaneLibrary::Load(QString *error)
 {
-    static TTallyvaneLibrary *loaded = nullptr;
-    static QString failure;
-    if (loaded || !failure.isEmpty()) {
-        if (!loaded && error)
-            *error = failure;
-        return loaded;
-    }
+    // One library per file for the life of the process: it cannot be unloaded once its start code has run.
+    static QHash<QString, TTallyvaneLibrary *> loaded;
     const QString path = LibraryPath();
     // Loaded by its real name, so that the library finds the files of its install folder beside itself.
     const QFileInfo info(path);
     const QString file = info.exists() ? info.canonicalFilePath() : path;
-    void *handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        failure = QStringLiteral("The takeoff control could not be loaded from %1: %2")
-                      .arg(path, QString::fromLocal8Bit(dlerror()));
+    if (TTallyvaneLibrary *lib = loaded.value(file))
+        return lib;
+    const auto fail = [error](const QString &why) -> TTallyvaneLibrary * {
         if (error)
-            *error = failure;
+            *error = why;
         return nullptr;
-    }
-    auto *lib = new TTallyvaneLibrary;
+    };
+    void *handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return fail(QStringLiteral("The takeoff control could not be loaded from %1: %2")
+                        .arg(path, QString::fromLocal8Bit(dlerror())));
+    auto lib = std::make_unique<TTallyvaneLibrary>();
     lib->fFileName = file;
     QStringList missing;
     resolve(handle, "tv_create", lib->Create, missing);
@@ -97,16 +98,11 @@ TTallyvaneLibrary *TTallyvaneLibrary::Load(QString *error)
     resolve(handle, "tv_error_text", lib->ErrorText, missing);
     resolve(handle, "tv_set_interactive", lib->SetInteractive, missing);
     resolve(handle, "tv_take_messages", lib->TakeMessages, missing);
-    if (!missing.isEmpty()) {
-        // The library stays loaded: it cannot be unloaded once its start code has run.
-        failure = QStringLiteral("%1 is not the takeoff control: it lacks %2.").arg(file, missing.join(QStringLiteral(", ")));
-        delete lib;
-        if (error)
-            *error = failure;
-        return nullptr;
-    }
-    loaded = lib;
-    return loaded;
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("%1 is not the takeoff control: it lacks %2.")
+                        .arg(file, missing.join(QStringLiteral(", "))));
+    loaded.insert(file, lib.get());
+    return lib.release();
 }
 
 TTallyvaneClient::~TTallyvaneClient()

@@ -42,8 +42,8 @@ struct TTvCall
 class TTallyvaneLibrary
 {
 public:
-    // Loads the library (once per process; later calls answer the first one's outcome). False with the reason in
-    // `error` when it cannot be found or lacks an entry.
+    // Loads the library named by LibraryPath() (each file once per process). Null with the reason in `error` when
+    // it cannot be loaded or lacks an entry.
     static TTallyvaneLibrary *Load(QString *error);
     // Where the library is looked for: TVXL_LIBRARY, else libTallyvaneXL.so beside the program.
     static QString LibraryPath();
