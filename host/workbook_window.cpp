@@ -1,6 +1,6 @@
 #include "host/workbook_window.h"
 
-#include "platform/ini/safe_rewrite.h"
+#include "host/sheet_save.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -189,7 +189,7 @@ bool TWorkbookWindow::OpenProject(const QString &fileName, QString *error)
     QString why;
     QByteArray bytes;
     TSheetRead read;
-    if (!ReadRewrittenFile(fileName, &bytes))
+    if (!ReadSheetFile(fileName, &bytes))
         why = QStringLiteral("The sheet file \"%1\" cannot be read.").arg(fileName);
     else if (!(read = ReadSheet(bytes, fileName)).Ok)
         why = read.Error;
@@ -219,12 +219,11 @@ bool TWorkbookWindow::OpenProject(const QString &fileName, QString *error)
 
 bool TWorkbookWindow::SaveProject(const QString &fileName, QString *error)
 {
-    try {
-        SafeRewriteFile(fileName, WriteSheet(fProject));
-    } catch (const Exception &e) {
-        fLastMessage = e.Message();
+    QString why;
+    if (!SaveSheetFile(fileName, WriteSheet(fProject), &why)) {
+        fLastMessage = why;
         if (error)
-            *error = e.Message();
+            *error = why;
         return false;
     }
     fFileName = QFileInfo(fileName).absoluteFilePath();
