@@ -121,6 +121,8 @@ macro(tvxl_add_layers)
       continue()
     endif()
     tvxl_sources(_srcs ${CMAKE_SOURCE_DIR}/${layer})
+    # The library's start code belongs to the shared library alone (tvxl_add_shared_library).
+    list(FILTER _srcs EXCLUDE REGEX "/control/(library_start\\.cpp|install/)")
     tvxl_has_cpp(_has_cpp ${_srcs})
     if(_has_cpp)
       add_library(tvxl_${layer} STATIC ${_srcs})
@@ -147,7 +149,54 @@ function(tvxl_add_shared_library)
   file(CONFIGURE OUTPUT ${TVXL_GENERATED_DIR}/tallyvane_xl.cpp
     CONTENT "// libTallyvaneXL.so is control/ and what it uses of the layers below (cmake/tvxl.cmake).\n")
   add_library(TallyvaneXL SHARED ${TVXL_GENERATED_DIR}/tallyvane_xl.cpp)
-  target_link_libraries(TallyvaneXL PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tvxl_control>")
+  set_target_properties(TallyvaneXL PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The start code (crash log) is linked after the rest, so that it runs once every static object is made.
+  set(_start ${CMAKE_SOURCE_DIR}/control/library_start.cpp)
+  set(_start_lib)
+  if(EXISTS ${_start})
+    add_library(tvxl_library_start STATIC ${_start})
+    target_include_directories(tvxl_library_start PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(tvxl_library_start PRIVATE ${TVXL_QT})
+    add_dependencies(tvxl_library_start tvxl_layer_check)
+    set(_start_lib "$<LINK_LIBRARY:WHOLE_ARCHIVE,tvxl_library_start>")
+  endif()
+  target_link_libraries(TallyvaneXL PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,tvxl_control>" ${_start_lib})
+  # A host sees only the C interface and the control's C++ face (control/tallyvane.map). Qt objects and hooks of
+  # the library cannot be unloaded, so the library stays once loaded.
+  set(_map ${CMAKE_SOURCE_DIR}/control/tallyvane.map)
+  if(EXISTS ${_map})
+    target_link_options(TallyvaneXL PRIVATE -Wl,--version-script=${_map} -Wl,-z,nodelete -Wl,--no-undefined)
+    set_target_properties(TallyvaneXL PROPERTIES LINK_DEPENDS ${_map})
+  endif()
+  # The files of the install folder sit beside the library (tvxl_install_folder).
+  tvxl_install_folder()
+endfunction()
+
+# The install folder is the library's own: release notes, factory style sets (control/install) and the help folder
+# with its blank sheets (written by the workbook's build, host/CMakeLists.txt).
+function(tvxl_install_folder)
+  file(GLOB _files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/control/install/*.txt)
+  set(_out)
+  foreach(f ${_files})
+    get_filename_component(n ${f} NAME)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${n}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${CMAKE_BINARY_DIR}/${n}
+      DEPENDS ${f} VERBATIM)
+    list(APPEND _out ${CMAKE_BINARY_DIR}/${n})
+  endforeach()
+  set(_styles_main ${CMAKE_SOURCE_DIR}/control/install/factory_styles_main.cpp)
+  if(EXISTS ${_styles_main})
+    add_executable(tvxl-factory-styles ${_styles_main})
+    target_link_libraries(tvxl-factory-styles PRIVATE tvxl_ui)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/StyleSets.ini
+      COMMAND tvxl-factory-styles ${CMAKE_BINARY_DIR}/StyleSets.ini
+      DEPENDS tvxl-factory-styles VERBATIM)
+    list(APPEND _out ${CMAKE_BINARY_DIR}/StyleSets.ini)
+  endif()
+  if(_out)
+    add_custom_target(tvxl_install_files ALL DEPENDS ${_out})
+    add_dependencies(TallyvaneXL tvxl_install_files)
+  endif()
 endfunction()
 
 # Refuses, before any layer compiles, an include that crosses the layers (cmake/layer_check.cmake); it runs again
@@ -208,6 +257,18 @@ function(tvxl_add_tests)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     endif()
   endforeach()
+  # The C interface's tests load the shared library as a host does: they link Qt and GoogleTest, no layer.
+  tvxl_sources(_abi ${CMAKE_SOURCE_DIR}/tests/abi)
+  if(_abi AND TARGET TallyvaneXL)
+    add_executable(test_abi ${_abi})
+    target_include_directories(test_abi PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/abi)
+    target_link_libraries(test_abi PRIVATE GTest::gtest Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Test ${CMAKE_DL_LIBS})
+    target_compile_definitions(test_abi PRIVATE TVXL_LIBRARY="$<TARGET_FILE:TallyvaneXL>"
+      TVXL_VERSION="${PROJECT_VERSION}")
+    add_dependencies(test_abi TallyvaneXL)
+    gtest_discover_tests(test_abi DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  endif()
   # The include check itself, on small trees of good and bad includes.
   add_test(NAME layer_check_rules
     COMMAND ${CMAKE_COMMAND} -DTVXL_WORK_DIR=${CMAKE_BINARY_DIR}/layer_check_rules

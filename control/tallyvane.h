@@ -127,6 +127,10 @@ TV_API char *tv_take_messages(void);
 /* Runs the pending events once, for a host that has no event loop of its own. */
 TV_API int32_t tv_process_events(void);
 
+/* The typed entries, one per member of the table (see above). */
+#include "member_table.h"
+TV_MEMBERS(TV_DECLARE_C_ENTRY)
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 #include "core/string_list.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
+#include "platform/vcl/interaction.h"
 #include "ui/color_wheel.h"
 #include "ui/color_lookup.h"
 #include "ui/color_select.h"
@@ -26,6 +27,7 @@ bool platformSelectFont(QWidget *Parent, QFont &Font, TColor & /*Colour*/)
     // The platform dialog offers no colour: the comment keeps the one it has.
     QFontDialog dialog(Font, Parent);
     dialog.setOption(QFontDialog::ScalableFonts);
+    interaction::RequireInteractive();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     Font = dialog.selectedFont();

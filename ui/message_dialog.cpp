@@ -4,6 +4,8 @@
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/theme.h"
 #include "platform/vcl/align_layout.h"
+#include "platform/vcl/interaction.h"
+#include "platform/vcl/modal_result.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_combos.h"
 
@@ -333,6 +335,10 @@ int TNXWAdvMessageDlg::NXWMessageDlg(const QString &ACaption, const QString &AMe
     DialogType = ADialogType;
     ButtonSet = AButtonSet;
     DefaultButton = ADefaultButton;
+    if (!interaction::Interactive()) {
+        interaction::LogMessage(ACaption, AMessage);
+        return DismissedResult(AButtonSet);
+    }
     // Each call has a box of its own: a call that comes in while a box shows (a timer, messages processed under
     // the modal loop) must not free the box the first call is still waiting on. Form() answers the newest box.
     // The owner window frees the box with itself if it goes first.
@@ -342,6 +348,18 @@ int TNXWAdvMessageDlg::NXWMessageDlg(const QString &ACaption, const QString &AMe
     InitDialog();
     const TDefaultCursorScope cursor;
     return form->ShowModal();
+}
+
+int TNXWAdvMessageDlg::DismissedResult(TMsgDlgButtons AButtonSet)
+{
+    static constexpr struct {
+        TMsgDlgBtn button;
+        int result;
+    } kOrder[] = {{mbCancel, mrCancel}, {mbNo, mrNo}, {mbAbort, mrAbort}, {mbOK, mrOk}, {mbClose, mrClose}};
+    for (const auto &o : kOrder)
+        if (AButtonSet.Contains(o.button))
+            return o.result;
+    return mrCancel;
 }
 
 int TNXWAdvMessageDlg::NXWMessageDlg(const QString &ACaption, const QString &AMessage, TMsgDlgType ADialogType,

@@ -3,6 +3,9 @@
 // show it themselves; they raise their message event and the window that owns them answers through
 // TNXWAdvMessageDlg::NXWMessageDlg, which builds the box, shows it modally, frees it and returns the modal result
 // (1 OK, 2 Cancel, 6 Yes, 7 No).
+//
+// When nobody can answer a window (interaction::Interactive() is off) the box is not built: its caption and text go
+// to the interaction log and the call answers as if the box had been dismissed (see DismissedResult).
 
 #include <QFont>
 #include <QLabel>
@@ -123,6 +126,12 @@ public:
     QString Message;
     // Takes effect at the next NXWMessageDlg.
     bool Wide = false;
+
+    // What a box with these buttons answers when it cannot be shown, as if it had been dismissed: Cancel when the
+    // box has Cancel (OK/Cancel and Yes/No/Cancel questions), else No (Yes/No questions), else Abort, else OK (a
+    // notice, with or without Help), else Close; a set with none of these answers Cancel, as the box's close
+    // button does.
+    static int DismissedResult(TMsgDlgButtons AButtonSet);
 
     // The box while NXWMessageDlg runs (none between calls).
     TdlgAdvMessage *Form() const { return fForm; }

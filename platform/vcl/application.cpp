@@ -2,6 +2,7 @@
 
 #include "platform/common/exception.h"
 #include "platform/vcl/form.h"
+#include "platform/vcl/interaction.h"
 
 #include <QDebug>
 
@@ -36,5 +37,9 @@ void TApplication::ShowException(QObject *Sender, const std::exception &E)
         form->HandleException(ExceptionMessage(E));
         return;
     }
-    qWarning().noquote() << (Sender ? Sender->objectName() : QString()) << ExceptionMessage(E);
+    const QString message = ExceptionMessage(E);
+    // Without anybody to read the warning the host learns of it from the log of hidden messages.
+    if (!interaction::Interactive())
+        interaction::LogMessage(QString(), message);
+    qWarning().noquote() << (Sender ? Sender->objectName() : QString()) << message;
 }

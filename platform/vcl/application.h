@@ -2,7 +2,8 @@
 // The application's exception event. An exception that escapes a window's event handling must not unwind Qt's event
 // loop, so the window hands it here with itself as the sender. A handler on OnException decides what happens next
 // (the crash log writes its report, then passes the exception on); without one the exception gets the standard
-// display: a form shows it through its own message route, anything else goes to the log as a warning.
+// display: a form shows it through its own message route, anything else goes to the log as a warning (and, when
+// nobody can answer a window, to the interaction log of hidden messages too).
 
 #include <QString>
 

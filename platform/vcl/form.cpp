@@ -2,6 +2,7 @@
 
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/interaction.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -43,6 +44,7 @@ void TForm::SetFormStyle(TFormStyle style)
 
 int TForm::ShowModal()
 {
+    interaction::RequireInteractive();
     fModalResult = mrNone;
     {
         const tvxl::Temporarily<bool> modal(fInModal, true);
@@ -64,6 +66,8 @@ template <class F> void TForm::guarded(F &&handler)
 
 void TForm::HandleException(const QString &message)
 {
+    if (!interaction::Interactive())
+        interaction::LogMessage(Caption(), message);
     qWarning().noquote() << objectName() << message;
 }
 

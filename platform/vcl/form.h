@@ -37,7 +37,8 @@ public:
     TFormStyle FormStyle() const { return fFormStyle; }
     void SetFormStyle(TFormStyle style);
 
-    // Shows the form modally and answers the modal result it ended with.
+    // Shows the form modally and answers the modal result it ended with. Raises EInteractionRequired, showing
+    // nothing, when nobody can answer a window (interaction::Interactive() is off).
     int ShowModal();
     bool Modal() const { return fInModal; }
     int ModalResult() const { return fModalResult; }
@@ -61,7 +62,8 @@ protected:
     virtual void Loaded() {}
     // How the form shows an exception that escaped one of the handlers above: Qt's event loop must not be unwound
     // by it, so the guard hands it to the application's exception event, whose standard display ends here (the
-    // default writes a warning). Forms with a message route override this.
+    // default writes a warning, and when nobody can answer a window also logs it as a hidden message box would).
+    // Forms with a message route override this.
     virtual void HandleException(const QString &message);
     // F1 on the form: the help request with the form's help context. Answers whether it was handled.
     virtual bool FormHelp(int helpContext);

@@ -1,0 +1,158 @@
+// Members whose behaviour is the interface's own: the empty LastTakeoffInfo, Factory as the Y factor, the manager
+// brackets that do nothing, the style that is not handed back, and the add-in kind read from a non-zero Boolean.
+#include "abi_library.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+using namespace tvabi;
+
+namespace {
+
+// The living room floor of the sample takeoffs: drawing 0, 1/4" = 1'-0" (factor 48), not dual-scaled.
+const char kArea[] = "//Drawing Data//\r\n"
+                     "1,=1,1/4\",48,4,OS\r\n"
+                     "2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,"
+                     ",0,0,0,1,0,0,,0,4\r\n"
+                     "3,1,3109,1173\r\n"
+                     "3,3,4291,1173\r\n"
+                     "3,3,4291,2031\r\n"
+                     "3,3,3109,2031\r\n"
+                     "3,4,3109,1173\r\n";
+
+// A project of one drawing, /plans/sample.tif (200 dpi, 1700 x 2200), as the workbook hands it over on opening.
+const char kProject[] = "Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=1\r\nDrawingCount=1\r\n"
+                        "//Drawing Data Part 2//\r\n/plans/\r\n"
+                        "sample.tif,1,0=0,200,200,1700,2200,0,1,,0.0,1,0,0,0,0,0,0,0,0,3,1,FF,-1,-1,0,0,1,0,-1,0,4,,**,0,"
+                        "0.0,,0.0,1,200,200,0,10.0,0,1\r\n";
+
+// The same floor with a Y scale and factor (1/3" = 1'-0", 36) kept while the cell is not dual-scaled.
+const char kAreaWithY[] = "//Drawing Data//\r\n"
+                          "1,=1,1/4\",48,4,OS\r\n"
+                          "2,C6=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,"
+                          "FF,,0,0,0,1,0,0,1/3\",36,4\r\n"
+                          "3,1,3109,1173\r\n"
+                          "3,3,4291,1173\r\n"
+                          "3,3,4291,2031\r\n"
+                          "3,3,3109,2031\r\n"
+                          "3,4,3109,1173\r\n";
+
+class Members : public ControlTest
+{
+protected:
+    // The project, and the living room floor as the current cell.
+    void openProject()
+    {
+        ASSERT_EQ(TV(tv_put_DefaultData)(C, kProject), TV_S_OK) << TV(tv_error_text)();
+        ASSERT_EQ(TV(tv_ClearCells)(C), TV_S_OK);
+        ASSERT_EQ(TV(tv_Append)(C, "Sheet1!$C$5", kArea), TV_S_OK);
+        ASSERT_EQ(TV(tv_CellsLoaded)(C), TV_S_OK);
+        ASSERT_EQ(TV(tv_put_SRC)(C, "Sheet1!$C$5"), TV_S_OK);
+    }
+    std::string text(int32_t (*Get)(tv_control *, char **))
+    {
+        char *t = nullptr;
+        EXPECT_EQ(Get(C, &t), TV_S_OK);
+        return Take(t);
+    }
+    std::string drawingData() { return text(TV(tv_get_DrawingData)); }
+};
+
+TEST_F(Members, LastTakeoffInfoReadsEmptyWhateverWasPut)
+{
+    for (const char *put : {"Area 120 sq ft", "", "x"}) {
+        ASSERT_EQ(TV(tv_put_LastTakeoffInfo)(C, put), TV_S_OK);
+        EXPECT_EQ(text(TV(tv_get_LastTakeoffInfo)), "");
+    }
+}
+
+TEST_F(Members, FactoryIsTheYFactorOfTheCurrentCellAlsoWithoutDualScale)
+{
+    openProject();
+    EXPECT_EQ(Messages(), "");
+    const struct
+    {
+        const char *Ref, *Text;
+        double Factor, Factory;
+    } cells[] = {{"Sheet1!$C$5", kArea, 48, 0}, {"Sheet1!$C$6", kAreaWithY, 48, 36}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.Ref);
+        ASSERT_EQ(TV(tv_Append)(C, c.Ref, c.Text), TV_S_OK);
+        ASSERT_EQ(TV(tv_put_SRC)(C, c.Ref), TV_S_OK);
+        double factor = 0, factory = -1;
+        ASSERT_EQ(TV(tv_get_Factor)(C, &factor), TV_S_OK);
+        ASSERT_EQ(TV(tv_get_Factory)(C, &factory), TV_S_OK);
+        EXPECT_EQ(factor, c.Factor);
+        EXPECT_EQ(factory, c.Factory);
+        tv_variant out{};
+        ASSERT_EQ(TV(tv_invoke)(C, 267, TV_GET, nullptr, 0, &out), TV_S_OK);
+        EXPECT_EQ(out.type, TV_DOUBLE);
+        EXPECT_EQ(out.v.d, c.Factory);
+    }
+    int16_t same = 0;
+    int32_t oldType = -1;
+    ASSERT_EQ(TV(tv_get_IsSameScaleType)(C, &oldType, &same), TV_S_OK);
+    EXPECT_EQ(oldType, 0); // learnt: not dual-scaled
+    EXPECT_EQ(same, -1);
+}
+
+TEST_F(Members, ManagerBracketsSucceedAndChangeNothing)
+{
+    openProject();
+    const std::string before = drawingData(), paths = text(TV(tv_get_PathData));
+    int32_t count = 0;
+    ASSERT_EQ(TV(tv_get_ManagerDrawingCount)(C, &count), TV_S_OK);
+    EXPECT_EQ(TV(tv_Manager_Initiate)(C), TV_S_OK);
+    EXPECT_EQ(text(TV(tv_get_ManagerPathData)), ""); // still no manager
+    EXPECT_EQ(TV(tv_Manager_Terminate)(C), TV_S_OK);
+    EXPECT_EQ(TV(tv_invoke)(C, 233, TV_METHOD, nullptr, 0, nullptr), TV_S_OK);
+    EXPECT_EQ(TV(tv_invoke)(C, 234, TV_METHOD, nullptr, 0, nullptr), TV_S_OK);
+    EXPECT_EQ(drawingData(), before);
+    EXPECT_EQ(text(TV(tv_get_PathData)), paths);
+    int32_t after = -1;
+    ASSERT_EQ(TV(tv_get_ManagerDrawingCount)(C, &after), TV_S_OK);
+    EXPECT_EQ(after, count);
+    EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(Members, ChangeStyleLeavesItsArgumentAsPassed)
+{
+    for (int32_t style : {7, 0, -3, 250}) {
+        int32_t s = style;
+        ASSERT_EQ(TV(tv_digitize_ChangeStyle)(C, &s), TV_S_OK);
+        EXPECT_EQ(s, style);
+        tv_variant v = Long(style, true);
+        ASSERT_EQ(TV(tv_invoke)(C, 246, TV_METHOD, &v, 1, nullptr), TV_S_OK);
+        EXPECT_EQ(v.v.l, style);
+    }
+    Messages();
+}
+
+TEST_F(Members, AnyNonZeroUseXlamNamesTheXlamAddInInTheAboutBox)
+{
+    ASSERT_EQ(TV(tv_digitize_setVersion)(C, "7.1.0.3", 2), TV_S_OK);
+    Messages();
+    ASSERT_EQ(TV(tv_set_interactive)(1), TV_S_OK);
+    QStringList labels;
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &labels] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (QLabel *l : box->findChildren<QLabel *>())
+            if (l->isVisible())
+                labels << l->text();
+        box->reject();
+    });
+    timer->start();
+    ASSERT_EQ(TV(tv_digitize_HelpAbout)(C), TV_S_OK);
+    EXPECT_TRUE(labels.contains(QStringLiteral("XLAM Version:"))) << labels.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("7.1.0.3"))) << labels.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
