@@ -238,13 +238,16 @@ function(tvxl_add_tests)
   foreach(layer ${TVXL_FOLDER_ORDER})
     tvxl_sources(_srcs ${CMAKE_SOURCE_DIR}/tests/${layer})
     list(FILTER _srcs EXCLUDE REGEX "/testlib/")
+    # The stand-in workbook's tests load the control's library as the workbook does: they link no layer.
+    if(_srcs AND layer STREQUAL "host")
+      if(TARGET tvxl_host)
+        tvxl_add_client_test(test_host "${_srcs}")
+      endif()
+      continue()
+    endif()
     if(_srcs)
       add_executable(test_${layer} ${_srcs})
       target_link_libraries(test_${layer} PRIVATE tvxl_testsupport)
-      # The stand-in workbook is no layer: its tests link its library.
-      if(layer STREQUAL "host" AND TARGET tvxl_host)
-        target_link_libraries(test_${layer} PRIVATE tvxl_host)
-      endif()
       target_precompile_headers(test_${layer} REUSE_FROM tvxl_testsupport)
       # Libraries a test loads at run time (tests/<layer>/testlib/testlib.cmake) are built beside it.
       if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${layer}/testlib/testlib.cmake)
@@ -272,6 +275,23 @@ function(tvxl_add_tests)
       -P ${CMAKE_SOURCE_DIR}/cmake/layer_check_test.cmake)
   add_test(NAME readme_layout
     COMMAND ${CMAKE_COMMAND} -DTVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/readme_check.cmake)
+endfunction()
+
+# A test program of a host of the library: the workbook's library, the Qt-aware main and GoogleTest, and none of the
+# layers. The library it loads, and the sample project's generator, are built first; their files are compiled in.
+function(tvxl_add_client_test name srcs)
+  add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+  target_link_libraries(${name} PRIVATE tvxl_host GTest::gtest GTest::gmock Qt6::Test)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE TVXL_LIBRARY_FILE="$<TARGET_FILE:TallyvaneXL>"
+    TVXL_SAMPLE_PROJECT_TOOL="$<TARGET_FILE:tvxl-sample-project>")
+  add_dependencies(${name} TallyvaneXL tvxl-sample-project)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/host/testlib/testlib.cmake)
+    include(${CMAKE_SOURCE_DIR}/tests/host/testlib/testlib.cmake)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVXL_LIBRARY=$<TARGET_FILE:TallyvaneXL>" TIMEOUT 300)
 endfunction()
 
 # One benchmark program per source file of bench/.
@@ -303,6 +323,10 @@ function(tvxl_add_fuzzers)
       endif()
     endif()
     target_link_libraries(fuzz_${name} PRIVATE ${TVXL_TOP_LAYER})
+    # The workbook's sheet reader is no layer.
+    if(name MATCHES "^workbook_" AND TARGET tvxl_workbook_sheet)
+      target_link_libraries(fuzz_${name} PRIVATE tvxl_workbook_sheet)
+    endif()
   endforeach()
 endfunction()
 

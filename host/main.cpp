@@ -1,14 +1,11 @@
-// The stand-in workbook. Started without arguments it opens the sample plan (written on first run) with the sample
-// sheet's takeoffs painted over it; given a file name it opens that drawing instead, a CAD drawing in the CAD viewer
-// (the sheet's takeoffs show on either sheet form of the sample plan only).
+// The stand-in workbook. It loads the takeoff control (libTallyvaneXL.so beside it, or TVXL_LIBRARY) and opens the
+// sheet file it is given; without one it starts on an empty project.
 
-#include "fixtures/sample_takeoffs.h"
-#include "host/sample_drawings.h"
-#include "host/takeoff_run.h"
 #include "host/workbook_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -16,14 +13,25 @@
 
 namespace {
 
-TTakeoffSheet sampleSheet()
+struct TakeoffKind
 {
-    TTakeoffSheet sheet;
-    sheet.DrawingFiles = SamplePlanForms();
-    sheet.Dpi = tvxlfixtures::kSampleTakeoffDpi;
-    for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs())
-        sheet.Cells << TSheetCell{t.Ref, t.Description, t.StoredText};
-    return sheet;
+    const char *Name;
+    const char *Member; // nullptr: the scale
+};
+
+const TakeoffKind kKinds[] = {
+    {"area", "digitize_Area"}, {"count", "digitize_Count"}, {"length", "digitize_ContLen"},
+    {"section", "digitize_SecLen"}, {"scale", nullptr},
+};
+
+void printRows(const TWorkbookWindow &window)
+{
+    const QLocale locale;
+    for (const TSheetRow &r : window.Project().Rows)
+        std::fprintf(stdout, "workbook: %s %s: %s %s, %s, factor %s\n", qPrintable(r.Reference),
+                     qPrintable(r.Description),
+                     r.Quantity ? qPrintable(locale.toString(*r.Quantity, 'f', 2)) : "-", qPrintable(r.Type),
+                     qPrintable(r.Scale), qPrintable(r.Factor));
 }
 
 } // namespace
@@ -33,51 +41,53 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvane XL Workbook"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows a plan drawing in the takeoff control's viewer with the sample sheet's takeoffs."));
+    parser.setApplicationDescription(QStringLiteral("A sheet of takeoff cells measured through the takeoff control."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("drawing"),
-                                 QStringLiteral("The drawing to open: raster, PDF, or CAD (DXF, DWG, DWF, plot "
-                                                "files) (default: the sample plan)."));
+    parser.addPositionalArgument(QStringLiteral("sheet"), QStringLiteral("The sheet file to open."));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Saves the window to <file> once it is shown, then quits."),
                                   QStringLiteral("file"));
     parser.addOption(screenshot);
     QCommandLineOption takeoff(QStringLiteral("takeoff"),
-                               QStringLiteral("Takes off <kind> (area, count, length, scale) on the drawing in the "
-                                              "takeoff window, on a scratch cell, and shows the result."),
+                               QStringLiteral("Takes off <kind> (area, count, length, section, scale) on the sheet's "
+                                              "empty row and shows the result; the sheet is not saved."),
                                QStringLiteral("kind"));
     parser.addOption(takeoff);
     parser.process(app);
 
-    std::fprintf(stderr, "workbook: preparing the sample plan in %s\n", qPrintable(SamplePlanFolder()));
-    const TTakeoffSheet sheet = sampleSheet();
-    // Written beside the sheets so the CAD viewer has a plan to open.
-    if (const QString dxf = SamplePlanDxfFile(); !dxf.isEmpty())
-        std::fprintf(stderr, "workbook: the sample plan as a CAD drawing: %s\n", qPrintable(dxf));
-    QString drawing = parser.positionalArguments().value(0);
-    if (drawing.isEmpty()) {
-        drawing = sheet.DrawingFiles.value(0);
-        if (drawing.isEmpty()) {
-            std::fprintf(stderr, "workbook: the sample plan could not be written to %s\n",
-                         qPrintable(SamplePlanFolder()));
-            return 1;
+    const TakeoffKind *kind = nullptr;
+    if (parser.isSet(takeoff)) {
+        for (const TakeoffKind &k : kKinds)
+            if (parser.value(takeoff).compare(QLatin1String(k.Name), Qt::CaseInsensitive) == 0)
+                kind = &k;
+        if (!kind) {
+            std::fprintf(stderr, "workbook: unknown takeoff \"%s\": use area, count, length, section or scale\n",
+                         qPrintable(parser.value(takeoff)));
+            return 2;
         }
     }
 
     TWorkbookWindow window;
-    window.SetTakeoffSheet(sheet);
+    QString error;
+    if (!window.StartControl(&error)) {
+        std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
+        if (!parser.isSet(screenshot))
+            QMessageBox::critical(nullptr, QStringLiteral("Tallyvane XL Workbook"), error);
+        return 1;
+    }
+    const QString sheet = parser.positionalArguments().value(0);
+    if (!sheet.isEmpty() && !window.OpenProject(sheet, &error)) {
+        std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
+        if (parser.isSet(screenshot))
+            return 1;
+        QTimer::singleShot(0, &window, [&window, error] {
+            QMessageBox::warning(&window, QStringLiteral("Open Sheet"), error);
+        });
+    }
     window.show();
+    printRows(window);
     if (parser.isSet(screenshot)) {
         // A check of the run command without a person watching: open, show, save what is on screen, quit.
-        QString error;
-        if (!window.OpenDrawing(drawing, &error)) {
-            std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
-            return 1;
-        }
-        for (const QString &e : window.SheetErrors())
-            std::fprintf(stderr, "workbook: %s\n", qPrintable(e));
-        std::fprintf(stdout, "workbook: %s\n", qPrintable(window.StatusText()));
         const QString file = parser.value(screenshot);
         QTimer::singleShot(500, &window, [&window, file] {
             const bool saved = window.grab().save(file);
@@ -87,24 +97,18 @@ int main(int argc, char *argv[])
         });
         return QApplication::exec();
     }
-    if (parser.isSet(takeoff)) {
-        // The takeoff window on a scratch cell; what came back becomes a row of the sheet shown (the sheet is not
-        // saved; the window keeps its own settings).
-        const QString kind = parser.value(takeoff);
-        QTimer::singleShot(0, &window, [&window, drawing, kind, sheet] {
-            window.OpenDrawingInteractive(drawing);
-            const TTakeoffRunResult r = RunTakeoff(kind, drawing);
-            std::fprintf(stdout, "workbook: %s\n", qPrintable(r.Text));
-            if (!r.StoredText.isEmpty()) {
-                TTakeoffSheet withTakeoff = sheet;
-                withTakeoff.Cells.append({QStringLiteral("A1"), QStringLiteral("Scratch ") + kind, r.StoredText});
-                window.SetTakeoffSheet(withTakeoff);
+    if (kind) {
+        QTimer::singleShot(0, &window, [&window, kind] {
+            window.SelectRow(int(window.Project().Rows.size()));
+            const int result = kind->Member ? window.Digitize(kind->Member) : window.SetScale();
+            QString text = QStringLiteral("Result %1").arg(result);
+            if (result == 1 && kind->Member) {
+                const TSheetRow &r = window.Project().Rows.last();
+                text += QStringLiteral(", %1 %2: %3").arg(r.Reference, r.Type, QLocale().toString(*r.Quantity, 'f', 2));
             }
-            QMessageBox::information(&window, QStringLiteral("Takeoff"), r.Text);
+            std::fprintf(stdout, "workbook: %s\n", qPrintable(text));
+            QMessageBox::information(&window, QStringLiteral("Takeoff"), text);
         });
-        return QApplication::exec();
     }
-    // Opened once the window is on screen, so a failure's message box has its owner.
-    QTimer::singleShot(0, &window, [&window, drawing] { window.OpenDrawingInteractive(drawing); });
     return QApplication::exec();
 }

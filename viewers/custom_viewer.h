@@ -255,6 +255,9 @@ public:
     virtual void Initialize();
     virtual void IterateEntityPoints();
     virtual QPoint PointDrawingToScreen(const TNXWRealPoint &inPoint) const;
+    // The same through the meta-object, for a host or a test that sees the viewer only as a QObject: the drawing
+    // area's pixel where drawing point (X, Y) shows (the raster viewer's drawing area is its child "PaintBox").
+    Q_INVOKABLE QPoint PointDrawingToScreen(double X, double Y) const { return PointDrawingToScreen(TNXWRealPoint{X, Y}); }
     virtual TNXWRealPoint PointScreenToDrawing(const QPoint &InPoint) const;
     virtual void ReloadDrawing();
     virtual void ResetSelectedEntity(bool APaint);

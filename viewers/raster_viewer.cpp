@@ -99,6 +99,7 @@ TNXWLEADViewer::TNXWLEADViewer(QWidget *parent) : TNXWCustomViewer(parent)
     fImagePanel = new QWidget(this);
     fImagePanel->installEventFilter(this);
     fPaintBox = new TNXWPaintBox(this, fImagePanel);
+    fPaintBox->setObjectName(QStringLiteral("PaintBox"));
     auto *panelLayout = new QGridLayout(fImagePanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(fPaintBox, 0, 0);

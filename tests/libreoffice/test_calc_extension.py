@@ -62,6 +62,23 @@ def server_pids(group):
     return pids
 
 
+def scratch_folders(root, server):
+    """The control's per-user and machine folders under root, the machine folder holding the factory style sets
+    beside the library as an installation puts them there."""
+    env = {}
+    for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"),
+                     ("XDG_RUNTIME_DIR", "runtime"), ("TVXL_MACHINE_DIR", "machine")):
+        path = os.path.join(root, sub)
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        env[var] = path
+    product = os.path.join(env["TVXL_MACHINE_DIR"], "Quarnstead", "Tallyvane XL")
+    os.makedirs(product, exist_ok=True)
+    factory = os.path.join(os.path.dirname(os.path.realpath(server)), "StyleSets.ini")
+    if os.path.isfile(factory):
+        shutil.copy(factory, product)
+    return env
+
+
 class CalcExtension(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -86,7 +103,7 @@ class CalcExtension(unittest.TestCase):
         cls.log = open(os.path.join(cls.tmp, "soffice.log"), "w+")
         if not office.unopkg_refuses_user():
             office.install_extension(profile, oxt, log=cls.log)
-        env = dict(os.environ, TVXL_SERVER=cls.server_link, LC_ALL="C.UTF-8")
+        env = dict(os.environ, TVXL_SERVER=cls.server_link, LC_ALL="C.UTF-8", **scratch_folders(cls.tmp, server))
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         cls.office = office.Office(profile, env=env, log=cls.log)
@@ -168,19 +185,23 @@ class CalcExtension(unittest.TestCase):
 
     # --- the tests, in the order they run ----------------------------------------------------------------------------
 
+    def summaries(self, doc):
+        return [self.row_cells(doc, sheet_to_ods.row_of(r["reference"]))[TYPE - QTY:FACTOR - QTY + 1]
+                for r in self.project["rows"]]
+
     def test_1_opening_reloads_the_project_and_writes_the_summaries(self):
         doc = self.open(self.ods)
-        # The job has handed the project over while the document opened: the macros find it loaded.
+        # The job has handed the project over while the document opened, before any macro ran: the type, scale and
+        # factor columns, empty in the file, hold what IsTallyvaneCell says of each row's text.
+        self.assertEqual(self.summaries(doc), [[r["type"], r["scale"], r["factor"]] for r in self.project["rows"]])
         self.assertEqual(self.macro(doc, "reload_project"), "")
         texts = self.project_texts(doc)
-        self.assertEqual(texts["header"], self.project["header"])
+        # The header tells which drawing was shown last in this session: none yet after a reload.
+        self.assertEqual(texts["header"].replace("LastDrawing=-1\r\n", "LastDrawing=0\r\n"), self.project["header"])
         self.assertEqual(texts["folders"], self.project["folders"])
-        self.assertEqual(texts["drawings"], self.project["drawings"])
-        for r in self.project["rows"]:
-            with self.subTest(row=r["reference"]):
-                row = sheet_to_ods.row_of(r["reference"])
-                cells = self.row_cells(doc, row)
-                self.assertEqual(cells[TYPE - QTY:FACTOR - QTY + 1], [r["type"], r["scale"], r["factor"]])
+        # A drawing record also tells whether its drawing is open now: its key (file, page, folder) is compared.
+        self.assertEqual([d.split("=")[0] for d in texts["drawings"]],
+                         [d.split("=")[0] for d in self.project["drawings"]])
 
     def test_2_cell_text_round_trip_is_byte_for_byte(self):
         doc = self.open(self.ods)
@@ -204,24 +225,29 @@ class CalcExtension(unittest.TestCase):
 
     def test_3_stored_closed_and_reopened_loads_the_same_project(self):
         doc = self.office.load(self.ods, hidden=False)
-        before = (self.project_texts(doc), self.cell_texts(doc),
-                  [self.row_cells(doc, sheet_to_ods.row_of(r["reference"])) for r in self.project["rows"]])
+        before = (self.project_texts(doc), self.cell_texts(doc), self.summaries(doc))
+        # Stored without the summaries, so that the reopened document shows whether the job ran.
+        for r in self.project["rows"]:
+            row = sheet_to_ods.row_of(r["reference"])
+            for col in (TYPE, SCALE, FACTOR):
+                self.takeoffs(doc).getCellByPosition(col, row).setString("")
         copy = os.path.join(self.tmp, "reopened.ods")
         office.store_ods(doc, copy)
         doc.close(True)
         doc = self.open(copy)
-        after = (self.project_texts(doc), self.cell_texts(doc),
-                 [self.row_cells(doc, sheet_to_ods.row_of(r["reference"])) for r in self.project["rows"]])
-        self.assertEqual(after, before)
+        summaries = self.summaries(doc)
+        self.assertEqual((self.project_texts(doc), self.cell_texts(doc), summaries), before)
 
     def test_4_an_edited_project_sheet_loads_what_is_left(self):
         doc = self.office.load(self.ods, hidden=False)
+        clean = self.project_texts(doc)
+        clean_cells = self.cell_texts(doc)
         project = doc.getSheets().getByName("Tallyvane Project")
         keys = {project.getCellByPosition(0, r).getString(): r for r in range(20)}
-        # The folder table's row deleted, a number in place of the header text.
-        project.getRows().removeByIndex(keys["Folders"], 1)
+        # The row naming the description column deleted, a number in place of the takeoff sheet's name.
+        project.getRows().removeByIndex(keys["Description Column"], 1)
         keys = {project.getCellByPosition(0, r).getString(): r for r in range(20)}
-        project.getCellByPosition(1, keys["Header"]).setValue(42)
+        project.getCellByPosition(1, keys["Takeoff Sheet"]).setValue(42)
         rows = [sheet_to_ods.row_of(r["reference"]) for r in self.project["rows"]]
         sheet = self.takeoffs(doc)
         # The first takeoff's text cut short before its second line, the second's replaced by a number.
@@ -234,21 +260,21 @@ class CalcExtension(unittest.TestCase):
 
         doc = self.open(edited)
         report = self.macro(doc, "reload_project")
-        self.assertIn('the row "Folders" is missing', report)
-        self.assertIn('row %d (Header): a number where a text belongs' % (keys["Header"] + 1), report)
+        self.assertIn('the row "Description Column" is missing', report)
+        self.assertIn('row %d (Takeoff Sheet): a number where a text belongs' % (keys["Takeoff Sheet"] + 1), report)
         self.assertIn('Row %d of "Takeoffs": the stored text is not a takeoff' % (rows[0] + 1), report)
         self.assertIn('Row %d of "Takeoffs": the stored text is a number' % (rows[1] + 1), report)
         # The rest is loaded: the drawings, and the third takeoff with its summaries.
-        self.assertEqual(self.project_texts(doc)["drawings"], self.project["drawings"])
+        self.assertEqual(self.project_texts(doc)["drawings"], clean["drawings"])
         third = self.project["rows"][2]
         self.member(doc, "SRC", third["reference"])
-        self.assertEqual(self.member(doc, "DrawingData"), third["cell"])
+        self.assertEqual(self.member(doc, "DrawingData"), clean_cells[third["reference"]])
         self.assertEqual(self.row_cells(doc, rows[2])[TYPE - QTY:FACTOR - QTY + 1],
                          [third["type"], third["scale"], third["factor"]])
 
     def test_5_server_killed_during_a_takeoff_leaves_the_row(self):
         doc = self.open(self.ods)
-        self.assertEqual(self.member(doc, "DrawingCount"), len(self.project["drawings"]))
+        loaded = (self.project_texts(doc), self.cell_texts(doc))
         row = sheet_to_ods.row_of(self.project["rows"][0]["reference"])
         before = self.row_cells(doc, row)
         doc.getCurrentController().select(self.takeoffs(doc).getCellByPosition(QTY, row))
@@ -269,8 +295,7 @@ class CalcExtension(unittest.TestCase):
         self.assertIn("The row was left as it was.", answer["report"])
         self.assertEqual(self.row_cells(doc, row), before)
         # The next call starts a new server, which gets the project again.
-        self.assertEqual(self.project_texts(doc)["drawings"], self.project["drawings"])
-        self.assertEqual(self.cell_texts(doc)[self.project["rows"][0]["reference"]], self.project["rows"][0]["cell"])
+        self.assertEqual((self.project_texts(doc), self.cell_texts(doc)), loaded)
 
     def test_6_a_missing_server_is_named_with_tvxl_server(self):
         doc = self.open(self.ods)

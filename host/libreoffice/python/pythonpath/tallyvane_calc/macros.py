@@ -99,6 +99,20 @@ class _Run:
     def select_cell(self, c, row):
         c.SRC = cell_address(self.session.layout.quantity, row) if row is not None else "**"
 
+    def place_new_cell(self, c):
+        """A cell the control knows is on its own drawing; a new one goes on the drawing the control shows last (its
+        place among the drawings that are not hidden)."""
+        if c.VisibleDrawingIndex >= 0:
+            return
+        count = c.VisibleDrawingCount
+        if count <= 0:
+            return
+        shown = c.AbsoluteDrawingIndex
+        index = sum(1 for i in range(max(shown, 0)) if not c.get_Hidden(i))
+        if shown < 0 or index >= count:
+            index = 0
+        c.VisibleDrawingIndex = index
+
     def failed(self, e, what):
         if self.session.stopped(e):
             self.report.add(_session.error_text(e))
@@ -151,6 +165,7 @@ def takeoff(ctx, doc, member, title):
         return run.finish(title)
     try:
         run.select_cell(c, row)
+        run.place_new_cell(c)
         result, quantity = getattr(c, member)(0.0)
         if result == 1:
             text = c.DrawingData

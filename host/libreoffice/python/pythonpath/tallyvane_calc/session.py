@@ -150,8 +150,10 @@ class Session:
 
         if project.header is not None:
             put("Header", lambda: setattr(c, "DefaultHeader", project.header))
-            put("Header", lambda: setattr(c, "DefaultData", project_data_text(
-                project.header, project.folders or "", drawings)))
+        # The project data carries the drawings' descriptors: without it the drawing records would find no drawing
+        # to go to. It is made from the header there is, if any.
+        put("Header", lambda: setattr(c, "DefaultData", project_data_text(
+            project.header or "", project.folders or "", drawings)))
         if project.folders is not None:
             put("Folders", lambda: setattr(c, "PathData", project.folders))
         for number, record in sorted(project.drawings.items()):

@@ -1,0 +1,372 @@
+// The stand-in workbook as the estimator uses it, with the control loaded from its library: the sample project
+// opened, an area taken off on a new row in the real takeoff window, the row saved and opened again; and sheet
+// files that must open nothing. Nothing of the library is linked: the takeoff window and its viewer are found by
+// their class names and reached through their meta-objects.
+#include "host/workbook_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+
+#include <cmath>
+
+namespace {
+
+// The sample plan is 36 x 24 in at 200 dpi, drawn at 1/4" = 1'-0": one drawing pixel is 1/200 in of paper, which
+// is 4/200 ft of building, 0.02 ft.
+constexpr double kFeetPerPixel = 0.02;
+
+// The living room's inside corners on the plan, in drawing pixels: 1182 x 858 pixels.
+const QList<QPointF> kLivingRoom = {{3109, 1173}, {4291, 1173}, {4291, 2031}, {3109, 2031}};
+// By hand: 1182 x 0.02 = 23.64 ft by 858 x 0.02 = 17.16 ft, 23.64 x 17.16 = 405.6624 sq ft.
+constexpr double kLivingRoomArea = 405.6624;
+
+template <class F> bool waitFor(F condition, int timeoutMs = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QWidget *visibleTopLevel(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), className) == 0)
+            return w;
+    return nullptr;
+}
+
+QWidget *visibleChild(QWidget *parent, const char *className)
+{
+    for (QWidget *w : parent->findChildren<QWidget *>())
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), className) == 0)
+            return w;
+    return nullptr;
+}
+
+QPoint drawingToScreen(QWidget *viewer, QPointF p)
+{
+    QPoint screen;
+    const bool called = QMetaObject::invokeMethod(viewer, "PointDrawingToScreen", Q_RETURN_ARG(QPoint, screen),
+                                                  Q_ARG(double, p.x()), Q_ARG(double, p.y()));
+    EXPECT_TRUE(called);
+    return screen;
+}
+
+// Runs `action` on the takeoff window (found by its class name) once it is on screen. Any other modal window that
+// comes first (a question of the control) is recorded in `other` and closed, so that the test cannot hang on it.
+void whenTakeoffWindowShows(std::function<void(QWidget *)> action, QString *other, int timeoutMs = 60000)
+{
+    auto *timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, action, other, timeoutMs] {
+        *elapsed += 10;
+        if (QWidget *w = visibleTopLevel("TfrmAdvOSTakeoffMulti")) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+            return;
+        }
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            *other += QStringLiteral("%1 \"%2\"; ").arg(QString::fromLatin1(modal->metaObject()->className()),
+                                                         modal->windowTitle());
+            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+                *other += b->text() + QLatin1Char(' ');
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+        if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+// Clicks a toolbar button of the window, as the estimator does.
+void clickAction(TWorkbookWindow &window, const QString &text)
+{
+    QAction *action = window.Action(text);
+    ASSERT_NE(action, nullptr) << text.toStdString();
+    for (QToolBar *bar : window.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(action)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    FAIL() << "no button for " << text.toStdString();
+}
+
+// The area of the polygon of a stored text's point lines ("3,<action>,<x>,<y>"), in square feet: the points the
+// clicks became, measured by hand.
+double storedArea(const QString &stored)
+{
+    static const QRegularExpression point(QStringLiteral("^3,\\d+,(-?[0-9.]+),(-?[0-9.]+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    QList<QPointF> pts;
+    for (auto it = point.globalMatch(stored); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pts << QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    double twice = 0;
+    for (qsizetype i = 0; i < pts.size(); ++i) {
+        const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::abs(twice) / 2 * kFeetPerPixel * kFeetPerPixel;
+}
+
+class WorkbookTest : public testing::Test
+{
+protected:
+    static inline QTemporaryDir *Project = nullptr;
+    static inline QString SampleSheet;
+
+    static void SetUpTestSuite()
+    {
+        if (qEnvironmentVariableIsEmpty("TVXL_LIBRARY"))
+            qputenv("TVXL_LIBRARY", TVXL_LIBRARY_FILE);
+        Project = new QTemporaryDir;
+        QProcess gen;
+        gen.start(QStringLiteral(TVXL_SAMPLE_PROJECT_TOOL), {Project->path()});
+        ASSERT_TRUE(gen.waitForFinished(120000));
+        ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+        SampleSheet = QString::fromLocal8Bit(gen.readAllStandardOutput()).trimmed();
+        ASSERT_TRUE(QFile::exists(SampleSheet)) << SampleSheet.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete Project;
+        Project = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(SampleSheet, dir.filePath(QStringLiteral("sheet.json"))));
+        sheet = dir.filePath(QStringLiteral("sheet.json"));
+        window = std::make_unique<TWorkbookWindow>();
+        QString error;
+        ASSERT_TRUE(window->StartControl(&error)) << error.toStdString();
+        ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+        window->show();
+    }
+
+    QString text(int row, int column) const { return window->Sheet()->item(row, column)->text(); }
+
+    // What the control holds for a cell: its kind, as the workbook would ask.
+    QString cellType(const QString &ref)
+    {
+        window->Control().PutText("SRC", ref);
+        QString type;
+        window->Control().GetText("CellType", &type);
+        return type;
+    }
+
+    QTemporaryDir dir;
+    QString sheet;
+    std::unique_ptr<TWorkbookWindow> window;
+};
+
+TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
+{
+    ASSERT_EQ(window->Project().Rows.size(), 3);
+    // Rows, the empty row after them.
+    EXPECT_EQ(window->Sheet()->rowCount(), 4);
+    EXPECT_EQ(text(0, TWorkbookWindow::colReference), QStringLiteral("C5"));
+    // By hand: the living room 405.6624 sq ft; the wall run 2267 + 767 pixels of 0.02 ft, 60.68 ft; nine doors.
+    EXPECT_EQ(text(0, TWorkbookWindow::colQuantity), QLocale().toString(405.66, 'f', 2));
+    EXPECT_EQ(text(1, TWorkbookWindow::colQuantity), QLocale().toString(60.68, 'f', 2));
+    EXPECT_EQ(text(2, TWorkbookWindow::colQuantity), QStringLiteral("9"));
+    EXPECT_EQ(text(0, TWorkbookWindow::colType), QStringLiteral("Area"));
+    EXPECT_EQ(text(1, TWorkbookWindow::colType), QStringLiteral("Cont. Ln."));
+    EXPECT_EQ(text(2, TWorkbookWindow::colType), QStringLiteral("Count"));
+    EXPECT_EQ(text(3, TWorkbookWindow::colReference), QStringLiteral("C8"));
+    window->SelectRow(1);
+    EXPECT_EQ(window->Detail()->toPlainText(), window->Project().Rows.at(1).StoredText);
+    // The control took the project's drawing and every cell.
+    int32_t drawings = 0;
+    ASSERT_TRUE(window->Control().GetLong("DrawingCount", &drawings).Ok());
+    EXPECT_EQ(drawings, 1);
+    EXPECT_EQ(cellType(QStringLiteral("C5")), QStringLiteral("Area"));
+    EXPECT_EQ(cellType(QStringLiteral("C7")), QStringLiteral("Count"));
+    EXPECT_FALSE(window->Modified());
+}
+
+// The whole road of a takeoff from the workbook: Area on the empty row, the room's corners clicked in the takeoff
+// window, "&Close (OK)"; the row holds what the control handed back, and is there again after saving and reopening.
+TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
+{
+    window->SelectRow(3);
+    bool clicked = false;
+    double drawingPerScreen = 0; // drawing pixels per screen pixel at the zoom of the clicks
+    QString other;
+    whenTakeoffWindowShows(
+        [&clicked, &drawingPerScreen](QWidget *w) {
+            // Large enough for the clicks to land a few drawing pixels apart.
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            QWidget *viewer = visibleChild(w, "TNXWAdvVectorViewer");
+            ASSERT_NE(viewer, nullptr);
+            ASSERT_TRUE(waitFor([viewer] {
+                return drawingToScreen(viewer, {4291, 2031}) != drawingToScreen(viewer, {3109, 1173});
+            }));
+            QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
+            ASSERT_NE(box, nullptr);
+            drawingPerScreen =
+                1182.0 / (drawingToScreen(viewer, {4291, 1173}).x() - drawingToScreen(viewer, {3109, 1173}).x());
+            QList<QPointF> clicks = kLivingRoom;
+            clicks << kLivingRoom.front();
+            for (const QPointF &p : clicks) {
+                const QPoint s = drawingToScreen(viewer, p);
+                QTest::mouseMove(box, s);
+                QTest::mousePress(box, Qt::LeftButton, {}, s);
+                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+            }
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("&Close (OK)")) {
+                    clicked = true;
+                    a->trigger();
+                    return;
+                }
+        },
+        &other);
+    clickAction(*window, QStringLiteral("Area"));
+    ASSERT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+
+    ASSERT_EQ(window->Project().Rows.size(), 4) << window->LastMessage().toStdString();
+    const TSheetRow row = window->Project().Rows.at(3);
+    EXPECT_EQ(row.Reference, QStringLiteral("C8"));
+    ASSERT_TRUE(row.Quantity.has_value());
+    // The clicks land on the screen's pixels: each side of the room within one of them, (23.64 + 17.16) ft times
+    // the feet of one screen pixel.
+    ASSERT_GT(drawingPerScreen, 0);
+    EXPECT_NEAR(*row.Quantity, kLivingRoomArea, (23.64 + 17.16) * drawingPerScreen * kFeetPerPixel);
+    // Exactly the area of the points the clicks became.
+    EXPECT_NEAR(*row.Quantity, storedArea(row.StoredText), 1e-6);
+    EXPECT_EQ(row.Type, QStringLiteral("Area"));
+    EXPECT_EQ(row.Scale, QStringLiteral("1/4\""));
+    EXPECT_EQ(row.Factor, QStringLiteral("48") + QLocale::system().decimalPoint() + QStringLiteral("0000"));
+    EXPECT_EQ(text(3, TWorkbookWindow::colType), QStringLiteral("Area"));
+    EXPECT_EQ(window->Detail()->toPlainText(), row.StoredText);
+    // The stored text is the control's own.
+    QList<TTvValue> args{TTvValue::text(row.StoredText), TTvValue::long_(0, true), TTvValue::text({}, true),
+                         TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
+    const TTvCall is = window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args);
+    ASSERT_TRUE(is.Ok()) << is.Error.toStdString();
+    EXPECT_TRUE(is.Result.Bool);
+    EXPECT_EQ(args.at(4).Text, QStringLiteral("Area"));
+    EXPECT_FALSE(args.at(5).Bool);
+    // A new empty row follows.
+    EXPECT_EQ(window->NewRowReference(), QStringLiteral("C9"));
+    EXPECT_TRUE(window->Modified());
+
+    QString error;
+    ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
+    window.reset();
+    window = std::make_unique<TWorkbookWindow>();
+    ASSERT_TRUE(window->StartControl(&error)) << error.toStdString();
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    ASSERT_EQ(window->Project().Rows.size(), 4);
+    const TSheetRow back = window->Project().Rows.at(3);
+    EXPECT_EQ(back.Reference, row.Reference);
+    EXPECT_EQ(back.Quantity, row.Quantity);
+    EXPECT_EQ(back.Type, row.Type);
+    EXPECT_EQ(back.Scale, row.Scale);
+    EXPECT_EQ(back.Factor, row.Factor);
+    EXPECT_EQ(back.StoredText, row.StoredText);
+    // The control has the cell again, as it handed it out.
+    EXPECT_EQ(cellType(QStringLiteral("C8")), QStringLiteral("Area"));
+    QString data;
+    ASSERT_TRUE(window->Control().GetText("DrawingData", &data).Ok());
+    EXPECT_EQ(data, row.StoredText);
+}
+
+// Sheet files that must open nothing: the workbook keeps the sheet it has, and so does the control.
+TEST_F(WorkbookTest, ABadSheetFileOpensNothing)
+{
+    QFile good(sheet);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray whole = good.readAll();
+    good.close();
+    const QString longText(kSheetTextLimit + 1, QLatin1Char('x'));
+    const auto withRow = [](const QString &rowJson) {
+        return QStringLiteral("{\"format\": 1, \"rows\": [%1]}").arg(rowJson).toUtf8();
+    };
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Message;
+    } cases[] = {
+        {"cut short", whole.left(whole.size() / 2), "it ends before its last entry"},
+        {"cut at the last brace", whole.left(whole.lastIndexOf('}')), "it ends before its last entry"},
+        {"not JSON", QByteArray("Reference,Description\nC5,Floor\n"), "it is not a JSON document"},
+        {"empty", QByteArray(), "it is not a JSON document"},
+        {"a list", QByteArray("[1, 2]"), "it is not a workbook sheet"},
+        {"no format", QByteArray("{\"rows\": []}"), "no format number"},
+        {"later format", QByteArray("{\"format\": 2, \"rows\": []}"), "written in format 2 by a later workbook"},
+        {"long description", withRow(QStringLiteral("{\"reference\": \"C5\", \"description\": \"%1\"}").arg(longText)),
+         "Row 1's description holds 32768 characters; a cell holds at most 32767."},
+        {"long cell text", withRow(QStringLiteral("{\"reference\": \"C5\", \"cell\": \"%1\"}").arg(longText)),
+         "Row 1's cell text holds 32768 characters"},
+        {"long header", QStringLiteral("{\"format\": 1, \"header\": \"%1\"}").arg(longText).toUtf8(),
+         "The project header holds 32768 characters"},
+        {"long drawing record", QStringLiteral("{\"format\": 1, \"drawings\": [\"%1\"]}").arg(longText).toUtf8(),
+         "The record of drawing 1 holds 32768 characters"},
+        {"repeated reference", withRow(QStringLiteral("{\"reference\": \"C5\"}, {\"reference\": \"c5\"}")),
+         "Row 2 repeats the reference c5."},
+        {"no reference", withRow(QStringLiteral("{\"description\": \"Floor\"}")), "Row 1's reference is missing."},
+        {"not a reference", withRow(QStringLiteral("{\"reference\": \"Sheet1!C5\"}")),
+         "is not a cell reference such as C5"},
+        {"quantity as text", withRow(QStringLiteral("{\"reference\": \"C5\", \"quantity\": \"12\"}")),
+         "Row 1's quantity is not a number."},
+        {"number as text", withRow(QStringLiteral("{\"reference\": \"C5\", \"description\": 12}")),
+         "Row 1's description is not a text."},
+        {"rows not a list", QByteArray("{\"format\": 1, \"rows\": {}}"), "its rows are not a list."},
+    };
+    const TSheetProject before = window->Project();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString bad = dir.filePath(QStringLiteral("bad.json"));
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Bytes);
+        f.close();
+        QString error;
+        EXPECT_FALSE(window->OpenProject(bad, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.Message))) << error.toStdString();
+        EXPECT_TRUE(error.contains(bad)) << error.toStdString();
+        EXPECT_EQ(window->FileName(), QFileInfo(sheet).absoluteFilePath());
+        EXPECT_EQ(window->Project().Rows.size(), before.Rows.size());
+        EXPECT_EQ(window->Project().Header, before.Header);
+        EXPECT_EQ(window->Sheet()->rowCount(), int(before.Rows.size()) + 1);
+    }
+    // The control still holds the sheet on screen.
+    EXPECT_EQ(cellType(QStringLiteral("C5")), QStringLiteral("Area"));
+    int32_t drawings = 0;
+    ASSERT_TRUE(window->Control().GetLong("DrawingCount", &drawings).Ok());
+    EXPECT_EQ(drawings, 1);
+}
+
+} // namespace
