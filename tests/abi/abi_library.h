@@ -27,6 +27,23 @@ std::string Take(char *Text);
 // Texts logged by hidden message boxes since the last call.
 std::string Messages();
 
+// A project of one drawing, /plans/sample.tif (200 dpi, 1700 x 2200), as the workbook hands it over on opening.
+inline constexpr char kProject[] = "Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=1\r\nDrawingCount=1\r\n"
+                        "//Drawing Data Part 2//\r\n/plans/\r\n"
+                        "sample.tif,1,0=0,200,200,1700,2200,0,1,,0.0,1,0,0,0,0,0,0,0,0,3,1,FF,-1,-1,0,0,1,0,-1,0,4,,**,0,"
+                        "0.0,,0.0,1,200,200,0,10.0,0,1\r\n";
+
+// The living room floor of the sample takeoffs: drawing 0, 1/4" = 1'-0" (factor 48), not dual-scaled.
+inline constexpr char kArea[] = "//Drawing Data//\r\n"
+                     "1,=1,1/4\",48,4,OS\r\n"
+                     "2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,"
+                     ",0,0,0,1,0,0,,0,4\r\n"
+                     "3,1,3109,1173\r\n"
+                     "3,3,4291,1173\r\n"
+                     "3,3,4291,2031\r\n"
+                     "3,3,3109,2031\r\n"
+                     "3,4,3109,1173\r\n";
+
 // Variants.
 tv_variant Long(int32_t V, bool ByRef = false);
 tv_variant Double(double V, bool ByRef = false);

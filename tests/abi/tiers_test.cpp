@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +64,38 @@ TEST_F(Tiers, AnErrorThatEscapesItsMemberAnswersUnexpectedWithItsMessage)
     EXPECT_STREQ(TV(tv_error_text)(), "");
 }
 
+TEST_F(Tiers, AnErrorItsMemberHandlesAnswersZeroAndItsMessageIsLogged)
+{
+    // A control of its own: the project below stays with it.
+    tv_control *C = nullptr;
+    ASSERT_EQ(TV(tv_create)(&C), TV_S_OK);
+    // Recognised as a stored text of ours, but a line of no level follows the cell.
+    const char *broken = "//Drawing Data//\r\n1,=1,1/4\",48,4,OS\r\n"
+                         "2,C9=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,,"
+                         "0,0,0,1,0,0,,0,4\r\n"
+                         "zzz\r\n";
+    ASSERT_EQ(TV(tv_put_DefaultData)(C, kProject), TV_S_OK);
+    EXPECT_EQ(TV(tv_Append)(C, "Sheet1!$C$9", broken), TV_S_OK);
+    EXPECT_STREQ(TV(tv_error_text)(), "");
+    const std::string logged = Messages();
+    EXPECT_EQ(logged, "Invalid drawing format in cell C9 on line 3 of 3 - \"zzz\".\x1e");
+    // The same through tv_invoke.
+    tv_variant args[] = {Text("Sheet1!$C$9"), Text(broken)};
+    EXPECT_EQ(TV(tv_invoke)(C, 226, TV_METHOD, args, 2, nullptr), TV_S_OK);
+    EXPECT_NE(Messages().find("Invalid drawing format in cell C9"), std::string::npos);
+    EXPECT_EQ(TV(tv_release)(C), TV_S_OK);
+}
+
+TEST_F(Tiers, AQuestionNobodyCanAnswerIsLoggedAndAnsweredNo)
+{
+    // A takeoff without a drawing asks whether to open one.
+    double area = 4;
+    int32_t result = 0;
+    EXPECT_EQ(TV(tv_digitize_Area)(C, &area, &result), TV_S_OK);
+    EXPECT_EQ(result, 2);
+    EXPECT_NE(Messages(), "");
+}
+
 TEST_F(Tiers, ACallWhileAWindowOfAnotherIsOpenAnswersBusyAndChangesNothing)
 {
     ASSERT_EQ(TV(tv_put_ExcelVersion)(C, 16), TV_S_OK);
@@ -90,6 +124,45 @@ TEST_F(Tiers, ACallWhileAWindowOfAnotherIsOpenAnswersBusyAndChangesNothing)
     int32_t version = 0;
     ASSERT_EQ(TV(tv_get_ExcelVersion)(C, &version), TV_S_OK);
     EXPECT_EQ(version, 16);
+}
+
+TEST_F(Tiers, ACallFromATimerDuringATakeoffAnswersBusy)
+{
+    // A project of one white sheet, and a cell on it at a scale: the takeoff window opens on it.
+    QTemporaryDir folder;
+    QImage sheet(1700, 2200, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    ASSERT_TRUE(sheet.save(folder.filePath(QStringLiteral("plan.png"))));
+    const std::string project =
+        "Project sheet\r\n//Drawing Data//\r\nVersion=3\r\nPathCount=1\r\nDrawingCount=1\r\n"
+        "//Drawing Data Part 2//\r\n" + folder.path().toStdString() + "/\r\n"
+        "plan.png,1,0=0,200,200,1700,2200,0,1,,0.0,1,0,0,0,0,0,0,0,0,3,1,FF,-1,-1,0,0,1,0,-1,0,4,,**,0,0.0,,0.0,1,200,"
+        "200,0,10.0,0,1\r\n";
+    tv_control *own = nullptr;
+    ASSERT_EQ(TV(tv_create)(&own), TV_S_OK);
+    ASSERT_EQ(TV(tv_put_DefaultData)(own, project.c_str()), TV_S_OK) << TV(tv_error_text)();
+    ASSERT_EQ(TV(tv_Append)(own, "Sheet1!$C$5", kArea), TV_S_OK);
+    ASSERT_EQ(TV(tv_put_SRC)(own, "Sheet1!$C$5"), TV_S_OK);
+    ASSERT_EQ(Messages(), "");
+    ASSERT_EQ(TV(tv_set_interactive)(1), TV_S_OK);
+    QString window;
+    int32_t status = 0, statusOther = 0;
+    whenModal([&](QWidget *w) {
+        window = QString::fromLatin1(w->metaObject()->className());
+        int32_t units = 0;
+        status = TV(tv_get_Units)(own, &units);
+        // Any member of any control.
+        statusOther = TV(tv_get_Units)(C, &units);
+    });
+    double area = 0;
+    int32_t result = 0;
+    EXPECT_EQ(TV(tv_digitize_Area)(own, &area, &result), TV_S_OK);
+    EXPECT_EQ(window, QStringLiteral("TfrmAdvOSTakeoffMulti"));
+    EXPECT_EQ(status, TV_E_BUSY);
+    EXPECT_EQ(statusOther, TV_E_BUSY);
+    TV(tv_set_interactive)(0);
+    EXPECT_EQ(TV(tv_release)(own), TV_S_OK);
+    Messages();
 }
 
 TEST_F(Tiers, ACallFromAnotherThreadIsRefused)
