@@ -285,7 +285,7 @@ function(tvxl_add_client_test name srcs)
   target_link_libraries(${name} PRIVATE tvxl_host GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TVXL_LIBRARY_FILE="$<TARGET_FILE:TallyvaneXL>"
-    TVXL_SAMPLE_PROJECT_TOOL="$<TARGET_FILE:tvxl-sample-project>")
+    TVXL_SAMPLE_PROJECT_TOOL="$<TARGET_FILE:tvxl-sample-project>" TVXL_VERSION="${PROJECT_VERSION}")
   add_dependencies(${name} TallyvaneXL tvxl-sample-project)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/host/testlib/testlib.cmake)
     include(${CMAKE_SOURCE_DIR}/tests/host/testlib/testlib.cmake)

@@ -208,7 +208,7 @@ QString NextSheetReference(const QList<TSheetRow> &rows)
     QString column = QStringLiteral("C");
     if (const QRegularExpressionMatch m = re.match(rows.isEmpty() ? QString() : rows.last().Reference); m.hasMatch())
         column = m.captured(1).toUpper();
-    int last = 4;
+    int last = rows.isEmpty() ? 4 : 0;
     for (const TSheetRow &r : rows)
         if (const QRegularExpressionMatch m = re.match(r.Reference); m.hasMatch() && m.captured(1).toUpper() == column)
             last = std::max(last, m.captured(2).toInt());

@@ -12,6 +12,14 @@
 
 #include <dlfcn.h>
 
+#include <ostream>
+
+// Calls are shown as their text when a comparison fails.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 class WorkbookCallsTest : public testing::Test
@@ -60,7 +68,7 @@ protected:
     // The calls recorded since the last look.
     QStringList calls()
     {
-        QStringList lines = QString::fromUtf8(log()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(log()).split(QChar(0x1e), Qt::SkipEmptyParts);
         reset();
         return lines;
     }

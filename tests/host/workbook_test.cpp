@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -73,29 +75,29 @@ QPoint drawingToScreen(QWidget *viewer, QPointF p)
     return screen;
 }
 
-// Runs `action` on the takeoff window (found by its class name) once it is on screen. Any other modal window that
-// comes first (a question of the control) is recorded in `other` and closed, so that the test cannot hang on it.
+// Runs `action` on the takeoff window (found by its class name) once it is on screen and no other window is modal
+// over it. Any other modal window (a question of the control, the release notes shown once) is recorded in `other`
+// and closed, so that the test cannot hang on it.
 void whenTakeoffWindowShows(std::function<void(QWidget *)> action, QString *other, int timeoutMs = 60000)
 {
     auto *timer = new QTimer(qApp);
     auto elapsed = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, action, other, timeoutMs] {
         *elapsed += 10;
-        if (QWidget *w = visibleTopLevel("TfrmAdvOSTakeoffMulti")) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-            return;
-        }
-        if (QWidget *modal = QApplication::activeModalWidget()) {
+        QWidget *takeoff = visibleTopLevel("TfrmAdvOSTakeoffMulti");
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != takeoff) {
             *other += QStringLiteral("%1 \"%2\"; ").arg(QString::fromLatin1(modal->metaObject()->className()),
                                                          modal->windowTitle());
-            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
-                *other += b->text() + QLatin1Char(' ');
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
             else
                 modal->close();
+        } else if (takeoff) {
+            timer->stop();
+            timer->deleteLater();
+            action(takeoff);
+            return;
         }
         if (*elapsed > timeoutMs) {
             timer->stop();
@@ -147,6 +149,19 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("TVXL_LIBRARY"))
             qputenv("TVXL_LIBRARY", TVXL_LIBRARY_FILE);
+        // Installed as the control's setup leaves a machine: the factory style sets in the shared folder, and this
+        // version's release notes seen, so that neither a warning nor the notes come between a test and its
+        // windows.
+        const QString product = qEnvironmentVariable("TVXL_MACHINE_DIR") + QStringLiteral("/Quarnstead/Tallyvane XL");
+        ASSERT_TRUE(QDir().mkpath(product));
+        QFile::remove(product + QStringLiteral("/StyleSets.ini"));
+        ASSERT_TRUE(QFile::copy(QFileInfo(qEnvironmentVariable("TVXL_LIBRARY")).absolutePath() +
+                                    QStringLiteral("/StyleSets.ini"),
+                                product + QStringLiteral("/StyleSets.ini")));
+        QFile settings(product + QStringLiteral("/TallyvaneXL.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Update]\r\nLastSeenVersion=" TVXL_VERSION "\r\n");
+        settings.close();
         Project = new QTemporaryDir;
         QProcess gen;
         gen.start(QStringLiteral(TVXL_SAMPLE_PROJECT_TOOL), {Project->path()});
@@ -203,7 +218,9 @@ TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
     EXPECT_EQ(text(2, TWorkbookWindow::colType), QStringLiteral("Count"));
     EXPECT_EQ(text(3, TWorkbookWindow::colReference), QStringLiteral("C8"));
     window->SelectRow(1);
-    EXPECT_EQ(window->Detail()->toPlainText(), window->Project().Rows.at(1).StoredText);
+    // The pane shows the text's lines (its line breaks as the pane's own).
+    EXPECT_EQ(window->Detail()->toPlainText(),
+              QString(window->Project().Rows.at(1).StoredText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     // The control took the project's drawing and every cell.
     int32_t drawings = 0;
     ASSERT_TRUE(window->Control().GetLong("DrawingCount", &drawings).Ok());
@@ -268,7 +285,8 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
     EXPECT_EQ(row.Scale, QStringLiteral("1/4\""));
     EXPECT_EQ(row.Factor, QStringLiteral("48") + QLocale::system().decimalPoint() + QStringLiteral("0000"));
     EXPECT_EQ(text(3, TWorkbookWindow::colType), QStringLiteral("Area"));
-    EXPECT_EQ(window->Detail()->toPlainText(), row.StoredText);
+    EXPECT_EQ(window->Detail()->toPlainText(),
+              QString(row.StoredText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     // The stored text is the control's own.
     QList<TTvValue> args{TTvValue::text(row.StoredText), TTvValue::long_(0, true), TTvValue::text({}, true),
                          TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};

@@ -1,6 +1,7 @@
 // A control library for tests of a host's calls: every member answers a fixed value, and every call is recorded as
-// one line ("method Name args", "get Name args", "put Name args"; arguments separated by "|"). rc_fail makes the
-// next call of one member answer TV_E_UNEXPECTED with the text "refused". Not thread-safe; one control at a time.
+// one record ended by the record separator 0x1E: "method Name args", "get Name args" or "put Name args", the
+// arguments separated by "|". rc_fail makes the next call of one member answer TV_E_UNEXPECTED with the text
+// "refused". Not thread-safe; one control at a time.
 #include "control/tallyvane.h"
 
 #include <cstdlib>
@@ -149,7 +150,7 @@ TV_API int32_t tv_invoke(tv_control *control, int32_t dispid, int32_t kind, tv_v
     line += name;
     for (int32_t i = 0; i < argc; ++i)
         line += (i ? "|" : " ") + argText(args[i]);
-    gLog += line + "\n";
+    gLog += line + "\x1e";
     gError.clear();
     if (name == gFail) {
         gFail.clear();
