@@ -6,6 +6,8 @@
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <limits>
 
@@ -39,6 +41,49 @@ int remapOldFillStyle(int Stored)
     if (Stored == 1)
         return 0;
     return Stored - 1;
+}
+
+// Sets Target to the text of Source, keeping Target's data when the text is already the same and writing into it
+// when Target alone holds it: a reload reads the same scale, layers and similar references over and over.
+void assignText(QString &Target, QStringView Source)
+{
+    if (QStringView(Target) == Source && Target.isNull() == Source.isNull())
+        return;
+    if (Source.isNull() || !Target.isDetached() || Target.capacity() < Source.size()) {
+        Target = Source.toString();
+        return;
+    }
+    Target.resize(Source.size());
+    std::copy(Source.begin(), Source.end(), Target.begin());
+}
+
+// HexToBitString of a view, written as assignText writes.
+void assignHexBits(QString &Target, QStringView Hex)
+{
+    QVarLengthArray<QChar, 64> bits;
+    for (qsizetype at = 0; at < Hex.size(); at += 2) {
+        const qsizetype len = std::min<qsizetype>(2, Hex.size() - at);
+        int value = 0;
+        for (qsizetype k = at; k < at + len && value >= 0; ++k) {
+            const char16_t c = Hex[k].unicode();
+            const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                              : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                              : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                       : -1;
+            value = digit < 0 ? -1 : value * 16 + digit;
+        }
+        if (value < 0)
+            value = 0xFF;
+        for (int i = 0; i < 8; ++i)
+            bits.append(QLatin1Char(value & (0x80 >> i) ? '1' : '0'));
+    }
+    // No digits: the empty (not null) text HexToBitString gives.
+    if (bits.isEmpty()) {
+        if (!Target.isEmpty() || Target.isNull())
+            Target = HexToBitString(QString());
+        return;
+    }
+    assignText(Target, QStringView(bits.data(), bits.size()));
 }
 
 } // namespace
@@ -186,7 +231,7 @@ QStringView TNXWCustomCellInfo::readBaseFields(int Version, QStringView Line)
     // Read in place: a workbook reload reads every cell's line, and cutting each field off a copy of the line
     // moved the rest of it forty times.
     QStringView rest = Line;
-    CellRef = SplitEquals(rest).toString();
+    assignText(CellRef, SplitEquals(rest));
     // Extents are read as whole numbers only: a fractional text reads as -1 and the extents are recomputed from
     // the points before they are used.
     MinX = ReadCommaInt(rest, -1);
@@ -207,7 +252,7 @@ QStringView TNXWCustomCellInfo::readBaseFields(int Version, QStringView Line)
     // An empty scale field leaves the scale the record already has.
     fScaleRead = !scale.isEmpty();
     if (!scale.isEmpty()) {
-        Scale = scale.toString();
+        assignText(Scale, scale);
         Factor = StrToFloatDef(factor, 0);
     }
     LineWidth = std::clamp(ReadCommaInt(rest, 1), 0, kMaxLineWidth);
@@ -295,7 +340,7 @@ QString TNXWCellInfo::ExtractFromString(int Version, const QString &Line)
     Units = ReadCommaInt(rest, 1);
     DualScale = ReadCommaBool(rest);
     ScaleSkew = ReadCommaFloat(rest, 0);
-    ScaleY = SplitComma(rest).toString();
+    assignText(ScaleY, SplitComma(rest));
     FactorY = ReadCommaFloat(rest, 0);
     return rest.toString();
 }
@@ -413,11 +458,14 @@ QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
     PDFConverted = ReadCommaBool(rest);
     DualScale = ReadCommaBool(rest);
     ScaleSkew = ReadCommaFloat(rest, 0);
-    ScaleY = SplitComma(rest).toString();
+    assignText(ScaleY, SplitComma(rest));
     FactorY = ReadCommaFloat(rest, 0);
     CellInfoVersion = ReadCommaInt(rest, 0);
     // Texts before version 4 kept the layer string as it is.
-    LayersVisible = CellInfoVersion > 3 ? HexToBitString(layers.toString()) : layers.toString();
+    if (CellInfoVersion > 3)
+        assignHexBits(LayersVisible, layers);
+    else
+        assignText(LayersVisible, layers);
     return rest.toString();
 }
 

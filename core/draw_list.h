@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -240,8 +241,8 @@ public:
     void LoadW(const std::u16string &Buffer);
     // Files the cells of the body text under the cell key of AppendCell; an empty body removes that cell.
     virtual void Append(const QString &Buffer, const QString &AppendCell);
-    // Files every cell of the lines; raises eDrawListException on a malformed line.
-    virtual void ParseDrawing(const QStringList &Lines, const QString &CellRef = QString());
+    // Files every cell of the lines (views into the body text); raises eDrawListException on a malformed line.
+    virtual void ParseDrawing(std::span<const QStringView> Lines, const QString &CellRef = QString());
     // The body text of the current cell, empty when no drawing is current.
     virtual QString compressDrawing();
 
@@ -432,6 +433,7 @@ private:
     void checkResolution() const;
     // False, the value 0 and (when Show) a message under Caption when a quantity came out infinite or NaN.
     bool finiteQuantity(double &Value, const QString &Caption, bool Show);
-    // Reads one cell (its level-2 line and level-3 lines) starting at line i; false when reading must stop.
-    bool fileCell(const QStringList &Lines, int &i, const QString &CellRef);
+    // Reads one cell (its level-2 line and level-3 lines) starting at line i, filed under Key (the key of
+    // CellRef); false when reading must stop.
+    bool fileCell(std::span<const QStringView> Lines, int &i, const QString &CellRef, const QString &Key);
 };

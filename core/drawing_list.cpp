@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,27 @@ QString boolText(bool Value)
 TNXWViewerType viewerTypeOf(int Ordinal)
 {
     return Ordinal >= tv_Default && Ordinal <= tv_RasterPDF_L ? static_cast<TNXWViewerType>(Ordinal) : tv_Default;
+}
+
+
+// The key of a drawing record read in place, as ParseKeyString reads it: "name,page,folder=rest", commas taken from
+// the right. Rest is a view into Line.
+void parseKeyView(QStringView Line, QString &Name, QStringView &Rest, int &First, int &Second)
+{
+    Rest = Line;
+    QStringView second = SplitEquals(Rest);
+    const auto splitLastComma = [](QStringView &Text) {
+        const qsizetype at = Text.lastIndexOf(QLatin1Char(','));
+        if (at < 0)
+            return std::exchange(Text, QStringView());
+        const QStringView field = Text.first(at);
+        Text = Text.sliced(at + 1);
+        return field;
+    };
+    QStringView first = splitLastComma(second);
+    Name = splitLastComma(first).toString();
+    First = StrToIntDef(first, 0);
+    Second = StrToIntDef(second, -1);
 }
 
 } // namespace
@@ -272,10 +294,11 @@ void TNXWDrawingListOS::ParseDrawingString(const QString &Descriptor)
 {
     fParsed.reset();
     QString name;
-    QString rest;
+    // Read in place: a record has over forty fields, and cutting each off the front of a copy moved the rest of it.
+    QStringView rest;
     int page = 0;
     int pathIdx = -1;
-    ParseKeyString(Descriptor, name, rest, page, pathIdx);
+    parseKeyView(Descriptor, name, rest, page, pathIdx);
     fKeyName = name;
     fPage = page;
     fPathIdx = pathIdx;
@@ -292,7 +315,7 @@ void TNXWDrawingListOS::ParseDrawingString(const QString &Descriptor)
     fSizeY = ReadCommaInt(rest, 0);
     fRotation = ReadCommaInt(rest, 0);
     fUnits = ReadCommaInt(rest, 1);
-    fScale = SplitComma(rest);
+    fScale = SplitComma(rest).toString();
     fFactor = ReadCommaFloat(rest, 0);
     fStyle = ReadCommaInt(rest, 0);
     const int lineStyle = ReadCommaInt(rest, 0);
@@ -308,7 +331,7 @@ void TNXWDrawingListOS::ParseDrawingString(const QString &Descriptor)
     fShowColors = (colourFlags & 1) != 0;
     fWhiteBackground = (colourFlags & 2) != 0;
     fShowThickLines = ReadCommaInt(rest, 1) == 1;
-    const QString layersVisible = SplitComma(rest);
+    const QString layersVisible = SplitComma(rest).toString();
     fLayoutIndex = ReadCommaInt(rest, -1);
     fZoom = ReadCommaFloat(rest, 1);
     const int originX = ReadCommaInt(rest, 0);
@@ -319,18 +342,18 @@ void TNXWDrawingListOS::ParseDrawingString(const QString &Descriptor)
     fAcrobat_Multiplier = ReadCommaFloat(rest, -1);
     fHide = ReadCommaBool(rest);
     fListVersion = ReadCommaInt(rest, 1);
-    fDescription = SplitComma(rest);
-    fLastTakeoffCell = SplitComma(rest);
+    fDescription = SplitComma(rest).toString();
+    fLastTakeoffCell = SplitComma(rest).toString();
     fDualScale = ReadCommaBool(rest);
     fScaleSkew = ReadCommaFloat(rest, 0);
-    fScaleY = SplitComma(rest);
+    fScaleY = SplitComma(rest).toString();
     fFactorY = ReadCommaFloat(rest, 0);
     fFirstOpen = ReadCommaBool(rest);
     fPanWindowHeight = ReadCommaInt(rest, 200);
     fPanWindowWidth = ReadCommaInt(rest, 280);
     fDrawGrid = ReadCommaBool(rest);
     fGridSize = ReadCommaFloat(rest, 0);
-    const QString layersFrozen = SplitComma(rest);
+    const QString layersFrozen = SplitComma(rest).toString();
     fEnableHatches = SplitComma(rest) != QLatin1String("0");
 
     if (fListVersion > 3) {

@@ -5,6 +5,8 @@
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -21,25 +23,51 @@ QString namePart(const QString &FileName)
     return FileName.mid(folderPart(FileName).size());
 }
 
-// Lines shorter than three characters carry no level and no payload.
-// Field Index (0 based) of a comma-separated text, without splitting off the fields before it: a project reload
-// reads this for every cell.
+// Field Index (0 based) of a comma-separated text, found in one pass without splitting off the fields before it:
+// a project reload reads this for every cell.
 QStringView commaField(QStringView Text, int Index)
 {
+    const char16_t *p = Text.utf16();
+    const qsizetype n = Text.size();
     qsizetype start = 0;
-    for (int k = 0; k < Index; ++k) {
-        const qsizetype comma = Text.indexOf(QLatin1Char(','), start);
-        if (comma < 0)
-            return {};
-        start = comma + 1;
+    int field = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        if (p[k] != u',')
+            continue;
+        if (field == Index)
+            return Text.mid(start, k - start);
+        ++field;
+        start = k + 1;
     }
-    const qsizetype end = Text.indexOf(QLatin1Char(','), start);
-    return Text.mid(start, end < 0 ? -1 : end - start);
+    return field == Index ? Text.mid(start) : QStringView();
 }
 
-void skipShort(const QStringList &Lines, int &i)
+// The lines of a body as views into it, broken as SplitBodyLines breaks them. A cell's text fits without an
+// allocation; the body must outlive the views.
+using BodyLines = QVarLengthArray<QStringView, 64>;
+
+void splitBodyViews(QStringView Body, BodyLines &Lines)
 {
-    while (i < Lines.size() && Lines.at(i).size() < 3)
+    const char16_t *p = Body.utf16();
+    const qsizetype n = Body.size();
+    qsizetype start = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = p[k];
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+            continue;
+        Lines.append(Body.mid(start, k - start));
+        if (c == u'\r' && k + 1 < n && p[k + 1] == u'\n')
+            ++k;
+        start = k + 1;
+    }
+    if (start < n)
+        Lines.append(Body.mid(start));
+}
+
+// Lines shorter than three characters carry no level and no payload.
+void skipShort(std::span<const QStringView> Lines, int &i)
+{
+    while (i < static_cast<int>(Lines.size()) && Lines[static_cast<std::size_t>(i)].size() < 3)
         ++i;
 }
 
@@ -63,22 +91,12 @@ QString MakeDrawingData(const QString &Body)
 
 QStringList SplitBodyLines(const QString &Body)
 {
+    BodyLines views;
+    splitBodyViews(Body, views);
     QStringList lines;
-    // One allocation for the list: a workbook reload splits every cell's text.
-    lines.reserve(Body.count(QLatin1Char('\n')) + 1);
-    qsizetype start = 0;
-    const qsizetype n = Body.size();
-    for (qsizetype k = 0; k < n; ++k) {
-        const QChar c = Body.at(k);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(Body.mid(start, k - start));
-            if (c == QLatin1Char('\r') && k + 1 < n && Body.at(k + 1) == QLatin1Char('\n'))
-                ++k;
-            start = k + 1;
-        }
-    }
-    if (start < n)
-        lines.append(Body.mid(start));
+    lines.reserve(views.size());
+    for (const QStringView line : views)
+        lines.append(line.toString());
     return lines;
 }
 
@@ -106,7 +124,9 @@ void TNXWCustomDrawList::Load(const QString &Buffer)
 {
     Empty();
     if (!Buffer.isEmpty()) {
-        ParseDrawing(SplitBodyLines(Buffer));
+        BodyLines lines;
+        splitBodyViews(Buffer, lines);
+        ParseDrawing(lines);
         CreationVersion = Version;
     }
     fSheetName.clear();
@@ -122,7 +142,9 @@ void TNXWCustomDrawList::LoadW(const std::u16string &Buffer)
 void TNXWCustomDrawList::Append(const QString &Buffer, const QString &AppendCell)
 {
     if (!Buffer.isEmpty()) {
-        ParseDrawing(SplitBodyLines(Buffer), AppendCell);
+        BodyLines lines;
+        splitBodyViews(Buffer, lines);
+        ParseDrawing(lines, AppendCell);
         return;
     }
     TNXWCustomCellList *cl = fDrawingList ? fDrawingList->celllist() : nullptr;
@@ -162,14 +184,15 @@ void TNXWCustomDrawList::ShowMissingInformation(const QString &Message)
     SendMessage(QStringLiteral("Missing Information"), Message, mtError);
 }
 
-void TNXWCustomDrawList::ParseDrawing(const QStringList &Lines, const QString &CellRef)
+void TNXWCustomDrawList::ParseDrawing(std::span<const QStringView> Lines, const QString &CellRef)
 {
     const int n = static_cast<int>(Lines.size());
+    const auto at = [Lines](int k) { return Lines[static_cast<std::size_t>(k)]; };
     int i = 0;
-    if (n > 0 && Lines.at(0).startsWith(QLatin1String("Scale=")))
+    if (n > 0 && at(0).startsWith(QLatin1String("Scale=")))
         return;
-    if (n > 0 && Lines.at(0).startsWith(QLatin1Char('0'))) {
-        QString payload = Lines.at(0).mid(2);
+    if (n > 0 && at(0).startsWith(QLatin1Char('0'))) {
+        QString payload = at(0).mid(2).toString();
         Job = SplitBar(payload);
         Location = SplitBar(payload);
         Version = StrToIntDef(SplitBar(payload), 1);
@@ -177,7 +200,7 @@ void TNXWCustomDrawList::ParseDrawing(const QStringList &Lines, const QString &C
     }
     const QString key = CellRef.isEmpty() ? QString() : CellKey(CellRef);
     while (i < n) {
-        const QString &line = Lines.at(i);
+        const QStringView line = at(i);
         if (line.size() < 3) {
             ++i;
             continue;
@@ -185,24 +208,27 @@ void TNXWCustomDrawList::ParseDrawing(const QStringList &Lines, const QString &C
         if (line.at(0) != QLatin1Char('1'))
             throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") + key +
                                      QStringLiteral(" on line ") + QString::number(i + 1) + QStringLiteral(" of ") +
-                                     QString::number(n) + QStringLiteral(" - \"") + line + QStringLiteral("\"."));
-        QString payload = line.mid(2);
+                                     QString::number(n) + QStringLiteral(" - \"") + line.toString() +
+                                     QStringLiteral("\"."));
+        QStringView payload = line.mid(2);
         SplitEquals(payload);
         for (int k = 0; k < 3; ++k)
-            SplitComma(payload); // units, scale and factor belong to the cell, which carries them itself
+            SkipComma(payload); // units, scale and factor belong to the cell, which carries them itself
         Version = StrToIntDef(SplitComma(payload), 1);
         ++i;
         skipShort(Lines, i);
-        while (i < n && Lines.at(i).startsWith(QLatin1Char('2')))
-            if (!fileCell(Lines, i, CellRef))
+        while (i < n && at(i).startsWith(QLatin1Char('2')))
+            if (!fileCell(Lines, i, CellRef, key))
                 return;
     }
 }
 
-bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QString &CellRef)
+bool TNXWCustomDrawList::fileCell(std::span<const QStringView> Lines, int &i, const QString &CellRef,
+                                  const QString &Key)
 {
     const int n = static_cast<int>(Lines.size());
-    const QString payload = Lines.at(i).mid(2);
+    const auto at = [Lines](int k) { return Lines[static_cast<std::size_t>(k)]; };
+    const QStringView payload = at(i).mid(2);
     auto reportMissing = [&]() {
         if (!fDefaultCellMessage)
             ShowMissingInformation(QStringLiteral("The default cell containing drawing information appears to be "
@@ -218,7 +244,7 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
     if (Version >= 2) {
         // No "=": no fields, drawing 0.
         const qsizetype eq = payload.indexOf(QLatin1Char('='));
-        drawingNo = eq < 0 ? 0 : StrToIntDef(commaField(QStringView(payload).mid(eq + 1), 26), 0);
+        drawingNo = eq < 0 ? 0 : StrToIntDef(commaField(payload.mid(eq + 1), 26), 0);
         // A number that names no drawing would file the cell into whatever drawing happens to be current.
         if (drawingNo < 0 || drawingNo >= fDrawingList->Count())
             return reportMissing();
@@ -229,7 +255,7 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
         if (!fDrawingList->celllist())
             return reportMissing();
     } else {
-        QString fields = payload;
+        QString fields = payload.toString();
         SplitEquals(fields);
         for (int k = 1; k < 14; ++k)
             SplitComma(fields);
@@ -249,9 +275,9 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
             }
         } catch (const eMyException &) {
             // A file name no drawing entry can keep: the line is as unreadable as a line of no level.
-            throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") + CellKey(CellRef) +
+            throw eDrawListException(QStringLiteral("Invalid drawing format in cell ") + Key +
                                      QStringLiteral(" on line ") + QString::number(i + 1) + QStringLiteral(" of ") +
-                                     QString::number(n) + QStringLiteral(" - \"") + Lines.at(i) +
+                                     QString::number(n) + QStringLiteral(" - \"") + at(i).toString() +
                                      QStringLiteral("\"."));
         }
         fDrawingList->SetDrawingNo(drawingNo);
@@ -260,18 +286,17 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
     }
 
     TNXWCustomCellList *cl = fDrawingList->celllist();
-    const QString key = CellRef.isEmpty() ? QString() : CellKey(CellRef);
-    if (ListCleared || cl->FindCellInfo(key) == -1) {
-        cl->AddObject(payload, std::make_unique<TNXWPointList>());
+    if (ListCleared || cl->FindCellInfo(Key) == -1) {
+        cl->AddObject(payload.toString(), std::make_unique<TNXWPointList>());
         cl->SetCellIndex(cl->Count() - 1);
     } else {
         // Parsed again at once, so that the record never holds the old line's values over the new text.
-        cl->SetCellString(payload);
+        cl->SetCellString(payload.toString());
         if (TNXWPointList *pl = cl->pointlist())
             pl->Clear();
     }
-    if (!CellRef.isEmpty() && cl->CellRef() != key)
-        cl->SetCellRef(key);
+    if (!CellRef.isEmpty() && cl->CellRef() != Key)
+        cl->SetCellRef(Key);
     if (cl->DrawingIndex() != drawingNo)
         cl->SetDrawingIndex(drawingNo);
 
@@ -282,13 +307,13 @@ bool TNXWCustomDrawList::fileCell(const QStringList &Lines, int &i, const QStrin
     if (pl) {
         // The list is sized once for the cell's point lines.
         int points = 0;
-        for (int k = i; k < n && (Lines.at(k).size() < 3 || Lines.at(k).startsWith(QLatin1Char('3'))); ++k)
-            points += Lines.at(k).size() >= 3;
+        for (int k = i; k < n && (at(k).size() < 3 || at(k).startsWith(QLatin1Char('3'))); ++k)
+            points += at(k).size() >= 3;
         pl->Reserve(pl->Count() + points);
     }
-    while (i < n && Lines.at(i).startsWith(QLatin1Char('3'))) {
+    while (i < n && at(i).startsWith(QLatin1Char('3'))) {
         if (pl)
-            pl->Add(Lines.at(i).mid(2));
+            pl->Add(at(i).mid(2).toString());
         ++i;
         skipShort(Lines, i);
     }

@@ -158,9 +158,22 @@ int TStringList::IndexOfName(const QString &name) const
     const qsizetype n = name.size();
     if (name.contains(fSeparator))
         return -1;
+    // Keys of one list mostly differ in their last character (B7, B8, ...): an ASCII last character that is not
+    // the same letter in either case rules the line out before the whole name is compared.
+    const char16_t last = n > 0 ? name.at(n - 1).unicode() : 0;
     for (int i = 0; i < Count(); ++i) {
         const QString &t = fItems[static_cast<std::size_t>(i)].text;
-        if (t.size() > n && t.at(n) == fSeparator && sameNameIgnoringCase(QStringView(t).left(n), name))
+        if (t.size() <= n || t.at(n) != fSeparator)
+            continue;
+        if (n > 0) {
+            const char16_t x = t.at(n - 1).unicode();
+            if (x != last && x < 0x80 && last < 0x80) {
+                const char16_t lx = x | 0x20;
+                if (lx != (last | 0x20) || lx < u'a' || lx > u'z')
+                    continue;
+            }
+        }
+        if (sameNameIgnoringCase(QStringView(t).left(n), name))
             return i;
     }
     return -1;

@@ -160,12 +160,17 @@ bool ReadCommaBool(QString &Rest)
 
 QStringView SplitFirst(QStringView &Text, QChar Delimiter)
 {
-    const qsizetype at = Text.indexOf(Delimiter);
-    if (at < 0)
-        return std::exchange(Text, QStringView());
-    const QStringView field = Text.left(at);
-    Text = Text.mid(at + 1);
-    return field;
+    // Fields are a few characters long: a plain scan finds the delimiter before a general search has set itself up.
+    const char16_t *p = Text.utf16();
+    const qsizetype n = Text.size();
+    const char16_t d = Delimiter.unicode();
+    for (qsizetype at = 0; at < n; ++at)
+        if (p[at] == d) {
+            const QStringView field = Text.first(at);
+            Text = Text.sliced(at + 1);
+            return field;
+        }
+    return std::exchange(Text, QStringView());
 }
 
 QStringView SplitComma(QStringView &Text)

@@ -293,3 +293,240 @@ TEST_F(StoredText, LevelOneLineCarriesTheCurrentCellsScaleAndFactor)
 }
 
 } // namespace
+
+namespace {
+
+// What a read left behind: every drawing's cell lines with their points, the current drawing and cell, the level-0
+// and level-1 values, the messages sent and the exception raised, with line breaks shown as \r and \n.
+QString readResult(const QString &Body, const QString &Key, bool ListCleared)
+{
+    TNXWDrawingListOS drawings;
+    drawings.AddDrawingEntry(QStringLiteral("plan.tif"), 1, 100, 100, 1000, 1000, -1);
+    drawings.AddDrawingEntry(QStringLiteral("second.tif"), 1, 100, 100, 1000, 1000, -1);
+    TestDrawList list;
+    list.SetDrawingList(&drawings);
+    QString out;
+    list.SetOnMessageEvent([&out](const QString &Caption, const QString &Text, TMsgDlgType, TMsgDlgButtons, qint32,
+                                  TMsgDlgBtn, qint32 &, void *) {
+        out += QStringLiteral("msg ") + Caption + QLatin1Char('|') + Text + QLatin1Char('\n');
+    });
+    list.ListCleared = ListCleared;
+    // Read twice: the second read of the same text replaces (or, between ClearCells and CellsLoaded, adds).
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            list.Append(Body, Key);
+        } catch (const eDrawListException &e) {
+            out += QStringLiteral("raised ") + e.Message() + QLatin1Char('\n');
+        }
+    }
+    out += QStringLiteral("version %1 job %2 location %3 drawing %4\n")
+               .arg(list.Version)
+               .arg(list.Job, list.Location)
+               .arg(drawings.DrawingNo());
+    for (int d = 0; d < drawings.Count(); ++d) {
+        const TNXWCellListOS *cells = drawings.getCells(d);
+        out += QStringLiteral("drawing %1 current %2\n").arg(d).arg(cells->CellIndex());
+        for (int c = 0; c < cells->Count(); ++c) {
+            out += QStringLiteral(" cell ") + cells->Strings(c) + QLatin1Char('\n');
+            if (const TListObject *o = cells->Objects(c))
+                if (const TNXWPointList *points = const_cast<TListObject *>(o)->AsPointList())
+                    out += QStringLiteral("  points ") + points->Text() + QLatin1Char('\n');
+        }
+    }
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return out;
+}
+
+// The reader of stored texts, over texts that take each of its paths: every line break, short and blank lines,
+// headers, older texts, bad drawing numbers, malformed levels, several cells in one text.
+TEST(StoredTextReading, TextsReadAsBefore)
+{
+    const QString cell = QStringLiteral(
+        "2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,,0,0,0,1,0,0,,0,4");
+    const QString cellOn1 = QStringLiteral(
+        "2,C6=1,2,3,4,12611584,3,2,0,1,0,1/8\",96,3,RFU,,,2.500,,,,,,1,,15,2,1,1,,1,1,0,0F,,10,20,1,0,0,,,,4");
+    struct Case
+    {
+        QString body, key;
+        bool cleared;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("1,=1,1/4\",48,4,OS\r\n") + cell + QStringLiteral("\r\n3,1,3109,1173\r\n3,3,4291,1173\r\n"),
+         QStringLiteral("Sheet1!$C$5"), false,
+         QStringLiteral(
+             "version 4 job  location  drawing 0\n"
+             "drawing 0 current 0\n"
+             " cell C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3"
+             ",1,FF,,0,0,0,1,0,0,,0,4\n"
+             "  points 1,3109,1173\\r\n"
+             "3,4291,1173\\r\n"
+             "\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=1,1/4\",48,4,OS\n") + cell + QStringLiteral("\n3,1,3109,1173\r3,3,4291,1173"),
+         QStringLiteral("C5"), true,
+         QStringLiteral(
+             "version 4 job  location  drawing 0\n"
+             "drawing 0 current 1\n"
+             " cell C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3"
+             ",1,FF,,0,0,0,1,0,0,,0,4\n"
+             "  points 1,3109,1173\\r\n"
+             "3,4291,1173\\r\n"
+             "\n"
+             " cell C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3"
+             ",1,FF,,0,0,0,1,0,0,,0,4\n"
+             "  points 1,3109,1173\\r\n"
+             "3,4291,1173\\r\n"
+             "\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("0,Tower|Level 3|2\r\n\r\n1,=1,,0,4,OS\r\n\r\n12\r\n") + cellOn1 +
+             QStringLiteral("\r\n3\r\n3,\r\n\r\n3,2,5,5\r\n30,1,2\r\n3,x\r\n") + cell + QStringLiteral("\r\n3,2,7,7\r\n"),
+         QStringLiteral("'My Sheet'!$C$6"), false,
+         QStringLiteral(
+             "version 4 job Tower location Level 3 drawing 0\n"
+             "drawing 0 current 0\n"
+             " cell C6=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3"
+             ",1,FF,,0,0,0,1,0,0,,0,4\n"
+             "  points 2,7,7\\r\n"
+             "\n"
+             "drawing 1 current 0\n"
+             " cell C6=1,2,3,4,12611584,3,2,0,1,0,1/8\",96,3,RFU,,,2.500,,,,,,1,,15,2,1,1,,1,1,0,0F,,10,2"
+             "0,1,0,0,,,,4\n"
+             "  points 2,5,5\\r\n"
+             ",1,2\\r\n"
+             "x\\r\n"
+             "\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n2,B7\r\n3,2,1,1\r\n2,B8=1,2\r\n"), QStringLiteral("B7"), false,
+         QStringLiteral(
+             "version 4 job  location  drawing 0\n"
+             "drawing 0 current 2\n"
+             " cell B7\n"
+             "  points 2,1,1\\r\n"
+             "\n"
+             " cell B7\n"
+             "  points 2,1,1\\r\n"
+             "\n"
+             " cell B7=1,2,-1,-1,0,0,0,0,0,0,,0,1,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,,,0,0,0,0,0,0,,0,4"
+             "\n"
+             "  points \n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n2,B7=0,0,0,0,0,2,0,0,0,0,,0,2,RFU,,,-1,,,,,,0,,0,0, 1\r\n3,2,1,1\r\n"),
+         QStringLiteral("B7"), false,
+         QStringLiteral(
+             "version 4 job  location  drawing 1\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n"
+             " cell B7=0,0,0,0,0,2,0,0,0,0,,0,2,RFU,,,-1,,,,,,0,,0,0, 1\n"
+             "  points 2,1,1\\r\n"
+             "\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n2,B7=0,0,0,0,0,2,0,0,0,0,,0,2,RFU,,,-1,,,,,,0,,0,0,7\r\n3,2,1,1\r\n"),
+         QStringLiteral("B7"), false,
+         QStringLiteral(
+             "msg Missing Information|The default cell containing drawing information appears to be miss"
+             "ing. Tallyvane is unable to correctly process takeoff cell B7.\n"
+             "version 4 job  location  drawing 1\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n2,B7=0,0,0,0,0,2,0,0,0,0,,0,2,RFU,,,-1,,,,,,0,,0,0,-1\r\n"),
+         QStringLiteral("B7"), false,
+         QStringLiteral(
+             "msg Missing Information|The default cell containing drawing information appears to be miss"
+             "ing. Tallyvane is unable to correctly process takeoff cell B7.\n"
+             "version 4 job  location  drawing 1\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n2,B7=0,0,0,0,0,2,0,0,0,0,,0,2,RFU,,,-1,,,,,,0,,0,0,1x\r\n3,2,1,1\r\n"),
+         QStringLiteral("B7"), false,
+         QStringLiteral(
+             "version 4 job  location  drawing 0\n"
+             "drawing 0 current 0\n"
+             " cell B7=0,0,0,0,0,2,0,0,0,0,,0,2,RFU,,,-1,,,,,,0,,0,0,1x\n"
+             "  points 2,1,1\\r\n"
+             "\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=1,,0,1,OS\r\n2,D9=0,0,0,0,0,2,0,0,0,0,0,0,0,C:\\plans\\level2.tif,0,0,0,0,0,0,0,0,0,0,3\r\n"
+                        "3,2,10,10\r\n"),
+         QStringLiteral("D9"), false,
+         QStringLiteral(
+             "version 1 job  location  drawing 2\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n"
+             "drawing 2 current 0\n"
+             " cell D9=0,0,0,0,0,2,0,0,0,0,0,0,0,RFU,,,0.000,,,,,,0,,3,0,2,1,,1,3,1,,,0,0,0,0,0,0,,0,4\n"
+             "  points 2,10,10\\r\n"
+             "\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n3,2,1,1\r\n"), QStringLiteral("B7"), false,
+         QStringLiteral(
+             "raised Invalid drawing format in cell B7 on line 2 of 2 - \"3,2,1,1\".\n"
+             "raised Invalid drawing format in cell B7 on line 2 of 2 - \"3,2,1,1\".\n"
+             "version 4 job  location  drawing 1\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n") + cell + QStringLiteral("\r\n3,2,1,1\r\nzz9\r\n"), QStringLiteral("C5"),
+         false,
+         QStringLiteral(
+             "raised Invalid drawing format in cell C5 on line 4 of 4 - \"zz9\".\n"
+             "raised Invalid drawing format in cell C5 on line 4 of 4 - \"zz9\".\n"
+             "version 4 job  location  drawing 0\n"
+             "drawing 0 current 0\n"
+             " cell C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3"
+             ",1,FF,,0,0,0,1,0,0,,0,4\n"
+             "  points 2,1,1\\r\n"
+             "\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=2,1:50,50,3\r\n") + cell + QStringLiteral("\r\n1,=1,,0,4,OS\r\n") + cellOn1 +
+             QStringLiteral("\r\n3,1,0,0\r\n"),
+         QStringLiteral("C6"), false,
+         QStringLiteral(
+             "version 4 job  location  drawing 1\n"
+             "drawing 0 current 0\n"
+             " cell C6=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3"
+             ",1,FF,,0,0,0,1,0,0,,0,4\n"
+             "  points \n"
+             "drawing 1 current 0\n"
+             " cell C6=1,2,3,4,12611584,3,2,0,1,0,1/8\",96,3,RFU,,,2.500,,,,,,1,,15,2,1,1,,1,1,0,0F,,10,2"
+             "0,1,0,0,,,,4\n"
+             "  points 1,0,0\\r\n"
+             "\n")},
+        {QStringLiteral("1,=1\r\n2,B7=\r\n"), QString(), false,
+         QStringLiteral(
+             "version 1 job  location  drawing 2\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n"
+             "drawing 2 current 1\n"
+             " cell B7=-1,-1,-1,-1,0,0,0,0,0,0,,0,1,RFU,,,-1.000,,,,,,0,,0,0,2,1,,1,3,1,,,0,0,0,0,0,0,,0"
+             ",4\n"
+             "  points \n"
+             " cell B7=-1,-1,-1,-1,0,0,0,0,0,0,,0,1,RFU,,,-1.000,,,,,,0,,0,0,2,1,,1,3,1,,,0,0,0,0,0,0,,0"
+             ",4\n"
+             "  points \n")},
+        {QStringLiteral("Scale=1\r\n1,=1,,0,4,OS\r\n") + cell, QStringLiteral("C5"), false,
+         QStringLiteral(
+             "version 0 job  location  drawing 1\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n")},
+        {QStringLiteral("1,=1,,0,4,OS\r\n2,Ä1=0,0,0,0,0,2,0,0,0,0,Maßstab,1.5,2,RFU,,,-1,,,,,,0,,0,0,1\r\n3,2,½,1\r\n"),
+         QStringLiteral("Ä1"), false,
+         QStringLiteral(
+             "version 4 job  location  drawing 1\n"
+             "drawing 0 current 0\n"
+             "drawing 1 current 0\n"
+             " cell Ä1=0,0,0,0,0,2,0,0,0,0,Maßstab,1.5,2,RFU,,,-1,,,,,,0,,0,0,1\n"
+             "  points 2,½,1\\r\n"
+             "\n")},
+        {QStringLiteral("\r\n\n\r1,=1,,0,4,OS\r\r\n\n") + cell + QStringLiteral("\r\n\r\n3,2,1,1\n\n"), QStringLiteral("C5"),
+         false,
+         QStringLiteral(
+             "version 4 job  location  drawing 0\n"
+             "drawing 0 current 0\n"
+             " cell C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3"
+             ",1,FF,,0,0,0,1,0,0,,0,4\n"
+             "  points 2,1,1\\r\n"
+             "\n"
+             "drawing 1 current 0\n")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(readResult(c.body, c.key, c.cleared), c.expected) << c.body.toStdString();
+}
+
+} // namespace
