@@ -132,7 +132,7 @@ int TNXWCustomDrawList::Units() const
 void TNXWCustomDrawList::SetUnits(int Value)
 {
     // Compared with what is stored, not with what is read: a cell without units reads the draw list's own.
-    if (Value == fUnits && (!fDrawingList || fDrawingList->Units() == Value))
+    if (Value == fUnits && (!fDrawingList || fDrawingList->StoredUnits() == Value))
         return;
     fUnits = Value;
     if (fDrawingList)

@@ -544,6 +544,11 @@ int TNXWDrawingListOS::Units() const
     return fUnits;
 }
 
+int TNXWDrawingListOS::StoredUnits() const
+{
+    return cellHasLines() ? Getcelllist()->Units() : fUnits;
+}
+
 void TNXWDrawingListOS::SetUnits(int Value)
 {
     TNXWCustomDrawingList::SetUnits(Value);

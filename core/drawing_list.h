@@ -85,6 +85,9 @@ public:
     int FillStyle() const;
     void SetFillStyle(int Value);
     virtual int Units() const;
+    // The units as stored, where the current cell's own value (0 for a cell without units) comes before the
+    // drawing's; a setter compares with this to know whether anything must be written.
+    virtual int StoredUnits() const { return Units(); }
     virtual void SetUnits(int Value);
     virtual int Style() const;
     virtual void SetStyle(int Value);
@@ -206,6 +209,7 @@ public:
 
     // --- values shared with the current cell that only this class has
     int Units() const override;
+    int StoredUnits() const override;
     void SetUnits(int Value) override;
     int Style() const override;
     void SetStyle(int Value) override;

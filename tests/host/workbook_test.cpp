@@ -279,8 +279,10 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
     // the feet of one screen pixel.
     ASSERT_GT(drawingPerScreen, 0);
     EXPECT_NEAR(*row.Quantity, kLivingRoomArea, (23.64 + 17.16) * drawingPerScreen * kFeetPerPixel);
-    // Exactly the area of the points the clicks became.
-    EXPECT_NEAR(*row.Quantity, storedArea(row.StoredText), 1e-6);
+    // The area of the points the clicks became: the stored text keeps each coordinate to three decimals of a pixel,
+    // so the two differ by at most half a thousandth of a pixel along the room's perimeter.
+    const double perimeterPixels = 2 * (23.64 + 17.16) / kFeetPerPixel;
+    EXPECT_NEAR(*row.Quantity, storedArea(row.StoredText), perimeterPixels * 0.0005 * kFeetPerPixel * kFeetPerPixel);
     EXPECT_EQ(row.Type, QStringLiteral("Area"));
     EXPECT_EQ(row.Scale, QStringLiteral("1/4\""));
     EXPECT_EQ(row.Factor, QStringLiteral("48") + QLocale::system().decimalPoint() + QStringLiteral("0000"));
