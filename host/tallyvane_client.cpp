@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <memory>
 
 #include <vector>
@@ -71,13 +72,14 @@ QString TTallyvaneLibrary::LibraryPath()
 TTallyvaneLibrary *TTallyvaneLibrary::Load(QString *error)
 {
     // One library per file for the life of the process: it cannot be unloaded once its start code has run.
-    static QHash<QString, TTallyvaneLibrary *> loaded;
+    // The entries are freed at exit; the library itself stays loaded.
+    static std::map<QString, std::unique_ptr<TTallyvaneLibrary>> loaded;
     const QString path = LibraryPath();
     // Loaded by its real name, so that the library finds the files of its install folder beside itself.
     const QFileInfo info(path);
     const QString file = info.exists() ? info.canonicalFilePath() : path;
-    if (TTallyvaneLibrary *lib = loaded.value(file))
-        return lib;
+    if (const auto found = loaded.find(file); found != loaded.end())
+        return found->second.get();
     const auto fail = [error](const QString &why) -> TTallyvaneLibrary * {
         if (error)
             *error = why;
@@ -101,8 +103,7 @@ TTallyvaneLibrary *TTallyvaneLibrary::Load(QString *error)
     if (!missing.isEmpty())
         return fail(QStringLiteral("%1 is not the takeoff control: it lacks %2.")
                         .arg(file, missing.join(QStringLiteral(", "))));
-    loaded.insert(file, lib.get());
-    return lib.release();
+    return loaded.emplace(file, std::move(lib)).first->second.get();
 }
 
 TTallyvaneClient::~TTallyvaneClient()
