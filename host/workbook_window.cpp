@@ -1,6 +1,6 @@
 #include "host/workbook_window.h"
 
-#include "host/sheet_save.h"
+#include "platform/ini/safe_rewrite.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -189,7 +189,7 @@ bool TWorkbookWindow::OpenProject(const QString &fileName, QString *error)
     QString why;
     QByteArray bytes;
     TSheetRead read;
-    if (!ReadSheetFile(fileName, &bytes))
+    if (!ReadRewrittenFile(fileName, &bytes))
         why = QStringLiteral("The sheet file \"%1\" cannot be read.").arg(fileName);
     else if (!(read = ReadSheet(bytes, fileName)).Ok)
         why = read.Error;
@@ -219,8 +219,10 @@ bool TWorkbookWindow::OpenProject(const QString &fileName, QString *error)
 
 bool TWorkbookWindow::SaveProject(const QString &fileName, QString *error)
 {
-    QString why;
-    if (!SaveSheetFile(fileName, WriteSheet(fProject), &why)) {
+    try {
+        SafeRewriteFile(fileName, WriteSheet(fProject));
+    } catch (const Exception &e) {
+        const QString why = e.Message();
         fLastMessage = why;
         if (error)
             *error = why;
