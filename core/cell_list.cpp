@@ -234,6 +234,7 @@ void TNXWCustomCellList::Clear()
         TStringList::Delete(Count() - 1);
     fCellIndex = -1;
     fExtracted.clear();
+    fPaintList.Clear();
 }
 
 void TNXWCustomCellList::Insert(int Index, const QString &Text)

@@ -4,6 +4,7 @@
 // back into the current line at once, so the lines are always the truth.
 
 #include "core/cell_info.h"
+#include "core/cell_paint_list.h"
 #include "core/point_list.h"
 #include "core/string_list.h"
 #include "platform/common/exception.h"
@@ -63,6 +64,8 @@ public:
     // its own allocations, wait less on memory. Call it with the index of the cell that comes next. Changes
     // nothing; indexes out of range are ignored.
     void PrefetchCell(int Index) const;
+    // What painting each cell takes, read from its line and points and kept until they change.
+    TCellPaintList &PaintList() const { return fPaintList; }
 
     TNXWCustomCellInfo &CellInfo() const { return *fCellInfo; }
     void SetCellInfo(const TNXWCustomCellInfo &Info);
@@ -157,6 +160,7 @@ private:
         std::unique_ptr<TNXWCustomCellInfo> Record;
     };
     std::vector<ExtractedCell> fExtracted;
+    mutable TCellPaintList fPaintList;
 };
 
 // Cells of the workbook-side record.

@@ -8,7 +8,9 @@
 // size of the painted area and is asked to repaint after a change. Nothing here pumps the event loop.
 
 #include "core/annotation.h"
+#include "core/cell_paint_list.h"
 #include "core/drawing_list.h"
+#include "core/drawing_primitives.h"
 #include "core/geometry.h"
 #include "core/point_list.h"
 #include "core/vocabulary.h"
@@ -344,6 +346,37 @@ protected:
     void drawFigureLine(int i, TDrawAction a, const TNXWRealPoint &p, CellPass &Pass);
     void paintAreaOutline(CellPass &Pass, bool Closed);
     void countPoint();
+
+    // A frame that paints cells other than the current one straight from their plans (TCellPaintList), without
+    // making each current: what it needs of the canvas is worked out once. The painter's transform, clipping, mode
+    // and font must stay as they are while it lasts.
+    struct TPlainCellFrame
+    {
+        TPlainCellFrame(TNXWCustomDrawList &Owner, QPainter &Canvas);
+        // After painting a cell the long way, which may have changed what the frame knows.
+        void Refresh(TNXWCustomDrawList &Owner);
+
+        QPainter &Canvas;
+        TPaintDeviceArea Device;
+        // Where count symbols can be written straight into the device's image (nullptr: nowhere).
+        QImage *Image = nullptr;
+        QPoint Offset;
+        QRect Writable;
+        int SymbolHalf = 0;
+        // The painter's pen and brush when the frame began, given back after the plain cells as DrawCell gives them
+        // back after each cell.
+        QPen Pen;
+        QBrush Brush;
+        bool Changed = false;
+        std::vector<QPoint> Poly;
+    };
+    // Paints a cell whose plan is an Outline, a Run or Symbols exactly as DrawCell paints it with the cell current
+    // and its width Width, and leaves its points and the pen position, start point and point number as DrawCell
+    // leaves them. False, and nothing done, for a cell that must be painted the long way.
+    bool paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &Points, TCellPaintPlan &Plan, int Width);
+    // Gives the painter back the pen and brush the frame began with.
+    void endPlainCells(TPlainCellFrame &Frame);
+
     // Colour and width of the figures: the selection colour and width 1 while every point is shown.
     TColor paintColour() const;
     int paintWidth() const;

@@ -201,31 +201,46 @@ XorPaintScope::~XorPaintScope()
 
 bool OutsidePaintDevice(const QPainter &painter, const QRect &bounds)
 {
+    return TPaintDeviceArea(painter).Outside(bounds);
+}
+
+TPaintDeviceArea::TPaintDeviceArea(const QPainter &painter)
+{
     const QPaintDevice *device = painter.device();
     if (!device)
-        return false;
+        return;
     switch (device->devType()) {
     case QInternal::Image:
     case QInternal::Pixmap:
     case QInternal::Widget:
         break;
     default:
-        return false;
+        return;
     }
-    // Nearly always the painter only moves what it paints (or not even that): asking for the combined transform
-    // builds it from the world and view transforms every time, which showed when thousands of figures each ask.
-    QRectF onDevice;
+    fJudges = true;
+    // Nearly always the painter only moves what it paints (or not even that): the combined transform is built from
+    // the world and view transforms only when it does more.
     const QTransform &world = painter.worldTransform();
-    if (!painter.viewTransformEnabled() && world.type() <= QTransform::TxTranslate &&
-        device->devicePixelRatio() == 1) {
-        onDevice = QRectF(bounds).translated(world.dx(), world.dy());
+    fMovesOnly = !painter.viewTransformEnabled() && world.type() <= QTransform::TxTranslate &&
+                 device->devicePixelRatio() == 1;
+    if (fMovesOnly) {
+        fDx = world.dx();
+        fDy = world.dy();
     } else {
-        const QTransform t = painter.combinedTransform();
-        onDevice = t.isIdentity() ? QRectF(bounds) : t.mapRect(QRectF(bounds));
+        fTransform = painter.combinedTransform();
     }
     // Device pixels; a margin of a pixel keeps rounding at the edge on the painting side.
-    const QRectF area(-1, -1, device->width() + 2, device->height() + 2);
-    return !onDevice.intersects(area);
+    fArea = QRectF(-1, -1, device->width() + 2, device->height() + 2);
+}
+
+bool TPaintDeviceArea::outsideMapped(const QRect &bounds) const
+{
+    QRectF onDevice;
+    if (fMovesOnly)
+        onDevice = QRectF(bounds).translated(fDx, fDy);
+    else
+        onDevice = fTransform.isIdentity() ? QRectF(bounds) : fTransform.mapRect(QRectF(bounds));
+    return !onDevice.intersects(fArea);
 }
 
 void DrawMarkerCross(QPainter &surface, const QPen &pen, int cx, int cy, int a, int b)

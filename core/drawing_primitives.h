@@ -13,7 +13,10 @@
 #include <QPen>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <QString>
+#include <QTransform>
 
 class QPainter;
 class QWidget;
@@ -76,6 +79,35 @@ private:
 // True when nothing painted inside bounds (logical coordinates, the pen's reach included) can show on the painter's
 // image, pixmap or widget: such a figure need not be painted at all. Other devices (printers, PDF) always paint.
 bool OutsidePaintDevice(const QPainter &painter, const QRect &bounds);
+
+// The same judgement with the painter's device and transform looked up once, for a frame that asks it for thousands
+// of figures while the painter's transform stays as it is.
+class TPaintDeviceArea
+{
+public:
+    explicit TPaintDeviceArea(const QPainter &painter);
+    bool Outside(const QRect &bounds) const
+    {
+        if (!fJudges)
+            return false;
+        // The figures' boxes are moved and compared as they stand: the overlap test of two rectangles of some size.
+        if (fMovesOnly && bounds.width() > 0 && bounds.height() > 0) {
+            const qreal l = bounds.x() + fDx, t = bounds.y() + fDy;
+            return !(l < fArea.right() && fArea.left() < l + bounds.width() && t < fArea.bottom() &&
+                     fArea.top() < t + bounds.height());
+        }
+        return outsideMapped(bounds);
+    }
+
+private:
+    bool outsideMapped(const QRect &bounds) const;
+
+    bool fJudges = false;    // an image, pixmap or widget
+    bool fMovesOnly = false; // the painter only moves what it paints, by (fDx, fDy)
+    qreal fDx = 0, fDy = 0;
+    QTransform fTransform;
+    QRectF fArea;
+};
 
 // Count markers around (cx, cy) with half-sizes a (across) and b (down), drawn with the pen; the painter's pen and
 // brush are left as they were. The cross and the X reach one pixel past the far end so that they cover the same

@@ -45,10 +45,15 @@ QRect boundsOf(const QPoint *points, int count)
 
 // A figure whose box lies off the canvas, with all its pen can reach (a miter join reaches twice the width past a
 // corner), is left out: a zoomed-in view holds most of a drawing's takeoffs outside it.
-bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
+bool outsideArea(const TPaintDeviceArea &area, const QRect &box, int width)
 {
     const int reach = 2 * std::clamp(width, 1, kMaxLineWidth) + 2;
-    return OutsidePaintDevice(canvas, box.adjusted(-reach, -reach, reach, reach));
+    return area.Outside(box.adjusted(-reach, -reach, reach, reach));
+}
+
+bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
+{
+    return outsideArea(TPaintDeviceArea(canvas), box, width);
 }
 
 // Count symbols come in a handful of shapes, sizes and colours and are painted by the thousand; stroking each one
@@ -60,38 +65,56 @@ bool outsideCanvas(const QPainter &canvas, const QRect &box, int width)
 // before drawing them); anywhere else the symbol is painted directly. A widget's painter paints into the image of its
 // window's back buffer, moved to the widget's place and limited to the area being repainted: that image is written
 // to in the same way.
-QImage *stampTarget(const QPainter &canvas, const QRect &square, QPoint &offset)
+struct StampSurface
+{
+    QImage *Image = nullptr; // nullptr: no symbol can be written straight into the device
+    QPoint Offset;           // from the painter's coordinates to the image's
+    QRect Writable;          // where a symbol's square may lie, in the image's coordinates
+};
+
+StampSurface stampSurface(const QPainter &canvas)
 {
     const QPaintEngine *engine = canvas.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster)
-        return nullptr;
+        return {};
     QPaintDevice *device = engine->paintDevice();
     if (!device || device->devType() != QInternal::Image)
-        return nullptr;
+        return {};
     auto *image = static_cast<QImage *>(device);
     const QImage::Format f = image->format();
     // Pixels are written into the image itself: its data must be its own, or writing would detach it from the
     // painter.
     if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
         image->devicePixelRatio() != 1 || !image->isDetached())
-        return nullptr;
+        return {};
     if (canvas.testRenderHint(QPainter::Antialiasing) ||
         canvas.compositionMode() != QPainter::CompositionMode_SourceOver || canvas.opacity() != 1 ||
         canvas.hasClipping())
-        return nullptr;
+        return {};
     // The device transform holds the widget's place in its window and the screen's pixel ratio as well.
     const QTransform &t = canvas.deviceTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
         std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
-        return nullptr;
-    offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-    const QRect placed = square.translated(offset);
-    if (!image->rect().contains(placed))
-        return nullptr;
+        return {};
+    StampSurface s;
+    s.Offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    s.Writable = image->rect();
     const QRegion area = engine->systemClip();
-    if (!area.isEmpty() && !(area.rectCount() == 1 && area.boundingRect().contains(placed)))
+    if (!area.isEmpty()) {
+        if (area.rectCount() != 1)
+            return {};
+        s.Writable = s.Writable.intersected(area.boundingRect());
+    }
+    s.Image = image;
+    return s;
+}
+
+QImage *stampTarget(const StampSurface &surface, const QRect &square, QPoint &offset)
+{
+    if (!surface.Image || !surface.Writable.contains(square.translated(surface.Offset)))
         return nullptr;
-    return image;
+    offset = surface.Offset;
+    return surface.Image;
 }
 
 // The pixels a symbol covers in its square, row by row as runs [x, x + length), relative to the square's corner.
@@ -391,7 +414,7 @@ void TNXWCustomDrawList::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfH
         const int m = std::max(a, b) + 3 * std::max(Width, 1) + 2;
         const QRect square(X - m, Y - m, 2 * m + 1, 2 * m + 1);
         QPoint offset;
-        QImage *target = a >= 0 && b >= 0 ? stampTarget(*Canvas, square, offset) : nullptr;
+        QImage *target = a >= 0 && b >= 0 ? stampTarget(stampSurface(*Canvas), square, offset) : nullptr;
         // The pen's colour is always opaque.
         if (target)
             stampSymbol(*target, square.translated(offset), symbolMask(PointStyle, a, b, m, Width),
@@ -608,6 +631,168 @@ void TNXWCustomDrawList::DrawCell()
     fPointNumber = static_cast<int>(static_cast<qsizetype>(lines.size()) - notes);
     if (!pass.Annotation.isEmpty())
         PaintAnnotationLines(pass.Annotation);
+}
+
+// --- plain cells straight from their plans --------------------------------------------------------------------------
+
+TNXWCustomDrawList::TPlainCellFrame::TPlainCellFrame(TNXWCustomDrawList &Owner, QPainter &Canvas)
+    : Canvas(Canvas), Device(Canvas), Pen(Canvas.pen()), Brush(Canvas.brush())
+{
+    Refresh(Owner);
+}
+
+void TNXWCustomDrawList::TPlainCellFrame::Refresh(TNXWCustomDrawList &Owner)
+{
+    Device = TPaintDeviceArea(Canvas);
+    const StampSurface surface = stampSurface(Canvas);
+    Image = surface.Image;
+    Offset = surface.Offset;
+    Writable = surface.Writable;
+    SymbolHalf = RoundHalfEven(1.5 * Owner.FontCharWidth());
+}
+
+void TNXWCustomDrawList::endPlainCells(TPlainCellFrame &Frame)
+{
+    if (!Frame.Changed)
+        return;
+    Frame.Canvas.setPen(Frame.Pen);
+    Frame.Canvas.setBrush(Frame.Brush);
+    Frame.Changed = false;
+}
+
+bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &Points, TCellPaintPlan &Plan,
+                                        int Width)
+{
+    if (Plan.Shape != TCellShape::Outline && Plan.Shape != TCellShape::Run && Plan.Shape != TCellShape::Symbols)
+        return false;
+    // A custom symbol is a text, and numbered points carry labels: those are painted the long way.
+    if (Plan.Shape == TCellShape::Symbols && (Plan.PointStyle == kvpsCustom || NumberPoints))
+        return false;
+    const TPointLines &lines = Points.Parsed();
+    // Making the cell current puts its point list on its first line.
+    const TPointLine &first = lines.front();
+    if (Points.Index() != 0 || Points.Action() != first.Action || !(Points.RealPoint() == first.Point))
+        Points.SetIndex(0);
+    QPainter &canvas = Frame.Canvas;
+    const TColor colour = Plan.Colour;
+    int count = Points.PointCount();
+    QPoint penPos = fPenPos;
+    if (Plan.Shape != TCellShape::Symbols && Plan.PenWidth != Width) {
+        Plan.Pen = SharedStylePen(colour, Width, Plan.LineStyle, false);
+        Plan.PenWidth = Width;
+    }
+    switch (Plan.Shape) {
+    case TCellShape::Symbols: {
+        const int a = Frame.SymbolHalf;
+        const int m = a + 3 * std::max(Width, 1) + 2;
+        const QRgb argb = ColorToARGB(colour);
+        const SymbolMask *mask = nullptr;
+        for (const TPointLine &l : lines) {
+            const QPoint sp = ScreenPoint(l.Point.X, l.Point.Y);
+            count = 1;
+            if (outsideArea(Frame.Device, QRect(sp.x() - a, sp.y() - a, 2 * a + 2, 2 * a + 2), Width))
+                continue;
+            const QRect square(sp.x() - m, sp.y() - m, 2 * m + 1, 2 * m + 1);
+            QPoint offset;
+            const StampSurface surface{Frame.Image, Frame.Offset, Frame.Writable};
+            if (QImage *target = a >= 0 ? stampTarget(surface, square, offset) : nullptr) {
+                if (!mask)
+                    mask = &symbolMask(Plan.PointStyle, a, a, m, Width);
+                stampSymbol(*target, square.translated(offset), *mask, argb);
+            } else {
+                endPlainCells(Frame);
+                PaintPointSymbol(sp.x(), sp.y(), a, a, colour, Plan.PointStyle, Width, &canvas, QString(), true);
+            }
+        }
+        break;
+    }
+    case TCellShape::Run: {
+        bool penSet = false;
+        for (const TPointLine &l : lines) {
+            const QPoint sp = ScreenPoint(l.Point.X, l.Point.Y);
+            if (l.Action == daMove) {
+                StartPoint = l.Point;
+                count = 1;
+            } else {
+                if (!outsideArea(Frame.Device, QRect(penPos, sp).normalized(), Width)) {
+                    if (!penSet) {
+                        canvas.setPen(Plan.Pen);
+                        penSet = Frame.Changed = true;
+                    }
+                    canvas.drawLine(penPos, sp);
+                }
+                ++count;
+            }
+            penPos = sp;
+        }
+        fPenPos = penPos;
+        break;
+    }
+    case TCellShape::Outline: {
+        std::vector<QPoint> &poly = Frame.Poly;
+        poly.clear();
+        const auto closed = [&] {
+            if (poly.size() >= 2 && poly.back() != poly.front())
+                poly.push_back(poly.front());
+            const int n = static_cast<int>(poly.size());
+            if (n >= 4 && !outsideArea(Frame.Device, boundsOf(poly.data(), n), Width)) {
+                if (Plan.FillStyle != 1) {
+                    if (!Plan.HasFill) {
+                        Plan.Fill = Plan.FillStyle == 0 ? CreateFillSolidBrush(colour, false)
+                                                        : SharedFillHatchBrush(colour, Plan.FillStyle, false);
+                        Plan.HasFill = true;
+                    }
+                    canvas.setPen(Qt::NoPen);
+                    canvas.setBrush(Plan.Fill);
+                    canvas.drawPolygon(poly.data(), n);
+                }
+                canvas.setPen(Plan.Pen);
+                canvas.setBrush(Qt::NoBrush);
+                canvas.drawPolygon(poly.data(), n);
+                Frame.Changed = true;
+            }
+            poly.clear();
+        };
+        for (const TPointLine &l : lines) {
+            const QPoint sp = ScreenPoint(l.Point.X, l.Point.Y);
+            switch (l.Action) {
+            case daMove:
+                // The part before ends where this one begins, and is painted closed.
+                if (!poly.empty())
+                    closed();
+                StartPoint = l.Point;
+                count = 1;
+                poly.push_back(sp);
+                break;
+            case daClose:
+                poly.push_back(sp);
+                ++count;
+                closed();
+                break;
+            default:
+                poly.push_back(sp);
+                ++count;
+                break;
+            }
+            penPos = sp;
+        }
+        // A last part left open is painted as a line.
+        const int n = static_cast<int>(poly.size());
+        if (n >= 2 && !outsideArea(Frame.Device, boundsOf(poly.data(), n), Width)) {
+            canvas.setPen(Plan.Pen);
+            canvas.setBrush(Qt::NoBrush);
+            canvas.drawPolyline(poly.data(), n);
+            Frame.Changed = true;
+        }
+        fPenPos = penPos;
+        break;
+    }
+    default:
+        break;
+    }
+    Points.SetPointCount(count);
+    fPointNumber = static_cast<int>(lines.size());
+    return true;
 }
 
 void TNXWCustomDrawList::countPoint()

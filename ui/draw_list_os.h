@@ -151,6 +151,9 @@ public:
     void getPrintScale(int iPPIX, int iPPIY, double nScale) override;
 
     // --- painting (on-screen, preview and print) ---------------------------------------------------------------
+    // Every cell the view shows, the current one last. With a canvas, the other cells that are plain (see
+    // TCellPaintList) are painted straight from their plans without being made current, and DrawCell is called for
+    // the rest and the current cell.
     void Draw() override;
     void DrawCell() override;
     void PaintPolygon(const std::vector<QPoint> &Points, TColor Colour, bool White, bool Fill, int Style,
@@ -190,6 +193,12 @@ protected:
     void restorePen();
     // Preview widths and symbol sizes while NewPreview paints.
     int previewWidth() const;
+    // A cell's line width as the view paints it.
+    int zoomedWidth(int Width) const;
+    // Whether this frame may paint plain cells from their plans.
+    bool paintsPlainCells() const;
+    // Every cell of the drawing but the current one, in order.
+    void drawOtherCells(TNXWCustomCellList &cl, int current);
 
     std::unique_ptr<TNXWDrawingListOS> fOwnedDrawingList;
     TDescriptionChangeEvent fOnDescriptionChange;

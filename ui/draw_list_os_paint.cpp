@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <optional>
 
 // --- mapping through the owner ----------------------------------------------------------------------------------
 
@@ -81,13 +82,7 @@ void TNXWAdvDrawListOS::Draw()
     if (!ShowPoints()) {
         const CellIndexKeeper keep(cl);
         if (AllCells) {
-            for (int i = 0; i < cl->Count(); ++i) {
-                cl->PrefetchCell(i + 1);
-                if (i == current)
-                    continue;
-                cl->SetCellIndex(i);
-                DrawCell();
-            }
+            drawOtherCells(*cl, current);
         } else if (SelectedCells) {
             for (const QString &ref : CellSelection) {
                 const int i = cl->FindCellInfo(CellKey(ref));
@@ -101,6 +96,52 @@ void TNXWAdvDrawListOS::Draw()
     DrawCell();
 }
 
+bool TNXWAdvDrawListOS::paintsPlainCells() const
+{
+    // Plain cells are painted from their plans only where each would be painted with its own style and the
+    // painter's state is the one the plans are painted in; the print preview paints its own way.
+    return fDrawCanvas && fDrawCanvas->isActive() && !fPreviewing && !(UseStyles && StyleControl) &&
+           fDrawCanvas->compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+int TNXWAdvDrawListOS::zoomedWidth(int Width) const
+{
+    // Thick lines stay visible when zoomed in; zoomed out they never get thinner than the cell's own width.
+    return fZoom > 0 && !fPreviewing ? std::max(Width, RoundHalfEven(Width * fZoom / 100)) : Width;
+}
+
+void TNXWAdvDrawListOS::drawOtherCells(TNXWCustomCellList &cl, int current)
+{
+    std::optional<TPlainCellFrame> plain;
+    if (paintsPlainCells())
+        plain.emplace(*this, *fDrawCanvas);
+    TCellPaintList &plans = cl.PaintList();
+    for (int i = 0; i < cl.Count(); ++i) {
+        if (i == current)
+            continue;
+        if (plain) {
+            // The points of the next cell are loaded while this one paints.
+            plans.Prefetch(i + 1);
+            TListObject *object = cl.Objects(i);
+            TNXWPointList *points = object ? object->AsPointList() : nullptr;
+            TCellPaintPlan &plan = plans.Plan(cl, i, points);
+            if (plan.Shape == TCellShape::Empty)
+                continue;
+            if (points && paintPlainCell(*plain, *points, plan, zoomedWidth(plan.Width)))
+                continue;
+            endPlainCells(*plain);
+        } else {
+            cl.PrefetchCell(i + 1);
+        }
+        cl.SetCellIndex(i);
+        DrawCell();
+        if (plain)
+            plain->Refresh(*this);
+    }
+    if (plain)
+        endPlainCells(*plain);
+}
+
 void TNXWAdvDrawListOS::DrawCell()
 {
     TNXWCustomCellList *cl = CurrentCellList();
@@ -108,9 +149,8 @@ void TNXWAdvDrawListOS::DrawCell()
         TNXWAdvCustomDrawListVB::DrawCell();
         return;
     }
-    // Thick lines stay visible when zoomed in; zoomed out they never get thinner than the cell's own width.
     const int width = cl->LineWidth();
-    const int zoomed = std::max(width, RoundHalfEven(width * fZoom / 100));
+    const int zoomed = zoomedWidth(width);
     if (zoomed == width) {
         TNXWAdvCustomDrawListVB::DrawCell();
         return;
