@@ -41,28 +41,10 @@ void TCellPaintList::Clear()
     fRecord.reset();
 }
 
-void TCellPaintList::Prefetch(int Index) const
-{
-    if (Index < 0 || static_cast<std::size_t>(Index) >= fPlans.size())
-        return;
-    // Plans further on are only asked to come closer; this one is read, and what it points to is asked for.
-    if (static_cast<std::size_t>(Index) + 3 < fPlans.size()) {
-        const char *ahead = reinterpret_cast<const char *>(&fPlans[static_cast<std::size_t>(Index) + 3]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
-    }
-    const TCellPaintPlan &plan = fPlans[static_cast<std::size_t>(Index)];
-    // The point list's stamp, its parsed view and the lines themselves.
-    const char *points = static_cast<const char *>(plan.PointsData);
-    __builtin_prefetch(points);
-    __builtin_prefetch(points + 64);
-    __builtin_prefetch(points + 128);
-    __builtin_prefetch(plan.LinesData);
-}
-
 TCellPaintPlan &TCellPaintList::Plan(const TNXWCustomCellList &List, int Index, const TNXWPointList *Points)
 {
-    if (fPlans.size() < static_cast<std::size_t>(List.Count()))
+    // One plan a line: the plans of lines since removed go with them.
+    if (fPlans.size() != static_cast<std::size_t>(List.Count()))
         fPlans.resize(static_cast<std::size_t>(List.Count()));
     TCellPaintPlan &plan = fPlans[static_cast<std::size_t>(Index)];
     const QString &line = List.StringRef(Index);
@@ -81,8 +63,6 @@ void TCellPaintList::read(TCellPaintPlan &Plan, const TNXWCustomCellList &List, 
     Plan.Version = List.Version;
     Plan.Object = List.Objects(Index);
     Plan.PointsGeneration = Points ? Points->Generation() : 0;
-    Plan.PointsData = Points;
-    Plan.LinesData = nullptr;
     Plan.Shape = TCellShape::LongWay;
     Plan.Pen = QPen();
     Plan.PenWidth = -1;
@@ -106,7 +86,5 @@ void TCellPaintList::read(TCellPaintPlan &Plan, const TNXWCustomCellList &List, 
         Plan.Shape = TCellShape::Empty;
         return;
     }
-    const TPointLines &lines = Points->Parsed();
-    Plan.LinesData = lines.data();
-    Plan.Shape = CellShapeOf(lines, Plan.Action == taArea);
+    Plan.Shape = CellShapeOf(Points->Parsed(), Plan.Action == taArea);
 }

@@ -43,9 +43,6 @@ struct TCellPaintPlan
     quint8 LineStyle = 0;
     int FillStyle = 0;
     TKVPointStyle PointStyle = kvpsCross;
-    // Where the point list and its parsed lines were, to start loading them a cell ahead; never read through.
-    const void *PointsData = nullptr;
-    const void *LinesData = nullptr;
 
     // The pen last painted with and its width, and the fill of an area: kept while the plan holds, so that a frame
     // looks none of them up.
@@ -66,8 +63,6 @@ public:
     // The plan of cell Index of List (a line of the list), read again first where its line or its points changed.
     // Points is the cell's point list, nullptr for none.
     TCellPaintPlan &Plan(const TNXWCustomCellList &List, int Index, const TNXWPointList *Points);
-    // Starts loading the plan of cell Index (any index; out of range is ignored). Changes nothing.
-    void Prefetch(int Index) const;
     void Clear();
 
 private:

@@ -120,8 +120,14 @@ void TNXWAdvDrawListOS::drawOtherCells(TNXWCustomCellList &cl, int current)
         if (i == current)
             continue;
         if (plain) {
-            // The points of the next cell are loaded while this one paints.
-            plans.Prefetch(i + 1);
+            // Each cell's points are an allocation of their own: the one four cells on is asked for now, so that it
+            // is in by the time its cell is painted.
+            if (i + 4 < cl.Count())
+                if (const auto *ahead = reinterpret_cast<const char *>(cl.Objects(i + 4))) {
+                    __builtin_prefetch(ahead - 64);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);
+                }
             TListObject *object = cl.Objects(i);
             TNXWPointList *points = object ? object->AsPointList() : nullptr;
             TCellPaintPlan &plan = plans.Plan(cl, i, points);
