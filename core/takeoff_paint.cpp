@@ -669,6 +669,8 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
     if (Plan.Shape == TCellShape::Symbols && (Plan.PointStyle == kvpsCustom || NumberPoints))
         return false;
     const TPointLines &lines = Points.Parsed();
+    if (lines.empty())
+        return false;
     // Making the cell current puts its point list on its first line.
     const TPointLine &first = lines.front();
     if (Points.Index() != 0 || Points.Action() != first.Action || !(Points.RealPoint() == first.Point))
@@ -687,6 +689,7 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
         const int m = a + 3 * std::max(Width, 1) + 2;
         const QRgb argb = ColorToARGB(colour);
         const SymbolMask *mask = nullptr;
+        const StampSurface surface{Frame.Image, Frame.Offset, Frame.Writable};
         for (const TPointLine &l : lines) {
             const QPoint sp = ScreenPoint(l.Point.X, l.Point.Y);
             count = 1;
@@ -694,7 +697,6 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                 continue;
             const QRect square(sp.x() - m, sp.y() - m, 2 * m + 1, 2 * m + 1);
             QPoint offset;
-            const StampSurface surface{Frame.Image, Frame.Offset, Frame.Writable};
             if (QImage *target = a >= 0 ? stampTarget(surface, square, offset) : nullptr) {
                 if (!mask)
                     mask = &symbolMask(Plan.PointStyle, a, a, m, Width);
