@@ -14,7 +14,7 @@
 #include "control/tallyvane_if.h"
 #include "core/cell_list.h"
 #include "core/drawing_list.h"
-#include "platform/shellfolders/shell_folders.h"
+#include "ui/style_file.h"
 #include "platform/vcl/interaction.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_n.h"
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     tvxltest::PointFoldersAt(home.path());
-    const QString styles = ProductFolder(TShellFolder::CommonDocuments) + QStringLiteral("/StyleSets.ini");
+    const QString styles = DefaultStyleSetFileName();
     QDir().mkpath(QFileInfo(styles).absolutePath());
     QFile(styles).open(QIODevice::WriteOnly);
     // Nothing here can answer a window.

@@ -14,7 +14,7 @@
 #include "core/drawing_list.h"
 #include "core/draw_list.h"
 #include "core/stored_text.h"
-#include "platform/shellfolders/shell_folders.h"
+#include "ui/style_file.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_n.h"
 
@@ -209,7 +209,7 @@ int main(int argc, char **argv)
     // from stopping at its warning.
     QTemporaryDir home;
     tvxltest::PointFoldersAt(home.path());
-    const QString styles = ProductFolder(TShellFolder::CommonDocuments) + QStringLiteral("/StyleSets.ini");
+    const QString styles = DefaultStyleSetFileName();
     QDir().mkpath(QFileInfo(styles).absolutePath());
     QFile(styles).open(QIODevice::WriteOnly);
     return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);

@@ -273,6 +273,12 @@ function(tvxl_add_tests)
   add_test(NAME layer_check_rules
     COMMAND ${CMAKE_COMMAND} -DTVXL_WORK_DIR=${CMAKE_BINARY_DIR}/layer_check_rules
       -P ${CMAKE_SOURCE_DIR}/cmake/layer_check_test.cmake)
+  # The factory style sets, installed where the control looks for them.
+  if(TARGET tvxl-factory-styles)
+    add_test(NAME factory_styles_install
+      COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tvxl-factory-styles> -DFACTORY=${CMAKE_BINARY_DIR}/StyleSets.ini
+        -DWORK=${CMAKE_BINARY_DIR}/factory_styles_install -P ${CMAKE_SOURCE_DIR}/cmake/factory_styles_test.cmake)
+  endif()
   add_test(NAME readme_layout
     COMMAND ${CMAKE_COMMAND} -DTVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/readme_check.cmake)
 endfunction()

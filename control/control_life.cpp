@@ -22,6 +22,7 @@
 #include "ui/drive_mapper.h"
 #include "ui/message_dialog.h"
 #include "ui/settings_saver.h"
+#include "ui/style_file.h"
 #include "ui/themes.h"
 
 #include <QDir>
@@ -41,11 +42,6 @@ const QString kHelpFileName = QStringLiteral("TallyvaneXL.chm");
 QString olderSettingsFileName()
 {
     return ProductFolder(TShellFolder::Documents) + QStringLiteral("/TallyvaneXL.ini");
-}
-
-QString defaultStyleSetFile()
-{
-    return ProductFolder(TShellFolder::CommonDocuments) + QStringLiteral("/StyleSets.ini");
 }
 
 QString defaultDrawingFolder()
@@ -259,13 +255,13 @@ void TTallyvane_IF_Adv::NXWSaver1Restoring()
 {
     TNXWAdvDigitizer_InterfaceOSM &a = *fIF_Takeoff;
     TNXWSaver &s = *fNXWSaver1;
-    fDefaultStyleFile = MapUNCPath(defaultStyleSetFile());
+    fDefaultStyleFile = MapUNCPath(DefaultStyleSetFileName());
     a.SetUseStyles(s.restoreBool(QStringLiteral("Use Styles"), true));
     a.SetReportTitle1(s.restoreString(QStringLiteral("Report Title 1"), QStringLiteral("Project:")));
     a.SetReportTitle2(s.restoreString(QStringLiteral("Report Title 2"), QStringLiteral("Location:")));
     a.SetReportTitle3(s.restoreString(QStringLiteral("Report Title 3"), QStringLiteral("Estimator:")));
     a.SetAutoConvert(s.restoreBool(QStringLiteral("Automatic Conversion"), true));
-    fStyleFile = s.restoreString(QStringLiteral("Style File"), defaultStyleSetFile());
+    fStyleFile = s.restoreString(QStringLiteral("Style File"), DefaultStyleSetFileName());
     fInternalStyleFile = MapUNCPath(fStyleFile);
     a.SetFastMode(s.restoreBool(QStringLiteral("Fast Comment Selection"), true));
     a.SetOnlyShowTitleNew(s.restoreBool(QStringLiteral("Only Show Title on New Project"), false));

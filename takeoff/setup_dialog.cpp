@@ -3,7 +3,6 @@
 #include "platform/common/exception.h"
 #include "platform/common/scope_guard.h"
 #include "platform/ini/safe_rewrite.h"
-#include "platform/shellfolders/shell_folders.h"
 #include "platform/uipack/edits.h"
 #include "platform/vcl/interaction.h"
 #include "ui/style_combos.h"
@@ -550,7 +549,7 @@ void TdlgAdvSetup_Base::UpdateStyleOptions(bool CheckStyleFile)
 
 QString TdlgAdvSetup_Base::DefaultStyleFileName()
 {
-    return QDir(ProductFolder(TShellFolder::CommonDocuments)).filePath(QStringLiteral("StyleSets.ini"));
+    return DefaultStyleSetFileName();
 }
 
 QString TdlgAdvSetup_Base::InstalledStyleFileName() const

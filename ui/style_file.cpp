@@ -392,6 +392,11 @@ QString StyleBackupFileName()
     return ProductFolder(TShellFolder::LocalAppData) + QStringLiteral("/StyleSets.ini");
 }
 
+QString DefaultStyleSetFileName()
+{
+    return ProductFolder(TShellFolder::CommonDocuments) + QStringLiteral("/StyleSets.ini");
+}
+
 // --- tree node --------------------------------------------------------------------------------------------------
 
 void TStyleNode::ReadLine(const QString &Line, int Position)

@@ -123,6 +123,9 @@ private:
 
 // The per-user backup copy of the style sets (beside the per-user settings file).
 QString StyleBackupFileName();
+// The style sets every user shares unless the settings name another file: the common documents folder's
+// product folder + "StyleSets.ini".
+QString DefaultStyleSetFileName();
 
 // --- tree node --------------------------------------------------------------------------------------------------
 
