@@ -279,6 +279,15 @@ function(tvxl_add_tests)
       COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tvxl-factory-styles> -DFACTORY=${CMAKE_BINARY_DIR}/StyleSets.ini
         -DWORK=${CMAKE_BINARY_DIR}/factory_styles_install -P ${CMAKE_SOURCE_DIR}/cmake/factory_styles_test.cmake)
   endif()
+  # The run command's screenshot check on a first start.
+  if(TARGET tallyvane-workbook AND TARGET tvxl-sample-project AND TARGET tvxl-factory-styles)
+    add_test(NAME workbook_screenshot_first_start
+      COMMAND ${CMAKE_COMMAND} -DWORKBOOK=$<TARGET_FILE:tallyvane-workbook>
+        -DSAMPLE=$<TARGET_FILE:tvxl-sample-project> -DSTYLES=$<TARGET_FILE:tvxl-factory-styles>
+        -DWORK=${CMAKE_BINARY_DIR}/workbook_screenshot_first_start
+        -P ${CMAKE_SOURCE_DIR}/cmake/workbook_screenshot_test.cmake)
+    set_tests_properties(workbook_screenshot_first_start PROPERTIES TIMEOUT 150)
+  endif()
   add_test(NAME readme_layout
     COMMAND ${CMAKE_COMMAND} -DTVXL_SOURCE_DIR=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/readme_check.cmake)
 endfunction()

@@ -69,6 +69,11 @@ int main(int argc, char *argv[])
 
     TWorkbookWindow window;
     QString error;
+    // Nobody watches a screenshot run: the control's windows and messages must not wait for a click (the release
+    // notes of a first start would).
+    if (parser.isSet(screenshot))
+        if (TTallyvaneLibrary *library = TTallyvaneLibrary::Load(&error))
+            library->SetInteractive(0);
     if (!window.StartControl(&error)) {
         std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
         if (!parser.isSet(screenshot))
