@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -277,6 +278,53 @@ TEST(DrawListPlainCells, PlansFollowEveryChangeOfALineOrItsPoints)
         lists.compareFrame("before");
         lists.each(c.change);
         lists.compareFrame("after");
+    }
+}
+
+// A view paints through its window's back buffer, moved to the widget's place and limited to the area being
+// repainted, where symbols are stamped only inside that area.
+class TakeoffWidget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    TNXWAdvDrawListN *List = nullptr;
+    bool AsSelection = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        List->SetDrawCanvas(&p);
+        List->AllCells = !AsSelection;
+        List->SelectedCells = AsSelection;
+        List->CellSelection = AsSelection ? refsInOrder(*List->DrawingList()->celllist()) : QStringList();
+        List->Draw();
+        List->SetDrawCanvas(nullptr);
+    }
+};
+
+TEST(DrawListPlainCells, OnAWidgetEveryRepaintedAreaMatches)
+{
+    TNXWAdvDrawListN dl;
+    fill(dl, mixedCells(), QStringLiteral("L2"));
+    QWidget window;
+    window.resize(1100, 1100);
+    TakeoffWidget view(&window);
+    view.List = &dl;
+    view.setGeometry(23, 17, 1000, 1000);
+    const QRegion areas[] = {QRegion(view.rect()), QRegion(60, 380, 420, 300),
+                             QRegion(0, 850, 700, 100) + QRegion(300, 0, 200, 400)};
+    for (const QRegion &area : areas) {
+        SCOPED_TRACE(testing::Message() << "area at " << area.boundingRect().x() << "," << area.boundingRect().y());
+        QImage result[2];
+        for (int selection = 0; selection < 2; ++selection) {
+            view.AsSelection = selection == 1;
+            result[selection] = QImage(1050, 1050, QImage::Format_RGB32);
+            result[selection].fill(Qt::gray);
+            view.render(&result[selection], QPoint(5, 9), area);
+        }
+        EXPECT_EQ(differingPixels(result[0], result[1]), 0);
     }
 }
 
