@@ -3,8 +3,8 @@
 // reload of 20,000 cells (ClearCells, one Append per cell, CellsLoaded) through tv_invoke and through the typed
 // entry (goal: 100 ms at most), against the same reload on the control form directly.
 // The settings and style files live in a temporary folder, as in the tests.
+#include "control_home.h"
 #include "gui_main.h"
-#include "support/test_env.h"
 #include "takeoff_cells.h"
 
 #include "control/cell_texts.h"
@@ -14,7 +14,6 @@
 #include "control/tallyvane_if.h"
 #include "core/cell_list.h"
 #include "core/drawing_list.h"
-#include "ui/style_file.h"
 #include "platform/vcl/interaction.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_n.h"
@@ -22,10 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -192,11 +187,7 @@ BENCHMARK(BM_Reload20000_TypedEntry)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    tvxltest::PointFoldersAt(home.path());
-    const QString styles = DefaultStyleSetFileName();
-    QDir().mkpath(QFileInfo(styles).absolutePath());
-    QFile(styles).open(QIODevice::WriteOnly);
+    const tvxlbench::ControlHome home;
     // Nothing here can answer a window.
     interaction::SetInteractive(false);
     return tvxlbench::RunInGuiApplication<QApplication>(argc, argv, [] { return direct() && control(); });

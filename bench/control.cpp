@@ -4,8 +4,8 @@
 // And the control's life as a workbook opening and closing sees it: the form created, made ready by
 // digitize_setVersion and destroyed (goal: 300 ms at most), against the takeoff adapter's own creation.
 // The settings and style files live in a temporary folder, as in the tests.
+#include "control_home.h"
 #include "gui_main.h"
-#include "support/test_env.h"
 #include "takeoff_cells.h"
 
 #include "control/cell_texts.h"
@@ -14,17 +14,12 @@
 #include "core/drawing_list.h"
 #include "core/draw_list.h"
 #include "core/stored_text.h"
-#include "ui/style_file.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_n.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -205,12 +200,6 @@ BENCHMARK(BM_AdapterLifeCycle)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The form reads and writes its settings: never in the real home. A style-set file keeps the start-up
-    // from stopping at its warning.
-    QTemporaryDir home;
-    tvxltest::PointFoldersAt(home.path());
-    const QString styles = DefaultStyleSetFileName();
-    QDir().mkpath(QFileInfo(styles).absolutePath());
-    QFile(styles).open(QIODevice::WriteOnly);
+    const tvxlbench::ControlHome home;
     return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
 }

@@ -260,8 +260,10 @@ function(tvxl_add_tests)
   # The C interface's tests load the shared library as a host does: they link Qt and GoogleTest, no layer.
   tvxl_sources(_abi ${CMAKE_SOURCE_DIR}/tests/abi)
   if(_abi AND TARGET TallyvaneXL)
-    add_executable(test_abi ${_abi})
-    target_include_directories(test_abi PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/abi)
+    # The sample takeoffs are plain texts: their source is compiled in, as no layer may be linked.
+    add_executable(test_abi ${_abi} ${CMAKE_SOURCE_DIR}/tests/fixtures/sample_takeoffs.cpp)
+    target_include_directories(test_abi PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests
+      ${CMAKE_SOURCE_DIR}/tests/abi)
     target_link_libraries(test_abi PRIVATE GTest::gtest Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Test ${CMAKE_DL_LIBS})
     target_compile_definitions(test_abi PRIVATE TVXL_LIBRARY="$<TARGET_FILE:TallyvaneXL>"
       TVXL_VERSION="${PROJECT_VERSION}")

@@ -33,16 +33,9 @@ inline constexpr char kProject[] = "Project sheet\r\n//Drawing Data//\r\nVersion
                         "sample.tif,1,0=0,200,200,1700,2200,0,1,,0.0,1,0,0,0,0,0,0,0,0,3,1,FF,-1,-1,0,0,1,0,-1,0,4,,**,0,"
                         "0.0,,0.0,1,200,200,0,10.0,0,1\r\n";
 
-// The living room floor of the sample takeoffs: drawing 0, 1/4" = 1'-0" (factor 48), not dual-scaled.
-inline constexpr char kArea[] = "//Drawing Data//\r\n"
-                     "1,=1,1/4\",48,4,OS\r\n"
-                     "2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,"
-                     ",0,0,0,1,0,0,,0,4\r\n"
-                     "3,1,3109,1173\r\n"
-                     "3,3,4291,1173\r\n"
-                     "3,3,4291,2031\r\n"
-                     "3,3,3109,2031\r\n"
-                     "3,4,3109,1173\r\n";
+// The living room floor of the sample takeoffs (fixtures/sample_takeoffs.h): drawing 0, 1/4" = 1'-0" (factor 48),
+// not dual-scaled.
+const char *AreaText();
 
 // Variants.
 tv_variant Long(int32_t V, bool ByRef = false);

@@ -1,6 +1,7 @@
 // The C interface's tests: settings and data folders point at a temporary folder, and no application is made here,
 // so that the library makes its own, as it does in a host without one.
 #include "abi_library.h"
+#include "fixtures/sample_takeoffs.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,12 @@ std::string Take(char *Text)
 std::string Messages()
 {
     return Take(TV(tv_take_messages)());
+}
+
+const char *AreaText()
+{
+    static const QByteArray text = tvxlfixtures::SampleTakeoffs().first().StoredText.toUtf8();
+    return text.constData();
 }
 
 tv_variant Long(int32_t V, bool ByRef)

@@ -30,7 +30,7 @@ protected:
     {
         ASSERT_EQ(TV(tv_put_DefaultData)(C, kProject), TV_S_OK) << TV(tv_error_text)();
         ASSERT_EQ(TV(tv_ClearCells)(C), TV_S_OK);
-        ASSERT_EQ(TV(tv_Append)(C, "Sheet1!$C$5", kArea), TV_S_OK);
+        ASSERT_EQ(TV(tv_Append)(C, "Sheet1!$C$5", AreaText()), TV_S_OK);
         ASSERT_EQ(TV(tv_CellsLoaded)(C), TV_S_OK);
         ASSERT_EQ(TV(tv_put_SRC)(C, "Sheet1!$C$5"), TV_S_OK);
     }
@@ -59,7 +59,7 @@ TEST_F(Members, FactoryIsTheYFactorOfTheCurrentCellAlsoWithoutDualScale)
     {
         const char *Ref, *Text;
         double Factor, Factory;
-    } cells[] = {{"Sheet1!$C$5", kArea, 48, 0}, {"Sheet1!$C$6", kAreaWithY, 48, 36}};
+    } cells[] = {{"Sheet1!$C$5", AreaText(), 48, 0}, {"Sheet1!$C$6", kAreaWithY, 48, 36}};
     for (const auto &c : cells) {
         SCOPED_TRACE(c.Ref);
         ASSERT_EQ(TV(tv_Append)(C, c.Ref, c.Text), TV_S_OK);

@@ -141,7 +141,7 @@ TEST_F(Tiers, ACallFromATimerDuringATakeoffAnswersBusy)
     tv_control *own = nullptr;
     ASSERT_EQ(TV(tv_create)(&own), TV_S_OK);
     ASSERT_EQ(TV(tv_put_DefaultData)(own, project.c_str()), TV_S_OK) << TV(tv_error_text)();
-    ASSERT_EQ(TV(tv_Append)(own, "Sheet1!$C$5", kArea), TV_S_OK);
+    ASSERT_EQ(TV(tv_Append)(own, "Sheet1!$C$5", AreaText()), TV_S_OK);
     ASSERT_EQ(TV(tv_put_SRC)(own, "Sheet1!$C$5"), TV_S_OK);
     ASSERT_EQ(Messages(), "");
     ASSERT_EQ(TV(tv_set_interactive)(1), TV_S_OK);

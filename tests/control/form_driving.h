@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QTest>
 #include <QTimer>
@@ -75,18 +74,6 @@ inline void useSettingsFile(TTallyvane_IF_Adv &Form, const QString &File)
     Form.ScaleDlg_CAD()->SetINIFile(File);
 }
 
-template <class F> bool waitFor(F Condition, int TimeoutMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Condition()) {
-        if (t.elapsed() > TimeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 // Watches, while it lives, for a window of type T: one that shows is recorded and closed with Close (a window that
 // must not show, or one answered alike each time). Unlike a scheduled answer it stops with the test, so it never
 // acts on a later test's windows.
@@ -123,7 +110,7 @@ inline void pickInOpenDialog(const QString &File, OpenButton Button = OpenButton
             QFileSystemModel *model = d->JamShellList1->Model();
             QModelIndex index;
             // A failure cancels the dialog, so that the test fails instead of waiting for ever.
-            if (!waitFor([&] { return (index = model->index(File)).isValid(); })) {
+            if (!QTest::qWaitFor([&] { return (index = model->index(File)).isValid(); }, 15000)) {
                 ADD_FAILURE() << "not listed: " << File.toStdString();
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
                 return;
@@ -131,7 +118,7 @@ inline void pickInOpenDialog(const QString &File, OpenButton Button = OpenButton
             QAbstractItemView *view = d->JamShellList1->View();
             view->scrollTo(index);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-            if (!waitFor([d] { return !d->PreviewPending() && d->btnOK->isEnabled(); })) {
+            if (!QTest::qWaitFor([d] { return !d->PreviewPending() && d->btnOK->isEnabled(); }, 15000)) {
                 ADD_FAILURE() << "not previewed: " << File.toStdString();
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
                 return;
@@ -173,7 +160,7 @@ void answerScaleDialog(ScaleShown *Seen, const QString &Choose, bool Ok, std::fu
     tvxltest::WhenShown<T>(
         [Seen, Choose, Ok, Then](T *d) {
             // The list is filled once the dialog is on screen.
-            if (!waitFor([d] { return d->cmbScale->count() > 0; })) {
+            if (!QTest::qWaitFor([d] { return d->cmbScale->count() > 0; }, 15000)) {
                 ADD_FAILURE() << "scale list never filled";
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
                 return;

@@ -209,11 +209,11 @@ TEST_F(OpenFlowTest, AFileAlreadyInTheProjectIsNamedAndMadeCurrent)
         [&](TdlgShellOpenAdv *d) {
             QFileSystemModel *model = d->JamShellList1->Model();
             QModelIndex index;
-            if (formtest::waitFor([&] { return (index = model->index(F->Plan)).isValid(); })) {
+            if (QTest::qWaitFor([&] { return (index = model->index(F->Plan)).isValid(); }, 15000)) {
                 QAbstractItemView *view = d->JamShellList1->View();
                 view->scrollTo(index);
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-                marked = formtest::waitFor([d] { return !d->PreviewPending() && d->agbAlreadyOpen->isVisible(); });
+                marked = QTest::qWaitFor([d] { return !d->PreviewPending() && d->agbAlreadyOpen->isVisible(); }, 15000);
                 refused = !d->btnOK->isEnabled();
             }
             QTest::mouseClick(d->btnCancel, Qt::LeftButton);

@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -81,18 +80,6 @@ QByteArray twoPagePdf()
     pdf.AddPage("0 0 m 300 300 l S 20 20 m 280 20 l S", "0 0 400 300");
     pdf.AddPage("0 300 m 300 0 l S", "0 0 500 300");
     return pdf.Finish();
-}
-
-template <class F> bool waitFor(F Condition, int TimeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!Condition()) {
-        if (t.elapsed() > TimeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 struct Files
@@ -332,11 +319,11 @@ TEST_F(TakeoffWiringTest, BrowseOpensTheFileChosenInTheDialog)
     WhenShown<TdlgShellOpenAdv>([](TdlgShellOpenAdv *d) {
         QFileSystemModel *model = d->JamShellList1->Model();
         QModelIndex index;
-        ASSERT_TRUE(waitFor([&] { return (index = model->index(F->Plan)).isValid(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (index = model->index(F->Plan)).isValid(); }, 10000));
         QAbstractItemView *view = d->JamShellList1->View();
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        ASSERT_TRUE(waitFor([d] { return !d->PreviewPending() && d->btnOK->isEnabled(); }));
+        ASSERT_TRUE(QTest::qWaitFor([d] { return !d->PreviewPending() && d->btnOK->isEnabled(); }, 10000));
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     });
     QString file = F->Other;

@@ -21,7 +21,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -154,18 +153,6 @@ TEST(CadLoader, TheDefaultLayoutIsTheLayoutCalledModel)
 
 namespace {
 
-template <class F> bool waitFor(F condition, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 class CadPreviewTest : public ::testing::Test
 {
 protected:
@@ -178,11 +165,11 @@ protected:
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
         QFileSystemModel *model = dlg->JamShellList1->Model();
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
             return dlg->JamShellList1->Path() == QDir::cleanPath(folder.dir.path()) &&
                    !model->canFetchMore(model->index(folder.dir.path())) &&
                    model->rowCount(model->index(folder.dir.path())) >= 5;
-        }));
+        }, 10000));
     }
 
     void TearDown() override
@@ -199,7 +186,7 @@ protected:
         ASSERT_TRUE(index.isValid()) << name;
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }, timeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dlg->PreviewPending(); }, timeoutMs));
         QCoreApplication::processEvents();
     }
 
@@ -318,7 +305,7 @@ TEST_F(CadPreviewTest, TheDrawingIsReadOnTheWorkerAndANewerSelectionWins)
     EXPECT_EQ(dlg->FilenameEd->text(), folder.path("paper.dxf"));
     // What the estimator types while the drawing is read is not overwritten when it arrives.
     dlg->FilenameEd->setText(folder.path("pap"));
-    ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dlg->PreviewPending(); }, 10000));
     QTest::qWait(100);
     EXPECT_EQ(dlg->LoadedFileCAD(), folder.path("paper.dxf"));
     EXPECT_EQ(dlg->FilenameEd->text(), folder.path("pap"));
@@ -339,7 +326,7 @@ TEST_F(CadPreviewTest, DwgDrawingsArePreviewedAndAcceptedWithoutFiles)
     if (!QFileInfo::exists(folder.path("sample_2018.dwg")) || !QFileInfo::exists(folder.path("example_2000.dwg")))
         GTEST_SKIP() << "DWG fixtures not found";
     QFileSystemModel *model = dlg->JamShellList1->Model();
-    ASSERT_TRUE(waitFor([&] { return model->index(folder.path("example_2000.dwg")).isValid(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->index(folder.path("example_2000.dwg")).isValid(); }, 10000));
     click("sample_2018.dwg", 60000);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(dlg->lblLoadError->isVisible());

@@ -15,7 +15,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -71,19 +70,6 @@ struct DrawingFolder
     }
 };
 
-// Runs the event loop until the condition holds; false when it did not within timeoutMs.
-template <class F> bool waitFor(F condition, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 struct Message
 {
     QString caption, text;
@@ -134,10 +120,10 @@ protected:
     {
         QFileSystemModel *model = dlg->JamShellList1->Model();
         const int entries = int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
             return dlg->JamShellList1->Path() == QDir::cleanPath(folder) &&
                    !model->canFetchMore(model->index(folder)) && model->rowCount(model->index(folder)) >= entries;
-        }));
+        }, 10000));
     }
 
     QModelIndex item(const QString &name) const
@@ -161,7 +147,7 @@ protected:
 
     void settle()
     {
-        ASSERT_TRUE(waitFor([this] { return !dlg->PreviewPending(); }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dlg->PreviewPending(); }, 10000));
         QCoreApplication::processEvents();
     }
 
@@ -203,7 +189,7 @@ TEST_F(OpenDialogTest, TwoPageTiffPreviewsWithItsPagePanelAndThePageTimerLoadsPa
     QTest::keyClick(dlg->sePage, Qt::Key_Up);
     EXPECT_FALSE(okEnabled());
     EXPECT_EQ(dlg->LoadedPageLEAD(), 1);
-    ASSERT_TRUE(waitFor([&] { return dlg->LoadedPageLEAD() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->LoadedPageLEAD() == 2; }, 10000));
     settle();
     EXPECT_EQ(dlg->Page(), 2);
     EXPECT_EQ(dlg->PageCount(), 2);
@@ -219,7 +205,7 @@ TEST_F(OpenDialogTest, APageTypedBeyondTheLastLoadsTheLastPage)
     dlg->sePage->setMaximum(9); // typed text beyond the spin's range reaches the timer as a larger value
     dlg->sePage->setValue(7);
     dlg->sePage->setMaximum(2);
-    ASSERT_TRUE(waitFor([&] { return dlg->LoadedPageLEAD() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->LoadedPageLEAD() == 2; }, 10000));
     settle();
     EXPECT_EQ(dlg->sePage->value(), 2);
 }
@@ -312,7 +298,7 @@ TEST_F(OpenDialogTest, PdfPreviewsThroughThePdfLibraryWithItsPages)
     EXPECT_TRUE(dlg->OpenPagesBtn->isEnabled());
 
     QTest::keyClick(dlg->sePage, Qt::Key_Up);
-    ASSERT_TRUE(waitFor([&] { return dlg->LoadedPageVector() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->LoadedPageVector() == 2; }, 10000));
     EXPECT_TRUE(okEnabled());
     EXPECT_TRUE(dlg->MultiplePage());
 
@@ -374,7 +360,7 @@ TEST_F(OpenDialogTest, LookupModeAcceptsOnlyTheFileItLooksForIgnoringCase)
     EXPECT_FALSE(okEnabled());
     // A page change must not enable OK for a file lookup mode does not accept.
     QTest::keyClick(dlg->sePage, Qt::Key_Up);
-    ASSERT_TRUE(waitFor([&] { return dlg->LoadedPageLEAD() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->LoadedPageLEAD() == 2; }, 10000));
     settle();
     EXPECT_FALSE(okEnabled());
     EXPECT_FALSE(dlg->OpenPagesBtn->isEnabled());
@@ -404,7 +390,7 @@ TEST_F(OpenDialogTest, ADrawingAlreadyOpenIsMarkedAndRefused)
 
     // Page 2 is not open yet.
     QTest::keyClick(dlg->sePage, Qt::Key_Up);
-    ASSERT_TRUE(waitFor([&] { return dlg->LoadedPageLEAD() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->LoadedPageLEAD() == 2; }, 10000));
     settle();
     EXPECT_FALSE(dlg->lblAlreadyOpened->isVisible());
     EXPECT_TRUE(okEnabled());

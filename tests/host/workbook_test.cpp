@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,18 +36,6 @@ constexpr double kFeetPerPixel = 0.02;
 const QList<QPointF> kLivingRoom = {{3109, 1173}, {4291, 1173}, {4291, 2031}, {3109, 2031}};
 // By hand: 1182 x 0.02 = 23.64 ft by 858 x 0.02 = 17.16 ft, 23.64 x 17.16 = 405.6624 sq ft.
 constexpr double kLivingRoomArea = 405.6624;
-
-template <class F> bool waitFor(F condition, int timeoutMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 QWidget *visibleTopLevel(const char *className)
 {
@@ -245,9 +232,9 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
             QCoreApplication::processEvents();
             QWidget *viewer = visibleChild(w, "TNXWAdvVectorViewer");
             ASSERT_NE(viewer, nullptr);
-            ASSERT_TRUE(waitFor([viewer] {
+            ASSERT_TRUE(QTest::qWaitFor([viewer] {
                 return drawingToScreen(viewer, {4291, 2031}) != drawingToScreen(viewer, {3109, 1173});
-            }));
+            }, 15000));
             QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
             ASSERT_NE(box, nullptr);
             drawingPerScreen =

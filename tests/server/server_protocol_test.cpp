@@ -4,6 +4,7 @@
 // is open is answered busy at once; and the end of its input ends it, also in the middle of a call.
 #include "server/in_process.h"
 #include "server/server_pipe.h"
+#include "fixtures/sample_takeoffs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,16 +195,7 @@ QString longText()
     return s;
 }
 
-const QString kStoredArea = QStringLiteral(
-    "//Drawing Data//\r\n"
-    "1,=1,1/4\",48,4,OS\r\n"
-    "2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU,,,-1.000,,,,,,0,,0,0,0,1,,1,3,1,FF,"
-    ",0,0,0,1,0,0,,0,4\r\n"
-    "3,1,3109,1173\r\n"
-    "3,3,4291,1173\r\n"
-    "3,3,4291,2031\r\n"
-    "3,3,3109,2031\r\n"
-    "3,4,3109,1173\r\n");
+const QString kStoredArea = tvxlfixtures::SampleTakeoffs().first().StoredText;
 
 // A project of one drawing.
 const QString kProject =
