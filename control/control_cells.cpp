@@ -109,11 +109,35 @@ void TTallyvane_IF_Adv::Append(const QString &Reference, const QString &CellText
     try {
         const QString key = TNXWCustomDrawList::CellKey(Reference);
         // A text without the marker counts as ours and hands over an empty body, which deletes the cell.
-        if (IsTallyvaneCellInt(CellText))
-            fIF_Takeoff->Append(ExtractDrawingData(CellText), key);
+        if (!IsTallyvaneCellInt(CellText))
+            return;
+        const TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
+        const bool reloading = dl && dl->ListCleared;
+        // Outside a reload the text replaces whatever the reference held, on whichever drawing: a row the workbook
+        // moved, sorted or emptied must not leave its old takeoff behind on another drawing, where the next look-up
+        // of the reference would find it first.
+        if (!reloading)
+            forgetCell(key);
+        fIF_Takeoff->Append(ExtractDrawingData(CellText), key);
+        // The current cell handed in again is read again, so that the form never works on its old text.
+        if (!reloading && key == fCurrentCell_Info->CellRef) {
+            fCurrentCell_Info->CellRef.clear();
+            SetSRC(key);
+        }
     } catch (const std::exception &e) {
         ShowException(e);
     }
+}
+
+void TTallyvane_IF_Adv::forgetCell(const QString &Key)
+{
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    if (!drawings)
+        return;
+    for (int i = 0; i < drawings->Count(); ++i)
+        if (TNXWCellListOS *cells = drawings->getCells(i))
+            if (const int found = cells->IndexOfName(Key); found != -1)
+                cells->Delete(found);
 }
 
 void TTallyvane_IF_Adv::Load(const QString &CellText)

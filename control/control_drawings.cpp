@@ -4,6 +4,7 @@
 
 #include "core/cell_info.h"
 #include "core/drawing_list.h"
+#include "platform/common/exception.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
 
@@ -42,14 +43,27 @@ int TTallyvane_IF_Adv::VisibleDrawingIndex() const
 
 void TTallyvane_IF_Adv::SetVisibleDrawingIndex(int Value)
 {
+    // An index past the drawings would file the cell against a drawing that does not exist, which the project then
+    // refuses when it is opened again.
+    const int count = VisibleDrawingCount();
+    if (Value < 0 || Value >= count)
+        throw Exception(QStringLiteral("There is no drawing %1: the project shows %2 drawing%3 (0 to %4).")
+                            .arg(Value)
+                            .arg(count)
+                            .arg(count == 1 ? QString() : QStringLiteral("s"))
+                            .arg(count - 1));
     moveCurrentCellTo(fIF_Takeoff->VisibleToAbsolute(Value));
 }
 
 void TTallyvane_IF_Adv::moveCurrentCellTo(int A)
 {
     TNXWCellInfoOS &cell = *fCurrentCell_Info;
-    if (A == cell.DrawingIndex)
+    if (A == cell.DrawingIndex) {
+        // Already the cell's drawing: the engine shows it as current too, so that its readers agree.
+        if (TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList(); drawings && A >= 0 && A < drawings->Count())
+            drawings->SetDrawingNo(A);
         return;
+    }
     const QString reference = cell.CellRef;
     cell.Initialize(cell.Units);
     if (TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList())
@@ -66,21 +80,15 @@ void TTallyvane_IF_Adv::InitCellFromDrawingSettings(TNXWCustomCellInfo &C) const
     const TNXWDrawingListOS *d = fIF_Takeoff->DrawingList();
     if (!d)
         return;
+    // The style follows the drawing's current cell, as the last takeoff there left it. The scale does not: that
+    // cell may have been taken at an earlier scale, or be a cell without one, and a new takeoff is measured at the
+    // drawing's own scale, which InitCellFromDrawing has already read.
     C.LineColor = d->LineColor();
     C.FillStyle = d->FillStyle();
     C.LineStyle = d->LineStyle();
     C.LineWidth = d->LineWidth();
     C.PointStyle = d->PointStyle();
     C.Style = d->Style();
-    C.Units = d->Units();
-    C.Scale = d->Scale();
-    C.Factor = d->Factor();
-    C.ScaleY = d->ScaleY();
-    C.FactorY = d->FactorY();
-    C.ScaleSkew = d->ScaleSkew();
-    C.DualScale = d->DualScale();
-    C.Rounding = d->Rounding();
-    C.RoundUp = d->RoundUp();
 }
 
 int TTallyvane_IF_Adv::AbsoluteDrawingIndex() const

@@ -235,6 +235,8 @@ private:
     TProjectDefaults programDefaults() const;
     // The file kind of drawing I of the engine (unknown for none).
     TqzFileType drawingKind(int I) const;
+    // Removes the cell of a reference from every drawing.
+    void forgetCell(const QString &Key);
     // The summary outputs from a record.
     void fillCellSummary(const TNXWCustomCellInfo &C, int &DrawingNo, QString &CellScale, QString &FactorString) const;
 

@@ -10,9 +10,12 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -25,6 +28,28 @@ namespace {
 // The version the workbook announces to the control (its About box shows it).
 const QString kWorkbookVersion = QStringLiteral("1.0.0.0");
 const QString kSheetFilter = QStringLiteral("Workbook sheets (*.json);;All files (*)");
+
+// A drawing record's first line: its key (file, page, folder) before "=", its values after it.
+QString recordLine(const QString &record)
+{
+    const qsizetype end = record.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? record : record.left(end);
+}
+
+QString recordKey(const QString &record)
+{
+    const QString line = recordLine(record);
+    return line.left(line.indexOf(QLatin1Char('=')));
+}
+
+// Value field n (counted from 1) of a drawing record: 7 units, 8 scale, 9 factor, 33 dual scale, 35 Y scale,
+// 36 Y factor.
+QString recordField(const QString &record, int n)
+{
+    const QString line = recordLine(record);
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1).split(QLatin1Char(',')).value(n - 1);
+}
 
 QString quantityText(const TSheetRow &r)
 {
@@ -59,15 +84,46 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent) : QMainWindow(parent)
     split->addWidget(fDetail);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
-    setCentralWidget(split);
+    // The drawings beside the sheet: the estimator chooses the one new rows are taken off on.
+    auto *panel = new QWidget(this);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QLabel(QStringLiteral("Drawings"), panel);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    fDrawings = new QListWidget(panel);
+    fDrawings->setObjectName(QStringLiteral("DrawingList"));
+    fDrawings->setWordWrap(true);
+    fDrawings->setToolTip(QStringLiteral("Click a drawing to take off new rows on it"));
+    fChosenLabel = new QLabel(panel);
+    fChosenLabel->setObjectName(QStringLiteral("ChosenDrawing"));
+    fChosenLabel->setWordWrap(true);
+    panelLayout->addWidget(heading);
+    panelLayout->addWidget(fDrawings, 1);
+    panelLayout->addWidget(fChosenLabel);
+    auto *sides = new QSplitter(Qt::Horizontal, this);
+    sides->addWidget(split);
+    sides->addWidget(panel);
+    sides->setStretchFactor(0, 3);
+    sides->setStretchFactor(1, 1);
+    setCentralWidget(sides);
+    connect(fDrawings, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        ChooseDrawing(fDrawings->row(item));
+        // The choice is for new rows: the empty row is where the next takeoff goes.
+        SelectRow(int(fProject.Rows.size()));
+    });
     fStatus = new QLabel(this);
     statusBar()->addWidget(fStatus, 1);
-    connect(fSheet, &QTableWidget::currentCellChanged, this, [this] { showDetail(); });
+    connect(fSheet, &QTableWidget::currentCellChanged, this, [this] {
+        showDetail();
+        showRowDrawing();
+    });
     connect(fSheet, &QTableWidget::cellChanged, this, &TWorkbookWindow::descriptionEdited);
     buildActions();
     fNewRow = NextSheetReference(fProject.Rows);
     showSheet();
-    resize(1000, 640);
+    resize(1200, 640);
 }
 
 TWorkbookWindow::~TWorkbookWindow() = default;
@@ -267,6 +323,7 @@ void TWorkbookWindow::readProjectTexts()
     fProject = p;
     if (changed)
         setModified(true);
+    showDrawings();
     updateTitle();
 }
 
@@ -303,27 +360,147 @@ bool TWorkbookWindow::selectCell(const QString &reference)
 
 bool TWorkbookWindow::placeNewCell()
 {
-    // A cell the control knows is on its own drawing; so is one that took a drawing since.
-    int32_t visible = -1;
-    if (!report(fControl.GetLong("VisibleDrawingIndex", &visible), QStringLiteral("VisibleDrawingIndex")))
-        return false;
-    int32_t count = 0;
-    if (visible >= 0 || !fControl.GetLong("VisibleDrawingCount", &count).Ok() || count <= 0)
+    // A row that holds a takeoff is on its own drawing; a new one goes on the drawing chosen beside the sheet.
+    const TSheetRow *r = currentRow();
+    if ((r && !r->StoredText.isEmpty()) || fChosen < 0)
         return true;
-    // A new cell goes on the drawing the control shows last: its place among the drawings that are not hidden.
-    int32_t shown = -1;
-    if (!fControl.GetLong("AbsoluteDrawingIndex", &shown).Ok())
-        return true;
-    int32_t index = 0;
-    for (int32_t i = 0; i < shown; ++i) {
-        const TTvCall hidden = fControl.Invoke("Hidden", TV_GET, {TTvValue::long_(i)});
-        if (hidden.Ok() && !hidden.Result.Bool)
-            ++index;
-    }
-    if (shown < 0 || index >= count)
-        index = 0;
-    return report(fControl.Invoke("VisibleDrawingIndex", TV_PUT, {TTvValue::long_(index)}),
+    return report(fControl.Invoke("VisibleDrawingIndex", TV_PUT, {TTvValue::long_(fChosen)}),
                   QStringLiteral("VisibleDrawingIndex"));
+}
+
+void TWorkbookWindow::ChooseDrawing(int visibleIndex)
+{
+    if (visibleIndex < 0 || visibleIndex >= fDrawings->count())
+        return;
+    fChosen = visibleIndex;
+    fChosenKey = fDrawings->item(visibleIndex)->data(Qt::UserRole).toString();
+    for (int i = 0; i < fDrawings->count(); ++i) {
+        QFont f = fDrawings->item(i)->font();
+        f.setBold(i == fChosen);
+        fDrawings->item(i)->setFont(f);
+    }
+    fChosenLabel->setText(QStringLiteral("New rows are taken off on:\n%1")
+                              .arg(fDrawings->item(visibleIndex)->data(Qt::UserRole + 1).toString()));
+    showRowDrawing();
+}
+
+void TWorkbookWindow::showDrawings()
+{
+    if (!fDrawings)
+        return;
+    const QSignalBlocker quiet(fDrawings);
+    fDrawings->clear();
+    int v = 0;
+    for (int i = 0; fControl.Started() && i < fProject.Drawings.size(); ++i) {
+        const TTvCall hidden = fControl.Invoke("Hidden", TV_GET, {TTvValue::long_(i)});
+        if (hidden.Ok() && hidden.Result.Bool)
+            continue;
+        QString name, description;
+        fControl.GetText("VisibleDrawingName", v, &name);
+        fControl.GetText("VisibleDescription", v, &description);
+        const QString record = fProject.Drawings.at(i);
+        const QString scale = recordField(record, 8);
+        QString text = name + QLatin1Char('\n') +
+                       (scale.isEmpty() ? QStringLiteral("No scale yet") : QStringLiteral("Scale ") + scale);
+        if (!description.isEmpty())
+            text += QStringLiteral(" - ") + description;
+        auto *item = new QListWidgetItem(text, fDrawings);
+        item->setData(Qt::UserRole, recordKey(record));
+        item->setData(Qt::UserRole + 1, name);
+        ++v;
+    }
+    // The choice follows its drawing; without one (a first start, the chosen drawing gone or hidden) it is the
+    // drawing the control shows.
+    int chosen = -1;
+    for (int i = 0; i < fDrawings->count(); ++i)
+        if (!fChosenKey.isEmpty() && fDrawings->item(i)->data(Qt::UserRole).toString() == fChosenKey)
+            chosen = i;
+    if (chosen < 0 && fDrawings->count() > 0) {
+        int32_t shown = -1;
+        if (fControl.GetLong("AbsoluteDrawingIndex", &shown).Ok() && shown >= 0 && shown < fProject.Drawings.size())
+            for (int i = 0; i < fDrawings->count(); ++i)
+                if (fDrawings->item(i)->data(Qt::UserRole).toString() == recordKey(fProject.Drawings.at(shown)))
+                    chosen = i;
+        if (chosen < 0)
+            chosen = 0;
+    }
+    fChosen = -1;
+    if (chosen >= 0)
+        ChooseDrawing(chosen);
+    else
+        fChosenLabel->setText(QStringLiteral("No drawing yet: Open Drawing adds one."));
+}
+
+int TWorkbookWindow::drawingOfText(const QString &storedText)
+{
+    QList<TTvValue> args{TTvValue::text(storedText),      TTvValue::long_(-1, true), TTvValue::text({}, true),
+                         TTvValue::text({}, true),        TTvValue::text({}, true),  TTvValue::bool_(false, true)};
+    const TTvCall is = fControl.Invoke("IsTallyvaneCell", TV_METHOD, args);
+    return is.Ok() && is.Result.Bool && !args.at(5).Bool ? args.at(1).Long : -1;
+}
+
+void TWorkbookWindow::showRowDrawing()
+{
+    if (!fDrawings || !fControl.Started())
+        return;
+    const TSheetRow *r = currentRow();
+    const int on = r && !r->StoredText.isEmpty() ? drawingOfText(r->StoredText) : fChosen;
+    const QSignalBlocker quiet(fDrawings);
+    if (on >= 0 && on < fDrawings->count())
+        fDrawings->setCurrentRow(on);
+    else
+        fDrawings->clearSelection();
+}
+
+int TWorkbookWindow::ReadBackRescaledRows()
+{
+    if (!fControl.Started())
+        return 0;
+    int changed = 0;
+    for (TSheetRow &r : fProject.Rows) {
+        if (r.StoredText.isEmpty() || !selectCell(r.Reference))
+            continue;
+        int32_t drawing = -1, units = 0;
+        QString scale, scaleY;
+        if (!fControl.GetLong("AbsoluteDrawingIndex", &drawing).Ok() || drawing < 0 ||
+            drawing >= fProject.Drawings.size() || !fControl.GetText("Scale", &scale).Ok() ||
+            !fControl.GetText("ScaleY", &scaleY).Ok() || !fControl.GetLong("Units", &units).Ok())
+            continue;
+        const TTvCall factor = fControl.Invoke("Factor", TV_GET);
+        const TTvCall factorY = fControl.Invoke("Factory", TV_GET);
+        const QString record = fProject.Drawings.at(drawing);
+        const bool dual = recordField(record, 33) == QLatin1String("1");
+        const int newUnits = recordField(record, 7).toInt();
+        const QString newScale = recordField(record, 8);
+        const double newFactor = recordField(record, 9).toDouble();
+        const QString newScaleY = dual ? recordField(record, 35) : newScale;
+        const double newFactorY = dual ? recordField(record, 36).toDouble() : newFactor;
+        const bool same = newUnits == units && newScale == scale && factor.Ok() && factor.Result.Double == newFactor &&
+                          (!dual || (newScaleY == scaleY && factorY.Ok() && factorY.Result.Double == newFactorY));
+        if (same || newScale.isEmpty() || newFactor == 0)
+            continue;
+        const TTvCall call =
+            fControl.Invoke("digitize_ChangeScale", TV_METHOD,
+                            {TTvValue::long_(newUnits), TTvValue::text(newScale), TTvValue::text(newScaleY),
+                             TTvValue::double_(newFactor), TTvValue::double_(newFactorY)});
+        QString text;
+        if (!report(call, QStringLiteral("digitize_ChangeScale")) || !fControl.GetText("DrawingData", &text).Ok() ||
+            text == r.StoredText)
+            continue;
+        r.Quantity = call.Result.Double;
+        r.StoredText = text;
+        fControl.GetText("CellType", &r.Type);
+        fControl.GetText("CellScale", &r.Scale);
+        fControl.GetText("FactorString", &r.Factor);
+        ++changed;
+    }
+    if (changed > 0) {
+        setModified(true);
+        const int row = CurrentRow();
+        showSheet();
+        SelectRow(row);
+    }
+    return changed;
 }
 
 int TWorkbookWindow::Digitize(const char *member)
@@ -373,6 +550,10 @@ int TWorkbookWindow::Print()
         if (i.row() < fProject.Rows.size() && !fProject.Rows.at(i.row()).StoredText.isEmpty())
             rows << i.row();
     std::sort(rows.begin(), rows.end());
+    // The printout measures every takeoff at its drawing's scale now: the rows are brought to it first, so that
+    // paper and sheet agree.
+    if (!rows.isEmpty())
+        ReadBackRescaledRows();
     if (rows.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("Print"), QStringLiteral("Select the rows whose takeoffs to print."));
         return 0;
@@ -408,6 +589,8 @@ int TWorkbookWindow::SetScale()
     }
     const int row = CurrentRow();
     readProjectTexts();
+    if (result == 1)
+        ReadBackRescaledRows();
     showSheet();
     SelectRow(row);
     return result;
@@ -420,6 +603,12 @@ bool TWorkbookWindow::OpenDrawing()
     const TTvCall call = fControl.Call("digitize_OpenDwgFile");
     const bool opened = report(call, QStringLiteral("digitize_OpenDwgFile")) && call.Result.Bool;
     readProjectTexts();
+    // The drawing just opened is the one the estimator means to take off on next.
+    if (opened) {
+        int32_t visible = -1;
+        if (fControl.GetLong("VisibleDrawingIndex", &visible).Ok())
+            ChooseDrawing(visible);
+    }
     return opened;
 }
 
@@ -432,6 +621,8 @@ bool TWorkbookWindow::ManageDrawings()
     const TTvCall call = fControl.Invoke("digitize_ManageDrawings", TV_METHOD, {TTvValue::bool_(newCell)});
     const bool accepted = report(call, QStringLiteral("digitize_ManageDrawings")) && call.Result.Bool;
     readProjectTexts();
+    if (accepted)
+        ReadBackRescaledRows();
     return accepted;
 }
 
@@ -523,9 +714,11 @@ void TWorkbookWindow::updateTitle()
     const QString name = fFileName.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(fFileName).fileName();
     setWindowTitle(QStringLiteral("%1%2 - Tallyvane XL Workbook").arg(name, fModified ? QStringLiteral("*") : QString()));
     if (fStatus)
-        fStatus->setText(QStringLiteral("%1 rows, %2 drawings%3")
+        fStatus->setText(QStringLiteral("%1 %2, %3 %4%5")
                              .arg(fProject.Rows.size())
+                             .arg(fProject.Rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
                              .arg(fProject.Drawings.size())
+                             .arg(fProject.Drawings.size() == 1 ? QStringLiteral("drawing") : QStringLiteral("drawings"))
                              .arg(fFileName.isEmpty() ? QString() : QStringLiteral("   ") + fFileName));
 }
 

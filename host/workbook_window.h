@@ -19,6 +19,7 @@
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QTableWidget;
 
@@ -66,6 +67,16 @@ public:
     int Setup();
     void About();
 
+    // The project's drawings beside the sheet: the one chosen for new rows, and the selected row's own drawing.
+    QListWidget *DrawingList() const { return fDrawings; }
+    // The drawing new rows are taken off on, as its place among the drawings that are not hidden; -1 without one.
+    int ChosenDrawing() const { return fChosen; }
+    void ChooseDrawing(int visibleIndex);
+    // Rows whose stored scale differs from their drawing's scale now are read back from the control, measured at
+    // the drawing's scale (a scale changed in the scale dialog or the manager applies to every takeoff on it).
+    // Answers how many rows changed.
+    int ReadBackRescaledRows();
+
     QTableWidget *Sheet() const { return fSheet; }
     QPlainTextEdit *Detail() const { return fDetail; }
     QAction *Action(const QString &text) const;
@@ -88,8 +99,14 @@ private:
     // A failed call is told in a message box (and kept as the last message); answers whether the call was made.
     bool report(const TTvCall &call, const QString &what);
     bool selectCell(const QString &reference);
-    // The current cell without a drawing of its own is put on the drawing shown last, as a new row's cell is.
+    // A new row's cell is put on the chosen drawing.
     bool placeNewCell();
+    // The drawing list beside the sheet filled again from the control (names, pages, scales).
+    void showDrawings();
+    // Marks in the drawing list which drawing the selected row is on (the chosen one for the empty row).
+    void showRowDrawing();
+    // The visible index of the drawing a stored text is on; -1 when the control does not know it.
+    int drawingOfText(const QString &storedText);
     TSheetRow *currentRow();
     QString currentReference() const;
     void setModified(bool modified);
@@ -110,5 +127,11 @@ private:
     QTableWidget *fSheet = nullptr;
     QPlainTextEdit *fDetail = nullptr;
     QLabel *fStatus = nullptr;
+    QListWidget *fDrawings = nullptr;
+    QLabel *fChosenLabel = nullptr;
+    int fChosen = -1;
+    // The chosen drawing's key (file, page and folder of its record), so that the choice follows its drawing when
+    // drawings are added, hidden or reordered.
+    QString fChosenKey;
     QList<QAction *> fControlActions;
 };

@@ -363,6 +363,10 @@ public:
     // The current cell's drawing is shown: the page already on screen, one from the cache, the file loaded, a
     // located file, or a blank sheet in place of a missing one.
     bool EnsureDrawingLoaded(const QString &sFileName, int iPage);
+    // The drawing of the project whose file and page the selected viewer holds, -1 when it holds none of them. The
+    // viewer's own index is not enough: loads through the open dialog and the manager, and a manager that reorders
+    // or deletes drawings, leave it naming another drawing.
+    int ShownDrawingIndex() const;
     // Every file of a folder with that extension (page 1) or every page of a file becomes a drawing of the project.
     void OpenFiles(const QString &StartDir, const QString &FileExt, bool DrawingManager);
     void OpenPages(const QString &sFileName, int PageCount, bool DrawingManager);

@@ -226,19 +226,25 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
     TNXWAdvDrawListN &dl = NXWDrawListOS1;
     TNXWCustomViewer *v = ViewerForFile(sFileName);
     if (v && v == fSelectedViewer && v->DrawingLoaded()) {
-        if (v->DrawingIndex() == DrawingIndex()) {
-            // The viewer's full path against the drawing's full path (its bare file name never matches a path).
-            if (dl.UsingBlank_or_NameChanged || (v->FullFileName() == dl.FullDrawingFileName() && v->PageNo() == dl.Page())) {
-                refreshShownPdfPage();
-                return true;
-            }
-        } else {
-            // The drawing shown belongs to another drawing of the list: it goes to the cache before it is replaced.
+        if (dl.UsingBlank_or_NameChanged && v->DrawingIndex() == DrawingIndex()) {
+            // A blank sheet, or a file located under a new name, stands in for this drawing.
+            refreshShownPdfPage();
+            return true;
+        }
+        const int shown = ShownDrawingIndex();
+        // Shown only when the window itself read this drawing in: a page the open dialog previewed into the same
+        // image is not loaded yet (its resolution and size are not the drawing's).
+        if (shown != -1 && shown == DrawingIndex() && v->DrawingIndex() == shown) {
+            refreshShownPdfPage();
+            return true;
+        }
+        if (shown != -1 && shown != DrawingIndex()) {
+            // The page shown belongs to another drawing of the list: it goes to the cache, as that drawing's,
+            // before it is replaced.
             const int current = DrawingIndex();
             const tvxl::ScopeExit back([this, current] { SetDrawingIndex(current); });
-            SetDrawingIndex(v->DrawingIndex());
-            if (v->FullFileName() == dl.FileName() && v->PageNo() == dl.Page())
-                CacheCurrentDrawing(v->FullFileName(), v->PageNo());
+            SetDrawingIndex(shown);
+            CacheCurrentDrawing(v->FullFileName(), v->PageNo());
         }
     }
 
@@ -267,6 +273,18 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
         }
         return answer == kNoFileBlank && LoadBlankSheet();
     }
+}
+
+int TfrmAdvOSTakeoffMulti::ShownDrawingIndex() const
+{
+    const TNXWCustomViewer *v = fSelectedViewer;
+    const TNXWDrawingListOS *d = drawings();
+    if (!v || !d || !v->DrawingLoaded() || v->FullFileName().isEmpty())
+        return -1;
+    for (int i = 0; i < d->Count(); ++i)
+        if (d->getPage(i) == v->PageNo() && d->getDrawingAndPath(i) == v->FullFileName())
+            return i;
+    return -1;
 }
 
 bool TfrmAdvOSTakeoffMulti::BrowseForMissingDrawing(QString &sFileName, int &iPage)

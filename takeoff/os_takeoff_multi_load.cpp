@@ -605,10 +605,10 @@ int TfrmAdvOSTakeoffMulti::BrowseDrawingFile(QString &sFileName, int &iPage, boo
     if (!HaveRestored())
         RestoreSettings(TMemIniFile(INIFile()));
     TNXWAdvDrawListN &dl = NXWDrawListOS1;
-    if (fSelectedViewer && fSelectedViewer->DrawingLoaded() && dl.DrawingIndex() != -1) {
+    if (const int shown = ShownDrawingIndex(); shown != -1 && dl.DrawingIndex() != -1) {
         const int current = DrawingIndex();
         const tvxl::ScopeExit back([this, current] { SetDrawingIndex(current); });
-        SetDrawingIndex(fSelectedViewer->DrawingIndex());
+        SetDrawingIndex(shown);
         CacheCurrentDrawing(fSelectedViewer->FullFileName(), fSelectedViewer->PageNo());
     }
     IOpenDrawingDialog &dlg = *fOpenDialog;

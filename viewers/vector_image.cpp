@@ -162,7 +162,9 @@ TRect TNXWVectorImage::ImageRect() const
 
 bool TNXWVectorImage::IsVector() const
 {
-    if (!fQuickPDF || fQuickPDF->DocumentCount() == 0)
+    // Only a page of this image's own document counts: the document object is shared, and still holds the PDFs
+    // shown before (the drawing cache keeps them) when a raster page is read into this image.
+    if (!fQuickPDF || fPDFDocument <= 0 || fQuickPDF->DocumentCount() == 0)
         return false;
     selectOwn();
     const int page = Page();
@@ -258,6 +260,13 @@ QString TNXWVectorImage::ErrorMsg() const
     if (code == kPDFNotVector)
         return QStringLiteral("Error converting TBitmap to Dib");
     return QStringLiteral("PDF Error ") + QString::number(kPDFLoadFailed - code);
+}
+
+bool TNXWVectorImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage, int iPages)
+{
+    // A raster page read from its file replaces whatever PDF page the image held.
+    fPDFDocument = -1;
+    return TNXWLEADImage::Load(sFileName, iBitsPerPixel, iPage, iPages);
 }
 
 bool TNXWVectorImage::LoadPDFFile(const QString &AFileName, int APage, int ADocument)

@@ -70,6 +70,8 @@ public:
     int InfoTotalPages() const override;
     QString ErrorMsg() const override;
 
+    // A raster file's page: the image then holds no PDF page.
+    bool Load(const QString &sFileName, int iBitsPerPixel, int iPage, int iPages) override;
     // ADocument < 0 loads the file as a new document; 0 or more only selects the page of that document.
     bool LoadPDFFile(const QString &AFileName, int APage, int ADocument);
     bool LoadPDFStream(const QByteArray &AStream, int iPage);

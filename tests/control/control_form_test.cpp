@@ -9,6 +9,8 @@
 #include "ui/draw_list_os.h"
 #include "ui/settings_saver.h"
 
+#include "platform/common/exception.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -166,11 +168,54 @@ TEST_F(ControlFormTest, SrcOfTheCurrentCellChangesNothing)
     addDrawings({"/plans/a.tif"});
     form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
     form->SetSRC(QStringLiteral("A1"));
-    // The stored text changes in the engine; selecting the same cell again keeps the record.
+    // Selecting the same cell again keeps the record.
+    form->CurrentCell().Style = 5;
+    form->SetSRC(QStringLiteral("Other!$A$1"));
+    EXPECT_EQ(form->CellStyle(), 5);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taArea);
+    // A text handed in for the current cell is what the form works on from then on: a host that hands each row's
+    // text before working on it must never have the old one measured or written back.
     form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taCount, 7}));
     form->SetSRC(QStringLiteral("Other!$A$1"));
-    EXPECT_EQ(form->CellStyle(), 3);
-    EXPECT_EQ(form->CurrentCell().TabletAction, taArea);
+    EXPECT_EQ(form->CellStyle(), 7);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taCount);
+}
+
+// Outside a reload a text replaces whatever its reference held on any drawing: a row the workbook moved onto
+// another drawing's takeoff leaves no copy behind, and an emptied row leaves nothing anywhere.
+TEST_F(ControlFormTest, AppendedTextsReplaceTheReferenceOnEveryDrawing)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    TNXWDrawingListOS *drawings = form->IF_Takeoff()->DrawingList();
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 1, taCount, 4}));
+    EXPECT_EQ(drawings->getCellCount(0), 0);
+    EXPECT_EQ(drawings->getCellCount(1), 1);
+    form->SetSRC(QStringLiteral("A1"));
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taCount);
+    form->Append(QStringLiteral("A1"), QString());
+    EXPECT_EQ(drawings->getCellCount(0), 0);
+    EXPECT_EQ(drawings->getCellCount(1), 0);
+}
+
+// A drawing index past the project's drawings is refused with a reason, and the cell stays where it was.
+TEST_F(ControlFormTest, AVisibleDrawingIndexPastTheDrawingsIsRefused)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->SetSRC(QStringLiteral("A9"));
+    form->SetVisibleDrawingIndex(1);
+    for (int bad : {2, -1, 7}) {
+        SCOPED_TRACE(bad);
+        try {
+            form->SetVisibleDrawingIndex(bad);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("There is no drawing"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
+        EXPECT_EQ(form->VisibleDrawingIndex(), 1);
+    }
 }
 
 TEST_F(ControlFormTest, AppendAddsReplacesAndDeletes)

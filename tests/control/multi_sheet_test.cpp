@@ -1,0 +1,524 @@
+// A job of several sheets through the control form: a raster plan, page 2 of a PDF set and a metric CAD plan, each
+// opened through the real open dialog and given its own scale. Whatever was shown, cached or scaled before, a
+// takeoff window shows exactly its cell's drawing at that drawing's scale, the cell is stored on that drawing, and no
+// drawing's record takes another drawing's scale.
+#include "form_driving.h"
+
+#include "core/cell_info.h"
+#include "core/cell_list.h"
+#include "core/stored_text.h"
+#include "drawings/manager.h"
+#include "fixtures/dxf_writer.h"
+#include "fixtures/pdf_writer.h"
+#include "fixtures/sample_plan.h"
+#include "viewers/adv_dxf_viewer.h"
+#include "viewers/vector_image.h"
+
+#include <QEnterEvent>
+#include <QFile>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+using formtest::answerScaleDialog;
+using formtest::answerTakeoffWindow;
+using formtest::ScriptedForm;
+
+// What the estimator set up for each sheet, and how a square unit of its drawing converts by hand.
+struct Sheet {
+    QString File;
+    int Page = 1;
+    QString Scale;
+    double Factor = 0;
+    // Quantity of one square drawing unit: raster sheets (feet at 1/4" = 1'-0") from the drawing's resolution.
+    bool Cad = false;
+};
+
+// One area to take off: on which sheet, in which cell, the corners in drawing units; a new cell is put on its
+// sheet first, a stored one is only selected.
+struct Step {
+    Sheet On;
+    QString Ref;
+    std::vector<QPointF> Points;
+    bool NewCell = true;
+};
+
+// A takeoff on each sheet, changing sheet every time, twice round; new cells from Row on.
+std::vector<Step> roundTwice(const Sheet &Plan, const Sheet &Pdf, const Sheet &Cad, int Row = 10)
+{
+    const auto ref = [Row](int i) { return QStringLiteral("C%1").arg(Row + i); };
+    return {
+        {Plan, ref(0), {{3109, 1173}, {4291, 1173}, {4291, 2031}, {3109, 2031}}},
+        {Pdf, ref(1), {{200, 200}, {800, 200}, {800, 600}, {200, 600}}},
+        {Cad, ref(2), {{101, 101}, {106, 101}, {106, 105}, {101, 105}}},
+        {Plan, ref(3), {{1000, 1000}, {2000, 1000}, {2000, 1500}}},
+        {Cad, ref(4), {{100, 100}, {112, 100}, {112, 108}, {100, 108}}},
+        {Pdf, ref(5), {{100, 100}, {500, 100}, {500, 300}}},
+    };
+}
+
+// A page of the PDF set, different on every page so that the page shown can be told apart.
+QByteArray pdfPage(int N)
+{
+    return QByteArray("0 0 0 RG 4 w ") + QByteArray::number(50 * N) + " 100 200 300 re S";
+}
+
+struct Files {
+    QTemporaryDir Dir;
+    QString Plan, Pdf, Dxf;
+    Files()
+    {
+        Plan = Dir.filePath(QStringLiteral("plan.tif"));
+        EXPECT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 36, 24, 200));
+        Pdf = Dir.filePath(QStringLiteral("set.pdf"));
+        tvxltest::PdfFixtureWriter pdf;
+        for (int n = 1; n <= 3; ++n)
+            pdf.AddPage(pdfPage(n), "0 0 612 396");
+        QFile f(Pdf);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf.Finish());
+        f.close();
+        // A floor in metres: a 12 x 8 m slab with a 5 x 4 m room in it, away from the origin.
+        Dxf = Dir.filePath(QStringLiteral("floor.dxf"));
+        tvxlfixtures::TDxfWriter dxf(6, true);
+        dxf.Layer(QStringLiteral("Walls"), 7);
+        dxf.Polyline(QStringLiteral("Walls"), {{100, 100}, {112, 100}, {112, 108}, {100, 108}}, true);
+        dxf.Polyline(QStringLiteral("Walls"), {{101, 101}, {106, 101}, {106, 105}, {101, 105}}, true);
+        QFile g(Dxf);
+        EXPECT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(dxf.Finish());
+        g.close();
+    }
+};
+
+// The points of a stored takeoff ("3,<action>,<x>,<y>...").
+std::vector<QPointF> storedPoints(const QString &Stored)
+{
+    static const QRegularExpression point(QStringLiteral("^3,\\d+,(-?[0-9.]+),(-?[0-9.]+)"),
+                                          QRegularExpression::MultilineOption);
+    std::vector<QPointF> pts;
+    for (auto it = point.globalMatch(Stored); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pts.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return pts;
+}
+
+double shoelace(const std::vector<QPointF> &P)
+{
+    double twice = 0;
+    for (size_t i = 0; i < P.size(); ++i) {
+        const QPointF a = P[i], b = P[(i + 1) % P.size()];
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::abs(twice) / 2;
+}
+
+// What a takeoff window showed when it came up.
+struct Shown {
+    bool Seen = false;
+    int DrawingIndex = -1;
+    QString ViewerFile, WindowFile;
+    int ViewerPage = 0, WindowPage = 0;
+    int ImageWidth = 0, ImageHeight = 0; // of the page the viewer shows
+    int SizeX = 0, SizeY = 0, Dpi = 0;   // of the drawing the window's engine holds
+    double UnitsPerPixel = 0;            // drawing units per screen pixel at the zoom of the clicks
+    bool Cad = false;
+    double Factor = 0;
+    QString Scale;
+};
+
+// Clicks drawing points on whichever viewer the window shows.
+void clickDrawingPoints(TfrmAdvOSTakeoffMulti *W, const std::vector<QPointF> &Points)
+{
+    // The pointer comes onto the drawing first, as the hand brings it.
+    QWidget *onto = W->SelectedViewer() == W->DXFViewer ? static_cast<QWidget *>(W->DXFViewer->NXWImage()->Nav())
+                                                        : W->LEADViewer->PaintBox();
+    QEnterEvent enter(QPointF(1, 1), onto->mapToGlobal(QPointF(1, 1)), onto->mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(onto, &enter);
+    for (const QPointF &p : Points) {
+        QWidget *box = nullptr;
+        QPoint s;
+        if (W->SelectedViewer() == W->DXFViewer) {
+            s = W->DXFViewer->PointDrawingToScreen(TNXWRealPoint{p.x(), p.y()});
+            box = W->DXFViewer->NXWImage()->Nav();
+        } else {
+            s = W->LEADViewer->PointDrawingToScreen(TNXWRealPoint{p.x(), p.y()});
+            box = W->LEADViewer->PaintBox();
+        }
+        // A move between the clicks, as the hand makes: a point is taken only after the pointer moved.
+        QMouseEvent move(QEvent::MouseMove, QPointF(s), box->mapToGlobal(QPointF(s)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        QTest::mousePress(box, Qt::LeftButton, {}, s);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+    }
+}
+
+// When the open dialog shows: the file clicked in its list, the page chosen once it is previewed, then OK.
+void pickInOpenDialog(const QString &File, int page)
+{
+    tvxltest::WhenShown<TdlgShellOpenAdv>(
+        [File, page](TdlgShellOpenAdv *d) {
+            QFileSystemModel *model = d->JamShellList1->Model();
+            QModelIndex index;
+            if (!QTest::qWaitFor([&] { return (index = model->index(File)).isValid(); }, 15000)) {
+                ADD_FAILURE() << "not listed: " << File.toStdString();
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return;
+            }
+            QAbstractItemView *view = d->JamShellList1->View();
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            const auto previewed = [d] { return !d->PreviewPending() && d->btnOK->isEnabled(); };
+            if (!QTest::qWaitFor(previewed, 15000)) {
+                ADD_FAILURE() << "not previewed: " << File.toStdString();
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return;
+            }
+            if (page > 1) {
+                if (!QTest::qWaitFor([&] { return d->PageCount() >= page; }, 15000))
+                    ADD_FAILURE() << "pages not counted: " << d->PageCount();
+                d->SetPage(page);
+                if (!QTest::qWaitFor([&] { return previewed() && d->Page() == page; }, 60000))
+                    ADD_FAILURE() << "page not previewed: page " << d->Page() << " ok " << d->btnOK->isEnabled()
+                                  << " pending " << d->PreviewPending();
+            }
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        },
+        30000);
+}
+
+class MultiSheetTest : public testing::Test
+{
+protected:
+    static inline Files *F = nullptr;
+    static void SetUpTestSuite() { F = new Files; }
+    static void TearDownTestSuite()
+    {
+        delete F;
+        F = nullptr;
+    }
+
+    void SetUp() override
+    {
+        form = std::make_unique<ScriptedForm>();
+        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
+        form->IF_Takeoff()->Restore();
+        form->IF_Takeoff()->SetDrawingFilePath(F->Dir.path());
+        drawings = form->IF_Takeoff()->DrawingList();
+        ASSERT_NE(drawings, nullptr);
+    }
+
+    // The sheet opened through the open dialog for a new cell, accepted, and given its scale at the prompt.
+    template <class ScaleDialog> void open(const Sheet &S, const QString &Ref)
+    {
+        form->SetSRC(Ref);
+        pickInOpenDialog(S.File, S.Page);
+        answerTakeoffWindow(true);
+        answerScaleDialog<ScaleDialog>(nullptr, S.Scale, true);
+        ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+        form->Messages.clear();
+    }
+
+    // The absolute index of a sheet's drawing.
+    int indexOf(const Sheet &S) const
+    {
+        for (int i = 0; i < drawings->Count(); ++i)
+            if (drawings->getDrawingAndPath(i) == S.File && drawings->getPage(i) == S.Page)
+                return i;
+        return -1;
+    }
+
+    // An area on the cell Ref of the sheet: a new cell is put on the sheet first (as the workbook's sheet chooser
+    // does), a stored one is selected. Points in drawing units; answers the quantity and what the window showed.
+    double area(const Sheet &S, const QString &Ref, const std::vector<QPointF> &Points, Shown *Seen, bool NewCell)
+    {
+        form->SetSRC(Ref);
+        if (NewCell)
+            form->SetVisibleDrawingIndex(form->IF_Takeoff()->AbsoluteToVisible(indexOf(S)));
+        answerTakeoffWindow(true, [Seen, Points](TfrmAdvOSTakeoffMulti *w) {
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            w->SelectedViewer()->RestoreToFullSize();
+            QCoreApplication::processEvents();
+            Seen->Seen = true;
+            Seen->DrawingIndex = w->NXWDrawListOS1.DrawingIndex();
+            Seen->WindowFile = w->NXWDrawListOS1.FullDrawingFileName();
+            Seen->WindowPage = w->NXWDrawListOS1.Page();
+            Seen->Factor = w->NXWDrawListOS1.Factor();
+            Seen->Scale = w->NXWDrawListOS1.Scale();
+            Seen->Cad = w->SelectedViewer() == w->DXFViewer;
+            Seen->SizeX = w->NXWDrawListOS1.SizeX();
+            Seen->SizeY = w->NXWDrawListOS1.SizeY();
+            Seen->Dpi = w->NXWDrawListOS1.DpiX();
+            Seen->ViewerFile = w->SelectedViewer()->FullFileName();
+            Seen->ViewerPage = w->SelectedViewer()->PageNo();
+            if (!Seen->Cad) {
+                Seen->ImageWidth = w->LEADViewer->SizeX();
+                Seen->ImageHeight = w->LEADViewer->SizeY();
+            }
+            const QPoint a = w->SelectedViewer()->PointDrawingToScreen(TNXWRealPoint{Points[0].x(), Points[0].y()});
+            const QPoint b = w->SelectedViewer()->PointDrawingToScreen(TNXWRealPoint{Points[1].x(), Points[1].y()});
+            Seen->UnitsPerPixel = QLineF(Points[0], Points[1]).length() / QLineF(a, b).length();
+            std::vector<QPointF> clicks = Points;
+            clicks.push_back(Points.front());
+            clickDrawingPoints(w, clicks);
+        });
+        double quantity = 0;
+        form->Messages.clear();
+        QStringList modals;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&modals] {
+            if (QWidget *m = QApplication::activeModalWidget())
+                if (!modals.contains(QString::fromLatin1(m->metaObject()->className()) + m->windowTitle()))
+                    modals << QString::fromLatin1(m->metaObject()->className()) + m->windowTitle();
+        });
+        watch.start(5);
+        EXPECT_EQ(form->digitize_Area(quantity), 1)
+            << form->captions().toStdString() << modals.join(QLatin1Char(';')).toStdString();
+        return quantity;
+    }
+
+    // One area per step, each on its sheet: the window shows exactly that sheet at its scale, the quantity is the
+    // one worked out by hand from the corners clicked, the cell is stored there, and every record keeps its scale.
+    void takeoffs(const std::vector<Sheet> &Sheets, const std::vector<Step> &Steps)
+    {
+        for (const Step &step : Steps) {
+            const Sheet &s = step.On;
+            SCOPED_TRACE(QStringLiteral("%1 on %2 page %3").arg(step.Ref, s.File).arg(s.Page).toStdString());
+            Shown seen;
+            const double quantity = area(s, step.Ref, step.Points, &seen, step.NewCell);
+            ASSERT_TRUE(seen.Seen);
+            const int d = indexOf(s);
+            EXPECT_EQ(seen.DrawingIndex, d);
+            EXPECT_EQ(seen.WindowFile, s.File);
+            EXPECT_EQ(seen.WindowPage, s.Page);
+            EXPECT_EQ(seen.ViewerFile, s.File);
+            EXPECT_EQ(seen.ViewerPage, s.Page);
+            EXPECT_EQ(seen.Cad, s.Cad);
+            EXPECT_DOUBLE_EQ(seen.Factor, s.Factor);
+            EXPECT_EQ(seen.Scale, s.Scale);
+            if (!s.Cad) {
+                EXPECT_EQ(seen.ImageWidth, seen.SizeX);
+                EXPECT_EQ(seen.ImageHeight, seen.SizeY);
+            }
+            // The cell is on its sheet, at its scale.
+            EXPECT_EQ(form->CurrentCell().DrawingIndex, d);
+            EXPECT_DOUBLE_EQ(form->CurrentCell().Factor, s.Factor);
+            // The quantity by hand from the corners clicked: raster units are pixels of 1/dpi in of paper, times the
+            // factor in inches, in square feet; the CAD plan is in metres and measured in square metres. Each click
+            // lands on a screen pixel, so every side may be off by one screen pixel's worth of drawing units.
+            const double unit2 = s.Cad ? 1 : std::pow(s.Factor / seen.Dpi / 12, 2);
+            const std::vector<QPointF> &corners = step.Points;
+            double perimeter = 0;
+            for (size_t i = 0; i < corners.size(); ++i)
+                perimeter += std::hypot(corners[(i + 1) % corners.size()].x() - corners[i].x(),
+                                        corners[(i + 1) % corners.size()].y() - corners[i].y());
+            EXPECT_NEAR(quantity, shoelace(corners) * unit2, perimeter * seen.UnitsPerPixel * unit2);
+            // The points stored are on the same drawing, in its units (snapping may move them onto the plan's corners).
+            const std::vector<QPointF> pts = storedPoints(form->DrawingData());
+            ASSERT_GE(pts.size(), corners.size()) << form->DrawingData().toStdString();
+            EXPECT_NEAR(shoelace(pts) * unit2, shoelace(corners) * unit2, perimeter * seen.UnitsPerPixel * unit2);
+            expectRecordsKeepTheirScales(Sheets);
+        }
+    }
+
+    // Every drawing keeps the scale set for it.
+    void expectRecordsKeepTheirScales(const std::vector<Sheet> &Sheets)
+    {
+        for (const Sheet &s : Sheets) {
+            const int i = indexOf(s);
+            ASSERT_GE(i, 0) << s.File.toStdString();
+            EXPECT_EQ(drawings->getDrawingScale(i), s.Scale) << s.File.toStdString() << " page " << s.Page;
+            EXPECT_DOUBLE_EQ(drawings->getDrawingFactor(i), s.Factor) << s.File.toStdString() << " page " << s.Page;
+        }
+    }
+
+    QTemporaryDir Settings;
+    std::unique_ptr<ScriptedForm> form;
+    TNXWDrawingListOS *drawings = nullptr;
+};
+
+TEST_F(MultiSheetTest, EveryTakeoffIsShownMeasuredAndStoredOnItsOwnDrawing)
+{
+    const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
+    const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
+    const Sheet cad{F->Dxf, 0, QStringLiteral("meter"), 0, true};
+    open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
+    open<TdlgAdvScale_v2>(pdf, QStringLiteral("C6"));
+    // The CAD plan is metric: the estimator switches the project's units for it.
+    form->Project().ProjectUnits = kUnitsMetric;
+    open<TdlgAdvScale_cad>(cad, QStringLiteral("C7"));
+    form->Project().ProjectUnits = kUnitsArchitectural;
+    ASSERT_EQ(drawings->Count(), 3);
+    Sheet cadScaled = cad;
+    cadScaled.Factor = drawings->getDrawingFactor(indexOf(cad));
+    ASSERT_GT(cadScaled.Factor, 0);
+    const std::vector<Sheet> sheets{plan, pdf, cadScaled};
+    expectRecordsKeepTheirScales(sheets);
+
+    // A takeoff on each, changing sheet every time, twice round.
+    const std::vector<Step> steps = roundTwice(plan, pdf, cadScaled);
+    takeoffs(sheets, steps);
+}
+
+} // namespace
+
+namespace
+{
+
+// What the workbook keeps of a project: the header, folders, drawing records and one stored text per cell.
+struct KeptProject {
+    QString Header, Folders;
+    QStringList Drawings;
+    std::vector<std::pair<QString, QString>> Cells;
+};
+
+KeptProject keep(TTallyvane_IF_Adv &Form, const QStringList &Refs)
+{
+    KeptProject p;
+    p.Header = Form.DefaultHeader();
+    p.Folders = Form.PathData();
+    for (int i = 0; i < Form.DrawingCount(); ++i)
+        p.Drawings << Form.DrawingInfo(i);
+    for (const QString &ref : Refs) {
+        Form.SetSRC(ref);
+        p.Cells.emplace_back(ref, Form.DrawingData());
+    }
+    return p;
+}
+
+// The workbook's reload: the project texts, then every cell between ClearCells and CellsLoaded.
+void reload(TTallyvane_IF_Adv &Form, const KeptProject &P)
+{
+    Form.SetDefaultHeader(P.Header);
+    QStringList data = P.Header.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    data.erase(std::remove_if(data.begin(), data.end(),
+                              [](const QString &l) {
+                                  return l.startsWith(QLatin1String("PathCount=")) ||
+                                         l.startsWith(QLatin1String("DrawingCount=")) ||
+                                         l == QLatin1String("//Drawing Data Part 2//");
+                              }),
+               data.end());
+    const QStringList folders = P.Folders.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    data << QStringLiteral("PathCount=%1").arg(folders.size())
+         << QStringLiteral("DrawingCount=%1").arg(P.Drawings.size()) << QStringLiteral("//Drawing Data Part 2//");
+    data += folders;
+    for (const QString &r : P.Drawings)
+        data << r.section(QStringLiteral("\r\n"), 0, 0);
+    Form.SetDefaultData(data.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    Form.SetPathData(P.Folders);
+    for (int i = 0; i < P.Drawings.size(); ++i)
+        Form.SetDrawingInfo(i, P.Drawings.at(i));
+    Form.ClearCells();
+    for (const auto &[ref, text] : P.Cells)
+        Form.Append(ref, text);
+    Form.CellsLoaded();
+    Form.ApplyDefaults();
+}
+
+} // namespace
+
+// The project handed back to a new control as the workbook reopens it: stored cells open on their own sheets with
+// the quantities they were taken with, and new cells go on the sheet chosen for them.
+TEST_F(MultiSheetTest, AReloadedProjectShowsEveryCellOnItsSheet)
+{
+    const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
+    const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
+    Sheet cad{F->Dxf, 0, QStringLiteral("meter"), 0, true};
+    open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
+    open<TdlgAdvScale_v2>(pdf, QStringLiteral("C6"));
+    form->Project().ProjectUnits = kUnitsMetric;
+    open<TdlgAdvScale_cad>(cad, QStringLiteral("C7"));
+    form->Project().ProjectUnits = kUnitsArchitectural;
+    cad.Factor = drawings->getDrawingFactor(indexOf(cad));
+    const std::vector<Sheet> sheets{plan, pdf, cad};
+    std::vector<Step> first = roundTwice(plan, pdf, cad);
+    first.resize(3);
+    takeoffs(sheets, first);
+    std::map<QString, double> measured;
+    for (const Step &s : first) {
+        form->SetSRC(s.Ref);
+        measured[s.Ref] = form->CurrentCell().Factor;
+    }
+    const KeptProject kept = keep(*form, {first[0].Ref, first[1].Ref, first[2].Ref});
+
+    form = std::make_unique<ScriptedForm>();
+    formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
+    form->IF_Takeoff()->Restore();
+    drawings = form->IF_Takeoff()->DrawingList();
+    reload(*form, kept);
+    ASSERT_EQ(drawings->Count(), 3);
+    expectRecordsKeepTheirScales(sheets);
+    // Each stored cell opens on its own sheet, in the reverse order of taking, and closes as it was.
+    for (auto it = first.rbegin(); it != first.rend(); ++it) {
+        SCOPED_TRACE(it->Ref.toStdString());
+        form->SetSRC(it->Ref);
+        Shown seen;
+        answerTakeoffWindow(true, [&seen](TfrmAdvOSTakeoffMulti *w) {
+            seen.Seen = true;
+            seen.DrawingIndex = w->NXWDrawListOS1.DrawingIndex();
+            seen.ViewerFile = w->SelectedViewer()->FullFileName();
+            seen.ViewerPage = w->SelectedViewer()->PageNo();
+            seen.Factor = w->NXWDrawListOS1.Factor();
+        });
+        double quantity = 0;
+        EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        ASSERT_TRUE(seen.Seen);
+        EXPECT_EQ(seen.DrawingIndex, indexOf(it->On));
+        EXPECT_EQ(seen.ViewerFile, it->On.File);
+        EXPECT_EQ(seen.ViewerPage, it->On.Page);
+        EXPECT_DOUBLE_EQ(seen.Factor, it->On.Factor);
+        // The takeoff itself is as it was stored (the view kept with it may change).
+        const QString stored = kept.Cells.at(size_t(std::distance(first.begin(), it.base()) - 1)).second;
+        EXPECT_EQ(storedPoints(form->DrawingData()), storedPoints(stored));
+        expectRecordsKeepTheirScales(sheets);
+    }
+    // New cells after the reload, round the sheets again.
+    takeoffs(sheets, roundTwice(plan, pdf, cad, 20));
+}
+
+// Drawings added and scaled in the manager, as a new estimator does: Load, Scale, Exit (OK); then a takeoff on each.
+TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
+{
+    const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
+    const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
+    // Taken as drawn in feet here: the manager's Drawings page asks in the project's units.
+    Sheet cad{F->Dxf, 0, QStringLiteral("foot"), 0, true};
+    open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
+    std::vector<Step> first = roundTwice(plan, pdf, cad);
+    takeoffs({plan}, {first[0]});
+
+    form->SetSRC(QStringLiteral("C8"));
+    bool managed = false;
+    tvxltest::WhenShown<TdlgAdvDwgMgr_OS>(
+        [&](TdlgAdvDwgMgr_OS *m) {
+            managed = true;
+            pickInOpenDialog(pdf.File, pdf.Page);
+            m->actOpenDrawing->trigger();
+            answerScaleDialog<TdlgAdvScale_v2>(nullptr, pdf.Scale, true);
+            QTest::mouseClick(m->btnScaleDrawing, Qt::LeftButton);
+            pickInOpenDialog(cad.File, cad.Page);
+            m->actOpenDrawing->trigger();
+            answerScaleDialog<TdlgAdvScale_cad>(nullptr, cad.Scale, true);
+            QTest::mouseClick(m->btnScaleDrawing, Qt::LeftButton);
+            QTest::mouseClick(m->agbOK, Qt::LeftButton);
+        },
+        30000);
+    EXPECT_TRUE(form->digitize_ManageDrawings(true)) << form->captions().toStdString();
+    ASSERT_TRUE(managed);
+    ASSERT_EQ(drawings->Count(), 3);
+    cad.Factor = drawings->getDrawingFactor(indexOf(cad));
+    ASSERT_GT(cad.Factor, 0);
+    const std::vector<Sheet> sheets{plan, pdf, cad};
+    expectRecordsKeepTheirScales(sheets);
+    takeoffs(sheets, roundTwice(plan, pdf, cad, 20));
+}
