@@ -402,6 +402,9 @@ def _chooser_dialog(ctx, doc, lines, current):
     toolkit = smgr.createInstanceWithContext("com.sun.star.awt.Toolkit", ctx)
     parent = doc.getCurrentController().getFrame().getContainerWindow()
     dialog.createPeer(toolkit, parent)
+    # Over the middle of the document's window (a dialog made in code starts at its parent's corner).
+    outer, own = parent.getPosSize(), dialog.getPosSize()
+    dialog.setPosSize(max((outer.Width - own.Width) // 2, 0), max((outer.Height - own.Height) // 3, 0), 0, 0, 3)
     try:
         if dialog.execute() != 1:
             return None
