@@ -13,6 +13,7 @@ from .texts import cell_address, restore_crlf
 NO_CELL = "**"  # the control's reference of no cell
 SELECT_ROW = 'Select a cell in a takeoff row of the sheet "%s" (row %d or below).'
 SERVER_STOPPED_ROW = "The row was left as it was."
+BUSY_HINT = "Its window was brought to the front: finish or close it, then choose the command again."
 
 
 def is_headless(ctx=None):
@@ -154,6 +155,8 @@ class _Run:
                 self.report.add(what)
         else:
             self.report.add(_session.error_text(e))
+            if isinstance(e, tallyvane.TallyvaneError) and e.hresult == tallyvane.E_BUSY:
+                self.report.add(BUSY_HINT)
 
     def finish(self, title):
         self.session.take_messages(self.report)
