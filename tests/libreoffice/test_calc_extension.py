@@ -508,8 +508,23 @@ class CalcExtension(unittest.TestCase):
                 self.assertEqual(formats.getByKey(cell.NumberFormat).FormatString,
                                  "0" if r["type"] == "Count" else "0.00")
         self.assertEqual(Record(self.member(doc, "get_DrawingInfo", 0)).scale, '1/8"')
-        # Printed from the rows, the takeoffs carry the rows' own scale.
-        self.assertEqual(self.rows_by_description(doc), after)
+
+        # Print brings the rows it prints in line first, so that the printout shows the sheet's quantities (the
+        # preview itself cannot open headless).
+        record = self.member(doc, "get_DrawingInfo", 0)
+        self.member(doc, "put_DrawingInfo", 0, record_with(record, {8: '1/16"', 9: "192"}))
+        first, last = (sheet_to_ods.row_of(r["reference"]) for r in (self.project["rows"][0], self.project["rows"][1]))
+        doc.getCurrentController().select(self.takeoffs(doc).getCellRangeByPosition(QTY, first, QTY, last))
+        self.macro(doc, "print_takeoffs")
+        printed = self.rows_by_description(doc)
+        for r in self.project["rows"]:
+            with self.subTest(printed=r["description"]):
+                if r is self.project["rows"][2]:
+                    self.assertEqual(printed[r["description"]], after[r["description"]])
+                    continue
+                self.assertEqual(printed[r["description"]][2], '1/16"')
+                self.assertAlmostEqual(printed[r["description"]][0], quantity_of(r["cell"], r["type"], 192, 200),
+                                       places=6)
 
     def test_9_the_chosen_drawing_is_kept_and_follows_its_drawing(self):
         doc = self.office.load(self.two_ods, hidden=False)
