@@ -577,6 +577,18 @@ class CalcExtension(unittest.TestCase):
         self.assertIn("is hidden or no longer in the project", report)
         self.assertTrue(label.getString().startswith("New rows are taken off on drawing 1: third.tif"))
 
+    def test_9a_a_new_document_without_drawings_has_none_to_choose(self):
+        doc = self.office.new_calc(hidden=False)
+        self.addCleanup(doc.close, True)
+        sheet = doc.getSheets().getByIndex(0)
+        doc.getCurrentController().select(sheet.getCellByPosition(QTY, 4))
+        self.assertIn("Please load a drawing before digitizing.", self.macro(doc, "area"))
+        self.assertEqual(sheet.getCellByPosition(QTY, 4).getType().value, "EMPTY")
+        self.assertEqual(sheet.getCellByPosition(1, 2).getString(),
+                         "New rows: no drawing chosen (Tallyvane > Choose Drawing)")
+        self.assertIn("no drawing to choose", self.macro(doc, "choose_drawing_at", 0))
+        self.assertTrue(doc.getSheets().hasByName("Tallyvane Project"))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
