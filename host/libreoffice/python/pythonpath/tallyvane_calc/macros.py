@@ -166,7 +166,7 @@ class _Run:
 
     def write_back(self):
         try:
-            self.session.write_back()
+            self.session.write_back(self.report)
         except tallyvane.TallyvaneError as e:
             self.failed(e, None)
 

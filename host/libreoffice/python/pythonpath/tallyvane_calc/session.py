@@ -216,11 +216,12 @@ class Session:
 
     # --- after a call ------------------------------------------------------------------------------------------------
 
-    def write_back(self):
+    def write_back(self, report=None):
         """Rewrites "Tallyvane Project" from what the control holds now, when that differs from what it says, and
-        the line above the takeoff rows that names the chosen drawing."""
+        the line above the takeoff rows that names the chosen drawing (a choice the call hid or removed is told in
+        the report)."""
         c = self.control
-        self.chosen_drawing(c, None)
+        self.chosen_drawing(c, report)
         header = c.DefaultHeader
         folders = c.PathData
         drawings = [c.get_DrawingInfo(i) for i in range(c.DrawingCount)]
