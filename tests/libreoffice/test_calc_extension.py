@@ -144,6 +144,15 @@ class CalcExtension(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tvxl-calc-")
+        # unittest skips tearDownClass when setUpClass fails: the soffice started by then must not outlive the test.
+        try:
+            cls._set_up()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def _set_up(cls):
         oxt = required_env("TVXL_OXT")
         server = required_env("TVXL_SERVER")
         generator = required_env("TVXL_SAMPLE_PROJECT")
