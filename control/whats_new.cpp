@@ -4,6 +4,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/ini/text_encoding.h"
 #include "platform/shellfolders/shell_folders.h"
+#include "platform/vcl/interaction.h"
 #include "platform/version/version.h"
 #include "platform/version/version_info.h"
 
@@ -155,13 +156,18 @@ void TWhatsNewHook::ShowWhenReady()
         // The notes on screen already answer every later check.
         if (fShowing)
             return;
-        const bool clear = fReady && !(StandardDialogActive && StandardDialogActive());
+        // A host that holds the control non-interactive for a while (a workbook reloading its project) would
+        // otherwise have the notes refused, and so skipped, when the check comes in that while.
+        const bool answerable = !HostInteractive || HostInteractive();
+        const bool clear = fReady && answerable && !(StandardDialogActive && StandardDialogActive());
         if (!clear && fRetries < kMaxRetries) {
             ++fRetries;
             if (StartTimer)
                 StartTimer(kRetryInterval, [this] { ShowWhenReady(); });
             return;
         }
+        if (!answerable)
+            return;
         const QString version = Version ? Version() : QString();
         if (version.isEmpty())
             return;

@@ -5,6 +5,7 @@
 // "releasenotes.txt" from the control's folder. OK records the version as seen in the machine settings file
 // ("Update" / "LastSeenVersion"); closing the notes otherwise leaves them to show again next time.
 
+#include "platform/vcl/interaction.h"
 #include "ui/base_dialog.h"
 
 #include <QString>
@@ -59,6 +60,9 @@ public:
     void ShowWhenReady();
 
     std::function<bool()> StandardDialogActive = IsStandardDialogActive;
+    // Somebody can answer a window; while not, the check waits like for a dialog in front, and after the last
+    // retry it leaves the notes for a later start instead of showing them to nobody.
+    std::function<bool()> HostInteractive = interaction::Interactive;
     // Runs Callback once after Milliseconds on the host's thread.
     std::function<void(int Milliseconds, std::function<void()> Callback)> StartTimer;
     std::function<QString()> Version = GetModuleFileVersion;

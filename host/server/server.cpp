@@ -107,6 +107,12 @@ void Server::takeLine(QByteArray Line)
     if (Line.endsWith('\r'))
         Line.chop(1);
     if (busy()) {
+        // The window that holds the control may sit behind the client's own (release notes that opened by
+        // themselves, a takeoff left open): it comes to the front, so that the busy answer has a window to point to.
+        if (QWidget *holder = QApplication::activeModalWidget()) {
+            holder->raise();
+            holder->activateWindow();
+        }
         const Parsed parsed = ParseRequest(Line);
         write(parsed.Ok ? ErrorReply(parsed.Req.Id, kBusy, QString::fromUtf8(kBusyText))
                         : ErrorReply(parsed.Req.Id, kBadRequest, parsed.Error));

@@ -158,6 +158,7 @@ protected:
             pending = std::move(callback);
         };
         hook.StandardDialogActive = [this] { return dialogActive; };
+        hook.HostInteractive = [this] { return interactive; };
         hook.Version = [] { return u"9.0.1.14"_qs; };
         hook.ModuleFileName = [this] { return dir.filePath(u"lib/libTallyvaneXL.so"_qs); };
         hook.SettingsFileName = [this] { return ini; };
@@ -178,6 +179,7 @@ protected:
     std::vector<int> intervals;
     std::function<void()> pending;
     bool dialogActive = false;
+    bool interactive = true;
 };
 
 TEST_F(WhatsNewHook, ReadyAndNoDialogShowsAtOnce)
@@ -207,6 +209,35 @@ TEST_F(WhatsNewHook, WaitsForADialogInFront)
     fire();
     EXPECT_TRUE(shown->Shown);
     EXPECT_EQ(hook.Retries(), 2);
+}
+
+// A host reloading its project holds the control non-interactive for a while: the notes wait for it instead of being
+// refused, and a host that never lets a window open never gets them (they are left for a later start).
+TEST_F(WhatsNewHook, WaitsWhileNobodyCanAnswer)
+{
+    hook.SetReady();
+    interactive = false;
+    auto shown = std::make_unique<TNotesAnswer>(TClose::Ok);
+    hook.ShowWhenReady();
+    fire();
+    EXPECT_FALSE(shown->Shown);
+    EXPECT_EQ(intervals, (std::vector<int>{200, 200}));
+    interactive = true;
+    fire();
+    EXPECT_TRUE(shown->Shown);
+    EXPECT_EQ(lastSeen(ini), u"9.0.1.14"_qs);
+
+    TWhatsNewHook never = hook;
+    never.SettingsFileName = [this] { return dir.filePath(u"other/TallyvaneXL.ini"_qs); };
+    interactive = false;
+    shown = std::make_unique<TNotesAnswer>(TClose::Ok);
+    never.ShowWhenReady();
+    for (int i = 0; i < 200 && pending; ++i)
+        fire();
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(never.Retries(), 150);
+    EXPECT_FALSE(shown->Shown);
+    EXPECT_EQ(lastSeen(dir.filePath(u"other/TallyvaneXL.ini"_qs)), u"<none>"_qs);
 }
 
 TEST_F(WhatsNewHook, NeverReadyShowsAfterThe150thRetry)

@@ -10,6 +10,8 @@ Environment (set by ctest): TVXL_OXT, TVXL_SERVER, TVXL_SAMPLE_PROJECT (the samp
 TVXL_SOURCE_DIR. Skips (exit 77) only when soffice is not installed.
 """
 
+import copy
+import math
 import os
 import shutil
 import signal
@@ -31,6 +33,7 @@ if shutil.which("soffice") is None:
 
 import office  # noqa: E402
 import sheet_to_ods  # noqa: E402
+from tallyvane_calc.drawings import Record  # noqa: E402
 from tallyvane_calc.texts import restore_crlf  # noqa: E402
 
 MACROS = "vnd.sun.star.script:tallyvane.oxt|python|Tallyvane.py$%s?language=Python&location=user:uno_packages"
@@ -79,10 +82,77 @@ def scratch_folders(root, server):
     return env
 
 
+def with_fields(line, values):
+    """A record or cell line with some of its comma separated values after "=" (counted from 1) replaced."""
+    key, _, rest = line.partition("=")
+    fields = rest.split(",")
+    for n, value in values.items():
+        fields[n - 1] = value
+    return key + "=" + ",".join(fields)
+
+
+def record_with(record, values, key=None):
+    """A drawing record with its key and values (by field number) replaced in its first line."""
+    lines = record.split("\r\n")
+    first = with_fields(lines[0], values)
+    if key is not None:
+        first = key + "=" + first.partition("=")[2]
+    return "\r\n".join([first] + lines[1:])
+
+
+def text_on(text, reference, drawing, scale, factor):
+    """A stored takeoff text moved to another cell, drawing and scale: its header line and its cell line say so."""
+    lines = text.split("\r\n")
+    out = []
+    for line in lines:
+        if line.startswith("1,="):
+            line = "1,=1,%s,%s,4,OS" % (scale, factor)
+        elif line.startswith("2,"):
+            line = "2,%s=%s" % (reference, with_fields(line, {11: scale, 12: str(factor), 27: str(drawing)})
+                                .partition("=")[2])
+        out.append(line)
+    return "\r\n".join(out)
+
+
+def takeoff_of(text):
+    """What makes a stored text the takeoff it is: its kind, scale, factor and drawing (cell line fields 6, 11, 12
+    and 27) and its points."""
+    line = next(l for l in text.split("\r\n") if l.startswith("2,"))
+    fields = line.partition("=")[2].split(",")
+    return [fields[n - 1] for n in (6, 11, 12, 27)], points(text)
+
+
+def points(text):
+    """The (kind, x, y) of the point lines of a stored text."""
+    return [tuple(int(v) for v in l.split(",")[1:4]) for l in text.split("\r\n") if l.startswith("3,")]
+
+
+def quantity_of(text, kind, factor, dpi):
+    """What the takeoff measures, worked out from its points: a pixel is factor / dpi inches on the ground; areas in
+    square feet, lengths in feet, counts the points."""
+    pts = [(x, y) for _, x, y in points(text)]
+    inch = factor / dpi
+    if kind == "Count":
+        return len(pts)
+    if kind == "Area":
+        twice = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]))
+        return abs(twice) / 2 * inch * inch / 144
+    return sum(math.hypot(x1 - x0, y1 - y0) for (x0, y0), (x1, y1) in zip(pts, pts[1:])) * inch / 12
+
+
 class CalcExtension(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tvxl-calc-")
+        # unittest skips tearDownClass when setUpClass fails: the soffice started by then must not outlive the test.
+        try:
+            cls._set_up()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def _set_up(cls):
         oxt = required_env("TVXL_OXT")
         server = required_env("TVXL_SERVER")
         generator = required_env("TVXL_SAMPLE_PROJECT")
@@ -118,6 +188,29 @@ class CalcExtension(unittest.TestCase):
         sheet_to_ods.fill_document(doc, cls.project, summaries=False)
         cls.ods = os.path.join(cls.tmp, "sample.ods")
         office.store_ods(doc, cls.ods)
+        doc.close(True)
+
+        # Two sheets: the sample plan at 1/4" (drawing 0) and a copy of it at 1/8" (drawing 1), each with an area,
+        # a run and a count.
+        cls.two = copy.deepcopy(cls.project)
+        plan = cls.two["drawings"][0]
+        name, page, folder = plan.split("=")[0].rsplit(",", 2)
+        folder_path = cls.two["folders"].split("\r\n")[int(folder)]
+        shutil.copy(os.path.join(folder_path, name), os.path.join(folder_path, "second-" + name))
+        cls.two["drawings"] = [plan, record_with(plan, {1: "1", 8: '1/8"', 9: "96"},
+                                                 key="second-%s,%s,%s" % (name, page, folder))]
+        rows = cls.two["rows"]
+        first = list(rows)
+        for k, r in enumerate(first):
+            reference = "C%d" % (5 + len(first) + k)
+            moved = dict(r, reference=reference, description=r["description"] + " (sheet 2)",
+                         cell=text_on(r["cell"], reference, 1, '1/8"', 96), scale='1/8"')
+            moved["quantity"] = quantity_of(moved["cell"], r["type"], 96, 200)
+            rows.append(moved)
+        doc = cls.office.new_calc()
+        sheet_to_ods.fill_document(doc, cls.two)
+        cls.two_ods = os.path.join(cls.tmp, "two-sheets.ods")
+        office.store_ods(doc, cls.two_ods)
         doc.close(True)
 
     @classmethod
@@ -316,6 +409,194 @@ class CalcExtension(unittest.TestCase):
             os.symlink(self.server, self.server_link)
         # With the server back the document works again.
         self.assertEqual(self.member(doc, "DrawingCount"), len(self.project["drawings"]))
+
+    # --- rows that move, the chosen drawing, scale changes ---------------------------------------------------------
+
+    def rows_by_description(self, doc):
+        """description -> [quantity, type, scale, factor, stored text] of every takeoff row."""
+        sheet = self.takeoffs(doc)
+        out = {}
+        for row in range(4, 40):
+            description = sheet.getCellByPosition(1, row).getString()
+            if description:
+                cells = [sheet.getCellByPosition(col, row) for col in range(QTY, TEXT + 1)]
+                out[description] = [cells[0].getValue()] + [restore_crlf(c.getString()) for c in cells[1:]]
+        return out
+
+    def row_of_description(self, doc, description):
+        sheet = self.takeoffs(doc)
+        return next(r for r in range(4, 40) if sheet.getCellByPosition(1, r).getString() == description)
+
+    def select(self, doc, row):
+        doc.getCurrentController().select(self.takeoffs(doc).getCellByPosition(QTY, row))
+
+    def sort_and_insert(self, doc):
+        """The takeoff rows sorted by description and an empty row put in after the first."""
+        sheet = self.takeoffs(doc)
+        last = 4 + len(self.two["rows"]) - 1
+        block = sheet.getCellRangeByPosition(0, 4, TEXT, last)
+        import uno
+        from com.sun.star.table import TableSortField
+        by = TableSortField()
+        by.Field = 1
+        by.IsAscending = True
+        fields = office.prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", (by,)))
+        uno.invoke(block, "sort", ((fields,),))
+        sheet.getRows().insertByIndex(5, 1)
+
+    def test_7_a_moved_row_is_taken_off_on_its_own_takeoff(self):
+        doc = self.open(self.two_ods)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        before = self.rows_by_description(doc)
+        self.sort_and_insert(doc)
+        # Calc moved each row with its texts; the control still holds every cell at the address it had.
+        self.assertEqual(self.rows_by_description(doc), before)
+
+        # Every row now sits where the control loaded another row's takeoff (of the other drawing, or of another
+        # kind), or where it loaded none. A takeoff asked on it starts from the row's own takeoff, on the row's own
+        # drawing (without a display the takeoff window then fails, and nothing is written).
+        for r in self.two["rows"]:
+            with self.subTest(row=r["description"]):
+                row = self.row_of_description(doc, r["description"])
+                self.assertNotEqual(row, sheet_to_ods.row_of(r["reference"]))
+                self.select(doc, row)
+                self.assertIn("cannot show a window", self.macro(doc, "area" if r["type"] == "Count" else "count"))
+                self.assertEqual(takeoff_of(self.member(doc, "DrawingData")), takeoff_of(r["cell"]))
+                self.assertEqual(self.member(doc, "VisibleDrawingIndex"), 1 if "(sheet 2)" in r["description"] else 0)
+
+        # The empty row put in holds no takeoff, although a cell was loaded at its address: a takeoff there starts
+        # a new cell on the chosen drawing.
+        for chosen in (1, 0):
+            self.assertEqual(self.macro(doc, "choose_drawing_at", chosen), "")
+            self.select(doc, 5)
+            report = self.macro(doc, "area")
+            self.assertNotIn("This cell currently contains", report)
+            self.assertTrue(self.member(doc, "NewCell"))
+            self.assertEqual(self.member(doc, "VisibleDrawingIndex"), chosen)
+        self.assertEqual(self.rows_by_description(doc), before)
+        self.assertEqual(self.row_cells(doc, 5), ["", "", "", "", ""])
+
+        # Drawing 1's scale changed: every row of it, wherever it went, is measured again from its own points; the
+        # rows of drawing 0 stay as they were.
+        record = self.member(doc, "get_DrawingInfo", 1)
+        self.member(doc, "put_DrawingInfo", 1, record_with(record, {8: '1/16"', 9: "192"}))
+        self.assertIn("Measured again", self.macro(doc, "read_back_rows"))
+        after = self.rows_by_description(doc)
+        for r in self.two["rows"]:
+            with self.subTest(row=r["description"]):
+                if "(sheet 2)" not in r["description"]:
+                    self.assertEqual(after[r["description"]], before[r["description"]])
+                    continue
+                quantity, kind, scale, _, text = after[r["description"]]
+                self.assertEqual((kind, scale), (r["type"], '1/16"'))
+                self.assertEqual(points(text), points(r["cell"]))
+                self.assertAlmostEqual(quantity, quantity_of(r["cell"], r["type"], 192, 200), places=6)
+
+    def test_8_a_scale_change_measures_the_drawings_rows_again(self):
+        doc = self.open(self.ods)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        before = self.rows_by_description(doc)
+        # Nothing differs from the drawing's scale: nothing is measured again.
+        self.assertEqual(self.macro(doc, "read_back_rows"), "")
+        self.assertEqual(self.rows_by_description(doc), before)
+        record = self.member(doc, "get_DrawingInfo", 0)
+        self.member(doc, "put_DrawingInfo", 0, record_with(record, {8: '1/8"', 9: "96"}))
+        self.macro(doc, "read_back_rows")
+        after = self.rows_by_description(doc)
+        formats = doc.getNumberFormats()
+        for r in self.project["rows"]:
+            with self.subTest(row=r["description"]):
+                quantity, kind, scale, _, text = after[r["description"]]
+                self.assertEqual((kind, scale), (r["type"], '1/8"'))
+                self.assertAlmostEqual(quantity, quantity_of(r["cell"], r["type"], 96, 200), places=6)
+                # The row's text now carries the drawing's scale and is what the control holds for it.
+                self.member(doc, "SRC", r["reference"])
+                self.assertEqual((self.member(doc, "Scale"), self.member(doc, "Factor")), ('1/8"', 96.0))
+                self.assertEqual(self.member(doc, "DrawingData"), text)
+                cell = self.takeoffs(doc).getCellByPosition(QTY, sheet_to_ods.row_of(r["reference"]))
+                self.assertEqual(formats.getByKey(cell.NumberFormat).FormatString,
+                                 "0" if r["type"] == "Count" else "0.00")
+        self.assertEqual(Record(self.member(doc, "get_DrawingInfo", 0)).scale, '1/8"')
+
+        # Print brings the rows it prints in line first, so that the printout shows the sheet's quantities (the
+        # preview itself cannot open headless).
+        record = self.member(doc, "get_DrawingInfo", 0)
+        self.member(doc, "put_DrawingInfo", 0, record_with(record, {8: '1/16"', 9: "192"}))
+        first, last = (sheet_to_ods.row_of(r["reference"]) for r in (self.project["rows"][0], self.project["rows"][1]))
+        doc.getCurrentController().select(self.takeoffs(doc).getCellRangeByPosition(QTY, first, QTY, last))
+        self.macro(doc, "print_takeoffs")
+        printed = self.rows_by_description(doc)
+        for r in self.project["rows"]:
+            with self.subTest(printed=r["description"]):
+                if r is self.project["rows"][2]:
+                    self.assertEqual(printed[r["description"]], after[r["description"]])
+                    continue
+                self.assertEqual(printed[r["description"]][2], '1/16"')
+                self.assertAlmostEqual(printed[r["description"]][0], quantity_of(r["cell"], r["type"], 192, 200),
+                                       places=6)
+
+    def test_9_the_chosen_drawing_is_kept_and_follows_its_drawing(self):
+        doc = self.office.load(self.two_ods, hidden=False)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        label = self.takeoffs(doc).getCellByPosition(1, 2)
+        # None chosen yet: the first drawing shown.
+        self.assertTrue(label.getString().startswith("New rows are taken off on drawing 1: sample-plan"),
+                        label.getString())
+        self.assertEqual(self.macro(doc, "choose_drawing_at", 1), "")
+        self.assertTrue(label.getString().startswith("New rows are taken off on drawing 2: second-"),
+                        label.getString())
+        self.assertIn("There is no drawing 2", self.macro(doc, "choose_drawing_at", 2))
+        self.assertIn("only when Calc has a display", self.macro(doc, "choose_drawing"))
+        kept = os.path.join(self.tmp, "chosen.ods")
+        office.store_ods(doc, kept)
+        doc.close(True)
+
+        doc = self.open(kept)
+        label = self.takeoffs(doc).getCellByPosition(1, 2)
+        self.assertTrue(label.getString().startswith("New rows are taken off on drawing 2: second-"))
+        empty = 4 + len(self.two["rows"])
+
+        def new_row_drawing():
+            self.select(doc, empty)
+            report = self.macro(doc, "area")
+            self.assertTrue(self.member(doc, "NewCell"))
+            return self.member(doc, "VisibleDrawingIndex"), report
+
+        self.assertEqual(new_row_drawing(), (1, "Tallyvane XL cannot show a window without a display."))
+        # A drawing added to the project keeps the choice where it was; the drawing before it hidden moves it up
+        # the list.
+        project = doc.getSheets().getByName("Tallyvane Project")
+        end = project.createCursor()
+        end.gotoEndOfUsedArea(False)
+        row = end.getRangeAddress().EndRow + 1
+        project.getCellByPosition(0, row).setString("Drawing")
+        project.getCellByPosition(1, row).setValue(2)
+        project.getCellByPosition(2, row).setString(
+            record_with(self.member(doc, "get_DrawingInfo", 0), {1: "2"}, key="third.tif,1,0"))
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        self.assertEqual(self.member(doc, "DrawingCount"), 3)
+        self.assertEqual(new_row_drawing()[0], 1)
+        self.member(doc, "put_DrawingInfo", 0, record_with(self.member(doc, "get_DrawingInfo", 0), {29: "1"}))
+        self.assertEqual(new_row_drawing()[0], 0)
+        self.assertTrue(label.getString().startswith("New rows are taken off on drawing 1: second-"))
+        # The chosen drawing hidden itself: new rows go on the first drawing shown, and the report says so.
+        self.member(doc, "put_DrawingInfo", 1, record_with(self.member(doc, "get_DrawingInfo", 1), {29: "1"}))
+        place, report = new_row_drawing()
+        self.assertEqual(place, 0)
+        self.assertIn("is hidden or no longer in the project", report)
+        self.assertTrue(label.getString().startswith("New rows are taken off on drawing 1: third.tif"))
+
+    def test_9a_a_new_document_without_drawings_has_none_to_choose(self):
+        doc = self.office.new_calc(hidden=False)
+        self.addCleanup(doc.close, True)
+        sheet = doc.getSheets().getByIndex(0)
+        doc.getCurrentController().select(sheet.getCellByPosition(QTY, 4))
+        self.assertIn("Please load a drawing before digitizing.", self.macro(doc, "area"))
+        self.assertEqual(sheet.getCellByPosition(QTY, 4).getType().value, "EMPTY")
+        self.assertEqual(sheet.getCellByPosition(1, 2).getString(),
+                         "New rows: no drawing chosen (Tallyvane > Choose Drawing)")
+        self.assertIn("no drawing to choose", self.macro(doc, "choose_drawing_at", 0))
+        self.assertTrue(doc.getSheets().hasByName("Tallyvane Project"))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import unittest
 SOURCE_DIR = os.environ.get("TVXL_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "host", "libreoffice", "python", "pythonpath"))
 
-from tallyvane_calc import project_sheet  # noqa: E402
+from tallyvane_calc import drawings, project_sheet  # noqa: E402
 from tallyvane_calc.project_sheet import SHEET_NAME, Layout, read_project, write_project  # noqa: E402
 from tallyvane_calc.texts import column_index, column_letters, project_data_text, restore_crlf  # noqa: E402
 
@@ -203,11 +203,113 @@ class ProjectSheet(unittest.TestCase):
         self.assertEqual(p.layout.columns(), Layout().columns())
         self.assertTrue(any("two columns" in s for s in p.skipped), p.skipped)
 
+    def test_the_chosen_drawing_reads_back_and_a_bad_row_is_told(self):
+        doc = Doc()
+        write_project(doc, Layout(), HEADER, FOLDERS, DRAWINGS, chosen=(1, "second.pdf,2,0"))
+        p = read_project(doc)
+        self.assertEqual((p.skipped, p.chosen, p.drawing_list()), ([], (1, "second.pdf,2,0"), DRAWINGS))
+        # Without a choice there is no row, and none is missed.
+        self.assertIsNone(read_project(written_doc()).chosen)
+        self.assertEqual(read_project(written_doc()).skipped, [])
+        sheet = doc.getSheets().getByName(SHEET_NAME)
+        for bad in ("one", 1.5, -1):
+            with self.subTest(number=bad):
+                rows = sheet.rows()
+                next(r for r in rows if r[0] == "Chosen Drawing")[1] = bad
+                sheet.set_rows(rows)
+                p = read_project(doc)
+                self.assertIsNone(p.chosen)
+                self.assertEqual(p.skipped, ['row 11 (Chosen Drawing): not a drawing number and its key.'])
+
     def test_a_drawing_without_its_row_is_padded(self):
         doc = written_doc()
         sheet = doc.getSheets().getByName(SHEET_NAME)
         sheet.set_rows([r for r in sheet.rows() if not (r[0] == "Drawing" and r[1] == 0)])
         self.assertEqual(read_project(doc).drawing_list(), ["", DRAWINGS[1]])
+
+
+def record(key, number, units="1", scale='1/4"', factor="48", hidden="0", dual="0", scale_y="", factor_y="0"):
+    """A drawing record of 43 values with the ones the extension reads set."""
+    f = [""] * 43
+    f[0], f[1], f[2] = str(number), "200", "200"
+    f[6], f[7], f[8], f[28], f[29], f[32], f[34], f[35] = units, scale, factor, hidden, "4", dual, scale_y, factor_y
+    return "%s=%s\r\ncomment\r\n" % (key, ",".join(f))
+
+
+class FakeControl:
+    """The members the drawing chooser reads, over a list of records."""
+
+    def __init__(self, records):
+        self.records = records
+
+    @property
+    def DrawingCount(self):
+        return len(self.records)
+
+    def get_DrawingInfo(self, i):
+        return self.records[i]
+
+    def get_Hidden(self, i):
+        return drawings.Record(self.records[i]).hidden
+
+    @property
+    def VisibleDrawingCount(self):
+        return sum(1 for r in self.records if not drawings.Record(r).hidden)
+
+    def _absolute(self, v):
+        return [i for i in range(len(self.records)) if not self.get_Hidden(i)][v]
+
+    def get_VisibleDrawingName(self, v):
+        return drawings.Record(self.records[self._absolute(v)]).key.split(",")[0]
+
+    def get_VisibleDescription(self, v):
+        return "sheet %d" % self._absolute(v)
+
+
+class Drawings(unittest.TestCase):
+    def test_record_values(self):
+        r = drawings.Record(record("plan.tif,1,0", 0, units="2", scale="1:50", factor="50", dual="1", scale_y="1:20",
+                                   factor_y="20"))
+        self.assertEqual((r.key, r.units, r.scale, r.factor, r.hidden, r.dual, r.scale_y, r.factor_y),
+                         ("plan.tif,1,0", 2, "1:50", 50.0, False, True, "1:20", 20.0))
+        self.assertEqual(r.y_scale(), ("1:20", 20.0))
+        self.assertEqual(r.scale_text(), "1:50 - 1:20 (Metric)")
+        plain = drawings.Record(record("a.pdf,2,0", 1, hidden="1"))
+        self.assertEqual((plain.hidden, plain.y_scale(), plain.scale_text()),
+                         (True, ('1/4"', 48.0), '1/4" (Architectural)'))
+        for text in ("", "no equals sign", "k=1,2"):
+            with self.subTest(text=text):
+                r = drawings.Record(text)
+                self.assertEqual((r.units, r.scale, r.factor, r.hidden, r.scale_text()),
+                                 (1, "", 0.0, False, "no scale"))
+
+    def test_the_choice_follows_its_drawing_by_key(self):
+        a, b, c = (record("a.tif,1,0", 0), record("b.pdf,2,0", 1, scale="1/8\"", factor="96"),
+                   record("c.dxf,1,0", 2))
+        chosen = (1, "b.pdf,2,0")
+        cases = [
+            ("as chosen", [a, b, c], 1),
+            ("a drawing before it hidden", [record("a.tif,1,0", 0, hidden="1"), b, c], 0),
+            ("a drawing added", [a, b, c, record("d.tif,1,0", 3)], 1),
+            ("reordered", [b, a, c], 0),
+            ("itself hidden", [a, record("b.pdf,2,0", 1, hidden="1"), c], None),
+            ("gone", [a, c], None),
+            ("key in another case", [a, record("B.PDF,2,0", 1), c], 1),
+        ]
+        for name, recs, want in cases:
+            with self.subTest(name):
+                shown = drawings.visible_drawings(FakeControl(recs))
+                self.assertEqual(drawings.resolve(shown, chosen), want)
+        self.assertIsNone(drawings.resolve(drawings.visible_drawings(FakeControl([a, b])), None))
+
+    def test_chooser_lines_and_label(self):
+        recs = [record("a.tif,1,0", 0), record("b.pdf,2,0", 1, scale="", factor="0")]
+        shown = drawings.visible_drawings(FakeControl(recs))
+        self.assertEqual(drawings.chooser_lines(shown),
+                         ['1. a.tif  -  sheet 0  -  1/4" (Architectural)', "2. b.pdf  -  sheet 1  -  no scale"])
+        self.assertEqual(drawings.label_text(shown, 1), "New rows are taken off on drawing 2: b.pdf (sheet 1), no scale")
+        self.assertTrue(drawings.label_text(shown, None).startswith(drawings.LABEL_PREFIX))
+        self.assertEqual(drawings.choice_of(shown, 1), (1, "b.pdf,2,0"))
 
 
 class Texts(unittest.TestCase):

@@ -44,6 +44,21 @@ def manage_drawings(*_):
     return _m.manage_drawings(_ctx(), _doc())
 
 
+def choose_drawing(*_):
+    """The drawing new rows are taken off on, chosen in a list of the project's drawings."""
+    return _m.choose_drawing(_ctx(), _doc())
+
+
+def choose_drawing_at(place):
+    """The same without the list: place is the drawing's place among those not hidden, from 0."""
+    return _m.choose_drawing(_ctx(), _doc(), int(place))
+
+
+def read_back_rows(*_):
+    """Measures again, at their drawing's scale, the rows taken off at a scale their drawing no longer has."""
+    return _m.read_back_rows(_ctx(), _doc())
+
+
 def print_takeoffs(*_):
     return _m.print_takeoffs(_ctx(), _doc())
 
@@ -64,5 +79,5 @@ def control_member(name, *args):
     return _m.control_member(_ctx(), _doc(), name, args)
 
 
-g_exportedScripts = (area, cont_length, sec_length, count, scale, open_drawing, manage_drawings, print_takeoffs,
-                     setup, reload_project, control_member)
+g_exportedScripts = (area, cont_length, sec_length, count, scale, open_drawing, manage_drawings, choose_drawing,
+                     choose_drawing_at, read_back_rows, print_takeoffs, setup, reload_project, control_member)

@@ -5,12 +5,15 @@ import os
 
 import tallyvane
 
+from . import drawings as _drawings
 from . import session as _session
-from .project_sheet import SHEET_NAME, find_sheet, put_stored_text
+from .project_sheet import SHEET_NAME, find_sheet, put_quantity, put_stored_text, used_rows
 from .texts import cell_address, restore_crlf
 
+NO_CELL = "**"  # the control's reference of no cell
 SELECT_ROW = 'Select a cell in a takeoff row of the sheet "%s" (row %d or below).'
 SERVER_STOPPED_ROW = "The row was left as it was."
+BUSY_HINT = "Its window was brought to the front: finish or close it, then choose the command again."
 
 
 def is_headless(ctx=None):
@@ -96,22 +99,54 @@ class _Run:
             rows.update(range(max(a.StartRow, lay.first_row), a.EndRow + 1))
         return sorted(rows)
 
-    def select_cell(self, c, row):
-        c.SRC = cell_address(self.session.layout.quantity, row) if row is not None else "**"
+    def stored_text(self, row):
+        """The row's stored takeoff text with its CR LF line ends; "" when the row has none."""
+        sheet = self.session.takeoff_sheet()
+        if sheet is None:
+            return ""
+        cell = sheet.getCellByPosition(self.session.layout.text, row)
+        return restore_crlf(cell.getString()) if cell.getType().value == "TEXT" else ""
 
-    def place_new_cell(self, c):
-        """A cell the control knows is on its own drawing; a new one goes on the drawing the control shows last (its
-        place among the drawings that are not hidden)."""
-        if c.VisibleDrawingIndex >= 0:
-            return
-        count = c.VisibleDrawingCount
-        if count <= 0:
-            return
-        shown = c.AbsoluteDrawingIndex
-        index = sum(1 for i in range(max(shown, 0)) if not c.get_Hidden(i))
-        if shown < 0 or index >= count:
-            index = 0
-        c.VisibleDrawingIndex = index
+    def hand_row(self, c, row):
+        """Makes the row the control's current cell with the row's own stored text. Rows move (sorted, inserted,
+        deleted) without the control knowing: whatever the control holds at the row's address goes, and the row's
+        own text (if it has one) is handed over under that address. Answers the text handed over."""
+        address = cell_address(self.session.layout.quantity, row)
+        text = self.stored_text(row)
+        self.remove_cells(c, address)
+        if text:
+            c.Append(address, text)
+        c.SRC = address
+        return text
+
+    def remove_cells(self, c, address):
+        """Takes every cell the control holds at the address away (left there by rows that moved, on any drawing).
+        A removal acts on the drawing the control has current, and selecting the address makes the drawing that
+        holds a cell there current: so one at a time, until the address selects no cell. The control lets go of
+        its current cell first, so that selecting the same address again reads what it holds now."""
+        for _ in range(c.DrawingCount + 1):
+            c.SRC = NO_CELL
+            c.SRC = address
+            if c.NewCell:
+                break
+            c.SRC = NO_CELL
+            c.Append(address, "")
+        c.SRC = NO_CELL
+
+    def select_row(self, c, row):
+        """The selected row (or no cell, for None) as the control's current cell; a row without a takeoff goes on
+        the chosen drawing. Answers True when it is such a new row."""
+        if row is None:
+            c.SRC = NO_CELL
+            new = True
+        else:
+            self.hand_row(c, row)
+            new = c.NewCell
+        if new:
+            place = self.session.chosen_drawing(c, self.report)
+            if place is not None:
+                c.VisibleDrawingIndex = place
+        return new
 
     def failed(self, e, what):
         if self.session.stopped(e):
@@ -120,6 +155,8 @@ class _Run:
                 self.report.add(what)
         else:
             self.report.add(_session.error_text(e))
+            if isinstance(e, tallyvane.TallyvaneError) and e.hresult == tallyvane.E_BUSY:
+                self.report.add(BUSY_HINT)
 
     def finish(self, title):
         self.session.take_messages(self.report)
@@ -129,7 +166,7 @@ class _Run:
 
     def write_back(self):
         try:
-            self.session.write_back()
+            self.session.write_back(self.report)
         except tallyvane.TallyvaneError as e:
             self.failed(e, None)
 
@@ -151,9 +188,20 @@ def reload_if_project(ctx, doc):
     return reload(ctx, doc)
 
 
+def _put_row(run, row, quantity, text, kind, scale, factor):
+    sheet = run.session.takeoff_sheet()
+    lay = run.session.layout
+    put_quantity(run.doc, sheet, lay, row, quantity, kind)
+    put_stored_text(sheet, lay, row, text)
+    sheet.getCellByPosition(lay.type, row).setString(kind)
+    sheet.getCellByPosition(lay.scale, row).setString(scale)
+    sheet.getCellByPosition(lay.factor, row).setString(factor)
+
+
 def takeoff(ctx, doc, member, title):
-    """Area, Cont. Length, Sec. Length and Count: measures the selected row. On 1 the row takes the quantity, the
-    stored text and its kind, scale and factor; on anything else, or when the call fails, it is left as it was."""
+    """Area, Cont. Length, Sec. Length and Count: measures the selected row, on its own drawing when it has a
+    takeoff, else on the chosen drawing. On 1 the row takes the quantity, the stored text and its kind, scale and
+    factor; on anything else, or when the call fails, it is left as it was."""
     run = _Run(ctx, doc)
     c = run.control()
     if c is None:
@@ -164,18 +212,10 @@ def takeoff(ctx, doc, member, title):
         run.report.add(SELECT_ROW % (lay.sheet, lay.first_row + 1))
         return run.finish(title)
     try:
-        run.select_cell(c, row)
-        run.place_new_cell(c)
+        run.select_row(c, row)
         result, quantity = getattr(c, member)(0.0)
         if result == 1:
-            text = c.DrawingData
-            kind, scale, factor = c.CellType, c.CellScale, c.FactorString
-            sheet = run.session.takeoff_sheet()
-            sheet.getCellByPosition(lay.quantity, row).setValue(quantity)
-            put_stored_text(sheet, lay, row, text)
-            sheet.getCellByPosition(lay.type, row).setString(kind)
-            sheet.getCellByPosition(lay.scale, row).setString(scale)
-            sheet.getCellByPosition(lay.factor, row).setString(factor)
+            _put_row(run, row, quantity, c.DrawingData, c.CellType, c.CellScale, c.FactorString)
     except tallyvane.TallyvaneError as e:
         run.failed(e, SERVER_STOPPED_ROW)
         return run.finish(title)
@@ -190,7 +230,7 @@ def _simple(ctx, doc, title, call, select=True):
         return run.finish(title)
     try:
         if select:
-            run.select_cell(c, run.selected_row())
+            run.select_row(c, run.selected_row())
         call(run, c)
     except tallyvane.TallyvaneError as e:
         run.failed(e, None)
@@ -199,40 +239,187 @@ def _simple(ctx, doc, title, call, select=True):
     return run.finish(title)
 
 
+def _same_factor(a, b):
+    return abs(a - b) <= 1e-9 * max(abs(a), abs(b), 1.0)
+
+
+def follow_drawing_scales(run, c, rows=None):
+    """Rows measured at another scale than their drawing's now have (the drawing's scale was changed after they
+    were taken off) are measured again at the drawing's scale: each row's own text is handed to the control, and
+    when its units, scale or factor differ from its drawing's record the control recalculates it
+    (digitize_ChangeScale); the row takes the new quantity, stored text, kind, scale and factor. rows: the rows to
+    look at (all takeoff rows by default). Answers the rows that changed."""
+    sheet = run.session.takeoff_sheet()
+    lay = run.session.layout
+    if sheet is None:
+        return []
+    if rows is None:
+        rows = range(lay.first_row, used_rows(sheet))
+    recs = _drawings.records(c)
+    changed = []
+    for row in rows:
+        if not run.stored_text(row):
+            continue
+        run.hand_row(c, row)
+        if c.NewCell:
+            continue
+        d = c.AbsoluteDrawingIndex
+        if not 0 <= d < len(recs):
+            continue
+        r = recs[d]
+        scale_y, factor_y = r.y_scale()
+        if c.Units == r.units and c.Scale == r.scale and _same_factor(c.Factor, r.factor) and \
+                (not r.dual or (c.ScaleY == scale_y and _same_factor(c.Factory, factor_y))):
+            continue
+        where = 'Row %d of "%s"' % (row + 1, lay.sheet)
+        if not r.scale.strip() or r.factor == 0:
+            run.report.add("%s: its drawing has no scale; the row keeps the scale it was measured at." % where)
+            continue
+        c.take_messages()
+        quantity = c.digitize_ChangeScale(r.units, r.scale, scale_y, r.factor, factor_y)
+        text = c.DrawingData
+        messages = c.take_messages()
+        ok, _, scale, factor, kind, new = c.IsTallyvaneCell(text, 0, "", "", "", False)
+        # The recalculated text must carry the drawing's scale: anything else (a refused call answers 2) leaves
+        # the row as it was.
+        address = cell_address(lay.quantity, row)
+        run.remove_cells(c, address)
+        c.Append(address, text)
+        c.SRC = address
+        if messages or not ok or new or c.Scale != r.scale or not _same_factor(c.Factor, r.factor):
+            run.report.add("%s could not be measured again at its drawing's scale %s; it was left as it was. %s"
+                           % (where, r.scale_text(), " ".join(messages)))
+            run.hand_row(c, row)
+            continue
+        _put_row(run, row, quantity, text, kind, scale, factor)
+        changed.append(row)
+    return changed
+
+
 def scale(ctx, doc):
     def call(run, c):
         result = c.digitize_Scale()
         row = run.selected_row()
         sheet = run.session.takeoff_sheet()
         lay = run.session.layout
+        if result != 1:
+            return
         # A row without a takeoff shows the scale its next takeoff is made at; a measured row keeps the scale its
-        # quantity was measured at.
-        if result == 1 and row is not None and sheet is not None and \
+        # quantity was measured at until the rows are brought in line with their drawings' scales below.
+        if row is not None and sheet is not None and \
                 sheet.getCellByPosition(lay.text, row).getType().value == "EMPTY":
             sheet.getCellByPosition(lay.scale, row).setString(c.CellScale)
             sheet.getCellByPosition(lay.factor, row).setString(c.FactorString)
+        follow_drawing_scales(run, c)
     return _simple(ctx, doc, "Scale", call)
 
 
 def open_drawing(ctx, doc):
-    return _simple(ctx, doc, "Open Drawing", lambda run, c: c.digitize_OpenDwgFile())
+    def call(run, c):
+        # A drawing opened from the workbook is the one the next new rows are taken off on.
+        if c.digitize_OpenDwgFile():
+            place = c.VisibleDrawingIndex
+            if place >= 0:
+                run.session.choose(c, place)
+    return _simple(ctx, doc, "Open Drawing", call)
 
 
 def manage_drawings(ctx, doc):
     def call(run, c):
         row = run.selected_row()
-        sheet = run.session.takeoff_sheet()
-        new_cell = row is None or sheet is None or \
-            sheet.getCellByPosition(run.session.layout.text, row).getType().value == "EMPTY"
-        c.digitize_ManageDrawings(new_cell)
+        new_cell = row is None or not run.stored_text(row)
+        if c.digitize_ManageDrawings(new_cell):
+            follow_drawing_scales(run, c)
     return _simple(ctx, doc, "Manage Drawings", call)
+
+
+def read_back_rows(ctx, doc):
+    """Brings every row in line with its drawing's scale (what Scale and Manage Drawings do after a scale change);
+    answers the report, which names the rows changed."""
+    def call(run, c):
+        changed = follow_drawing_scales(run, c)
+        if changed:
+            run.report.add("Measured again at their drawings' scales: rows %s." %
+                           ", ".join(str(r + 1) for r in changed))
+    return _simple(ctx, doc, "Tallyvane XL", call, select=False)
 
 
 def setup(ctx, doc):
     return _simple(ctx, doc, "Setup", lambda run, c: c.digitize_Setup(), select=False)
 
 
+def choose_drawing(ctx, doc, place=None):
+    """The drawing new rows are taken off on: chosen in a list of the project's drawings that are not hidden, or
+    given by its place in that list (from 0, for macros and tests). The choice is kept in the document and named
+    above the takeoff rows."""
+    title = "Choose Drawing"
+    run = _Run(ctx, doc)
+    c = run.control()
+    if c is None:
+        return run.finish(title)
+    try:
+        shown = _drawings.visible_drawings(c)
+        if not shown:
+            run.report.add("The project has no drawing to choose (Open Drawing adds one).")
+            return run.finish(title)
+        if place is None:
+            if is_headless(ctx):
+                run.report.add("Choose Drawing shows its list only when Calc has a display.")
+                return run.finish(title)
+            place = _chooser_dialog(ctx, doc, _drawings.chooser_lines(shown),
+                                    run.session.chosen_drawing(c, run.report))
+            if place is None:
+                return run.finish(title)
+        if not isinstance(place, int) or not run.session.choose(c, place):
+            run.report.add("There is no drawing %s; the project shows %d." % (place, len(shown)))
+            return run.finish(title)
+    except tallyvane.TallyvaneError as e:
+        run.failed(e, None)
+        return run.finish(title)
+    run.write_back()
+    return run.finish(title)
+
+
+def _chooser_dialog(ctx, doc, lines, current):
+    """The list of drawings in a dialog over the document; the place chosen, or None when cancelled."""
+    smgr = ctx.ServiceManager
+    model = smgr.createInstanceWithContext("com.sun.star.awt.UnoControlDialogModel", ctx)
+    model.Title = "Choose Drawing"
+    model.Width, model.Height = 300, 170
+
+    def add(kind, name, x, y, w, h, **props):
+        m = model.createInstance("com.sun.star.awt.UnoControl%sModel" % kind)
+        m.PositionX, m.PositionY, m.Width, m.Height = x, y, w, h
+        for k, v in props.items():
+            setattr(m, k, v)
+        model.insertByName(name, m)
+        return m
+
+    add("FixedText", "label", 6, 6, 288, 10, Label="New rows are taken off on the drawing chosen here:")
+    add("ListBox", "drawings", 6, 18, 288, 126, StringItemList=tuple(lines),
+        SelectedItems=(current,) if current is not None else (), Border=1)
+    add("Button", "ok", 188, 150, 50, 14, Label="OK", PushButtonType=1, DefaultButton=True)
+    add("Button", "cancel", 244, 150, 50, 14, Label="Cancel", PushButtonType=2)
+    dialog = smgr.createInstanceWithContext("com.sun.star.awt.UnoControlDialog", ctx)
+    dialog.setModel(model)
+    toolkit = smgr.createInstanceWithContext("com.sun.star.awt.Toolkit", ctx)
+    parent = doc.getCurrentController().getFrame().getContainerWindow()
+    dialog.createPeer(toolkit, parent)
+    # Over the middle of the document's window (a dialog made in code starts at its parent's corner).
+    outer, own = parent.getPosSize(), dialog.getPosSize()
+    dialog.setPosSize(max((outer.Width - own.Width) // 2, 0), max((outer.Height - own.Height) // 3, 0), 0, 0, 3)
+    try:
+        if dialog.execute() != 1:
+            return None
+        place = dialog.getControl("drawings").getSelectedItemPos()
+        return place if place >= 0 else None
+    finally:
+        dialog.dispose()
+
+
 def print_takeoffs(ctx, doc):
+    """Prints the selected rows' takeoffs, each from the row's own text, after the rows were brought in line with
+    their drawings' scales (so that the printout and the sheet show the same quantities)."""
     title = "Print"
     run = _Run(ctx, doc)
     c = run.control()
@@ -246,11 +433,11 @@ def print_takeoffs(ctx, doc):
         run.report.add("Select the rows whose takeoffs to print.")
         return run.finish(title)
     try:
+        follow_drawing_scales(run, c, rows)
         c.Print_Initiate()
         c.Print_Setup()
         for r in rows:
-            run.select_cell(c, r)
-            c.Print_Append(restore_crlf(sheet.getCellByPosition(lay.text, r).getString()))
+            c.Print_Append(run.hand_row(c, r))
         c.digitize_Print()
     except tallyvane.TallyvaneError as e:
         run.failed(e, None)

@@ -12,6 +12,7 @@ One row per entry, its name in column A and its value in column B (a drawing rec
     Stored Text Column   G        (hidden: the stored takeoff text of the row)
     Header               <DefaultHeader>
     Folders              <PathData>
+    Chosen Drawing       1        <the drawing's key>   (optional: the drawing new rows are taken off on)
     Drawing              0        <DrawingInfo 0>
     ...
 
@@ -61,6 +62,7 @@ class Project:
         self.header = None
         self.folders = None
         self.drawings = {}
+        self.chosen = None  # (drawing number, key) of the drawing new rows are taken off on
         self.skipped = []  # what the report says about rows that were not read
         self.rows = {}     # "Header", "Folders", "Drawing 0", ... -> the row it was read from
 
@@ -132,6 +134,15 @@ def read_project(doc):
         if key in seen:
             p.skipped.append('%s: the row is there twice.' % _row_label(row, key))
             continue
+        if key == "Chosen Drawing":
+            seen.add(key)
+            record = sheet.getCellByPosition(2, row)
+            if _kind(value) != "VALUE" or value.getValue() != int(value.getValue()) or value.getValue() < 0 or \
+                    _kind(record) != "TEXT":
+                p.skipped.append('%s: not a drawing number and its key.' % _row_label(row, key))
+                continue
+            p.chosen = (int(value.getValue()), record.getString())
+            continue
         if key == "First Row":
             if _kind(value) != "VALUE" or value.getValue() != int(value.getValue()) or value.getValue() < 1:
                 p.skipped.append('%s: not a row number.' % _row_label(row, key))
@@ -176,8 +187,9 @@ def read_project(doc):
     return p
 
 
-def write_project(doc, layout, header, folders, drawings):
-    """Writes the sheet "Tallyvane Project" anew (making it, hidden, when the document has none)."""
+def write_project(doc, layout, header, folders, drawings, chosen=None):
+    """Writes the sheet "Tallyvane Project" anew (making it, hidden, when the document has none). chosen: (drawing
+    number, key) of the drawing new rows are taken off on, or None."""
     sheets = doc.getSheets()
     if not sheets.hasByName(SHEET_NAME):
         sheets.insertNewByName(SHEET_NAME, sheets.getCount())
@@ -186,7 +198,7 @@ def write_project(doc, layout, header, folders, drawings):
     rows = [("Takeoff Sheet", layout.sheet), ("First Row", layout.first_row + 1)]
     rows += [(name, column_letters(getattr(layout, attr))) for name, attr in COLUMN_ROWS]
     rows += [("Header", header), ("Folders", folders)]
-    end = max(used_rows(sheet), len(rows) + len(drawings))
+    end = max(used_rows(sheet), len(rows) + len(drawings) + 1)
     if end > 0:
         sheet.getCellRangeByPosition(0, 0, 2, end - 1).clearContents(_CLEAR_ALL)
     row = 0
@@ -196,6 +208,11 @@ def write_project(doc, layout, header, folders, drawings):
             sheet.getCellByPosition(1, row).setString(value)
         else:
             sheet.getCellByPosition(1, row).setValue(value)
+        row += 1
+    if chosen is not None:
+        sheet.getCellByPosition(0, row).setString("Chosen Drawing")
+        sheet.getCellByPosition(1, row).setValue(chosen[0])
+        sheet.getCellByPosition(2, row).setString(chosen[1])
         row += 1
     for number, record in enumerate(drawings):
         sheet.getCellByPosition(0, row).setString("Drawing")
@@ -217,3 +234,27 @@ def put_stored_text(sheet, layout, row, text):
     sheet.getColumns().getByIndex(layout.text).IsVisible = False
     rows = sheet.getRows()
     rows.getByIndex(row).Height = rows.getByIndex(max(layout.first_row - 1, 0)).Height
+
+
+# Number formats of a quantity: counts whole, lengths and areas with two decimals.
+COUNT_FORMAT = "0"
+MEASURE_FORMAT = "0.00"
+
+
+def quantity_format(kind):
+    return COUNT_FORMAT if kind == "Count" else MEASURE_FORMAT
+
+
+def put_quantity(doc, sheet, layout, row, quantity, kind):
+    """The quantity into the row's quantity cell, shown with the number format of its kind (kind: the control's
+    CellType text). The cell keeps the full value; only its display is rounded."""
+    cell = sheet.getCellByPosition(layout.quantity, row)
+    cell.setValue(quantity)
+    from com.sun.star.lang import Locale  # only inside an office
+    formats = doc.getNumberFormats()
+    code = quantity_format(kind)
+    key = formats.queryKey(code, Locale(), False)
+    if key == -1:
+        key = formats.addNew(code, Locale())
+    if cell.NumberFormat != key:
+        cell.NumberFormat = key

@@ -11,6 +11,7 @@ import threading
 import tallyvane
 
 from . import build_info
+from . import drawings as _drawings
 from .project_sheet import Layout, find_sheet, read_project, used_rows, write_project
 from .texts import cell_address, project_data_text, restore_crlf
 
@@ -53,6 +54,7 @@ class Session:
         self.headless = headless
         self.control = None
         self.layout = Layout()
+        self.chosen = None  # (number, key) of the drawing new rows are taken off on
         self.loaded = False  # the project kept in the document was handed to the current control
         self._listener = None
 
@@ -133,8 +135,10 @@ class Session:
         self.take_messages(report)
         if project is None:
             self.layout = Layout()
+            self.chosen = None
             return
         self.layout = project.layout
+        self.chosen = project.chosen
         skipped = ['"%s" %s' % ("Tallyvane Project", s) for s in project.skipped]
         drawings = project.drawing_list()
 
@@ -168,6 +172,8 @@ class Session:
         c.CellsLoaded()
         c.ApplyDefaults()
         self.take_messages(report)
+        if sheet is not None:
+            self.chosen_drawing(c, report)
         if skipped:
             report.add("Tallyvane XL loaded the project of this document but skipped:")
             for s in skipped:
@@ -210,17 +216,68 @@ class Session:
 
     # --- after a call ------------------------------------------------------------------------------------------------
 
-    def write_back(self):
-        """Rewrites "Tallyvane Project" from what the control holds now, when that differs from what it says."""
+    def write_back(self, report=None):
+        """Rewrites "Tallyvane Project" from what the control holds now, when that differs from what it says, and
+        the line above the takeoff rows that names the chosen drawing (a choice the call hid or removed is told in
+        the report)."""
         c = self.control
+        self.chosen_drawing(c, report)
         header = c.DefaultHeader
         folders = c.PathData
         drawings = [c.get_DrawingInfo(i) for i in range(c.DrawingCount)]
         kept = read_project(self.doc)
         if kept is not None and not kept.skipped and kept.layout.__dict__ == self.layout.__dict__ and \
-                (kept.header, kept.folders, kept.drawing_list()) == (header, folders, drawings):
+                (kept.header, kept.folders, kept.drawing_list(), kept.chosen) == \
+                (header, folders, drawings, self.chosen):
             return
-        write_project(self.doc, self.layout, header, folders, drawings)
+        write_project(self.doc, self.layout, header, folders, drawings, self.chosen)
+
+    # --- the drawing new rows are taken off on ----------------------------------------------------------------------
+
+    def chosen_drawing(self, c, report):
+        """The place among the drawings that are not hidden (the control's visible index) of the drawing new rows
+        are taken off on, or None when the project has none; the line above the takeoff rows says which it is.
+        When the chosen drawing was hidden or removed, or none was chosen, the first drawing that is shown is taken
+        (told in the report when it replaces a choice)."""
+        shown = _drawings.visible_drawings(c)
+        place = _drawings.resolve(shown, self.chosen)
+        if place is None and shown:
+            if self.chosen is not None and report is not None:
+                report.add("The drawing new rows were taken off on is hidden or no longer in the project: new rows "
+                           "are taken off on %s now (Tallyvane > Choose Drawing changes it)." % shown[0][1])
+            place = 0
+        self.chosen = _drawings.choice_of(shown, place) if place is not None else None
+        self.show_choice(_drawings.label_text(shown, place))
+        return place
+
+    def choose(self, c, place):
+        """Makes the drawing at place (a visible index) the one new rows are taken off on; False when there is no
+        such drawing."""
+        shown = _drawings.visible_drawings(c)
+        if not 0 <= place < len(shown):
+            return False
+        self.chosen = _drawings.choice_of(shown, place)
+        self.show_choice(_drawings.label_text(shown, place))
+        return True
+
+    def label_cell(self):
+        """The cell above the takeoff rows that names the chosen drawing (the description column, two rows above
+        the first takeoff row, so that a heading row stays between); None when the layout leaves no room or the
+        estimator keeps something of their own there."""
+        lay = self.layout
+        sheet = self.takeoff_sheet()
+        if sheet is None or lay.first_row < 2:
+            return None
+        cell = sheet.getCellByPosition(lay.description, lay.first_row - 2)
+        kind = cell.getType().value
+        if kind == "EMPTY" or (kind == "TEXT" and cell.getString().startswith(_drawings.LABEL_PREFIX)):
+            return cell
+        return None
+
+    def show_choice(self, text):
+        cell = self.label_cell()
+        if cell is not None and cell.getString() != text:
+            cell.setString(text)
 
     def takeoff_sheet(self):
         return find_sheet(self.doc, self.layout.sheet)
