@@ -19,6 +19,7 @@
 #include "platform/version/version_info.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
+#include "takeoff/scale_dialogs.h"
 #include "ui/drive_mapper.h"
 #include "ui/message_dialog.h"
 #include "ui/settings_saver.h"
@@ -191,6 +192,10 @@ void TTallyvane_IF_Adv::SetHelpFile(const QString &Value)
         fTitleDlg->HelpFile = Value;
     if (fCreditsDlg)
         fCreditsDlg->HelpFile = Value;
+    if (fScaleDlg)
+        fScaleDlg->HelpFile = Value;
+    if (fScaleDlg_CAD)
+        fScaleDlg_CAD->HelpFile = Value;
 }
 
 void TTallyvane_IF_Adv::SetInstallPath(const QString &Value)
