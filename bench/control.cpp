@@ -1,6 +1,7 @@
 // The control form as the workbook drives it on reopening a project: 20,000 cells appended between ClearCells and
 // CellsLoaded (goal: 100 ms at most); and recognising a cell text of the largest size a worksheet cell holds
-// (32,760 units), against the engine's own parse of that text in the same run (goal: at most 1.5 times as long).
+// (32,760 units), against the engine reading the same header and cell line in the same run (goal: at most 1.5 times
+// as long). Run alternated: --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 // And the control's life as a workbook opening and closing sees it: the form created, made ready by
 // digitize_setVersion and destroyed (goal: 300 ms at most), against the takeoff adapter's own creation.
 // The settings and style files live in a temporary folder, as in the tests.
@@ -10,6 +11,7 @@
 
 #include "control/cell_texts.h"
 #include "control/control_form.h"
+#include "core/cell_info.h"
 #include "core/cell_list.h"
 #include "core/drawing_list.h"
 #include "core/draw_list.h"
@@ -162,7 +164,25 @@ void BM_IsTallyvaneCell_Largest(benchmark::State &state)
 }
 BENCHMARK(BM_IsTallyvaneCell_Largest)->Unit(benchmark::kMicrosecond);
 
-// Anchor: the engine's own parse of the same text, the cell replacing itself each time.
+// Anchor: what recognition must read, read the engine's way: the marker found, the text's first two lines split
+// off, and the cell line read into a cell record. The points, which recognition never reads, are not read here
+// either.
+void BM_EngineCellLine_Largest(benchmark::State &state)
+{
+    static const QString text = largestCellText();
+    for (auto _ : state) {
+        const qsizetype p = text.indexOf(DrawingDataHeader());
+        const qsizetype first = text.indexOf(QLatin1String("\r\n"), p + DrawingDataSkip);
+        const qsizetype second = text.indexOf(QLatin1String("\r\n"), first + 2);
+        TNXWCellInfoOS cell(1);
+        cell.ExtractFromString(4, text.mid(first + 4, second - first - 4));
+        benchmark::DoNotOptimize(cell.Factor);
+    }
+    state.counters["units"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_EngineCellLine_Largest)->Unit(benchmark::kMicrosecond);
+
+// For comparison: the engine's parse of the whole text, every point included, the cell replacing itself.
 void BM_EngineParse_Largest(benchmark::State &state)
 {
     static const QString text = largestCellText();

@@ -257,6 +257,13 @@ function(tvxl_add_tests)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     endif()
   endforeach()
+  # The control's texts are checked again under a locale whose decimal separator is a comma.
+  if(TARGET test_control)
+    add_test(NAME control_de_DE COMMAND test_control)
+    set_tests_properties(control_de_DE PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=de_DE.UTF-8;LANG=de_DE.UTF-8;TVXL_TEST_LOCALE=de_DE.UTF-8"
+      TIMEOUT 900)
+  endif()
   # The C interface's tests load the shared library as a host does: they link Qt and GoogleTest, no layer.
   tvxl_sources(_abi ${CMAKE_SOURCE_DIR}/tests/abi)
   if(_abi AND TARGET TallyvaneXL)

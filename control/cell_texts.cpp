@@ -6,8 +6,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,9 +163,11 @@ QString FactorText(double Value, QChar Decimal)
     if (Value == 0)
         Value = 0; // no "-0.0000"
     constexpr int Precision = 10, Decimals = 4;
+    // The C library's printf would take the process locale's decimal separator (Qt sets the locale from the
+    // environment); to_chars always writes a point, and Decimal alone decides what the text shows.
     char buffer[64];
     // Digits before the point, once rounded to the precision.
-    std::snprintf(buffer, sizeof buffer, "%.*e", Precision - 1, Value);
+    *std::to_chars(buffer, buffer + sizeof buffer - 1, Value, std::chars_format::scientific, Precision - 1).ptr = 0;
     const char *e = std::strchr(buffer, 'e');
     const int exponent = e ? std::atoi(e + 1) : 0;
     QString text;
@@ -180,8 +182,8 @@ QString FactorText(double Value, QChar Decimal)
     } else {
         // Rounded once, at the precision or the decimals, whichever cuts first; then padded to the decimals.
         const int kept = std::clamp(Precision - (exponent + 1), 0, Decimals);
-        std::snprintf(buffer, sizeof buffer, "%.*f", kept, Value);
-        text = QString::fromLatin1(buffer);
+        const char *end = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, kept).ptr;
+        text = QString::fromLatin1(buffer, end - buffer);
         if (kept == 0)
             text += QLatin1Char('.');
         text += QString(Decimals - kept, QLatin1Char('0'));

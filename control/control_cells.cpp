@@ -21,8 +21,13 @@ namespace {
 // The decimal separator of the summaries: the user's own (display texts that nothing reads back).
 QChar userDecimal()
 {
-    const QString point = QLocale::system().decimalPoint();
-    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    // The system locale is read once per process (Qt keeps it as it found it at start), so asking it for every
+    // recognised cell only cost time: a workbook's reload recognises every cell of the sheet.
+    static const QChar decimal = [] {
+        const QString point = QLocale::system().decimalPoint();
+        return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    }();
+    return decimal;
 }
 
 } // namespace

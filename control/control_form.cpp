@@ -69,6 +69,8 @@ void TTallyvane_IF_Adv::createScaleDialogs()
                                     static_cast<TNXWAdvScaleDlg_base *>(fScaleDlg_CAD.get())}) {
         d->OnMessageEvent = message;
         d->SetINIFile(fSettingsFile);
+        d->SetFont(&fFont);
+        d->HelpFile = fHelpFile;
         d->OnDigitizeScale = [this](TdlgAdvScale_base *Sender) { return ScaleDlgDigitizeScale(Sender); };
         d->OnChangeUnits = [this](void *Sender, int Units) { ScaleDlgChangeUnits(Sender, Units); };
     }

@@ -281,6 +281,8 @@ public:
     void SetAppFile(const QString &Value);
     QString HelpFile() const { return fHelpFile; }
     void SetHelpFile(const QString &Value);
+    // The form's own help page, which F1 on the form opens.
+    int HelpContext = 0;
     // The folder with its closing separator; AppFile and HelpFile follow it.
     QString InstallPath() const { return fInstallPath; }
     void SetInstallPath(const QString &Value);
@@ -317,6 +319,7 @@ public:
     void SetDriveConnections(std::unique_ptr<IDriveConnections> Connections);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     // The style of fTheme on the form and the takeoff window, replacing a style no longer offered.
     void ApplyTheme();
     // The messages of the drive mapper and the open dialog: the message dialog, not wide.

@@ -19,6 +19,7 @@
 #include "platform/version/version_info.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
+#include "takeoff/scale_dialogs.h"
 #include "ui/drive_mapper.h"
 #include "ui/message_dialog.h"
 #include "ui/settings_saver.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
 
 #include <climits>
 
@@ -37,6 +39,7 @@ namespace {
 const QString kMainSection = QStringLiteral("Main");
 const QString kAppProgram = QStringLiteral("Created with Tallyvane XL from Quarnstead, Inc.");
 const QString kHelpFileName = QStringLiteral("TallyvaneXL.chm");
+constexpr int kFormHelpContext = 3400;
 
 // The per-user settings file's older place: the documents folder with the same tail.
 QString olderSettingsFileName()
@@ -91,11 +94,14 @@ void TTallyvane_IF_Adv::createComponents()
     a.SetINIFile(fSettingsFile);
     a.SetAppProgram(kAppProgram);
     a.SetHelpFile(fHelpFile);
+    HelpContext = kFormHelpContext;
 
     fWiring = std::make_unique<TTakeoffWiring>(this, fSettingsFile);
     TdlgShellOpenAdv &open = fWiring->OpenDialog();
     open.SetAppColor(fAfsMain->AppColor());
     open.setFont(fFont);
+    // A very large sheet takes long to reduce: the estimator may stop it and keep the sheet as it is.
+    open.ShowResizeCancel = true;
     open.OnTestAlreadyOpened = [this](void *, const QString &AFileName, int APage, bool &AlreadyOpen) {
         AlreadyOpen = fIF_Takeoff->IsAlreadyOpened(AFileName, APage) != -1;
     };
@@ -113,6 +119,16 @@ void TTallyvane_IF_Adv::createComponents()
         fImageList1->AddMasked(ControlBitmapResource(QStringLiteral("BITMAP_%1").arg(i)),
                                QColor::fromRgb(ControlPictureMaskColor));
     Clear(false);
+}
+
+void TTallyvane_IF_Adv::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        showHelpPage(HelpContext);
+        event->accept();
+        return;
+    }
+    TVorrel_IF_Adv::keyPressEvent(event);
 }
 
 void TTallyvane_IF_Adv::createSettingsFile()
@@ -191,6 +207,10 @@ void TTallyvane_IF_Adv::SetHelpFile(const QString &Value)
         fTitleDlg->HelpFile = Value;
     if (fCreditsDlg)
         fCreditsDlg->HelpFile = Value;
+    if (fScaleDlg)
+        fScaleDlg->HelpFile = Value;
+    if (fScaleDlg_CAD)
+        fScaleDlg_CAD->HelpFile = Value;
 }
 
 void TTallyvane_IF_Adv::SetInstallPath(const QString &Value)

@@ -128,6 +128,8 @@ int TTallyvane_IF_Adv::RunScaleDialog(TNXWAdvScaleDlg_base &Dialog, int &Units, 
 {
     Dialog.HelpContext = kScaleFlowHelpContext;
     Dialog.ShowHints = ShowHints();
+    // The takeoff window's look when it is there (the manager's scale is set without it), else the control's.
+    Dialog.SetFormStyler(fIF_Takeoff->Window() ? fIF_Takeoff->FormStyler() : fAfsMain);
     // The units first: they choose the wrapper's starting scale, which the values that follow replace.
     Dialog.SetUnits(Units);
     Dialog.SetScale(Scale);

@@ -108,7 +108,9 @@ bool ThemeChangeWaitsForRestart(int PresentTheme, int ChosenTheme)
 
 void TTallyvane_IF_Adv::SetExcelVersion(int Value)
 {
-    const int version = Value < 0 ? -1 : Value;
+    // Only the host's first version chooses the theme; any negative one chooses the default column, and is kept
+    // as given, so that a later put does not choose again.
+    const int version = Value;
     if (fExcelVersion == -1) {
         const int theme = DefaultThemeForExcelVersion(version);
         fIF_Takeoff->SetDefaultTheme(theme);

@@ -17,6 +17,9 @@
 #include "viewers/imaging_errors.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
+#include "ui/busy_dialog.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -39,7 +42,8 @@ QString TNXWDrawingLoader::UnequalResolutionText(const imaging::FileInfo &Info) 
 }
 
 TNXWDrawingLoader::TNXWDrawingLoader(QWidget *previewParent)
-    : LEADImage1(new TNXWVectorImage(previewParent)), fPreviewParent(previewParent)
+    : LEADImage1(new TNXWVectorImage(previewParent)), fPreviewParent(previewParent),
+      fBusyDialog(std::make_unique<TAdvBusyDialog>(previewParent))
 {
     LEADImage1->hide();
     // The box shows the whole drawing fitted, with neither scroll bars nor mouse zooming of its own.
@@ -464,8 +468,9 @@ void TNXWDrawingLoader::GetLEADInfo(int &ADPI, int &AWidth, int &AHeight, const 
     AHeight = info.InfoHeight();
 }
 
-void TNXWDrawingLoader::ResizeTIF(double &Multiplier)
+void TNXWDrawingLoader::ResizeTIF(double &Multiplier, bool ShowBusy)
 {
+    ResizeCancelled = false;
     if (Multiplier == 1 || Multiplier == fResizeMult)
         return;
     const QSize raster(LEADImage1->BitmapWidth(), LEADImage1->BitmapHeight());
@@ -475,11 +480,55 @@ void TNXWDrawingLoader::ResizeTIF(double &Multiplier)
     }
     fResizeMult = Multiplier;
     const QSize target = CalcResizeDimensions(raster, fResizeMult);
-    if (target != raster && LEADImage1->Size(target.width(), target.height(), kResampleMode)) {
-        const int xRes = RoundHalfEven(LEADImage1->BitmapXRes() * fResizeMult);
-        const int yRes = RoundHalfEven(LEADImage1->BitmapYRes() * fResizeMult);
-        LEADImage1->SetBitmapXRes(xRes);
-        LEADImage1->SetBitmapYRes(yRes);
+    const auto resize = [&] {
+        if (target != raster && LEADImage1->Size(target.width(), target.height(), kResampleMode)) {
+            const int xRes = RoundHalfEven(LEADImage1->BitmapXRes() * fResizeMult);
+            const int yRes = RoundHalfEven(LEADImage1->BitmapYRes() * fResizeMult);
+            LEADImage1->SetBitmapXRes(xRes);
+            LEADImage1->SetBitmapYRes(yRes);
+        }
+    };
+    if (!ShowBusy) {
+        resize();
+        Multiplier = fResizeMult;
+        return;
+    }
+    TAdvBusyDialog &busy = *fBusyDialog;
+    busy.Caption = QStringLiteral("Resizing Image");
+    busy.SetProgressMax(100);
+    busy.SetProgress(0);
+    busy.SetProgressVisible(true);
+    busy.SetCancelVisible(ShowResizeCancel);
+    busy.OnExecute = [&](void *) {
+        const tvxl::ScopeExit close([&busy] { busy.CloseDialog(); });
+        busy.SetStatusMessage(QStringLiteral("Resizing image from %1 X %2\n to %3 X %4.")
+                                  .arg(raster.width())
+                                  .arg(raster.height())
+                                  .arg(target.width())
+                                  .arg(target.height()));
+        QCoreApplication::processEvents();
+        if (target == raster)
+            return;
+        const tvxl::Temporarily<TNXWLEADProgressEvent> progress(
+            LEADImage1->OnProgress, [this, &busy](int Percent, bool &Cancel, void *) {
+                busy.SetProgress(Percent);
+                QCoreApplication::processEvents();
+                if (ShowResizeCancel && busy.Cancelled()) {
+                    Cancel = true;
+                    ResizeCancelled = true;
+                }
+            });
+        const tvxl::Temporarily<bool> reporting(LEADImage1->EnableProgressEvent, true);
+        resize();
+    };
+    busy.Execute();
+    busy.OnExecute = nullptr;
+    if (ResizeCancelled) {
+        // The raster keeps its size and resolution, so the factor that applies to it is 1; a later request may
+        // reduce it again.
+        fResizeMult = 1;
+        Multiplier = 1;
+        return;
     }
     Multiplier = fResizeMult;
 }

@@ -24,6 +24,7 @@ struct TLoadOptions;
 class TNXWPDFLibrary;
 class TNXWsgImage;
 class TNXWVectorImage;
+class TAdvBusyDialog;
 struct TPdfPreview;
 struct TRasterPreview;
 namespace imaging {
@@ -100,7 +101,13 @@ public:
     void GetLEADInfo(int &ADPI, int &AWidth, int &AHeight, const QString &AFileName, int APage);
     // Reduces the loaded raster by Multiplier (-1: automatically, only when a side reaches 50000 pixels) and answers
     // the factor used in Multiplier. Nothing happens for 1 or the factor already applied since the page was loaded.
-    void ResizeTIF(double &Multiplier);
+    // ShowBusy runs the resampling in the busy dialog, with its progress and, when ShowResizeCancel is set, Cancel:
+    // a cancelled resize leaves the raster as it was and answers 1, and ResizeCancelled tells it apart.
+    void ResizeTIF(double &Multiplier, bool ShowBusy = false);
+    bool ShowResizeCancel = false;
+    bool ResizeCancelled = false;
+    // The resize's busy dialog; its settings section is the dialog's own followed by " - Busy Dialog".
+    TAdvBusyDialog &BusyDialog1() const { return *fBusyDialog; }
 
     bool AcrobatEnabled() const { return false; }
     double AcrobatMultiplier() const { return fAcrobatMultiplier; }
@@ -196,6 +203,7 @@ protected:
     std::vector<int> fLayoutEntries;
     double fAcrobatMultiplier = -1;
     double fResizeMult = 1;
+    std::unique_ptr<TAdvBusyDialog> fBusyDialog;
     bool FReloaded = false;
     // The image holds page 1 as the open read it, not yet shown.
     bool fPageOneHeld = false;

@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kDrawingsPage = 1;
 constexpr int kTakeoffCursor = 1781;
+constexpr int kRasterViewerHelpContext = 3530;
 const QEvent::Type kFocusListEvent = MessageEventType(WM_USER + kManagerFocusListMessage);
 
 QString folderOf(const QString &Path)
@@ -389,6 +390,7 @@ void TdlgAdvDwgMgr_OS::createViewers()
     LEADViewer->SetSubWindowCaption(QStringLiteral("Tallyvane XL"));
     LEADViewer->SetViewScrollBars(false);
     LEADViewer->SetTakeoffCursor(kTakeoffCursor);
+    SetHelpContext(LEADViewer, kRasterViewerHelpContext);
     DXFViewer = new TNXWAdvDXFViewer(pnlViewer);
     DXFViewer->SetTakeoffCursor(kTakeoffCursor);
     pnlNoFile = new QWidget(pnlViewer);

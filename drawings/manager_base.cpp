@@ -963,6 +963,29 @@ void TdlgAdvDwgMgr_Base::ApplyStyle(TTMSStyle S)
     }
     for (TNXWAdvToolbar *t : {atbDrawing, atbHidden, atbSetup, atbFinish})
         t->SetBarColor(bar);
+    // The File button in the colour of its style group (in every state), and the File menu's selected item in the
+    // window-text colour where the style asks for it.
+    const bool office2013 = S == tsOffice2013White || S == tsOffice2013LightGray || S == tsOffice2013Gray;
+    const QColor file = ColorToQColor(office2013 ? 0x467321 : 0xC67200);
+    QPalette fileColours = asbManager->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        fileColours.setColor(g, QPalette::Button, file);
+    asbManager->setPalette(fileColours);
+    const bool windowText = S == tsWindows8 || S == tsWindows10 || S == tsOffice2019White;
+    QPalette menu = apmFile->palette();
+    menu.setColor(QPalette::HighlightedText, windowText ? menu.color(QPalette::WindowText)
+                                                        : QApplication::palette(apmFile).color(QPalette::HighlightedText));
+    apmFile->setPalette(menu);
+}
+
+void TdlgAdvDwgMgr_Base::changeEvent(QEvent *event)
+{
+    TForm::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    for (TNXWAdvToolbar *t : findChildren<TNXWAdvToolbar *>())
+        for (QToolButton *b : t->findChildren<QToolButton *>())
+            b->setFont(font());
 }
 
 // --- Toolbars -------------------------------------------------------------------------------------------------------

@@ -224,6 +224,8 @@ public:
     TScreenResolutionWatch *ResolutionWatch() const { return fResolutionWatch; }
 
 protected:
+    // The glow buttons take the form's font whenever it changes (their toolbars give them fonts of their own).
+    void changeEvent(QEvent *event) override;
     void Loaded() override;
     bool FormHelp(int helpContext) override;
     void HandleException(const QString &message) override;

@@ -1,4 +1,5 @@
 #include "drawings/open_dialog.h"
+#include "ui/busy_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -512,6 +513,7 @@ void TdlgShellOpenAdv::SetINIFile(const QString &value)
     if (value == INIFile() || value.isEmpty())
         return;
     TdlgAdvBasePanelNP::SetINIFile(value);
+    BusyDialog1().SetINIFile(value);
     PosSaver->OpenFiles();
     const tvxl::ScopeExit close([this] { PosSaver->closeFiles(true); });
     PreviewBtn->setChecked(PosSaver->restoreBool(QStringLiteral("Show Preview Panel"), true) && fShowPreviewButton);
@@ -526,6 +528,7 @@ void TdlgShellOpenAdv::SetINIFile(const QString &value)
 void TdlgShellOpenAdv::SetINISection(const QString &value)
 {
     TdlgAdvBasePanelNP::SetINISection(value);
+    BusyDialog1().SetINISection(value + QStringLiteral(" - Busy Dialog"));
 }
 
 void TdlgShellOpenAdv::PosSaverRestoring(void *Sender)
@@ -853,7 +856,7 @@ void TdlgShellOpenAdv::PlaceClicked(QToolButton *button)
     else if (button == sbDesktop)
         folder = ShellPlacePath(TShellPlace::Desktop);
     else if (button == sbTemp)
-        folder = qEnvironmentVariable("TEMP");
+        folder = ShellPlacePath(TShellPlace::Temp);
     if (folder.isEmpty())
         return;
     GoToFolder(folder);

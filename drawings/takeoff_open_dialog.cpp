@@ -64,10 +64,7 @@ bool TTakeoffOpenDialog::MultiplePage() const
 
 void TTakeoffOpenDialog::ResizeTIF(double &Multiplier, bool ShowBusy)
 {
-    std::optional<THourGlassScope> busy;
-    if (ShowBusy)
-        busy.emplace();
-    fDialog.ResizeTIF(Multiplier);
+    fDialog.ResizeTIF(Multiplier, ShowBusy);
 }
 
 double TTakeoffOpenDialog::AcrobatMultiplier() const

@@ -28,7 +28,7 @@ public:
     int LoadedPage() const override;
     bool MultiplePage() const override;
 
-    // ShowBusy: the hourglass is up while the raster is resampled (a large sheet takes a noticeable time).
+    // ShowBusy: the busy dialog shows the resampling's progress (a large sheet takes a noticeable time).
     void ResizeTIF(double &Multiplier, bool ShowBusy) override;
     double AcrobatMultiplier() const override;
     void SetAcrobatMultiplier(double Value) override;

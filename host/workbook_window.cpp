@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -278,7 +279,15 @@ bool TWorkbookWindow::SaveProject(const QString &fileName, QString *error)
     try {
         SafeRewriteFile(fileName, WriteSheet(fProject));
     } catch (const Exception &e) {
-        const QString why = e.Message();
+        // The estimator saved the sheet: the message names it, and gives the system's reason when there is one
+        // (the rewrite's own texts name its temporary and backup files).
+        QString reason = e.Message();
+        const qsizetype quoteEnd = reason.startsWith(QLatin1String("Cannot create file \""))
+                                       ? reason.indexOf(QLatin1String("\". "))
+                                       : -1;
+        reason = quoteEnd >= 0 ? reason.mid(quoteEnd + 3) : QString();
+        const QString why = QStringLiteral("Cannot save the sheet \"%1\".").arg(QDir::toNativeSeparators(fileName)) +
+                            (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
         fLastMessage = why;
         if (error)
             *error = why;

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMetaObject>
+#include <QVariant>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -35,10 +36,22 @@ TdlgAdvPrintOptions::TdlgAdvPrintOptions(QWidget *parent) : TdlgAdvBasePanelNP(p
     cmbDecimalSep = new QComboBox(pnlDlgMain);
     cmbDecimalSep->addItems({QStringLiteral("Default"), QStringLiteral("."), QStringLiteral(",")});
     cmbDecimalSep->setCurrentIndex(0);
+    cbStyle_2nd->setProperty("HelpContext", 2140);
+    cbCompressPDF->setProperty("HelpContext", 2140);
+    edtDecimalPlaces->setProperty("HelpContext", 1080);
 
     setTabOrder(btnOK, btnCancel);
     LayOutOnResize(pnlDlgMain, [this] { pnlDlgMainResize(); });
     pnlDlgMainResize();
+}
+
+bool TdlgAdvPrintOptions::FormHelp(int helpContext)
+{
+    // F1 on a control with a context of its own opens that page; elsewhere the form's.
+    for (QWidget *w = focusWidget(); w && w != this; w = w->parentWidget())
+        if (const int own = w->property("HelpContext").toInt())
+            return TdlgAdvBasePanelNP::FormHelp(own);
+    return TdlgAdvBasePanelNP::FormHelp(helpContext);
 }
 
 bool TdlgAdvPrintOptions::PrintStyle_2nd() const

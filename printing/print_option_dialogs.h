@@ -34,6 +34,7 @@ public:
     // Meta-file printing is never used.
     bool PrintMetaFiles() const { return false; }
     void SetPrintMetaFiles(bool) {}
+    bool FormHelp(int helpContext) override;
 
     TAdvOfficeCheckBox *cbStyle_2nd = nullptr;
     TNXWAdvOfficeRadioGroup *rgLegendLocation = nullptr;

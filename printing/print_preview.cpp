@@ -19,9 +19,11 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,6 +97,7 @@ TfrmAdvPrintPrvw::TfrmAdvPrintPrvw(QWidget *parent) : TForm(parent), NXWAdvMsgDl
     cmbScale->setObjectName(QStringLiteral("cmbScale"));
     cmbScale->setToolTip(QStringLiteral("Select Scale"));
     cmbScale->installEventFilter(this);
+    sbHelp->installEventFilter(this);
 
     pnlPage = new QWidget(this);
     pnlPage->setAutoFillBackground(true);
@@ -255,6 +258,13 @@ void TfrmAdvPrintPrvw::PrintClear()
 void TfrmAdvPrintPrvw::PosSaverRestoring()
 {
     TFormPosSaver &s = *FormPosSaver1;
+    {
+        // The saver's own keys, at this screen's resolution as the saver reads them.
+        const double f = s.PixelsPerInch != 0 ? double(Screen().PixelsPerInch) / s.PixelsPerInch : 1.0;
+        const int left = s.restoreInteger(QStringLiteral("Left"), -1);
+        const int top = s.restoreInteger(QStringLiteral("Top"), -1);
+        fSavedPosition = QPoint(left < 0 ? -1 : RoundHalfEven(left * f), top < 0 ? -1 : RoundHalfEven(top * f));
+    }
     sbBorder->setChecked(s.restoreBool(kDrawBorders, true));
     if (sbStyles->isEnabled())
         sbStyles->setChecked(s.restoreBool(kStyleLegend, false));
@@ -375,6 +385,7 @@ void TfrmAdvPrintPrvw::customEvent(QEvent *event)
 void TfrmAdvPrintPrvw::FormClose()
 {
     FormPosSaver1->Save();
+    fPlaced = false;
 }
 
 void TfrmAdvPrintPrvw::FormCloseQuery(bool &CanClose)
@@ -475,12 +486,23 @@ void TfrmAdvPrintPrvw::SetupPage()
     }
     iPPIX = L.PPIX;
     iPPIY = L.PPIY;
+    fChrome = chrome;
+    fSheetSize = QSize(L.SheetWidth, L.SheetHeight);
     fPageWidth = L.PageWidth;
     fPageHeight = L.PageHeight;
     fScrnToPrnt = L.ScrnToPrnt;
     resize(L.FormSize);
     const QRect avail = screen.Desktop.isValid() ? screen.Desktop : QRect(QPoint(0, 0), screen.Size);
-    move(avail.center() - QPoint(L.FormSize.width() / 2, L.FormSize.height() / 2));
+    const QPoint centred = avail.center() - QPoint(L.FormSize.width() / 2, L.FormSize.height() / 2);
+    // Opening, the window goes where it was last closed; laid out again while shown, it stays where it is. Either
+    // way the new size is kept on the screen.
+    QPoint at = fPlaced ? pos()
+                        : QPoint(fSavedPosition.x() >= 0 ? fSavedPosition.x() : centred.x(),
+                                 fSavedPosition.y() >= 0 ? fSavedPosition.y() : centred.y());
+    fPlaced = true;
+    at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - L.FormSize.width())));
+    at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - L.FormSize.height())));
+    move(at);
     layoutForm();
     const int pw = pnlPage->width(), ph = pnlPage->height();
     pnlMarginTop->setGeometry(0, 0, pw, L.StripTop);
@@ -533,6 +555,9 @@ void TfrmAdvPrintPrvw::ApplyScale(int Row)
 
 bool TfrmAdvPrintPrvw::eventFilter(QObject *watched, QEvent *event)
 {
+    // The click itself says whether Alt was held: the application's idea of the keys may be stale.
+    if (watched == sbHelp && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        fHelpAlt = static_cast<QMouseEvent *>(event)->modifiers().testFlag(Qt::AltModifier);
     if (watched == cmbScale && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
@@ -726,5 +751,33 @@ void TfrmAdvPrintPrvw::sbOptionsClick()
 
 void TfrmAdvPrintPrvw::sbHelpClick()
 {
-    FormHelp(HelpContext);
+    const bool alt = fHelpAlt || QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
+    fHelpAlt = false;
+    if (alt)
+        ShowSizeInformation();
+    else
+        FormHelp(HelpContext);
+}
+
+void TfrmAdvPrintPrvw::ShowSizeInformation()
+{
+    constexpr int kDesignPpi = 96; // the pixels per inch the form was laid out at
+    const TScreenInfo screen = Screen();
+    const QString CRLF = QStringLiteral("\r\n");
+    const auto line = [&](const char *name, const QString &value) { return QLatin1String(name) + value + CRLF; };
+    QString text;
+    text += line("Screen.Height: ", QString::number(screen.Size.height()));
+    text += line("Max Height: ", QString::number(RoundHalfEven(0.95 * screen.Size.height())));
+    text += line("Screen PPI: ", QString::number(screen.PixelsPerInch));
+    text += line("Design Screen PPI: ", QString::number(kDesignPpi));
+    text += line("DeltaX: ", QString::number(fChrome.width()));
+    text += line("DeltaY: ", QString::number(fChrome.height()));
+    text += line("PPIX: ", QString::number(iPPIX));
+    text += line("PPIY: ", QString::number(iPPIY));
+    text += line("ScrnToPrnt : ", QString::number(fScrnToPrnt, 'f', 2));
+    text += line("PageSizeX : ", QString::number(fSheetSize.width()));
+    text += line("PageSizeY: ", QString::number(fSheetSize.height()));
+    text += line("Height: ", QString::number(height()));
+    text += line("Width: ", QString::number(width()));
+    ShowMessageBox(QStringLiteral("Size Information"), text, mtInformation);
 }

@@ -127,6 +127,12 @@ public:
     bool fRotated = false;
     bool fPortrait = true;
     QRect fTitleBlockRect;
+    // The window's place as last saved (-1: none in that direction, the window is centred that way).
+    QPoint fSavedPosition{-1, -1};
+    QSize fChrome;    // the window less its page
+    QSize fSheetSize; // the sheet in printer dots, as it lies
+    bool fHelpAlt = false;
+    bool fPlaced = false; // placed since it was shown: a new layout keeps the window where it is
     QRect fStyleRect;
     QFont fPrintFont;
     TColor fPrintFontColor = 0;
@@ -162,7 +168,9 @@ public:
     virtual void sbFontClick();
     void sbMarginsClick();
     virtual void sbOptionsClick();
+    // Help at the form's context; with Alt held, the box of the sizes the page was laid out from.
     void sbHelpClick();
+    void ShowSizeInformation();
 
 protected:
     // The creation steps that need the draw list: the descendant calls it once it has made its list.

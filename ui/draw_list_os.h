@@ -178,6 +178,10 @@ public:
     void DrawSelectedCurve(const std::vector<QPoint> &Points);
     void DrawSelectedPoint() {}
     void NewPreview(bool bRotate) override;
+    // Sizes of marks on a device of UnitLength pixels per printed inch, the same on paper and in the preview: a
+    // line's width (a width of 1 is a pixel of the screen at the page's actual size) and a count symbol's half-size.
+    static int MarkWidth(int Width, double UnitLength);
+    static int MarkHalfSize(int Width, double UnitLength);
     void PrintDrawingImage(int lPageWidth, int lPageHeight, double nPixelX, double nPixelY, bool bRotate,
                            double OriginX, double OriginY, QRect View) override;
     void doPrintStyles(QPainter *Canvas, const QRect &Rect) override;
@@ -193,6 +197,12 @@ protected:
     void restorePen();
     // Preview widths and symbol sizes while NewPreview paints.
     int previewWidth() const;
+    // Whether the canvas is the page being printed.
+    bool printingOn(const QPainter *Canvas) const;
+    // The width a line of the cell's width takes on the canvas.
+    int markWidthOn(const QPainter *Canvas, int Width) const;
+    // A hatching brush for the printed page, as dense as the preview shows it.
+    QBrush printedHatch(TColor Colour, int FillStyle, bool White) const;
     // A cell's line width as the view paints it.
     int zoomedWidth(int Width) const;
     // Whether this frame may paint plain cells from their plans.

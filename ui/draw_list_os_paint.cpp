@@ -174,28 +174,72 @@ int TNXWAdvDrawListOS::previewWidth() const
     return fPreviewWidth;
 }
 
+int TNXWAdvDrawListOS::MarkWidth(int Width, double UnitLength)
+{
+    return std::max(1, RoundHalfEven(Width * UnitLength / Screen().PixelsPerInch));
+}
+
+int TNXWAdvDrawListOS::MarkHalfSize(int Width, double UnitLength)
+{
+    return std::max(1, RoundHalfEven((Width / 2.0 + 0.5) * (UnitLength / 8)));
+}
+
+bool TNXWAdvDrawListOS::printingOn(const QPainter *Canvas) const
+{
+    return Canvas && Canvas == fPrintCanvas && !fPreviewing;
+}
+
+int TNXWAdvDrawListOS::markWidthOn(const QPainter *Canvas, int Width) const
+{
+    if (fPreviewing)
+        return fPreviewWidth;
+    // The page's own resolution sizes a printed line, so that it measures on paper what the preview shows.
+    return printingOn(Canvas) ? MarkWidth(Width, PointUnitLength) : Width;
+}
+
+QBrush TNXWAdvDrawListOS::printedHatch(TColor Colour, int FillStyle, bool White) const
+{
+    // The preview shows the hatching in its own pixels; on paper a pattern pixel covers what a preview pixel covers
+    // of the page, so that the hatching is as dense on paper as on screen.
+    QBrush brush = CreateFillHatchBrush(Colour, FillStyle, White);
+    if (PrintUnitLength > 0 && PointUnitLength > 0) {
+        const double scale = PointUnitLength / PrintUnitLength;
+        brush.setTransform(QTransform::fromScale(scale, scale));
+    }
+    return brush;
+}
+
 void TNXWAdvDrawListOS::PaintLineTo(int X, int Y, TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
 {
-    TNXWAdvCustomDrawListVB::PaintLineTo(X, Y, Colour, Style, fPreviewing ? fPreviewWidth : Width, Canvas, White);
+    TNXWAdvCustomDrawListVB::PaintLineTo(X, Y, Colour, Style, markWidthOn(Canvas, Width), Canvas, White);
 }
 
 void TNXWAdvDrawListOS::PaintPolyline(const std::vector<QPoint> &Points, TColor Colour, int Style, int Width,
                                       int Count, QPainter *Canvas, bool White)
 {
-    TNXWAdvCustomDrawListVB::PaintPolyline(Points, Colour, Style, fPreviewing ? fPreviewWidth : Width, Count, Canvas,
-                                           White);
+    TNXWAdvCustomDrawListVB::PaintPolyline(Points, Colour, Style, markWidthOn(Canvas, Width), Count, Canvas, White);
 }
 
 void TNXWAdvDrawListOS::PaintBezier(TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
 {
-    TNXWAdvCustomDrawListVB::PaintBezier(Colour, Style, fPreviewing ? fPreviewWidth : Width, Canvas, White);
+    TNXWAdvCustomDrawListVB::PaintBezier(Colour, Style, markWidthOn(Canvas, Width), Canvas, White);
 }
 
 void TNXWAdvDrawListOS::PaintPolygon(const std::vector<QPoint> &Points, TColor Colour, bool White, bool Fill,
                                      int Style, int FillStyle, int Width, int Count, QPainter *Canvas)
 {
-    TNXWAdvCustomDrawListVB::PaintPolygon(Points, Colour, White, Fill, Style, FillStyle,
-                                          fPreviewing ? fPreviewWidth : Width, Count, Canvas);
+    const int n = std::min(Count, int(Points.size()));
+    if (Fill && printingOn(Canvas) && this->FillStyle() > 1 && n >= 4) {
+        {
+            const tvxl::PainterState keep(Canvas);
+            Canvas->setPen(Qt::NoPen);
+            Canvas->setBrush(printedHatch(Colour, FillStyle, White));
+            Canvas->drawPolygon(Points.data(), n);
+        }
+        Fill = false;
+    }
+    TNXWAdvCustomDrawListVB::PaintPolygon(Points, Colour, White, Fill, Style, FillStyle, markWidthOn(Canvas, Width),
+                                          Count, Canvas);
     if (Canvas)
         ResetCanvas(Canvas);
 }
@@ -203,8 +247,20 @@ void TNXWAdvDrawListOS::PaintPolygon(const std::vector<QPoint> &Points, TColor C
 void TNXWAdvDrawListOS::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Colour, int Style, int Width,
                                     QPainter *Canvas, bool Fill, bool White, int FillStyle, int &CX, int &CY, int &R)
 {
-    TNXWAdvCustomDrawListVB::PaintCircle(P1, P2, P3, Colour, Style, fPreviewing ? fPreviewWidth : Width, Canvas, Fill,
-                                         White, FillStyle, CX, CY, R);
+    const int width = markWidthOn(Canvas, Width);
+    if (Fill && FillStyle > 1 && printingOn(Canvas)) {
+        // The outline goes first to find the circle, the hatching under it, then the outline again on top.
+        TNXWAdvCustomDrawListVB::PaintCircle(P1, P2, P3, Colour, Style, width, nullptr, false, White, FillStyle, CX,
+                                             CY, R);
+        if (R > 0) {
+            const tvxl::PainterState keep(Canvas);
+            Canvas->setPen(Qt::NoPen);
+            Canvas->setBrush(printedHatch(Colour, FillStyle, White));
+            Canvas->drawEllipse(QRect(CX - R, CY - R, 2 * R, 2 * R));
+        }
+        Fill = false;
+    }
+    TNXWAdvCustomDrawListVB::PaintCircle(P1, P2, P3, Colour, Style, width, Canvas, Fill, White, FillStyle, CX, CY, R);
     if (Canvas)
         ResetCanvas(Canvas);
 }
@@ -214,8 +270,8 @@ void TNXWAdvDrawListOS::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHe
                                          bool Numbered)
 {
     if (!fPreviewing || !Canvas) {
-        TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, HalfWidth, HalfHeight, Colour, PointStyle, Width, Canvas,
-                                                  Text, Numbered);
+        TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, HalfWidth, HalfHeight, Colour, PointStyle,
+                                                  markWidthOn(Canvas, Width), Canvas, Text, Numbered);
         return;
     }
     // The preview scales symbols to the printer: the symbol and its text grow with the line width. Only the custom
@@ -250,7 +306,6 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
     TNXWCustomCellList *cl = DrawingList() ? DrawingList()->celllist() : nullptr;
     if (!cl)
         return;
-    const double screenPpi = Screen().PixelsPerInch;
     for (int i = 0; i < cl->Count(); ++i) {
         cl->PrefetchCell(i + 1);
         cl->SetCellIndex(i);
@@ -267,10 +322,10 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
             if (cl->PointStyle() != StyleControl->PointStyle())
                 cl->SetPointStyle(StyleControl->PointStyle());
         }
+        // Marks take the size they will have on paper: PrintUnitLength is the preview's pixels per printed inch.
         const int width = cl->LineWidth();
-        fPreviewWidth = std::max(1, RoundHalfEven(width * PrintUnitLength / screenPpi));
-        const double e = width / 2.0 + 0.5;
-        fPreviewHalfSize = std::max(1, RoundHalfEven(e * (PrintUnitLength / 8) * (PrintUnitLength / screenPpi)));
+        fPreviewWidth = MarkWidth(width, PrintUnitLength);
+        fPreviewHalfSize = MarkHalfSize(width, PrintUnitLength);
         DrawCell();
         const tvxl::ScopeExit subTotalsOff([this] { OnSubCalculation = nullptr; });
         OnSubCalculation = [this](void *) { DrawSubTotal(); };
@@ -280,10 +335,9 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
 
 int TNXWAdvDrawListOS::PrintCountHalfSize() const
 {
-    // Without a print unit length set by the preview, the printer's pixels per inch stand in: sized from 0 every
-    // printed symbol would be a pixel across.
-    const double unit = PrintUnitLength > 0 ? PrintUnitLength : PointUnitLength;
-    return std::max(1, RoundHalfEven((LineWidth() / 2.0 + 0.5) * (unit / 8)));
+    // The page's pixels per inch, as the preview sizes its symbols by its own pixels per printed inch: a symbol
+    // measures the same on paper and on screen.
+    return MarkHalfSize(LineWidth(), PointUnitLength);
 }
 
 void TNXWAdvDrawListOS::PrintDrawingImage(int lPageWidth, int lPageHeight, double nPixelX, double nPixelY,
@@ -296,8 +350,9 @@ void TNXWAdvDrawListOS::PrintDrawingImage(int lPageWidth, int lPageHeight, doubl
 
 void TNXWAdvDrawListOS::doPrintStyles(QPainter *Canvas, const QRect &Rect)
 {
+    // A page of its own holds the legend alone, laid out as the preview shows a legend without drawing or takeoffs.
     if (StyleControl && PrintStyleLegend)
-        PrintStyles(Canvas, Rect, !PrintDrawing && !PrintTakeoff);
+        PrintStyles(Canvas, Rect, !fTakeoffPage || (!PrintDrawing && !PrintTakeoff));
 }
 
 // --- cursor outlines and selection markers ----------------------------------------------------------------------

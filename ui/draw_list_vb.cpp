@@ -405,8 +405,10 @@ void TNXWAdvCustomDrawListVB::RenderPrintPage(QPainter *PrintCanvas, const QRect
         if (PrintTakeoff)
             doPrintTakeoff(OriginX, OriginY, fPageHeight, fPrintOrigin, bRotate, fPixelX, fPixelY);
     }
+    // The legend keeps to the page above the title block, which is painted last: in a lower corner it would
+    // otherwise be painted over. The preview places it the same way.
     if (fLegendPage)
-        doPrintStyles(PrintCanvas, QRect(0, 0, fPageWidth, fPageHeight));
+        doPrintStyles(PrintCanvas, QRect(0, 0, fPageWidth, std::max(0, titleTop)));
     PrintCanvas->setFont(drawFont);
     PrintTitleBlock(PrintCanvas, QRect(titleLeft, titleTop, fPageWidth - titleLeft, fPageHeight - titleTop),
                     iPPIX / 8, sScale);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -267,9 +268,10 @@ void AppendDouble(QByteArray &Out, double D)
         Out.append("null");
         return;
     }
+    // Shortest text that reads back to the same bits, with a point whatever the process locale.
     char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%.17g", D);
-    Out.append(buf, n);
+    const char *end = std::to_chars(buf, buf + sizeof buf, D).ptr;
+    Out.append(buf, end - buf);
 }
 
 void AppendValue(QByteArray &Out, const Value &V)

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
+#include <clocale>
+#include <string>
+
 namespace {
 
 const QString Marker = QStringLiteral("//Drawing Data//\r\n");
@@ -152,6 +157,33 @@ TEST(FactorText, TenSignificantDigitsThenFourDecimals)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FactorText(c.Value, c.Decimal), QString::fromLatin1(c.Text)) << c.Value;
+}
+
+// Qt takes the process's locale from the environment, and under a German one the C library writes numbers with a
+// comma: the texts take their separator from Decimal alone.
+TEST(FactorText, TheProcessLocaleChangesNothing)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup generates it)";
+    struct Restore {
+        std::string Locale;
+        ~Restore() { std::setlocale(LC_NUMERIC, Locale.c_str()); }
+    } restore{before};
+    EXPECT_EQ(FactorText(1e12, QLatin1Char('.')), QStringLiteral("1E12"));
+    EXPECT_EQ(FactorText(1.5e13, QLatin1Char('.')), QStringLiteral("1.5E13"));
+    EXPECT_EQ(FactorText(1234567.12345, QLatin1Char('.')), QStringLiteral("1234567.1230"));
+    EXPECT_EQ(FactorText(2.5, QLatin1Char(',')), QStringLiteral("2,5000"));
+}
+
+// The run under de_DE.UTF-8 (ctest's control_de_DE) must really have that locale, or it tests nothing new.
+TEST(ProcessLocale, TheLocaleTheRunAsksForIsInEffect)
+{
+    const QByteArray wanted = qgetenv("TVXL_TEST_LOCALE");
+    if (wanted.isEmpty())
+        GTEST_SKIP() << "this run keeps the environment's locale";
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), wanted.toStdString());
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
 }
 
 struct SummaryCase

@@ -154,6 +154,24 @@ TEST_F(HelpMembersTest, ContentsAndIndexOpenTheContentsPage)
     EXPECT_EQ(opened.size(), 2);
 }
 
+// F1 on the form opens the form's own page.
+TEST_F(HelpMembersTest, F1OnTheFormOpensItsPage)
+{
+    QList<QUrl> opened;
+    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &Url) {
+        opened << Url;
+        return true;
+    });
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("TallyvaneXL/3400.html"));
+    writeFile(page, "<html></html>");
+    form.SetHelpFile(dir.filePath(QStringLiteral("TallyvaneXL.chm")));
+    QTest::keyClick(&form, Qt::Key_F1);
+    SetOpenUrlFunction(previous);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(page)});
+    EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('\n').toStdString();
+}
+
 // Only the per-user folders of the test tell the default browser: none, an entry whose program is missing, and a
 // program that starts.
 TEST_F(HelpMembersTest, BrowseForDrawingReportsABrowserThatCannotBeStarted)

@@ -145,6 +145,33 @@ TEST_F(ScaleFlowTest, TheDialogFollowsTheDrawingKind)
     }
 }
 
+// Both scale dialogs come up in the form's font, with its help file, and in the look of the takeoff window (or
+// of the form while there is no window).
+TEST_F(ScaleFlowTest, TheScaleDialogsTakeTheFormsFontHelpFileAndLook)
+{
+    form->SetExcelVersion(16); // a look of its own: Office 2016 White
+    form->SetHelpFile(QStringLiteral("/help/TallyvaneXL.chm"));
+    for (const char *name : {"a.tif", "d.dxf"}) {
+        SCOPED_TRACE(name);
+        useDrawing(QString::fromLatin1(name));
+        QString help;
+        TTMSStyle look = tsOffice2007Luna;
+        bool shown = false;
+        const WindowWatch<TdlgAdvScale_base> dialog([&](TdlgAdvScale_base *d) {
+            shown = true;
+            help = d->HelpFile;
+            look = d->Theme();
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        form->digitize_Scale();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(help, QStringLiteral("/help/TallyvaneXL.chm"));
+        EXPECT_EQ(look, tsOffice2016White);
+    }
+    EXPECT_EQ(form->ScaleDlg()->Font(), &form->InterfaceFont());
+    EXPECT_EQ(form->ScaleDlg_CAD()->Font(), &form->InterfaceFont());
+}
+
 // "Multiple Scales": Yes asks both scales, No one scale for both directions, Cancel nothing.
 TEST_F(ScaleFlowTest, MultipleScalesAnsweredYesNoAndCancel)
 {

@@ -159,16 +159,17 @@ TEST_F(FormThemeTest, OnlyTheFirstVersionChoosesTheTheme)
     EXPECT_EQ(f.IF_Takeoff()->DefaultTheme(), 19);
 }
 
-TEST_F(FormThemeTest, ANegativeVersionCountsAsNone)
+TEST_F(FormThemeTest, ANegativeVersionIsAFirstVersionToo)
 {
     RecordingForm f;
     f.SetExcelVersion(-5);
-    EXPECT_EQ(f.ExcelVersion(), -1);
+    EXPECT_EQ(f.ExcelVersion(), -5);
     EXPECT_EQ(f.Theme(), 20);
-    // So the host's real version still chooses.
+    // A later put no longer chooses.
     f.SetExcelVersion(15);
-    EXPECT_EQ(f.Theme(), 14);
-    expectStyle(f, tsOffice2013LightGray);
+    EXPECT_EQ(f.ExcelVersion(), 15);
+    EXPECT_EQ(f.Theme(), 20);
+    EXPECT_EQ(f.IF_Takeoff()->DefaultTheme(), 20);
 }
 
 TEST_F(FormThemeTest, AStoredThemeWinsOverAVersionPutLater)

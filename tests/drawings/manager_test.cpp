@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -883,6 +884,36 @@ TEST_F(ManagerTest, TheHelpButtonPressedAgainEndsContextHelpWithoutATopic)
     EXPECT_EQ(m->cbDeleted->isChecked(), hidden);
     EXPECT_FALSE(m->Drawings()->getHidden(0));
     EXPECT_FALSE(m->ContextHelpMode());
+}
+
+// The rest of the look: the File button's colour by style group, the File menu's selected text in the window-text
+// colour for the styles that ask for it, the glow buttons in the form's font, and the raster viewer's help page.
+TEST_F(ManagerTest, TheFileButtonMenuGlowButtonsAndViewerTakeTheLook)
+{
+    fill(-1);
+    const struct
+    {
+        TTMSStyle style;
+        QRgb file;
+        bool windowTextSelection;
+    } rows[] = {{tsOffice2013White, qRgb(0x21, 0x73, 0x46), false},
+                {tsOffice2013Gray, qRgb(0x21, 0x73, 0x46), false},
+                {tsWindows10, qRgb(0x00, 0x72, 0xC6), true},
+                {tsOffice2019White, qRgb(0x00, 0x72, 0xC6), true},
+                {tsOffice2016Black, qRgb(0x00, 0x72, 0xC6), false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(int(r.style));
+        m->SetStyle(r.style);
+        EXPECT_EQ(m->asbManager->palette().color(QPalette::Button).rgb(), r.file);
+        const QPalette menu = m->apmFile->palette();
+        EXPECT_EQ(menu.color(QPalette::HighlightedText) == menu.color(QPalette::WindowText), r.windowTextSelection);
+    }
+    QFont form(QStringLiteral("Liberation Serif"));
+    form.setPixelSize(17);
+    m->setFont(form);
+    for (QToolButton *b : {m->agbOK, m->agbSetup, m->agbShowHidden ? m->agbShowHidden : m->agbOK})
+        EXPECT_EQ(b->font().pixelSize(), 17) << b->text().toStdString();
+    EXPECT_EQ(m->LEADViewer->property("HelpContext").toInt(), 3530);
 }
 
 TEST_F(ManagerTest, TheStyleChoosesTheCaseOfThePageCaptions)

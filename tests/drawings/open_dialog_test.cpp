@@ -4,6 +4,7 @@
 #include "fixtures/pdf_writer.h"
 #include "platform/help/help.h"
 #include "platform/ini/ini_file.h"
+#include "platform/common/scope_guard.h"
 #include "platform/shellbrowser/shell_browser.h"
 #include "support/modal.h"
 #include "support/test_images.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QSplitter>
@@ -426,6 +428,22 @@ TEST_F(OpenDialogTest, TypingAFileNameSelectsAndPreviewsIt)
     EXPECT_EQ(dlg->JamShellList1->Path(), folder.dir.path());
     QTest::keyClicks(dlg->FilenameEd, u"/"_qs);
     EXPECT_EQ(dlg->JamShellList1->Path(), folder.path("sub"));
+}
+
+TEST_F(OpenDialogTest, TempGoesToTheSystemsTemporaryFolderWhenTEMPIsUnset)
+{
+    QTemporaryDir temp;
+    const QByteArray savedTemp = qgetenv("TEMP"), savedTmpDir = qgetenv("TMPDIR");
+    const tvxl::ScopeExit restore([&] {
+        savedTemp.isNull() ? qunsetenv("TEMP") : qputenv("TEMP", savedTemp);
+        savedTmpDir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", savedTmpDir);
+    });
+    qunsetenv("TEMP");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    show(folder.dir.path());
+    QTest::mouseClick(dlg->sbTemp, Qt::LeftButton);
+    EXPECT_EQ(QFileInfo(dlg->JamShellList1->Path()).canonicalFilePath(), QFileInfo(temp.path()).canonicalFilePath());
+    EXPECT_EQ(dlg->FolderHistory().size(), 1);
 }
 
 TEST_F(OpenDialogTest, HistoryBackAndForwardWalkThePlacesVisited)

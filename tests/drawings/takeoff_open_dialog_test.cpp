@@ -1,5 +1,5 @@
 // The open-drawing dialog as the takeoff window asks for it: the members that are not plain forwards (a raster
-// recorded without being read, the image's options, the reference folders as a list, the busy cursor of a resize,
+// recorded without being read, the image's options, the reference folders as a list, the busy dialog of a resize,
 // the caption, help file and theme) and the chooser's modal result read through it.
 #include "drawings/open_dialog.h"
 #include "drawings/takeoff_open_dialog.h"
@@ -8,14 +8,18 @@
 #include "platform/shellbrowser/shell_browser.h"
 #include "platform/vcl/cursors.h"
 #include "support/modal.h"
+#include "ui/busy_dialog.h"
 #include "viewers/vector_image.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,22 +102,89 @@ TEST_F(TakeoffOpenDialogTest, ReferenceFoldersAreEmptyWithoutACADDrawingAndTheDr
     EXPECT_NE(Dialog.CADGraphic(), nullptr);
 }
 
-// Asked with the busy cursor, a sheet too wide to keep is reduced under the hourglass; the cursor comes back afterwards.
-TEST_F(TakeoffOpenDialogTest, ResizeShowsTheHourglassOnlyWhenAskedAndWhileItRuns)
+// What the busy dialog of a resize shows: its caption and Cancel as it comes up, then its status line and gauge at
+// every step. Cancel can be pressed the moment it is shown, before the resampling starts.
+class BusyWatch : public QObject
 {
-    const QString sheet = tiff("sheet.tif", 50000, 16);
+public:
+    bool PressCancel = false;
+    QString Caption, Status;
+    bool CancelShown = false, ProgressShown = false;
+    QList<int> Steps;
+
+    BusyWatch() { qApp->installEventFilter(this); }
+    ~BusyWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *busy = qobject_cast<TdlgAdvBusy *>(watched);
+        if (busy && event->type() == QEvent::Show) {
+            Caption = busy->windowTitle();
+            CancelShown = busy->CancelVisible();
+            ProgressShown = busy->ProgressVisible();
+            connect(busy->Gauge1, &QProgressBar::valueChanged, this, [this, busy](int value) {
+                Steps << value;
+                Status = busy->StatusMessage();
+            });
+            if (PressCancel && CancelShown)
+                busy->btnCancelClick();
+        }
+        return false;
+    }
+};
+
+// Asked to show it, a sheet too wide to keep is reduced in the busy dialog, whose gauge follows the resampling.
+TEST_F(TakeoffOpenDialogTest, ResizeRunsInTheBusyDialogWithItsStatusAndProgress)
+{
+    Real.SetINISection(u"Open Dialog"_qs);
+    EXPECT_EQ(Real.BusyDialog1().GetINISection(), u"Open Dialog - Busy Dialog"_qs);
+    const QString sheet = tiff("sheet.tif", 50000, 400);
     ASSERT_TRUE(Dialog.LoadLead(sheet, 1));
-    SetScreenCursor(crDefault);
-    TCursor during = crDefault;
-    Dialog.LeadImage()->EnableProgressEvent = true;
-    Dialog.LeadImage()->OnProgress = [&during](int, bool &, void *) { during = ScreenCursor(); };
+    BusyWatch watch;
     double multiplier = -1;
     Dialog.ResizeTIF(multiplier, true);
-    EXPECT_GT(multiplier, 0);
-    EXPECT_LT(multiplier, 1);
-    EXPECT_LT(Dialog.LeadImage()->BitmapWidth(), 50000);
-    EXPECT_EQ(during, crHourGlass);
-    EXPECT_EQ(ScreenCursor(), crDefault);
+    EXPECT_DOUBLE_EQ(multiplier, 0.9);
+    EXPECT_FALSE(Real.ResizeCancelled);
+    EXPECT_EQ(Dialog.LeadImage()->BitmapWidth(), 45000);
+    EXPECT_EQ(Dialog.LeadImage()->BitmapXRes(), 180);
+    EXPECT_EQ(watch.Caption, u"Resizing Image"_qs);
+    EXPECT_TRUE(watch.ProgressShown);
+    EXPECT_FALSE(watch.CancelShown); // Cancel only when it is offered
+    EXPECT_EQ(watch.Status, u"Resizing image from 50000 X 400\n to 45000 X 360."_qs);
+    ASSERT_GE(watch.Steps.size(), 2);
+    EXPECT_EQ(watch.Steps.back(), 100);
+    EXPECT_TRUE(std::is_sorted(watch.Steps.begin(), watch.Steps.end()));
+    // Without it, nothing is shown.
+    ASSERT_TRUE(Dialog.LoadLead(tiff("other.tif", 50000, 20), 1));
+    BusyWatch quiet;
+    multiplier = -1;
+    Dialog.ResizeTIF(multiplier, false);
+    EXPECT_EQ(Dialog.LeadImage()->BitmapWidth(), 45000);
+    EXPECT_TRUE(quiet.Caption.isEmpty());
+}
+
+// Cancel, when offered, stops the resampling: the raster keeps its size and resolution and the factor is 1.
+TEST_F(TakeoffOpenDialogTest, ACancelledResizeLeavesTheRasterAsItWas)
+{
+    const QString sheet = tiff("sheet.tif", 50000, 400);
+    ASSERT_TRUE(Dialog.LoadLead(sheet, 1));
+    Real.ShowResizeCancel = true;
+    BusyWatch watch;
+    watch.PressCancel = true;
+    double multiplier = -1;
+    Dialog.ResizeTIF(multiplier, true);
+    EXPECT_TRUE(watch.CancelShown);
+    EXPECT_TRUE(Real.ResizeCancelled);
+    EXPECT_DOUBLE_EQ(multiplier, 1);
+    EXPECT_EQ(Dialog.LeadImage()->BitmapWidth(), 50000);
+    EXPECT_EQ(Dialog.LeadImage()->BitmapXRes(), 200);
+    // Asked again, it is reduced.
+    watch.PressCancel = false;
+    multiplier = -1;
+    Dialog.ResizeTIF(multiplier, true);
+    EXPECT_FALSE(Real.ResizeCancelled);
+    EXPECT_DOUBLE_EQ(multiplier, 0.9);
+    EXPECT_EQ(Dialog.LeadImage()->BitmapWidth(), 45000);
 }
 
 TEST_F(TakeoffOpenDialogTest, CaptionHelpFileAndThemeReachTheDialog)

@@ -186,4 +186,21 @@ TEST_F(WorkbookCallsTest, AProjectTheControlRefusesOpensNothing)
     EXPECT_TRUE(made.filter(QStringLiteral("Append C5|other")).isEmpty());
 }
 
+// A sheet that cannot be written is named in the message, not the temporary file the rewrite starts with, and it
+// stays as unsaved as it was.
+TEST_F(WorkbookCallsTest, AFailedSaveNamesTheSheet)
+{
+    QString error;
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    QFile blocker(dir.filePath(QStringLiteral("not a folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString target = dir.filePath(QStringLiteral("not a folder/sheet.json"));
+    const bool wasModified = window->Modified();
+    EXPECT_FALSE(window->SaveProject(target, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot save the sheet \"%1\".").arg(target))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral(".tmp"))) << error.toStdString();
+    EXPECT_EQ(window->Modified(), wasModified);
+}
+
 } // namespace

@@ -3,13 +3,18 @@
 
 #include "printing/print_option_dialogs.h"
 
+#include "platform/help/help.h"
 #include "platform/uipack/edits.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QSpinBox>
 #include <QTest>
 
@@ -132,6 +137,34 @@ TEST(PrintOptionsDialog, ValuesComeBackAsSet)
     EXPECT_EQ(dlg.DecimalPlaces(), 4);
     EXPECT_EQ(dlg.DecimalSeparator(), 1);
     EXPECT_FALSE(dlg.PrintMetaFiles());
+}
+
+// F1 on the legend and PDF check boxes opens their page, on the decimal places theirs, elsewhere the form's.
+TEST(PrintOptionsDialog, ControlsWithAContextOfTheirOwnOpenItsPage)
+{
+    QTemporaryDir help;
+    for (const char *page : {"5780.html", "2140.html", "1080.html"}) {
+        QFile f(help.filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList opened;
+    const TOpenUrlFunction previous = SetOpenUrlFunction([&](const QUrl &url) {
+        opened << url.fileName();
+        return true;
+    });
+    TdlgAdvPrintOptions dlg;
+    dlg.PosSaver->Enabled = false;
+    dlg.HelpFile = help.path();
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    for (QWidget *w : std::initializer_list<QWidget *>{dlg.cbStyle_2nd, dlg.cbCompressPDF, dlg.edtDecimalPlaces,
+                                                        dlg.cmbDecimalSep}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_F1);
+    }
+    SetOpenUrlFunction(previous);
+    dlg.hide();
+    EXPECT_EQ(opened, QStringList({"2140.html", "2140.html", "1080.html", "5780.html"}));
 }
 
 TEST(PrintOptionsDialog, DecimalPlacesStayWithinOneToFour)

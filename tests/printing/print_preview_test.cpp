@@ -12,7 +12,9 @@
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
 #include "platform/common/scope_guard.h"
+#include "platform/pdf/pdf_renderer.h"
 #include "platform/vcl/screen.h"
+#include "ui/style_sets.h"
 #include "support/modal.h"
 #include "support/pdf_readback.h"
 #include "platform/cad/load.h"
@@ -108,10 +110,56 @@ bool colourNear(const QImage &img, QPoint at, Hue hue, int radius)
     return false;
 }
 
+// A page of a printed PDF rendered back through Qt PDF at dpi; null when it cannot be read.
+QImage renderWithQtPdf(const QString &fileName, int page, int dpi)
+{
+    PdfPageRenderer renderer;
+    if (!renderer.LoadFile(fileName) || page > renderer.PageCount())
+        return QImage();
+    const QSizeF points = renderer.PageSize(page);
+    return renderer
+        .Render(page, dpi, QSize(int(std::lround(points.width() * dpi / 72)), int(std::lround(points.height() * dpi / 72))))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool isHue(QRgb c, Hue hue)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return hue == Hue::Red     ? r - g > 50 && r - b > 50
+           : hue == Hue::Green ? g - r > 50 && g - b > 50
+                               : b - r > 50 && b - g > 20;
+}
+
+// The bounding box of the pixels of a hue within radius of a point.
+QRect hueBox(const QImage &img, QPoint at, Hue hue, int radius)
+{
+    QRect box;
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+        for (int x = at.x() - radius; x <= at.x() + radius; ++x)
+            if (img.rect().contains(x, y) && isHue(img.pixel(x, y), hue))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Runs of a hue met along a row from x0 to x1.
+int hueRuns(const QImage &img, int y, int x0, int x1, Hue hue)
+{
+    int runs = 0;
+    bool inside = false;
+    for (int x = x0; x <= x1; ++x) {
+        const bool on = isHue(img.pixel(x, y), hue);
+        runs += on && !inside;
+        inside = on;
+    }
+    return runs;
+}
+
 // The room is red-orange, the wall run blue and the doors green.
 const Hue kRoomColour = Hue::Red;
 const Hue kWallRunColour = Hue::Blue;
 const Hue kDoorColour = Hue::Green;
+// The wall run's straight part, away from the door symbols on it.
+const TNXWRealPoint kRunStraight{2700, 2340};
 // A point on the north exterior wall and the vertices the tests look for.
 const TNXWRealPoint kWall{3000, 1150};
 const TNXWRealPoint kRunCorner{4300, 2340};
@@ -323,6 +371,62 @@ TEST_F(PrintPreviewTest, SettingsAreReadWithTheirDefaultsAndWrittenBack)
     EXPECT_TRUE(text.contains("Right Margin=0.50"));
     EXPECT_TRUE(text.contains("Thousands Seperator=2"));
     EXPECT_TRUE(text.contains("Show Drawing=0"));
+}
+
+TEST_F(PrintPreviewTest, TheWindowOpensWhereItWasClosedAndCentredTheFirstTime)
+{
+    TfrmAdvPrintPrvwOSM &first = makePreview();
+    show(first);
+    const QSize size = first.size();
+    // No place saved: centred on the 1280 x 1000 screen.
+    const QPoint centre = QRect(0, 0, 1280, 1000).center();
+    EXPECT_EQ(first.pos(), QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2));
+    first.move(30, 20);
+    first.close();
+    fPreview.reset();
+
+    TfrmAdvPrintPrvwOSM &second = makePreview();
+    show(second);
+    EXPECT_EQ(second.pos(), QPoint(30, 20));
+    second.close();
+    fPreview.reset();
+
+    // A place saved in one direction only is kept that way and centred the other; a place off this screen is
+    // brought back onto it.
+    for (const auto &[keys, expected] :
+         {std::pair{"Left=-1\r\nTop=40\r\n", QPoint(centre.x() - size.width() / 2, 40)},
+          std::pair{"Left=5000\r\nTop=5000\r\n", QPoint(1280 - size.width(), 1000 - size.height())}}) {
+        QFile ini(fIni);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("[Print Preview]\r\n") + keys);
+        ini.close();
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        show(p);
+        EXPECT_EQ(p.pos(), expected) << keys;
+        fPreview.reset();
+    }
+}
+
+TEST_F(PrintPreviewTest, HelpWithAltShowsTheSizesThePageWasLaidOutFrom)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    QTest::mouseClick(p.sbHelp, Qt::LeftButton, Qt::AltModifier);
+    ASSERT_EQ(fMessages.size(), 1);
+    const QString shown = fMessages[0];
+    EXPECT_TRUE(shown.startsWith("Size Information: Screen.Height: 1000\r\nMax Height: 950\r\nScreen PPI: 96\r\n"
+                                 "Design Screen PPI: 96\r\nDeltaX: "))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\nPPIX: %1\r\nPPIY: %2\r\nScrnToPrnt : %3\r\nPageSizeX : 5100\r\n"
+                                              "PageSizeY: 6600\r\n")
+                                   .arg(p.iPPIX)
+                                   .arg(p.iPPIY)
+                                   .arg(p.fScrnToPrnt, 0, 'f', 2)))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Height: %1\r\nWidth: %2\r\n").arg(p.height()).arg(p.width())));
+    // Without Alt it is help again (there is no help file here, so nothing opens).
+    QTest::mouseClick(p.sbHelp, Qt::LeftButton);
+    EXPECT_EQ(fMessages.size(), 1);
 }
 
 TEST_F(PrintPreviewTest, MarginsWiderThanThePageFallBackToHalfAnInch)
@@ -601,6 +705,104 @@ TEST_F(PrintPreviewTest, TooSmallAScaleWarnsUnlessTheTakeoffWindowSuppressesIt)
         EXPECT_EQ(p.fPrintScale, p.cmbScale->itemText(0));
         fPreview.reset();
     }
+}
+
+TEST_F(PrintPreviewTest, ThePrintedLegendLandsInItsCornerAboveTheTitleBlockAndAloneOnItsOwnPage)
+{
+    TNXWAdvStyleSet styles;
+    styles.LoadStyleSets();
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    p.SetStyleControl(&styles);
+    const tvxl::ScopeExit detach([&p] { p.SetStyleControl(nullptr); });
+    p.SetUseStyles(true);
+    show(p);
+    selectScale(p, "1/8\"");
+    const auto print = [&](const QString &name, int page = 1) {
+        fDialogs.Pdf = fDir.filePath(name);
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        return renderWithQtPdf(fDialogs.Pdf, page, 100);
+    };
+    ASSERT_FALSE(p.sbStyles->isChecked());
+    const QImage plain = print("no legend.pdf");
+    ASSERT_EQ(plain.size(), QSize(850, 1100));
+    QTest::mouseClick(p.sbStyles, Qt::LeftButton);
+    ASSERT_TRUE(p.sbStyles->isChecked());
+
+    // Letter paper at 100 dpi: the printable area is (50, 50) to (800, 1050), the title block its bottom inch.
+    const struct {
+        int location;
+        QRect corner;
+    } cases[] = {{0, QRect(50, 50, 375, 450)},
+                 {1, QRect(50, 500, 375, 450)},
+                 {2, QRect(425, 50, 375, 450)},
+                 {3, QRect(425, 500, 375, 450)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        p.DrawList().StyleLegendLocation = c.location;
+        const QImage page = print(QStringLiteral("legend %1.pdf").arg(c.location));
+        ASSERT_EQ(page.size(), plain.size());
+        QRect legend;
+        int changed = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) != plain.pixel(x, y)) {
+                    legend |= QRect(x, y, 1, 1);
+                    ++changed;
+                }
+        EXPECT_GT(changed, 100);
+        EXPECT_TRUE(c.corner.contains(legend)) << legend.x() << "," << legend.y() << " " << legend.width() << "x"
+                                               << legend.height();
+    }
+
+    // On a page of its own the legend is printed alone, from the top (inside the page's border).
+    p.SetPrintStyle_2nd(true);
+    const QImage second = print("legend page.pdf", 2);
+    ASSERT_FALSE(second.isNull());
+    int upper = 0;
+    for (int y = 60; y < 500; ++y)
+        for (int x = 60; x < 790; ++x)
+            upper += second.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(upper, 100);
+}
+
+TEST_F(PrintPreviewTest, SymbolsLinesAndHatchingMeasureTheSameOnScreenAndOnPaper)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    QTest::mouseClick(p.sbDrawing, Qt::LeftButton);
+    ASSERT_FALSE(p.sbDrawing->isChecked());
+    const QImage screen = p.PaintBox().Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Sizes in printed inches: the preview shows a printed inch in screenPpi pixels, the page is read at 300 dpi.
+    const double screenPpi = p.iPPIX / p.fScrnToPrnt;
+    fDialogs.Pdf = fDir.filePath("marks.pdf");
+    QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+    const QImage paper = renderWithQtPdf(fDialogs.Pdf, 1, 300);
+    ASSERT_EQ(paper.size(), QSize(2550, 3300));
+    const auto onScreen = [&](TNXWRealPoint P) { return p.PaintBox().PrintDrawingToScreen(P, false); };
+    const double tolerance = 1.5 / screenPpi + 1.5 / 300;
+
+    const TNXWRealPoint door = kDoors[3];
+    const QRect screenSymbol = hueBox(screen, onScreen(door), kDoorColour, int(0.4 * screenPpi));
+    const QRect paperSymbol = hueBox(paper, onPaper(p, door, 300), kDoorColour, 120);
+    ASSERT_FALSE(screenSymbol.isEmpty());
+    ASSERT_FALSE(paperSymbol.isEmpty());
+    EXPECT_NEAR(paperSymbol.width() / 300.0, screenSymbol.width() / screenPpi, tolerance);
+    EXPECT_NEAR(paperSymbol.height() / 300.0, screenSymbol.height() / screenPpi, tolerance);
+
+    const QRect screenLine = hueBox(screen, onScreen(kRunStraight), kWallRunColour, int(0.1 * screenPpi));
+    const QRect paperLine = hueBox(paper, onPaper(p, kRunStraight, 300), kWallRunColour, 30);
+    ASSERT_FALSE(screenLine.isEmpty());
+    ASSERT_FALSE(paperLine.isEmpty());
+    EXPECT_NEAR(paperLine.height() / 300.0, screenLine.height() / screenPpi, tolerance);
+
+    // The room's hatching: as many hatch lines cross an inch of it on paper as on screen.
+    const TNXWRealPoint from{3300, 1600}, to{4100, 1600};
+    const double screenRuns = hueRuns(screen, onScreen(from).y(), onScreen(from).x(), onScreen(to).x(), kRoomColour);
+    const QPoint a = onPaper(p, from, 300), b = onPaper(p, to, 300);
+    const double paperRuns = hueRuns(paper, a.y(), a.x(), b.x(), kRoomColour);
+    ASSERT_GT(screenRuns, 4);
+    EXPECT_NEAR(paperRuns / screenRuns, 1.0, 0.25) << paperRuns << " on paper, " << screenRuns << " on screen";
 }
 
 TEST_F(PrintPreviewTest, AMalformedCellIsReportedAndTheOthersStillPrint)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -62,10 +63,12 @@ struct StartedServer
     QTemporaryDir Folders;
     ServerPipe Pipe;
 
-    explicit StartedServer(bool Hook = false)
+    explicit StartedServer(bool Hook = false, const char *Locale = nullptr)
     {
         std::map<std::string, std::optional<std::string>> env = foldersUnder(Folders);
         env["QT_QPA_PLATFORM"] = "offscreen";
+        if (Locale)
+            env["LC_ALL"] = Locale;
         env["TVXL_LIBRARY"] = libraryPath().toStdString();
         env["TVXL_SERVER_TEST_HOOK"] = Hook ? std::optional<std::string>("1") : std::nullopt;
         EXPECT_TRUE(Pipe.Start(QString::fromLatin1(TVXL_SERVER_BUILT), env));
@@ -497,6 +500,27 @@ TEST_F(ServerTest, DoublesKeepEveryBit)
         const double back = viaServer.value("args")[3].toObject().value("value").toDouble();
         EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
     }
+}
+
+// The server writes its doubles as JSON numbers whatever its locale: under a German one the C library writes a comma.
+TEST(ServerLocale, DoublesStayJsonNumbersUnderAGermanLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool installed = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    std::setlocale(LC_NUMERIC, before.c_str());
+    if (!installed)
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup generates it)";
+    StartedServer server(false, "de_DE.UTF-8");
+    const std::optional<QJsonObject> created = server.Pipe.Call(request(1, "create"));
+    ASSERT_TRUE(created);
+    const qint64 control = created->value("control").toInteger();
+    const int changeScale = library().find_member("digitize_ChangeScale");
+    const std::optional<QJsonObject> reply = server.Pipe.Call(invokeRequest(
+        2, control, changeScale, TV_METHOD,
+        {longArg(1), textArg(QStringLiteral("1/4\"")), textArg(QString()), doubleArg(2.5), doubleArg(0.5)}));
+    ASSERT_TRUE(reply) << "the reply is not JSON";
+    EXPECT_EQ(reply->value("args")[3].toObject().value("value").toDouble(), 2.5) << qPrintable(dump(*reply));
+    EXPECT_EQ(reply->value("args")[4].toObject().value("value").toDouble(), 0.5) << qPrintable(dump(*reply));
 }
 
 TEST(ServerLife, EndsWhenItsInputClosesAndAnswersALastLineWithoutItsEnd)

@@ -96,15 +96,18 @@ QRect colourBounds(const QImage &img, TColor colour)
     return box;
 }
 
-// A printed count symbol has the size the print resolution gives it: from the print unit length when the preview
-// set one, from the printer's pixels per inch otherwise (a half-size of (width / 2 + 0.5) · unit / 8).
+// A printed count symbol has the size the page's own resolution gives it, (width / 2 + 0.5) · ppi / 8, whatever
+// print unit length the preview set: it measures on paper what the preview shows.
 TEST(DrawListPrintPage, CountSymbolsPrintAtTheirSize)
 {
     const struct {
         const char *name;
         double printUnitLength;
+        int ppi;
         int half;
-    } cases[] = {{"no print unit length: 100 ppi", 0, 12}, {"print unit length 200", 200, 25}};
+    } cases[] = {{"no print unit length, 100 ppi", 0, 100, 12},
+                 {"print unit length 200, 100 ppi", 200, 100, 12},
+                 {"print unit length 96, 200 ppi", 96, 200, 25}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TNXWAdvDrawListOS dl;
@@ -114,16 +117,17 @@ TEST(DrawListPrintPage, CountSymbolsPrintAtTheirSize)
         dl.XRes = 100;
         dl.YRes = 100;
         dl.PrintUnitLength = c.printUnitLength;
-        QImage img(1000, 1000, QImage::Format_RGB32);
+        const int side = 1000 * c.ppi / 100;
+        QImage img(side, side, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        dl.RenderPrintPage(&p, img.rect(), false, 100, 100, 0, 0, "1:1", 1);
+        dl.RenderPrintPage(&p, img.rect(), false, c.ppi, c.ppi, 0, 0, "1:1", 1);
         p.end();
         const QRect box = colourBounds(img, WinGreen);
         ASSERT_FALSE(box.isEmpty());
         EXPECT_NEAR(box.width(), 2 * c.half + 1, 2);
         EXPECT_NEAR(box.height(), 2 * c.half + 1, 2);
-        EXPECT_NEAR(box.center().x(), 500, 1);
+        EXPECT_NEAR(box.center().x(), 500 * c.ppi / 100, 1);
     }
 }
 

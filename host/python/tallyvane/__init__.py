@@ -13,6 +13,19 @@ The class is built from the control's member table the first time a control is m
   ok, drawing_no, scale, factor, kind, new = c.IsTallyvaneCell(text, 0, "", "", "", False)
   (a member without a result but with in/out arguments answers a tuple of those alone).
 
+Loading a project the workbook saved: DefaultData brings the drawings (without it DrawingCount stays 0 and every
+takeoff answers "Please load a drawing before digitizing."), then the cells come in one reload bracket:
+
+    c.digitize_setVersion("16.0", False)
+    c.DefaultHeader = header            # the text DefaultHeader gave when the project was saved
+    c.DefaultData = data                # "//Drawing Data//", the header's keys with PathCount and DrawingCount,
+                                        # "//Drawing Data Part 2//", the folder lines, then one record per drawing
+    c.ClearCells()
+    for ref, text in takeoffs.items():  # each cell's stored takeoff text
+        c.Append(ref, text)
+    c.CellsLoaded()
+    c.ApplyDefaults()                   # the project's last drawing becomes current
+
 Texts are str both ways, VARIANT_BOOL is bool, long and colour are int, double is float. Any status other than 0
 raises TallyvaneError(hresult, text), hresult as an unsigned number (0x8000FFFF, ...): the control's own statuses, and
 the module's E_FILE_NOT_FOUND and E_MOD_NOT_FOUND (no library or server) and E_SERVER_STOPPED ("The Tallyvane XL
