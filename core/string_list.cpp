@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 
-void TStringList::changed()
+void TStringList::changed(TLineChange change, int line)
 {
     // One counter for every list: a list moved into another can never bring a stamp its new owner has seen.
     static std::atomic<quint64> counter{0};
+    const quint64 before = fGeneration;
     fGeneration = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    LinesChanged(change, line, before);
 }
 
 QString TStringList::Strings(int index) const
@@ -25,7 +27,7 @@ void TStringList::SetStrings(int index, const QString &text)
 {
     if (valid(index)) {
         fItems[index].text = text;
-        changed();
+        changed(TLineChange::TextSet, index);
     }
 }
 
@@ -64,7 +66,7 @@ int TStringList::Add(const QString &text)
 int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> object)
 {
     fItems.push_back(Item{text, std::move(object), 0});
-    changed();
+    changed(TLineChange::Inserted, Count() - 1);
     return Count() - 1;
 }
 
@@ -77,28 +79,28 @@ void TStringList::InsertObject(int index, const QString &text, std::unique_ptr<T
 {
     index = std::clamp(index, 0, Count());
     fItems.insert(fItems.begin() + index, Item{text, std::move(object), 0});
-    changed();
+    changed(TLineChange::Inserted, index);
 }
 
 void TStringList::Delete(int index)
 {
     if (valid(index)) {
         fItems.erase(fItems.begin() + index);
-        changed();
+        changed(TLineChange::Deleted, index);
     }
 }
 
 void TStringList::Clear()
 {
     fItems.clear();
-    changed();
+    changed(TLineChange::Other, -1);
 }
 
 void TStringList::Exchange(int a, int b)
 {
     if (valid(a) && valid(b) && a != b) {
         std::swap(fItems[a], fItems[b]);
-        changed();
+        changed(TLineChange::Other, -1);
     }
 }
 
@@ -109,7 +111,7 @@ void TStringList::Move(int from, int to)
     Item item = std::move(fItems[from]);
     fItems.erase(fItems.begin() + from);
     fItems.insert(fItems.begin() + to, std::move(item));
-    changed();
+    changed(TLineChange::Other, -1);
 }
 
 void TStringList::Append(const QStringList &lines)
@@ -208,7 +210,7 @@ void TStringList::SetValue(const QString &name, const QString &value)
     }
     const QString line = name + fSeparator + value;
     if (i >= 0)
-        fItems[i].text = line;
+        SetStrings(i, line);
     else
         Add(line);
 }

@@ -87,6 +87,13 @@ public:
     void SetText(const QString &text);
     QStringList Lines() const;
 
+protected:
+    // What a change did, for a view kept beside the lines that can follow it line by line.
+    enum class TLineChange { TextSet, Inserted, Deleted, Other };
+    // Called after every change with the line it concerned (-1 for Other) and the stamp the list had before it, so
+    // that a view that was true then can mend the one line instead of reading every line again.
+    virtual void LinesChanged(TLineChange /*Change*/, int /*Line*/, quint64 /*Before*/) {}
+
 private:
     struct Item
     {
@@ -96,7 +103,7 @@ private:
     };
     bool valid(int index) const { return index >= 0 && index < Count(); }
 
-    void changed();
+    void changed(TLineChange change, int line);
 
     std::vector<Item> fItems;
     QChar fSeparator = QLatin1Char('=');
