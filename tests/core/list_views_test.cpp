@@ -82,8 +82,9 @@ TEST(PointListView, ReadsCoordinatesAsTheGeneralReaderDoes)
         double exact = 0;
         const std::string s(text);
         if (const auto r = std::from_chars(s.data(), s.data() + s.size(), exact);
-            r.ec == std::errc() && r.ptr == s.data() + s.size() && s.find_first_of("eE") == std::string::npos)
+            r.ec == std::errc() && r.ptr == s.data() + s.size() && s.find_first_of("eE") == std::string::npos) {
             EXPECT_EQ(p.X, exact);
+        }
     }
 }
 
