@@ -302,7 +302,7 @@ void BM_PageImageLayerOff(benchmark::State &state)
 } // namespace
 
 // 0: sample plan 36 x 24 in at 216 dpi; 1: dense 36 x 48 in at 144 dpi; 2: layered floor plan 36 x 24 in at 216 dpi.
-BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LayerOffAndRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -63,27 +63,23 @@ void TNXWCustomCellList::extractCellInfo()
         throw eCellRefException(QStringLiteral("Sheet List entry does not exist"));
     TListObject *object = Objects(fCellIndex);
     fCellInfo->SetPointList(object ? object->AsPointList() : nullptr);
-    const QString &line = StringRef(fCellIndex);
+    const quint64 stamp = fLines.LineStamp(fCellIndex);
     if (fExtracted.size() < static_cast<std::size_t>(Count()))
         fExtracted.resize(static_cast<std::size_t>(Count()));
     ExtractedCell &kept = fExtracted[static_cast<std::size_t>(fCellIndex)];
     const bool sameClass = kept.Record && typeid(*kept.Record) == typeid(*fCellInfo);
-    // The kept text shares the line's data until the line is set again: then only the pointers are compared, and
-    // the line's text is not touched at all.
-    const bool shared = kept.Text.constData() == line.constData() && kept.Text.size() == line.size();
-    const bool sameText = kept.Version == Version && (shared || kept.Text == line);
+    // The line's stamp changes whenever its text is set: an unchanged line is known without touching its text.
+    const bool sameText = kept.Version == Version && kept.Stamp == stamp;
     if (sameClass && sameText) {
         fCellInfo->CopyExtracted(*kept.Record);
-        if (!shared)
-            kept.Text = line;
         return;
     }
-    fCellInfo->ExtractFromString(Version, line);
+    fCellInfo->ExtractFromString(Version, fLines.Strings(fCellIndex));
     // A line read for the first time is only remembered; its record is kept when it is read again. A workbook
     // reload reads each cell once as it files it, and most are not read again until their drawing is shown: a
     // record for each would add an allocation and a copy of every field to the filing of every cell.
     if (!kept.Record && !sameText) {
-        kept.Text = line;
+        kept.Stamp = stamp;
         kept.Version = Version;
         return;
     }
@@ -96,7 +92,7 @@ void TNXWCustomCellList::extractCellInfo()
         }
     }
     kept.Record->CopyExtracted(*fCellInfo);
-    kept.Text = line;
+    kept.Stamp = stamp;
     kept.Version = Version;
 }
 

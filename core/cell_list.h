@@ -26,7 +26,9 @@ public:
     bool IsEmpty() const { return fLines.IsEmpty(); }
     quint64 Generation() const { return fLines.Generation(); }
     QString Strings(int Index) const { return fLines.Strings(Index); }
-    const QString &StringRef(int Index) const { return fLines.StringRef(Index); }
+    // A copy of the line's text, as Strings.
+    QString StringRef(int Index) const { return fLines.Strings(Index); }
+    quint64 LineStamp(int Index) const { return fLines.LineStamp(Index); }
     QString operator[](int Index) const { return fLines.Strings(Index); }
     TListObject *Objects(int Index) const { return fLines.Objects(Index); }
     int IndexOf(const QString &Text) const { return fLines.IndexOf(Text); }
@@ -184,11 +186,11 @@ protected:
 private:
     TStringList fLines;
     int fCellIndex = 0;
-    // Each line's record as last read, with the text it was read from (sharing its data, so an unchanged line is
-    // known by its data alone). A frame visits every cell; only a changed line is parsed again.
+    // Each line's record as last read, with the stamp of the text it was read from. A frame visits every cell; only a
+    // changed line is parsed again.
     struct ExtractedCell
     {
-        QString Text;
+        quint64 Stamp = 0;
         int Version = 0;
         std::unique_ptr<TNXWCustomCellInfo> Record;
     };

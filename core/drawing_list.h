@@ -42,7 +42,7 @@ public:
     bool IsEmpty() const { return fLines.IsEmpty(); }
     quint64 Generation() const { return fLines.Generation(); }
     QString Strings(int Index) const { return fLines.Strings(Index); }
-    const QString &StringRef(int Index) const { return fLines.StringRef(Index); }
+    QStringView StringRef(int Index) const { return fLines.StringRef(Index); }
     QString operator[](int Index) const { return fLines.Strings(Index); }
     TListObject *Objects(int Index) const { return fLines.Objects(Index); }
     int IndexOf(const QString &Text) const { return fLines.IndexOf(Text); }
