@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
+#include <vector>
 #include <string>
 #include <type_traits>
 
@@ -115,6 +118,81 @@ TEST(CellListLines, ARewrittenCurrentLineIsReadIntoTheRecord)
     const TStringList &plain = cells;
     EXPECT_EQ(plain.Count(), 2);
     EXPECT_EQ(plain.Strings(0), cells.Strings(0));
+}
+
+// The lines kept in one buffer: texts set again and again (the unused part dropped from time to time), a text taken
+// from the list itself, objects and tags that only some lines have, and reordering, all read back as a plain
+// vector of lines that does the same.
+TEST(StringListStore, KeepsEveryLineThroughManyChanges)
+{
+    TStringList l;
+    std::vector<QString> expected;
+    std::vector<int> tags;
+    int alive = 0;
+    struct Counted : TListObject
+    {
+        explicit Counted(int *a) : alive(a) { ++*alive; }
+        ~Counted() override { --*alive; }
+        int *alive;
+    };
+    const auto check = [&](const char *what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(l.Count(), static_cast<int>(expected.size()));
+        for (int i = 0; i < l.Count(); ++i) {
+            EXPECT_EQ(l.Strings(i), expected[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(l.Tag(i), tags[static_cast<std::size_t>(i)]) << i;
+        }
+    };
+    for (int i = 0; i < 50; ++i) {
+        expected.push_back(QStringLiteral("line %1").arg(i));
+        tags.push_back(0);
+        l.Add(expected.back());
+    }
+    check("added");
+    for (int round = 0; round < 400; ++round) {
+        const int i = (round * 7) % 50;
+        expected[static_cast<std::size_t>(i)] = QStringLiteral("line %1 round %2 ").arg(i).arg(round).repeated(3);
+        l.SetStrings(i, expected[static_cast<std::size_t>(i)]);
+    }
+    check("set many times");
+    l.SetStrings(3, l.Text());
+    expected[3] = l.Strings(3);
+    EXPECT_TRUE(expected[3].startsWith(expected[0] + QStringLiteral("\r\n")));
+    check("set from its own text");
+    l.SetObject(10, std::make_unique<Counted>(&alive));
+    l.SetTag(20, 42);
+    tags[20] = 42;
+    l.InsertObject(0, QStringLiteral("first"), std::make_unique<Counted>(&alive));
+    expected.insert(expected.begin(), QStringLiteral("first"));
+    tags.insert(tags.begin(), 0);
+    EXPECT_EQ(alive, 2);
+    ASSERT_NE(l.Objects(11), nullptr);
+    EXPECT_EQ(l.Objects(10), nullptr);
+    check("objects and tags");
+    l.Move(11, 2);
+    std::rotate(expected.begin() + 2, expected.begin() + 11, expected.begin() + 12);
+    std::rotate(tags.begin() + 2, tags.begin() + 11, tags.begin() + 12);
+    EXPECT_NE(l.Objects(2), nullptr);
+    l.Exchange(2, 21);
+    std::swap(expected[2], expected[21]);
+    std::swap(tags[2], tags[21]);
+    EXPECT_NE(l.Objects(21), nullptr);
+    EXPECT_EQ(l.Tag(2), 42);
+    check("reordered");
+    l.Delete(21);
+    expected.erase(expected.begin() + 21);
+    tags.erase(tags.begin() + 21);
+    EXPECT_EQ(alive, 1);
+    check("deleted");
+    l.SetText(QStringLiteral("a\r\nb\nc\rd"));
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(l.Lines(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(l.Text(), QStringLiteral("a\r\nb\r\nc\r\nd\r\n"));
+    const QString whole = QStringLiteral("x\r\ny\r\n");
+    l.SetText(whole);
+    EXPECT_EQ(l.Text(), whole);
+    l.SetStrings(0, QStringLiteral("z"));
+    EXPECT_EQ(l.Text(), QStringLiteral("z\r\ny\r\n"));
 }
 
 } // namespace
