@@ -2,6 +2,7 @@
 // stored takeoff text at the worksheet cell's limit, and hit testing across 1,000 cells.
 #include "core/draw_list.h"
 #include "core/stored_text.h"
+#include "paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,71 +69,135 @@ QString ringsWithArcs()
     return l.Text();
 }
 
+// The anchor's points: every line read once with from_chars (action, X, Y).
+struct AnchorPoint
+{
+    int Action = 0;
+    double X = 0, Y = 0;
+};
+
+void readAnchorPoints(const std::vector<QByteArray> &Bytes, std::vector<AnchorPoint> &Out)
+{
+    Out.resize(Bytes.size());
+    for (std::size_t i = 0; i < Bytes.size(); ++i) {
+        const char *c = Bytes[i].constData(), *end = c + Bytes[i].size();
+        AnchorPoint &p = Out[i];
+        c = std::from_chars(c, end, p.Action).ptr + 1;
+        c = std::from_chars(c, end, p.X).ptr + 1;
+        std::from_chars(c, end, p.Y);
+    }
+}
+
+// The shoelace sum of every ring, arcs taken as their chords. What CalcArea does beyond this is the price of its
+// rules (arcs, crossing test, units, sub-totals).
+double shoelace(const std::vector<AnchorPoint> &Points)
+{
+    double total = 0, ring = 0, x0 = 0, y0 = 0, px = 0, py = 0;
+    for (const AnchorPoint &p : Points) {
+        if (p.Action == daMove) {
+            total += std::abs(ring) / 2;
+            ring = 0;
+            x0 = p.X;
+            y0 = p.Y;
+        } else {
+            ring += px * p.Y - p.X * py;
+        }
+        px = p.X;
+        py = p.Y;
+    }
+    ring += px * y0 - x0 * py;
+    return total + std::abs(ring) / 2;
+}
+
+// The cell's lines as Latin-1 bytes, as the anchor reads them.
+std::vector<QByteArray> anchorBytes(const QString &Text)
+{
+    TNXWPointList l;
+    l.SetText(Text);
+    std::vector<QByteArray> bytes;
+    bytes.reserve(static_cast<std::size_t>(l.Count()));
+    for (int i = 0; i < l.Count(); ++i)
+        bytes.push_back(l.Strings(i).toLatin1());
+    return bytes;
+}
+
+// Points read before: CalcArea on points it has read, against the shoelace sum over points read before.
 void BM_CalcArea(benchmark::State &state)
 {
     Project p;
-    p.List.CurrentList()->SetText(ringsWithArcs());
-    for (auto _ : state) {
-        p.List.CalcArea(true);
-        benchmark::DoNotOptimize(p.List.digArea);
-    }
+    const QString text = ringsWithArcs();
+    p.List.CurrentList()->SetText(text);
+    p.List.CalcArea(true);
+    std::vector<AnchorPoint> points;
+    readAnchorPoints(anchorBytes(text), points);
+    double anchorArea = 0;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            p.List.CalcArea(true);
+            benchmark::DoNotOptimize(p.List.digArea);
+        },
+        [&] {
+            anchorArea = shoelace(points);
+            benchmark::DoNotOptimize(anchorArea);
+        });
     state.SetItemsProcessed(state.iterations() * p.List.CurrentList()->Count());
 }
-BENCHMARK(BM_CalcArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcArea)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The same after every change of the text: the lines are read again before they are measured.
+// After one line of the cell changed (a point in the middle moved, and back at the next turn): CalcArea against
+// reading every line with from_chars and the shoelace sum, the least any reader of the text can do.
 void BM_CalcAreaAfterEdit(benchmark::State &state)
 {
     Project p;
     TNXWPointList *pl = p.List.CurrentList();
-    pl->SetText(ringsWithArcs());
-    for (auto _ : state) {
-        pl->SetStrings(0, pl->Strings(0)); // an edit that leaves the text as it was
-        p.List.CalcArea(true);
-        benchmark::DoNotOptimize(p.List.digArea);
-    }
+    const QString text = ringsWithArcs();
+    pl->SetText(text);
+    p.List.CalcArea(true);
+    const int edited = pl->Count() / 2 + 3;
+    const QString lines[2] = {pl->Strings(edited),
+                              TNXWPointList::PointLine(daLine, {7000.125, 7000.5})};
+    const std::vector<QByteArray> bytes = anchorBytes(text);
+    std::vector<AnchorPoint> points;
+    int turn = 0;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            pl->SetStrings(edited, lines[++turn % 2]);
+            p.List.CalcArea(true);
+            benchmark::DoNotOptimize(p.List.digArea);
+        },
+        [&] {
+            readAnchorPoints(bytes, points);
+            benchmark::DoNotOptimize(shoelace(points));
+        });
     state.SetItemsProcessed(state.iterations() * pl->Count());
 }
-BENCHMARK(BM_CalcAreaAfterEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcAreaAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The anchor: each line read once with from_chars (action, X, Y), and the shoelace sum of every ring, arcs taken
-// as their chords. What CalcArea does beyond this is the price of its rules (arcs, crossing test, units).
-void BM_CalcAreaAnchor(benchmark::State &state)
+// Every line read again (the cell's text set anew, as from a stored text): CalcArea against the same anchor.
+void BM_CalcAreaAfterNewText(benchmark::State &state)
 {
-    TNXWPointList l;
-    l.SetText(ringsWithArcs());
-    const QStringList lines = l.Lines();
-    std::vector<QByteArray> bytes;
-    bytes.reserve(static_cast<std::size_t>(lines.size()));
-    for (const QString &line : lines)
-        bytes.push_back(line.toLatin1());
-    for (auto _ : state) {
-        double total = 0, ring = 0, x0 = 0, y0 = 0, px = 0, py = 0;
-        for (const QByteArray &b : bytes) {
-            const char *c = b.constData(), *end = c + b.size();
-            int action = 0;
-            double x = 0, y = 0;
-            c = std::from_chars(c, end, action).ptr + 1;
-            c = std::from_chars(c, end, x).ptr + 1;
-            std::from_chars(c, end, y);
-            if (action == daMove) {
-                total += std::abs(ring) / 2;
-                ring = 0;
-                x0 = x;
-                y0 = y;
-            } else {
-                ring += px * y - x * py;
-            }
-            px = x;
-            py = y;
-        }
-        ring += px * y0 - x0 * py;
-        total += std::abs(ring) / 2;
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long long>(bytes.size()));
+    Project p;
+    TNXWPointList *pl = p.List.CurrentList();
+    const QString text = ringsWithArcs();
+    pl->SetText(text);
+    const std::vector<QByteArray> bytes = anchorBytes(text);
+    std::vector<AnchorPoint> points;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            pl->SetText(text);
+            p.List.CalcArea(true);
+            benchmark::DoNotOptimize(p.List.digArea);
+        },
+        [&] {
+            readAnchorPoints(bytes, points);
+            benchmark::DoNotOptimize(shoelace(points));
+        });
+    state.SetItemsProcessed(state.iterations() * pl->Count());
 }
-BENCHMARK(BM_CalcAreaAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcAreaAfterNewText)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_CalcContLength(benchmark::State &state)
 {

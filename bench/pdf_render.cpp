@@ -1,11 +1,13 @@
-// Drawing PDF pages: the page image (automatic resolution, drawn at half of it and stretched), our renderer and the
-// whole open of a file to its first shown frame (a process of its own, fitted into 1920 x 1080) against Qt PDF alone
-// and poppler's pdftoppm at the same resolution, in one run, on a sample plan sheet and a dense vector sheet; and
-// the cost of switching a layer off and drawing the page again.
+// Drawing PDF pages, each case in turns with its anchor at the resolution the case really draws: the page image
+// (automatic resolution) and our renderer against Qt PDF alone, the whole open of a file to its first shown frame
+// (a process of its own, fitted into 1920 x 1080) against poppler's pdftoppm, on a sample plan sheet and a dense
+// vector sheet; and the cost of switching a layer off and drawing the page again.
 //
 // `bench_pdf_render --first-frame <file>` is the process the open is timed with: it opens the file as the viewers
-// do, draws the page image and paints the first fitted frame, then exits.
+// do, draws the page image and paints the first fitted frame, prints the resolution the page's pixels were drawn at
+// and exits.
 #include "gui_main.h"
+#include "paired.h"
 #include "platform/pdf/pdf_renderer.h"
 #include "viewers/vector_image.h"
 
@@ -23,7 +25,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,39 @@ const Sheet &sheet(int which)
     return which == kDense ? dense : which == kLayeredPlan ? layered : plan;
 }
 
+// Qt PDF alone drawing the sheet's page into a bitmap of size.
+struct QtPdfAnchor
+{
+    explicit QtPdfAnchor(const Sheet &s) : bytes(s.Bytes), buffer(&bytes)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        doc.load(&buffer);
+    }
+    void render(const QSize &size)
+    {
+        QImage img = doc.render(0, size);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    QByteArray bytes;
+    QBuffer buffer;
+    QPdfDocument doc;
+};
+
+// The page's size in points.
+QSizeF pagePoints(const Sheet &s)
+{
+    QtPdfAnchor a(s);
+    return a.doc.pagePointSize(0);
+}
+
+QSize pixelsAt(const Sheet &s, double dpi)
+{
+    const QSizeF page = pagePoints(s);
+    return QSize(static_cast<int>(std::lround(page.width() * dpi / 72)),
+                 static_cast<int>(std::lround(page.height() * dpi / 72)));
+}
+
+// Our renderer against Qt PDF, both drawing the whole page at the sheet's resolution.
 void BM_OurRenderer(benchmark::State &state)
 {
     const Sheet &s = sheet(static_cast<int>(state.range(0)));
@@ -96,60 +133,89 @@ void BM_OurRenderer(benchmark::State &state)
         state.SkipWithError("load failed");
         return;
     }
-    for (auto _ : state) {
-        QImage img = r.Render(1, s.Dpi, s.Frame);
-        benchmark::DoNotOptimize(img.constBits());
-    }
+    QtPdfAnchor qt(s);
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            QImage img = r.Render(1, s.Dpi, s.Frame);
+            benchmark::DoNotOptimize(img.constBits());
+        },
+        [&] { qt.render(s.Frame); });
     state.counters["Mpx"] = s.Frame.width() * double(s.Frame.height()) / 1e6;
 }
 
-void BM_QtPdfAlone(benchmark::State &state)
+// pdftoppm drawing the sheet's first page at dpi, a whole process as the open is; false when it failed.
+bool pdftoppm(const QString &exe, const Sheet &s, double dpi)
 {
-    const Sheet &s = sheet(static_cast<int>(state.range(0)));
-    QByteArray bytes = s.Bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    for (auto _ : state) {
-        QImage img = doc.render(0, s.Frame);
-        benchmark::DoNotOptimize(img.constBits());
-    }
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(exe, {QStringLiteral("-r"), QString::number(dpi, 'f', 3), QStringLiteral("-f"), QStringLiteral("1"),
+                  QStringLiteral("-l"), QStringLiteral("1"), s.File});
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void BM_Pdftoppm(benchmark::State &state)
+// One run of the open's process; its answer is the resolution the page's pixels were drawn at (0 when it failed).
+double openProcess(const QString &self, const Sheet &s)
+{
+    QProcess p;
+    p.start(self, {QStringLiteral("--first-frame"), s.File});
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return 0;
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+// The whole open as a user waits for it: a process that starts, opens the file, draws the page and paints the first
+// frame fitted into 1920 x 1080. In turns with it: pdftoppm at the resolution the open really draws the page's
+// pixels at (anchor_ms) and at the resolution the fitted frame shows (shown_ms, the least the open needs). The
+// counters are medians over the turns.
+void BM_OpenToFirstFrame(benchmark::State &state)
 {
     const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    const QString self = QCoreApplication::applicationFilePath();
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (exe.isEmpty()) {
         state.SkipWithError("pdftoppm not installed");
         return;
     }
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(exe, {QStringLiteral("-r"), QString::number(s.Dpi), QStringLiteral("-f"), QStringLiteral("1"),
-                      QStringLiteral("-l"), QStringLiteral("1"), s.File});
-        p.waitForFinished(-1);
-        if (p.exitCode() != 0)
-            state.SkipWithError("pdftoppm failed");
+    const double drawnDpi = openProcess(self, s);
+    if (drawnDpi <= 0) {
+        state.SkipWithError("the open failed");
+        return;
     }
-}
-
-// The whole open as a user waits for it: a process that starts, opens the file, draws the page image and paints the
-// first fitted frame at 1920 x 1080; the anchor is pdftoppm at the page image's resolution, also a whole process.
-void BM_OpenToFirstFrame(benchmark::State &state)
-{
-    const Sheet &s = sheet(static_cast<int>(state.range(0)));
-    const QString self = QCoreApplication::applicationFilePath();
+    const QSizeF page = pagePoints(s);
+    const double shownDpi = 72 * std::min(1920 / page.width(), 1080 / page.height());
+    std::vector<double> cases, anchors, shown;
+    int turn = 0;
     for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(self, {QStringLiteral("--first-frame"), s.File});
-        p.waitForFinished(-1);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            state.SkipWithError("the open failed");
+        bool ok = true;
+        double c = 0, a = 0, f = 0;
+        for (int k = 0; k < 3; ++k) {
+            switch ((turn + k) % 3) {
+            case 0: c = tvxlbench::Seconds([&] { ok = openProcess(self, s) > 0 && ok; }); break;
+            case 1: a = tvxlbench::Seconds([&] { ok = pdftoppm(exe, s, drawnDpi) && ok; }); break;
+            default: f = tvxlbench::Seconds([&] { ok = pdftoppm(exe, s, shownDpi) && ok; }); break;
+            }
+        }
+        ++turn;
+        if (!ok) {
+            state.SkipWithError("a process failed");
+            return;
+        }
+        state.SetIterationTime(c);
+        cases.push_back(c);
+        anchors.push_back(a);
+        shown.push_back(f);
     }
+    const double mc = tvxlbench::Median(cases), ma = tvxlbench::Median(anchors), ms = tvxlbench::Median(shown);
+    state.counters["case_ms"] = mc * 1000;
+    state.counters["drawn_dpi"] = drawnDpi;
+    state.counters["anchor_ms"] = ma * 1000;
+    state.counters["vs_anchor"] = ma > 0 ? mc / ma : 0;
+    state.counters["shown_dpi"] = shownDpi;
+    state.counters["shown_ms"] = ms * 1000;
+    state.counters["vs_shown"] = ms > 0 ? mc / ms : 0;
 }
 
 // One layer off, then the page drawn again (the edited copy is made each time, as after a click in the layer list).
@@ -183,8 +249,8 @@ bool openPageImage(benchmark::State &state, const Sheet &s, TNXWPDFLibrary &lib,
     return true;
 }
 
-// The page as the viewers get it: the page image works out the resolution (216 and 144 dpi here), draws at half of
-// it and stretches.
+// The page as the viewers get it (the page image works out the resolution, 216 and 144 dpi here, and draws the
+// page), against Qt PDF alone drawing the page at the resolution the page image really draws its pixels at.
 void BM_PageImage(benchmark::State &state)
 {
     const Sheet &s = sheet(static_cast<int>(state.range(0)));
@@ -192,14 +258,25 @@ void BM_PageImage(benchmark::State &state)
     TNXWVectorImage image;
     if (!openPageImage(state, s, lib, image))
         return;
-    for (auto _ : state) {
-        image.UpdateDPI(0, 0); // the automatic resolution every time, as for a newly opened page
-        if (!image.QuickPDFToBitmap(true, false))
-            state.SkipWithError("render failed");
+    if (!image.QuickPDFToBitmap(true, false)) {
+        state.SkipWithError("render failed");
+        return;
     }
+    const QSize drawn = pixelsAt(s, image.RenderedDPI());
+    QtPdfAnchor qt(s);
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            image.UpdateDPI(0, 0); // the automatic resolution every time, as for a newly opened page
+            if (!image.QuickPDFToBitmap(true, false))
+                state.SkipWithError("render failed");
+        },
+        [&] { qt.render(drawn); });
     if (image.DPI() != s.Dpi)
         state.SkipWithError("unexpected resolution");
     state.counters["dpi"] = image.DPI();
+    state.counters["drawn_dpi"] = image.RenderedDPI();
+    state.counters["held_MB"] = image.DrawingBitmap().sizeInBytes() / 1048576.0;
 }
 
 // The layer list's click: one layer off (the page drawn from an edited copy), through the page image.
@@ -225,11 +302,9 @@ void BM_PageImageLayerOff(benchmark::State &state)
 } // namespace
 
 // 0: sample plan 36 x 24 in at 216 dpi; 1: dense 36 x 48 in at 144 dpi; 2: layered floor plan 36 x 24 in at 216 dpi.
-BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QtPdfAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pdftoppm)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LayerOffAndRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageImageLayerOff)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -253,6 +328,8 @@ int firstFrame(int argc, char **argv)
     QImage back(screen, QImage::Format_RGB32);
     QPainter p(&back);
     image.PaintCanvas(p, Rect(0, 0, W, H), Rect(0, 0, int(W * k), int(H * k)), Rect(0, 0, screen.width(), screen.height()));
+    p.end();
+    std::printf("%g\n", image.RenderedDPI());
     return 0;
 }
 

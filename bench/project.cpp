@@ -2,8 +2,11 @@
 // table, drawing records with annotation lines, cell info strings, point lines), and the cell look-ups on it.
 #include "core/annotation.h"
 #include "core/drawing_list.h"
+#include "paired.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -108,17 +111,48 @@ void BM_ProjectWrite(benchmark::State &state)
 }
 BENCHMARK(BM_ProjectWrite)->Unit(benchmark::kMillisecond);
 
+// The least a reader of the texts does: Qt's split of every point text into its lines, the cell lines gathered.
+std::vector<QStringList> splitTexts(const ProjectTexts &Texts)
+{
+    std::vector<QStringList> out;
+    out.reserve(Texts.Cells.size() * (CellsPerDrawing + 1));
+    for (std::size_t d = 0; d < Texts.Cells.size(); ++d) {
+        out.push_back(Texts.Cells[d]);
+        for (const QString &points : Texts.Points[d])
+            out.push_back(points.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+    }
+    return out;
+}
+
+// The project read from its texts against Qt's split of the same texts, in turns. Warm (0): the heap keeps what the
+// turn before freed. Cold (1): the freed memory goes back to the system before each, so that every page is faulted
+// in again, as in a process that opens its first project.
 void BM_ProjectRead(benchmark::State &state)
 {
+    const bool cold = state.range(0) == 1;
     const ProjectTexts texts = writeProject(sharedProject());
-    for (auto _ : state) {
-        TNXWDrawingListOS project;
-        readProject(texts, project);
-        benchmark::DoNotOptimize(project.DrawingCount());
-    }
+    std::unique_ptr<TNXWDrawingListOS> project;
+    std::vector<QStringList> lines;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            project = std::make_unique<TNXWDrawingListOS>();
+            readProject(texts, *project);
+            benchmark::DoNotOptimize(project->DrawingCount());
+        },
+        [&] {
+            lines = splitTexts(texts);
+            benchmark::DoNotOptimize(lines.data());
+        },
+        [&] {
+            project.reset();
+            lines = {};
+            if (cold)
+                malloc_trim(0);
+        });
     state.SetItemsProcessed(state.iterations() * Drawings * CellsPerDrawing);
 }
-BENCHMARK(BM_ProjectRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 
 // Every drawing's markup read from its record and written again, as the drawing manager does on each save.
 void BM_ProjectAnnotations(benchmark::State &state)

@@ -7,6 +7,7 @@
 // `bench_raster --open <file>` opens one sheet to its first fitted frame and exits: run it under /usr/bin/time -v
 // for the peak memory of an open.
 #include "gui_main.h"
+#include "paired.h"
 #include "fixtures/dense_sheet.h"
 #include "fixtures/sample_plan.h"
 #include "platform/imaging/imaging.h"
@@ -94,12 +95,7 @@ bool decodeWithLibtiff(const QString &path, std::vector<uint8_t> &out)
     return ok;
 }
 
-// Plain libtiff's decoding of the sheet: wall-clock and process CPU seconds.
-struct Cost
-{
-    double Wall = 0;
-    double Cpu = 0;
-};
+// Plain libtiff's decoding of the sheet.
 void BM_LibtiffDecode(benchmark::State &state)
 {
     std::vector<uint8_t> buffer;
@@ -140,26 +136,31 @@ struct ShownViewer
     TNXWLEADViewer viewer;
 };
 
-// From the file to the page on screen, fitted: load, 8-bit page, fit and the first paint.
+// From the file to the page on screen, fitted: load, page, fit and the first paint, against plain libtiff's decoding
+// of the same file. The two take turns at going first, one pair an iteration; the counters are the medians over
+// the pairs.
 void BM_LoadToFittedPage(benchmark::State &state)
 {
     const int which = static_cast<int>(state.range(0));
-    double total = 0, totalCpu = 0, plainWall = 0, plainCpu = 0;
+    std::vector<double> walls, cpus, plainWalls, plainCpus;
     qint64 peakExtra = 0, held = 0, pageBytes = 0;
+    bool anchorFirst = true;
+    const auto anchor = [&] {
+        std::vector<uint8_t> buffer;
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = processCpuSeconds();
+        if (!decodeWithLibtiff(largeSheet(which), buffer))
+            return false;
+        plainCpus.push_back(processCpuSeconds() - cpu0);
+        plainWalls.push_back(t.nsecsElapsed() / 1e9);
+        return true;
+    };
     for (auto _ : state) {
         state.PauseTiming();
-        // The anchor alternates with the load, so both meet the same machine.
-        {
-            std::vector<uint8_t> buffer;
-            QElapsedTimer t;
-            t.start();
-            const double cpu0 = processCpuSeconds();
-            if (!decodeWithLibtiff(largeSheet(which), buffer)) {
-                state.SkipWithError("libtiff could not decode the sheet");
-                return;
-            }
-            plainCpu += processCpuSeconds() - cpu0;
-            plainWall += t.nsecsElapsed() / 1e9;
+        if (anchorFirst && !anchor()) {
+            state.SkipWithError("libtiff could not decode the sheet");
+            return;
         }
         QCoreApplication::processEvents();
         auto shown = std::make_unique<ShownViewer>(QSize(1920, 1080));
@@ -173,23 +174,29 @@ void BM_LoadToFittedPage(benchmark::State &state)
             state.SkipWithError("the sheet did not load");
             return;
         }
-        total += t.nsecsElapsed() / 1e9;
-        totalCpu += processCpuSeconds() - cpu0;
+        walls.push_back(t.nsecsElapsed() / 1e9);
+        cpus.push_back(processCpuSeconds() - cpu0);
         state.PauseTiming();
         const Memory after = memoryNow();
         peakExtra = std::max(peakExtra, after.Peak - before.Rss);
         held = after.Rss - before.Rss;
         pageBytes = shown->image.DrawingBitmap().sizeInBytes();
         shown.reset();
+        if (!anchorFirst && !anchor()) {
+            state.SkipWithError("libtiff could not decode the sheet");
+            return;
+        }
+        anchorFirst = !anchorFirst;
         state.ResumeTiming();
     }
-    const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const Cost plain{plainWall / n, plainCpu / n};
-    state.counters["vs_libtiff"] = plain.Wall > 0 ? total / n / plain.Wall : 0;
-    state.counters["libtiff_ms"] = plain.Wall * 1000;
-    state.counters["cpu_vs_libtiff"] = plain.Cpu > 0 ? totalCpu / n / plain.Cpu : 0;
-    state.counters["cpu_ms"] = totalCpu / n * 1000;
-    state.counters["libtiff_cpu_ms"] = plain.Cpu * 1000;
+    const double wall = tvxlbench::Median(walls), cpu = tvxlbench::Median(cpus);
+    const double plainWall = tvxlbench::Median(plainWalls), plainCpu = tvxlbench::Median(plainCpus);
+    state.counters["case_ms"] = wall * 1000;
+    state.counters["libtiff_ms"] = plainWall * 1000;
+    state.counters["vs_libtiff"] = plainWall > 0 ? wall / plainWall : 0;
+    state.counters["cpu_ms"] = cpu * 1000;
+    state.counters["libtiff_cpu_ms"] = plainCpu * 1000;
+    state.counters["cpu_vs_libtiff"] = plainCpu > 0 ? cpu / plainCpu : 0;
     state.counters["page_MB"] = pageBytes / 1048576.0;
     state.counters["held_MB"] = held / 1048576.0;
     state.counters["peak_MB"] = peakExtra / 1048576.0;
@@ -281,7 +288,8 @@ void BM_Rotate(benchmark::State &state)
 
 // Sheets: 0 the sample plan, 1 the dense sheet.
 BENCHMARK(BM_LibtiffDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadToFittedPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Nine pairs at least: one load swings with the machine, the median of nine much less.
+BENCHMARK(BM_LoadToFittedPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 // Sheet, zoom percent (0 is the fitted view).
 BENCHMARK(BM_Render)
     ->ArgsProduct({{0, 1}, {0, 100, 400}})

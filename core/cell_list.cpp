@@ -30,7 +30,7 @@ void RaiseListIndexError(int Index)
 TNXWCustomCellList::TNXWCustomCellList()
     : fCellInfo(TNXWCustomCellList::CreateCellInfo(0))
 {
-    SetNameValueSeparator(QLatin1Char('='));
+    fLines.SetNameValueSeparator(QLatin1Char('='));
 }
 
 TNXWCustomCellList::~TNXWCustomCellList()
@@ -47,7 +47,14 @@ std::unique_ptr<TNXWCustomCellInfo> TNXWCustomCellList::CreateCellInfo(int Defau
 void TNXWCustomCellList::UpdateCellString()
 {
     if (HasCurrentCell())
-        SetStrings(fCellIndex, fCellInfo->MakeCellInfoString());
+        fLines.SetStrings(fCellIndex, fCellInfo->MakeCellInfoString());
+}
+
+void TNXWCustomCellList::SetStrings(int Index, const QString &Text)
+{
+    fLines.SetStrings(Index, Text);
+    if (Index == fCellIndex && HasCurrentCell())
+        extractCellInfo();
 }
 
 void TNXWCustomCellList::extractCellInfo()
@@ -56,27 +63,23 @@ void TNXWCustomCellList::extractCellInfo()
         throw eCellRefException(QStringLiteral("Sheet List entry does not exist"));
     TListObject *object = Objects(fCellIndex);
     fCellInfo->SetPointList(object ? object->AsPointList() : nullptr);
-    const QString &line = StringRef(fCellIndex);
+    const quint64 stamp = fLines.LineStamp(fCellIndex);
     if (fExtracted.size() < static_cast<std::size_t>(Count()))
         fExtracted.resize(static_cast<std::size_t>(Count()));
     ExtractedCell &kept = fExtracted[static_cast<std::size_t>(fCellIndex)];
     const bool sameClass = kept.Record && typeid(*kept.Record) == typeid(*fCellInfo);
-    // The kept text shares the line's data until the line is set again: then only the pointers are compared, and
-    // the line's text is not touched at all.
-    const bool shared = kept.Text.constData() == line.constData() && kept.Text.size() == line.size();
-    const bool sameText = kept.Version == Version && (shared || kept.Text == line);
+    // The line's stamp changes whenever its text is set: an unchanged line is known without touching its text.
+    const bool sameText = kept.Version == Version && kept.Stamp == stamp;
     if (sameClass && sameText) {
         fCellInfo->CopyExtracted(*kept.Record);
-        if (!shared)
-            kept.Text = line;
         return;
     }
-    fCellInfo->ExtractFromString(Version, line);
+    fCellInfo->ExtractFromString(Version, fLines.Strings(fCellIndex));
     // A line read for the first time is only remembered; its record is kept when it is read again. A workbook
     // reload reads each cell once as it files it, and most are not read again until their drawing is shown: a
     // record for each would add an allocation and a copy of every field to the filing of every cell.
     if (!kept.Record && !sameText) {
-        kept.Text = line;
+        kept.Stamp = stamp;
         kept.Version = Version;
         return;
     }
@@ -89,7 +92,7 @@ void TNXWCustomCellList::extractCellInfo()
         }
     }
     kept.Record->CopyExtracted(*fCellInfo);
-    kept.Text = line;
+    kept.Stamp = stamp;
     kept.Version = Version;
 }
 
@@ -136,7 +139,7 @@ void TNXWCustomCellList::SetCellInfo(const TNXWCustomCellInfo &Info)
     if (HasCurrentCell()) {
         std::unique_ptr<TNXWPointList> points = fCellInfo->ReleasePointList();
         TNXWPointList *raw = points.get();
-        SetObject(fCellIndex, std::move(points));
+        fLines.SetObject(fCellIndex, std::move(points));
         fCellInfo->SetPointList(raw);
     }
     UpdateCellString();
@@ -157,7 +160,7 @@ void TNXWCustomCellList::AddCell(TNXWCustomCellList &Other, const QString &NewRe
     if (HasCurrentCell()) {
         std::unique_ptr<TNXWPointList> points = fCellInfo->ReleasePointList();
         TNXWPointList *raw = points.get();
-        SetObject(fCellIndex, std::move(points));
+        fLines.SetObject(fCellIndex, std::move(points));
         fCellInfo->SetPointList(raw);
     }
     UpdateCellString();
@@ -167,7 +170,7 @@ void TNXWCustomCellList::removeLine(int Index)
 {
     if (Objects(Index) == fCellInfo->PointList() && fCellInfo->PointList() != nullptr)
         fCellInfo->SetPointList(nullptr);
-    TStringList::Delete(Index);
+    fLines.Delete(Index);
 }
 
 void TNXWCustomCellList::PurgePhantoms()
@@ -231,7 +234,7 @@ void TNXWCustomCellList::Clear()
 {
     fCellInfo->SetPointList(nullptr);
     while (Count() > 0)
-        TStringList::Delete(Count() - 1);
+        fLines.Delete(Count() - 1);
     fCellIndex = -1;
     fExtracted.clear();
     fPaintList.Clear();
@@ -245,7 +248,7 @@ void TNXWCustomCellList::Insert(int Index, const QString &Text)
 void TNXWCustomCellList::InsertObject(int Index, const QString &Text, std::unique_ptr<TListObject> Object)
 {
     Index = std::clamp(Index, 0, Count());
-    TStringList::InsertObject(Index, Text, std::move(Object));
+    fLines.InsertObject(Index, Text, std::move(Object));
     if (fCellIndex >= 0 && Index <= fCellIndex)
         ++fCellIndex;
 }
@@ -254,7 +257,7 @@ void TNXWCustomCellList::Move(int From, int To)
 {
     if (From == To || From < 0 || To < 0 || From >= Count() || To >= Count())
         return;
-    TStringList::Move(From, To);
+    fLines.Move(From, To);
     if (fCellIndex == From)
         fCellIndex = To;
     else if (From < fCellIndex && fCellIndex <= To)
@@ -267,7 +270,7 @@ void TNXWCustomCellList::Exchange(int A, int B)
 {
     if (A == B || A < 0 || B < 0 || A >= Count() || B >= Count())
         return;
-    TStringList::Exchange(A, B);
+    fLines.Exchange(A, B);
     if (fCellIndex == A)
         fCellIndex = B;
     else if (fCellIndex == B)
@@ -277,7 +280,7 @@ void TNXWCustomCellList::Exchange(int A, int B)
 void TNXWCustomCellList::SetText(const QString &Text)
 {
     Clear();
-    TStringList::SetText(Text);
+    fLines.SetText(Text);
 }
 
 QString TNXWCustomCellList::CellString() const
@@ -290,7 +293,6 @@ void TNXWCustomCellList::SetCellString(const QString &Value)
     if (!HasCurrentCell())
         return;
     SetStrings(fCellIndex, Value);
-    extractCellInfo();
 }
 
 void TNXWCustomCellList::SetPointList(std::unique_ptr<TNXWPointList> List)
@@ -300,7 +302,7 @@ void TNXWCustomCellList::SetPointList(std::unique_ptr<TNXWPointList> List)
     if (HasCurrentCell()) {
         TNXWPointList *raw = List.get();
         fCellInfo->SetPointList(nullptr);
-        SetObject(fCellIndex, std::move(List));
+        fLines.SetObject(fCellIndex, std::move(List));
         fCellInfo->SetPointList(raw);
     } else {
         fCellInfo->TakePointList(std::move(List));

@@ -47,9 +47,8 @@ TCellPaintPlan &TCellPaintList::Plan(const TNXWCustomCellList &List, int Index, 
     if (fPlans.size() != static_cast<std::size_t>(List.Count()))
         fPlans.resize(static_cast<std::size_t>(List.Count()));
     TCellPaintPlan &plan = fPlans[static_cast<std::size_t>(Index)];
-    const QString &line = List.StringRef(Index);
     const TListObject *object = List.Objects(Index);
-    if (plan.Text.constData() != line.constData() || plan.Text.size() != line.size() || plan.Version != List.Version ||
+    if (plan.LineStamp != List.LineStamp(Index) || plan.Version != List.Version ||
         plan.Object != object || plan.PointsGeneration != (Points ? Points->Generation() : 0))
         read(plan, List, Index, Points);
     return plan;
@@ -58,8 +57,8 @@ TCellPaintPlan &TCellPaintList::Plan(const TNXWCustomCellList &List, int Index, 
 void TCellPaintList::read(TCellPaintPlan &Plan, const TNXWCustomCellList &List, int Index,
                           const TNXWPointList *Points)
 {
-    const QString &line = List.StringRef(Index);
-    Plan.Text = line;
+    const QString line = List.Strings(Index);
+    Plan.LineStamp = List.LineStamp(Index);
     Plan.Version = List.Version;
     Plan.Object = List.Objects(Index);
     Plan.PointsGeneration = Points ? Points->Generation() : 0;

@@ -29,9 +29,9 @@ TCellShape CellShapeOf(const TPointLines &Lines, bool Area);
 
 struct TCellPaintPlan
 {
-    // What the plan was read from: the line (sharing its text, so an unchanged line is known by its data alone), the
-    // reader version of the list, the line's object and the stamp of its points.
-    QString Text;
+    // What the plan was read from: the stamp of the line's text, the reader version of the list, the line's object
+    // and the stamp of its points.
+    quint64 LineStamp = 0;
     int Version = 0;
     const TListObject *Object = nullptr;
     quint64 PointsGeneration = 0;

@@ -53,7 +53,7 @@ void parseKeyView(QStringView Line, QString &Name, QStringView &Rest, int &First
 
 TNXWCustomDrawingList::TNXWCustomDrawingList()
 {
-    SetNameValueSeparator(QLatin1Char('='));
+    fLines.SetNameValueSeparator(QLatin1Char('='));
 }
 
 TNXWCustomDrawingList::~TNXWCustomDrawingList() = default;
@@ -440,7 +440,7 @@ void TNXWDrawingListOS::ClearCellLists()
 
 void TNXWDrawingListOS::Empty()
 {
-    TStringList::Clear();
+    fLines.Clear();
     fLastDrawingIndex = -1;
     fPathList.Clear();
     fXRefSearchPaths.clear();
@@ -450,7 +450,7 @@ void TNXWDrawingListOS::Empty()
 void TNXWDrawingListOS::Delete(int Index)
 {
     checkIndex(Index);
-    TStringList::Delete(Index);
+    fLines.Delete(Index);
     // The search paths belong to the drawing's position: they go with it.
     if (Index < static_cast<int>(fXRefSearchPaths.size()))
         fXRefSearchPaths.erase(fXRefSearchPaths.begin() + Index);
@@ -469,7 +469,7 @@ void TNXWDrawingListOS::Insert(int Index, const QString &Text)
 void TNXWDrawingListOS::InsertObject(int Index, const QString &Text, std::unique_ptr<TListObject> Object)
 {
     Index = std::clamp(Index, 0, Count());
-    TStringList::InsertObject(Index, Text, std::move(Object));
+    fLines.InsertObject(Index, Text, std::move(Object));
     if (Index <= static_cast<int>(fXRefSearchPaths.size()))
         fXRefSearchPaths.insert(fXRefSearchPaths.begin() + Index, QString());
     if (fDrawingNo >= 0 && Index <= fDrawingNo)
@@ -480,7 +480,7 @@ void TNXWDrawingListOS::Move(int From, int To)
 {
     if (From == To || From < 0 || To < 0 || From >= Count() || To >= Count())
         return;
-    TStringList::Move(From, To);
+    fLines.Move(From, To);
     fXRefSearchPaths.resize(std::max(fXRefSearchPaths.size(), static_cast<size_t>(Count())));
     QString paths = std::move(fXRefSearchPaths[static_cast<size_t>(From)]);
     fXRefSearchPaths.erase(fXRefSearchPaths.begin() + From);
@@ -497,7 +497,7 @@ void TNXWDrawingListOS::Exchange(int A, int B)
 {
     if (A == B || A < 0 || B < 0 || A >= Count() || B >= Count())
         return;
-    TStringList::Exchange(A, B);
+    fLines.Exchange(A, B);
     fXRefSearchPaths.resize(std::max(fXRefSearchPaths.size(), static_cast<size_t>(Count())));
     std::swap(fXRefSearchPaths[static_cast<size_t>(A)], fXRefSearchPaths[static_cast<size_t>(B)]);
     if (fDrawingNo == A)
@@ -508,7 +508,7 @@ void TNXWDrawingListOS::Exchange(int A, int B)
 
 void TNXWDrawingListOS::Clear()
 {
-    TStringList::Clear();
+    fLines.Clear();
     fXRefSearchPaths.clear();
     SetDrawingIndex(-1);
 }
@@ -516,7 +516,7 @@ void TNXWDrawingListOS::Clear()
 void TNXWDrawingListOS::SetText(const QString &Text)
 {
     Clear();
-    TStringList::SetText(Text);
+    fLines.SetText(Text);
 }
 
 void TNXWDrawingListOS::SetDrawingCount(int Value)

@@ -26,11 +26,35 @@ TVXL_DECLARE_EXCEPTION(eMyException);
 using TDescriptionChangeEvent = std::function<void(int DrawingNo, const QString &Description, void *Sender)>;
 using TNotifyEvent = std::function<void(void *Sender)>;
 
-class TNXWCustomDrawingList : public TStringList
+// Line i is the descriptor of drawing i and its object the drawing's cell list. The lines are the list's own: they
+// change only through the list's functions, which keep the current drawing and what goes with each drawing in step;
+// reading is handed straight to them.
+class TNXWCustomDrawingList
 {
 public:
     TNXWCustomDrawingList();
-    ~TNXWCustomDrawingList() override;
+    virtual ~TNXWCustomDrawingList();
+    TNXWCustomDrawingList(const TNXWCustomDrawingList &) = delete;
+    TNXWCustomDrawingList &operator=(const TNXWCustomDrawingList &) = delete;
+
+    // --- the lines, read
+    int Count() const { return fLines.Count(); }
+    bool IsEmpty() const { return fLines.IsEmpty(); }
+    quint64 Generation() const { return fLines.Generation(); }
+    QString Strings(int Index) const { return fLines.Strings(Index); }
+    QStringView StringRef(int Index) const { return fLines.StringRef(Index); }
+    QString operator[](int Index) const { return fLines.Strings(Index); }
+    TListObject *Objects(int Index) const { return fLines.Objects(Index); }
+    int IndexOf(const QString &Text) const { return fLines.IndexOf(Text); }
+    int IndexOfName(const QString &Name) const { return fLines.IndexOfName(Name); }
+    QString Names(int Index) const { return fLines.Names(Index); }
+    QString ValueFromIndex(int Index) const { return fLines.ValueFromIndex(Index); }
+    QString Values(const QString &Name) const { return fLines.Values(Name); }
+    QString Text() const { return fLines.Text(); }
+    QStringList Lines() const { return fLines.Lines(); }
+    // The lines as a plain list, for reading only (a reader of plain lists takes the list itself).
+    const TStringList &StringList() const { return fLines; }
+    operator const TStringList &() const { return fLines; }
 
     // --- the current drawing
     int DrawingNo() const { return fDrawingNo; }
@@ -141,6 +165,16 @@ public:
     TNotifyEvent OnDrawingChangeEvent; // kept for the owner; the list never raises it
 
 protected:
+    // The lines as the list classes change them.
+    void SetStrings(int Index, const QString &Text) { fLines.SetStrings(Index, Text); }
+    void SetObject(int Index, std::unique_ptr<TListObject> Object) { fLines.SetObject(Index, std::move(Object)); }
+    int Add(const QString &Text) { return fLines.Add(Text); }
+    int AddObject(const QString &Text, std::unique_ptr<TListObject> Object)
+    {
+        return fLines.AddObject(Text, std::move(Object));
+    }
+    TStringList fLines;
+
     // The current drawing's cell list has lines, and a current cell.
     bool cellHasLines() const;
     bool cellIsCurrent() const;

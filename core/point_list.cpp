@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -176,26 +177,44 @@ bool TNXWPointList::IsStartAction(TDrawAction Action)
 
 namespace {
 
-// The plain forms the writer produces (an integer action, coordinates of digits, sign, point and exponent) read
-// straight from the characters; anything else is left to the general reader, which gives the same for these.
+// The plain forms the writer produces (an integer action, coordinates of digits, a sign and a point) read straight
+// from the characters, without a copy; anything else is left to the general reader, which gives the same for these.
+
+// Exact powers of ten: a whole number of at most 15 digits divided by one of them is the correctly rounded value of
+// the decimal, as the general reader gives it.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool fastNumber(const char16_t *begin, const char16_t *end, double &value)
 {
     if (begin == end) {
         value = 0;
         return true;
     }
-    char buf[64];
-    const std::ptrdiff_t n = end - begin;
-    if (n >= static_cast<std::ptrdiff_t>(sizeof buf) || *begin == u'+')
+    const char16_t *c = begin;
+    const bool negative = *c == u'-';
+    if (negative)
+        ++c;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    const char16_t *intStart = c;
+    for (; c < end && *c >= u'0' && *c <= u'9'; ++c, ++digits)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*c - u'0');
+    if (c == intStart)
         return false;
-    for (std::ptrdiff_t k = 0; k < n; ++k) {
-        const char16_t c = begin[k];
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E'))
+    if (c < end && *c == u'.') {
+        const char16_t *fracStart = ++c;
+        for (; c < end && *c >= u'0' && *c <= u'9'; ++c, ++digits)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*c - u'0');
+        decimals = static_cast<int>(c - fracStart);
+        if (decimals == 0)
             return false;
-        buf[k] = static_cast<char>(c);
     }
-    const auto res = std::from_chars(buf, buf + n, value, std::chars_format::general);
-    return res.ec == std::errc() && res.ptr == buf + n && std::isfinite(value);
+    if (c != end || digits > 15 || decimals > 22)
+        return false;
+    const double v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    value = negative ? -v : v;
+    return true;
 }
 
 bool fastAction(const char16_t *begin, const char16_t *end, TDrawAction &action)
@@ -204,27 +223,25 @@ bool fastAction(const char16_t *begin, const char16_t *end, TDrawAction &action)
         action = daNone;
         return true;
     }
-    char buf[20];
-    const std::ptrdiff_t n = end - begin;
-    if (n >= static_cast<std::ptrdiff_t>(sizeof buf))
+    const char16_t *c = begin;
+    const bool negative = *c == u'-';
+    if (negative)
+        ++c;
+    if (c == end || end - c > 18)
         return false;
-    for (std::ptrdiff_t k = 0; k < n; ++k) {
-        const char16_t c = begin[k];
-        if (!((c >= u'0' && c <= u'9') || (c == u'-' && k == 0)))
-            return false;
-        buf[k] = static_cast<char>(c);
-    }
     long long v = 0;
-    const auto res = std::from_chars(buf, buf + n, v);
-    if (res.ec != std::errc() || res.ptr != buf + n)
-        return false;
-    action = OrdinalToEnum<TDrawAction>(v, daNone);
+    for (; c < end; ++c) {
+        if (*c < u'0' || *c > u'9')
+            return false;
+        v = v * 10 + (*c - u'0');
+    }
+    action = OrdinalToEnum<TDrawAction>(negative ? -v : v, daNone);
     return true;
 }
 
-bool fastReadLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point)
+bool fastReadLine(QStringView Line, TDrawAction &Action, TNXWRealPoint &Point)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(Line.utf16());
+    const char16_t *p = Line.utf16();
     const char16_t *end = p + Line.size();
     const auto field = [&](const char16_t *&from) {
         const char16_t *f = from;
@@ -249,18 +266,43 @@ const TPointLines &TNXWPointList::Parsed() const
         fParsed.resize(static_cast<std::size_t>(Count()));
         for (int i = 0; i < Count(); ++i) {
             TPointLine &l = fParsed[static_cast<std::size_t>(i)];
-            ReadLine(Strings(i), l.Action, l.Point);
+            ReadLine(StringRef(i), l.Action, l.Point);
         }
         fParsedGeneration = Generation();
     }
     return fParsed;
 }
 
-void TNXWPointList::ReadLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point)
+void TNXWPointList::LinesChanged(TLineChange Change, int Line, quint64 Before)
+{
+    // Only a view that was true before this change can be mended; any other is read again when it is next asked.
+    if (Before == 0 || fParsedGeneration != Before)
+        return;
+    const auto at = fParsed.begin() + Line;
+    switch (Change) {
+    case TLineChange::TextSet:
+        ReadLine(StringRef(Line), at->Action, at->Point);
+        break;
+    case TLineChange::Inserted: {
+        TPointLine l;
+        ReadLine(StringRef(Line), l.Action, l.Point);
+        fParsed.insert(at, l);
+        break;
+    }
+    case TLineChange::Deleted:
+        fParsed.erase(at);
+        break;
+    case TLineChange::Other:
+        return;
+    }
+    fParsedGeneration = Generation();
+}
+
+void TNXWPointList::ReadLine(QStringView Line, TDrawAction &Action, TNXWRealPoint &Point)
 {
     if (fastReadLine(Line, Action, Point))
         return;
-    QString rest = Line;
+    QString rest = Line.toString();
     const auto ordinal = TryStrToInt64(SplitComma(rest));
     Action = ordinal ? OrdinalToEnum<TDrawAction>(*ordinal, daNone) : daNone;
     Point.X = getCoord(SplitComma(rest));
@@ -558,7 +600,7 @@ TNXWRealPoint TNXWEditPointList::getPoint(int i) const
     RequireLine(i);
     TDrawAction action;
     TNXWRealPoint point;
-    ReadLine(Strings(i), action, point);
+    ReadLine(StringRef(i), action, point);
     return point;
 }
 
@@ -567,7 +609,7 @@ TDrawAction TNXWEditPointList::getPointAction(int i) const
     RequireLine(i);
     TDrawAction action;
     TNXWRealPoint point;
-    ReadLine(Strings(i), action, point);
+    ReadLine(StringRef(i), action, point);
     return action;
 }
 

@@ -83,7 +83,8 @@ public:
     }
 
     // Every line read as SplitPointLine reads it, in order. The lines stay the truth: the view is read once and
-    // again only after the text changed (painting, measuring and hit testing all read it many times a second).
+    // again only after the text changed (painting, measuring and hit testing all read it many times a second); a
+    // line set, added or deleted while the view is read mends just that line of it.
     const TPointLines &Parsed() const;
     // Action and point of line i from the parsed view; i must be a line of the list.
     const TPointLine &Line(int i) const { return Parsed()[static_cast<std::size_t>(i)]; }
@@ -110,13 +111,15 @@ public:
 
 protected:
     static bool IsStartAction(TDrawAction Action);
-    static void ReadLine(const QString &Line, TDrawAction &Action, TNXWRealPoint &Point);
+    static void ReadLine(QStringView Line, TDrawAction &Action, TNXWRealPoint &Point);
     void RequireLine(int i) const;
 
     int fIndex = 0;
     TDrawAction fAction = daNone;
     TNXWRealPoint fRealPoint;
     int fPointCount = 0;
+
+    void LinesChanged(TLineChange Change, int Line, quint64 Before) override;
 
 private:
     mutable TPointLines fParsed;

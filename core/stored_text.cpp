@@ -173,8 +173,11 @@ QString TNXWCustomDrawList::compressDrawing()
     if (cl->Count() > 0 && cl->HasCurrentCell()) {
         text += QStringLiteral("2,") + cl->CellInfo().MakeCellInfoString() + CRLF;
         if (const TNXWPointList *pl = cl->pointlist())
-            for (int i = 0; i < pl->Count(); ++i)
-                text += QStringLiteral("3,") + pl->Strings(i) + CRLF;
+            for (int i = 0; i < pl->Count(); ++i) {
+                text += QLatin1String("3,");
+                text += pl->StringRef(i);
+                text += CRLF;
+            }
     }
     return text;
 }

@@ -3,118 +3,202 @@
 #include <algorithm>
 #include <atomic>
 
-void TStringList::changed()
+namespace {
+
+// One counter for the stamps of every list and line: a list moved into another can never bring a stamp its new owner
+// has seen.
+std::atomic<quint64> stampCounter{0};
+
+// The first of count new stamps.
+quint64 nextStamps(quint64 count)
 {
-    // One counter for every list: a list moved into another can never bring a stamp its new owner has seen.
-    static std::atomic<quint64> counter{0};
-    fGeneration = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stampCounter.fetch_add(count, std::memory_order_relaxed) + 1;
 }
 
-QString TStringList::Strings(int index) const
+quint64 nextStamp()
 {
-    return valid(index) ? fItems[index].text : QString();
+    return nextStamps(1);
 }
 
-const QString &TStringList::StringRef(int index) const
+} // namespace
+
+void TStringList::changed(TLineChange change, int line)
 {
-    static const QString none;
-    return valid(index) ? fItems[static_cast<std::size_t>(index)].text : none;
+    const quint64 before = fGeneration;
+    fGeneration = nextStamp();
+    LinesChanged(change, line, before);
+}
+
+TStringList::Line TStringList::store(QStringView text)
+{
+    Line l;
+    l.Start = fBuffer.size();
+    l.Length = text.size();
+    l.Stamp = nextStamp();
+    // A text taken from this very buffer is copied first: growing the buffer may move what it points at.
+    const QChar *data = fBuffer.constData();
+    if (!text.isEmpty() && text.data() >= data && text.data() < data + fBuffer.size())
+        fBuffer.append(text.toString());
+    else
+        fBuffer.append(text);
+    return l;
+}
+
+void TStringList::compactIfWasteful()
+{
+    if (fUnused < 4096 || fUnused < fBuffer.size() - fUnused)
+        return;
+    QString packed;
+    packed.reserve(fBuffer.size() - fUnused);
+    for (Line &l : fLines) {
+        const qsizetype start = packed.size();
+        packed.append(QStringView(fBuffer.constData() + l.Start, l.Length));
+        l.Start = start;
+    }
+    fBuffer = std::move(packed);
+    fUnused = 0;
 }
 
 void TStringList::SetStrings(int index, const QString &text)
 {
-    if (valid(index)) {
-        fItems[index].text = text;
-        changed();
-    }
-}
-
-TListObject *TStringList::Objects(int index) const
-{
-    return valid(index) ? fItems[index].object.get() : nullptr;
+    if (!valid(index))
+        return;
+    Line &l = fLines[static_cast<std::size_t>(index)];
+    fUnused += l.Length;
+    const Line stored = store(text);
+    fLines[static_cast<std::size_t>(index)] = stored;
+    compactIfWasteful();
+    changed(TLineChange::TextSet, index);
 }
 
 void TStringList::SetObject(int index, std::unique_ptr<TListObject> object)
 {
-    if (valid(index))
-        fItems[index].object = std::move(object);
+    if (!valid(index))
+        return;
+    if (fObjects.empty()) {
+        if (!object)
+            return;
+        fObjects.resize(fLines.size());
+    }
+    fObjects[static_cast<std::size_t>(index)] = std::move(object);
 }
 
 std::unique_ptr<TListObject> TStringList::TakeObject(int index)
 {
-    return valid(index) ? std::move(fItems[index].object) : nullptr;
-}
-
-qintptr TStringList::Tag(int index) const
-{
-    return valid(index) ? fItems[index].tag : 0;
+    return valid(index) && !fObjects.empty() ? std::move(fObjects[static_cast<std::size_t>(index)]) : nullptr;
 }
 
 void TStringList::SetTag(int index, qintptr tag)
 {
-    if (valid(index))
-        fItems[index].tag = tag;
-}
-
-int TStringList::Add(const QString &text)
-{
-    return AddObject(text, nullptr);
+    if (!valid(index))
+        return;
+    if (fTags.empty()) {
+        if (tag == 0)
+            return;
+        fTags.resize(fLines.size());
+    }
+    fTags[static_cast<std::size_t>(index)] = tag;
 }
 
 int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> object)
 {
-    fItems.push_back(Item{text, std::move(object), 0});
-    changed();
+    fLines.push_back(store(text));
+    if (object || !fObjects.empty()) {
+        fObjects.resize(fLines.size() - 1);
+        fObjects.push_back(std::move(object));
+    }
+    if (!fTags.empty())
+        fTags.push_back(0);
+    changed(TLineChange::Inserted, Count() - 1);
     return Count() - 1;
-}
-
-void TStringList::Insert(int index, const QString &text)
-{
-    InsertObject(index, text, nullptr);
 }
 
 void TStringList::InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object)
 {
     index = std::clamp(index, 0, Count());
-    fItems.insert(fItems.begin() + index, Item{text, std::move(object), 0});
-    changed();
+    fLines.insert(fLines.begin() + index, store(text));
+    if (object || !fObjects.empty()) {
+        fObjects.resize(fLines.size() - 1);
+        fObjects.insert(fObjects.begin() + index, std::move(object));
+    }
+    if (!fTags.empty())
+        fTags.insert(fTags.begin() + index, 0);
+    changed(TLineChange::Inserted, index);
 }
 
 void TStringList::Delete(int index)
 {
-    if (valid(index)) {
-        fItems.erase(fItems.begin() + index);
-        changed();
+    if (!valid(index))
+        return;
+    fUnused += fLines[static_cast<std::size_t>(index)].Length;
+    fLines.erase(fLines.begin() + index);
+    // The object goes after the line: its destructor may look at the list, which then no longer holds it.
+    std::unique_ptr<TListObject> object;
+    if (!fObjects.empty()) {
+        object = std::move(fObjects[static_cast<std::size_t>(index)]);
+        fObjects.erase(fObjects.begin() + index);
     }
+    if (!fTags.empty())
+        fTags.erase(fTags.begin() + index);
+    if (fLines.empty()) {
+        fBuffer.clear();
+        fUnused = 0;
+    } else {
+        compactIfWasteful();
+    }
+    changed(TLineChange::Deleted, index);
 }
 
 void TStringList::Clear()
 {
-    fItems.clear();
-    changed();
+    fLines.clear();
+    fObjects.clear();
+    fTags.clear();
+    fBuffer = QString();
+    fUnused = 0;
+    changed(TLineChange::Other, -1);
 }
 
 void TStringList::Exchange(int a, int b)
 {
     if (valid(a) && valid(b) && a != b) {
-        std::swap(fItems[a], fItems[b]);
-        changed();
+        std::swap(fLines[static_cast<std::size_t>(a)], fLines[static_cast<std::size_t>(b)]);
+        if (!fObjects.empty())
+            std::swap(fObjects[static_cast<std::size_t>(a)], fObjects[static_cast<std::size_t>(b)]);
+        if (!fTags.empty())
+            std::swap(fTags[static_cast<std::size_t>(a)], fTags[static_cast<std::size_t>(b)]);
+        changed(TLineChange::Other, -1);
     }
 }
+
+namespace {
+
+template <class T>
+void moveItem(std::vector<T> &v, int from, int to)
+{
+    if (v.empty())
+        return;
+    if (from < to)
+        std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+    else
+        std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
+}
+
+} // namespace
 
 void TStringList::Move(int from, int to)
 {
     if (!valid(from) || !valid(to) || from == to)
         return;
-    Item item = std::move(fItems[from]);
-    fItems.erase(fItems.begin() + from);
-    fItems.insert(fItems.begin() + to, std::move(item));
-    changed();
+    moveItem(fLines, from, to);
+    moveItem(fObjects, from, to);
+    moveItem(fTags, from, to);
+    changed(TLineChange::Other, -1);
 }
 
 void TStringList::Append(const QStringList &lines)
 {
-    fItems.reserve(fItems.size() + lines.size());
+    fLines.reserve(fLines.size() + static_cast<std::size_t>(lines.size()));
     for (const QString &l : lines)
         Add(l);
 }
@@ -122,7 +206,7 @@ void TStringList::Append(const QStringList &lines)
 int TStringList::IndexOf(const QString &text) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (fItems[i].text.compare(text, Qt::CaseInsensitive) == 0)
+        if (StringRef(i).compare(text, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -161,19 +245,22 @@ int TStringList::IndexOfName(const QString &name) const
     // Keys of one list mostly differ in their last character (B7, B8, ...): an ASCII last character that is not
     // the same letter in either case rules the line out before the whole name is compared.
     const char16_t last = n > 0 ? name.at(n - 1).unicode() : 0;
+    const char16_t separator = fSeparator.unicode();
+    const char16_t *buffer = reinterpret_cast<const char16_t *>(fBuffer.constData());
     for (int i = 0; i < Count(); ++i) {
-        const QString &t = fItems[static_cast<std::size_t>(i)].text;
-        if (t.size() <= n || t.at(n) != fSeparator)
+        const Line &l = fLines[static_cast<std::size_t>(i)];
+        const char16_t *t = buffer + l.Start;
+        if (l.Length <= n || t[n] != separator)
             continue;
         if (n > 0) {
-            const char16_t x = t.at(n - 1).unicode();
+            const char16_t x = t[n - 1];
             if (x != last && x < 0x80 && last < 0x80) {
                 const char16_t lx = x | 0x20;
                 if (lx != (last | 0x20) || lx < u'a' || lx > u'z')
                     continue;
             }
         }
-        if (sameNameIgnoringCase(QStringView(t).left(n), name))
+        if (sameNameIgnoringCase(QStringView(t, n), name))
             return i;
     }
     return -1;
@@ -181,16 +268,16 @@ int TStringList::IndexOfName(const QString &name) const
 
 QString TStringList::Names(int index) const
 {
-    const QString t = Strings(index);
+    const QStringView t = StringRef(index);
     const qsizetype sep = t.indexOf(fSeparator);
-    return sep >= 0 ? t.left(sep) : QString();
+    return sep >= 0 ? t.left(sep).toString() : QString();
 }
 
 QString TStringList::ValueFromIndex(int index) const
 {
-    const QString t = Strings(index);
+    const QStringView t = StringRef(index);
     const qsizetype sep = t.indexOf(fSeparator);
-    return sep >= 0 ? t.mid(sep + 1) : QString();
+    return sep >= 0 ? t.mid(sep + 1).toString() : QString();
 }
 
 QString TStringList::Values(const QString &name) const
@@ -208,20 +295,35 @@ void TStringList::SetValue(const QString &name, const QString &value)
     }
     const QString line = name + fSeparator + value;
     if (i >= 0)
-        fItems[i].text = line;
+        SetStrings(i, line);
     else
         Add(line);
 }
 
 QString TStringList::Text() const
 {
-    QString out;
     qsizetype size = 0;
-    for (const Item &it : fItems)
-        size += it.text.size() + 2;
+    for (const Line &l : fLines)
+        size += l.Length + 2;
+    // Lines still in the order and with the breaks the buffer had when it was given whole are that buffer.
+    if (size == fBuffer.size() && !fLines.empty()) {
+        bool same = true;
+        const QChar *b = fBuffer.constData();
+        qsizetype at = 0;
+        for (const Line &l : fLines) {
+            if (l.Start != at || b[at + l.Length] != QLatin1Char('\r') || b[at + l.Length + 1] != QLatin1Char('\n')) {
+                same = false;
+                break;
+            }
+            at += l.Length + 2;
+        }
+        if (same)
+            return fBuffer;
+    }
+    QString out;
     out.reserve(size);
-    for (const Item &it : fItems) {
-        out += it.text;
+    for (int i = 0; i < Count(); ++i) {
+        out += StringRef(i);
         out += QLatin1String("\r\n");
     }
     return out;
@@ -230,26 +332,39 @@ QString TStringList::Text() const
 void TStringList::SetText(const QString &text)
 {
     Clear();
-    qsizetype start = 0;
-    const qsizetype n = text.size();
+    // The lines are read where they stand: the text is the buffer, and the breaks are what no line uses.
+    fBuffer = text;
+    const QChar *c = fBuffer.constData();
+    const qsizetype n = fBuffer.size();
+    fLines.reserve(static_cast<std::size_t>(std::count(c, c + n, QLatin1Char('\n'))) + 1);
+    qsizetype start = 0, used = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            Add(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+        const QChar ch = c[i];
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            fLines.push_back(Line{start, i - start, 0});
+            used += i - start;
+            if (ch == QLatin1Char('\r') && i + 1 < n && c[i + 1] == QLatin1Char('\n'))
                 ++i;
             start = i + 1;
         }
     }
-    if (start < n)
-        Add(text.mid(start));
+    if (start < n) {
+        fLines.push_back(Line{start, n - start, 0});
+        used += n - start;
+    }
+    // One draw of the counter for all the lines' stamps.
+    quint64 stamp = nextStamps(fLines.size());
+    for (Line &l : fLines)
+        l.Stamp = stamp++;
+    fUnused = n - used;
+    changed(TLineChange::Other, -1);
 }
 
 QStringList TStringList::Lines() const
 {
     QStringList out;
     out.reserve(Count());
-    for (const Item &it : fItems)
-        out.append(it.text);
+    for (int i = 0; i < Count(); ++i)
+        out.append(StringRef(i).toString());
     return out;
 }

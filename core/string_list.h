@@ -2,6 +2,11 @@
 // The list of text lines that carries the project model: each line may carry one object that the list owns (freed
 // when its line is deleted, the list is cleared or destroyed) and one integer tag; lines of the form name=value are
 // found by name without regard to case.
+//
+// The lines live in one buffer, each a start and a length in it: a project holds a million short lines, and one
+// allocation each (with its header) cost more than their text. A text set on a line goes to the end of the buffer;
+// what no line uses any more is dropped once it is as much as the lines use. A text given whole (SetText) becomes
+// the buffer as it stands, shared and not copied. Objects and tags take room only in a list where a line has one.
 
 #include <QString>
 #include <QStringList>
@@ -33,32 +38,47 @@ public:
     TStringList(TStringList &&) = default;
     TStringList &operator=(TStringList &&) = default;
 
-    int Count() const { return static_cast<int>(fItems.size()); }
+    int Count() const { return static_cast<int>(fLines.size()); }
     // A stamp that changes whenever a line's text is set, a line is added, removed or moved, or the list is cleared;
     // no two states of any lists share one. Views parsed from the lines compare it to know they are still true.
     quint64 Generation() const { return fGeneration; }
-    bool IsEmpty() const { return fItems.empty(); }
+    bool IsEmpty() const { return fLines.empty(); }
 
     // Line text; an index out of range reads as the empty text and is ignored on write.
-    QString Strings(int index) const;
-    // The same text without a copy, for a reader that only compares it; valid until the list changes.
-    const QString &StringRef(int index) const;
+    QString Strings(int index) const { return StringRef(index).toString(); }
+    // The same text without a copy, for a reader; valid until the list changes.
+    QStringView StringRef(int index) const
+    {
+        if (!valid(index))
+            return {};
+        const Line &l = fLines[static_cast<std::size_t>(index)];
+        return QStringView(fBuffer.constData() + l.Start, l.Length);
+    }
+    // A stamp of the text of a line: it changes whenever the line's text is set, and no other text of any list ever
+    // had it (0 out of range). A view of one line compares it to know the line is still what it read.
+    quint64 LineStamp(int index) const { return valid(index) ? fLines[static_cast<std::size_t>(index)].Stamp : 0; }
     void SetStrings(int index, const QString &text);
     QString operator[](int index) const { return Strings(index); }
 
     // The owned object of a line (nullptr when none or out of range). Setting replaces and frees the old one.
-    TListObject *Objects(int index) const;
+    TListObject *Objects(int index) const
+    {
+        return valid(index) && !fObjects.empty() ? fObjects[static_cast<std::size_t>(index)].get() : nullptr;
+    }
     void SetObject(int index, std::unique_ptr<TListObject> object);
     // Hands the object of a line to the caller without freeing it.
     std::unique_ptr<TListObject> TakeObject(int index);
 
     // A plain integer carried beside a line (a number "as object").
-    qintptr Tag(int index) const;
+    qintptr Tag(int index) const
+    {
+        return valid(index) && !fTags.empty() ? fTags[static_cast<std::size_t>(index)] : 0;
+    }
     void SetTag(int index, qintptr tag);
 
-    int Add(const QString &text);
+    int Add(const QString &text) { return AddObject(text, nullptr); }
     int AddObject(const QString &text, std::unique_ptr<TListObject> object);
-    void Insert(int index, const QString &text);
+    void Insert(int index, const QString &text) { InsertObject(index, text, nullptr); }
     void InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object);
     void Delete(int index);
     void Clear();
@@ -66,7 +86,7 @@ public:
     void Move(int from, int to);
     void Append(const QStringList &lines);
     // Room for count lines in all, so that adding that many allocates once.
-    void Reserve(int count) { fItems.reserve(static_cast<std::size_t>(std::max(count, 0))); }
+    void Reserve(int count) { fLines.reserve(static_cast<std::size_t>(std::max(count, 0))); }
 
     // Index of the first line equal to text (case-insensitive), or -1.
     int IndexOf(const QString &text) const;
@@ -87,18 +107,33 @@ public:
     void SetText(const QString &text);
     QStringList Lines() const;
 
+protected:
+    // What a change did, for a view kept beside the lines that can follow it line by line.
+    enum class TLineChange { TextSet, Inserted, Deleted, Other };
+    // Called after every change with the line it concerned (-1 for Other) and the stamp the list had before it, so
+    // that a view that was true then can mend the one line instead of reading every line again.
+    virtual void LinesChanged(TLineChange /*Change*/, int /*Line*/, quint64 /*Before*/) {}
+
 private:
-    struct Item
+    struct Line
     {
-        QString text;
-        std::unique_ptr<TListObject> object;
-        qintptr tag = 0;
+        qsizetype Start = 0;
+        qsizetype Length = 0;
+        quint64 Stamp = 0;
     };
     bool valid(int index) const { return index >= 0 && index < Count(); }
 
-    void changed();
+    void changed(TLineChange change, int line);
+    // The text placed at the end of the buffer, as a line stamped anew.
+    Line store(QStringView text);
+    // Drops the text no line uses when it is as much as what the lines use.
+    void compactIfWasteful();
 
-    std::vector<Item> fItems;
+    QString fBuffer;
+    qsizetype fUnused = 0;
+    std::vector<Line> fLines;
+    std::vector<std::unique_ptr<TListObject>> fObjects; // empty, or one a line
+    std::vector<qintptr> fTags;                        // empty, or one a line
     QChar fSeparator = QLatin1Char('=');
     quint64 fGeneration = 0;
 };

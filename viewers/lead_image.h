@@ -1,8 +1,10 @@
 #pragma once
 // One raster drawing page in memory: the page as the imaging layer holds it, its file information, a backup copy,
 // and `DrawingBitmap`, the picture the viewers paint from (the page itself for raster files; the PDF page image
-// renders into it instead). Loading always ends at 8 bits per pixel. Every imaging call leaves its return code in
-// the last error (1 success, negative failure) and answers success as a Boolean; nothing here raises.
+// renders into it instead). A loaded page answers as 8 bits per pixel: grey pages as grey, colour pages with a palette
+// of their own, and a black-and-white page stays packed at one bit a pixel underneath, an eighth of the memory.
+// Every imaging call leaves its return code in the last error (1 success, negative failure) and answers success as
+// a Boolean; nothing here raises.
 
 #include "core/vocabulary.h"
 #include "platform/imaging/imaging.h"

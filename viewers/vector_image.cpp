@@ -375,6 +375,7 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
             fRenderError = fQuickPDF->LastRenderError();
             return fail(kPDFRenderFailed);
         }
+        fRenderedDPI = FDPI;
     } else {
         // Drawn at half the resolution and stretched: a quarter of the pixels to draw, and what the stretch adds
         // is no detail anyway. The renderer bounds only the half it draws; the stretched whole is bounded here.
@@ -393,6 +394,7 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
             fRenderError = QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.").arg(width).arg(height);
             return fail(kPDFRenderFailed);
         }
+        fRenderedDPI = FDPI / 2;
     }
     if (drawn.format() != QImage::Format_RGB888)
         drawn = drawn.convertToFormat(QImage::Format_RGB888);

@@ -55,6 +55,8 @@ public:
 
     // Resolution the bitmap was drawn and the page parsed at.
     int DPI() const { return FDPI; }
+    // Resolution the page's pixels were really drawn at: DPI, or half of it for a page drawn at half and stretched.
+    double RenderedDPI() const { return fRenderedDPI; }
     int DocumentIndex() const;
     int EntityCount() const;
     TRect ImageRect() const;
@@ -107,6 +109,7 @@ private:
     bool fQuickPDFError = false;
     bool FDoNotParse = false;
     int FDPI = 0;
+    double fRenderedDPI = 0;
     double FMaxZoom = 0;
     QString fRenderError;
 };

@@ -566,8 +566,7 @@ TEST(DrawingList, MakingTheCurrentDrawingCurrentAgainReadsItsDescriptor)
          [](const TNXWDrawingListOS &l) { return QString::number(l.OriginX()); }, QStringLiteral("10")},
         {"descriptor rewritten",
          [](TNXWDrawingListOS &l) {
-             l.TStringList::SetStrings(0, busyDescriptor(0).replace(QStringLiteral("Level 2 east"),
-                                                                     QStringLiteral("Level 3")));
+             l.setDrawingInfo(0, busyDescriptor(0).replace(QStringLiteral("Level 2 east"), QStringLiteral("Level 3")));
          },
          [](const TNXWDrawingListOS &l) { return l.Description(); }, QStringLiteral("Level 3")},
         {"folder table rewritten", [](TNXWDrawingListOS &l) { l.PathList().SetStrings(0, QStringLiteral("D:\\Other\\")); },
