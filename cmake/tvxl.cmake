@@ -164,8 +164,15 @@ function(tvxl_add_shared_library)
   # A host sees only the C interface and the control's C++ face (control/tallyvane.map). Qt objects and hooks of
   # the library cannot be unloaded, so the library stays once loaded.
   set(_map ${CMAKE_SOURCE_DIR}/control/tallyvane.map)
+  # Every symbol must resolve when the library links, except under clang's sanitizers: clang puts their runtimes
+  # (and libFuzzer's coverage hooks) into programs only, so in a shared library they stay undefined until the
+  # program that loads it brings them.
+  set(_no_undefined -Wl,--no-undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TVXL_SANITIZE OR TVXL_TSAN OR TVXL_FUZZ))
+    set(_no_undefined)
+  endif()
   if(EXISTS ${_map})
-    target_link_options(TallyvaneXL PRIVATE -Wl,--version-script=${_map} -Wl,-z,nodelete -Wl,--no-undefined)
+    target_link_options(TallyvaneXL PRIVATE -Wl,--version-script=${_map} -Wl,-z,nodelete ${_no_undefined})
     set_target_properties(TallyvaneXL PROPERTIES LINK_DEPENDS ${_map})
   endif()
   # The files of the install folder sit beside the library (tvxl_install_folder).
