@@ -275,7 +275,13 @@ TEST_F(LifeCycleTest, AFolderThatCannotBeWrittenLeavesTheControlWorkingAndSaysSo
 TEST_F(LifeCycleTest, SetupWhoseSettingsCannotBeWrittenShowsWhyAndAnswersThree)
 {
     blockSettingsFolder(folders);
+    const QString styles = folders.FilePath(QStringLiteral("StyleSets.ini"));
+    QFile(styles).open(QIODevice::WriteOnly);
     auto f = readyForm();
+    f->IF_Takeoff()->SetStyleFile(styles);
+    // The setup dialog keeps its own place in a file that can be written: only section "Main" fails.
+    f->IF_Takeoff()->SetINIFile(folders.FilePath(QStringLiteral("dialogs.ini")));
+    f->Messages.clear();
     tvxltest::WhenShown<TdlgAdvOSSetup_V4>([](TdlgAdvOSSetup_V4 *d) {
         d->rgCursorColor->Button(1)->click();
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
