@@ -140,7 +140,8 @@ class Server:
         while True:
             end = self._buffer.find(b"\n", self._searched)
             if end >= 0:
-                line = bytes(self._buffer[:end])
+                with memoryview(self._buffer) as view:
+                    line = bytes(view[:end])
                 del self._buffer[:end + 1]
                 self._searched = 0
                 return line
