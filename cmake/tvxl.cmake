@@ -164,8 +164,15 @@ function(tvxl_add_shared_library)
   # A host sees only the C interface and the control's C++ face (control/tallyvane.map). Qt objects and hooks of
   # the library cannot be unloaded, so the library stays once loaded.
   set(_map ${CMAKE_SOURCE_DIR}/control/tallyvane.map)
+  # Every symbol must resolve when the library links, except under clang's sanitizers: clang puts their runtimes
+  # (and libFuzzer's coverage hooks) into programs only, so in a shared library they stay undefined until the
+  # program that loads it brings them.
+  set(_no_undefined -Wl,--no-undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (TVXL_SANITIZE OR TVXL_TSAN OR TVXL_FUZZ))
+    set(_no_undefined)
+  endif()
   if(EXISTS ${_map})
-    target_link_options(TallyvaneXL PRIVATE -Wl,--version-script=${_map} -Wl,-z,nodelete -Wl,--no-undefined)
+    target_link_options(TallyvaneXL PRIVATE -Wl,--version-script=${_map} -Wl,-z,nodelete ${_no_undefined})
     set_target_properties(TallyvaneXL PROPERTIES LINK_DEPENDS ${_map})
   endif()
   # The files of the install folder sit beside the library (tvxl_install_folder).
@@ -329,6 +336,39 @@ function(tvxl_add_benchmarks)
   endforeach()
 endfunction()
 
+# The layer a fuzz target links: the highest one its includes name (and those of the test headers it includes), so
+# that building one target builds no layer above what it fuzzes; the whole control when they name host/ or nothing.
+function(tvxl_fuzz_layer out source)
+  file(STRINGS ${source} _incs REGEX "^#include \"[a-z_]+/")
+  foreach(i ${_incs})
+    if(i MATCHES "^#include \"(tests/[^\"]+)\"" AND EXISTS ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1})
+      file(STRINGS ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1} _more REGEX "^#include \"[a-z_]+/")
+      list(APPEND _incs ${_more})
+    endif()
+  endforeach()
+  set(_rank -1)
+  foreach(i ${_incs})
+    string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" _folder "${i}")
+    if(_folder STREQUAL "tests")
+      continue()
+    endif()
+    list(FIND TVXL_BUILT_LAYERS ${_folder} _r)
+    if(_r LESS 0)
+      set(${out} ${TVXL_TOP_LAYER} PARENT_SCOPE)
+      return()
+    endif()
+    if(_r GREATER _rank)
+      set(_rank ${_r})
+    endif()
+  endforeach()
+  if(_rank LESS 0)
+    set(${out} ${TVXL_TOP_LAYER} PARENT_SCOPE)
+  else()
+    list(GET TVXL_BUILT_LAYERS ${_rank} _layer)
+    set(${out} tvxl_${_layer} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # One fuzz target per source file of fuzz/ (fuzz/common holds the stand-alone driver). With TVXL_FUZZ the targets
 # are libFuzzer programs; otherwise they link the driver, which runs the seed corpus once as a test.
 function(tvxl_add_fuzzers)
@@ -346,7 +386,8 @@ function(tvxl_add_fuzzers)
         set_tests_properties(fuzz_corpus_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       endif()
     endif()
-    target_link_libraries(fuzz_${name} PRIVATE ${TVXL_TOP_LAYER})
+    tvxl_fuzz_layer(_layer ${f})
+    target_link_libraries(fuzz_${name} PRIVATE ${_layer})
     # The workbook's sheet reader is no layer.
     if(name MATCHES "^workbook_" AND TARGET tvxl_workbook_sheet)
       target_link_libraries(fuzz_${name} PRIVATE tvxl_workbook_sheet)

@@ -333,7 +333,7 @@ private:
     void createSettingsFile();
     void NXWSaver1Restoring();
     void NXWSaver1Saving();
-    // Writes section "Main"; a file that cannot be written is reported in the log only (settings are not data).
+    // Writes section "Main"; a file that cannot be written raises an Exception naming it and the reason.
     void saveSettings();
     QString mapUNCPath(const QString &Path, QChar *Drive);
 

@@ -11,6 +11,7 @@
 #include "core/cell_info.h"
 #include "core/geometry.h"
 #include "drawings/open_dialog.h"
+#include "platform/common/exception.h"
 #include "platform/drivemap/drive_map.h"
 #include "platform/ini/ini_file.h"
 #include "platform/shellfolders/shell_folders.h"
@@ -152,8 +153,18 @@ void TTallyvane_IF_Adv::destroyComponents()
 {
     // Settings never read hold the program's defaults, not the user's: written, they would replace the user's
     // choices whenever a host lets the control go before its first call.
-    if (fSaver1Restored)
-        saveSettings();
+    if (fSaver1Restored) {
+        try {
+            saveSettings();
+        } catch (const std::exception &e) {
+            // The control is going: the estimator can still be told that the changes will be missing next time.
+            try {
+                ShowException(e);
+            } catch (const std::exception &shown) {
+                qWarning("%s (%s)", e.what(), shown.what());
+            }
+        }
+    }
     if (fIF_Takeoff) {
         fIF_Takeoff->SetStyleFile(QString());
         fIF_Takeoff->SetHelpFile(fHelpFile);
@@ -340,7 +351,11 @@ void TTallyvane_IF_Adv::saveSettings()
     try {
         fNXWSaver1->Save();
     } catch (const std::exception &e) {
-        qWarning("The settings could not be written: %s", e.what());
+        // Said to the estimator by the caller: changes that silently fail to stick would be lost at the next start.
+        const auto *own = dynamic_cast<const Exception *>(&e);
+        throw Exception(QStringLiteral("The settings could not be written to \"%1\".\n%2")
+                            .arg(QDir::toNativeSeparators(fSettingsFile),
+                                 own ? own->Message() : QString::fromUtf8(e.what())));
     }
 }
 

@@ -251,6 +251,8 @@ int32_t run(tv_control *Control, TCall Call, TSlot *Args, TSlot &Result)
     } reset;
     try {
         Call(*Control->Object, Args, Result);
+        // A call refused while this one ran (from one of its windows) left its text on this thread.
+        tlErrorText.clear();
         return TV_S_OK;
     } catch (const Exception &E) {
         tlErrorText = E.Message().toStdString();
@@ -471,7 +473,17 @@ extern "C" TV_API int32_t tv_release(tv_control *control)
     // Freeing the control under a running member would pull its form from under the call.
     if (gBusy)
         return failMisuse(TV_E_BUSY);
-    delete control;
+    {
+        // The control's last words (a setting that could not be written) may show a message, whose event loop
+        // must not let a call reach the control being freed.
+        gBusy = true;
+        struct TReset
+        {
+            ~TReset() { gBusy = false; }
+        } reset;
+        delete control;
+    }
+    tlErrorText.clear();
     return TV_S_OK;
 }
 

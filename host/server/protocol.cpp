@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace tvserver {
 
@@ -349,6 +351,45 @@ QStringList SplitMessages(const char *Taken)
     if (!parts.isEmpty() && parts.last().isEmpty())
         parts.removeLast();
     return parts;
+}
+
+void LineFramer::Feed(QByteArrayView Bytes, Sink &To)
+{
+    const char *p = Bytes.data();
+    const char *const end = p + Bytes.size();
+    while (p < end && !fEnded) {
+        const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *stop = nl ? nl : end;
+        const qsizetype n = stop - p;
+        p = nl ? nl + 1 : end;
+        if (fSkipping) {
+            fSkipping = nl == nullptr;
+            continue;
+        }
+        if (n > fMaxLine - fPartial.size()) {
+            // Too long, whether or not its end came with these bytes: what is held so far goes at once.
+            fPartial = QByteArray();
+            fSkipping = nl == nullptr;
+            To.RefuseLongLine();
+            continue;
+        }
+        fPartial.append(stop - n, n);
+        if (nl)
+            To.TakeLine(std::exchange(fPartial, QByteArray()));
+    }
+}
+
+std::optional<QByteArray> LineFramer::End()
+{
+    if (fEnded)
+        return std::nullopt;
+    fEnded = true;
+    const bool last = !fSkipping && !fPartial.isEmpty();
+    QByteArray line = std::exchange(fPartial, QByteArray());
+    fSkipping = false;
+    if (!last)
+        return std::nullopt;
+    return line;
 }
 
 } // namespace tvserver

@@ -75,6 +75,35 @@ void CloseReply(QByteArray &Out, const QStringList &Messages);
 // A whole reply with no fields of its own: a refused line, or a busy answer.
 QByteArray ErrorReply(const std::optional<int64_t> &Id, int32_t Status, QStringView Error);
 
+// Cuts the bytes that come from the client, as they come, into request lines (without their line end). A line
+// longer than the limit is refused once, as soon as it is known to be too long, and its bytes up to the next line
+// end are dropped, so no line over the limit is ever taken or held, however the bytes arrive; a last line without
+// its line end is taken at the end of input.
+class LineFramer
+{
+public:
+    explicit LineFramer(qsizetype MaxLine) : fMaxLine(MaxLine) {}
+
+    struct Sink
+    {
+        virtual ~Sink() = default;
+        virtual void TakeLine(QByteArray Line) = 0;
+        virtual void RefuseLongLine() = 0;
+    };
+    // Takes the next bytes; nothing after End. The sink may call End.
+    void Feed(QByteArrayView Bytes, Sink &To);
+    // The end of input: the last line when it had no line end (and was not refused). Later bytes are ignored.
+    std::optional<QByteArray> End();
+
+    qsizetype MaxLine() const { return fMaxLine; }
+
+private:
+    qsizetype fMaxLine;
+    QByteArray fPartial;
+    bool fSkipping = false; // within a line that was refused
+    bool fEnded = false;
+};
+
 // The texts of tv_take_messages, each ended by the record separator.
 QStringList SplitMessages(const char *Taken);
 

@@ -80,29 +80,16 @@ void Server::readInput()
         inputEnded();
         return;
     }
-    const char *p = buf;
-    const char *end = buf + n;
-    while (p < end) {
-        const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char *stop = nl ? nl : end;
-        if (!fSkippingLongLine)
-            fPartial.append(p, stop - p);
-        if (nl) {
-            if (fSkippingLongLine)
-                fSkippingLongLine = false;
-            else
-                takeLine(std::exchange(fPartial, QByteArray()));
-        } else if (!fSkippingLongLine && fPartial.size() > kMaxLine) {
-            fPartial = QByteArray();
-            fSkippingLongLine = true;
-            write(ErrorReply(std::nullopt, kBadRequest,
-                             QStringLiteral("The request line is longer than %1 bytes.").arg(kMaxLine)));
-        }
-        p = nl ? nl + 1 : end;
-    }
+    fFramer.Feed(QByteArrayView(buf, n), *this);
 }
 
-void Server::takeLine(QByteArray Line)
+void Server::RefuseLongLine()
+{
+    write(ErrorReply(std::nullopt, kBadRequest,
+                     QStringLiteral("The request line is longer than %1 bytes.").arg(kMaxLine)));
+}
+
+void Server::TakeLine(QByteArray Line)
 {
     if (Line.endsWith('\r'))
         Line.chop(1);
@@ -379,8 +366,8 @@ void Server::inputEnded()
     fInputEnded = true;
     fNotifier->setEnabled(false);
     // A last line without its line end is still a request.
-    if (!fSkippingLongLine && !fPartial.isEmpty())
-        takeLine(std::exchange(fPartial, QByteArray()));
+    if (std::optional<QByteArray> last = fFramer.End())
+        TakeLine(std::move(*last));
     if (busy())
         closeWindowsUntilDone();
     scheduleProcessing();

@@ -33,7 +33,7 @@ struct Library
     bool Load(QString &Error);
 };
 
-class Server : public QObject
+class Server : public QObject, private LineFramer::Sink
 {
     Q_OBJECT
 public:
@@ -50,7 +50,8 @@ public:
 
 private:
     void readInput();
-    void takeLine(QByteArray Line);
+    void TakeLine(QByteArray Line) override;
+    void RefuseLongLine() override;
     void scheduleProcessing();
     void processQueue();
     void handle(const QByteArray &Line);
@@ -72,8 +73,7 @@ private:
     int fOut;
     QSocketNotifier *fNotifier = nullptr;
     QTimer *fCloser = nullptr;
-    QByteArray fPartial;
-    bool fSkippingLongLine = false;
+    LineFramer fFramer{kMaxLine};
     std::deque<QByteArray> fQueue;
     bool fProcessingScheduled = false;
     bool fInCall = false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,7 +67,9 @@ Pool &pool()
 }
 
 // The chunks of one call. Helpers that start only after every chunk was taken leave without touching the caller's
-// body, so the caller waits for the chunks, never for helpers.
+// body, so the caller waits for the chunks, never for helpers. A chunk that throws, on any thread, is caught: the
+// chunks not yet started are skipped, and the first exception is thrown again on the caller's thread once no thread
+// runs the body any more (the body and what it refers to live in the caller's frame).
 struct Job
 {
     const std::function<void(int, int)> *body = nullptr;
@@ -74,6 +77,8 @@ struct Job
     int chunks = 0;
     std::atomic<int> next{0};
     std::atomic<int> done{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error; // the first one; written under m
     std::mutex m;
     std::condition_variable cv;
 
@@ -85,7 +90,16 @@ struct Job
             const int c = next.fetch_add(1);
             if (c >= chunks)
                 return;
-            (*body)(begin(c), begin(c + 1));
+            if (!failed.load()) {
+                try {
+                    (*body)(begin(c), begin(c + 1));
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(m);
+                    if (!error)
+                        error = std::current_exception();
+                    failed.store(true);
+                }
+            }
             if (done.fetch_add(1) + 1 == chunks) {
                 std::lock_guard<std::mutex> lock(m);
                 cv.notify_all();
@@ -117,6 +131,8 @@ void ParallelFor(int count, int minPerBand, const std::function<void(int, int)> 
     job->run();
     std::unique_lock<std::mutex> lock(job->m);
     job->cv.wait(lock, [&] { return job->done.load() == chunks; });
+    if (job->error)
+        std::rethrow_exception(job->error);
 }
 
 } // namespace imaging::detail

@@ -8,6 +8,8 @@
 namespace imaging::detail {
 
 // Calls body(begin, end) for consecutive bands covering [0, count). `minPerBand` keeps small jobs on one thread.
+// When a band throws, on whichever thread, the bands not yet begun are skipped and the first exception is thrown
+// here once no thread runs the body any more.
 void ParallelFor(int count, int minPerBand, const std::function<void(int begin, int end)> &body);
 
 } // namespace imaging::detail

@@ -115,6 +115,8 @@ TEST_F(Tiers, ACallWhileAWindowOfAnotherIsOpenAnswersBusyAndChangesNothing)
     double area = 4;
     int32_t result = 0;
     ASSERT_EQ(TV(tv_digitize_Area)(C, &area, &result), TV_S_OK);
+    // The refusals inside it leave no text behind the call that succeeded.
+    EXPECT_STREQ(TV(tv_error_text)(), "");
     EXPECT_EQ(result, 2);
     EXPECT_EQ(unitsStatus, TV_E_BUSY);
     EXPECT_EQ(unitsText, kBusy);

@@ -6,6 +6,7 @@
 #include "control/takeoff_cursors.h"
 #include "platform/drivemap/drive_map.h"
 #include "platform/ini/ini_file.h"
+#include "platform/vcl/interaction.h"
 #include "platform/shellfolders/shell_folders.h"
 #include "platform/uipack/edits.h"
 #include "platform/uipack/stylers.h"
@@ -236,18 +237,65 @@ TEST_F(LifeCycleTest, UnreadableSettingsGiveDefaultsAndNeverStopTheControl)
     }
 }
 
-TEST_F(LifeCycleTest, AFolderThatCannotBeWrittenLeavesTheControlWorking)
+// The settings folder's place is taken by a file, which stops even a privileged user from writing there.
+void blockSettingsFolder(const tvxltest::ScopedFolders &Folders)
 {
-    // The settings folder's place is taken by a file, which stops even a privileged user from writing there.
-    QFile blocker(folders.FilePath(QStringLiteral("config/Quarnstead")));
+    QFile blocker(Folders.FilePath(QStringLiteral("config/Quarnstead")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+}
+
+// The message that says the settings were not written: names the file and why.
+void expectSettingsFailure(const QString &Message)
+{
+    EXPECT_TRUE(Message.contains(QStringLiteral("The settings could not be written to \"") + UserSettingsFileName() +
+                                 QStringLiteral("\".\n")))
+        << Message.toStdString();
+    EXPECT_TRUE(Message.contains(QStringLiteral("Not a directory"))) << Message.toStdString();
+}
+
+TEST_F(LifeCycleTest, AFolderThatCannotBeWrittenLeavesTheControlWorkingAndSaysSoWhenItGoes)
+{
+    blockSettingsFolder(folders);
+    // Nobody at the screen: the message the going control shows is logged.
+    interaction::SetInteractive(false);
+    interaction::TakeMessages();
     {
         const auto f = readyForm();
         EXPECT_TRUE(f->Ready());
         EXPECT_EQ(f->IF_Takeoff()->ReportTitle1(), QStringLiteral("Project:"));
+        EXPECT_TRUE(interaction::TakeMessages().isEmpty());
     }
+    const QStringList shown = interaction::TakeMessages();
+    interaction::SetInteractive(true);
     EXPECT_FALSE(QFileInfo::exists(UserSettingsFileName()));
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    expectSettingsFailure(shown[0]);
+}
+
+TEST_F(LifeCycleTest, SetupWhoseSettingsCannotBeWrittenShowsWhyAndAnswersThree)
+{
+    blockSettingsFolder(folders);
+    const QString styles = folders.FilePath(QStringLiteral("StyleSets.ini"));
+    QFile(styles).open(QIODevice::WriteOnly);
+    auto f = readyForm();
+    f->IF_Takeoff()->SetStyleFile(styles);
+    // The setup dialog keeps its own place in a file that can be written: only section "Main" fails.
+    f->IF_Takeoff()->SetINIFile(folders.FilePath(QStringLiteral("dialogs.ini")));
+    f->Messages.clear();
+    tvxltest::WhenShown<TdlgAdvOSSetup_V4>([](TdlgAdvOSSetup_V4 *d) {
+        d->rgCursorColor->Button(1)->click();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(f->digitize_Setup(), 3);
+    ASSERT_EQ(f->Messages.size(), 1) << f->Messages.join(u'|').toStdString();
+    EXPECT_TRUE(f->Messages[0].startsWith(u'|')) << "no caption";
+    expectSettingsFailure(f->Messages[0].mid(1));
+    // What the dialog changed still holds in this session.
+    EXPECT_TRUE(f->TakeoffCursorColorBlue());
+    interaction::SetInteractive(false);
+    f.reset();
+    interaction::SetInteractive(true);
+    EXPECT_EQ(interaction::TakeMessages().size(), 1);
 }
 
 TEST_F(LifeCycleTest, TheOlderSettingsFileIsCopiedOnceAndNeverOverAnExistingOne)

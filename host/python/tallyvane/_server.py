@@ -64,7 +64,10 @@ class Server:
         self._lock = threading.RLock()
         self._next_id = 1
         self._messages = []
-        self._buffer = b""
+        # Reply bytes not yet taken, and how far they were searched for a line end: each byte is looked at once and
+        # appended once, so a reply of many megabytes costs time in proportion to its size.
+        self._buffer = bytearray()
+        self._searched = 0
         self._dead = False
         ours, theirs = socket.socketpair()
         try:
@@ -135,13 +138,17 @@ class Server:
 
     def _read_line(self):
         while True:
-            end = self._buffer.find(b"\n")
+            end = self._buffer.find(b"\n", self._searched)
             if end >= 0:
-                line, self._buffer = self._buffer[:end], self._buffer[end + 1:]
+                with memoryview(self._buffer) as view:
+                    line = bytes(view[:end])
+                del self._buffer[:end + 1]
+                self._searched = 0
                 return line
+            self._searched = len(self._buffer)
             if self._poller.poll(500):
                 try:
-                    chunk = os.read(self._replies, 1 << 16)
+                    chunk = os.read(self._replies, 1 << 20)
                 except BlockingIOError:
                     continue
                 except OSError as e:

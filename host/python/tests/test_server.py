@@ -9,7 +9,7 @@ import tempfile
 import textwrap
 import unittest
 
-from tests.support import (AREA_C5, COUNT_C7, LENGTH_C6, SERVER, load_project, needs_library, needs_server,
+from tests.support import (AREA_C5, COUNT_C7, CRLF, LENGTH_C6, SERVER, load_project, needs_library, needs_server,
                            project_data)
 
 import tallyvane
@@ -113,6 +113,19 @@ class ServerLifeTest(unittest.TestCase):
                 self.assertIsNot(fresh._transport, transport)
                 fresh.SRC = "C6"
                 self.assertEqual(fresh.SRC, "C6")
+
+    @needs_server
+    def test_a_text_of_16_mb_goes_and_comes_back_whole(self):
+        # Characters of one to four bytes, so the reply's pieces split them anywhere.
+        os.environ["TVXL_SERVER"] = SERVER
+        c = tallyvane.Control()
+        big = ("Zeile 😀 ü" + CRLF) * (16_000_000 // 15)
+        c.DefaultData = big
+        self.assertEqual(c.DefaultData, big)
+        # The next reply is read from where the long one ended.
+        c.SRC = "C5"
+        self.assertEqual(c.SRC, "C5")
+        c.close()
 
     @needs_server
     def test_the_client_process_loads_no_library_of_its_own(self):

@@ -378,19 +378,34 @@ TEST(ImagingLoad, FilesByNameAndContentNotExtension)
     EXPECT_EQ(LoadBitmap(empty, 0, 1, bmp, info), code::FileFormat);
 }
 
-TEST(ImagingLoad, PostScriptNeedsItsRenderer)
+// PostScript and EPS are drawn by Ghostscript, which the set-up installs: a one-inch EPS page with a filled square
+// in its lower left quarter opens at the drawing resolution, ink where the square is. Without Ghostscript on the
+// path the loader says which filter is missing.
+TEST(ImagingLoad, EpsAndPostScriptOpenThroughGhostscript)
 {
-    const QByteArray ps("%!PS-Adobe-3.0\n%%BoundingBox: 0 0 72 72\nnewpath 10 10 moveto 60 60 lineto stroke\nshowpage\n");
+    const QByteArray eps("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n%%EndComments\n"
+                         "0 setgray 0 0 36 36 rectfill\nshowpage\n%%EOF\n");
+    const QByteArray ps("%!PS-Adobe-3.0\n%%BoundingBox: 0 0 72 72\nnewpath 10 10 moveto 60 60 lineto stroke\n"
+                         "showpage\n");
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        << "Ghostscript (gs) is missing: scripts/setup installs it";
     Bitmap bmp;
     FileInfo info;
-    const int rc = LoadBitmap(ps, QStringLiteral("a.ps"), 0, 1, bmp, info);
-    if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty()) {
-        EXPECT_EQ(rc, code::EpsFilterMissing);
-    } else {
-        ASSERT_EQ(rc, code::Success);
-        EXPECT_EQ(info.Format, FormatPostScript);
-        EXPECT_GT(bmp.Width(), 0);
-    }
+    ASSERT_EQ(LoadBitmap(eps, QStringLiteral("plan.eps"), 0, 1, bmp, info), code::Success);
+    EXPECT_EQ(info.Format, FormatPostScript);
+    EXPECT_EQ(bmp.Width(), 150);
+    EXPECT_EQ(bmp.Height(), 150);
+    EXPECT_TRUE(isBlack(bmp, 30, 120)) << "the square, lower left";
+    EXPECT_TRUE(isWhite(bmp, 120, 30)) << "paper, upper right";
+    EXPECT_TRUE(isWhite(bmp, 30, 30));
+    ASSERT_EQ(LoadBitmap(ps, QStringLiteral("plan.ps"), 0, 1, bmp, info), code::Success);
+    EXPECT_GT(bmp.Width(), 0);
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const int rc = LoadBitmap(eps, QStringLiteral("plan.eps"), 0, 1, bmp, info);
+    qputenv("PATH", path);
+    EXPECT_EQ(rc, code::EpsFilterMissing);
 }
 
 } // namespace
