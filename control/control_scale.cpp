@@ -124,7 +124,10 @@ int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Fac
     fScaleDlg_CAD->DPI = 100;
     // A drawing not scaled yet starts from the unit its file states, not from the last drawing's.
     const TfrmAdvOSTakeoffMulti *window = fIF_Takeoff ? fIF_Takeoff->Window() : nullptr;
-    const cad::TCADDrawing *drawing = window && window->DXFViewer ? window->DXFViewer->CADImage() : nullptr;
+    // Only when the drawing being scaled is the one the CAD viewer shows (the manager scales others).
+    const cad::TCADDrawing *drawing = window && window->DXFViewer && window->DXFViewer->FileName() == fIF_Takeoff->FileName()
+                                          ? window->DXFViewer->CADImage()
+                                          : nullptr;
     cad::TFileUnit unit;
     if (drawing && fIF_Takeoff->Scale().isEmpty() && cad::FileUnit(*drawing, unit)) {
         Units = unit.Family;
