@@ -1,13 +1,15 @@
 // The CAD layer on a drawing of about a million entities: the sample plan repeated over a grid, written once by
-// ezdxf into the build folder. Parsing is timed against a loop that only splits the same bytes into group-code and
-// value pairs and against ezdxf's own readfile, both in the same run; memory as the peak of the process's anonymous
-// memory during the load against the file's size; painting into a 1920 x 1080 image at fit, 4x and 32x.
+// ezdxf into the temporary folder (cad_grid.h). Parsing is timed against a loop that only splits the same bytes
+// into group-code and value pairs, reading every number, and against ezdxf's own readfile, both in the same run;
+// memory as the peak of the process's anonymous memory during the load against the file's size; painting into a
+// 1920 x 1080 image at fit, 4x and 32x.
 #include "platform/cad/dxf_stream.h"
 #include "platform/cad/load.h"
 #include "platform/cad/render.h"
 
 #include "fixtures/sample_plan_dxf.h"
 
+#include "cad_grid.h"
 #include "gui_main.h"
 
 #include <benchmark/benchmark.h>
@@ -70,9 +72,9 @@ print(time.perf_counter() - t, n)
 
 bool PrepareGrid()
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/cad_bench");
+    const QString folder = tvxlbench::CadGridFolder();
     QDir().mkpath(folder);
-    gGrid = folder + QStringLiteral("/plan_grid.dxf");
+    gGrid = tvxlbench::CadGridPath();
     if (QFileInfo::exists(gGrid))
         return true;
     const QString plan = folder + QStringLiteral("/plan.dxf");
@@ -103,11 +105,13 @@ double EzdxfReadSeconds()
     return gEzdxfSeconds;
 }
 
-// The floor under any DXF parse: every pair found and its code read, nothing else.
+// The floor under any DXF parse: every pair found, its code read, and its value read as the code's type says
+// (numbers through from_chars, texts left where they are), nothing else.
 size_t SplitPairs(const char *data, size_t size)
 {
     const char *p = data, *end = data + size;
     size_t pairs = 0;
+    double sum = 0;
     while (p < end) {
         const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
         if (!nl)
@@ -117,10 +121,31 @@ size_t SplitPairs(const char *data, size_t size)
             ++c;
         int code = 0;
         std::from_chars(c, nl, code);
-        const char *v = static_cast<const char *>(std::memchr(nl + 1, '\n', size_t(end - nl - 1)));
+        const char *value = nl + 1;
+        const char *v = static_cast<const char *>(std::memchr(value, '\n', size_t(end - value)));
+        const char *valueEnd = v ? v : end;
+        while (value < valueEnd && *value == ' ')
+            ++value;
+        // Group codes 10-59, 110-149, 210-239, 1010-1059: floating point; 60-99, 160-179, 270-299, 370-389,
+        // 400-409, 420-429, 440-459, 1060-1071: integers; the rest texts.
+        const bool real = (code >= 10 && code < 60) || (code >= 110 && code < 150) || (code >= 210 && code < 240) ||
+                          (code >= 1010 && code < 1060);
+        const bool integer = (code >= 60 && code < 100) || (code >= 160 && code < 180) || (code >= 270 && code < 300) ||
+                             (code >= 370 && code < 390) || (code >= 400 && code < 410) || (code >= 420 && code < 430) ||
+                             (code >= 440 && code < 460) || (code >= 1060 && code < 1072);
+        if (real) {
+            double d = 0;
+            std::from_chars(value, valueEnd, d);
+            sum += d;
+        } else if (integer) {
+            long long n = 0;
+            std::from_chars(value, valueEnd, n);
+            sum += double(n);
+        }
         p = v ? v + 1 : end;
         pairs += size_t(code >= 0);
     }
+    benchmark::DoNotOptimize(sum);
     return pairs;
 }
 

@@ -1,6 +1,7 @@
 // The CAD viewer's layer and snapping members on the CAD layer's drawing of about a million entities (bench_cad
-// writes it into the build folder): counting the entities per layer and by block, the drawing point under the
+// writes it into the temporary folder): counting the entities per layer and by block, the drawing point under the
 // pointer with snapping on, and a visibility string over 2,000 layers applied under LayerChangeInhibit.
+#include "cad_grid.h"
 #include "gui_main.h"
 
 #include "platform/cad/load.h"
@@ -18,7 +19,7 @@ namespace {
 
 QString GridPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/cad_bench/plan_grid.dxf");
+    return tvxlbench::CadGridPath();
 }
 
 struct ShownGrid

@@ -1,8 +1,9 @@
 // Frame time of the CAD viewer the takeoff window holds, on the CAD layer's drawing of about a million entities
-// (the sample plan repeated over a grid; bench_cad writes it into the build folder), in a 1920 x 1080 window with
+// (the sample plan repeated over a grid; bench_cad writes it into the temporary folder), in a 1920 x 1080 window with
 // 1,000 takeoff cells of a draw list painted in OnDraw: one wheel zoom step and one drag-pan step, each with the
 // repaint it causes, fitted and zoomed in; each also with the drawing alone, so that what the cells cost shows
 // apart. Last, loading the file up to the first fitted frame against the parse alone, in the same run.
+#include "cad_grid.h"
 #include "gui_main.h"
 #include "takeoff_cells.h"
 
@@ -36,7 +37,7 @@ double ProcessCpuSeconds()
 
 QString GridPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/cad_bench/plan_grid.dxf");
+    return tvxlbench::CadGridPath();
 }
 
 struct ShownGrid

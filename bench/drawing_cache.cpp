@@ -1,7 +1,8 @@
 // Switching back to a CAD drawing of about a million entities (the CAD layer's grid of the sample plan, which
-// bench_cad writes into the build folder; it is asked to when the file is missing) in the CAD viewer the takeoff
+// bench_cad writes into the temporary folder; it is asked to when the file is missing) in the CAD viewer the takeoff
 // window holds, 1920 x 1080: restored from the drawing cache against the file loaded again and handed to the viewer,
 // measured by turns in the same run. With frame 1 both include the first fitted frame of the whole drawing.
+#include "cad_grid.h"
 #include "gui_main.h"
 
 #include "fixtures/sample_plan_dxf.h"
@@ -25,7 +26,7 @@ namespace {
 
 QString GridPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/cad_bench/plan_grid.dxf");
+    return tvxlbench::CadGridPath();
 }
 
 bool PrepareGrid()

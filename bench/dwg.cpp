@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -39,19 +40,39 @@ QString Node()
     return s.Node.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("node")) : s.Node;
 }
 
-// The converter run once per drawing outside the timings, its records kept for the mapping benchmark.
+// The converter run once per drawing outside the timings, its records kept for the mapping benchmark. Anything
+// that keeps a drawing from being converted (no fixtures, no Node.js, the converter's packages missing, a drawing
+// the converter fails on) is an error that names what is missing: a run without the per-drawing cases would look
+// like a run that had them.
 bool Capture()
 {
     const QString dir = QDir(tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg")).absolutePath();
     const QStringList files = QDir(dir).entryList({QStringLiteral("*.dwg")}, QDir::Files, QDir::Name);
     const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "bench_dwg: no DWG fixtures in %s\n", qPrintable(dir));
+        return false;
+    }
+    if (Node().isEmpty()) {
+        std::fprintf(stderr, "bench_dwg: Node.js not found (install the Debian package nodejs, or run scripts/setup)\n");
+        return false;
+    }
+    const QString packages = QFileInfo(s.Script).absolutePath() + QStringLiteral("/node_modules/@mlightcad/libredwg-web");
+    if (!QFileInfo::exists(packages + QStringLiteral("/package.json"))) {
+        std::fprintf(stderr, "bench_dwg: the converter's packages are missing (%s): run npm ci there, or scripts/setup\n",
+                     qPrintable(packages));
+        return false;
+    }
     for (const QString &f : files) {
         TCaptured c;
         c.Path = dir + QLatin1Char('/') + f;
         QProcess p;
         p.start(Node(), {s.Script, c.Path});
-        if (!p.waitForFinished(120'000) || p.exitCode() != 0)
-            continue;
+        if (!p.waitForFinished(120'000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "bench_dwg: the converter failed on %s: %s\n", qPrintable(c.Path),
+                         p.readAllStandardError().left(500).constData());
+            return false;
+        }
         c.Lines = p.readAllStandardOutput().split('\n');
         for (const QByteArray &line : c.Lines) {
             if (!line.startsWith("{\"rec\":\"header\"") && !line.startsWith("{\"rec\":\"end\""))
@@ -197,8 +218,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (!Capture())
+        return 1;
     benchmark::RegisterBenchmark("BM_NodeProcessStart", BM_NodeProcessStart)->Unit(benchmark::kMillisecond)->Iterations(5);
-    if (Capture()) {
+    {
         for (size_t i = 0; i < gFixtures.size(); ++i) {
             const std::string name = QFileInfo(gFixtures[i].Path).fileName().toStdString();
             benchmark::RegisterBenchmark(("BM_DwgMapping/" + name).c_str(), BM_DwgMapping, i)

@@ -8,6 +8,8 @@
 #include "core/text_fields.h"
 #include "platform/vcl/modal_result.h"
 #include "takeoff/digitizer_adapter.h"
+#include "takeoff/os_takeoff_multi.h"
+#include "viewers/adv_dxf_viewer.h"
 #include "takeoff/scale_dialogs.h"
 #include "ui/draw_list_os.h"
 
@@ -120,6 +122,18 @@ int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Fac
         fLastScaleType = ls_CAD;
     }
     fScaleDlg_CAD->DPI = 100;
+    // A drawing not scaled yet starts from the unit its file states, not from the last drawing's.
+    const TfrmAdvOSTakeoffMulti *window = fIF_Takeoff ? fIF_Takeoff->Window() : nullptr;
+    // Only when the drawing being scaled is the one the CAD viewer shows (the manager scales others).
+    const cad::TCADDrawing *drawing = window && window->DXFViewer && window->DXFViewer->FileName() == fIF_Takeoff->FileName()
+                                          ? window->DXFViewer->CADImage()
+                                          : nullptr;
+    cad::TFileUnit unit;
+    if (drawing && fIF_Takeoff->Scale().isEmpty() && cad::FileUnit(*drawing, unit)) {
+        Units = unit.Family;
+        Scale = unit.Name;
+        Factor = unit.RealPerUnit * 1200;
+    }
     return RunScaleDialog(*fScaleDlg_CAD, Units, Scale, Factor, Skew, XScale, DualScales);
 }
 

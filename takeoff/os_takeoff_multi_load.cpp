@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStatusBar>
 
 #include <cmath>
 #include <stdexcept>
@@ -133,6 +134,8 @@ bool TfrmAdvOSTakeoffMulti::LoadDwg(const QString &sDisplayName, const QString &
     fFileType = GetFileType(sLoadName);
     dl.setFileInfo(sLoadName, iLoadPage, true);
     const bool first = dl.DrawingIndex() == -1 && fFirstTime;
+    // Never shown before: its layer strings are the new-drawing defaults, not the estimator's choice.
+    const bool neverShown = first || (d && d->FirstOpen());
     if (dl.DrawingIndex() == -1 && !fMultiOpen && d) {
         d->AddDrawing(sLoadName, iLoadPage, 4, 4);
         dl.SetAcrobat_Multiplier(fOpenDialog->AcrobatMultiplier());
@@ -235,9 +238,14 @@ bool TfrmAdvOSTakeoffMulti::LoadDwg(const QString &sDisplayName, const QString &
             dl.SetSizeY(fSelectedViewer->SizeY());
         }
         if (dl.ViewerType() == tv_CAD && d) {
-            if (first)
+            if (neverShown) {
+                // The layers start as the file has them: frozen ones frozen, switched-off ones hidden.
                 d->SetLayersFrozen(DXFViewer->CreateFrozenLayerString());
-            else
+                QString visible;
+                for (int i = 0; i < DXFViewer->LayerCount(); ++i)
+                    visible += DXFViewer->getLayerVisible(i) ? QLatin1Char('1') : QLatin1Char('0');
+                d->SetLayersVisible(visible);
+            } else
                 DXFViewer->FreezeLayers(d->LayersFrozen());
         }
         // A page read again from its file is turned by the window's rotation, which lands with the actions.
@@ -335,6 +343,11 @@ bool TfrmAdvOSTakeoffMulti::LoadCADDrawing(const QString &, const QString &sLoad
         if (d)
             d->SetFirstOpen(false);
         ShowDrawingName(sLoadName, iLoadPage, tv_CAD);
+        // What the drawing holds that is not drawn, told once per drawing, with the details behind the bar.
+        if (const QString notShown = DXFViewer->TakeNotShownText(); !notShown.isEmpty()) {
+            sbInfo->showMessage(notShown, 15000);
+            sbInfo->setToolTip(sbInfo->toolTip() + QStringLiteral("\n\n") + DXFViewer->NotShownDetails());
+        }
         if (d)
             d->setXRefSearchPaths(d->DrawingIndex(), fOpenDialog->XRefSearchPath().join(QLatin1Char('\n')));
         setCADGrid();

@@ -87,6 +87,7 @@ TfrmAdvCMagPan_Base::TfrmAdvCMagPan_Base(QWidget *parent)
     auto *layout = new TAlignLayout(pnlDlgMain);
     layout->SetAlign(PaintBox1, alClient);
     PaintBox1->SetShowScrollBars(false);
+    PaintBox1->RefitOnResize = false; // the windows fit their view themselves once it has its size
     PaintBox1->hide();
     timResize.setInterval(200);
     {

@@ -209,6 +209,7 @@ void TNXWCustomNav::FitToSize()
     }
     ptInversion = QPoint(1, 1);
     FInitScale = Scale();
+    FFitted = true;
     setInitPictureRect();
     if (FInitPictureRect.Left > FInitPictureRect.Right)
         ptInversion.rx() = -1;
@@ -228,6 +229,7 @@ bool TNXWCustomNav::OpenVPort()
     FVportOpened = FVportOpened || opened;
     // Without an active view the extents were fitted: the view came from a fit, and scrolls as one.
     FUsingFit = !opened;
+    FFitted = !opened;
     const cad::TLayout *l = Drawing() ? Drawing()->Current() : nullptr;
     if (opened && l) {
         // The pack fills the client's height with the view; where the view is relatively wider than the client,
@@ -322,6 +324,8 @@ bool TNXWCustomNav::ResizePending() const
 
 void TNXWCustomNav::Change(bool scaled)
 {
+    if (!HasState(cad::nsSettingView))
+        FFitted = false;
     if (HasState(cad::nsScrollChanging) || HasState(cad::nsZooming))
         return;
     TStateScope changing(*this, cad::nsScrollChanging);
@@ -417,7 +421,12 @@ void TNXWsgImage::ensureLayout()
 void TNXWsgImage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A fitted view stays fitted: a window fitted before it reached its final size would otherwise show the
+    // drawing in the corner of the size it had then.
+    const bool refit = RefitOnResize && FNav->FFitted && FNav->Drawing();
     layoutChildren();
+    if (refit)
+        FNav->FitToSize();
     NavSetScrollsRange();
 }
 
@@ -477,6 +486,7 @@ void TNXWsgImage::NavPictureChanged()
         return;
     FGraphic = graphic;
     FImage = FNav->Drawing().get();
+    FNav->FFitted = false;
     // The scroll area of the drawing before means nothing for this one.
     FNav->FInitPictureRect = FNav->FInitPictureRectExp = TFRect{};
     if (!FImage)
@@ -490,11 +500,11 @@ void TNXWsgImage::NavPictureChanged()
 
 bool TNXWsgImage::OpenDrawing()
 {
+    // The whole of the current layout, whatever its kind: the model's stored view can show a corner of it, and a
+    // paper layout or a DWF sheet has no view of its own.
     if (FImage) {
         FImage->Display.Stretch = false;
-        const cad::TLayout *l = FImage->Current();
-        if (l && l->IsModel)
-            OpenVPort();
+        FitToSize();
     }
     return true;
 }

@@ -69,6 +69,8 @@ public:
     double FInitScale = 0;
     QPoint ptInversion{1, 1};
     bool FUsingFit = false;
+    // The view is as the last fit left it (nothing zoomed, panned or rotated since): a new size fits again.
+    bool FFitted = false;
     bool FContinuousPanning = true;
     int fRotate = 0;
     TNotifyEvent FOnSetScrollsRange;
@@ -164,6 +166,8 @@ public:
     void SetRectZooming(bool value) { FNav->RectZooming = value; }
     bool ShowScrollBars() const { return FShowScrollBars; }
     void SetShowScrollBars(bool value);
+    // A fitted view fits again when the panel is resized; a window that fits its view itself turns this off.
+    bool RefitOnResize = true;
     bool ShowTakeoffWhilePanning() const { return FShowTakeoffWhilePanning; }
     void SetShowTakeoffWhilePanning(bool value) { FShowTakeoffWhilePanning = value; }
     bool VportOpened() const { return FNav->FVportOpened; }

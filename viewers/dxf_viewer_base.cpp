@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPainter>
 #include <QScreen>
 
@@ -70,6 +69,9 @@ void TNXWDXFViewer_Base::setFileNamePaged(const QString &AFileName, int APage, T
     fFileName.clear();
     SetPageNo(-1);
     fDrawingLoaded = false;
+    // The entity under the snap lives in the drawing shown until now, which its owner may free once this returns.
+    fClosestPt = TCADClosestPoint{};
+    fLastEntity = TCADClosestPoint{};
     const THourGlassScope busy;
     const tvxl::Temporarily<bool> loading(fLoading, true);
     TViewUpdate update(fDXFImage);
@@ -190,8 +192,10 @@ void TNXWDXFViewer_Base::FreezeLayers(const QString &ALayersFrozen)
 {
     const int n = LayerCount();
     QString s = ALayersFrozen;
-    if (s.size() < n)
-        s += QString(n - s.size(), QLatin1Char('0'));
+    // A string that names fewer layers says nothing of the rest: they keep what they are, which for a drawing just
+    // read is what the file says.
+    for (int i = int(s.size()); i < n; ++i)
+        s += getIsFrozen(i) ? QLatin1Char('1') : QLatin1Char('0');
     bool differs = false;
     for (int i = 0; i < n && !differs; ++i)
         differs = getIsFrozen(i) != (s[i] == QLatin1Char('1'));
@@ -206,8 +210,11 @@ void TNXWDXFViewer_Base::FreezeLayers(const QString &ALayersFrozen)
 void TNXWDXFViewer_Base::UpdateLayersVisible(QString &AVisibility)
 {
     const int n = LayerCount();
-    if (AVisibility.size() < n)
-        AVisibility += QString(n + 1 - AVisibility.size(), QLatin1Char('1'));
+    // Layers the string does not reach keep their visibility (a layer switched off in the file stays off).
+    for (int i = int(AVisibility.size()); i < n; ++i)
+        AVisibility += getLayerVisible(i) ? QLatin1Char('1') : QLatin1Char('0');
+    if (AVisibility.size() < n + 1)
+        AVisibility += QLatin1Char('1');
     for (int i = 0; i < n; ++i)
         setLayerVisible(i, AVisibility[i] == QLatin1Char('1'));
 }
@@ -234,11 +241,10 @@ void TNXWDXFViewer_Base::CountEntitiesByLayer()
     const cad::TCADDrawing *image = CADImage();
     if (!image)
         return;
-    image->ForEach(image->CurrentLayout, true, [this](const cad::TEntityVisit &v) {
-        if (!isInsertLike(v.Entity->Kind) && v.Layer >= 0 && v.Layer < int(FEntitiesByLayer.size()))
-            ++FEntitiesByLayer[size_t(v.Layer)];
-        return cad::TWalk::Continue;
-    });
+    // By block, not by walking every copy: a drawing of nested blocks can expand to billions of entities.
+    const std::vector<uint64_t> counts = image->LayerCounts(image->CurrentLayout);
+    for (size_t i = 0; i < counts.size() && i < FEntitiesByLayer.size(); ++i)
+        FEntitiesByLayer[i] = int(std::min<uint64_t>(counts[i], uint64_t(INT_MAX)));
 }
 
 int TNXWDXFViewer_Base::EntitiesCount() const
@@ -500,6 +506,23 @@ void TNXWDXFViewer_Base::updateSnapMask()
     }
 }
 
+const cad::TEntity *TNXWDXFViewer_Base::liveEntity(const TCADClosestPoint &c) const
+{
+    // The snap's pointers are trusted only while they still point into the drawing shown: an edit of the drawing
+    // (entities added or removed) moves its arrays.
+    const cad::TCADDrawing *image = CADImage();
+    if (!image || !c.Entity || !c.Block || image->Blocks.empty())
+        return nullptr;
+    const std::less<const void *> before;
+    const cad::TBlock *blocks = image->Blocks.data();
+    if (before(c.Block, blocks) || !before(c.Block, blocks + image->Blocks.size()))
+        return nullptr;
+    const std::vector<cad::TEntity> &entities = c.Block->Entities;
+    if (entities.empty() || before(c.Entity, entities.data()) || !before(c.Entity, entities.data() + entities.size()))
+        return nullptr;
+    return c.Entity;
+}
+
 bool TNXWDXFViewer_Base::layerShown(int layer) const
 {
     const cad::TLayer *l = getLayer(layer);
@@ -536,7 +559,7 @@ std::vector<TFPoint> TNXWDXFViewer_Base::entityPoints(const TCADClosestPoint &c,
     closed = false;
     std::vector<TFPoint> pts;
     const cad::TCADDrawing *image = CADImage();
-    if (!image || !c.Entity || !c.Block)
+    if (!liveEntity(c))
         return pts;
     const cad::TEntity &e = *c.Entity;
     using K = cad::TEntityKind;
@@ -569,7 +592,7 @@ std::vector<TFPoint> TNXWDXFViewer_Base::entityPoints(const TCADClosestPoint &c,
 
 void TNXWDXFViewer_Base::drawSelected(const TCADClosestPoint &c)
 {
-    if (!OnDrawSelectedPoint || !OnDrawSelectedLine || !OnDrawSelectedCurve || !c.Entity || !layerShown(c.Layer))
+    if (!OnDrawSelectedPoint || !OnDrawSelectedLine || !OnDrawSelectedCurve || !liveEntity(c) || !layerShown(c.Layer))
         return;
     // The pen of the entity's line weight on this screen; 3 pixels when it has none.
     const cad::TCADDrawing *image = CADImage();
@@ -604,11 +627,11 @@ void TNXWDXFViewer_Base::ResetSelectedEntity(bool APaint)
 
 QString TNXWDXFViewer_Base::EntityType() const
 {
-    const cad::TEntity *e = fClosestPt.Entity;
+    const cad::TEntity *e = liveEntity(fClosestPt);
     if (!e)
         return QStringLiteral("No Entity Selected");
     const QString elevation = FShowElevation && layerShown(fClosestPt.Layer)
-                                  ? QStringLiteral(" - ") + QLocale().toString(fClosestPt.Point.Z, 'f', 2)
+                                  ? QStringLiteral(" - ") + QString::number(fClosestPt.Point.Z, 'f', 2)
                                   : QString();
     using K = cad::TEntityKind;
     switch (e->Kind) {
@@ -640,7 +663,7 @@ QString TNXWDXFViewer_Base::EntityType() const
 
 int TNXWDXFViewer_Base::EntityCount() const
 {
-    const cad::TEntity *e = fClosestPt.Entity;
+    const cad::TEntity *e = liveEntity(fClosestPt);
     if (!e)
         return 0;
     using K = cad::TEntityKind;
@@ -666,7 +689,7 @@ int TNXWDXFViewer_Base::EntityCount() const
 
 void TNXWDXFViewer_Base::IterateEntityPoints()
 {
-    const cad::TEntity *e = fClosestPt.Entity;
+    const cad::TEntity *e = liveEntity(fClosestPt);
     const cad::TLayer *layer = getLayer(fClosestPt.Layer);
     if (!OnIteratePoint || !e || !layer || !layer->Visible || layer->Frozen)
         return;
@@ -717,10 +740,10 @@ TXRefInfo splitPath(const QString &path, bool loaded)
     return TXRefInfo{path.mid(cut + 1), loaded, cut >= 0 ? path.left(cut + 1) : QString()};
 }
 
-// Fixed point with one decimal in the user's format, exponent form past eight digits.
+// Fixed point with one decimal, exponent form past eight digits; no thousands separators, whatever the locale.
 QString infoNumber(double v)
 {
-    return std::abs(v) < 1e8 ? QLocale().toString(v, 'f', 1) : QLocale().toString(v, 'E', 7);
+    return std::abs(v) < 1e8 ? QString::number(v, 'f', 1) : QString::number(v, 'E', 7);
 }
 
 } // namespace
@@ -777,6 +800,73 @@ QString TNXWDXFViewer_Base::DrawingInfo() const
     s += QStringLiteral("Entities: ") + QString::number(EntitiesCount()) +
          QStringLiteral("\n\n");
     return s;
+}
+
+QString TNXWDXFViewer_Base::NotShownText() const
+{
+    const cad::TCADDrawing *image = CADImage();
+    if (!image || (image->SkippedKinds.empty() && image->SkippedEntities == 0 && image->LoadNotes.isEmpty()))
+        return {};
+    QStringList parts;
+    if (image->SkippedEntities > 0) {
+        // The most frequent kinds first; the rest are behind the details.
+        std::vector<std::pair<int, QString>> kinds;
+        for (const auto &[kind, n] : image->SkippedKinds)
+            kinds.emplace_back(n, kind);
+        std::stable_sort(kinds.begin(), kinds.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QStringList named;
+        for (size_t i = 0; i < kinds.size() && i < 3; ++i)
+            named << QString::number(kinds[i].first) + QLatin1Char(' ') + kinds[i].second;
+        if (kinds.size() > 3 || kinds.empty())
+            named << QStringLiteral("...");
+        parts << QStringLiteral("%1 %2 not shown (%3)")
+                     .arg(image->SkippedEntities)
+                     .arg(image->SkippedEntities == 1 ? QStringLiteral("entity") : QStringLiteral("entities"))
+                     .arg(named.join(QStringLiteral(", ")));
+    }
+    if (!image->LoadNotes.isEmpty())
+        parts << QStringLiteral("%1 %2 from reading the drawing")
+                     .arg(image->LoadNotes.size())
+                     .arg(image->LoadNotes.size() == 1 ? QStringLiteral("note") : QStringLiteral("notes"));
+    return parts.join(QStringLiteral("; "));
+}
+
+QString TNXWDXFViewer_Base::NotShownDetails() const
+{
+    const cad::TCADDrawing *image = CADImage();
+    if (!image)
+        return {};
+    QStringList lines;
+    if (!image->SkippedKinds.empty()) {
+        lines << QStringLiteral("Not shown, by kind:");
+        int listed = 0;
+        for (const auto &[kind, n] : image->SkippedKinds) {
+            lines << QStringLiteral("  ") + kind + QStringLiteral(": ") + QString::number(n);
+            listed += n;
+        }
+        if (listed < image->SkippedEntities)
+            lines << QStringLiteral("  other kinds: ") + QString::number(image->SkippedEntities - listed);
+    }
+    if (!image->LoadNotes.isEmpty()) {
+        lines << QStringLiteral("Noted while reading:");
+        for (const QString &note : image->LoadNotes)
+            lines << QStringLiteral("  ") + note;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TNXWDXFViewer_Base::TakeNotShownText()
+{
+    const cad::TCADDrawing *image = CADImage();
+    if (!image)
+        return {};
+    const QString key = image->FileName.isEmpty() ? fFileName : image->FileName;
+    if (fNotShownTold.contains(key))
+        return {};
+    const QString text = NotShownText();
+    if (!text.isEmpty())
+        fNotShownTold.insert(key);
+    return text;
 }
 
 void TNXWDXFViewer_Base::SetPaintInhibit(bool value)

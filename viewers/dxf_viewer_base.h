@@ -6,6 +6,8 @@
 #include "platform/uipack/stylers.h"
 #include "viewers/custom_dxf_viewer.h"
 
+#include <QSet>
+
 #include <vector>
 
 // One external reference of a drawing: a referenced drawing or an image.
@@ -112,7 +114,7 @@ public:
     int SnapMaskChanges() const { return fSnapMaskChanges; }
     TFPoint GetDrawingCoords(int ACoordX, int ACoordY, QString &AUnits) override;
     const TCADClosestPoint &ClosestPoint() const { return fClosestPt; }
-    const cad::TEntity *SelectedEntity() const { return fClosestPt.Entity; }
+    const cad::TEntity *SelectedEntity() const { return liveEntity(fClosestPt); }
     void ResetSelectedEntity(bool APaint) override;
     int PenWidth() const { return FPenWidth; }
     bool ShowElevation() const { return FShowElevation; }
@@ -132,6 +134,13 @@ public:
     // Rebuilt on each call; only DWG drawings list their references.
     const TXRefCollection &ExternalReferences();
     QString DrawingInfo() const override;
+    // What the drawing shown holds that is not drawn (kinds the readers skip, with counts) and what the reader
+    // noted while reading it: one line for a status bar, and the details behind it; empty when nothing.
+    QString NotShownText() const;
+    QString NotShownDetails() const;
+    // The line once per drawing file: the first call after a drawing is shown answers it, later calls for the same
+    // file answer nothing, so the user is told once and not at every page turn.
+    QString TakeNotShownText();
     void SetPaintInhibit(bool value) override;
     // The styler whose theme the tool windows take; one that is freed is forgotten.
     TAdvFormStyler *FormStyler() const { return fFormStyler; }
@@ -151,6 +160,8 @@ private:
     std::vector<TFPoint> entityPoints(const TCADClosestPoint &c, bool &closed) const;
     void drawSelected(const TCADClosestPoint &c);
     bool layerShown(int layer) const;
+    // The snapped entity when it still lies in the drawing shown, else null.
+    const cad::TEntity *liveEntity(const TCADClosestPoint &c) const;
 
     TXRefCollection fXRefCollection;
     QPointer<TAdvFormStyler> fFormStyler;
@@ -165,4 +176,5 @@ private:
     bool fWhiteBackground = true;
     mutable int fEntityCount = 0; // the last count, kept as the host reads it
     std::vector<int> FEntitiesByLayer;
+    QSet<QString> fNotShownTold;
 };

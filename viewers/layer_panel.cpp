@@ -243,6 +243,9 @@ void TNXWLayerPanel_II::HandleCADLayers(TNXWCustomViewer *AViewer, QString &AVis
     SetViewer(AViewer);
     const TViewerLayers layers(AViewer);
     const int count = layers.LayerCount();
+    // Layers the string does not reach show as the drawing has them: one switched off in the file stays hidden.
+    for (int i = int(AVisibility.size()); i < count; ++i)
+        AVisibility += layers.getLayerVisible(i) ? QLatin1Char('1') : QLatin1Char('0');
     PadLayerString(AVisibility, count);
     Clear();
 

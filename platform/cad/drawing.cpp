@@ -129,6 +129,79 @@ TBox TBox::Transformed(const TMatrix &m) const
     return r;
 }
 
+bool FileUnit(const TCADDrawing &d, TFileUnit &out)
+{
+    out = {};
+    if (d.Format.compare(QLatin1String("DWF"), Qt::CaseInsensitive) == 0) {
+        out = {1, QStringLiteral("unknown"), 1.0 / 1200};
+        return true;
+    }
+    const struct
+    {
+        int Code, Family;
+        const char *Name;
+        double Real;
+    } kUnits[] = {
+        {1, 1, "inch", 1.0 / 12},       {2, 1, "foot", 1},           {3, 1, "unknown", 5280},
+        {4, 2, "millimeter", 0.001},    {5, 2, "unknown", 0.01},     {6, 2, "meter", 1},
+        {7, 2, "unknown", 1000},        {8, 1, "unknown", 1e-6 / 12}, {9, 1, "unknown", 1e-3 / 12},
+        {10, 1, "unknown", 3},          {11, 2, "unknown", 1e-10},   {12, 2, "unknown", 1e-9},
+        {13, 2, "unknown", 1e-6},       {14, 2, "unknown", 0.1},     {15, 2, "unknown", 10},
+        {16, 2, "unknown", 100},
+    };
+    for (const auto &u : kUnits)
+        if (u.Code == d.Units) {
+            out = {u.Family, QString::fromLatin1(u.Name), u.Real};
+            return true;
+        }
+    return false;
+}
+
+TCopyRange CopiesMeeting(const TEntity &e, const TInsert &ins, const TFPoint &base, const TFRect &childBounds,
+                         const TMatrix &m, const TBox &box)
+{
+    TCopyRange r;
+    const bool proxy = e.Kind == TEntityKind::Proxy;
+    const int cols = proxy ? 1 : std::max(1, ins.Columns), rows = proxy ? 1 : std::max(1, ins.Rows);
+    // The copy at (0, 0) is Grid * Translate(offset) * Local, as TInsert::Transform composes it.
+    TMatrix local;
+    if (proxy) {
+        r.Grid = m;
+    } else {
+        r.Grid = m * TMatrix::Translate(ins.Position.X, ins.Position.Y, ins.Position.Z) * TMatrix::Rotate(ins.Rotation);
+        if (e.Flags & efMirrored)
+            r.Grid = m * TMatrix::Scale(-1, 1) * TMatrix::Translate(ins.Position.X, ins.Position.Y, ins.Position.Z) *
+                     TMatrix::Rotate(ins.Rotation);
+        local = TMatrix::Scale(ins.SX, ins.SY, ins.SZ) * TMatrix::Translate(-base.X, -base.Y, -base.Z);
+    }
+    r.Copy = ToBox(childBounds).Transformed(local);
+    TMatrix inv;
+    if (r.Copy.Empty() || box.Empty() || !r.Grid.Invert(inv))
+        return r;
+    const TBox q = box.Transformed(inv);
+    // Along one axis: the indexes k in 0..n-1 with [lo + k*step, hi + k*step] meeting [qlo, qhi].
+    const auto range = [](double lo, double hi, double qlo, double qhi, double step, int n, int &k0, int &k1) {
+        k0 = 0, k1 = -1;
+        if (!std::isfinite(step) || step == 0 || n == 1) {
+            if (hi >= qlo && lo <= qhi)
+                k0 = k1 = 0;
+            return;
+        }
+        double a = (qlo - hi) / step, b = (qhi - lo) / step;
+        if (a > b)
+            std::swap(a, b);
+        if (!(a <= b))
+            return; // NaN
+        const double first = std::max(0.0, std::ceil(a)), last = std::min(double(n - 1), std::floor(b));
+        if (first > last)
+            return;
+        k0 = int(first), k1 = int(last);
+    };
+    range(r.Copy.X0, r.Copy.X1, q.X0, q.X1, proxy ? 0 : ins.ColumnSpacing, cols, r.C0, r.C1);
+    range(r.Copy.Y0, r.Copy.Y1, q.Y0, q.Y1, proxy ? 0 : ins.RowSpacing, rows, r.R0, r.R1);
+    return r;
+}
+
 TBox ToBox(const TFRect &r)
 {
     return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
@@ -425,6 +498,89 @@ uint64_t TCADDrawing::ExpandedCount(int block) const
         stack.pop_back();
     }
     return c.Counts[size_t(block)];
+}
+
+std::vector<uint64_t> TCADDrawing::LayerCounts(int layout) const
+{
+    std::vector<uint64_t> out(Layers.size(), 0);
+    if (layout < 0 || layout >= int(Layouts.size()))
+        return out;
+    const int top = Layouts[size_t(layout)].Block;
+    if (top < 0 || top >= int(Blocks.size()))
+        return out;
+    const int layer0 = Layer0();
+    // Per block: entities on fixed layers (sparse, by layer) and those on layer 0, which take the layer of
+    // whatever inserts the block.
+    struct TCounts
+    {
+        std::vector<std::pair<int32_t, uint64_t>> Fixed;
+        uint64_t Inherited = 0;
+    };
+    const auto addTo = [](std::vector<std::pair<int32_t, uint64_t>> &v, int32_t layer, uint64_t n) {
+        const auto it = std::lower_bound(v.begin(), v.end(), layer,
+                                         [](const std::pair<int32_t, uint64_t> &p, int32_t l) { return p.first < l; });
+        if (it != v.end() && it->first == layer)
+            it->second = saturatingAdd(it->second, n);
+        else
+            v.insert(it, {layer, n});
+    };
+    std::vector<TCounts> counts(Blocks.size());
+    std::vector<uint8_t> state(Blocks.size(), 0); // 0 not seen, 1 being counted, 2 done
+    // Depth-first with an explicit stack: deep chains of blocks cannot overflow the call stack; a block met again
+    // while it is being counted (a cycle) or past the nesting limit counts nothing more, as the walk would.
+    struct Frame { int Block; size_t Next; };
+    std::vector<Frame> stack{{top, 0}};
+    state[size_t(top)] = 1;
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        const TBlock &b = Blocks[size_t(f.Block)];
+        TCounts &c = counts[size_t(f.Block)];
+        bool descended = false;
+        for (; f.Next < b.Entities.size(); ++f.Next) {
+            const TEntity &e = b.Entities[f.Next];
+            const bool inherits = e.Layer == layer0 && f.Block != top;
+            if (!isInsertLike(e.Kind) || e.Data >= b.Inserts.size()) {
+                if (isInsertLike(e.Kind))
+                    continue;
+                if (inherits)
+                    c.Inherited = saturatingAdd(c.Inherited, 1);
+                else
+                    addTo(c.Fixed, e.Layer, 1);
+                continue;
+            }
+            const TInsert &ins = b.Inserts[e.Data];
+            const int child = ins.Block;
+            if (child < 0 || child >= int(Blocks.size()) || state[size_t(child)] == 1 ||
+                stack.size() >= size_t(kMaxNesting))
+                continue;
+            if (state[size_t(child)] == 0) {
+                state[size_t(child)] = 1;
+                stack.push_back({child, 0});
+                descended = true;
+                break;
+            }
+            const TCounts &cc = counts[size_t(child)];
+            const uint64_t copies = e.Kind == TEntityKind::Proxy
+                                        ? 1
+                                        : uint64_t(std::max(1, ins.Columns)) * uint64_t(std::max(1, ins.Rows));
+            for (const auto &[layer, n] : cc.Fixed)
+                addTo(c.Fixed, layer, saturatingMul(copies, n));
+            const uint64_t inherited = saturatingMul(copies, cc.Inherited);
+            if (inherits)
+                c.Inherited = saturatingAdd(c.Inherited, inherited);
+            else if (inherited > 0)
+                addTo(c.Fixed, e.Layer, inherited);
+        }
+        if (descended)
+            continue; // the same entity is taken again once its block is counted
+        state[size_t(f.Block)] = 2;
+        stack.pop_back();
+    }
+    const TCounts &c = counts[size_t(top)];
+    for (const auto &[layer, n] : c.Fixed)
+        if (layer >= 0 && layer < int(out.size()))
+            out[size_t(layer)] = saturatingAdd(out[size_t(layer)], n);
+    return out;
 }
 
 std::vector<TFPoint> TCADDrawing::Outline(const TBlock &b, const TEntity &e) const

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -316,6 +317,7 @@ public:
     int CurrentLayout = 0;
     int ActivePaperLayout = -1;   // the layout last active in the file
     int SkippedEntities = 0;      // kinds this reader does not draw
+    std::map<QString, int> SkippedKinds; // the same, by kind
     QStringList LoadNotes;        // what the reader warned of while the drawing still loaded
 
     int LayerIndex(const QString &name) const;     // exact, then ignoring case; -1
@@ -343,6 +345,10 @@ public:
     // Entities of a block counting every expanded insert (rows and columns included), memoised per block; cycles and
     // nesting past kMaxNesting count nothing more. Saturates instead of overflowing.
     uint64_t ExpandedCount(int block) const;
+    // Entities per layer of a layout as ExpandedCount counts them (inserts themselves not counted), layer 0 in a
+    // block taking its insert's layer. Each block is counted once and multiplied by its copies, so the time goes
+    // with the number of blocks, not with what they expand to. Saturates.
+    std::vector<uint64_t> LayerCounts(int layout) const;
 
     // The polyline form of an entity in its block's coordinates: circles and arcs at 144 segments per turn (at least 2
     // per arc), ellipses alike, texts their insertion point, inserts their position.
@@ -376,6 +382,17 @@ private:
 };
 
 using TDrawingPtr = std::shared_ptr<TCADDrawing>;
+
+// The drawing unit a file states: $INSUNITS of DXF and DWG drawings, 1/100 inch for DWF sheets. Family 1 is
+// English (RealPerUnit in feet), 2 metric (in metres); Name is the unit as the CAD unit window lists it ("inch",
+// "foot", "millimeter", "meter"), else "unknown". False when the file states none.
+struct TFileUnit
+{
+    int Family = 0;
+    QString Name;
+    double RealPerUnit = 0;
+};
+bool FileUnit(const TCADDrawing &d, TFileUnit &out);
 
 // ACI to RGB (0xRRGGBB), true colours through; 7 is white/black and answered as black here.
 unsigned AciToRgb(int32_t colour);

@@ -39,6 +39,21 @@ struct TBox
 TBox ToBox(const TFRect &r);
 TFRect ToRect(const TBox &b);
 
+// The copies of an insert's array, columns C0..C1 and rows R0..R1, that may meet a box. The grid lies along the
+// insert's rotated axes: Grid maps grid coordinates (a copy's offset is (column x spacing, row x spacing)) to the
+// coordinates the box is in, Copy is a copy's block bounds in grid coordinates at offset 0. Copies at no spacing all
+// stand in one place, and one of them stands for all.
+struct TCopyRange
+{
+    int C0 = 0, C1 = -1, R0 = 0, R1 = -1;
+    TMatrix Grid;
+    TBox Copy;
+    bool Empty() const { return C1 < C0 || R1 < R0; }
+};
+// `m` maps the insert's owner block to the box's coordinates; `childBounds` are the inserted block's bounds.
+TCopyRange CopiesMeeting(const TEntity &e, const TInsert &ins, const TFPoint &base, const TFRect &childBounds,
+                         const TMatrix &m, const TBox &box);
+
 // Entities of one block grouped into cells of neighbouring entities, each cell with the bounds of its members: a
 // query tests the cells, then the members of the cells it meets. Cells small on screen are drawn as one dot.
 struct TSpatialIndex

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 #ifndef TVXL_DWG_CONVERTER_DIR
 #define TVXL_DWG_CONVERTER_DIR ""
 #endif
@@ -49,6 +51,15 @@ QString firstErrorLine(const QByteArray &err)
 }
 
 } // namespace
+
+qint64 TDwgConverterSettings::OutputCap(qint64 fileBytes) const
+{
+    const qint64 file = std::max<qint64>(0, fileBytes);
+    const qint64 proportional = OutputBytesPerFileByte > 0 && file > (MaxOutputBytes - MinOutputBytes) / OutputBytesPerFileByte
+                                    ? MaxOutputBytes
+                                    : MinOutputBytes + file * std::max<qint64>(0, OutputBytesPerFileByte);
+    return std::min(proportional, MaxOutputBytes);
+}
 
 TDwgConverterSettings DwgConverterFromEnvironment()
 {
@@ -93,13 +104,16 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
     TDwgRecordMapper mapper(d, options);
     QElapsedTimer clock;
     clock.start();
+    const qint64 cap = s.OutputCap(QFileInfo(path).size());
     qint64 total = 0;
     QByteArray pending, err;
     const auto drain = [&] {
         const QByteArray chunk = p.readAllStandardOutput();
         total += chunk.size();
-        if (total > s.MaxOutputBytes)
-            throw ECADLoadError(QStringLiteral("The DWG converter's output is too large"));
+        if (total > cap)
+            throw ECADLoadError(QStringLiteral("The DWG converter wrote more than a drawing of this size can hold "
+                                               "(%1 MB); it was stopped")
+                                    .arg(cap >> 20));
         pending += chunk;
         qsizetype start = 0;
         for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1)

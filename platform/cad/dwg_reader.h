@@ -18,7 +18,14 @@ struct TDwgConverterSettings
     QString Node;        // the Node.js program; empty: "node" on PATH
     QString Script;      // convert.mjs
     int TimeoutMs = 120'000;
+    // What the converter may write, in proportion to the drawing: its records run to about twice the file's size
+    // (more for compressed releases), so a converter that floods its output is stopped long before it exhausts
+    // memory. MaxOutputBytes bounds it whatever the file.
+    qint64 MinOutputBytes = qint64(64) << 20;
+    qint64 OutputBytesPerFileByte = 64;
     qint64 MaxOutputBytes = qint64(2) << 30;
+    // The cap for a drawing file of this size.
+    qint64 OutputCap(qint64 fileBytes) const;
 };
 
 // The converter as built in (a path compiled in by CMake), overridden by TVXL_DWG_CONVERTER (a script or program

@@ -166,6 +166,34 @@ void addBulge(const TFPoint &a, const TFPoint &b, double bulge, std::vector<TFPo
     out.insert(out.end(), arc.begin() + 1, arc.end());
 }
 
+// A tolerance's text: its frame separators ("%%v") as bars, its symbol font switches and other codes left out.
+QString ToleranceText(const QString &raw)
+{
+    QString t = raw;
+    t.replace(QLatin1String("%%v"), QLatin1String(" | "), Qt::CaseInsensitive);
+    t.replace(QLatin1String("^J"), QLatin1String("\n"));
+    return StripMTextCodes(t).trimmed();
+}
+
+// Text the converter decoded as UTF-16 though its bytes were single-byte: every character then pairs two printable
+// ASCII bytes ("xx" as U+7878). Such text is read again as the bytes it holds; any other text is kept.
+QString RepairedText(const QString &t)
+{
+    if (t.isEmpty())
+        return t;
+    QByteArray bytes;
+    for (const QChar c : t) {
+        const unsigned lo = c.unicode() & 0xFF, hi = c.unicode() >> 8;
+        const auto printable = [](unsigned b) { return (b >= 0x20 && b < 0x7F) || b == '\n' || b == '\r' || b == '\t'; };
+        if (!printable(lo) || !(printable(hi) || hi == 0))
+            return t;
+        bytes += char(lo);
+        if (hi)
+            bytes += char(hi);
+    }
+    return QString::fromLatin1(bytes);
+}
+
 } // namespace
 
 struct TDwgRecordMapper::TState
@@ -206,6 +234,8 @@ struct TDwgRecordMapper::TState
     bool text(int block, const TJsonValue &o, const TJsonValue &t, TEntityKind kind);
     bool insert(int block, const TJsonValue &o, TEntityKind kind);
     bool image(int block, const TJsonValue &o, TEntityKind kind);
+    bool multiLeader(int block, const TJsonValue &o);
+    bool multiLine(int block, const TJsonValue &o);
     bool proxy(int block, const TJsonValue &o);
 };
 
@@ -628,6 +658,33 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
         }
         if (pts.empty())
             return false;
+        // Pattern lines as stored in the entity: already scaled and turned by the pattern's scale and angle.
+        h.Angle = num(o, "patternAngle");
+        h.Scale = num(o, "patternScale", 1);
+        if (!h.Solid)
+            for (const TJsonValue &lv : o.value("definitionLines")) {
+                const TJsonValue line = lv;
+                THatchLine l;
+                l.Angle = num(line, "angle");
+                l.Base = pointOf(line.value("base"));
+                const TFPoint offset = pointOf(line.value("offset"));
+                l.OffsetX = offset.X, l.OffsetY = offset.Y;
+                for (const TJsonValue &dv : line.value("dashLengths"))
+                    if (l.Dashes.size() < 64)
+                        l.Dashes.push_back(dv.toDouble());
+                // A line family without a finite spacing would never end: the hatch is filled instead.
+                const bool sane = std::isfinite(l.Angle) && std::isfinite(l.OffsetX) && std::isfinite(l.OffsetY) &&
+                                  (l.OffsetX != 0 || l.OffsetY != 0) && SanePoint(l.Base) &&
+                                  std::all_of(l.Dashes.begin(), l.Dashes.end(), [](double v) { return std::isfinite(v); });
+                if (!sane || h.Lines.size() >= 256) {
+                    h.Lines.clear();
+                    h.Solid = true;
+                    break;
+                }
+                h.Lines.push_back(std::move(l));
+            }
+        if (!h.Solid && h.Lines.empty())
+            h.Solid = true; // a pattern without lines: filled, as a DXF reader shows it
         TEntity e = common(o, TEntityKind::Hatch);
         if (h.Solid)
             e.Flags |= efFilled;
@@ -659,6 +716,48 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
         D.Blocks[size_t(block)].Viewports.push_back(std::move(vp));
         return true;
     }
+    if (type == "ACAD_TABLE") {
+        // The table's graphics are a block of their own, drawn where they stand.
+        TInsert ins;
+        ins.Block = find(BlockByHandle, view(o, "blockRecordHandle"));
+        if (ins.Block < 0)
+            return false;
+        TEntity e = common(o, TEntityKind::Table);
+        e.Data = uint32_t(D.Blocks[size_t(block)].Inserts.size());
+        if (add(block, e, {ins.Position}) == UINT32_MAX)
+            return false;
+        D.Blocks[size_t(block)].Inserts.push_back(std::move(ins));
+        return true;
+    }
+    if (type == "LEADER") {
+        std::vector<TFPoint> pts;
+        for (const TJsonValue &v : o.value("vertices"))
+            pts.push_back(pointOf(v));
+        if (pts.size() < 2)
+            return false;
+        return add(block, common(o, TEntityKind::Leader), pts) != UINT32_MAX;
+    }
+    if (type == "MULTILEADER")
+        return multiLeader(block, o);
+    if (type == "MLINE")
+        return multiLine(block, o);
+    if (type == "TOLERANCE") {
+        TText tx;
+        tx.Text = ToleranceText(str(o, "text"));
+        const TFPoint dir = pointOf(o.value("xAxisDirection"));
+        tx.Rotation = dir.X != 0 || dir.Y != 0 ? std::atan2(dir.Y, dir.X) : 0;
+        // The entity stores no height (its dimension style does): the standard one of the drawing's units.
+        tx.Height = D.Units == 4 || D.Units == 5 || D.Units == 6 ? 2.5 : 0.18;
+        tx.VAlign = 3;
+        if (tx.Text.isEmpty() || !std::isfinite(tx.Rotation))
+            return false;
+        TEntity e = common(o, TEntityKind::MText);
+        e.Data = uint32_t(D.Blocks[size_t(block)].Texts.size());
+        if (add(block, e, {P("insertionPoint")}) == UINT32_MAX)
+            return false;
+        D.Blocks[size_t(block)].Texts.push_back(std::move(tx));
+        return true;
+    }
     if (type == "IMAGE")
         return image(block, o, TEntityKind::Image);
     if (type == "WIPEOUT")
@@ -666,7 +765,91 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
     if (type == "ACAD_PROXY_ENTITY")
         return proxy(block, o);
     ++D.SkippedEntities;
+    const QString kind = QString::fromLatin1(type.data(), qsizetype(std::min<size_t>(type.size(), 64)));
+    if (D.SkippedKinds.size() < 64 || D.SkippedKinds.count(kind))
+        ++D.SkippedKinds[kind];
     return true;
+}
+
+// MULTILEADER: each leader line (its vertices, then the landing point and the dogleg), and its text.
+bool TDwgRecordMapper::TState::multiLeader(int block, const TJsonValue &o)
+{
+    bool any = false;
+    for (const TJsonValue &sv : o.value("leaderSections")) {
+        const TJsonValue section = sv;
+        const TFPoint landing = pointOf(section.value("lastLeaderLinePoint"));
+        for (const TJsonValue &lv : section.value("leaderLines")) {
+            std::vector<TFPoint> pts;
+            for (const TJsonValue &v : lv.value("vertices"))
+                pts.push_back(pointOf(v));
+            pts.push_back(landing);
+            if (pts.size() >= 2 && add(block, common(o, TEntityKind::Leader), pts) != UINT32_MAX)
+                any = true;
+        }
+        const TFPoint dir = pointOf(section.value("doglegVector"));
+        const double length = num(section, "doglegLength", num(o, "doglegLength"));
+        if (o.value("doglegEnabled").toBool() && std::isfinite(length) && length > 0 && (dir.X != 0 || dir.Y != 0)) {
+            const TFPoint end{landing.X + dir.X * length, landing.Y + dir.Y * length, landing.Z};
+            if (add(block, common(o, TEntityKind::Line), {landing, end}) != UINT32_MAX)
+                any = true;
+        }
+    }
+    if (o.value("hasMText").toBool()) {
+        TText tx;
+        tx.Text = StripMTextCodes(RepairedText(str(o, "textContent")));
+        tx.Height = num(o, "textHeight");
+        tx.Rotation = num(o, "textRotation");
+        tx.BoxWidth = num(o, "textWidth");
+        const TFPoint dir = pointOf(o.value("textDirection"));
+        if (tx.Rotation == 0 && (dir.X != 0 || dir.Y != 0))
+            tx.Rotation = std::atan2(dir.Y, dir.X);
+        tx.VAlign = 3;
+        if (!tx.Text.isEmpty() && std::isfinite(tx.Height) && tx.Height > 0 && tx.Height < 1e12 &&
+            std::isfinite(tx.Rotation)) {
+            TEntity e = common(o, TEntityKind::MText);
+            e.Data = uint32_t(D.Blocks[size_t(block)].Texts.size());
+            if (add(block, e, {pointOf(o.value("textAnchor"))}) != UINT32_MAX) {
+                D.Blocks[size_t(block)].Texts.push_back(std::move(tx));
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+// MLINE: one polyline per element, each vertex moved along its miter by the element's offset there.
+bool TDwgRecordMapper::TState::multiLine(int block, const TJsonValue &o)
+{
+    std::vector<std::vector<TFPoint>> elements;
+    for (const TJsonValue &vv : o.value("vertices")) {
+        const TJsonValue v = vv;
+        const TFPoint at = pointOf(v.value("vertex")), miter = pointOf(v.value("miterDirection"));
+        size_t i = 0;
+        for (const TJsonValue &lv : v.value("lines")) {
+            if (i >= 64)
+                break;
+            double offset = 0;
+            for (const TJsonValue &p : lv.value("segmentParams")) {
+                offset = p.toDouble();
+                break;
+            }
+            if (elements.size() <= i)
+                elements.resize(i + 1);
+            elements[i].push_back({at.X + miter.X * offset, at.Y + miter.Y * offset, at.Z});
+            ++i;
+        }
+    }
+    const bool closed = (integer(o, "flags") & 2) != 0;
+    bool any = false;
+    for (const std::vector<TFPoint> &pts : elements) {
+        if (pts.size() < 2)
+            continue;
+        TEntity e = common(o, TEntityKind::Polyline);
+        if (closed)
+            e.Flags |= efClosed;
+        any = add(block, e, pts) != UINT32_MAX || any;
+    }
+    return any;
 }
 
 // IMAGE and WIPEOUT: corner, pixel vectors and size; a clip boundary in pixel coordinates (two corners of a

@@ -671,8 +671,13 @@ void TDxfReader::entity(std::string_view kind, int block)
         image(block, c, TEntityKind::Wipeout);
     else if (kind == "ACAD_PROXY_ENTITY")
         proxy(block, c);
-    else
+    else {
         ++d.SkippedEntities;
+        // By kind for the user's report; a hostile file's endless made-up kinds are not all kept.
+        const QString name = QString::fromLatin1(kind.data(), qsizetype(std::min<size_t>(kind.size(), 64)));
+        if (d.SkippedKinds.size() < 64 || d.SkippedKinds.count(name))
+            ++d.SkippedKinds[name];
+    }
 }
 
 void TDxfReader::line(int block, const TCommon &c, TEntityKind kind)

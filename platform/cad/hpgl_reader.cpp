@@ -81,6 +81,11 @@ private:
     double fPatternLength = 4;  // percent of the P1-P2 diagonal
     double fCharW = 1.9, fCharH = 2.7; // mm
     double fDirX = 1, fDirY = 0;
+    double fLabelX = 0, fLabelY = 0; // where the current label line started: CP's carriage return goes there
+    // Fill type (FT) of filled polygons, rectangles and wedges: 1 and 2 solid, 3 parallel lines, 4 cross-hatched,
+    // 10 shaded; spacing in millimetres (0: a hundredth of the P1-P2 diagonal), angle in degrees, level in percent.
+    int fFillType = 1;
+    double fFillSpacing = 0, fFillAngle = 0, fFillLevel = 100;
     std::vector<TFPoint> fRun;  // pen-down path being drawn
     bool fPolygonMode = false;
     std::vector<std::vector<TFPoint>> fPolygon;
@@ -275,6 +280,8 @@ void THpglReader::reset()
     fPolygonMode = false;
     fPolygon.clear();
     fTerminator = '\x03';
+    fLabelX = fLabelY = 0;
+    fFillType = 1, fFillSpacing = 0, fFillAngle = 0, fFillLevel = 100;
 }
 
 void THpglReader::userToPlotter(double &x, double &y) const
@@ -392,6 +399,26 @@ void THpglReader::addEntity(TEntityKind kind, const std::vector<TFPoint> &pts, u
         THatch h;
         h.Solid = true;
         h.LoopEnds.push_back(uint32_t(pts.size()));
+        if ((flags & efFilled) && (fFillType == 3 || fFillType == 4)) {
+            // Hatched: one family of lines, or two at right angles, across the boundary.
+            double spacing = fFillSpacing;
+            if (!(spacing > 0))
+                spacing = std::hypot(fP2x - fP1x, fP2y - fP1y) * kPlotterUnit / 100;
+            if (spacing > 0 && std::isfinite(spacing)) {
+                h.Solid = false;
+                e.Flags = uint8_t(e.Flags & ~efFilled);
+                for (int k = 0; k < (fFillType == 4 ? 2 : 1); ++k) {
+                    const double a = (fFillAngle + 90 * k + fRotation) * kPi / 180;
+                    h.Lines.push_back({a, {}, -std::sin(a) * spacing, std::cos(a) * spacing, {}});
+                }
+            }
+        } else if ((flags & efFilled) && fFillType == 10) {
+            // Shaded: the pen's colour lightened towards white by the level.
+            const unsigned rgb = AciToRgb(d.Layers[size_t(e.Layer)].Colour);
+            const double level = std::clamp(fFillLevel, 0.0, 100.0) / 100;
+            const auto mix = [level](unsigned c) { return unsigned(std::lround(255 - (255 - double(c)) * level)); };
+            e.Colour = int32_t(kTrueColour | mix(rgb >> 16 & 0xFF) << 16 | mix(rgb >> 8 & 0xFF) << 8 | mix(rgb & 0xFF));
+        }
         e.Data = uint32_t(b.Hatches.size());
         b.Hatches.push_back(h);
     }
@@ -826,7 +853,26 @@ bool THpglReader::command(char a, char b)
         fRotation = int(turn) / 90 * 90;
         return true;
     }
-    if (cmd("PS") || cmd("IW") || cmd("FT") || cmd("SD") || cmd("AD") || cmd("CS") || cmd("CA") || cmd("SS") ||
+    if (cmd("FT")) {
+        const std::vector<double> v = numbers(3);
+        const int type = v.empty() ? 1 : int(std::clamp(v[0], 0.0, 11.0));
+        fFillType = type == 0 ? 1 : type;
+        fFillSpacing = 0, fFillAngle = 0, fFillLevel = 100;
+        if ((type == 3 || type == 4) && v.size() >= 2) {
+            // The spacing is in user units while scaled, else in plotter units.
+            double x0 = 0, y0 = 0, x1 = v[1], y1 = 0;
+            userToPlotter(x0, y0);
+            userToPlotter(x1, y1);
+            const double mm = std::hypot(x1 - x0, y1 - y0) * kPlotterUnit;
+            fFillSpacing = std::isfinite(mm) && mm < 1e6 ? mm : 0;
+            if (v.size() >= 3 && std::isfinite(v[2]))
+                fFillAngle = std::fmod(v[2], 360);
+        } else if (type == 10 && v.size() >= 2 && std::isfinite(v[1])) {
+            fFillLevel = v[1];
+        }
+        return true;
+    }
+    if (cmd("PS") || cmd("IW") || cmd("SD") || cmd("AD") || cmd("CS") || cmd("CA") || cmd("SS") ||
         cmd("SA") || cmd("CR") || cmd("TR") || cmd("MC") || cmd("QL") || cmd("WU") || cmd("VS") || cmd("LA") ||
         cmd("CT") || cmd("UL") || cmd("SM") || cmd("RF") || cmd("AC") || cmd("SV") || cmd("ES") || cmd("LO") ||
         cmd("FN") || cmd("BP") || cmd("PP") || cmd("MG") || cmd("CF") || cmd("NR")) {
@@ -850,6 +896,8 @@ bool THpglReader::command(char a, char b)
             reset();
         else
             fTerminator = '\x03', fScaled = false, fLineType = 0, fCharW = 1.9, fCharH = 2.7, fDirX = 1, fDirY = 0;
+        if (!init)
+            fFillType = 1, fFillSpacing = 0, fFillAngle = 0, fFillLevel = 100;
         return true;
     }
     if (cmd("SI") || cmd("SR")) {
@@ -891,15 +939,32 @@ bool THpglReader::command(char a, char b)
         text.remove(QLatin1Char('\r'));
         const QStringList lines = text.split(QLatin1Char('\n'));
         const double x0 = fX, y0 = fY;
+        fLabelX = x0, fLabelY = y0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0) // a line feed moves down one line from where the label started
+            if (i > 0) { // a line feed moves down one line from where the label started
                 fX = x0 + fDirY * fCharH * 2 / kPlotterUnit * double(i), fY = y0 - fCharH * 2 / kPlotterUnit * double(i);
+                fLabelX = fX, fLabelY = fY;
+            }
             label(lines[i]);
         }
         return true;
     }
     if (cmd("CP")) {
-        numbers(2);
+        // Character plot: whole character cells along the label direction and lines across it; without
+        // parameters a carriage return and line feed from where the label line started.
+        flush();
+        const std::vector<double> v = numbers(2);
+        const double len = std::hypot(fDirX, fDirY);
+        const double ux = len > 0 ? fDirX / len : 1, uy = len > 0 ? fDirY / len : 0;
+        const double cell = fCharW * 1.5 / kPlotterUnit, line = fCharH * 2 / kPlotterUnit;
+        if (v.empty()) {
+            fX = fLabelX + uy * line, fY = fLabelY - ux * line;
+            fLabelX = fX, fLabelY = fY;
+        } else {
+            const double spaces = std::clamp(v[0], -1e6, 1e6), lines = v.size() >= 2 ? std::clamp(v[1], -1e6, 1e6) : 0;
+            fX += ux * cell * spaces - uy * line * lines;
+            fY += uy * cell * spaces + ux * line * lines;
+        }
         return true;
     }
     if (cmd("PG") || cmd("FR")) {

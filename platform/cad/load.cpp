@@ -264,6 +264,9 @@ TDrawingPtr loadBytes(const QByteArray &bytes, const QString &path, const TLoadO
 {
     const QString canonical = QFileInfo(path).exists() ? QFileInfo(path).canonicalFilePath() : path;
     state.Stack.push_back(canonical);
+    // A reference that fails to read leaves the stack as one that loads does: otherwise every failure deepens it
+    // and a later, readable reference is taken for one nested too deep.
+    const tvxl::ScopeExit pop([&state] { state.Stack.pop_back(); });
     auto d = std::make_shared<TCADDrawing>();
     d->FileName = path;
     d->SearchFolders = o.SearchFolders;
@@ -297,7 +300,6 @@ TDrawingPtr loadBytes(const QByteArray &bytes, const QString &path, const TLoadO
         resolveImages(*d, o);
     resolveFonts(*d, o, state);
     d->CurrentLayout = d->DefaultLayout();
-    state.Stack.pop_back();
     return d;
 }
 

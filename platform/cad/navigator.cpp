@@ -517,7 +517,11 @@ void TDrawingNavigator::paintEvent(QPaintEvent *event)
 {
     const QSize size = this->size().expandedTo(QSize(1, 1));
     QPainter screen(this);
-    if (RenderDeferred() && !fBuffer.isNull() && fBuffer.size() != size) {
+    // Only a picture already shown waits for a resize to settle; a drawing not yet rendered (a new viewer, another
+    // drawing, another layout) is rendered at once rather than leaving the window white or stale until then.
+    const bool shownBefore = fDrawing && fRendered.Drawing == fDrawing.get() && fRendered.Generation == fGeneration &&
+                             fRendered.Layout == fDrawing->CurrentLayout;
+    if (RenderDeferred() && shownBefore && !fBuffer.isNull() && fBuffer.size() != size) {
         // A resize still settling: the last frame is shown as it was until the size holds.
         screen.fillRect(rect(), Qt::white);
         screen.drawImage(0, 0, fBuffer);

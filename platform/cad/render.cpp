@@ -406,12 +406,39 @@ void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v,
         if (!d.BlockBounds(child, childBounds))
             return;
         const TFPoint base = e.Kind == TEntityKind::Insert ? d.Blocks[size_t(child)].Base : TFPoint{};
-        const int cols = std::max(1, ins.Columns), rows = std::max(1, ins.Rows);
-        for (int row = 0; row < rows; ++row)
-            for (int col = 0; col < cols; ++col) {
-                const TMatrix cm = e.Kind == TEntityKind::Proxy
-                                       ? m
-                                       : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
+        // Only the copies of an array that reach the clip are looked at.
+        const TCopyRange cr = CopiesMeeting(e, ins, base, childBounds, m, fClipBox);
+        if (cr.Empty())
+            return;
+        const bool proxy = e.Kind == TEntityKind::Proxy;
+        const double cs = proxy ? 0 : ins.ColumnSpacing, rs = proxy ? 0 : ins.RowSpacing;
+        const double colStep = std::hypot(cr.Grid.A * cs, cr.Grid.B * cs);
+        const double rowStep = std::hypot(cr.Grid.C * rs, cr.Grid.D * rs);
+        // A copy closer than a pixel to the one drawn before it adds nothing one could see: every k-th is drawn,
+        // which keeps what an array costs to about one copy per pixel it covers, however many it holds.
+        const auto stride = [](double step, int k0, int k1) {
+            if (k1 <= k0 || step >= 1 || !std::isfinite(step))
+                return 1;
+            return step > 0 ? int(std::min(std::ceil(1 / step), double(k1 - k0))) : std::max(1, k1 - k0);
+        };
+        const int colStride = stride(colStep, cr.C0, cr.C1), rowStride = stride(rowStep, cr.R0, cr.R1);
+        const TBox first = cr.Copy.Transformed(cr.Grid * TMatrix::Translate(cr.C0 * cs, cr.R0 * rs));
+        const bool denseCols = cr.C1 == cr.C0 || colStep < 1, denseRows = cr.R1 == cr.R0 || rowStep < 1;
+        if (o.LevelOfDetail && first.Width() < 1 && first.Height() < 1 && denseCols && denseRows &&
+            (cr.C1 > cr.C0 || cr.R1 > cr.R0)) {
+            // Copies under a pixel, packed closer than a pixel: the array is drawn as its outline.
+            const double x0 = cr.Copy.X0 + std::min(cr.C0 * cs, cr.C1 * cs), x1 = cr.Copy.X1 + std::max(cr.C0 * cs, cr.C1 * cs);
+            const double y0 = cr.Copy.Y0 + std::min(cr.R0 * rs, cr.R1 * rs), y1 = cr.Copy.Y1 + std::max(cr.R0 * rs, cr.R1 * rs);
+            const QPointF a = dev(cr.Grid, {x0, y0, 0}), b = dev(cr.Grid, {x1, y0, 0}), c = dev(cr.Grid, {x1, y1, 0}),
+                          dd = dev(cr.Grid, {x0, y1, 0});
+            auto &out = lines({rgbOf(v.Colour), 0, -1});
+            out.emplace_back(a, b), out.emplace_back(b, c), out.emplace_back(c, dd), out.emplace_back(dd, a);
+            return;
+        }
+        const auto next = [](int k, int stride, int last) { return k == last ? last + 1 : std::min(k + stride, last); };
+        for (int row = cr.R0; row <= cr.R1; row = next(row, rowStride, cr.R1))
+            for (int col = cr.C0; col <= cr.C1; col = next(col, colStride, cr.C1)) {
+                const TMatrix cm = proxy ? m : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
                 const TBox box = ToBox(childBounds).Transformed(cm);
                 if (!box.Intersects(fClipBox))
                     continue;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr size_t kMaxCandidates = 20000; // entities near the cursor; a denser spot snaps among the first ones
+constexpr size_t kMaxCopies = 200000;    // array copies near the cursor searched
 
 struct TCandidate
 {
@@ -32,6 +33,9 @@ private:
     void collect(int block, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack);
     bool visible(const TEntityVisit &v, const TEntity &e) const;
     void offer(TSnapKind kind, const TFPoint &p, const TCandidate &c);
+    // Enough looked at: the candidates found, or the copies of arrays packed denser near the cursor than anyone
+    // could point at (each may hold nothing that snaps).
+    bool full() const { return fCandidates.size() >= kMaxCandidates || fCopies >= kMaxCopies; }
 
     const TCADDrawing &d;
     TFPoint fAt;
@@ -39,6 +43,7 @@ private:
     unsigned fMask;
     TBox fQuery;
     std::vector<TCandidate> fCandidates;
+    size_t fCopies = 0;
     TSnapResult fBest;
     double fBestDistance = 0;
 };
@@ -55,7 +60,7 @@ bool TSnapper::visible(const TEntityVisit &v, const TEntity &e) const
 
 void TSnapper::collect(int blockIndex, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack)
 {
-    if (blockIndex < 0 || blockIndex >= int(d.Blocks.size()) || fCandidates.size() >= kMaxCandidates)
+    if (blockIndex < 0 || blockIndex >= int(d.Blocks.size()) || full())
         return;
     const TBlock &b = d.Blocks[size_t(blockIndex)];
     const TSpatialIndex &idx = d.Cache().IndexOf(d, blockIndex);
@@ -76,7 +81,7 @@ void TSnapper::collect(int blockIndex, const TMatrix &m, const TEntityVisit *par
     v.Block = &b;
     v.Transform = m;
     for (uint32_t i : near) {
-        if (fCandidates.size() >= kMaxCandidates)
+        if (full())
             break;
         const TEntity &e = b.Entities[i];
         d.Resolve(e, parent, v);
@@ -110,16 +115,18 @@ void TSnapper::collect(int blockIndex, const TMatrix &m, const TEntityVisit *par
                 std::find(stack.begin(), stack.end(), child) != stack.end())
                 continue;
             const TFPoint base = e.Kind == TEntityKind::Insert ? d.Blocks[size_t(child)].Base : TFPoint{};
-            const int cols = std::max(1, ins.Columns), rows = std::max(1, ins.Rows);
             TFRect childBounds;
             if (!d.BlockBounds(child, childBounds))
                 continue;
-            for (int row = 0; row < rows && fCandidates.size() < kMaxCandidates; ++row)
-                for (int col = 0; col < cols; ++col) {
+            // Only copies that reach the cursor: a block tree of billions is searched near it alone, and so is an
+            // array of billions of copies.
+            const TCopyRange cr = CopiesMeeting(e, ins, base, childBounds, m, fQuery);
+            for (int row = cr.R0; row <= cr.R1 && !full(); ++row)
+                for (int col = cr.C0; col <= cr.C1 && !full(); ++col) {
+                    ++fCopies;
                     const TMatrix cm = e.Kind == TEntityKind::Proxy
                                            ? m
                                            : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
-                    // Only copies that reach the cursor: a block tree of billions is searched near it alone.
                     if (ToBox(childBounds).Transformed(cm).Intersects(fQuery))
                         collect(child, cm, &v, stack);
                 }

@@ -278,6 +278,6 @@ TEST_F(AdvDxfViewerTest, LayerChangesReachTheToolWindowsViews)
     viewer.setLayerVisible(layerA, true);
     viewer.FreezeLayers(QString(layerA, u'0') + u'1');
     EXPECT_EQ(redIn(pan), 0);
-    viewer.FreezeLayers(QString());
+    viewer.FreezeLayers(QString(layerA + 1, u'0'));
     EXPECT_GT(redIn(pan), 20);
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <tuple>
@@ -130,10 +131,14 @@ TEST_F(DxfViewerBaseTest, LayerMembersAnswerDefaultsPastTheCount)
 TEST_F(DxfViewerBaseTest, VisibilityStringsArePaddedAndHandedBack)
 {
     const int n = viewer.LayerCount();
+    // Layers past the string keep their visibility: layer 2 was switched off before.
+    viewer.setLayerVisible(2, false);
     QString s = QStringLiteral("0");
     viewer.UpdateLayersVisible(s);
     EXPECT_EQ(s.size(), n + 1);
-    EXPECT_EQ(s, QStringLiteral("0") + QString(n, QLatin1Char('1')));
+    EXPECT_EQ(s, QStringLiteral("010") + QString(n - 2, QLatin1Char('1')));
+    s[2] = QLatin1Char('1');
+    viewer.UpdateLayersVisible(s);
     EXPECT_FALSE(viewer.getLayerVisible(0));
     for (int i = 1; i < n; ++i)
         EXPECT_TRUE(viewer.getLayerVisible(i)) << i;
@@ -145,7 +150,7 @@ TEST_F(DxfViewerBaseTest, VisibilityStringsArePaddedAndHandedBack)
         EXPECT_FALSE(viewer.getLayerVisible(i)) << i;
 }
 
-TEST_F(DxfViewerBaseTest, FrozenStringsThawMissingLayersAndRepaintOnlyOnChange)
+TEST_F(DxfViewerBaseTest, FrozenStringsLeaveMissingLayersAsTheyAreAndRepaintOnlyOnChange)
 {
     const int n = viewer.LayerCount();
     EXPECT_EQ(viewer.CreateFrozenLayerString(), QString(n, QLatin1Char('0')));
@@ -154,7 +159,10 @@ TEST_F(DxfViewerBaseTest, FrozenStringsThawMissingLayersAndRepaintOnlyOnChange)
     EXPECT_TRUE(viewer.getIsFrozen(1));
     EXPECT_EQ(viewer.CreateFrozenLayerString(), QStringLiteral("01") + QString(n - 2, QLatin1Char('0')));
     EXPECT_EQ(paintsAfter([&] { viewer.FreezeLayers(QStringLiteral("01")); }), 0);
-    viewer.FreezeLayers(QStringLiteral("0"));
+    // A shorter string does not reach layer 1: it stays frozen until a string names it.
+    EXPECT_EQ(paintsAfter([&] { viewer.FreezeLayers(QStringLiteral("0")); }), 0);
+    EXPECT_TRUE(viewer.getIsFrozen(1));
+    viewer.FreezeLayers(QStringLiteral("00"));
     EXPECT_FALSE(viewer.getIsFrozen(1));
 }
 
@@ -297,7 +305,13 @@ TEST_F(DxfViewerSnapTest, TheEntityUnderTheSnapIsHighlightedAndDescribed)
     const TFPoint p = coordsAt(100, 0);
     EXPECT_NEAR(p.X, 100, 1e-9); // snapped to the line's end
     ASSERT_NE(viewer.SelectedEntity(), nullptr);
-    EXPECT_EQ(viewer.EntityType(), QStringLiteral("Line Entity - ") + QLocale().toString(12.5, 'f', 2));
+    EXPECT_EQ(viewer.EntityType(), QStringLiteral("Line Entity - 12.50"));
+    {
+        const QLocale was;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto restore = qScopeGuard([&was] { QLocale::setDefault(was); });
+        EXPECT_EQ(viewer.EntityType(), QStringLiteral("Line Entity - 12.50"));
+    }
     EXPECT_EQ(viewer.EntityCount(), 2);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].first.X, 0);
@@ -306,7 +320,7 @@ TEST_F(DxfViewerSnapTest, TheEntityUnderTheSnapIsHighlightedAndDescribed)
     // Another entity: the old highlight is drawn once more (removing it), then the square with its closing side.
     lines.clear();
     coordsAt(300, 100);
-    EXPECT_EQ(viewer.EntityType(), QStringLiteral("PolyLine Entity - ") + QLocale().toString(0.0, 'f', 2));
+    EXPECT_EQ(viewer.EntityType(), QStringLiteral("PolyLine Entity - 0.00"));
     ASSERT_EQ(lines.size(), 1u + 4u);
     EXPECT_EQ(lines[0].second.X, 100);
     // The same entity again draws nothing.
@@ -351,8 +365,11 @@ namespace {
 TEST_F(DxfViewerBaseTest, DrawingInfoDescribesLayoutExtentsLayersAndEntities)
 {
     viewer.SetAddFileInfo(true);
-    const QLocale l;
-    const auto n = [&l](double v) { return l.toString(v, 'f', 1); };
+    // Numbers are the same in every locale: no decimal comma, no thousands separators.
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&was] { QLocale::setDefault(was); });
+    const auto n = [](double v) { return QString::number(v, 'f', 1); };
     const QString expected = QStringLiteral("File: /plans/sample.dxf\n\nCAD\n\nLayout: Model\n  Model: True\n") +
                              QStringLiteral("Extents (drawing units)\n  ((") + n(0) + QStringLiteral(", ") + n(100) +
                              QStringLiteral("), (") + n(100) + QStringLiteral(", ") + n(0) + QStringLiteral("))\n") +
@@ -360,6 +377,7 @@ TEST_F(DxfViewerBaseTest, DrawingInfoDescribesLayoutExtentsLayersAndEntities)
                              QStringLiteral("\nLayers: ") + QString::number(viewer.LayerCount()) +
                              QStringLiteral("\nEntities: 3\n\n");
     EXPECT_EQ(viewer.DrawingInfo(), expected);
+    EXPECT_TRUE(viewer.DrawingInfo().contains(QStringLiteral("Width: 100.0\n")));
     viewer.setFileNamePaged(QString(), 0, nullptr);
     viewer.SetAddFileInfo(false);
     EXPECT_EQ(viewer.DrawingInfo(), QStringLiteral("CAD\n\n\nNot a DXF/DWG File\n"));
@@ -446,6 +464,47 @@ TEST_F(DxfViewerSnapTest, TheEntityWalkOffersEveryEntityAndHandsOverTheAcceptedO
     after = 0;
     viewer.IterateEntities();
     EXPECT_EQ(after, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DxfViewerSnapTest, TheSnappedEntityIsForgottenWhenAnotherDrawingIsShownAndTheOldOneFreed)
+{
+    viewer.SetSelectEntityEnable(true);
+    viewer.SetEntitySnap(true);
+    coordsAt(100, 0);
+    ASSERT_NE(viewer.SelectedEntity(), nullptr);
+    // The host shows another drawing and frees the one snapped in; every member that reads the entity stays off it.
+    cad::TDrawingPtr other = SnapSample();
+    viewer.setFileNamePaged(QStringLiteral("/plans/other.dxf"), 0, other.get());
+    drawing.reset();
+    int pointsSeen = 0;
+    viewer.OnIteratePoint = [&](TFPoint, bool, bool, int, void *) { ++pointsSeen; };
+    EXPECT_EQ(viewer.SelectedEntity(), nullptr);
+    EXPECT_EQ(viewer.EntityType(), QStringLiteral("No Entity Selected"));
+    EXPECT_EQ(viewer.EntityCount(), 0);
+    viewer.IterateEntityPoints();
+    EXPECT_EQ(pointsSeen, 0);
+    lines.clear();
+    viewer.ResetSelectedEntity(true);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(DxfViewerSnapTest, AnEditOfTheDrawingThatMovesItsEntitiesDropsTheSnappedOne)
+{
+    viewer.SetEntitySnap(true);
+    coordsAt(100, 0);
+    ASSERT_NE(viewer.SelectedEntity(), nullptr);
+    // Adding entities reallocates the layout's entity array.
+    for (int i = 0; i < 64; ++i) {
+        cad::TEntity e;
+        e.Kind = cad::TEntityKind::Point;
+        drawing->AddEntity(0, e, {TFPoint{double(i), 500, 0}});
+    }
+    EXPECT_EQ(viewer.EntityType(), QStringLiteral("No Entity Selected"));
+    EXPECT_EQ(viewer.EntityCount(), 0);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// What every CAD fuzz target does with a drawing once read: walk it with inserts expanded, count it, take its
-// extents, draw it into a small image with and without level of detail, and snap at its centre.
+// What every CAD fuzz target does with a drawing once read: walk it with inserts expanded, count it (in all and by
+// layer), take its extents, draw it into a small image with and without level of detail, and snap at its centre.
+// Only the full walk stops after a number of visits (it visits every copy by design); counting, drawing and
+// snapping run as the program runs them, so a file that makes them visit every copy of a huge array hangs here.
 #include "platform/cad/drawing.h"
 #include "platform/cad/render.h"
 #include "platform/cad/snap.h"
@@ -17,6 +19,7 @@ inline void ExerciseDrawing(const cad::TCADDrawing &d)
             return ++visits > 200000 ? cad::TWalk::Stop : cad::TWalk::Continue;
         });
         (void)d.ExpandedCount(d.Layouts[size_t(layout)].Block);
+        (void)d.LayerCounts(layout);
     }
     TFRect ext = d.Extents();
     if (ext.Right <= ext.Left || ext.Top <= ext.Bottom)

@@ -198,6 +198,41 @@ TEST_F(DwgConverter, FailuresGiveTheConvertersFirstErrorLine)
     }
 }
 
+TEST_F(DwgConverter, AConverterThatFloodsIsStoppedInProportionToTheDrawing)
+{
+    // The cap follows the file: a small drawing gets the floor, a large one more, never past the ceiling.
+    TDwgConverterSettings s;
+    s.MinOutputBytes = 1 << 20;
+    s.OutputBytesPerFileByte = 64;
+    s.MaxOutputBytes = qint64(1) << 30;
+    EXPECT_EQ(s.OutputCap(10), (1 << 20) + 640);
+    EXPECT_EQ(s.OutputCap(1 << 20), (1 << 20) + (qint64(64) << 20));
+    EXPECT_EQ(s.OutputCap(qint64(1) << 40), qint64(1) << 30);
+    EXPECT_EQ(s.OutputCap(-5), 1 << 20);
+    s.TimeoutMs = 60'000;
+    const struct
+    {
+        const char *Name;
+        QByteArray Body;
+    } cases[] = {
+        {"records without end", "while :; do echo '{\"rec\":\"note\",\"text\":\"x\"}'; done\n"},
+        {"one endless line", "while :; do printf 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'; done\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        s.Script = Converter(c.Body);
+        TCADDrawing d;
+        try {
+            ReadDwgFile(Drawing(), d, {}, s);
+            ADD_FAILURE() << "loaded";
+        } catch (const ECADLoadError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The DWG converter wrote more than a drawing of this "
+                                                              "size can hold (1 MB)")))
+                << e.Message().toStdString();
+        }
+    }
+}
+
 TEST_F(DwgConverter, MissingNodeOrPackagesNameWhatToInstall)
 {
     // No Node.js on PATH.

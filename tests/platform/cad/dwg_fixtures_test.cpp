@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(All, DwgFixtures,
                          ::testing::Values(TFixture{"Arc.dwg", 1, 0, 1, 0, 0, 0, 0, 3},
                                            TFixture{"HatchG.dwg", 1, 0, 0, 2, 0, 0, 0, 3},
                                            TFixture{"Polyline.dwg", 1, 0, 0, 1, 0, 0, 0, 3},
-                                           TFixture{"example_r14.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
-                                           TFixture{"example_2000.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
-                                           TFixture{"example_2007.dwg", 5, 8, 2, 12, 10, 2, 1, 3},
+                                           TFixture{"example_r14.dwg", 5, 9, 2, 14, 10, 2, 3, 3},
+                                           TFixture{"example_2000.dwg", 5, 9, 2, 14, 10, 2, 3, 3},
+                                           TFixture{"example_2007.dwg", 5, 9, 2, 14, 10, 2, 3, 3},
                                            TFixture{"sample_2018.dwg", 2, 3, 0, 1, 0, 1, 0, 3}),
                          [](const ::testing::TestParamInfo<TFixture> &info) {
                              std::string name = info.param.File;
@@ -98,6 +98,17 @@ TEST(DwgFixtureDetails, ArcAndTheRichDrawing)
     EXPECT_EQ(k[TEntityKind::Attrib], 2);
     EXPECT_EQ(k[TEntityKind::Dimension], 9);
     EXPECT_EQ(k[TEntityKind::Hatch], 1);
+    // Kinds drawn through what they are made of: a table's block, a multileader's line and text, a multiline's
+    // two lines (polylines), a tolerance's text; a pattern hatch with its two line families.
+    EXPECT_EQ(k[TEntityKind::Table], 1);
+    EXPECT_EQ(k[TEntityKind::Leader], 1);
+    const TBlock &rich = d->Blocks[size_t(d->Layouts[0].Block)];
+    ASSERT_EQ(rich.Hatches.size(), 1u);
+    EXPECT_FALSE(rich.Hatches[0].Solid);
+    EXPECT_EQ(rich.Hatches[0].Pattern, QStringLiteral("ANGLE"));
+    EXPECT_EQ(rich.Hatches[0].Lines.size(), 2u);
+    for (const char *drawn : {"ACAD_TABLE", "MULTILEADER", "MLINE", "TOLERANCE", "HATCH", "LEADER"})
+        EXPECT_EQ(d->SkippedKinds.count(QString::fromLatin1(drawn)), 0u) << drawn;
     EXPECT_EQ(k[TEntityKind::Wipeout], 2);
     EXPECT_EQ(d->Version, QStringLiteral("AC1015"));
     EXPECT_EQ(d->LoadNotes, QStringList{QStringLiteral("read code 64")});

@@ -331,3 +331,51 @@ INSTANTIATE_TEST_SUITE_P(Releases, DxfEzdxf,
 INSTANTIATE_TEST_SUITE_P(Releases, DxfEzdxfModern, ::testing::Values("R2000", "R2000_bin", "R2018", "R2018_bin"));
 
 } // namespace
+
+namespace {
+
+// The unit the CAD unit window proposes: what the file says, read from a centimetre plan, and each code's family,
+// name and size; DWF sheets are in hundredths of an inch; a file that says nothing proposes nothing.
+TEST(CadFileUnit, TheFileStatesItsDrawingUnit)
+{
+    QTemporaryDir dir;
+    const QString error = cadtest::RunEzdxf(dir.path(), QStringLiteral("import ezdxf\n"
+                                                                       "doc = ezdxf.new('R2010')\n"
+                                                                       "doc.header['$INSUNITS'] = 5\n"
+                                                                       "doc.modelspace().add_line((0, 0), (450, 320))\n"
+                                                                       "doc.saveas('cm.dxf')\n"));
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    TFileUnit u;
+    const TDrawingPtr plan = Load(QDir(dir.path()).filePath(QStringLiteral("cm.dxf")));
+    ASSERT_TRUE(FileUnit(*plan, u));
+    EXPECT_EQ(u.Family, 2);
+    EXPECT_EQ(u.Name, QStringLiteral("unknown"));
+    EXPECT_DOUBLE_EQ(u.RealPerUnit, 0.01);
+
+    const struct
+    {
+        int Code, Family;
+        const char *Name;
+        double Real;
+    } cases[] = {{1, 1, "inch", 1.0 / 12}, {2, 1, "foot", 1}, {4, 2, "millimeter", 0.001}, {6, 2, "meter", 1},
+                 {10, 1, "unknown", 3}, {14, 2, "unknown", 0.1}};
+    TCADDrawing d;
+    d.Format = QStringLiteral("DXF");
+    for (const auto &c : cases) {
+        d.Units = c.Code;
+        ASSERT_TRUE(FileUnit(d, u)) << c.Code;
+        EXPECT_EQ(u.Family, c.Family) << c.Code;
+        EXPECT_EQ(u.Name, QLatin1String(c.Name)) << c.Code;
+        EXPECT_DOUBLE_EQ(u.RealPerUnit, c.Real) << c.Code;
+    }
+    for (int none : {0, -1, 99}) {
+        d.Units = none;
+        EXPECT_FALSE(FileUnit(d, u)) << none;
+    }
+    d.Format = QStringLiteral("DWF");
+    ASSERT_TRUE(FileUnit(d, u));
+    EXPECT_EQ(u.Family, 1);
+    EXPECT_DOUBLE_EQ(u.RealPerUnit * 12 * 100, 1); // a hundredth of an inch
+}
+
+} // namespace

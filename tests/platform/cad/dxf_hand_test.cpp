@@ -269,6 +269,48 @@ TEST(CadLoad, ExternalReferencesFoundAskedOnceAndCyclesCut)
     EXPECT_DOUBLE_EQ(d->Extents(0).Right, 7);
 }
 
+TEST(CadWalk, LayerCountsGoByBlockAndFollowLayerZeroToTheInsert)
+{
+    // Three levels of arrays of 1000 x 1000 copies: 10^18 copies of a block with a line on layer 0 and one on X.
+    const auto array = [](const char *block, const char *layer) {
+        return QByteArray("0\nINSERT\n2\n") + block + "\n8\n" + layer + "\n10\n0\n20\n0\n70\n1000\n71\n1000\n44\n1\n45\n1\n";
+    };
+    const QByteArray tables = Section("TABLES", "0\nTABLE\n2\nLAYER\n" + Layer("0", 7) + Layer("X", 1) + Layer("Y", 2) +
+                                                    Layer("Z", 3) + "0\nENDTAB\n");
+    const QByteArray blocks = Section("BLOCKS", Block("B0", Line("0", 1, 0, 0, 1, 0) + Line("X", 1, 0, 0, 0, 1)) +
+                                                    Block("B1", array("B0", "Y")) + Block("B2", array("B1", "0")));
+    const TDrawingPtr d = FromText(tables + blocks + Section("ENTITIES", array("B2", "Z") + Line("0", 1, 0, 0, 2, 2)) +
+                                   "0\nEOF\n");
+    const std::vector<uint64_t> counts = d->LayerCounts(0);
+    ASSERT_EQ(counts.size(), d->Layers.size());
+    const uint64_t copies = uint64_t(1000000) * 1000000 * 1000000;
+    EXPECT_EQ(counts[size_t(d->LayerIndex("X"))], copies);
+    EXPECT_EQ(counts[size_t(d->LayerIndex("Y"))], copies); // layer 0 in B0 takes the layer of the insert of B0
+    EXPECT_EQ(counts[size_t(d->LayerIndex("Z"))], 0u);     // inserts themselves are not counted
+    EXPECT_EQ(counts[size_t(d->LayerIndex("0"))], 1u);     // the layout's own line
+    EXPECT_EQ(d->ExpandedCount(d->Layouts[0].Block), 2 * copies + 1);
+}
+
+TEST(CadLoad, AReadableReferenceLoadsAfterManyUnreadableOnes)
+{
+    QTemporaryDir dir;
+    QByteArray blocks, inserts;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray name = "BAD" + QByteArray::number(i);
+        cadtest::WriteFile(dir.path(), QString::fromLatin1(name + ".dxf"), "not a drawing at all");
+        blocks += "0\nBLOCK\n2\n" + name + "\n70\n4\n10\n0\n20\n0\n1\n" + name + ".dxf\n0\nENDBLK\n";
+        inserts += Insert(name.constData(), "0", 256);
+    }
+    blocks += "0\nBLOCK\n2\nGOOD\n70\n4\n10\n0\n20\n0\n1\ngood.dxf\n0\nENDBLK\n";
+    cadtest::WriteFile(dir.path(), QStringLiteral("good.dxf"), File({}, {}, Line("0", 1, 0, 0, 3, 4)));
+    const QString host =
+        cadtest::WriteFile(dir.path(), QStringLiteral("host.dxf"), File({}, blocks, inserts + Insert("GOOD", "0", 256)));
+    const TDrawingPtr d = Load(host);
+    EXPECT_FALSE(d->Blocks[size_t(d->BlockIndex("BAD9"))].XRefLoaded);
+    EXPECT_TRUE(d->Blocks[size_t(d->BlockIndex("GOOD"))].XRefLoaded);
+    EXPECT_DOUBLE_EQ(d->Extents(0).Top, 4);
+}
+
 TEST(CadLoad, MissingFontsAreReportedOncePerFont)
 {
     const QByteArray styles = "0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nA\n3\nromans.shx\n70\n0\n0\nSTYLE\n2\nB\n3\nromans.shx\n"

@@ -140,3 +140,68 @@ TEST(Hpgl, WhatIsNotAPlotIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+const THatch *HatchOf(const TCADDrawing &d, int nth, const TEntity **entity = nullptr)
+{
+    const THatch *found = nullptr;
+    d.ForEach(0, false, [&](const TEntityVisit &v) {
+        if (v.Entity->Kind != TEntityKind::Hatch || nth-- > 0)
+            return TWalk::Continue;
+        found = &v.Block->Hatches[v.Entity->Data];
+        if (entity)
+            *entity = v.Entity;
+        return TWalk::Stop;
+    });
+    return found;
+}
+
+TEST(Hpgl, FillTypesHatchCrossHatchAndShade)
+{
+    // Solid by default; FT3 one family of lines 2.5 mm apart at 45 degrees, FT4 two, FT10 a lighter pen colour.
+    const TDrawingPtr d = Plot("IN;SP2;PA0,0;RA400,400;FT3,100,45;RA800,800;FT4,100,0;RA1200,1200;FT10,25;"
+                               "RA1600,1600;FT;RA2000,2000;");
+    const struct
+    {
+        int Nth;
+        bool Solid;
+        size_t Families;
+    } cases[] = {{0, true, 0}, {1, false, 1}, {2, false, 2}, {3, true, 0}, {4, true, 0}};
+    for (const auto &c : cases) {
+        const TEntity *e = nullptr;
+        const THatch *h = HatchOf(*d, c.Nth, &e);
+        ASSERT_NE(h, nullptr) << c.Nth;
+        EXPECT_EQ(h->Solid, c.Solid) << c.Nth;
+        EXPECT_EQ((e->Flags & efFilled) != 0, c.Solid) << c.Nth;
+        EXPECT_EQ(h->Lines.size(), c.Families) << c.Nth;
+    }
+    const THatchLine &l = HatchOf(*d, 1)->Lines[0];
+    EXPECT_NEAR(l.Angle, 3.14159265358979 / 4, 1e-12);
+    EXPECT_NEAR(std::hypot(l.OffsetX, l.OffsetY), 2.5, 1e-9);
+    EXPECT_NEAR(HatchOf(*d, 2)->Lines[1].Angle - HatchOf(*d, 2)->Lines[0].Angle, 3.14159265358979 / 2, 1e-12);
+    // Pen 2 is red: a quarter shade keeps red full and lightens the rest to three quarters of white.
+    const TEntity *shaded = nullptr;
+    HatchOf(*d, 3, &shaded);
+    EXPECT_EQ(shaded->Colour, int32_t(kTrueColour | 0xFFBFBF));
+    const TEntity *plain = nullptr;
+    HatchOf(*d, 0, &plain);
+    EXPECT_EQ(plain->Colour, kColourByLayer);
+}
+
+TEST(Hpgl, CharacterPlotMovesByCellsAndLines)
+{
+    // SI 0.2 cm wide, 0.3 cm high: cells 3 mm apart, lines 6 mm; CP moves the next label, CP alone starts a line
+    // below where the label line began.
+    const TDrawingPtr d = Plot("IN;SP1;SI0.2,0.3;PA400,400;CP2,1;LBA\x03;CP;LBB\x03;");
+    const auto first = PointsOfKind(*d, TEntityKind::Text, 0, 0);
+    const auto second = PointsOfKind(*d, TEntityKind::Text, 0, 1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NEAR(first[0].X, 10 + 2 * 3, 1e-9);
+    EXPECT_NEAR(first[0].Y, 10 + 6, 1e-9);
+    EXPECT_NEAR(second[0].X, 16, 1e-9);
+    EXPECT_NEAR(second[0].Y, 10, 1e-9);
+}
+
+} // namespace

@@ -270,3 +270,65 @@ TEST(CadSnap, Table)
 }
 
 } // namespace
+
+namespace {
+
+// One INSERT of a block holding a one-unit square, in an array of 100000 x 100000 copies two units apart.
+QByteArray HugeArray(double spacing = 2)
+{
+    const QByteArray block = "0\nBLOCK\n2\nB\n8\n0\n70\n0\n10\n0\n20\n0\n" + Line("0", 0, 0, 1, 0) + Line("0", 1, 0, 1, 1) +
+                             Line("0", 1, 1, 0, 1) + Line("0", 0, 1, 0, 0) + "0\nENDBLK\n";
+    const QByteArray insert = "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n70\n100000\n71\n100000\n44\n" +
+                              QByteArray::number(spacing) + "\n45\n" + QByteArray::number(spacing) + "\n";
+    return Drawing({}, block, insert);
+}
+
+int NonWhite(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += !White(img.pixel(x, y));
+    return n;
+}
+
+TEST(CadRender, AnArrayOfTenBillionCopiesDrawsFittedZoomedAndSnapsNearTheCursorOnly)
+{
+    const TDrawingPtr d = LoadFromMemory(HugeArray(), QStringLiteral("array.dxf"));
+    EXPECT_EQ(d->ExpandedCount(d->Layouts[0].Block), uint64_t(4) * 100000 * 100000);
+    const TFRect e = d->Extents();
+    EXPECT_DOUBLE_EQ(e.Right, 199999);
+    // Fitted, the copies are far under a pixel: the array is its outline (and with level of detail off, every
+    // pixel's worth of copies). Neither visits each copy: a walk of ten billion would not end.
+    for (const bool lod : {true, false}) {
+        const QImage fitted = Render(*d, e, 200, 200, lod);
+        EXPECT_GT(NonWhite(fitted), 300) << lod;
+        EXPECT_FALSE(White(fitted.pixel(0, 199))) << lod;
+    }
+    // Zoomed in on a corner: the copies there are drawn as they are, with white between them.
+    const QImage zoomed = Render(*d, Rect(-0.5, -0.5, 9.5, 9.5), 100, 100);
+    EXPECT_FALSE(White(zoomed.pixel(5, 95)));
+    EXPECT_TRUE(White(zoomed.pixel(10, 90)));
+    // The snap looks at the copies near the cursor: the corner of copy (50000, 50000).
+    const TSnapResult s = Snap(*d, {100000.1, 100000.1, 0}, 0.3);
+    ASSERT_TRUE(s.Found());
+    EXPECT_EQ(s.Kind, TSnapKind::End);
+    EXPECT_NEAR(s.Point.X, 100000, 1e-9);
+    EXPECT_NEAR(s.Point.Y, 100000, 1e-9);
+    // A radius taking in millions of copies still answers.
+    EXPECT_TRUE(Snap(*d, {100000.1, 100000.1, 0}, 5000).Found());
+}
+
+TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
+{
+    // Copies of one unit square a thousandth apart: 100000 copies a row overlap into a band 101 units long.
+    const TDrawingPtr d = LoadFromMemory(HugeArray(0.001), QStringLiteral("dense.dxf"));
+    const TFRect e = d->Extents();
+    for (const bool lod : {true, false}) {
+        const QImage img = Render(*d, e, 200, 200, lod);
+        EXPECT_GT(NonWhite(img), 100) << lod;
+    }
+    EXPECT_TRUE(Snap(*d, {50, 50, 0}, 1).Found());
+}
+
+} // namespace
