@@ -523,9 +523,11 @@ void TWorkbookWindow::updateTitle()
     const QString name = fFileName.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(fFileName).fileName();
     setWindowTitle(QStringLiteral("%1%2 - Tallyvane XL Workbook").arg(name, fModified ? QStringLiteral("*") : QString()));
     if (fStatus)
-        fStatus->setText(QStringLiteral("%1 rows, %2 drawings%3")
+        fStatus->setText(QStringLiteral("%1 %2, %3 %4%5")
                              .arg(fProject.Rows.size())
+                             .arg(fProject.Rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
                              .arg(fProject.Drawings.size())
+                             .arg(fProject.Drawings.size() == 1 ? QStringLiteral("drawing") : QStringLiteral("drawings"))
                              .arg(fFileName.isEmpty() ? QString() : QStringLiteral("   ") + fFileName));
 }
 

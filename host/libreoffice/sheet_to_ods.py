@@ -18,7 +18,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "python", "pythonpath"))
 
-from tallyvane_calc.project_sheet import Layout, put_stored_text, write_project  # noqa: E402
+from tallyvane_calc.project_sheet import Layout, put_quantity, put_stored_text, write_project  # noqa: E402
 from tallyvane_calc.texts import column_index  # noqa: E402
 
 HEADINGS = (("description", "Description"), ("quantity", "Quantity"), ("type", "Type"), ("scale", "Scale"),
@@ -77,7 +77,7 @@ def fill_document(doc, project, summaries=True):
         used.add(row)
         first.getCellByPosition(lay.description, row).setString(r.get("description") or "")
         if isinstance(r.get("quantity"), (int, float)):
-            first.getCellByPosition(lay.quantity, row).setValue(r["quantity"])
+            put_quantity(doc, first, lay, row, r["quantity"], r.get("type") or "")
         if summaries:
             for attr in ("type", "scale", "factor"):
                 first.getCellByPosition(getattr(lay, attr), row).setString(r.get(attr) or "")

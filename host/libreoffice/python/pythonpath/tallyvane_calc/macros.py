@@ -6,7 +6,7 @@ import os
 import tallyvane
 
 from . import session as _session
-from .project_sheet import SHEET_NAME, find_sheet, put_stored_text
+from .project_sheet import SHEET_NAME, find_sheet, put_quantity, put_stored_text
 from .texts import cell_address, restore_crlf
 
 SELECT_ROW = 'Select a cell in a takeoff row of the sheet "%s" (row %d or below).'
@@ -171,7 +171,7 @@ def takeoff(ctx, doc, member, title):
             text = c.DrawingData
             kind, scale, factor = c.CellType, c.CellScale, c.FactorString
             sheet = run.session.takeoff_sheet()
-            sheet.getCellByPosition(lay.quantity, row).setValue(quantity)
+            put_quantity(doc, sheet, lay, row, quantity, kind)
             put_stored_text(sheet, lay, row, text)
             sheet.getCellByPosition(lay.type, row).setString(kind)
             sheet.getCellByPosition(lay.scale, row).setString(scale)

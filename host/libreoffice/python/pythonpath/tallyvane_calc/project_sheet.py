@@ -217,3 +217,24 @@ def put_stored_text(sheet, layout, row, text):
     sheet.getColumns().getByIndex(layout.text).IsVisible = False
     rows = sheet.getRows()
     rows.getByIndex(row).Height = rows.getByIndex(max(layout.first_row - 1, 0)).Height
+
+
+# Quantities read as an estimator writes them: thousands grouped, two decimals (a count in whole units).
+QUANTITY_FORMAT = "#,##0.00"
+COUNT_FORMAT = "#,##0"
+
+
+def put_quantity(doc, sheet, layout, row, quantity, kind=""):
+    """The quantity into the row's quantity cell, with the number format of its kind."""
+    import uno  # only under an office
+
+    cell = sheet.getCellByPosition(layout.quantity, row)
+    cell.setValue(quantity)
+    code = COUNT_FORMAT if kind == "Count" else QUANTITY_FORMAT
+    locale = uno.createUnoStruct("com.sun.star.lang.Locale")
+    locale.Language, locale.Country = "en", "US"
+    formats = doc.getNumberFormats()
+    key = formats.queryKey(code, locale, False)
+    if key == -1:
+        key = formats.addNew(code, locale)
+    cell.NumberFormat = key
