@@ -104,10 +104,13 @@ int TTallyvane_IF_Adv::ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool
 int TTallyvane_IF_Adv::RunRasterScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale,
                                             bool DualScales)
 {
-    // A scale of the other dialog kind means nothing here.
+    // A scale of the other dialog kind means nothing here. The first dialog of all starts on the drawing's own
+    // scale: emptied, the dialog would offer its default and OK would silently change the drawing's scale.
     if (fLastScaleType != ls_NotCAD) {
-        Scale.clear();
-        Factor = 0;
+        if (fLastScaleType != ls_Unknown) {
+            Scale.clear();
+            Factor = 0;
+        }
         fLastScaleType = ls_NotCAD;
     }
     return RunScaleDialog(*fScaleDlg, Units, Scale, Factor, Skew, XScale, DualScales);
@@ -117,8 +120,10 @@ int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Fac
                                          bool DualScales)
 {
     if (fLastScaleType != ls_CAD) {
-        Scale.clear();
-        Factor = 0;
+        if (fLastScaleType != ls_Unknown) {
+            Scale.clear();
+            Factor = 0;
+        }
         fLastScaleType = ls_CAD;
     }
     fScaleDlg_CAD->DPI = 100;

@@ -93,7 +93,7 @@ int TdlgWhatsNew::Execute(const QString &Version, const QString &NotesText, cons
             dialog.PosSaver->Enabled = false;
         else
             dialog.SetINIFile(INIFileName);
-        dialog.memNotes->setPlainText(NotesText);
+        dialog.memNotes->setPlainText(ReflowNotes(NotesText));
         dialog.lblHeader->setText(version.isEmpty() ? QStringLiteral("What's new in this release")
                                                     : QStringLiteral("What's new in %1").arg(version));
         result = dialog.ShowModal();
@@ -107,6 +107,20 @@ int TdlgWhatsNew::Execute(const QString &Version, const QString &NotesText, cons
         ini.UpdateFile();
     }
     return result;
+}
+
+QString TdlgWhatsNew::ReflowNotes(const QString &Text)
+{
+    QStringList lines;
+    for (const QString &line : QString(Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'))) {
+        const bool continues = !line.trimmed().isEmpty() && line.at(0).isSpace() && !lines.isEmpty() &&
+                               !lines.last().trimmed().isEmpty();
+        if (continues)
+            lines.last() += QLatin1Char(' ') + line.trimmed();
+        else
+            lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 int TdlgWhatsNew::ExecuteFromBundledFile(const QString &AppPath, const QString &Version, const QString &INIFileName)

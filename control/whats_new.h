@@ -34,6 +34,9 @@ public:
     static int Execute(const QString &Version, const QString &NotesText, const QString &INIFileName);
     // Execute with the text of "releasenotes.txt" in AppPath; 2 when the file is missing, empty or blank.
     static int ExecuteFromBundledFile(const QString &AppPath, const QString &Version, const QString &INIFileName);
+    // The notes as the window shows them: a line that begins with blanks goes on the line before it (the file is
+    // wrapped for a text editor, the window wraps at its own width); blank lines and the lines' own starts stay.
+    static QString ReflowNotes(const QString &Text);
 };
 
 // The control module's file version, "a.b.c.d".

@@ -80,7 +80,8 @@ TNXWPDFLibrary *TNXWDrawingLoader::QuickPDF()
 
 void TNXWDrawingLoader::RaiseOwnerMessage(const QString &ACaption, const QString &AText)
 {
-    if (!OnMessageEvent)
+    fLastLoadError = AText;
+    if (!OnMessageEvent || PreviewingQuietly())
         return;
     TDefaultCursorScope cursor;
     qint32 answer = 0;
@@ -317,8 +318,9 @@ bool TNXWDrawingLoader::OpenLeadFile(const QString &AFileName)
         return false;
     }
     if (LEADImage1->InfoXRes() != LEADImage1->InfoYRes()) {
-        LEADImage1->DoMessage(QStringLiteral("Error Opening Drawing"), UnequalResolutionText(LEADImage1->FileInfo()),
-                              mtError, {mbOK}, 0, mbOK);
+        fLastLoadError = UnequalResolutionText(LEADImage1->FileInfo());
+        if (!PreviewingQuietly())
+            LEADImage1->DoMessage(QStringLiteral("Error Opening Drawing"), fLastLoadError, mtError, {mbOK}, 0, mbOK);
         return false;
     }
     if (!LEADImage1->Load(AFileName, LEADImage1->InfoBits(), 1, LEADImage1->InfoTotalPages())) {
@@ -383,8 +385,9 @@ bool TNXWDrawingLoader::InstallLeadPreview(const TRasterPreview &Preview)
     fLoadedFileLEAD.clear();
     fLoadedPageLEAD = -1;
     if (Preview.Code == kUnequalResolution) {
-        LEADImage1->DoMessage(QStringLiteral("Error Opening Drawing"), UnequalResolutionText(Preview.Info), mtError,
-                              {mbOK}, 0, mbOK);
+        fLastLoadError = UnequalResolutionText(Preview.Info);
+        if (!PreviewingQuietly())
+            LEADImage1->DoMessage(QStringLiteral("Error Opening Drawing"), fLastLoadError, mtError, {mbOK}, 0, mbOK);
         return false;
     }
     if (Preview.Code != imaging::code::Success) {
@@ -415,10 +418,11 @@ void TNXWDrawingLoader::ShowImageError(const QString &AFileName)
 
 void TNXWDrawingLoader::ShowImageError(const QString &AFileName, int ACode, const QString &AErrorText)
 {
-    if (!OnMessageEvent)
-        return;
     const QString text =
         QStringLiteral("Error %1 occurred opening the drawing file \n%2\n\n%3").arg(ACode).arg(AFileName, AErrorText);
+    fLastLoadError = text;
+    if (!OnMessageEvent || PreviewingQuietly())
+        return;
     TDefaultCursorScope cursor;
     qint32 answer = 0;
     OnMessageEvent(QStringLiteral("Error Opening Drawing"), text, mtError, {mbOK}, 0, mbOK, answer, this);

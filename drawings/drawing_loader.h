@@ -174,7 +174,11 @@ protected:
     virtual bool ResolveMissingReference(QString &AName);
     // The file being opened, for an owner that shows it while the drawing is read.
     virtual void ShowOpeningFile(const QString &) {}
+    // A load failed: the owner is told, unless the loads only preview (then the reason is kept in fLastLoadError
+    // for the previewer to show where it shows the drawing).
     void RaiseOwnerMessage(const QString &ACaption, const QString &AText);
+    virtual bool PreviewingQuietly() const { return false; }
+    QString fLastLoadError;
     void ShowImageError(const QString &AFileName, int ACode, const QString &AErrorText);
     void ShowImageError(const QString &AFileName);
 

@@ -2,6 +2,8 @@
 
 #include "drawings/manager_base.h"
 
+#include "platform/vcl/fit_texts.h"
+
 #include "core/drawing_list.h"
 #include "drawings/manager_rules.h"
 #include "platform/help/help.h"
@@ -687,6 +689,8 @@ void TdlgAdvDwgMgr_Base::FormShow()
     aoPagerManager->setCurrentIndex(page);
     fLoading = false;
     PageChanged();
+    // Captions laid out for another font get their room.
+    FitTexts(this);
 }
 
 void TdlgAdvDwgMgr_Base::FormClose(TCloseAction &)

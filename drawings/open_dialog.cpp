@@ -253,6 +253,7 @@ void TdlgShellOpenAdv::buildCentre()
     FsgPaintBox->hide();
     lblLoadError = new QLabel(QStringLiteral("Unable to Load Drawing"), pnlPreview);
     lblLoadError->setAlignment(Qt::AlignCenter);
+    lblLoadError->setWordWrap(true);
     lblLoadError->hide();
     agbAlreadyOpen = new QWidget(pnlPreview);
     lblAlreadyOpened = new QLabel(QStringLiteral("Drawing Already Opened"), agbAlreadyOpen);
@@ -948,8 +949,15 @@ void TdlgShellOpenAdv::OKClick(QObject *Sender)
     fLoadAllFiles = Sender == OpenFilesBtn;
     // Whatever route asked (the button, Enter, a double click), a drawing is accepted only while OK allows it.
     if (info.isFile() && IsDrawingFileName(path)) {
-        if (!btnOK->isEnabled())
+        if (!btnOK->isEnabled()) {
+            // Asked to open a drawing the preview could not load: now the message, naming the file.
+            if (!lblLoadError->isHidden())
+                DoMessage(QStringLiteral("Error Opening Drawing"),
+                          QStringLiteral("Unable to load the drawing\n%1").arg(QDir::toNativeSeparators(path)) +
+                              (fShownLoadError.isEmpty() ? QString() : QStringLiteral("\n\n") + fShownLoadError),
+                          mtError, {mbOK}, 0, mbOK);
             return;
+        }
         fInitialPath = info.absolutePath();
         SetModalResult(mrOk);
         return;
@@ -975,7 +983,8 @@ void TdlgShellOpenAdv::DefaultVerb(const QString &path)
         OpenFolderOrShortcut(path);
         return;
     }
-    if (IsDrawingFileName(path) && btnOK->isEnabled())
+    // A drawing the preview could not load is refused by OK, which then says why.
+    if (IsDrawingFileName(path))
         OKClick(JamShellList1);
 }
 

@@ -177,6 +177,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Why the previewed drawing could not be loaded, as the preview area shows it.
+    QString fShownLoadError;
     bool HasSettingsStore() const;
     void buildToolbar();
     void buildPlaces();
@@ -231,6 +233,8 @@ private:
     void ShowOpeningFile(const QString &AFileName) override;
     void ShowPagePanel(int APageCount, int APage);
     void ShowLoadError();
+    // The dialog's loads are previews while it shows: their failures are told in the preview area.
+    bool PreviewingQuietly() const override { return isVisible(); }
     bool NameInvalid(const QString &APath) const;
     bool LookupAccepts(const QString &APath) const;
     void TestAlreadyOpen(const QString &AFile, int APage);

@@ -94,6 +94,7 @@ void TdlgShellOpenAdv::PreviewSelected()
     LEADImage1->hide();
     FsgPaintBox->hide();
     lblLoadError->hide();
+    fLastLoadError.clear();
     if (!info.exists())
         return;
 
@@ -358,6 +359,10 @@ void TdlgShellOpenAdv::ShowLoadError()
     pnlPreview->unsetCursor();
     LEADImage1->hide();
     FsgPaintBox->hide();
+    // The preview says why, while the name may still be being typed; a message box only comes at OK.
+    fShownLoadError = fLastLoadError.trimmed();
+    lblLoadError->setText(fShownLoadError.isEmpty() ? QStringLiteral("Unable to Load Drawing")
+                                                    : QStringLiteral("Unable to Load Drawing\n\n") + fShownLoadError);
     lblLoadError->show();
     lblLoadError->raise();
 }

@@ -16,12 +16,12 @@ namespace {
 struct TakeoffKind
 {
     const char *Name;
-    const char *Member; // nullptr: the scale
+    const char *Member; // nullptr: the scale, the drawing manager or the print preview, by name
 };
 
 const TakeoffKind kKinds[] = {
     {"area", "digitize_Area"}, {"count", "digitize_Count"}, {"length", "digitize_ContLen"},
-    {"section", "digitize_SecLen"}, {"scale", nullptr},
+    {"section", "digitize_SecLen"}, {"scale", nullptr}, {"manager", nullptr}, {"print", nullptr},
 };
 
 void printRows(const TWorkbookWindow &window)
@@ -50,7 +50,8 @@ int main(int argc, char *argv[])
     parser.addOption(screenshot);
     QCommandLineOption takeoff(QStringLiteral("takeoff"),
                                QStringLiteral("Takes off <kind> (area, count, length, section, scale) on the sheet's "
-                                              "empty row and shows the result; the sheet is not saved."),
+                                              "empty row and shows the result; the sheet is not saved. \"manager\" "
+                                              "opens the drawing manager, \"print\" the first row's print preview."),
                                QStringLiteral("kind"));
     parser.addOption(takeoff);
     parser.process(app);
@@ -61,7 +62,8 @@ int main(int argc, char *argv[])
             if (parser.value(takeoff).compare(QLatin1String(k.Name), Qt::CaseInsensitive) == 0)
                 kind = &k;
         if (!kind) {
-            std::fprintf(stderr, "workbook: unknown takeoff \"%s\": use area, count, length, section or scale\n",
+            std::fprintf(stderr, "workbook: unknown takeoff \"%s\": use area, count, length, section, scale, manager "
+                                 "or print\n",
                          qPrintable(parser.value(takeoff)));
             return 2;
         }
@@ -104,8 +106,13 @@ int main(int argc, char *argv[])
     }
     if (kind) {
         QTimer::singleShot(0, &window, [&window, kind] {
-            window.SelectRow(int(window.Project().Rows.size()));
-            const int result = kind->Member ? window.Digitize(kind->Member) : window.SetScale();
+            const QLatin1String name(kind->Name);
+            // The print preview shows the first row's takeoffs; the rest act on the empty row.
+            window.SelectRow(name == QLatin1String("print") ? 0 : int(window.Project().Rows.size()));
+            const int result = kind->Member                        ? window.Digitize(kind->Member)
+                               : name == QLatin1String("manager") ? int(window.ManageDrawings())
+                               : name == QLatin1String("print")   ? window.Print()
+                                                                   : window.SetScale();
             QString text = QStringLiteral("Result %1").arg(result);
             if (result == 1 && kind->Member) {
                 const TSheetRow &r = window.Project().Rows.last();

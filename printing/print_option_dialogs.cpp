@@ -226,6 +226,13 @@ void TdlgAdvMargins::FormShow()
 
 void TdlgAdvMargins::pnlDlgMainResize()
 {
+    // Three columns, each as wide as its longest choice needs at the least.
+    int widest = 0;
+    for (TNXWAdvGroupBox *box : {GroupBox1, GroupBox2, GroupBox3})
+        for (QObject *child : box->children())
+            if (auto *rb = qobject_cast<TAdvOfficeRadioButton *>(child))
+                widest = std::max(widest, rb->sizeHint().width());
+    pnlDlgMain->setMinimumWidth(3 * (widest + 20) + 24);
     const int w = std::max(0, (pnlDlgMain->width() - 24) / 3);
     const int h = std::max(0, pnlDlgMain->height() - 12);
     TNXWAdvGroupBox *boxes[] = {GroupBox1, GroupBox2, GroupBox3};

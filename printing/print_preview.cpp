@@ -1,9 +1,12 @@
 #include "printing/print_preview.h"
 
+#include "platform/vcl/flow_layout.h"
+
 #include "core/drawing_list.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
+#include "platform/shellfolders/shell_folders.h"
 #include "platform/uipack/controls.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/screen.h"
@@ -15,6 +18,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -98,6 +103,13 @@ TfrmAdvPrintPrvw::TfrmAdvPrintPrvw(QWidget *parent) : TForm(parent), NXWAdvMsgDl
     cmbScale->setToolTip(QStringLiteral("Select Scale"));
     cmbScale->installEventFilter(this);
     sbHelp->installEventFilter(this);
+    // The buttons show their captions whole: in a narrow window they go on as a second row.
+    auto *bar = new TFlowLayout(pnlControl);
+    bar->setContentsMargins(4, 4, 4, 4);
+    for (QWidget *w : std::initializer_list<QWidget *>{sbPrint, sbPDF, sbPrintSetup, sbOptions, sbMargins, sbPort_Land,
+                                                      sbFont, sbRotCCW, sbRotCW, sbBorder, sbMeasurements, sbStyles,
+                                                      cmbScale, sbHelp, sbClose})
+        bar->addWidget(w);
 
     pnlPage = new QWidget(this);
     pnlPage->setAutoFillBackground(true);
@@ -419,14 +431,25 @@ void TfrmAdvPrintPrvw::UpdatePrintButtons()
 
 void TfrmAdvPrintPrvw::layoutForm()
 {
+    // Every button in the bar before its rows are counted.
+    layoutToolbar();
+    // Never narrower than the widest button and the status texts, never lower than the bar's rows and a page.
+    const int least = std::max(pnlControl->layout()->minimumSize().width(),
+                               StatusPanel0->sizeHint().width() + StatusPanel1->sizeHint().width() + 48);
+    const int leastHeight = pnlControl->layout()->heightForWidth(std::max(least, width())) + kStatusHeight + 120;
+    if (minimumWidth() < least || minimumHeight() < leastHeight)
+        setMinimumSize(std::max(minimumWidth(), least), std::max(minimumHeight(), leastHeight));
     const int w = width(), h = height();
-    pnlControl->setGeometry(0, 0, w, kToolbarHeight);
-    pnlPage->setGeometry(0, kToolbarHeight, w, std::max(0, h - kToolbarHeight - kStatusHeight));
+    const int bar = std::max(kToolbarHeight, pnlControl->layout()->heightForWidth(w));
+    pnlControl->setGeometry(0, 0, w, bar);
+    pnlPage->setGeometry(0, bar, w, std::max(0, h - bar - kStatusHeight));
     StatusBar1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
     const double dpi = std::max(1, Screen().PixelsPerInch);
-    StatusPanel0->setFixedWidth(std::max(1, RoundHalfEven(w * 2.0 / 3 * 96 / dpi)));
-    StatusPanel1->setFixedWidth(std::max(1, RoundHalfEven(w / 3.0 * 96 / dpi)));
-    layoutToolbar();
+    // The paper panel at least as wide as its text; the drawing's name takes the rest.
+    const int paper = std::max(StatusPanel1->sizeHint().width(), RoundHalfEven(w / 3.0 * 96 / dpi));
+    StatusPanel1->setFixedWidth(std::min(paper, std::max(1, w - 24)));
+    StatusPanel0->setFixedWidth(std::max(1, std::min(RoundHalfEven(w * 2.0 / 3 * 96 / dpi), w - StatusPanel1->width() - 24)));
+    pnlControl->layout()->activate();
 }
 
 void TfrmAdvPrintPrvw::resizeEvent(QResizeEvent *event)
@@ -437,27 +460,13 @@ void TfrmAdvPrintPrvw::resizeEvent(QResizeEvent *event)
 
 void TfrmAdvPrintPrvw::layoutToolbar()
 {
-    int x = 4;
-    const int size = kToolbarHeight - 8;
-    for (TAdvGlowButton *b : {sbPrint, sbPDF}) {
-        b->setGeometry(x, 4, size, size);
-        x += size + 2;
-    }
-    x += 12;
-    for (TAdvGlowButton *b : {sbPrintSetup, sbOptions, sbMargins, sbPort_Land, sbFont}) {
-        b->setGeometry(x, 4, size, size);
-        x += size + 2;
-    }
-    x += 12;
-    for (QWidget *b : viewButtons()) {
-        if (!b->isVisibleTo(pnlControl))
-            continue;
-        b->setGeometry(x, 4, size, size);
-        x += size + 2;
-    }
-    cmbScale->setGeometry(x + 8, 6, cmbScale->minimumWidth(), size - 4);
-    sbClose->setGeometry(pnlControl->width() - size - 4, 4, size, size);
-    sbHelp->setGeometry(pnlControl->width() - 2 * size - 6, 4, size, size);
+    // The bar's flow layout places the buttons; a button shown or hidden takes or gives back its place. View buttons
+    // a derived preview adds join them before the scale list.
+    auto *bar = static_cast<TFlowLayout *>(pnlControl->layout());
+    for (QWidget *b : viewButtons())
+        if (bar->indexOf(b) < 0)
+            bar->insertWidget(bar->indexOf(cmbScale), b);
+    bar->activate();
 }
 
 QList<QWidget *> TfrmAdvPrintPrvw::viewButtons() const
@@ -513,6 +522,7 @@ void TfrmAdvPrintPrvw::SetupPage()
     fTitleBlockRect = L.TitleBlockRect;
     fStyleRect = L.StyleRect;
     StatusPanel1->setText(PaperStatusText(printer, !sbPort_Land->isEnabled(), fPortrait));
+    layoutForm();
 }
 
 // --- scale list -------------------------------------------------------------------------------------------------
@@ -624,9 +634,14 @@ void TfrmAdvPrintPrvw::sbPrintClick()
 
 void TfrmAdvPrintPrvw::sbPDFClick()
 {
-    QString name;
+    // The chooser opens where the last PDF of this session went, else in the documents folder: never in whatever
+    // folder the process happened to start in.
+    static QString lastFolder;
+    const QString folder = lastFolder.isEmpty() ? ShellFolderPath(TShellFolder::Documents) : lastFolder;
+    QString name = QDir(folder).filePath(QStringLiteral("Takeoff.pdf"));
     if (!dialogs().PdfFileName(this, name))
         return;
+    lastFolder = QFileInfo(name).absolutePath();
     const THourGlassScope hourglass;
     fDrawlist->CompressPDF = fCompressPDF;
     DoPrint(true, name);

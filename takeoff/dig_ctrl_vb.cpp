@@ -3,6 +3,7 @@
 #include "core/text_fields.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/toolbar.h"
+#include "platform/vcl/flow_layout.h"
 #include "ui/annotate_dialog.h"
 #include "ui/message_dialog.h"
 
@@ -134,7 +135,7 @@ void TfrmAdvDigCtrl_VB::createControls()
     mnuOptions = mnuMain->addMenu(QStringLiteral("&Options"));
     mnuHelp = mnuMain->addMenu(QStringLiteral("&Help"));
 
-    fRibbon = new QHBoxLayout;
+    fRibbon = new TFlowLayout;
     layout->addLayout(fRibbon);
     auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
@@ -159,6 +160,10 @@ void TfrmAdvDigCtrl_VB::createControls()
     auto *s = new QVBoxLayout(atbScale);
     Label4 = new QLabel(atbScale);
     Label3 = new QLabel(atbScale);
+    // Room for the longest scale and factor from the start: a bar that grew with its texts would move the drawing
+    // under the pointer in the middle of a takeoff.
+    for (QLabel *l : {Label4, Label3})
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("Scale: millimeter (Metric)")));
     s->addWidget(Label4);
     s->addWidget(Label3);
     atbTakeoff = toolbar(QStringLiteral("Takeoff"), 3670);

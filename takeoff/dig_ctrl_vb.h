@@ -19,6 +19,7 @@
 #include <memory>
 
 class QHBoxLayout;
+class TFlowLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -285,5 +286,6 @@ private:
     TNXWAdvMessageDlg *fMessageDlg;
     std::unique_ptr<TNXWAdvAnnotateDlg> fAnnotateDlg;
     TScreenResolutionWatch *fResolutionWatch = nullptr;
-    QHBoxLayout *fRibbon = nullptr;
+    // The tool bars, row after row as the window's width allows.
+    TFlowLayout *fRibbon = nullptr;
 };

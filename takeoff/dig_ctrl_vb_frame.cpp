@@ -6,6 +6,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/help/help.h"
 #include "platform/uipack/toolbar.h"
+#include "platform/vcl/flow_layout.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/screen.h"
 #include "ui/draw_list_vb.h"

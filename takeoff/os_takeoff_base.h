@@ -29,6 +29,10 @@ using TSaveDrawingPromptEvent = std::function<int(bool &AlwaysSave, bool &ShowAg
 // What the point sound plays for each SoundAction 1-7 (8 is SoundFile).
 QString TakeoffSoundAlias(int SoundAction);
 
+// The largest quantity a measurement field shows whole, and the width that takes in the field's font.
+QString LargestMeasurementText();
+int MeasurementFieldWidth(const QWidget *Field);
+
 class TfrmAdvOSTakeoff_Base : public TfrmAdvDigCtrl_VB
 {
     Q_OBJECT

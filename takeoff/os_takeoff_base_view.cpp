@@ -89,6 +89,17 @@ private:
 
 } // namespace
 
+QString LargestMeasurementText()
+{
+    return QStringLiteral("9,999,999.99");
+}
+
+int MeasurementFieldWidth(const QWidget *Field)
+{
+    // The frame and the line edit's own text margins on both sides.
+    return Field->fontMetrics().horizontalAdvance(LargestMeasurementText()) + 16;
+}
+
 int TfrmAdvOSTakeoff_Base::IsAlreadyOpened(const QString &AFileName, int APage) const
 {
     auto *drawings = DrawList() ? dynamic_cast<TNXWDrawingListOS *>(DrawList()->DrawingList()) : nullptr;
@@ -121,8 +132,10 @@ void TfrmAdvOSTakeoff_Base::createLevel()
         m->addWidget(edtCurrent);
     }
 
-    // A click on a measurement field is a click on its toolbar (in help mode: the toolbar's topic).
+    // A click on a measurement field is a click on its toolbar (in help mode: the toolbar's topic). Each field shows
+    // a quantity of up to 9,999,999.99 whole.
     for (QLineEdit *e : {edtCount, edtLength, edtArea, edtCurrent}) {
+        e->setMinimumWidth(MeasurementFieldWidth(e));
         e->setProperty("HelpContext", atbMeasurement->property("HelpContext"));
         e->installEventFilter(this);
     }

@@ -350,8 +350,15 @@ void TfrmAdvOSTakeoffMulti::ViewerStatusChange()
 
 void TfrmAdvOSTakeoffMulti::ViewerResize()
 {
-    if (!isVisible() || fSelectedViewer != LEADViewer || LEADViewer->Resized())
+    if (!isVisible() || fSelectedViewer != LEADViewer)
         return;
+    if (LEADViewer->Resized()) {
+        // Still showing the whole page (nobody zoomed or panned since): the page fits the new size.
+        if (fFitShown && LEADViewer->Scale() == fFitScale &&
+            QPoint(LEADViewer->OriginX(), LEADViewer->OriginY()) == fFitOrigin)
+            doRestoretoFullSize();
+        return;
+    }
     if (NXWDrawListOS1.Zoom() != -1) {
         const QPoint origin = NXWDrawListOS1.ZoomOrigin();
         const double zoom = NXWDrawListOS1.Zoom();
@@ -374,6 +381,9 @@ void TfrmAdvOSTakeoffMulti::doRestoretoFullSize()
     FRestoreAfterShow = false;
     const tvxl::Temporarily<bool> restoring(fRestoring, true);
     fSelectedViewer->RestoreToFullSize();
+    fFitShown = true;
+    fFitScale = fSelectedViewer->Scale();
+    fFitOrigin = QPoint(fSelectedViewer->OriginX(), fSelectedViewer->OriginY());
 }
 
 void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedLine(const TFPoint &P0, const TFPoint &P1)

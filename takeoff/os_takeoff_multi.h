@@ -310,6 +310,10 @@ protected:
     bool fRestoring = false;
     bool fIgnoreSizeChange = false;
     bool FRestoreAfterShow = false;
+    // The view the last fit left (scale and origin): while the view is still there, a resize fits the page again.
+    bool fFitShown = false;
+    double fFitScale = 0;
+    QPoint fFitOrigin;
     bool FSnapToEntityPoint = false;
     bool FSelectEntity = false;
     bool fUseAcrobat = false;

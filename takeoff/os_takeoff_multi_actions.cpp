@@ -79,7 +79,8 @@ void TfrmAdvOSTakeoffMulti::createWindowActions()
     for (TAction *a : {actViewTakeoffAll, actViewTakeoffCurrent, actViewTakeoffSelection})
         connect(a, &QAction::triggered, this, [this] { actViewTakeoffExecute(); });
 
-    mnuFile = new QMenu(QStringLiteral("&File"), this);
+    // No mnemonic: Alt+F belongs to Restore to Full Size, and a menu title on the same key would make both dead.
+    mnuFile = new QMenu(QStringLiteral("File"), this);
     mnuFile->addActions({actFileSave, actFileSaveAs});
     mnuFile->addSeparator();
     mnuFile->addActions({createFilePrintEntry(), actFilePrintSetup});

@@ -32,10 +32,13 @@ void TfrmAdvOSTakeoffMulti::createSettingsComponents()
     // The window decides itself when it reads and writes: it is shown and hidden for every takeoff.
     FormPosSaver1->HookShowClose = false;
     FormPosSaver1->UsePlacement = true;
-    FormPosSaver1->DefaultLeft = 25;
-    FormPosSaver1->DefaultTop = 100;
-    FormPosSaver1->DefaultWidth = 590;
-    FormPosSaver1->DefaultHeight = 411;
+    // A first start (nothing saved yet) gets most of the screen, centred: the drawing is what the window is for.
+    // The design size stays the least it takes.
+    const QSize screen = Screen().Size;
+    FormPosSaver1->DefaultWidth = std::max(590, screen.width() * 9 / 10);
+    FormPosSaver1->DefaultHeight = std::max(411, screen.height() * 9 / 10);
+    FormPosSaver1->DefaultLeft = std::max(0, (screen.width() - FormPosSaver1->DefaultWidth) / 2);
+    FormPosSaver1->DefaultTop = std::max(0, (screen.height() - FormPosSaver1->DefaultHeight) / 2);
     FormPosSaver1->SetIniSection(mainSection());
     FormPosSaver1->Restoring = [this](void *) {
         if (fOptionsWithPlacement)

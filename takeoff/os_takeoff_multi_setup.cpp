@@ -569,11 +569,14 @@ void TfrmAdvOSTakeoffMulti::setToolbarWidths(bool Scaled)
         {atbRounding, W::Rounding}, {atbSnap, W::Snap},           {atbView, W::View},     {atbFinish, W::Finish},
     };
     const int ppi = Screen().PixelsPerInch;
+    // The design widths are the least a bar takes: a bar whose buttons and fields need more gets more, so no caption
+    // is cut whatever the font.
     for (const auto &[bar, width] : bars) {
         if (!Scaled)
-            bar->setFixedWidth(width);
+            bar->setMinimumWidth(width);
         else if (!bar->isHidden())
-            bar->setFixedWidth(static_cast<int>(RoundHalfEven(static_cast<double>(width) * ppi / 96)));
+            bar->setMinimumWidth(static_cast<int>(RoundHalfEven(static_cast<double>(width) * ppi / 96)));
+        bar->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
 
@@ -595,6 +598,7 @@ void TfrmAdvOSTakeoffMulti::formShow()
 {
     restoreOnShow();
     setToolbarWidths(true);
+
     if (FRestoreAfterShow) {
         FRestoreAfterShow = false;
         doRestoretoFullSize();
@@ -842,6 +846,15 @@ void TfrmAdvOSTakeoffMulti::UpdateLayerPanelVisibility()
                          (type == tv_Vector && fSelectedViewer == LEADViewer && LEADViewer->IsVector() &&
                           LEADViewer->HasLayers());
     LayerPanel->setVisible(running && layered && actViewLayerList->isEnabled() && actViewLayerList->isChecked());
+    // The panel gets the room its layer names take (up to a third of the window); the view moves over for it. A
+    // panel the user made wider keeps its width.
+    if (LayerPanel->isVisibleTo(this)) {
+        const QList<int> sizes = splLayers->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        const int wanted = std::min(LayerPanel->sizeHint().width(), std::max(LayerPanel->minimumWidth(), total / 3));
+        if (total > 0 && sizes.value(0) < wanted)
+            splLayers->setSizes({wanted, std::max(1, total - wanted)});
+    }
 }
 
 void TfrmAdvOSTakeoffMulti::actViewLayerListExecute()

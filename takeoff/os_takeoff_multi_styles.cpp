@@ -188,14 +188,15 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
 
 void TfrmAdvOSTakeoffMulti::createStyleMenus()
 {
-    mnuStyles = new QMenu(QStringLiteral("&Style"), this);
+    // "St&yle": Alt+S is Zoom to Selection.
+    mnuStyles = new QMenu(QStringLiteral("St&yle"), this);
     mnuStyleLegend = new QAction(QStringLiteral("Style &Legend"), this);
     mnuStyleLegend->setCheckable(true);
     mnuStyles->addAction(mnuStyleLegend);
     connect(mnuStyleLegend, &QAction::triggered, this, [this] { SetStyleLegendVisible(!ShowStyleLegend); });
     connect(mnuStyles, &QMenu::aboutToShow, this, &TfrmAdvOSTakeoffMulti::mnuStylesClick);
 
-    mnuStyles_Simple = new QMenu(QStringLiteral("&Style"), this);
+    mnuStyles_Simple = new QMenu(QStringLiteral("St&yle"), this);
     mnuStylesColor = mnuStyles_Simple->addAction(QStringLiteral("&Color ..."));
     mnuStylesFillStyle = mnuStyles_Simple->addAction(QStringLiteral("&Fill Style ..."));
     connect(mnuStylesColor, &QAction::triggered, this, &TfrmAdvOSTakeoffMulti::mnuStylesColorClick);

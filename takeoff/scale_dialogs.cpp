@@ -281,19 +281,25 @@ void TdlgAdvScale_base::layoutMain()
 {
     const int m = 8;
     const int w = pnlDlgMain->width() - 2 * m;
-    rgUnits->setGeometry(m, m, w, 48);
+    // The units row is as tall as its choices need (two rows of them under the caption at a large font).
+    const int units = std::max(48, 3 * rgUnits->fontMetrics().height() + 14);
+    rgUnits->setGeometry(m, m, w, units);
     const int half = (w - m) / 2;
-    gbAutoScale->setGeometry(m, 64, half, 64);
-    gbManual->setGeometry(2 * m + half, 64, w - half - m, 64);
+    const int row = m + units + m;
+    gbAutoScale->setGeometry(m, row, half, 64);
+    gbManual->setGeometry(2 * m + half, row, w - half - m, 64);
     btnDigScale->setGeometry(10, 22, std::max(gbAutoScale->width() - 20, 20), 33);
     btnManual->setGeometry(10, 22, std::max(gbManual->width() - 20, 20), 33);
-    gbSelect->setGeometry(m, 136, w, std::max(pnlDlgMain->height() - 136 - m, 80));
-    const int listWidth = std::max(gbSelect->width() - 140, 80);
+    gbSelect->setGeometry(m, row + 72, w, std::max(pnlDlgMain->height() - row - 72 - m, 80));
+    // The design widths are the least: the choices and the caption take what their texts need.
+    const int choice = std::max({110, rbArch->sizeHint().width(), rbEng->sizeHint().width()});
+    const int listWidth = std::max(gbSelect->width() - choice - 30, 80);
     cmbScale->setGeometry(10, 24, listWidth, 24);
-    rbArch->setGeometry(listWidth + 20, 22, 110, 22);
-    rbEng->setGeometry(listWidth + 20, 46, 110, 22);
-    lblFactorCaption->setGeometry(10, 60, 50, 22);
-    lblFactor->setGeometry(64, 60, listWidth - 54, 22);
+    rbArch->setGeometry(listWidth + 20, 22, choice, 22);
+    rbEng->setGeometry(listWidth + 20, 46, choice, 22);
+    const int caption = std::max(50, lblFactorCaption->sizeHint().width());
+    lblFactorCaption->setGeometry(10, 60, caption, 22);
+    lblFactor->setGeometry(14 + caption, 60, std::max(0, listWidth - caption - 4), 22);
 }
 
 bool TdlgAdvScale_base::eventFilter(QObject *watched, QEvent *event)

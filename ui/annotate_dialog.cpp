@@ -96,8 +96,9 @@ TdlgAdvAnnotate::TdlgAdvAnnotate(QWidget *parent) : TdlgAdvBasePanelNP(parent), 
     okCancel->addStretch(1);
     btnOK->setParent(pnlDlgMain);
     btnCancel->setParent(pnlDlgMain);
-    btnOK->setFixedSize(btnOK->size());
-    btnCancel->setFixedSize(btnCancel->size());
+    // The design size is the least: a caption that needs more gets it.
+    btnOK->setMinimumSize(btnOK->size());
+    btnCancel->setMinimumSize(btnCancel->size());
     okCancel->addWidget(btnOK);
     okCancel->addWidget(btnCancel);
     auto *main = new QVBoxLayout(pnlDlgMain);

@@ -3,6 +3,7 @@
 #include "core/drawing_primitives.h"
 #include "platform/common/numbers.h"
 #include "platform/help/help.h"
+#include "platform/vcl/fit_texts.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_combos.h"
 
@@ -220,12 +221,17 @@ void TdlgAdvBaseNP::FormShow()
     // Help needs no session of its own here: pages open in the browser on request.
     fCurrentTheme = afsDialog->Style();
     fResolutionWatch->Attach();
+    // The design positions were made for another font: every caption gets its room before the dialog is seen.
+    FitTexts(this);
 }
 
 void TdlgAdvBaseNP::FormActivate()
 {
-    if (!fActivated && PosSaver->UsePlacement && PosSaver->Enabled)
+    if (!fActivated && PosSaver->UsePlacement && PosSaver->Enabled) {
         PosSaver->PlaceWindow(this);
+        // The placement's size laid the controls out again at their design widths.
+        FitTexts(this);
+    }
     fActivated = true;
 }
 
@@ -275,6 +281,8 @@ TdlgAdvBasePanelNP::TdlgAdvBasePanelNP(QWidget *parent)
 
 void TdlgAdvBasePanelNP::SetButtonsAlign(TAlign align)
 {
+    // The least size fitted to a column of buttons does not hold for a row.
+    pnlButtons->setMinimumSize(0, 0);
     DialogLayout()->SetAlign(pnlButtons, align);
     pnlButtonsResize();
 }
@@ -287,9 +295,10 @@ TAlign TdlgAdvBasePanelNP::ButtonsAlign() const
 void TdlgAdvBasePanelNP::pnlButtonsResize()
 {
     if (ButtonsAlign() == alBottom) {
+        // Each button by its own width: a caption may have made one wider than the other.
         btnOK->move(btnOK->x(), (pnlButtons->height() - btnOK->height()) / 2);
-        btnCancel->move(pnlButtons->width() - btnOK->width() - 8, btnOK->y());
-        btnOK->move(btnCancel->x() - btnCancel->width() - 8, btnOK->y());
+        btnCancel->move(pnlButtons->width() - btnCancel->width() - 8, btnOK->y());
+        btnOK->move(btnCancel->x() - btnOK->width() - 8, btnOK->y());
     } else {
         btnOK->move((pnlButtons->width() - btnOK->width()) / 2, 8);
         btnCancel->move(btnOK->x(), btnOK->y() + btnOK->height() + 8);

@@ -112,7 +112,10 @@ void TdlgAdvFillStyle::pnlButtonsResize()
     if (!fPreviewPanel)
         return;
     const int top = btnCancel->y() + btnCancel->height() + 16;
-    fPreviewPanel->setGeometry(btnCancel->x(), top, btnCancel->width(),
+    // As wide as the buttons, or as its caption needs.
+    const int width = std::max(btnCancel->width(), fPreviewPanel->sizeHint().width());
+    pnlButtons->setMinimumWidth(std::max(pnlButtons->minimumWidth(), width + 16));
+    fPreviewPanel->setGeometry(std::min(btnCancel->x(), pnlButtons->width() - width - 8), top, width,
                                std::max(pnlButtons->height() - 16 - top, 0));
 }
 

@@ -107,6 +107,10 @@ public:
     TStyleLoadReport Normalise();
     // The two lines of the built-in default set, replacing the list.
     void SetDefaultStyleSet();
+    // The sets installing the control writes: the built-in default set, then a group each for counts, lengths and
+    // areas of distinct colours and markers; every area style is hatched or outlined, never filled solid, so the
+    // plan stays readable under it.
+    void SetFactoryStyleSets();
 
     // Position of the first line, of either kind, whose number is Number (defaulting to the position); -1 if none.
     int IndexOfNumber(int Number) const;

@@ -32,9 +32,9 @@ TdlgAdvStyleLegend::TdlgAdvStyleLegend(QWidget *parent) : TdlgAdvBasePanelNP(par
 {
     SetName(QStringLiteral("dlgAdvStyleLegend"));
     SetCaption(QStringLiteral("Style Legend"));
+    // A tool window of its owner, above that window only.
     SetBorderStyle(bsSizeToolWin);
     setWindowFlag(Qt::Tool);
-    SetFormStyle(fsStayOnTop);
     setMinimumSize(300, 160);
     SetINISection(QStringLiteral("Style Legend"));
     PosSaver->DefaultWidth = 300;

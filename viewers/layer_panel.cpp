@@ -886,6 +886,17 @@ void TNXWLayerPanel_II::pnlButtonsResize()
     }
 }
 
+QSize TNXWLayerPanel_II::sizeHint() const
+{
+    const int swatch = asgLayers->DefaultRowHeight();
+    const QFontMetrics fm = asgLayers->fontMetrics();
+    int name = fm.horizontalAdvance(Label1->text()) + 2 * swatch;
+    for (int row = 0; row < asgLayers->RowCount(); ++row)
+        name = std::max(name, fm.horizontalAdvance(asgLayers->Cells(NameCol(), row)) + 8);
+    const int scrollBar = asgLayers->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return QSize(std::max(minimumWidth(), swatch * NameCol() + name + scrollBar + 4), 300);
+}
+
 void TNXWLayerPanel_II::asgLayersResize()
 {
     const int swatch = asgLayers->DefaultRowHeight();

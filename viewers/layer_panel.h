@@ -138,6 +138,10 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
 
+    // Wide enough for the swatches and the longest layer name shown (the window gives the panel this width when
+    // it shows it).
+    QSize sizeHint() const override;
+
 protected:
     // Builds the controls; runs once, from the constructor.
     virtual void Loaded();

@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/uipack/win_color.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -167,11 +168,14 @@ TfrmAdvMagPan_Base::TfrmAdvMagPan_Base(QWidget *parent)
 {
     SetName(QStringLiteral("frmAdvMagPan_Base"));
     SetCaption(QStringLiteral("Tallyvane Pan Window"));
+    // A tool window of the window that owns it: above that window only, never above other programs or the
+    // program's own dialogs.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     SetBorderStyle(bsSizeToolWin);
-    SetFormStyle(fsStayOnTop);
     setModal(false);
     resize(262, 188);
+    // Room for the title and the title bar's buttons: the window manager cuts a title that does not fit.
+    setMinimumWidth(QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(Caption()) + 120);
     PosSaver->DefaultWidth = 262;
     PosSaver->DefaultHeight = 188;
 
@@ -854,7 +858,7 @@ void TNXWAdvLMag::PanTo(double X, double Y)
 void TNXWAdvLMag::ShowWindow()
 {
     if (!Form())
-        AdoptForm(std::make_unique<TfrmAdvLMag>());
+        AdoptForm(std::make_unique<TfrmAdvLMag>(Owner()));
     TNXWAdvLMagPan_Base::ShowWindow();
     MagForm()->show();
 }

@@ -1,5 +1,5 @@
 // Writes the factory style sets of the install folder (the file the setup dialog restores the styles from): the
-// built-in default set, in the style-set file's own format. With --install it puts the same sets where every user's
+// built-in default set and the count, length and area groups, in the style-set file's own format. With --install it puts the same sets where every user's
 // control looks for them by default, as installing the control does, unless a style-set file is already there.
 #include "ui/style_file.h"
 
@@ -15,7 +15,7 @@ namespace {
 bool write(const QString &path)
 {
     TStyleStringList styles;
-    styles.SetDefaultStyleSet();
+    styles.SetFactoryStyleSets();
     // Written aside and moved into place whole: a file cut short would be read as the sets.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(styles.SaveToBytes()) < 0 || !file.commit()) {

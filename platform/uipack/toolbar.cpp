@@ -2,6 +2,8 @@
 
 #include "platform/uipack/theme.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QToolButton>
 
@@ -96,6 +98,47 @@ void TAdvToolBar::paintEvent(QPaintEvent *)
     }
 }
 
+QSize TAdvToolBar::sizeHint() const
+{
+    const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
+    const int band = (fShowCaption || fState == tsFloating) ? fCaptionHeight : 0;
+    if (layout()) {
+        const QSize s = layout()->sizeHint();
+        return QSize(s.width(), s.height() + band);
+    }
+    int along = 2, across = 0;
+    auto add = [&](QSize s, int gap) {
+        along += (column ? s.height() : s.width()) + gap;
+        across = std::max(across, column ? s.width() : s.height());
+    };
+    for (QToolButton *b : fButtons)
+        if (!b->isHidden())
+            add(b->sizeHint(), 1);
+    // Controls placed after the buttons (a label and a list, say).
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow() && !fButtons.contains(qobject_cast<QToolButton *>(w)))
+            add(w->sizeHint(), 4);
+    along = std::max(along, 2 + fontMetrics().horizontalAdvance(band > 0 ? fCaption : QString()) + 8);
+    return column ? QSize(across + 2, along + band) : QSize(along, across + 2 + band);
+}
+
+QSize TAdvToolBar::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+bool TAdvToolBar::event(QEvent *event)
+{
+    // A button shown or hidden, or its text changed: the bar's size changes with it.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
+        event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+        LayoutButtons();
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
 void TAdvToolBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -108,6 +151,8 @@ void TAdvToolBar::LayoutButtons()
     const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
     int pos = column ? area.top() + 2 : area.left() + 2;
     for (QToolButton *b : std::as_const(fButtons)) {
+        if (b->isHidden())
+            continue;
         const QSize hint = b->sizeHint();
         if (column) {
             b->setGeometry(area.left() + 1, pos, std::max(1, area.width() - 2), hint.height());

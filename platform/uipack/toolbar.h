@@ -46,7 +46,13 @@ public:
 
     void SetComponentStyle(TTMSStyle AStyle) override;
 
+    // Room for every shown button at its own size (and for other controls the bar holds after them) plus the caption
+    // band: a layout never has to cut a caption.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void LayoutButtons();

@@ -74,7 +74,36 @@ QSize TAlignLayout::sizeHint() const
 
 QSize TAlignLayout::minimumSize() const
 {
-    return QSize(0, 0);
+    // Top and bottom strips keep their heights and need their own minimum widths; left and right strips keep their
+    // widths; the client needs its minimum. What the docked children need is what the parent needs.
+    int stripsHeight = 0, widest = 0, sidesWidth = 0, tallest = 0;
+    QSize client;
+    for (const Entry &e : fEntries) {
+        const QWidget *w = e.item->widget();
+        if (!w || w->isHidden())
+            continue;
+        const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+        switch (e.align) {
+        case alTop:
+        case alBottom:
+            stripsHeight += w->height();
+            widest = std::max(widest, least.width());
+            break;
+        case alLeft:
+        case alRight:
+            sidesWidth += w->width();
+            tallest = std::max(tallest, least.height());
+            break;
+        case alClient:
+            client = client.expandedTo(least);
+            break;
+        case alNone:
+            break;
+        }
+    }
+    const QMargins m = contentsMargins();
+    return QSize(std::max(widest, sidesWidth + std::max(0, client.width())) + m.left() + m.right(),
+                 stripsHeight + std::max(tallest, std::max(0, client.height())) + m.top() + m.bottom());
 }
 
 void TAlignLayout::setGeometry(const QRect &rect)

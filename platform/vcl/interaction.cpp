@@ -1,5 +1,6 @@
 #include "platform/vcl/interaction.h"
 
+#include <QGuiApplication>
 #include <QMutex>
 
 namespace interaction
@@ -17,6 +18,18 @@ QString NoDisplayMessage()
     return QStringLiteral("Tallyvane XL cannot show a window without a display.");
 }
 
+QString NotInteractiveMessage()
+{
+    return QStringLiteral("Tallyvane XL shows no window: the control was set not to be interactive.");
+}
+
+QString RefusalMessage(const QString &PlatformName)
+{
+    const bool display = !PlatformName.isEmpty() && PlatformName != QLatin1String("offscreen") &&
+                         PlatformName != QLatin1String("minimal");
+    return display ? NotInteractiveMessage() : NoDisplayMessage();
+}
+
 bool Interactive()
 {
     return gInteractive;
@@ -30,7 +43,9 @@ void SetInteractive(bool Value)
 void RequireInteractive()
 {
     if (!gInteractive)
-        throw EInteractionRequired(NoDisplayMessage());
+        throw EInteractionRequired(
+            RefusalMessage(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::platformName()
+                                                                                         : QString()));
 }
 
 void LogMessage(const QString &Caption, const QString &Text)

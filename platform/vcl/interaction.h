@@ -13,8 +13,12 @@ TVXL_DECLARE_EXCEPTION(EInteractionRequired);
 
 namespace interaction
 {
-// The message of EInteractionRequired.
+// The message of EInteractionRequired where there is no display to show a window on.
 QString NoDisplayMessage();
+// The message of EInteractionRequired where a display is there but the host switched interaction off.
+QString NotInteractiveMessage();
+// The one of the two that is true on the named Qt platform (offscreen and minimal have no display).
+QString RefusalMessage(const QString &PlatformName);
 
 // True until switched off.
 bool Interactive();

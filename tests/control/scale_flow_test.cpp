@@ -262,7 +262,7 @@ TEST_F(ScaleFlowTest, TheLastScaleIsRememberedPerDialogKind)
     ScaleShown first;
     answerScaleDialog<TdlgAdvScale_v2>(&first, kQuarter, true);
     ASSERT_EQ(form->digitize_Scale(), mrOk);
-    // The first dialog of all starts empty.
+    // The first dialog of all starts on the drawing's scale: this drawing has none, so the dialog's default shows.
     EXPECT_EQ(first.Scale, QStringLiteral("1/8\""));
     EXPECT_EQ(first.Factor, 96);
 
@@ -286,6 +286,25 @@ TEST_F(ScaleFlowTest, TheLastScaleIsRememberedPerDialogKind)
     form->digitize_Scale();
     EXPECT_EQ(back.Scale, QStringLiteral("1/8\""));
     EXPECT_EQ(back.Factor, 96);
+}
+
+// The first scale dialog pre-selects the drawing's own scale: OK without a choice must not change it.
+TEST_F(ScaleFlowTest, TheFirstDialogStartsOnTheDrawingsOwnScale)
+{
+    drawings->AddDrawing(Dir->filePath(QStringLiteral("quarter.tif")), 1, 4, 1);
+    drawings->SetDrawingIndex(drawings->Count() - 1);
+    drawings->SetUnits(1);
+    drawings->SetScale(kQuarter);
+    drawings->SetFactor(48);
+    TNXWCellInfoOS &cell = form->CurrentCell();
+    const QString ref = cell.CellRef;
+    form->InitCellFromDrawing(cell);
+    cell.CellRef = ref;
+    ScaleShown first;
+    answerScaleDialog<TdlgAdvScale_v2>(&first, QString(), false);
+    form->digitize_Scale();
+    EXPECT_EQ(first.Scale, kQuarter);
+    EXPECT_EQ(first.Factor, 48);
 }
 
 // When the takeoff window shows: the sheet at 100 %, and the two ends of the plan's overall dimension clicked.

@@ -123,6 +123,23 @@ TEST(WhatsNew, WithoutSettingsFileNothingIsRecorded)
     EXPECT_EQ(shown->Header, u"What's new in this release"_qs);
 }
 
+// The file is wrapped for an editor; the window wraps at its own width, so a sentence never breaks in the middle.
+TEST(WhatsNew, NotesWrappedInTheFileAreReflowedIntoWholeParagraphs)
+{
+    const struct
+    {
+        const char *File;
+        const char *Shown;
+    } cases[] = {
+        {"- The control is a shared\n  library that a host\n  loads.\n- Drawings.", "- The control is a shared library that a host loads.\n- Drawings."},
+        {"Title 10.0\r\n\r\nThis release.\r\n", "Title 10.0\n\nThis release.\n"},
+        {"  indented first line\n\n  after a blank", "  indented first line\n\n  after a blank"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TdlgWhatsNew::ReflowNotes(QString::fromUtf8(c.File)), QString::fromUtf8(c.Shown)) << c.File;
+}
+
 TEST(WhatsNew, ReleaseNotesFileEdgeTexts)
 {
     QTemporaryDir dir;

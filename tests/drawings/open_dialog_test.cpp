@@ -212,32 +212,44 @@ TEST_F(OpenDialogTest, APageTypedBeyondTheLastLoadsTheLastPage)
     EXPECT_EQ(dlg->sePage->value(), 2);
 }
 
-TEST_F(OpenDialogTest, RefusedFilesShowUnableToLoadOnceAndEnterAcceptsNothing)
+// A drawing that cannot be loaded says why in the preview area, with no message box while the estimator may
+// still be choosing or typing; only asking to open it (Enter, a double click) brings the message, naming the file.
+TEST_F(OpenDialogTest, RefusedFilesSayWhyInThePreviewAndOnlyOpeningThemBringsAMessageNamingTheFile)
 {
     show(folder.dir.path());
     click(u"unequal.tif"_qs);
-    ASSERT_EQ(image.size(), 1u);
-    EXPECT_EQ(image[0].caption, u"Error Opening Drawing"_qs);
-    EXPECT_TRUE(image[0].text.contains(u"horizontal resolution of 300 dpi and a vertical resolution of 200 dpi."_qs));
+    EXPECT_TRUE(image.empty());
+    EXPECT_TRUE(owner.empty());
     EXPECT_TRUE(dlg->lblLoadError->isVisible());
+    EXPECT_TRUE(dlg->lblLoadError->text().startsWith(u"Unable to Load Drawing"_qs));
+    EXPECT_TRUE(dlg->lblLoadError->text().contains(
+        u"horizontal resolution of 300 dpi and a vertical resolution of 200 dpi."_qs)) << dlg->lblLoadError->text().toStdString();
     EXPECT_FALSE(dlg->LeadImage()->isVisible());
     EXPECT_FALSE(okEnabled());
     pressEnterOnList();
     EXPECT_EQ(dlg->ModalResult(), 0);
+    ASSERT_EQ(owner.size(), 1u);
+    EXPECT_EQ(owner[0].caption, u"Error Opening Drawing"_qs);
+    EXPECT_TRUE(owner[0].text.contains(u"unequal.tif"_qs)) << owner[0].text.toStdString();
+    EXPECT_TRUE(owner[0].text.contains(u"vertical resolution of 200 dpi"_qs));
     QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(item(u"unequal.tif"_qs)).center());
     settle();
     EXPECT_EQ(dlg->ModalResult(), 0);
     EXPECT_FALSE(okEnabled()) << "selecting the refused file again must not make it acceptable";
 
+    const size_t before = owner.size();
     click(u"corrupt.tif"_qs);
-    ASSERT_EQ(owner.size(), 1u);
-    EXPECT_EQ(owner[0].caption, u"Error Opening Drawing"_qs);
+    EXPECT_EQ(owner.size(), before);
+    EXPECT_TRUE(image.empty());
     EXPECT_TRUE(dlg->lblLoadError->isVisible());
+    EXPECT_TRUE(dlg->lblLoadError->text().contains(u"occurred opening the drawing file"_qs))
+        << dlg->lblLoadError->text().toStdString();
     EXPECT_FALSE(okEnabled());
     pressEnterOnList();
     EXPECT_EQ(dlg->ModalResult(), 0);
-    EXPECT_EQ(image.size(), 1u);
-    EXPECT_EQ(owner.size(), 1u);
+    ASSERT_EQ(owner.size(), before + 1);
+    EXPECT_TRUE(owner.back().text.contains(u"corrupt.tif"_qs));
+    EXPECT_TRUE(image.empty());
 }
 
 TEST_F(OpenDialogTest, AFileDeletedBeforeItsPreviewGivesOneMessageAndNoAcceptance)

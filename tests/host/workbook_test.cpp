@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -215,6 +217,10 @@ TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
     EXPECT_EQ(cellType(QStringLiteral("C5")), QStringLiteral("Area"));
     EXPECT_EQ(cellType(QStringLiteral("C7")), QStringLiteral("Count"));
     EXPECT_FALSE(window->Modified());
+    // One drawing is "1 drawing".
+    const auto *status = window->statusBar()->findChild<QLabel *>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("3 rows, 1 drawing "))) << status->text().toStdString();
 }
 
 // The whole road of a takeoff from the workbook: Area on the empty row, the room's corners clicked in the takeoff

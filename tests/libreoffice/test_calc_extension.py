@@ -287,6 +287,10 @@ class CalcExtension(unittest.TestCase):
         # The job has handed the project over while the document opened, before any macro ran: the type, scale and
         # factor columns, empty in the file, hold what IsTallyvaneCell says of each row's text.
         self.assertEqual(self.summaries(doc), [[r["type"], r["scale"], r["factor"]] for r in self.project["rows"]])
+        # Quantities carry a number format: two decimals, a count in whole units.
+        sheet = self.takeoffs(doc)
+        self.assertEqual([sheet.getCellByPosition(QTY, sheet_to_ods.row_of(r["reference"])).getString()
+                          for r in self.project["rows"]], ["405.66", "60.68", "9"])
         self.assertEqual(self.macro(doc, "reload_project"), "")
         texts = self.project_texts(doc)
         # The header tells which drawing was shown last in this session: none yet after a reload.

@@ -87,3 +87,22 @@ TEST_F(NoDisplay, TheLogKeepsItsOrderAndIsTakenOnce)
 }
 
 } // namespace
+
+// Where a display is there, the refusal does not blame the display: the host switched interaction off.
+TEST(InteractionRefusal, SaysWhatIsTrueOnEachPlatform)
+{
+    const struct
+    {
+        const char *Platform;
+        const char *Message;
+    } cases[] = {
+        {"offscreen", "Tallyvane XL cannot show a window without a display."},
+        {"minimal", "Tallyvane XL cannot show a window without a display."},
+        {"", "Tallyvane XL cannot show a window without a display."},
+        {"xcb", "Tallyvane XL shows no window: the control was set not to be interactive."},
+        {"wayland", "Tallyvane XL shows no window: the control was set not to be interactive."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(interaction::RefusalMessage(QString::fromLatin1(c.Platform)), QString::fromLatin1(c.Message))
+            << c.Platform;
+}

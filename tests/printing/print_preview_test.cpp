@@ -26,6 +26,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -49,6 +51,7 @@ struct FakeDialogs : TPrintDialogs {
     QFont Font;
     QFont FontShown;
     QString Pdf;
+    QStringList PdfShown;
     bool PrinterSetup(QWidget *, int &PrinterIndex) override
     {
         ++SetupCalls;
@@ -65,6 +68,7 @@ struct FakeDialogs : TPrintDialogs {
     }
     bool PdfFileName(QWidget *, QString &FileName) override
     {
+        PdfShown << FileName;
         if (Pdf.isEmpty())
             return false;
         FileName = Pdf;
@@ -491,6 +495,25 @@ TEST_F(PrintPreviewTest, PrintingWithoutAPrinterSaysSoAndKeepsTheView)
     EXPECT_EQ(p.fPrintScale, scale);
     EXPECT_FALSE(p.btnBusy);
     EXPECT_FALSE(p.fInhibitPainting);
+}
+
+// The PDF file chooser opens in a folder of the user's (never the process's working folder), then where the last
+// PDF went.
+TEST_F(PrintPreviewTest, ThePdfChooserStartsInADocumentsFolderAndThenWhereTheLastPdfWent)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+    ASSERT_EQ(fDialogs.PdfShown.size(), 1);
+    EXPECT_NE(QFileInfo(fDialogs.PdfShown[0]).absolutePath(), QDir::currentPath());
+    EXPECT_TRUE(fDialogs.PdfShown[0].endsWith(QStringLiteral(".pdf")));
+    QTemporaryDir out;
+    fDialogs.Pdf = QDir(out.path()).filePath(QStringLiteral("plan.pdf"));
+    QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+    fDialogs.Pdf.clear();
+    QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+    ASSERT_EQ(fDialogs.PdfShown.size(), 3);
+    EXPECT_EQ(QFileInfo(fDialogs.PdfShown[2]).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
 }
 
 TEST_F(PrintPreviewTest, NothingToPrintClosesWithoutAMessage)

@@ -351,7 +351,7 @@ TEST_F(MultiWindowTest, ToolbarWidthsFollowTheScreenWhileShown)
     const TScreenOverride screen144(TScreenInfo{QSize(2880, 1620), 144, QRect(0, 0, 2880, 1620)});
     showWindow();
     EXPECT_EQ(W.atbMeasurement->minimumWidth(), 465);
-    EXPECT_EQ(W.atbMeasurement->maximumWidth(), 465);
+    EXPECT_EQ(W.atbMeasurement->maximumWidth(), QWIDGETSIZE_MAX) << "the design width is the least, never a clip";
     EXPECT_EQ(W.atbZoom->minimumWidth(), 106); // 71 x 1.5 = 106.5, to even
     EXPECT_EQ(W.atbCAD->minimumWidth(), 200) << "a hidden toolbar keeps its design width";
     W.hide();

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -386,3 +388,49 @@ TEST_F(StyleFile, BackupLivesBesideTheUserSettings)
 }
 
 } // namespace
+
+// The factory sets: the built-in default set first, then counts, lengths and areas, each style readable as written,
+// numbered once, of its own colour within its group; no area is filled solid (the plan must show through).
+TEST(FactoryStyleSets, GiveDistinctReadableStylesForEveryKindAndNeverASolidArea)
+{
+    TStyleStringList l;
+    l.SetFactoryStyleSets();
+    ASSERT_GE(l.Count(), 2);
+    EXPECT_EQ(l.Strings(0), QStringLiteral("[Default]=0"));
+    EXPECT_EQ(l.Strings(1), QStringLiteral("  Default=0,0,0,1,2,1"));
+    QStringList groups;
+    QSet<int> numbers;
+    QSet<QString> names;
+    QMap<QString, QSet<TColor>> colours;
+    QMap<QString, int> styles;
+    for (int i = 0; i < l.Count(); ++i) {
+        const QString line = l.Strings(i);
+        const QString name = StyleLineNamePart(line);
+        const int number = StyleLineNumber(line, -1);
+        EXPECT_FALSE(numbers.contains(number)) << line.toStdString();
+        numbers.insert(number);
+        if (IsBracketGroup(name)) {
+            groups << StyleGroupName(name);
+            continue;
+        }
+        ASSERT_TRUE(IsBlankStyle(name)) << line.toStdString();
+        const TNXWStyleInfo s = ReadStyleInfo(line, i);
+        const QString &group = groups.last();
+        EXPECT_NE(s.FillStyle, 0) << "solid fill: " << line.toStdString();
+        EXPECT_GE(s.FillStyle, 1) << line.toStdString();
+        EXPECT_LE(s.FillStyle, 9) << line.toStdString();
+        EXPECT_FALSE(colours[group].contains(s.LineColor)) << "colour repeated in its group: " << line.toStdString();
+        colours[group].insert(s.LineColor);
+        EXPECT_FALSE(names.contains(StyleNameOf(name))) << line.toStdString();
+        names.insert(StyleNameOf(name));
+        ++styles[group];
+    }
+    EXPECT_EQ(groups, (QStringList{"Default", "Counts", "Lengths", "Areas"}));
+    for (const char *g : {"Counts", "Lengths", "Areas"})
+        EXPECT_GE(styles.value(QString::fromLatin1(g)), 4) << g;
+    // Loading them normalises nothing away.
+    TStyleStringList loaded;
+    loaded.LoadFromBytes(l.SaveToBytes());
+    loaded.Normalise();
+    EXPECT_EQ(lines(loaded), lines(l));
+}

@@ -55,7 +55,9 @@ TEST_F(StyleLegend, OneSamplePerStyleInUse)
     TdlgAdvStyleLegend *legend = dlg.Legend();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(legend));
     EXPECT_EQ(legend->windowTitle(), QStringLiteral("Style Legend"));
-    EXPECT_TRUE(legend->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A tool window of its owner: above it, never above other programs or the program's dialogs.
+    EXPECT_EQ(legend->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(legend->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(legend->btnOK->text(), QStringLiteral("Close"));
     EXPECT_FALSE(legend->btnCancel->isVisible());
     EXPECT_EQ(tags(legend), (QList<int>{1, 11}));

@@ -213,7 +213,9 @@ TEST_F(MagPanWindowsTest, AUserCloseNotifiesTheHostAndAProgramCloseDoesNot)
     pan.SetVisible(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pan.PanWindow()));
     EXPECT_TRUE(pan.Visible());
-    EXPECT_TRUE(pan.PanWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // A tool window of its owner, never above other programs or the program's dialogs.
+    EXPECT_EQ(pan.PanWindow()->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(pan.PanWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(pan.PanWindow()->windowTitle(), u"Plan"_qs);
     pan.SetVisible(false);
     EXPECT_EQ(pan.PanWindow(), nullptr);

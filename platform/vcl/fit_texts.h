@@ -1,0 +1,10 @@
+#pragma once
+// Forms designed with fixed positions (a label at x, an edit box after it) cut their captions once the font is
+// larger than the one they were drawn for. FitTexts gives every hand-placed label, check box, radio button and push
+// button the width its caption takes (controls after it on the same row move over by as much), and every hand-placed
+// container at least the size of what it holds, up to the window: so a caption is shown whole at any font and
+// scaling, and the window's minimum size says what its contents need. Widgets a layout places are left to it.
+
+class QWidget;
+
+void FitTexts(QWidget *Root);

@@ -1,0 +1,313 @@
+// Every window and dialog of the control, shown offscreen: no visible label, button or tool button may draw its text
+// cut short, wider than its contents or outside what its parents show, and no window may ask for more than a
+// 1366 x 768 screen. The windows are checked with the default font and with a larger one, and again at a
+// device-pixel ratio of 2 in a process of its own (the ratio is fixed when the application starts).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+#include "platform/vcl/interaction.h"
+#include "control/about_box.h"
+#include "control/credits_dialog.h"
+#include "control/title_dialog.h"
+#include "control/whats_new.h"
+#include "drawings/manager.h"
+#include "drawings/open_dialog.h"
+#include "drawings/open_dialog_resolve.h"
+#include "drawings/small_dialogs.h"
+#include "drawings/xrefs_dialog.h"
+#include "printing/print_option_dialogs.h"
+#include "printing/print_preview_os.h"
+#include "takeoff/factor_dialogs.h"
+#include "takeoff/os_takeoff_multi.h"
+#include "takeoff/scale_dialogs.h"
+#include "takeoff/setup_dialog.h"
+#include "ui/annotate_dialog.h"
+#include "ui/busy_dialog.h"
+#include "ui/color_select.h"
+#include "ui/fill_style.h"
+#include "ui/line_style_dialog.h"
+#include "ui/message_dialog.h"
+#include "ui/shortcut_editor.h"
+#include "ui/style_legend.h"
+#include "ui/style_set_editor.h"
+#include "viewers/cad_mag_pan_windows.h"
+#include "viewers/layers_dialog.h"
+#include "viewers/mag_pan_windows.h"
+
+namespace {
+
+constexpr int kSmallScreenWidth = 1366;
+constexpr int kSmallScreenHeight = 768;
+
+struct WindowCase
+{
+    const char *Name;
+    std::function<std::unique_ptr<QWidget>()> Make;
+    // The size the window is shown at; empty: its own.
+    QSize Size;
+};
+
+template <class T> WindowCase window(const char *name, QSize size = {})
+{
+    return {name, [] { return std::unique_ptr<QWidget>(new T); }, size};
+}
+
+// Every window and dialog the control shows.
+std::vector<WindowCase> everyWindow()
+{
+    return {
+        // It opens on most of the screen: the smaller of the two screens it must serve.
+        window<TfrmAdvOSTakeoffMulti>("takeoff window", QSize(kSmallScreenWidth, kSmallScreenHeight)),
+        window<TfrmAdvPrintPrvwOSM>("print preview"),
+        window<TdlgAdvDwgMgr_OS>("drawing manager"),
+        window<TdlgShellOpenAdv>("open drawing"),
+        window<TdlgAdvScale_v2>("scale"),
+        window<TdlgAdvScale_cad>("CAD scale"),
+        window<TdlgAdvGetFactor>("factor"),
+        window<TdlgAdvGetFactorCAD>("CAD factor"),
+        window<TdlgAdvScaleDist>("scale by distance"),
+        window<TdlgAdvOSSetup_V4>("setup"),
+        window<TdlgAdvPrintOptions>("print options"),
+        window<TdlgAdvMargins>("page margins"),
+        window<TdlgAdvNoFile>("drawing not found"),
+        window<TdlgAdvSelPageL>("select page"),
+        window<TdlgAdvRotate>("rotate drawing"),
+        window<Tdlg_AdvSaveDrawing>("save drawing"),
+        window<TdlgAdvUpdateDrawing>("update drawing"),
+        window<TdlgResolve>("resolve drawing"),
+        window<Tdlg_XRefs>("external references"),
+        window<TfrmAdvLPan>("pan window"),
+        window<TfrmAdvLMag>("magnifier"),
+        window<TfrmAdvCPan>("CAD pan window"),
+        window<TfrmAdvCMag>("CAD magnifier"),
+        window<TfrmAdvLayers_II>("layers"),
+        window<TdlgAdvStyleLegend>("style legend"),
+        window<TdlgAdvStyleSet>("style sets"),
+        window<TdlgAdvLineStyle>("line style"),
+        window<TdlgAdvFillStyle>("fill style"),
+        window<TdlgAdvAnnotate>("comment"),
+        window<TdlgAdvShortcutEditor>("shortcut editor"),
+        window<TdlgAdvShortcutChange>("change shortcut"),
+        window<Tdlg_SelectColor>("select colour"),
+        window<Tfrm_CloseColors>("close colours"),
+        window<TdlgAdvMessage>("message"),
+        window<TdlgAdvBusy>("busy"),
+        window<TdlgBusy>("busy hour glass"),
+        window<TNXWAdvAbout_Base_Dlg>("about"),
+        window<Tdlg_AdvCredits>("credits"),
+        window<TdlgWhatsNew>("what's new"),
+        window<TfrmAdvTitle>("title block"),
+    };
+}
+
+QString plainText(QString text)
+{
+    // A mnemonic's ampersand is not drawn; a doubled one is drawn once.
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The width the widget's text and glyph need and the rectangle it is drawn in; an empty need when it draws no text.
+struct TextRoom
+{
+    QSize Need;
+    QRect Room;
+};
+
+TextRoom roomOf(QWidget *w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        if (l->text().isEmpty())
+            return {};
+        if (l->wordWrap())
+            return {QSize(0, l->heightForWidth(l->width())), l->rect()};
+        return {l->sizeHint(), l->rect()};
+    }
+    auto *b = qobject_cast<QAbstractButton *>(w);
+    if (!b || b->text().isEmpty())
+        return {};
+    const QString text = plainText(b->text());
+    const int iconWidth = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    // The ink of the caption: a row of dots needs less height than the font's line.
+    QSize need(fm.horizontalAdvance(text), std::min(fm.height(), fm.tightBoundingRect(text).height()));
+    if (auto *t = qobject_cast<QToolButton *>(w)) {
+        if (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull())
+            return {};
+        QStyleOptionToolButton opt;
+        opt.initFrom(t);
+        const int frame = t->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, t);
+        QRect room = t->rect().adjusted(frame, frame, -frame, -frame);
+        if (t->popupMode() == QToolButton::MenuButtonPopup)
+            room.setWidth(room.width() - t->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, t));
+        if (t->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            need.rwidth() += iconWidth;
+        else if (t->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !t->icon().isNull())
+            need.rheight() += t->iconSize().height();
+        return {need, room};
+    }
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox *>(b))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<QRadioButton *>(b))
+        contents = QStyle::SE_RadioButtonContents;
+    need.rwidth() += iconWidth;
+    return {need, b->style()->subElementRect(contents, &opt, b)};
+}
+
+bool insideScrollArea(QWidget *w, QWidget *window)
+{
+    for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<QAbstractScrollArea *>(p))
+            return true;
+    return false;
+}
+
+QString describe(QWidget *w)
+{
+    QString text;
+    if (auto *l = qobject_cast<QLabel *>(w))
+        text = l->text();
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        text = b->text();
+    return QStringLiteral("%1 \"%2\" (%3)").arg(QString::fromLatin1(w->metaObject()->className()), text,
+                                                 w->objectName());
+}
+
+// The faults of one shown window, one line each.
+QStringList textFaults(QWidget *window)
+{
+    QStringList faults;
+    // What the window cannot be made smaller than: its own minimum, which its layout sets unless the window does.
+    const QSize minimum = window->minimumSize();
+    if (minimum.width() > kSmallScreenWidth || minimum.height() > kSmallScreenHeight)
+        faults << QStringLiteral("its minimum size %1 x %2 exceeds %3 x %4")
+                      .arg(minimum.width())
+                      .arg(minimum.height())
+                      .arg(kSmallScreenWidth)
+                      .arg(kSmallScreenHeight);
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || w->isWindow())
+            continue;
+        const TextRoom r = roomOf(w);
+        if (r.Need.isEmpty() && r.Need.height() <= 0)
+            continue;
+        if (r.Need.width() > r.Room.width() || r.Need.height() > r.Room.height() + 1) {
+            faults << QStringLiteral("%1 needs %2 x %3 and has %4 x %5")
+                          .arg(describe(w))
+                          .arg(r.Need.width())
+                          .arg(r.Need.height())
+                          .arg(r.Room.width())
+                          .arg(r.Room.height());
+            continue;
+        }
+        if (insideScrollArea(w, window))
+            continue;
+        // What the parents leave of the widget: its text must still be there.
+        QRect shown = w->rect();
+        QPoint offset;
+        bool drawn = true;
+        for (QWidget *c = w; c != window; c = c->parentWidget()) {
+            offset += c->pos();
+            shown &= c->parentWidget()->rect().translated(-offset);
+            // Inside a panel of no size nothing is drawn at all (a collapsed palette, say).
+            drawn = drawn && !c->parentWidget()->rect().isEmpty();
+        }
+        if (!drawn)
+            continue;
+        if (shown.width() < std::min(w->width(), r.Need.width()) ||
+            shown.height() < std::min(w->height(), r.Need.height()))
+            faults << QStringLiteral("%1 is cut by its parents to %2 x %3").arg(describe(w)).arg(shown.width()).arg(
+                shown.height());
+    }
+    return faults;
+}
+
+QStringList checkEveryWindow()
+{
+    // Nobody answers: a message a window raises while it is shown stays hidden.
+    interaction::SetInteractive(false);
+    QStringList faults;
+    for (const WindowCase &c : everyWindow()) {
+        std::unique_ptr<QWidget> w = c.Make();
+        if (!c.Size.isEmpty())
+            w->resize(c.Size);
+        w->show();
+        // A window with nothing to show may close itself at once (the print preview without takeoffs): what is
+        // still shown is checked.
+        if (w->isVisible())
+            (void)QTest::qWaitForWindowExposed(w.get(), 2000);
+        QCoreApplication::processEvents();
+        for (const QString &f : textFaults(w.get()))
+            faults << QStringLiteral("%1 at %2 pt: %3")
+                          .arg(QLatin1String(c.Name))
+                          .arg(QApplication::font().pointSizeF())
+                          .arg(f);
+        w->hide();
+    }
+    interaction::SetInteractive(true);
+    interaction::TakeMessages();
+    return faults;
+}
+
+TEST(WindowTexts, EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont)
+{
+    const QFont original = QApplication::font();
+    QStringList faults = checkEveryWindow();
+    QFont larger = original;
+    larger.setPointSizeF(std::max(11.0, original.pointSizeF() * 1.25));
+    QApplication::setFont(larger);
+    faults << checkEveryWindow();
+    QApplication::setFont(original);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+}
+
+TEST(WindowTexts, EveryWindowShowsItsTextsWholeAtADevicePixelRatioOfTwo)
+{
+    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
+        GTEST_SKIP() << "this is the process at ratio 2";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
+                            "WindowTexts.TheRatioIsTwo")});
+    ASSERT_TRUE(p.waitForFinished(240000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << qPrintable(out);
+}
+
+// In the process started above: the windows really are drawn at ratio 2.
+TEST(WindowTexts, TheRatioIsTwo)
+{
+    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") != 2)
+        GTEST_SKIP() << "checked in the process at ratio 2";
+    QWidget w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
+}
+
+} // namespace
