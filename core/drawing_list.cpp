@@ -23,7 +23,8 @@ QString boolText(bool Value)
 
 TNXWViewerType viewerTypeOf(int Ordinal)
 {
-    return Ordinal >= tv_Default && Ordinal <= tv_RasterPDF_L ? static_cast<TNXWViewerType>(Ordinal) : tv_Default;
+    // A type this program does not know stays unknown, so that opening the drawing says so.
+    return Ordinal >= tv_Default && Ordinal <= tv_RasterPDF_L ? static_cast<TNXWViewerType>(Ordinal) : tv_Unknown;
 }
 
 

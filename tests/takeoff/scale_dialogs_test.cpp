@@ -53,6 +53,23 @@ TEST(RasterScaleForm, AFactorSelectsTheNearestStandardScale)
     EXPECT_EQ(f.OldIndex(), f.cmbScale->findText(kQuarter));
 }
 
+// The factor label groups no thousands, in any locale.
+TEST(RasterScaleForm, TheFactorLabelGroupsNoThousands)
+{
+    const QLocale was;
+    for (const auto &[locale, text] : {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "1536.00"},
+                                       std::pair{QLocale(QLocale::German, QLocale::Germany), "1536,00"}}) {
+        QLocale::setDefault(locale);
+        TdlgAdvScale_v2 f;
+        f.SetUnits(1);
+        f.SetScale(QString());
+        f.SetFactor(1536);
+        showAndSettle(f);
+        EXPECT_EQ(f.lblFactor->text(), QString::fromLatin1(text)) << locale.name().toStdString();
+    }
+    QLocale::setDefault(was);
+}
+
 TEST(RasterScaleForm, ANearFactorIsKeptUntilTheScaleIsChosenAgain)
 {
     for (bool yes : {false, true}) {
