@@ -23,8 +23,7 @@ QString boolText(bool Value)
 
 TNXWViewerType viewerTypeOf(int Ordinal)
 {
-    // A type this program does not know stays unknown, so that opening the drawing says so.
-    return Ordinal >= tv_Default && Ordinal <= tv_RasterPDF_L ? static_cast<TNXWViewerType>(Ordinal) : tv_Unknown;
+    return Ordinal >= tv_Default && Ordinal <= tv_RasterPDF_L ? static_cast<TNXWViewerType>(Ordinal) : tv_Default;
 }
 
 

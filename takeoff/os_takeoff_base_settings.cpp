@@ -40,14 +40,11 @@ void TfrmAdvOSTakeoff_Base::UpdateViewTakeoffButtons()
     btnViewTakeoffAll->setDown(all);
     btnViewTakeoffSelection->setDown(selection);
     btnViewTakeoffCurrent->setDown(!all && !selection);
-    // The other cells are painted for a takeoff or a display, never around a print, a scale or a rotation.
-    const TTabletAction a = TabletAction();
-    const bool others = a != taNone && a != taPrint && a != taScale && a != taDeskew && a != taRotateDeskew;
     if (TNXWAdvDrawListOS *os = OSDrawList()) {
-        os->AllCells = all && others;
+        os->AllCells = all;
         os->SelectedCells = selection;
     } else if (auto *vb = dynamic_cast<TNXWAdvCustomDrawListVB *>(DrawList())) {
-        vb->AllCells = all && others;
+        vb->AllCells = all;
     }
 }
 

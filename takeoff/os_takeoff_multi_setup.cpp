@@ -651,8 +651,11 @@ void TfrmAdvOSTakeoffMulti::formHide()
 void TfrmAdvOSTakeoffMulti::formClose()
 {
     // Closed, not only hidden: the option stays, and the next count, line or area opens the legend again.
-    if (StyleLegendDlg)
+    if (StyleLegendDlg) {
+        const bool option = ShowStyleLegend;
         StyleLegendDlg->StyleLegendHide();
+        ShowStyleLegend = option;
+    }
     if (actSelectLayers->isChecked())
         actSelectLayersExecute();
     if (NXWDrawListOS1.ShowPoints())

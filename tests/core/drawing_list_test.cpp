@@ -151,9 +151,7 @@ TEST(DrawingList, MissingOrGarbledFieldsTakeTheirDefaults)
         {22, QString(), [](auto &l) { EXPECT_EQ(l.LayoutIndex(), -1); }},
         {23, QString(), [](auto &l) { EXPECT_EQ(l.Zoom(), 1); }},
         {26, QString(), [](auto &l) { EXPECT_EQ(l.ViewerVersion(), 1); }},
-        {27, QString(), [](auto &l) { EXPECT_EQ(l.ViewerType(), tv_Default); }},
-        // A type from outside the table is unknown, not the default: opening the drawing then says so.
-        {27, QStringLiteral("12"), [](auto &l) { EXPECT_EQ(l.ViewerType(), tv_Unknown); }},
+        {27, QStringLiteral("12"), [](auto &l) { EXPECT_EQ(l.ViewerType(), tv_Default); }},
         {30, QStringLiteral("9"), [](auto &l) { EXPECT_EQ(l.ListVersion(), 4); }},
         {38, QString(), [](auto &l) { EXPECT_EQ(l.PanWindowHeight(), 200); }},
         {39, QString(), [](auto &l) { EXPECT_EQ(l.PanWindowWidth(), 280); }},

@@ -2,6 +2,7 @@
 #include "platform/uipack/numeric_edit.h"
 #include "support/modal.h"
 #include "takeoff/factor_dialogs.h"
+#include "platform/common/scope_guard.h"
 #include "takeoff/scale_dialogs.h"
 #include "ui/style_combos.h"
 #include "ui/themed_controls.h"
@@ -39,6 +40,9 @@ void answerQuestion(bool yes, QString *text)
 
 TEST(RasterScaleForm, AFactorSelectsTheNearestStandardScale)
 {
+    const QLocale was;
+    QLocale::setDefault(QLocale::c());
+    const tvxl::ScopeExit back([&was] { QLocale::setDefault(was); });
     TdlgAdvScale_v2 f;
     f.SetUnits(1);
     f.SetScale(QString());
