@@ -4,6 +4,8 @@
 //     vertex's neighbours drawn on the viewer's buffer (handler only, and with the changed part shown);
 //   - one frame of copying the figure: its 10,000-point outline erased where it was and drawn at the pointer (the
 //     same two ways);
+//   - turning the figure a quarter turn clockwise from its pop-up menu (the object, not the page: the figure's
+//     10,000 points turned about their centre and written back, handler only, and with the repaint shown);
 // against the anchor, a full repaint of the same frame (page and cell rendered again).
 #include "gui_main.h"
 #include "takeoff_scene.h"
@@ -186,6 +188,27 @@ void BM_CopyCursorFrame(benchmark::State &state)
     s.endCopy();
 }
 
+// Argument: shown (0 the handler alone, 1 also the repaint it asks for).
+void BM_RotateObjectCW90(benchmark::State &state)
+{
+    Scene &s = scene();
+    if (!s.Ok) {
+        state.SkipWithError("sample plan not shown");
+        return;
+    }
+    const bool shown = state.range(0) != 0;
+    TNXWTakeoffDrawListN &dl = s.Window->NXWDrawListOS1;
+    const PaintCounter paints(s.Window->LEADViewer->PaintBox());
+    for (auto _ : state) {
+        dl.SelectedPoint = 0;
+        s.Window->actTORotateCCW90Execute(s.Window->actTORotateCW90);
+        if (shown)
+            QCoreApplication::processEvents();
+    }
+    state.counters["points"] = dl.CurrentList() ? dl.CurrentList()->Count() : 0;
+    state.counters["paints"] = paints.Paints;
+}
+
 // The anchor: the same frame rendered again, page and cell.
 void BM_FullRepaint(benchmark::State &state)
 {
@@ -204,6 +227,7 @@ void BM_FullRepaint(benchmark::State &state)
 
 BENCHMARK(BM_VertexDragFrame)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyCursorFrame)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateObjectCW90)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)

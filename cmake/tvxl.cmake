@@ -271,6 +271,14 @@ function(tvxl_add_tests)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=de_DE.UTF-8;LANG=de_DE.UTF-8;TVXL_TEST_LOCALE=de_DE.UTF-8"
       TIMEOUT 900)
   endif()
+  # The takeoff window shows numbers in the user's format: its tests run again under English and German locales.
+  if(TARGET test_takeoff)
+    foreach(_loc en_US de_DE)
+      add_test(NAME takeoff_locale_${_loc} COMMAND test_takeoff)
+      set_tests_properties(takeoff_locale_${_loc} PROPERTIES LABELS locale TIMEOUT 1200
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${_loc}.UTF-8;LC_ALL=${_loc}.UTF-8")
+    endforeach()
+  endif()
   # The C interface's tests load the shared library as a host does: they link Qt and GoogleTest, no layer.
   tvxl_sources(_abi ${CMAKE_SOURCE_DIR}/tests/abi)
   if(_abi AND TARGET TallyvaneXL)

@@ -25,6 +25,8 @@ void applySettings(TdlgAdvBaseNP &Dialog, const TDrawingDialogSettings &Settings
     Dialog.HelpFile = Settings.HelpFile;
     Dialog.SetTheme(Settings.Theme);
     Dialog.setFont(Settings.Font);
+    if (Settings.HelpContext != 0)
+        Dialog.HelpContext = Settings.HelpContext;
 }
 
 } // namespace

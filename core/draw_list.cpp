@@ -610,9 +610,12 @@ void TNXWCustomDrawList::DeleteAnnotation(int a)
     TNXWPointList *pl = CurrentList();
     if (!pl || a < 0)
         return;
-    while (a < pl->Count()) {
+    for (bool first = true; a < pl->Count(); first = false) {
         const TDrawAction act = lineAction(*pl, a);
         if (act != daAnnotateStart && act != daAnnotateLine && act != daAnnotateEnd && act != daAnnotateFont)
+            break;
+        // A comment whose end line is missing stops at the next comment's anchor, which is not its own.
+        if (act == daAnnotateStart && !first)
             break;
         pl->Delete(a);
         if (act == daAnnotateEnd)

@@ -29,6 +29,10 @@ TfrmAdvDigCtrl_VB::TfrmAdvDigCtrl_VB(QWidget *parent)
     createPopup();
     createFrame();
     OnClose = [this](TCloseAction &) { formClose(); };
+    // The comment dialog's messages are the window's: shown by its message dialog, answered with its result.
+    fAnnotateDlg->OnMessageEvent = [this](const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                          TMsgDlgButtons Buttons, qint32 HelpContext, TMsgDlgBtn, qint32 &Result,
+                                          void *) { Result = MessageDlg(Caption, Text, Type, Buttons, HelpContext); };
 }
 
 TfrmAdvDigCtrl_VB::~TfrmAdvDigCtrl_VB()

@@ -208,6 +208,8 @@ public:
     QMenu *popView;
     QAction *popMove, *popCancel;
     TAdvToolBar *atbMenu, *atbMeasurement, *atbScale, *atbTakeoff, *atbRounding, *atbView, *atbFinish;
+    // The menu button: the ribbon's File button, opening the main menu.
+    QToolButton *agbMainMenu = nullptr;
     // Runs Negative, or Positive while the next run is negative.
     QToolButton *btnNegative;
     QLineEdit *edtCount, *edtLength, *edtArea;

@@ -75,7 +75,7 @@ void TfrmAdvDigCtrl_VB::createFrame()
     atbMenu = new TAdvToolBar(this);
     atbMenu->SetCaption(QStringLiteral("Menu"));
     atbMenu->setProperty("HelpContext", kMainMenuHelpContext);
-    QToolButton *agbMainMenu = atbMenu->AddButton(QStringLiteral("Menu"));
+    agbMainMenu = atbMenu->AddButton(QStringLiteral("Menu"));
     agbMainMenu->setMenu(apmMain);
     agbMainMenu->setPopupMode(QToolButton::InstantPopup);
     // First on the ribbon, before Measurement.

@@ -1,10 +1,13 @@
 // The takeoff window's run: start, enabling of the tools, deletions, select-object mode and the end of a takeoff.
 #include "takeoff/dig_ctrl_vb.h"
+#include "takeoff/local_numbers.h"
 #include "core/vocabulary.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
 
 #include "platform/uipack/toolbar.h"
+#include "ui/annotate_dialog.h"
 #include "ui/draw_list_vb.h"
+#include "ui/message_dialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -200,12 +203,11 @@ void TfrmAdvDigCtrl_VB::ToggleSelectObject()
 
 void TfrmAdvDigCtrl_VB::ScaleLabelTexts(const TNXWCustomDrawList &List, QString &ScaleText, QString &FactorText)
 {
-    const QLocale locale;
     ScaleText = QStringLiteral("Scale: ") + List.Scale();
-    FactorText = QStringLiteral("Factor: ") + locale.toString(List.Factor(), 'f', 4);
+    FactorText = QStringLiteral("Factor: ") + LocalFixedText(List.Factor(), 4);
     if (List.DualScale()) {
         ScaleText += QLatin1Char('-') + List.YScale();
-        FactorText += QLatin1Char('-') + locale.toString(List.FactorY(), 'f', 4);
+        FactorText += QLatin1Char('-') + LocalFixedText(List.FactorY(), 4);
     }
     if (List.Units() == kUnitsMetric)
         ScaleText += QStringLiteral("(Metric)");
@@ -230,6 +232,8 @@ void TfrmAdvDigCtrl_VB::PrepareShow()
     SetDrawAction(daNone);
     fEndingHighlight = false;
     actHighlight->setChecked(false);
+    fMessageDlg->HelpFile = HelpFile;
+    fAnnotateDlg->HelpFile = HelpFile;
     if (fDrawList)
         fDrawList->SetShowPoints(false);
     UpdateStylePaletteDock();
@@ -321,7 +325,8 @@ QString TfrmAdvDigCtrl_VB::CheckTakeoffComplete()
 {
     if (!fDrawList || !isLineOrArea())
         return QString();
-    QString text = ShapeIncompleteText(fDrawList->LastDrawAction);
+    // A shape tool chosen but not yet clicked leaves nothing unfinished: only an open run is refused.
+    QString text = GetFirstPoint() ? QString() : ShapeIncompleteText(fDrawList->LastDrawAction);
     if (text.isEmpty() && fTabletAction == taArea && !GetFirstPoint() && pointCount() > 0) {
         if (openRunPoints() > 2)
             actCloseArea_EndLineExecute();

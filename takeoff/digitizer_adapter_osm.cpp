@@ -103,14 +103,15 @@ int TNXWAdvDigitizer_InterfaceOSM::Digitize_Scale_N(int &iUnits, QString &sScale
     if (const auto *owner = dynamic_cast<const TForm *>(parent()))
         w->ShowHint = owner->ShowHint;
     // Their keys must not delete or close points of the scale; they come back whatever the result.
-    const QKeySequence deleteLast = w->actDeleteLast->shortcut();
-    const QKeySequence closeArea = w->actCloseArea_EndLine->shortcut();
+    // Every key of each: Close Area/End Line answers to Enter, Return and keypad Enter.
+    const QList<QKeySequence> deleteLast = w->actDeleteLast->shortcuts();
+    const QList<QKeySequence> closeArea = w->actCloseArea_EndLine->shortcuts();
     const tvxl::ScopeExit restoreShortcuts([&] {
-        w->actDeleteLast->setShortcut(deleteLast);
-        w->actCloseArea_EndLine->setShortcut(closeArea);
+        w->actDeleteLast->setShortcuts(deleteLast);
+        w->actCloseArea_EndLine->setShortcuts(closeArea);
     });
-    w->actDeleteLast->setShortcut(QKeySequence());
-    w->actCloseArea_EndLine->setShortcut(QKeySequence());
+    w->actDeleteLast->setShortcuts(QList<QKeySequence>());
+    w->actCloseArea_EndLine->setShortcuts(QList<QKeySequence>());
     const int result = w->StartFunction(fCaption + QStringLiteral("(Scale)"), taScale);
     if (result == 1) {
         nFactor = dl.Factor();
@@ -383,6 +384,8 @@ void TNXWAdvDigitizer_InterfaceOSM::setupToDialog(TdlgAdvOSSetup_V4 &Dialog)
     Dialog.SetTakeoffSelection(w.TakeoffSelection());
     Dialog.SetCursorColor(FTakeoffCursorColorBlue);
     Dialog.SetSelectColorDialog(w.SelectColorDlg1.get());
+    // The setup dialog's Edit Shortcuts is the window's own Options > "Edit Keyboard Shortcuts...".
+    Dialog.OnEditMenuShortcuts = [&w](void *) { w.EditShortcutsExecute(); };
 }
 
 void TNXWAdvDigitizer_InterfaceOSM::setupFromDialog(TdlgAdvOSSetup_V4 &Dialog)

@@ -20,6 +20,8 @@ struct TDrawingDialogSettings
     QString HelpFile;
     TTMSStyle Theme = tsCustom;
     QFont Font;
+    // The dialog's own help topic; 0 keeps the dialog's.
+    int HelpContext = 0;
 };
 
 // "File Does Not Exist": FileName is the missing file, ", Page " and the page. 1 Browse, 5 Blank, 2 Cancel.

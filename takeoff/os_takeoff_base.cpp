@@ -2,6 +2,7 @@
 // rubber band, the end of input (scale by a known distance, deskew, the result per action), the point sound, and
 // closing with the save question.
 #include "takeoff/os_takeoff_base.h"
+#include "takeoff/snap_math.h"
 #include "core/vocabulary.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
 #include "takeoff/factor_dialogs.h"
@@ -31,8 +32,6 @@
 using namespace tvxl::digctrl;
 
 namespace {
-
-constexpr double kRadToHundredthDeg = 5729.5779513082325;
 
 bool tracedAction(TTabletAction a)
 {
@@ -183,7 +182,7 @@ int TfrmAdvOSTakeoff_Base::BeginTakeoff()
     SetTabletOpen(true);
     SetLastButtonAction(ba_NoButton);
     fButton = ba_NoButton;
-    fOld_X = fOld_Y = -1;
+    fOldPoint.reset();
     SetFirstPoint(true);
     return 0;
 }
@@ -228,15 +227,14 @@ void TfrmAdvOSTakeoff_Base::HandleTakeoffButton(TButtonAction Button, Qt::Keyboa
         if (!tracedAction(action)) {
             if (prev == ba_NoAction || prev == ba_NoButton)
                 AddTakeoffPoint(P.X, P.Y, false);
-        } else if (std::hypot(P.X - fOld_X, P.Y - fOld_Y) > fMoveDelta) {
+        } else if (!fOldPoint || std::hypot(P.X - fOldPoint->X, P.Y - fOldPoint->Y) > fMoveDelta) {
             AddTakeoffPoint(P.X, P.Y, false);
-            fOld_X = P.X;
-            fOld_Y = P.Y;
+            fOldPoint = P;
         }
     } else if (Button == ba_NoButton) {
         TNXWRealPoint snapped;
         SnapAndBand(snapped, P.X, P.Y);
-        fOld_X = fOld_Y = -1;
+        fOldPoint.reset();
         if ((action == taContLine || action == taSecLine || action == taArea) && !GetFirstPoint()) {
             const double d = dl->DualDistance(dl->PointRXY(dl->LastPoint()), dl->PointRXY(snapped));
             edtCurrent->setText(QLocale().toString(d, 'f', dl->NumDecimals));
@@ -250,46 +248,22 @@ void TfrmAdvOSTakeoff_Base::SnapAndBand(TNXWRealPoint &P, double X, double Y)
     P = {X, Y};
     const TTabletAction a = TabletAction();
     const bool started = !GetFirstPoint();
-    if ((a == taContLine || a == taSecLine || a == taArea || a == taHighlight) && started) {
-        // Angle wins over grid, should both ever be chosen.
-        if (cmbAngle->isEnabled() && cmbAngle->currentIndex() > 0)
-            P = SnapToAngle(fRubberBand, cmbAngle->currentIndex(), X, Y);
-        else if (cmbGrid->isEnabled() && cmbGrid->currentIndex() > 0 && DrawList())
-            P = SnapToGrid(fRubberBand, cmbGrid->currentIndex(), DrawList()->Units(), DrawList()->XRes,
-                           DrawList()->XAxis()->axUnits == kAxisCentimetres, X, Y);
-    }
+    if ((a == taContLine || a == taSecLine || a == taArea || a == taHighlight) && started)
+        P = SnapToAngleOrGrid(X, Y);
     if ((a == taScale || a == taContLine || a == taSecLine || a == taArea || a == taDeskew || a == taHighlight) &&
         started)
         DrawRubberBand(P, false);
 }
 
-TNXWRealPoint TfrmAdvOSTakeoff_Base::SnapToAngle(const TNXWRealPoint &S, int AngleIndex, double X, double Y)
+TNXWRealPoint TfrmAdvOSTakeoff_Base::SnapToAngleOrGrid(double X, double Y)
 {
-    const int c = AngleIndex == 1 ? 3000 : AngleIndex == 2 ? 4500 : 9000;
-    const double dx = X - S.X, dy = Y - S.Y;
-    const int a = static_cast<int>(RoundHalfEven(std::atan2(dy, dx) * kRadToHundredthDeg));
-    const int k = a > 0 ? (a + c / 2) / c : (a - c / 2) / c;
-    const double snapped = static_cast<double>(k) * c * M_PI / 18000.0;
-    const double r = std::hypot(dx, dy) * std::cos((a - k * c) * M_PI / 18000.0);
-    return {S.X + r * std::cos(snapped), S.Y + r * std::sin(snapped)};
-}
-
-TNXWRealPoint TfrmAdvOSTakeoff_Base::SnapToGrid(const TNXWRealPoint &S, int GridIndex, int Units, double Res,
-                                                bool AxisInCentimetres, double X, double Y)
-{
-    const int i = std::clamp(GridIndex, 1, 4) - 1;
-    double g;
-    if (IsEnglishUnits(Units)) {
-        static const double inch[] = {0.125, 0.25, 0.5, 1.0};
-        g = inch[i] * Res;
-    } else {
-        static const double cm[] = {0.25, 0.5, 1.0, 2.0};
-        g = AxisInCentimetres ? cm[i] * Res : cm[i] * Res / 2.54;
-    }
-    // Without a resolution there is no grid to snap to.
-    if (!(g > 0) || !std::isfinite(g))
-        return {X, Y};
-    return {S.X + RoundHalfEven((X - S.X) / g) * g, S.Y + RoundHalfEven((Y - S.Y) / g) * g};
+    // Angle wins over grid, should both ever be chosen.
+    if (cmbAngle->isEnabled() && cmbAngle->currentIndex() > 0)
+        return ::SnapToAngle(X, Y, fRubberBand, cmbAngle->currentIndex());
+    if (TNXWCustomDrawList *dl = DrawList(); dl && cmbGrid->isEnabled() && cmbGrid->currentIndex() > 0)
+        return ::SnapToGrid(X, Y, fRubberBand, cmbGrid->currentIndex(), dl->Units(), dl->XRes,
+                            dl->XAxis()->axUnits == kAxisCentimetres ? TSnapAxis::Centimetre : TSnapAxis::Inch);
+    return {X, Y};
 }
 
 int TfrmAdvOSTakeoff_Base::BandCount() const

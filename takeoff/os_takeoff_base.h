@@ -11,6 +11,7 @@
 #include "takeoff/rubber_band.h"
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class TNXWAdvDrawListOS;
@@ -108,11 +109,9 @@ public:
     void HandleTakeoffButton(TButtonAction Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void SetBandStart(const TNXWRealPoint &P) { fRubberBand = P; }
     TNXWRealPoint BandStart() const { return fRubberBand; }
-    // The pointer projected onto the nearest ray of the chosen angle step through the band start.
-    static TNXWRealPoint SnapToAngle(const TNXWRealPoint &Start, int AngleIndex, double X, double Y);
-    // The pointer on the grid through the band start; Res is the drawing dots per measuring-axis unit.
-    static TNXWRealPoint SnapToGrid(const TNXWRealPoint &Start, int GridIndex, int Units, double Res,
-                                    bool AxisInCentimetres, double X, double Y);
+    // The pointer on the chosen angle ray or grid node from the band start (the snap arithmetic of snap_math.h);
+    // the pointer itself when neither is chosen.
+    TNXWRealPoint SnapToAngleOrGrid(double X, double Y);
     // The count of band segments for the action (see the rubber band).
     int BandCount() const;
 
@@ -226,7 +225,8 @@ protected:
     TButtonAction fButton = ba_NoAction;
     TButtonAction fLastButtonAction = ba_NoAction;
     bool fFirstPoint = true;
-    double fOld_X = -1, fOld_Y = -1;
+    // Where the last traced point was taken; none before the first press of a run.
+    std::optional<TNXWRealPoint> fOldPoint;
     double fMoveDelta = 10.0;
     TNXWRealPoint fRubberBand;
     bool fScrolling = false;

@@ -10,6 +10,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/interaction.h"
 #include "platform/vcl/screen.h"
+#include "viewers/adv_dxf_viewer.h"
 #include "viewers/layer_panel.h"
 #include "viewers/vector_viewer.h"
 
@@ -74,6 +75,8 @@ int TfrmAdvOSTakeoffMulti::StartFunction(const QString &sCaption, TTabletAction 
         actSelectEntity->setChecked(false);
         actSnapEntityPoint->setChecked(true);
     }
+    // Whatever way the takeoff ends (cancelled, refused, raised), the estimator's switches come back.
+    const tvxl::ScopeExit giveBack([this] { RestoreEntityOptions(); });
     CheckTakeoffSize();
     return TfrmAdvOSTakeoff_Base::StartFunction(sCaption, tAction);
 }
@@ -178,12 +181,14 @@ TNXWRealPoint TfrmAdvOSTakeoffMulti::editSnap(int X, int Y)
 void TfrmAdvOSTakeoffMulti::editBand(const TNXWRealPoint &P)
 {
     const TTabletAction type = fEditObject.ObjectType();
+    // The dragged vertex is marked where it snaps to an entity point.
+    const bool snap = fSelectedViewer->EntitySnap() && fSelectedViewer->SupportsEntitySnap();
     if (type == taContLine || type == taArea || type == taHighlight) {
-        Rubberband().Rubberband(fEditObject.SelectedPoint_Prev(), P, fEditObject.SelectedPoint_Next(), true, false, 2);
+        Rubberband().Rubberband(fEditObject.SelectedPoint_Prev(), P, fEditObject.SelectedPoint_Next(), true, snap, 2);
     } else if (type == taSecLine) {
         const TNXWRealPoint from =
             fEditObject.SelectedPoint() % 2 == 1 ? fEditObject.SelectedPoint_Prev() : fEditObject.SelectedPoint_Next();
-        Rubberband().Rubberband(from, P, P, true, false, 1);
+        Rubberband().Rubberband(from, P, P, true, snap, 1);
     }
 }
 
@@ -338,8 +343,9 @@ void TfrmAdvOSTakeoffMulti::ViewerStatusChange()
     const TNXWRealPoint a = fSelectedViewer->PointScreenToDrawing(QPoint(0, 0));
     const TNXWRealPoint b = fSelectedViewer->PointScreenToDrawing(QPoint(8, 0));
     NXWDrawListOS1.SetSelectRadius(b.X - a.X);
-    // Comments keep their size on paper: the raster/PDF viewer's scale is a percentage.
-    const double z = scale / 100 * 2 * fSelectedViewer->DpiX() / Screen().PixelsPerInch;
+    // Comments keep their size on paper: the raster/PDF viewer's scale is a percentage, the CAD viewer's a factor.
+    const double z = (fSelectedViewer == DXFViewer ? scale * 0.5 : scale / 100 * 2) * fSelectedViewer->DpiX() /
+                     Screen().PixelsPerInch;
     Annotation1.Zoom = z;
     if (TAnnotation *painter = NXWDrawListOS1.Annotation())
         painter->Zoom = z;
@@ -386,19 +392,28 @@ void TfrmAdvOSTakeoffMulti::doRestoretoFullSize()
     fFitOrigin = QPoint(fSelectedViewer->OriginX(), fSelectedViewer->OriginY());
 }
 
-void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedLine(const TFPoint &P0, const TFPoint &P1)
+void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedLine(TNXWCustomViewer *Viewer, const TFPoint &P0,
+                                                       const TFPoint &P1)
 {
+    const QPoint S0 = Viewer->PointDrawingToScreen({P0.X, P0.Y}), S1 = Viewer->PointDrawingToScreen({P1.X, P1.Y});
     onViewerCanvas([&] {
-        NXWDrawListOS1.DrawSelectedLine(fSelectedViewer->PointDrawingToScreen({P0.X, P0.Y}),
-                                        fSelectedViewer->PointDrawingToScreen({P1.X, P1.Y}));
+        if (Viewer == DXFViewer)
+            NXWDrawListOS1.DrawSelectedLine(S0, S1, DXFViewer->PenWidth());
+        else
+            NXWDrawListOS1.DrawSelectedLine(S0, S1);
     });
 }
 
-void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedCurve(const TFPoint &P0, const TFPoint &P1, const TFPoint &A0,
-                                                        const TFPoint &A1)
+void TfrmAdvOSTakeoffMulti::LEADViewerDrawSelectedCurve(TNXWCustomViewer *Viewer, const TFPoint &P0,
+                                                        const TFPoint &P1, const TFPoint &A0, const TFPoint &A1)
 {
-    const auto S = [this](const TFPoint &P) { return fSelectedViewer->PointDrawingToScreen({P.X, P.Y}); };
-    onViewerCanvas([&] { NXWDrawListOS1.DrawSelectedCurve({S(P0), S(A0), S(A1), S(P1)}); });
+    const auto S = [Viewer](const TFPoint &P) { return Viewer->PointDrawingToScreen({P.X, P.Y}); };
+    onViewerCanvas([&] {
+        if (Viewer == DXFViewer)
+            NXWDrawListOS1.DrawSelectedArc(S(P0), S(A0), S(P1));
+        else
+            NXWDrawListOS1.DrawSelectedCurve({S(P0), S(A0), S(A1), S(P1)});
+    });
 }
 
 void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeLastPoint()
@@ -418,6 +433,13 @@ void TfrmAdvOSTakeoffMulti::UpdateSnapStatus()
     const QList<QLabel *> panels = sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
     if (!panels.isEmpty())
         panels[0]->setText(QStringLiteral("Zoom: ") + QStringLiteral("%1").arg(fSelectedViewer->Scale(), 6, 'f', 2));
+    // The entity modes replace the angle or grid snap shown; selection wins when both are on.
+    if (panels.size() > 1 && fSelectedViewer->SupportsEntitySnap()) {
+        if (fSelectedViewer->SelectEntityEnable())
+            panels[1]->setText(QStringLiteral("Select Entity"));
+        else if (fSelectedViewer->EntitySnap())
+            panels[1]->setText(QStringLiteral("Snap: Entity Pt."));
+    }
 }
 
 void TfrmAdvOSTakeoffMulti::AngleSnapChanged()

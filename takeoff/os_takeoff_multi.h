@@ -218,8 +218,11 @@ public:
     void ViewerDraw();
     void ViewerStatusChange();
     void ViewerResize();
-    void LEADViewerDrawSelectedLine(const TFPoint &P0, const TFPoint &P1);
-    void LEADViewerDrawSelectedCurve(const TFPoint &P0, const TFPoint &P1, const TFPoint &A0, const TFPoint &A1);
+    // A viewer's selected entity in the selection colour, converted by that viewer: CAD lines take the CAD pen
+    // width, CAD curves are arcs through their middle point A0.
+    void LEADViewerDrawSelectedLine(TNXWCustomViewer *Viewer, const TFPoint &P0, const TFPoint &P1);
+    void LEADViewerDrawSelectedCurve(TNXWCustomViewer *Viewer, const TFPoint &P0, const TFPoint &P1,
+                                     const TFPoint &A0, const TFPoint &A1);
     void NXWDrawListOS1ChangeLastPoint();
 
     // --- what drawing loading, the CAD viewer and the window's actions give their meaning -------------------------
@@ -252,7 +255,8 @@ public:
     QString DrawingData() const override { return NXWDrawListOS1.DrawingData(); }
     QString DrawingName() const override;
     TNXWCustomDrawingList *DrawingList() const override { return NXWDrawListOS1.DrawingList(); }
-    void SetStyle(int Value) override { NXWDrawListOS1.SetStyle(Value); }
+    // A new style is the cell's, chosen in the style tree, and shown by the style controls.
+    void SetStyle(int Value) override;
     void ApplyCellStyle() override;
     using TfrmAdvOSTakeoff_Base::get_CellInfo;
     void get_CellInfo(const QString &Cell, QString &DwgName, QString &CellType, TColor &LineColor, bool &NewCell,
@@ -295,6 +299,8 @@ protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void HideToolWindows() override;
+    void RestoreToolWindows() override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
@@ -316,6 +322,8 @@ protected:
     QPoint fFitOrigin;
     bool FSnapToEntityPoint = false;
     bool FSelectEntity = false;
+    // The estimator's entity switches are put aside for a scale or deskew and not yet given back.
+    bool fEntityOptionsHeld = false;
     bool fUseAcrobat = false;
     bool fUseVector = true;
     bool fFileSaved = false;
@@ -841,7 +849,7 @@ private:
     // ===== style, rounding and palette (os_takeoff_multi_styles.cpp, os_takeoff_multi_styles_palette.cpp) ========
 public:
     // Style mode: the style tree (each style row carries its number), the current style's sample and Edit Styles.
-    TAdvToolBar *atbStyle, *atbStyle_Simple;
+    TAdvToolBar *atbStyle = nullptr, *atbStyle_Simple = nullptr;
     TNXWAdvTreeCombo *cmbStyle;
     TNXWStyleExample *NXWStyleExample1;
     QToolButton *agbChangeStyles;
@@ -907,6 +915,10 @@ public:
     // Simple mode's handlers.
     void ColorBox1Change();
     void seWidthChange();
+    // A style choice may be written to the cell: a count, line or area is measured and no object is edited.
+    bool StylesApply() const;
+    void cmbLineStyleChange();
+    void cmbPointStyleChange();
     void FillStyleDisplay1Change();
     void FillStyleDisplay1ClickBtn();
     void mnuStylesColorClick();
@@ -951,6 +963,7 @@ private:
     void createStyleMenus();
     void createStylePalette();
     // The Style toolbar and menu of the mode in use, for an action that shows style tools.
+    void showStyleToolbars();
     void showStyleTools();
     // The width the palette panel takes: the scroll-bar width plus the style sets' palette width.
     int stylePaletteWidth() const;

@@ -273,7 +273,9 @@ void TfrmAdvOSTakeoffMulti::RotateDrawing(int AAngle)
 void TfrmAdvOSTakeoffMulti::actRotOtherExecute()
 {
     int rotation = 0;
-    if (OnRotateDialog && OnRotateDialog(DrawingDialogSettings(), rotation) == mrOk)
+    TDrawingDialogSettings settings = DrawingDialogSettings();
+    settings.HelpContext = kRotateDialogHelpContext;
+    if (OnRotateDialog && OnRotateDialog(settings, rotation) == mrOk)
         RotateDrawing(rotation);
 }
 

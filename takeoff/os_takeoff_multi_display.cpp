@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr int kLayersDialogHelpContext = 4870;
+
 // The layouts label and list sit after the CAD toolbar's buttons, which the bar lays out itself.
 class TTrailingControls : public QObject
 {
@@ -261,6 +263,9 @@ void TfrmAdvOSTakeoffMulti::actLayersExecute()
     LayerPanel->SetINISection(QStringLiteral("Layers Dialog"));
     LayerPanel->SetUseINI(true);
     LayerPanel->SetAppColor(DXFViewer->AppColor());
+    LayerPanel->SetTheme(GetTheme());
+    LayerPanel->SetFont(font());
+    LayerPanel->DialogHelpContext = kLayersDialogHelpContext;
     LayerPanel->ShowDialog();
 }
 

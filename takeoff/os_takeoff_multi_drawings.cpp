@@ -109,7 +109,7 @@ void TfrmAdvOSTakeoffMulti::bindDrawListEvents()
 
 TDrawingDialogSettings TfrmAdvOSTakeoffMulti::DrawingDialogSettings() const
 {
-    return TDrawingDialogSettings{INIFile(), !UseRegistry(), HelpFile, tsCustom, font()};
+    return TDrawingDialogSettings{INIFile(), !UseRegistry(), HelpFile, GetTheme(), font()};
 }
 
 // --- simple events -------------------------------------------------------------------------------------------------
@@ -154,6 +154,8 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ChangeCell()
         actCADThinLines->setChecked(!dl.ShowThickLines());
         actCADBonW->setChecked(dl.WhiteBackground());
         actCADWonB->setChecked(!dl.WhiteBackground());
+        // The new cell's drawing shows in its own layout.
+        SelectLayoutForPage(fOpenDialog && fOpenDialog->LoadedPage() > 0 ? fOpenDialog->LoadedPage() : dl.Page());
     }
     OpenTabletContext();
 }

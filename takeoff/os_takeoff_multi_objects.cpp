@@ -9,6 +9,7 @@
 #include "core/point_list.h"
 #include "platform/common/scope_guard.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
+#include "ui/style_palette.h"
 #include "platform/uipack/toolbar.h"
 #include "viewers/vector_viewer.h"
 
@@ -186,6 +187,13 @@ QMenu *TfrmAdvOSTakeoffMulti::ViewPopupMenuForState() const
 void TfrmAdvOSTakeoffMulti::UpdateTakeoffActions()
 {
     const TTabletAction a = TabletAction();
+    // Styles are chosen only while a count, line or area is measured: a display, a print, a comment or an
+    // object edit must not restyle the stored cell.
+    if (fStyleToolsCreated) {
+        const bool styling = StylesApply();
+        for (QWidget *w : std::initializer_list<QWidget *>{atbStyle, atbStyle_Simple, StylePalette})
+            w->setEnabled(styling);
+    }
     if (!NXWDrawListOS1.EditObject()) {
         TfrmAdvOSTakeoff_Base::UpdateTakeoffActions();
         if ((fFileType == qzft_CAD || fFileType == qzft_CAD2) && SnapEntityPoint())

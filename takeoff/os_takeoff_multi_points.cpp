@@ -2,10 +2,14 @@
 // the points of deskew, copy, move and entity takeoffs, the preparation before showing (the CAD factor label, the
 // entity switches), the engine's view state kept in step with the viewer, the zoom and pan tools, and the timers.
 #include "takeoff/os_takeoff_multi.h"
+#include "takeoff/local_numbers.h"
 
 #include "core/drawing_list.h"
 #include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
+#include "ui/annotate_dialog.h"
+#include "ui/shortcut_editor.h"
+#include "ui/style_sets.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/vector_viewer.h"
 
@@ -32,13 +36,12 @@ bool measuring(TTabletAction a)
 
 QString CADFactorText(double Factor, int Units)
 {
-    const QLocale locale;
     if (Units == kUnitsMetric) {
         if (Factor == 0)
             return QStringLiteral("Factor: Unknown");
-        return QStringLiteral("Factor: ") + locale.toString(1 / (Factor / kMetricCADFactorDivisor), 'f', 4);
+        return QStringLiteral("Factor: ") + LocalFixedText(1 / (Factor / kMetricCADFactorDivisor), 4);
     }
-    return QStringLiteral("Factor: ") + locale.toString(Factor / 1200, 'f', 4);
+    return QStringLiteral("Factor: ") + LocalFixedText(Factor / 1200, 4);
 }
 
 // --- snapping ------------------------------------------------------------------------------------------------------
@@ -64,13 +67,8 @@ TNXWRealPoint TfrmAdvOSTakeoffMulti::SnapPoint(double X, double Y, bool Closing,
         const TFPoint P = fSelectedViewer->GetDrawingCoords(screen.x(), screen.y(), entityType);
         return {P.X, P.Y};
     }
-    if ((Action == taContLine || Action == taSecLine || Action == taArea) && !GetFirstPoint() && !Closing) {
-        if (cmbAngle->isEnabled() && cmbAngle->currentIndex() > 0)
-            return SnapToAngle(fRubberBand, cmbAngle->currentIndex(), X, Y);
-        if (cmbGrid->isEnabled() && cmbGrid->currentIndex() > 0)
-            return SnapToGrid(fRubberBand, cmbGrid->currentIndex(), NXWDrawListOS1.Units(), NXWDrawListOS1.XRes,
-                              NXWDrawListOS1.XAxis()->axUnits == kAxisCentimetres, X, Y);
-    }
+    if ((Action == taContLine || Action == taSecLine || Action == taArea) && !GetFirstPoint() && !Closing)
+        return SnapToAngleOrGrid(X, Y);
     return {X, Y};
 }
 
@@ -150,14 +148,21 @@ void TfrmAdvOSTakeoffMulti::ToggleSelectObject()
 
 // --- entity options -------------------------------------------------------------------------------------------------
 
+// Put aside once: a deskew begun inside a rotation must not take the switches the rotation set as the user's.
 void TfrmAdvOSTakeoffMulti::SaveEntityOptions()
 {
+    if (fEntityOptionsHeld)
+        return;
     FSnapToEntityPoint = fSelectedViewer->EntitySnap();
     FSelectEntity = fSelectedViewer->SelectEntityEnable();
+    fEntityOptionsHeld = true;
 }
 
 void TfrmAdvOSTakeoffMulti::RestoreEntityOptions()
 {
+    if (!fEntityOptionsHeld)
+        return;
+    fEntityOptionsHeld = false;
     fSelectedViewer->SetEntitySnap(FSnapToEntityPoint);
     fSelectedViewer->SetSelectEntityEnable(FSelectEntity);
     const bool supported = fSelectedViewer->SupportsEntitySnap();
@@ -178,6 +183,10 @@ int TfrmAdvOSTakeoffMulti::ShowTakeoffModal()
 void TfrmAdvOSTakeoffMulti::PrepareShow()
 {
     TfrmAdvOSTakeoff_Base::PrepareShow();
+    // Help from every dialog of the window opens the window's help file; the comment dialog wears its theme.
+    ShortcutEditorDlg1->HelpFile = HelpFile;
+    NXWStyleSet1->HelpFile = HelpFile;
+    AnnotateDlg()->SetFormStyler(afsTakeoff);
     showStyleTools();
     if (fSelectedViewer == DXFViewer) {
         SetupHatches();

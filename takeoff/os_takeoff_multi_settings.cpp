@@ -88,6 +88,8 @@ void TfrmAdvOSTakeoffMulti::createSettingsComponents()
     OnClose = [this, lower = OnClose](TCloseAction &Action) {
         if (lower)
             lower(Action);
+        // A scale or deskew ended without completing: its own entity switches are not the estimator's to save.
+        RestoreEntityOptions();
         SaveWindowSettings();
     };
 }

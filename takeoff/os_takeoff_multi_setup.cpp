@@ -16,6 +16,7 @@
 #include "takeoff/open_drawing_dialog.h"
 #include "ui/annotate_dialog.h"
 #include "ui/busy_dialog.h"
+#include "ui/style_legend.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/layer_panel.h"
 #include "viewers/lead_image.h"
@@ -142,6 +143,7 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     bindLoadEvents();
     createWindowActions();
     createStyleTools();
+    setToolbarWidths(false);
 
     if (AnnotateDlg())
         AnnotateDlg()->HelpContext = 1440;
@@ -350,11 +352,11 @@ void TfrmAdvOSTakeoffMulti::bindViewer(TNXWCustomViewer *v)
     v->OnStatusChange = [this](void *) { ViewerStatusChange(); };
     v->OnSizeChange = [this](void *) { ViewerStatusChange(); };
     v->OnResize = [this](void *) { ViewerResize(); };
-    v->OnDrawSelectedLine = [this](const TFPoint &P0, const TFPoint &P1, void *) {
-        LEADViewerDrawSelectedLine(P0, P1);
+    v->OnDrawSelectedLine = [this, v](const TFPoint &P0, const TFPoint &P1, void *) {
+        LEADViewerDrawSelectedLine(v, P0, P1);
     };
-    v->OnDrawSelectedCurve = [this](const TFPoint &P0, const TFPoint &P1, const TFPoint &A0, const TFPoint &A1,
-                                    void *) { LEADViewerDrawSelectedCurve(P0, P1, A0, A1); };
+    v->OnDrawSelectedCurve = [this, v](const TFPoint &P0, const TFPoint &P1, const TFPoint &A0, const TFPoint &A1,
+                                       void *) { LEADViewerDrawSelectedCurve(v, P0, P1, A0, A1); };
     v->OnDrawSelectedPoint = [](const TFPoint &, void *) {};
     v->SetMagPanMessageHandle(this);
 }
@@ -388,10 +390,8 @@ void TfrmAdvOSTakeoffMulti::SetUseStyles(bool Value)
 {
     NXWDrawListOS1.UseStyles = Value;
     if (fStyleToolsCreated) {
-        atbStyle->setVisible(Value);
-        mnuStyles->menuAction()->setVisible(Value);
-        atbStyle_Simple->setVisible(!Value);
-        mnuStyles_Simple->menuAction()->setVisible(!Value);
+        // Shown only for the actions that have style tools, whenever the mode is switched.
+        showStyleToolbars();
         actChangeStyles->setEnabled(Value && (!NXWStyleSet1->ShareStyles || NXWStyleSet1->AllowWriting));
     }
     UpdateStylePaletteDock();
@@ -564,14 +564,18 @@ void TfrmAdvOSTakeoffMulti::setToolbarWidths(bool Scaled)
 {
     namespace W = ToolbarWidth;
     const std::pair<TAdvToolBar *, int> bars[] = {
-        {atbMenu, W::Menu},     {atbMeasurement, W::Measurement}, {atbScale, W::Scale},   {atbDrawing, W::Drawing},
-        {atbTakeoff, W::Takeoff}, {atbZoom, W::Zoom},             {atbVector, W::Vector}, {atbCAD, W::CAD},
-        {atbRounding, W::Rounding}, {atbSnap, W::Snap},           {atbView, W::View},     {atbFinish, W::Finish},
+        {atbMenu, W::Menu},         {atbMeasurement, W::Measurement}, {atbScale, W::Scale},
+        {atbDrawing, W::Drawing},   {atbTakeoff, W::Takeoff},         {atbZoom, W::Zoom},
+        {atbStyle, W::Style},       {atbStyle_Simple, W::StyleSimple}, {atbVector, W::Vector},
+        {atbCAD, W::CAD},           {atbRounding, W::Rounding},       {atbSnap, W::Snap},
+        {atbView, W::View},         {atbFinish, W::Finish},
     };
     const int ppi = Screen().PixelsPerInch;
     // The design widths are the least a bar takes: a bar whose buttons and fields need more gets more, so no caption
     // is cut whatever the font.
     for (const auto &[bar, width] : bars) {
+        if (!bar)
+            continue;
         if (!Scaled)
             bar->setMinimumWidth(width);
         else if (!bar->isHidden())
@@ -624,8 +628,24 @@ void TfrmAdvOSTakeoffMulti::hideEvent(QHideEvent *e)
     TfrmAdvOSTakeoff_Base::hideEvent(e);
 }
 
+// The legend is a window of its own: it goes with the takeoff window and comes back with it.
+void TfrmAdvOSTakeoffMulti::HideToolWindows()
+{
+    if (TdlgAdvStyleLegend *legend = StyleLegendDlg ? StyleLegendDlg->Legend() : nullptr)
+        legend->hide();
+}
+
+void TfrmAdvOSTakeoffMulti::RestoreToolWindows()
+{
+    if (StyleLegendDlg && StyleLegendDlg->LegendVisible()) {
+        StyleLegendDlg->StyleLegendRestore();
+        StyleLegendDlg->StyleLegendOpen(NXWDrawListOS1.CurrentCellList(), pnlMain);
+    }
+}
+
 void TfrmAdvOSTakeoffMulti::formHide()
 {
+    HideToolWindows();
     fIgnoreViewChanges = true;
     RubberBandOff();
     fSelectedViewer->HideWindows();
@@ -634,6 +654,12 @@ void TfrmAdvOSTakeoffMulti::formHide()
 
 void TfrmAdvOSTakeoffMulti::formClose()
 {
+    // Closed, not only hidden: the option stays, and the next count, line or area opens the legend again.
+    if (StyleLegendDlg) {
+        const bool option = ShowStyleLegend;
+        StyleLegendDlg->StyleLegendHide();
+        ShowStyleLegend = option;
+    }
     if (actSelectLayers->isChecked())
         actSelectLayersExecute();
     if (NXWDrawListOS1.ShowPoints())
@@ -892,6 +918,7 @@ void TfrmAdvOSTakeoffMulti::actSnapEntityPointExecute()
         actSelectEntity->setChecked(false);
     }
     EnableSnapControls(!fSelectedViewer->EntitySnap());
+    UpdateSnapStatus();
 }
 
 void TfrmAdvOSTakeoffMulti::actSelectEntityExecute()
@@ -907,6 +934,7 @@ void TfrmAdvOSTakeoffMulti::actSelectEntityExecute()
         actSnapEntityPoint->setChecked(false);
     }
     EnableSnapControls(!fSelectedViewer->SelectEntityEnable());
+    UpdateSnapStatus();
 }
 
 bool TfrmAdvOSTakeoffMulti::SnapEntityPoint() const

@@ -172,8 +172,8 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
         NXWStyleExample1->SetStyle(NXWStyleSet1->CurrentStyle());
     });
     ColorBox1->OnChange = [this] { ColorBox1Change(); };
-    connect(cmbLineStyle, &QComboBox::currentIndexChanged, this, [this](int i) { ChangeLineStyle(i); });
-    connect(cmbPointStyle, &QComboBox::currentIndexChanged, this, [this](int i) { ChangePointStyle(i); });
+    connect(cmbLineStyle, &QComboBox::currentIndexChanged, this, [this] { cmbLineStyleChange(); });
+    connect(cmbPointStyle, &QComboBox::currentIndexChanged, this, [this] { cmbPointStyleChange(); });
     connect(seWidth, &QSpinBox::valueChanged, this, [this] { seWidthChange(); });
     FillStyleDisplay1->OnChange = [this] { FillStyleDisplay1Change(); };
     FillStyleDisplay1->OnClickBtn = [this] { FillStyleDisplay1ClickBtn(); };
@@ -184,6 +184,23 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
     createStylePalette();
     fStyleToolsCreated = true;
     SetUseStyles(UseStyles());
+}
+
+void TfrmAdvOSTakeoffMulti::SetStyle(int Value)
+{
+    if (Value == NXWDrawListOS1.Style())
+        return;
+    NXWDrawListOS1.SetStyle(Value);
+    if (!fStyleToolsCreated)
+        return;
+    SelectStyle(Value);
+    LoadStyleControls();
+}
+
+bool TfrmAdvOSTakeoffMulti::StylesApply() const
+{
+    const TTabletAction a = TabletAction();
+    return (a == taCount || a == taContLine || a == taSecLine || a == taArea) && !NXWDrawListOS1.EditObject();
 }
 
 void TfrmAdvOSTakeoffMulti::createStyleMenus()
@@ -201,6 +218,10 @@ void TfrmAdvOSTakeoffMulti::createStyleMenus()
     mnuStylesFillStyle = mnuStyles_Simple->addAction(QStringLiteral("&Fill Style ..."));
     connect(mnuStylesColor, &QAction::triggered, this, &TfrmAdvOSTakeoffMulti::mnuStylesColorClick);
     connect(mnuStylesFillStyle, &QAction::triggered, this, &TfrmAdvOSTakeoffMulti::mnuStylesFillStyleClick);
+    connect(mnuStyles_Simple, &QMenu::aboutToShow, this, [this] {
+        for (QAction *a : mnuStyles_Simple->actions())
+            a->setEnabled(StylesApply());
+    });
     mnuLineStyle = mnuStyles_Simple->addMenu(QStringLiteral("&Line Style"));
     auto *lineGroup = new QActionGroup(mnuLineStyle);
     for (const auto &[caption, tag] : {std::pair{"&Dash", 1}, {"Da&sh Dot", 3}, {"Das&h Dot Dot", 4}, {"D&ot", 2},
@@ -257,8 +278,7 @@ void TfrmAdvOSTakeoffMulti::createStyleMenus()
     connect(mnuOptSelectionColor, &QAction::triggered, this, &TfrmAdvOSTakeoffMulti::mnuOptSelectionColorClick);
     // The Options menu offers the simple style entries for count, line and area takeoffs only.
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] {
-        const TTabletAction a = TabletAction();
-        const bool styled = a == taCount || a == taContLine || a == taSecLine || a == taArea;
+        const bool styled = StylesApply();
         for (QObject *o : {static_cast<QObject *>(mnuStylesFillStyle), static_cast<QObject *>(mnuLineStyle),
                            static_cast<QObject *>(mnuPointStyle)}) {
             if (auto *m = qobject_cast<QMenu *>(o))
@@ -280,13 +300,18 @@ void TfrmAdvOSTakeoffMulti::createStyleMenus()
 
 // --- style mode ------------------------------------------------------------------------------------------------------
 
-void TfrmAdvOSTakeoffMulti::showStyleTools()
+void TfrmAdvOSTakeoffMulti::showStyleToolbars()
 {
     const bool shown = showsStyleTools(TabletAction());
     atbStyle->setVisible(shown && UseStyles());
     mnuStyles->menuAction()->setVisible(shown && UseStyles());
     atbStyle_Simple->setVisible(shown && !UseStyles());
     mnuStyles_Simple->menuAction()->setVisible(shown && !UseStyles());
+}
+
+void TfrmAdvOSTakeoffMulti::showStyleTools()
+{
+    showStyleToolbars();
     const TTabletAction a = TabletAction();
     if (ShowStyleLegend && (a == taCount || a == taContLine || a == taSecLine || a == taArea)) {
         StyleLegendDlg->StyleLegendClear();
@@ -418,6 +443,11 @@ void TfrmAdvOSTakeoffMulti::StylePointText(int StyleIndex, QString &Text) const
 void TfrmAdvOSTakeoffMulti::mnuStylesClick()
 {
     mnuStyleLegend->setChecked(ShowStyleLegend);
+    // The legend may be shown at any time; the styles are chosen only where they apply.
+    const bool styling = StylesApply();
+    for (QAction *a : mnuStyles->actions())
+        if (a != mnuStyleLegend && !a->isSeparator())
+            a->setEnabled(styling);
 }
 
 void TfrmAdvOSTakeoffMulti::SetStyleLegendVisible(bool Value)
@@ -547,6 +577,24 @@ void TfrmAdvOSTakeoffMulti::seWidthChange()
         d->SetDefaultLineWidth(NXWDrawListOS1.LineWidth());
 }
 
+void TfrmAdvOSTakeoffMulti::cmbLineStyleChange()
+{
+    if (fInhibitChanges || cmbLineStyle->currentIndex() < 0)
+        return;
+    ChangeLineStyle(cmbLineStyle->currentIndex());
+    if (TNXWCustomDrawingList *d = NXWDrawListOS1.DrawingList())
+        d->SetDefaultLineStyle(NXWDrawListOS1.LineStyle());
+}
+
+void TfrmAdvOSTakeoffMulti::cmbPointStyleChange()
+{
+    if (fInhibitChanges || cmbPointStyle->currentIndex() < 0)
+        return;
+    ChangePointStyle(cmbPointStyle->currentIndex());
+    if (TNXWCustomDrawingList *d = NXWDrawListOS1.DrawingList())
+        d->SetDefaultPointStyle(NXWDrawListOS1.PointStyle());
+}
+
 void TfrmAdvOSTakeoffMulti::FillStyleDisplay1Change()
 {
     if (fInhibitChanges)
@@ -641,9 +689,10 @@ void TfrmAdvOSTakeoffMulti::mnuLineStyleClick()
     checkTagged(mnuLineStyle, NXWDrawListOS1.LineStyle());
 }
 
+// Through the combo, so the choice is written as a change of the combo is.
 void TfrmAdvOSTakeoffMulti::mnuLineStyleItemClick(QAction *Item)
 {
-    ChangeLineStyle(Item->data().toInt());
+    cmbLineStyle->setCurrentIndex(Item->data().toInt());
     LoadStyleControls();
 }
 
@@ -655,7 +704,7 @@ void TfrmAdvOSTakeoffMulti::mnuPointStyleClick()
 
 void TfrmAdvOSTakeoffMulti::mnuPointStyleItemClick(QAction *Item)
 {
-    ChangePointStyle(Item->data().toInt());
+    cmbPointStyle->setCurrentIndex(Item->data().toInt());
     LoadStyleControls();
 }
 

@@ -286,6 +286,14 @@ void TfrmAdvOSTakeoffMulti::afsTakeoffChange()
                             static_cast<TAdvComboBox *>(cmbRounding)})
         c->SetBorderColor(border);
     FillStyleDisplay1->SetBorderColor(WinColor(border));
+    // The File button keeps the ribbon's application colour in every state: green for the Office 2013 styles,
+    // blue for the others.
+    const bool office2013 = s == tsOffice2013White || s == tsOffice2013LightGray || s == tsOffice2013Gray;
+    const QColor face = office2013 ? QColor(33, 115, 70) : QColor(0, 114, 198);
+    agbMainMenu->setStyleSheet(QStringLiteral("QToolButton, QToolButton:hover, QToolButton:pressed, "
+                                              "QToolButton:disabled { background-color: %1; color: white; "
+                                              "border: none; }")
+                                   .arg(face.name()));
     // The light ribbon styles show the selected menu entry in the window text colour.
     if (s == tsWindows8 || s == tsWindows10 || s == tsOffice2019White) {
         QPalette p = mnuMain->palette();

@@ -420,8 +420,10 @@ void TfrmAdvOSTakeoffMulti::mnuDrawingClick()
 {
     // A DWF sheet and a vector PDF page cannot be turned; turning by any angle, deskewing and the palette work on
     // the pixels of a raster drawing on screen.
-    mnuDrawingRotate->setEnabled(File_Type() != qzft_CAD2 && !(LEADViewer->isVisible() && LEADViewer->IsVector()));
-    const bool other = fSelectedViewer == LEADViewer && LEADViewer->DrawingLoaded();
+    // Deskew and Other turn the drawing as Rotate does: never where Rotate cannot.
+    const bool rotate = File_Type() != qzft_CAD2 && !(LEADViewer->isVisible() && LEADViewer->IsVector());
+    mnuDrawingRotate->setEnabled(rotate);
+    const bool other = rotate && fSelectedViewer == LEADViewer && LEADViewer->DrawingLoaded();
     actRotOther->setEnabled(other);
     const int colours = LEADViewer->PaletteSize();
     mnuDrawingModifyPalette->setEnabled(other && colours > 2 && colours <= 256);

@@ -1,4 +1,5 @@
 #include "takeoff/scale_dialogs.h"
+#include "takeoff/local_numbers.h"
 
 #include "core/vocabulary.h"
 #include "platform/common/numbers.h"
@@ -47,8 +48,8 @@ TNXWAdvGroupBox *group(const QString &caption, QWidget *parent)
 QString twoDecimals(double value)
 {
     if (std::fabs(value) >= 1e10)
-        return QLocale().toString(value, 'e', 2);
-    return QLocale().toString(value, 'f', 2);
+        return LocalFixedText(value, 2, 'e');
+    return LocalFixedText(value, 2);
 }
 
 } // namespace

@@ -600,6 +600,8 @@ void TNXWLayerPanel_II::ShowDialog()
     dialog->SetINISection(FINISection);
     dialog->SetRegKey(FRegKey);
     dialog->SetTheme(FDialogFormStyler ? FDialogFormStyler->Style() : FTheme);
+    dialog->HelpContext = DialogHelpContext;
+    dialog->setFont(FFont);
     dialog->SetUseINI(FUseINI);
     dialog->SetHideEmptyLayers(fHideEmptyLayers);
     dialog->SetLayersVisible(s);

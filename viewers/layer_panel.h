@@ -78,6 +78,9 @@ public:
     void SetUseINI(bool value) { FUseINI = value; }
     TTMSStyle Theme() const { return FTheme; }
     void SetTheme(TTMSStyle value) { FTheme = value; }
+    // The layer dialog's help topic and font (the owner window's).
+    int DialogHelpContext = 0;
+    void SetFont(const QFont &value) { FFont = value; }
     TAdvFormStyler *DialogFormStyler() const { return FDialogFormStyler; }
     void SetDialogFormStyler(TAdvFormStyler *value) { FDialogFormStyler = value; }
     TAdvPanelStyler *PanelStyler() const { return FPanelStyler; }

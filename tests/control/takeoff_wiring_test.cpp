@@ -175,6 +175,25 @@ TEST_F(TakeoffWiringTest, TheWindowHoldsTheRealDialogAndItsSmallDialogs)
     EXPECT_TRUE(W.findChildren<TfrmAdvPrintPrvwOSM *>().isEmpty());
 }
 
+// The "Rotation" dialog opens with the help topic and theme the window hands it.
+TEST_F(TakeoffWiringTest, TheRotationDialogTakesTheWindowsHelpContextAndTheme)
+{
+    TDrawingDialogSettings settings;
+    settings.Theme = tsOffice2007Obsidian;
+    settings.HelpContext = 5660;
+    int helpContext = 0;
+    TTMSStyle theme = tsCustom;
+    tvxltest::WhenShown<TdlgAdvRotate>([&](TdlgAdvRotate *d) {
+        helpContext = d->HelpContext;
+        theme = d->Theme();
+        d->SetModalResult(mrCancel);
+    });
+    int rotation = 0;
+    EXPECT_EQ(W.OnRotateDialog(settings, rotation), mrCancel);
+    EXPECT_EQ(helpContext, 5660);
+    EXPECT_EQ(theme, tsOffice2007Obsidian);
+}
+
 // A raster page left for another and shown again comes from the cache: the dialog reads nothing, and the view the
 // estimator had is back.
 TEST_F(TakeoffWiringTest, G4PlanComesBackFromTheCacheWithItsView)

@@ -283,6 +283,16 @@ TEST_F(DrawList, CommentBlocks)
     EXPECT_EQ(Points().Strings(1), QStringLiteral("2,9,9"));
 }
 
+// A comment without its end line is deleted up to the next comment, which stays whole.
+TEST_F(DrawList, DeletingACommentWithoutItsEndKeepsTheNextComment)
+{
+    SetPoints({"1,0,0", "20,5,5", "27,0,0,Tahoma", "21,0,0,first", "20,8,8", "27,0,0,Tahoma", "21,0,0,second",
+               "22,0,0"});
+    List.DeleteAnnotation(1);
+    EXPECT_EQ(Points().Lines(),
+              (QStringList{"1,0,0", "20,8,8", "27,0,0,Tahoma", "21,0,0,second", "22,0,0"}));
+}
+
 TEST_F(DrawList, SelectedPointQueriesAndMove)
 {
     SetPoints({"1,0,0", "3,10,0"});

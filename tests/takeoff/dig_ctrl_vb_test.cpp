@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <tuple>
+
 #include "core/text_fields.h"
 #include "platform/uipack/toolbar.h"
 #include "ui/annotate_dialog.h"
@@ -278,6 +280,44 @@ TEST_F(TakeoffWindowTest, EditAnnotationFromATextLineKeepsTheFont)
     EXPECT_FALSE(List.ShowPoints());
 }
 
+// A stored comment that lost its end line: editing it replaces that comment only.
+TEST_F(TakeoffWindowTest, EditAnnotationWithoutAnEndLineKeepsTheNextComment)
+{
+    begin(taCount);
+    List.CurrentList()->SetText(QStringList{"1,0,0", "20,30,40", "21,0,0,first", "20,60,70", "21,0,0,second",
+                                            "22,0,0"}
+                                    .join(QStringLiteral("\r\n")));
+    List.SelectedPoint = 2;
+    WhenShown<TdlgAdvAnnotate>([](TdlgAdvAnnotate *d) {
+        d->SetText(QStringLiteral("changed"));
+        d->SetModalResult(mrOk);
+    });
+    W.actTOEdit->trigger();
+    const QStringList l = lines();
+    ASSERT_GE(l.size(), 4);
+    EXPECT_EQ(l.mid(0, 4), (QStringList{"1,0,0", "20,60,70", "21,0,0,second", "22,0,0"}));
+    EXPECT_EQ(l.filter(QStringLiteral("second")).size(), 1);
+    EXPECT_EQ(l.filter(QStringLiteral("changed")).size(), 1);
+    EXPECT_TRUE(l.contains(QStringLiteral("20,30,40"))) << "the edited comment keeps its anchor";
+}
+
+// The comment dialog opens the window's help file and shows its messages through the window, which answers them.
+TEST_F(TakeoffWindowTest, TheCommentDialogsHelpAndMessagesAreTheWindows)
+{
+    W.HelpFile = QStringLiteral("/help/takeoff.chm");
+    begin(taCount);
+    EXPECT_EQ(W.AnnotateDlg()->HelpFile, W.HelpFile);
+    ASSERT_TRUE(W.AnnotateDlg()->OnMessageEvent);
+    W.Answer = mrCancel;
+    qint32 result = 0;
+    W.AnnotateDlg()->OnMessageEvent(QStringLiteral("Annotation Font"), QStringLiteral("No such font."), mtWarning,
+                                    TMsgDlgButtons{mbOK, mbCancel}, 0, mbOK, result, nullptr);
+    ASSERT_EQ(W.Messages.size(), 1u);
+    EXPECT_EQ(W.Messages[0].Caption, QStringLiteral("Annotation Font"));
+    EXPECT_EQ(W.Messages[0].Text, QStringLiteral("No such font."));
+    EXPECT_EQ(result, mrCancel);
+}
+
 TEST_F(TakeoffWindowTest, PopupShowsEntriesForTheModeWithoutHidingTheTools)
 {
     begin(taArea);
@@ -437,6 +477,33 @@ TEST(TakeoffWindowTables, ScaleAndFactorLabels)
     }
 }
 
+// The factor is fixed notation in the user's decimal separator: thousands are never grouped.
+TEST(TakeoffWindowTables, FactorLabelsGroupNoThousands)
+{
+    const QLocale was;
+    for (const auto &[locale, single, dual] :
+         {std::tuple{QLocale(QLocale::English, QLocale::UnitedStates), "Factor: 1200.0000",
+                     "Factor: 1200.0000-2500.5000"},
+          std::tuple{QLocale(QLocale::German, QLocale::Germany), "Factor: 1200,0000", "Factor: 1200,0000-2500,5000"}}) {
+        QLocale::setDefault(locale);
+        TNXWDrawingListOS drawings;
+        drawings.AddDrawingEntry(QStringLiteral("plan.tif"), 1, 100, 100, 1000, 1000, -1);
+        LevelDrawList list;
+        list.SetDrawingList(&drawings);
+        list.SetSRC(QStringLiteral("Sheet1!$B$7"));
+        list.SetUnits(1);
+        list.SetFactor(1200);
+        list.SetFactorY(2500.5);
+        QString scale, factor;
+        TfrmAdvDigCtrl_VB::ScaleLabelTexts(list, scale, factor);
+        EXPECT_EQ(factor, QString::fromLatin1(single)) << locale.name().toStdString();
+        list.SetDualScale(true);
+        TfrmAdvDigCtrl_VB::ScaleLabelTexts(list, scale, factor);
+        EXPECT_EQ(factor, QString::fromLatin1(dual)) << locale.name().toStdString();
+    }
+    QLocale::setDefault(was);
+}
+
 TEST(TakeoffWindowTables, ShapeIncompleteTexts)
 {
     EXPECT_EQ(TfrmAdvDigCtrl_VB::ShapeIncompleteText(daArc0), QStringLiteral("Complete the arc before ending the takeoff."));
@@ -579,6 +646,31 @@ TEST_F(TakeoffWindowTest, CloseWithOpenAreaClosesItOrRefuses)
     });
     EXPECT_EQ(W.StartFunction(QStringLiteral("Area"), taArea), mrOk);
     EXPECT_EQ(lastLine(), QStringLiteral("4,10,10"));
+}
+
+// Circle chosen, no point clicked: nothing is unfinished and OK ends the takeoff; once its first point is in, the
+// circle must be completed.
+TEST_F(TakeoffWindowTest, CloseWithAShapeChosenButNotStarted)
+{
+    List.SetTabletAction(taArea);
+    whenShown([](TakeoffTestLevel *w) {
+        w->actCircle->trigger();
+        EXPECT_TRUE(w->actCloseExecute());
+        EXPECT_TRUE(w->Messages.empty());
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Area"), taArea), mrOk);
+
+    W.Messages.clear();
+    List.CurrentList()->Clear();
+    whenShown([this](TakeoffTestLevel *w) {
+        w->actCircle->trigger();
+        click(50, 50);
+        EXPECT_FALSE(w->actCloseExecute());
+        ASSERT_EQ(w->Messages.size(), 1u);
+        EXPECT_EQ(w->Messages[0].Text, QStringLiteral("Complete the circle before ending the takeoff."));
+        w->actCancel->trigger();
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Area"), taArea), mrCancel);
 }
 
 TEST_F(TakeoffWindowTest, InvalidCellCancelKeepsTheCount)

@@ -8,11 +8,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
+#include "core/cell_info.h"
 #include "core/draw_list.h"
 #include "core/point_list.h"
+#include "takeoff/setup_dialog.h"
 #include "ui/draw_list_os.h"
 
 using tvxltest::RecordingPreview;
@@ -431,13 +434,16 @@ TEST_F(AdapterTest, ScaleByKnownDistanceNamesTheNearestStandardRow)
 TEST_F(AdapterTest, ScaleRunsOnNoCellWithBothShortcutsClearedAndAlwaysRestored)
 {
     W->actDeleteLast->setShortcut(QKeySequence(Qt::Key_Backspace));
-    W->actCloseArea_EndLine->setShortcut(QKeySequence(Qt::Key_F7));
+    // Enter, Return and keypad Enter all close an area; each key comes back.
+    const QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                        QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)};
+    W->actCloseArea_EndLine->setShortcuts(closeKeys);
     QString srcDuring;
-    QKeySequence deleteDuring(Qt::Key_A), closeDuring(Qt::Key_A);
+    QList<QKeySequence> deleteDuring{QKeySequence(Qt::Key_A)}, closeDuring{QKeySequence(Qt::Key_A)};
     W->During = [&](RecordingTakeoffWindow &w) {
         srcDuring = w.NXWDrawListOS1.SRC();
-        deleteDuring = w.actDeleteLast->shortcut();
-        closeDuring = w.actCloseArea_EndLine->shortcut();
+        deleteDuring = w.actDeleteLast->shortcuts();
+        closeDuring = w.actCloseArea_EndLine->shortcuts();
     };
     for (int result : {1, 2, 3}) {
         W->Result = result;
@@ -449,7 +455,7 @@ TEST_F(AdapterTest, ScaleRunsOnNoCellWithBothShortcutsClearedAndAlwaysRestored)
         EXPECT_TRUE(deleteDuring.isEmpty());
         EXPECT_TRUE(closeDuring.isEmpty());
         EXPECT_EQ(W->actDeleteLast->shortcut(), QKeySequence(Qt::Key_Backspace));
-        EXPECT_EQ(W->actCloseArea_EndLine->shortcut(), QKeySequence(Qt::Key_F7));
+        EXPECT_EQ(W->actCloseArea_EndLine->shortcuts(), closeKeys);
         if (result != 1) {
             EXPECT_EQ(scale, QStringLiteral("kept"));
             EXPECT_EQ(factor, -1);
@@ -462,7 +468,7 @@ TEST_F(AdapterTest, ScaleRunsOnNoCellWithBothShortcutsClearedAndAlwaysRestored)
     double factor = 0, skew = 0;
     EXPECT_THROW(A->Digitize_Scale_N(units, scale, factor, skew), std::runtime_error);
     EXPECT_EQ(W->actDeleteLast->shortcut(), QKeySequence(Qt::Key_Backspace));
-    EXPECT_EQ(W->actCloseArea_EndLine->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(W->actCloseArea_EndLine->shortcuts(), closeKeys);
 }
 
 // --- stored texts and drawings -------------------------------------------------------------------------------------
@@ -495,6 +501,40 @@ TEST_F(AdapterTest, ClearRecordsAndAppendRebuildTheProject)
     A->Append(QString(), QStringLiteral("C5"));
     EXPECT_EQ(A->getCellCount(0), 0);
     EXPECT_EQ(A->getCellCount(7), 0);
+}
+
+// A count of some 32,760 characters, the most a workbook cell takes, goes through the adapter and comes back whole.
+TEST_F(AdapterTest, ACountNear32760CharactersComesBackWhole)
+{
+    TNXWCellInfoOS cell(kUnitsArchitectural);
+    cell.CellRef = QStringLiteral("C5");
+    cell.DrawingIndex = 0;
+    cell.TabletAction = taCount;
+    cell.Units = kUnitsArchitectural;
+    cell.Scale = QStringLiteral("1/4\"");
+    cell.Factor = 48;
+    QString body = QStringLiteral("1,=1,1/4\",48,4,OS\r\n2,") + cell.MakeCellInfoString() + QStringLiteral("\r\n");
+    const auto pointLine = [](int k) {
+        return QStringLiteral("3,2,%1,%2").arg(1000 + k % 5000).arg(2000 + k / 5000);
+    };
+    int points = 0;
+    while (body.size() + pointLine(points).size() + 2 <= 32760)
+        body += pointLine(points++) + QStringLiteral("\r\n");
+    ASSERT_GT(body.size(), 32740);
+    A->Append(body, QStringLiteral("C5"));
+    A->SetSRC(QStringLiteral("Sheet1!C5"));
+    const QString stored = A->compressDrawing();
+    const QStringList lines = stored.split(QStringLiteral("\r\n"));
+    for (const int k : {0, points / 2, points - 1})
+        EXPECT_TRUE(lines.contains(pointLine(k))) << k;
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^3,2,\\d+,\\d+$"))).size(), points);
+
+    // Handed back as the workbook stored it, it reads as the same takeoff.
+    A->Append(stored, QStringLiteral("C5"));
+    A->SetSRC(QStringLiteral("Sheet1!C5"));
+    const QString again = A->compressDrawing();
+    EXPECT_EQ(again.size(), stored.size());
+    EXPECT_TRUE(again == stored);
 }
 
 // --- printing --------------------------------------------------------------------------------------------------------
@@ -679,6 +719,18 @@ TEST_F(AdapterTest, SetupOKTakesTheDialogsValuesAndCancelChangesNothing)
     EXPECT_TRUE(W->FastMode);
     EXPECT_EQ(W->RubberbandWidth(), 3);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The setup dialog's Edit Shortcuts is wired to the window's shortcut editor.
+TEST_F(AdapterTest, SetupsEditShortcutsIsWired)
+{
+    bool wired = false;
+    A->AnswerSetup = [&](TdlgAdvOSSetup_V4 &D) {
+        wired = static_cast<bool>(D.OnEditMenuShortcuts);
+        return int(mrCancel);
+    };
+    EXPECT_EQ(A->Digitize_Setup(), mrCancel);
+    EXPECT_TRUE(wired);
 }
 
 TEST_F(AdapterTest, SetupThatRaisesAnswersThreeWithTheCursorBack)

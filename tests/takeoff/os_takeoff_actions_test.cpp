@@ -262,9 +262,12 @@ TEST_F(WindowActions, ASecondClockwise90DuringARotationIsIgnored)
 
 TEST_F(WindowActions, RotationDialogTurnsByItsAngleOnOkOnly)
 {
+    W.SetTheme(tsOffice2007Obsidian);
     for (int answer : {mrCancel, mrOk}) {
         W.LEADViewer->SetRotation(0);
-        W.OnRotateDialog = [answer](const TDrawingDialogSettings &, int &Rotation) {
+        TDrawingDialogSettings given;
+        W.OnRotateDialog = [answer, &given](const TDrawingDialogSettings &Settings, int &Rotation) {
+            given = Settings;
             Rotation = 9000;
             return answer;
         };
@@ -276,6 +279,9 @@ TEST_F(WindowActions, RotationDialogTurnsByItsAngleOnOkOnly)
         EXPECT_EQ(openDrawing(), mrOk);
         EXPECT_EQ(W.LEADViewer->Rotation(), answer == mrOk ? 9000 : 0);
         EXPECT_EQ(W.NXWDrawListOS1.SizeX(), answer == mrOk ? 24 * kDpi : 36 * kDpi);
+        // The "Rotation" dialog opens its own help topic in the window's theme.
+        EXPECT_EQ(given.HelpContext, 5660);
+        EXPECT_EQ(given.Theme, tsOffice2007Obsidian);
     }
 }
 

@@ -1,6 +1,7 @@
 // The takeoff window's second level: pointer events into points, snapping, the band, the live distance, the scale
 // from a known distance, deskew, the end of input per action, closing with the save question, and the snap controls.
 #include "os_takeoff_level.h"
+#include "takeoff/snap_math.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,18 @@ TEST_F(OSTakeoffTest, TracingAddsAPointEachMoveDeltaAndAPressAfterAMoveAlwaysAdd
     EXPECT_EQ(points(), 3);
 }
 
+// A run's first press has no earlier point to be near, even in the sheet's top-left corner.
+TEST_F(OSTakeoffTest, AFirstPressNearTheSheetCornerAddsAPoint)
+{
+    for (TTabletAction a : {taContLine, taArea}) {
+        List.CurrentList()->Clear();
+        begin(a);
+        W.Press(6, 6);
+        EXPECT_EQ(points(), 1) << a;
+        W.Release(6, 6);
+    }
+}
+
 TEST_F(OSTakeoffTest, NothingWithoutDrawMode)
 {
     begin(taArea);
@@ -118,8 +131,7 @@ TEST(OSTakeoffSnap, AngleSnapProjectsOntoTheNearestRay)
                           {14.0, 1, 0},   {16.0, 1, 30},  {50.0, 3, 90},    {170.0, 2, 180}};
     for (const Case &c : cases) {
         const double r = 200, rad = c.Degrees * M_PI / 180;
-        const TNXWRealPoint p = TfrmAdvOSTakeoff_Base::SnapToAngle(s, c.Index, s.X + r * std::cos(rad),
-                                                                  s.Y + r * std::sin(rad));
+        const TNXWRealPoint p = SnapToAngle(s.X + r * std::cos(rad), s.Y + r * std::sin(rad), s, c.Index);
         const double got = std::atan2(p.Y - s.Y, p.X - s.X) * 180 / M_PI;
         EXPECT_NEAR(std::remainder(got - c.SnappedDegrees, 360), 0, 1e-9) << c.Degrees;
         // The projection: the distance along the ray is r·cos of the angle between.
@@ -136,23 +148,39 @@ TEST(OSTakeoffSnap, GridSpacingPerUnitsFromTheBandStart)
     const TNXWRealPoint s{10, 10};
     const double dotsPerCm = 200 / 2.54;
     // 1 cm, metric axes: one step is 78.74 drawing units.
-    TNXWRealPoint p = TfrmAdvOSTakeoff_Base::SnapToGrid(s, 3, 2, dotsPerCm, true, 10 + 80, 10 + 150);
+    TNXWRealPoint p = SnapToGrid(10 + 80, 10 + 150, s, 3, 2, dotsPerCm, TSnapAxis::Centimetre);
     EXPECT_NEAR(p.X, 10 + dotsPerCm, 1e-9);
     EXPECT_NEAR(p.Y, 10 + 2 * dotsPerCm, 1e-9);
     // "0.25cm": 19.685.
-    p = TfrmAdvOSTakeoff_Base::SnapToGrid(s, 1, 2, dotsPerCm, true, 10 + 20, 10);
+    p = SnapToGrid(10 + 20, 10, s, 1, 2, dotsPerCm, TSnapAxis::Centimetre);
     EXPECT_NEAR(p.X - 10, 19.685, 1e-3);
     // Metric units over inch axes: the resolution is dots per inch.
-    p = TfrmAdvOSTakeoff_Base::SnapToGrid(s, 3, 2, 200, false, 10 + 80, 10);
+    p = SnapToGrid(10 + 80, 10, s, 3, 2, 200, TSnapAxis::Inch);
     EXPECT_NEAR(p.X, 10 + 200 / 2.54, 1e-9);
     // English: 1/8" at 100 dpi is 12.5; an index beyond 4 uses the last spacing.
-    p = TfrmAdvOSTakeoff_Base::SnapToGrid(s, 1, 1, 100, false, 10 + 20, 10);
+    p = SnapToGrid(10 + 20, 10, s, 1, 1, 100, TSnapAxis::Inch);
     EXPECT_NEAR(p.X, 10 + 25, 1e-9);
-    p = TfrmAdvOSTakeoff_Base::SnapToGrid(s, 7, 3, 100, false, 10 + 160, 10);
+    p = SnapToGrid(10 + 160, 10, s, 7, 3, 100, TSnapAxis::Inch);
     EXPECT_NEAR(p.X, 10 + 200, 1e-9);
     // No resolution: no grid, the pointer stays.
-    p = TfrmAdvOSTakeoff_Base::SnapToGrid(s, 2, 1, 0, false, 33, 44);
+    p = SnapToGrid(33, 44, s, 2, 1, 0, TSnapAxis::Inch);
     EXPECT_EQ(p, (TNXWRealPoint{33, 44}));
+}
+
+// The window snaps with the one grid arithmetic: English units on a drawing counted in centimetres step by 1/8 inch
+// of paper, 0.3175 cm.
+TEST_F(OSTakeoffTest, TheWindowsGridIsTheSnapArithmetics)
+{
+    begin(taContLine);
+    List.XRes = 100;
+    List.XAxis()->axUnits = kAxisCentimetres;
+    W.cmbGrid->setCurrentIndex(1);
+    W.Click(100, 100);
+    W.SetBandStart(List.LastPoint());
+    W.Move(100 + 70, 100);
+    const TNXWRealPoint end = W.Rubberband().RubberBand2();
+    EXPECT_EQ(end, SnapToGrid(170, 100, {100, 100}, 1, 1, 100, TSnapAxis::Centimetre));
+    EXPECT_NEAR(end.X - 100, 2 * 0.3175 * 100, 1e-9);
 }
 
 TEST_F(OSTakeoffTest, OpenTabletContextTakesTheResolutionAndAxisUnit)

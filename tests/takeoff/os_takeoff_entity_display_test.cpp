@@ -23,6 +23,7 @@
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/cad_view.h"
 #include "viewers/layer_panel.h"
+#include "viewers/layers_dialog.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 #include "viewers/vector_viewer.h"
@@ -540,6 +541,23 @@ TEST_F(EntityDisplayTest, LayoutsFromTheListAndTheMenuAreShownAndStored)
     EXPECT_TRUE(W.mnuCADLayouts->actions().isEmpty());
 }
 
+// Another cell of the CAD drawing: the drawing shows in the layout its record names.
+TEST_F(EntityDisplayTest, AnotherCellShowsTheDrawingsLayout)
+{
+    showCad();
+    ASSERT_GE(W.DXFViewer->LayoutCount(), 2);
+    W.ClearCADLayouts();
+    for (int i = 0; i < W.DXFViewer->LayoutCount(); ++i)
+        W.AddCADLayout(W.DXFViewer->getLayouts(i)->Name, W.DXFViewer->getLayouts(i));
+    W.cmbLayouts->setCurrentIndex(0);
+    Q_EMIT W.cmbLayouts->activated(0);
+    ASSERT_EQ(W.DXFViewer->CurrentLayout(), W.DXFViewer->getLayouts(0));
+    Drawings.SetLayoutIndex(1);
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$D$9"));
+    EXPECT_EQ(W.cmbLayouts->currentIndex(), 1);
+    EXPECT_EQ(W.DXFViewer->CurrentLayout(), W.DXFViewer->getLayouts(1));
+}
+
 TEST_F(EntityDisplayTest, CadLayersFillThePanelWhichLayerListHidesAndTheCloseButtonToo)
 {
     showCad();
@@ -586,15 +604,28 @@ TEST_F(EntityDisplayTest, LayersOpensThePanelsDialogWithTheWindowsSettingsFile)
     W.LoadCADLayers();
     W.actViewLayerList->trigger();
     ASSERT_TRUE(W.actLayers->isEnabled());
+    // The dialog wears the window's theme and font and opens its own help topic.
+    W.SetTheme(tsOffice2007Obsidian);
+    W.setFont(QFont(QStringLiteral("Serif"), 13));
     bool shown = false;
+    int helpContext = 0;
+    TTMSStyle theme = tsCustom;
+    QFont font;
     QTimer::singleShot(0, [&] {
-        if (QWidget *dialog = QApplication::activeModalWidget()) {
+        if (auto *dialog = dynamic_cast<TfrmAdvLayers_II *>(QApplication::activeModalWidget())) {
             shown = true;
+            helpContext = dialog->HelpContext;
+            theme = dialog->Theme();
+            font = dialog->font();
             dialog->close();
         }
     });
     W.actLayers->trigger();
     EXPECT_TRUE(shown);
+    EXPECT_EQ(helpContext, 4870);
+    EXPECT_EQ(theme, tsOffice2007Obsidian);
+    EXPECT_EQ(font.family(), QStringLiteral("Serif"));
+    EXPECT_EQ(font.pointSize(), 13);
     EXPECT_EQ(W.LayerPanel->INIFile(), W.INIFile());
     EXPECT_EQ(W.LayerPanel->INISection(), QStringLiteral("Layers Dialog"));
     EXPECT_TRUE(W.LayerPanel->UseINI());

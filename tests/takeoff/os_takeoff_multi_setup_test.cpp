@@ -648,28 +648,84 @@ TEST_F(MultiWindowTest, EntityOptionsAreSavedAndGivenBack)
     EXPECT_FALSE(W.actSnapEntityPoint->isChecked());
 }
 
+// A scale, a deskew or a rotation takes entity points; however it ends, the estimator's switches come back and are
+// what the window saves.
 TEST_F(MultiWindowTest, AScaleTakesEntityPointsNotEntities)
+{
+    QTemporaryDir dir;
+    W.SetINIFile(dir.filePath(QStringLiteral("takeoff.ini")));
+    W.RestoreSettings(TMemIniFile(W.INIFile()));
+    loadCad();
+    W.DXFViewer->SetDrawingLoaded(true);
+    W.ActivateViewer(W.DXFViewer);
+    for (TTabletAction action : {taScale, taRotateDeskew}) {
+        SCOPED_TRACE(int(action));
+        W.DXFViewer->SetSelectEntityEnable(true);
+        W.DXFViewer->SetEntitySnap(false);
+        bool snapped = false, selecting = true, checked = false;
+        tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([&](TfrmAdvOSTakeoffMulti *w) {
+            snapped = w->DXFViewer->EntitySnap();
+            selecting = w->DXFViewer->SelectEntityEnable();
+            checked = w->actSnapEntityPoint->isChecked() && !w->actSelectEntity->isChecked();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        EXPECT_EQ(W.StartFunction(QStringLiteral("Scale"), action), mrCancel);
+        EXPECT_TRUE(snapped);
+        EXPECT_FALSE(selecting);
+        EXPECT_TRUE(checked);
+        // Cancelled: what the estimator had comes back, and was saved as it was.
+        EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+        EXPECT_FALSE(W.DXFViewer->EntitySnap());
+        EXPECT_TRUE(W.actSelectEntity->isChecked());
+        EXPECT_FALSE(W.actSnapEntityPoint->isChecked());
+        TMemIniFile saved(W.INIFile());
+        EXPECT_FALSE(saved.ReadBool(QStringLiteral("Main"), QStringLiteral("CAD Snap Entity Point"), true));
+        EXPECT_TRUE(saved.ReadBool(QStringLiteral("Main"), QStringLiteral("CAD Entity Selection"), false));
+        EXPECT_FALSE(saved.ReadBool(QStringLiteral("Main"), QStringLiteral("Snap to Object"), true));
+    }
+}
+
+// A vector PDF page cannot be turned: neither by Rotate nor by Other or Deskew; a raster drawing can.
+TEST_F(MultiWindowTest, TheDrawingMenuTurnsOnlyWhatRotateCan)
+{
+    loadVectorPage(false);
+    showWindow();
+    W.ActivateViewer(W.LEADViewer);
+    W.mnuDrawingClick();
+    EXPECT_FALSE(W.mnuDrawingRotate->isEnabled());
+    EXPECT_FALSE(W.actRotOther->isEnabled());
+    EXPECT_FALSE(W.mnuDrawingDeskew->isEnabled());
+
+    // The same viewer without the PDF page: a raster drawing.
+    W.LEADViewer->SetLEADImage(nullptr);
+    W.LEADViewer->SetViewerType(tv_Raster);
+    W.NXWDrawListOS1.SetViewerType(tv_Raster);
+    ASSERT_FALSE(W.LEADViewer->IsVector());
+    W.mnuDrawingClick();
+    EXPECT_TRUE(W.mnuDrawingRotate->isEnabled());
+    EXPECT_TRUE(W.actRotOther->isEnabled());
+    EXPECT_TRUE(W.mnuDrawingDeskew->isEnabled());
+}
+
+TEST_F(MultiWindowTest, TheSnapPanelNamesTheEntityMode)
 {
     loadCad();
     W.DXFViewer->SetDrawingLoaded(true);
     W.ActivateViewer(W.DXFViewer);
-    W.DXFViewer->SetSelectEntityEnable(true);
-    W.DXFViewer->SetEntitySnap(false);
-    bool snapped = false, selecting = true, checked = false;
-    tvxltest::WhenShown<TfrmAdvOSTakeoffMulti>([&](TfrmAdvOSTakeoffMulti *w) {
-        snapped = w->DXFViewer->EntitySnap();
-        selecting = w->DXFViewer->SelectEntityEnable();
-        checked = w->actSnapEntityPoint->isChecked() && !w->actSelectEntity->isChecked();
-        QTest::keyClick(w, Qt::Key_Escape);
-    });
-    EXPECT_EQ(W.StartFunction(QStringLiteral("Scale"), taScale), mrCancel);
-    EXPECT_TRUE(snapped);
-    EXPECT_FALSE(selecting);
-    EXPECT_TRUE(checked);
-    // What the estimator had comes back after the scale.
-    W.RestoreEntityOptions();
-    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
-    EXPECT_FALSE(W.DXFViewer->EntitySnap());
+    W.SetAction(taCount);
+    W.PrepareShow();
+    const auto panel = [this] {
+        return W.sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(1)->text();
+    };
+    W.actSnapEntityPoint->trigger();
+    ASSERT_TRUE(W.DXFViewer->EntitySnap());
+    EXPECT_EQ(panel(), QStringLiteral("Snap: Entity Pt."));
+    W.actSelectEntity->trigger();
+    ASSERT_TRUE(W.DXFViewer->SelectEntityEnable());
+    EXPECT_EQ(panel(), QStringLiteral("Select Entity"));
+    W.actSelectEntity->trigger();
+    EXPECT_FALSE(panel().contains(QStringLiteral("Entity"))) << panel().toStdString();
+    W.SetAction(taNone);
 }
 
 TEST_F(MultiWindowTest, EntitySnapAndSelectionExcludeEachOtherAndLockTheSnapLists)
@@ -877,11 +933,16 @@ TEST(CADFactor, LabelTexts)
                         {1200 * 3.280833 / 1000, 2, "Factor: 1000.0000"},
                         {57600, 1, "Factor: 48.0000"},
                         {0, 1, "Factor: 0.0000"}};
-    const QLocale::Language was = QLocale().language();
+    const QLocale was;
     QLocale::setDefault(QLocale::c());
     for (const Row &r : rows)
         EXPECT_EQ(CADFactorText(r.Factor, r.Units), QString::fromLatin1(r.Text)) << r.Factor;
-    QLocale::setDefault(QLocale(was));
+    // The user's decimal separator, never a group separator.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(CADFactorText(1200 * 3.280833 / 1000, 2), QStringLiteral("Factor: 1000.0000"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(CADFactorText(1200 * 1500, 1), QStringLiteral("Factor: 1500,0000"));
+    QLocale::setDefault(was);
 }
 
 TEST_F(MultiWindowTest, PrepareShowPutsTheCADFactorInTheStatusBar)

@@ -269,6 +269,9 @@ TEST_F(ObjectsOnPlan, EnterAndBackspaceDoNothingWhileEditing)
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
         EXPECT_FALSE(w->cmbAngle->isEnabled());
         EXPECT_FALSE(w->atbMeasurement->isEnabled());
+        // Nor can the figure's cell be restyled meanwhile.
+        EXPECT_FALSE(w->atbStyle->isEnabled());
+        EXPECT_FALSE(w->atbStyle_Simple->isEnabled());
         QTest::keyClick(w, Qt::Key_Return);
         QTest::keyClick(w, Qt::Key_Backspace);
         QTest::keyClick(w->LEADViewer->PaintBox(), Qt::Key_Backspace);

@@ -2,6 +2,7 @@
 #include "platform/uipack/numeric_edit.h"
 #include "support/modal.h"
 #include "takeoff/factor_dialogs.h"
+#include "platform/common/scope_guard.h"
 #include "takeoff/scale_dialogs.h"
 #include "ui/style_combos.h"
 #include "ui/themed_controls.h"
@@ -39,6 +40,9 @@ void answerQuestion(bool yes, QString *text)
 
 TEST(RasterScaleForm, AFactorSelectsTheNearestStandardScale)
 {
+    const QLocale was;
+    QLocale::setDefault(QLocale::c());
+    const tvxl::ScopeExit back([&was] { QLocale::setDefault(was); });
     TdlgAdvScale_v2 f;
     f.SetUnits(1);
     f.SetScale(QString());
@@ -51,6 +55,23 @@ TEST(RasterScaleForm, AFactorSelectsTheNearestStandardScale)
     showAndSettle(f);
     EXPECT_EQ(f.lblFactor->text(), u"48.00"_qs);
     EXPECT_EQ(f.OldIndex(), f.cmbScale->findText(kQuarter));
+}
+
+// The factor label groups no thousands, in any locale.
+TEST(RasterScaleForm, TheFactorLabelGroupsNoThousands)
+{
+    const QLocale was;
+    for (const auto &[locale, text] : {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "1536.00"},
+                                       std::pair{QLocale(QLocale::German, QLocale::Germany), "1536,00"}}) {
+        QLocale::setDefault(locale);
+        TdlgAdvScale_v2 f;
+        f.SetUnits(1);
+        f.SetScale(QString());
+        f.SetFactor(1536);
+        showAndSettle(f);
+        EXPECT_EQ(f.lblFactor->text(), QString::fromLatin1(text)) << locale.name().toStdString();
+    }
+    QLocale::setDefault(was);
 }
 
 TEST(RasterScaleForm, ANearFactorIsKeptUntilTheScaleIsChosenAgain)

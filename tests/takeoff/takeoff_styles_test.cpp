@@ -26,11 +26,15 @@
 #include "platform/vcl/screen.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
+#include "ui/annotate_dialog.h"
 #include "ui/color_lookup.h"
 #include "ui/fill_style.h"
+#include "ui/shortcut_editor.h"
 #include "ui/style_combos.h"
 #include "ui/style_example.h"
+#include "ui/style_legend.h"
 #include "ui/style_palette.h"
+#include "ui/style_sets.h"
 #include "ui/themed_controls.h"
 
 namespace {
@@ -244,6 +248,31 @@ TEST_F(StylesTest, TheStyleMenuSelectsTheTreeRowAndSwitchesTheLegend)
     EXPECT_FALSE(W.ShowStyleLegend);
 }
 
+// Writing the cell's style chooses it in the tree too.
+TEST_F(StylesTest, WritingTheStyleSelectsItsTreeRow)
+{
+    running(taCount, true);
+    for (const auto &[style, caption] : {std::pair{5, "Door"}, std::pair{3, "Interior"}}) {
+        W.SetStyle(style);
+        EXPECT_EQ(W.NXWDrawListOS1.Style(), style);
+        EXPECT_EQ(W.cmbStyle->currentText(), QString::fromLatin1(caption));
+    }
+}
+
+// Like every other toolbar, the two Style toolbars take the screen's resolution while shown.
+TEST_F(StylesTest, TheStyleToolbarsFollowTheScreensResolution)
+{
+    const TScreenOverride screen144{TScreenInfo{QSize(1920, 1080), 144, QRect(0, 0, 1920, 1080)}};
+    for (const bool styles : {false, true}) {
+        running(taArea, styles);
+        TAdvToolBar *shown = styles ? W.atbStyle : W.atbStyle_Simple;
+        EXPECT_EQ(shown->width(), styles ? 278 : 430) << styles;
+        W.hide();
+        EXPECT_EQ(W.atbStyle->width(), 185);
+        EXPECT_EQ(W.atbStyle_Simple->width(), 287);
+    }
+}
+
 TEST_F(StylesTest, EditStylesKeepsTheChosenStyle)
 {
     running(taArea, true);
@@ -278,6 +307,84 @@ TEST_F(StylesTest, TheStyleMenuIsOffForScaleAndDeskewAndOnForACount)
         EXPECT_EQ(W.mnuStyles->isEnabled(), on) << int(action);
         EXPECT_EQ(W.mnuStyles_Simple->isEnabled(), on) << int(action);
     }
+}
+
+// A display, a print or a comment shows the cell as stored: no style control or entry can restyle it.
+TEST_F(StylesTest, StylesAreChosenOnlyWhileACountLineOrAreaIsMeasured)
+{
+    for (const bool styles : {false, true}) {
+        for (const auto &[action, on] : {std::pair{taDisplay, false}, std::pair{taPrint, false},
+                                         std::pair{taAnnotate, false}, std::pair{taCount, true},
+                                         std::pair{taArea, true}}) {
+            SCOPED_TRACE(std::to_string(int(action)) + (styles ? " styles" : " simple"));
+            running(action, styles);
+            W.UpdateTakeoffActions();
+            EXPECT_EQ(W.ColorBox1->isEnabled(), on);
+            EXPECT_EQ(W.cmbLineStyle->isEnabled(), on);
+            EXPECT_EQ(W.seWidth->isEnabled(), on);
+            EXPECT_EQ(W.cmbStyle->isEnabled(), on);
+            EXPECT_EQ(W.StylePalette->isEnabled(), on);
+            openMenu(W.mnuStyles_Simple);
+            EXPECT_EQ(W.mnuStylesColor->isEnabled(), on);
+            EXPECT_EQ(W.mnuLineWidth->menuAction()->isEnabled(), on);
+            openMenu(W.mnuStyles);
+            EXPECT_TRUE(W.mnuStyleLegend->isEnabled()) << "the legend shows whatever the action";
+            for (QAction *a : W.mnuStyles->actions()) {
+                if (a != W.mnuStyleLegend && !a->isSeparator()) {
+                    EXPECT_EQ(a->isEnabled(), on) << a->text().toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The legend is hidden with the window, back when it is restored, and closed with it.
+TEST_F(StylesTest, TheLegendGoesAndComesBackWithTheWindow)
+{
+    W.ShowStyleLegend = true;
+    running(taArea, true);
+    ASSERT_TRUE(W.StyleLegendDlg->LegendVisible());
+    ASSERT_TRUE(W.StyleLegendDlg->Legend()->isVisible());
+    W.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(W.StyleLegendDlg->LegendVisible());
+    EXPECT_FALSE(W.StyleLegendDlg->Legend()->isVisible()) << "minimised";
+    W.setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(W.StyleLegendDlg->LegendVisible());
+    EXPECT_TRUE(W.StyleLegendDlg->Legend()->isVisible()) << "restored";
+    W.hide();
+    EXPECT_FALSE(W.StyleLegendDlg->Legend()->isVisible()) << "hidden";
+    W.show();
+    W.close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(W.StyleLegendDlg->LegendVisible()) << "closed";
+}
+
+// Opening a drawing only: no style tools, whichever mode is switched on.
+TEST_F(StylesTest, NoStyleToolsWithoutATakeoff)
+{
+    W.SetAction(taNone);
+    for (const bool styles : {true, false}) {
+        W.SetUseStyles(styles);
+        EXPECT_FALSE(W.atbStyle->isVisibleTo(&W)) << styles;
+        EXPECT_FALSE(W.mnuStyles->menuAction()->isVisible()) << styles;
+        EXPECT_FALSE(W.atbStyle_Simple->isVisibleTo(&W)) << styles;
+        EXPECT_FALSE(W.mnuStyles_Simple->menuAction()->isVisible()) << styles;
+    }
+    W.SetAction(taCount);
+    W.SetUseStyles(false);
+    EXPECT_TRUE(W.atbStyle_Simple->isVisibleTo(&W));
+}
+
+TEST_F(StylesTest, EveryDialogOfTheWindowGetsItsHelpFile)
+{
+    W.HelpFile = QStringLiteral("/help/takeoff.chm");
+    running(taCount, true);
+    EXPECT_EQ(W.ShortcutEditorDlg1->HelpFile, W.HelpFile);
+    EXPECT_EQ(W.NXWStyleSet1->HelpFile, W.HelpFile);
+    EXPECT_EQ(W.AnnotateDlg()->HelpFile, W.HelpFile);
+    EXPECT_EQ(W.AnnotateDlg()->FormStyler(), W.afsTakeoff);
 }
 
 // --- simple mode -----------------------------------------------------------------------------------------------------
@@ -321,8 +428,10 @@ TEST_F(StylesTest, EachSimpleControlWritesOneFieldOfTheCell)
     W.cmbLineStyle->setFocus();
     QTest::keyClick(W.cmbLineStyle, Qt::Key_Down);
     EXPECT_EQ(dl.LineStyle(), 1);
+    EXPECT_EQ(Drawings.DefaultLineStyle(), 1) << "the line style of new drawings follows";
     QTest::keyClick(W.cmbPointStyle, Qt::Key_Down);
     EXPECT_EQ(int(dl.PointStyle()), 1);
+    EXPECT_EQ(int(Drawings.DefaultPointStyle()), 1) << "the point style of new drawings follows";
     W.seWidth->setValue(4);
     EXPECT_EQ(dl.LineWidth(), 4);
     EXPECT_EQ(Drawings.DefaultLineWidth(), 4) << "the width of new drawings follows";
@@ -350,6 +459,7 @@ TEST_F(StylesTest, TheLineStylePointStyleAndWidthEntries)
     pick(W.mnuLineStyle, entry(W.mnuLineStyle, QStringLiteral("D&ot")));
     EXPECT_EQ(dl.LineStyle(), 2);
     EXPECT_EQ(W.cmbLineStyle->currentIndex(), 2);
+    EXPECT_EQ(Drawings.DefaultLineStyle(), 2);
     openMenu(W.mnuLineStyle);
     EXPECT_TRUE(entry(W.mnuLineStyle, QStringLiteral("D&ot"))->isChecked());
     EXPECT_FALSE(entry(W.mnuLineStyle, QStringLiteral("&Solid"))->isChecked());
@@ -357,6 +467,7 @@ TEST_F(StylesTest, TheLineStylePointStyleAndWidthEntries)
     pick(W.mnuPointStyle, entry(W.mnuPointStyle, QStringLiteral("&Diamond")));
     EXPECT_EQ(dl.PointStyle(), kvpsDiamond);
     EXPECT_EQ(W.cmbPointStyle->currentIndex(), int(kvpsDiamond));
+    EXPECT_EQ(Drawings.DefaultPointStyle(), kvpsDiamond);
     openMenu(W.mnuPointStyle);
     EXPECT_TRUE(entry(W.mnuPointStyle, QStringLiteral("&Diamond"))->isChecked());
 
@@ -629,6 +740,23 @@ TEST_F(StylesTest, TheThemeGivesTheBorderAndTheControlColours)
     EXPECT_EQ(W.BorderStyle(), bsNone);
     EXPECT_EQ(W.Theme, tsWindows10);
     EXPECT_EQ(W.cmbLineStyle->BorderColor(), static_cast<qint32>(StyleFormColor(tsWindows10)));
+}
+
+// The File button's face is the ribbon's application colour: green for the Office 2013 styles, blue otherwise.
+TEST_F(StylesTest, TheFileButtonTakesTheRibbonsApplicationColour)
+{
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    for (const auto &[theme, face] : {std::pair{tsOffice2013White, QColor(33, 115, 70)},
+                                      std::pair{tsOffice2013Gray, QColor(33, 115, 70)},
+                                      std::pair{tsWindows10, QColor(0, 114, 198)},
+                                      std::pair{tsOffice2010Silver, QColor(0, 114, 198)}}) {
+        W.SetTheme(theme);
+        QCoreApplication::processEvents();
+        const QImage shot = W.agbMainMenu->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.pixelColor(2, shot.height() / 2).rgb(), face.rgb()) << int(theme);
+    }
 }
 
 } // namespace
