@@ -9,6 +9,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -315,6 +319,120 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
     EXPECT_EQ(data, row.StoredText);
 }
 
+// The living room clicked and closed in the takeoff window once it shows; the drawing pixels per screen pixel of
+// the clicks are kept.
+void clickLivingRoomWhenShown(bool *clicked, double *drawingPerScreen, QString *other)
+{
+    whenTakeoffWindowShows(
+        [clicked, drawingPerScreen](QWidget *w) {
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            QWidget *viewer = visibleChild(w, "TNXWAdvVectorViewer");
+            ASSERT_NE(viewer, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([viewer] {
+                return drawingToScreen(viewer, {4291, 2031}) != drawingToScreen(viewer, {3109, 1173});
+            }, 15000));
+            QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
+            ASSERT_NE(box, nullptr);
+            *drawingPerScreen =
+                1182.0 / (drawingToScreen(viewer, {4291, 1173}).x() - drawingToScreen(viewer, {3109, 1173}).x());
+            QList<QPointF> clicks = kLivingRoom;
+            clicks << kLivingRoom.front();
+            for (const QPointF &p : clicks) {
+                const QPoint s = drawingToScreen(viewer, p);
+                QTest::mouseMove(box, s);
+                QTest::mousePress(box, Qt::LeftButton, {}, s);
+                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+            }
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("&Close (OK)")) {
+                    *clicked = true;
+                    a->trigger();
+                    return;
+                }
+        },
+        other);
+}
+
+// Two sheets of the same plan at two scales: the drawing chosen beside the sheet is where a new row is taken off,
+// at that drawing's scale, and a row shows its own drawing when it is selected. Each drawing keeps its scale.
+TEST_F(WorkbookTest, ANewRowIsTakenOffOnTheChosenDrawingAtItsScale)
+{
+    // The sample sheet with a second drawing: a copy of the plan at 1/8" = 1'-0".
+    const QString planFolder = QFileInfo(SampleSheet).absolutePath();
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
+    ASSERT_EQ(records.size(), 1);
+    QString second = records.at(0).toString();
+    const QString planName = second.left(second.indexOf(QLatin1Char(',')));
+    const QString copy = QDir(planFolder).filePath(QStringLiteral("plan-copy.tif"));
+    ASSERT_TRUE(QFile::exists(copy) || QFile::copy(QDir(planFolder).filePath(planName), copy));
+    second.replace(planName + QStringLiteral(",1,0=0,"), QStringLiteral("plan-copy.tif,1,0=1,"));
+    second.replace(QStringLiteral("1/4\",48,"), QStringLiteral("1/8\",96,"));
+    second.replace(QStringLiteral(",1/4\","), QStringLiteral(",1/8\","));
+    second.replace(QStringLiteral("Ground floor plan"), QStringLiteral("Ground floor, small scale"));
+    ASSERT_TRUE(second.startsWith(QStringLiteral("plan-copy.tif,1,0=1,"))) << second.toStdString();
+    records.append(second);
+    doc.insert(QStringLiteral("drawings"), records);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(doc).toJson());
+    f.close();
+    QString error;
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+
+    QListWidget *list = window->DrawingList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("1/8\""))) << list->item(1)->text().toStdString();
+    // The estimator clicks the second drawing: it is chosen, and the empty row is where the takeoff goes.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(window->ChosenDrawing(), 1);
+    EXPECT_EQ(window->CurrentRow(), 3);
+
+    const struct {
+        int Drawing;
+        QString Scale;
+        double Factor;
+    } takeoffs[] = {
+        {1, QStringLiteral("1/8\""), 96}, {0, QStringLiteral("1/4\""), 48}, {1, QStringLiteral("1/8\""), 96}};
+    int row = 3;
+    for (const auto &t : takeoffs) {
+        SCOPED_TRACE(t.Drawing);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(t.Drawing)).center());
+        ASSERT_EQ(window->CurrentRow(), row);
+        bool clicked = false;
+        double drawingPerScreen = 0;
+        QString other;
+        clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
+        clickAction(*window, QStringLiteral("Area"));
+        ASSERT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+        ASSERT_EQ(window->Project().Rows.size(), row + 1);
+        const TSheetRow r = window->Project().Rows.at(row);
+        // By hand: the room is 1182 x 858 pixels of 1/200 in; at 1/8" one pixel is 0.04 ft, at 1/4" 0.02 ft.
+        const double feetPerPixel = t.Factor / 200 / 12;
+        const double area = 1182 * 858 * feetPerPixel * feetPerPixel;
+        ASSERT_TRUE(r.Quantity.has_value());
+        EXPECT_NEAR(*r.Quantity, area, (1182 + 858) * 2 * drawingPerScreen * feetPerPixel * feetPerPixel);
+        EXPECT_EQ(r.Scale, t.Scale);
+        EXPECT_TRUE(r.StoredText.contains(QStringLiteral("1,=1,%1,%2,4,OS").arg(t.Scale).arg(t.Factor)))
+            << r.StoredText.toStdString();
+        // Selecting the row shows its drawing in the list.
+        window->SelectRow(0);
+        EXPECT_EQ(list->currentRow(), 0);
+        window->SelectRow(row);
+        EXPECT_EQ(list->currentRow(), t.Drawing);
+        ++row;
+    }
+    // Each drawing keeps its own scale.
+    ASSERT_EQ(window->Project().Drawings.size(), 2);
+    EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral("1/4\",48,")));
+    EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral("1/8\",96,")));
+    EXPECT_EQ(window->Project().Rows.at(0).Factor,
+              QStringLiteral("48") + QLocale::system().decimalPoint() + QStringLiteral("0000"));
+}
+
 // Sheet files that must open nothing: the workbook keeps the sheet it has, and so does the control.
 TEST_F(WorkbookTest, ABadSheetFileOpensNothing)
 {
@@ -326,8 +444,7 @@ TEST_F(WorkbookTest, ABadSheetFileOpensNothing)
     const auto withRow = [](const QString &rowJson) {
         return QStringLiteral("{\"format\": 1, \"rows\": [%1]}").arg(rowJson).toUtf8();
     };
-    const struct
-    {
+    const struct {
         const char *Name;
         QByteArray Bytes;
         const char *Message;
