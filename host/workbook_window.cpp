@@ -157,20 +157,38 @@ void TWorkbookWindow::buildActions()
                  {"Count", "digitize_Count"}};
     for (const auto &k : kinds) {
         const char *member = k.Member;
-        fControlActions << takeoff->addAction(QString::fromLatin1(k.Text), this, [this, member] { Digitize(member); });
+        fControlActions << takeoff->addAction(QString::fromLatin1(k.Text), this, [this, member] { whileNotBusy([this, member] { Digitize(member); }); });
     }
     takeoff->addSeparator();
-    fControlActions << takeoff->addAction(QStringLiteral("Scale"), this, [this] { SetScale(); });
-    fControlActions << takeoff->addAction(QStringLiteral("Open Drawing"), this, [this] { OpenDrawing(); });
-    fControlActions << takeoff->addAction(QStringLiteral("Manage Drawings"), this, [this] { ManageDrawings(); });
-    QAction *print = takeoff->addAction(QStringLiteral("Print"), this, [this] { Print(); });
+    fControlActions << takeoff->addAction(QStringLiteral("Scale"), this, [this] { whileNotBusy([this] { SetScale(); }); });
+    fControlActions << takeoff->addAction(QStringLiteral("Open Drawing"), this, [this] { whileNotBusy([this] { OpenDrawing(); }); });
+    fControlActions << takeoff->addAction(QStringLiteral("Manage Drawings"), this, [this] { whileNotBusy([this] { ManageDrawings(); }); });
+    QAction *print = takeoff->addAction(QStringLiteral("Print"), this, [this] { whileNotBusy([this] { Print(); }); });
     print->setShortcut(QKeySequence::Print);
     fControlActions << print;
     takeoff->addSeparator();
-    fControlActions << takeoff->addAction(QStringLiteral("Setup"), this, [this] { Setup(); });
-    fControlActions << takeoff->addAction(QStringLiteral("About"), this, [this] { About(); });
+    fControlActions << takeoff->addAction(QStringLiteral("Setup"), this, [this] { whileNotBusy([this] { Setup(); }); });
+    fControlActions << takeoff->addAction(QStringLiteral("About"), this, [this] { whileNotBusy([this] { About(); }); });
     for (QAction *a : fControlActions)
         a->setEnabled(false);
+}
+
+void TWorkbookWindow::whileNotBusy(const std::function<void()> &call)
+{
+    // One of the control's windows is open (a takeoff, the manager, a dialog): the workbook waits for it and opens
+    // nothing over it.
+    if (fInControl) {
+        fLastMessage = QStringLiteral("The takeoff control's window is open: finish or close it first.");
+        statusBar()->showMessage(fLastMessage, 5000);
+        return;
+    }
+    fInControl = true;
+    struct Reset
+    {
+        bool &Flag;
+        ~Reset() { Flag = false; }
+    } reset{fInControl};
+    call();
 }
 
 QAction *TWorkbookWindow::Action(const QString &text) const

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -91,6 +92,8 @@ private:
     // Asks about unsaved changes before they would be dropped: true when the workbook may go on.
     bool changesSettled();
     void buildActions();
+    // Runs a control member from a button, unless one is running already (its window is open).
+    void whileNotBusy(const std::function<void()> &call);
     void showSheet();
     void showDetail();
     void fillRow(int row, const TSheetRow &r);
@@ -134,4 +137,5 @@ private:
     // drawings are added, hidden or reordered.
     QString fChosenKey;
     QList<QAction *> fControlActions;
+    bool fInControl = false;
 };

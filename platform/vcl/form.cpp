@@ -4,6 +4,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/interaction.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -46,6 +48,21 @@ int TForm::ShowModal()
 {
     interaction::RequireInteractive();
     fModalResult = mrNone;
+    // A window without an owner belongs to the window that was active (the host's): the window manager keeps it
+    // above that window, and it is raised and activated once shown, so that a host waiting for it never has it out
+    // of sight.
+    if (!parentWidget())
+        if (QWidget *active = QApplication::activeWindow(); active && active != this && active->windowHandle()) {
+            winId();
+            if (QWindow *own = windowHandle())
+                own->setTransientParent(active->windowHandle());
+        }
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
     {
         const tvxl::Temporarily<bool> modal(fInModal, true);
         exec();

@@ -433,6 +433,45 @@ TEST_F(WorkbookTest, ANewRowIsTakenOffOnTheChosenDrawingAtItsScale)
               QStringLiteral("48") + QLocale::system().decimalPoint() + QStringLiteral("0000"));
 }
 
+// While the takeoff window is open, the workbook's buttons run nothing: no second window of the control opens over
+// it, and the workbook says why. The takeoff then ends as usual.
+TEST_F(WorkbookTest, ButtonsWaitWhileATakeoffWindowIsOpen)
+{
+    window->SelectRow(3);
+    QStringList opened;
+    QString said;
+    bool cancelled = false;
+    QString other;
+    whenTakeoffWindowShows(
+        [&](QWidget *w) {
+            for (const QString &button : {QStringLiteral("Scale"), QStringLiteral("Manage Drawings"),
+                                          QStringLiteral("Open Drawing"), QStringLiteral("Count"),
+                                          QStringLiteral("Print"), QStringLiteral("Setup")}) {
+                window->Action(button)->trigger();
+                QCoreApplication::processEvents();
+                if (QWidget *m = QApplication::activeModalWidget(); m && m != w)
+                    opened << button + QStringLiteral(": ") + QString::fromLatin1(m->metaObject()->className());
+                said = window->LastMessage();
+            }
+            // The window is the one on top, and still the active modal one.
+            EXPECT_EQ(QApplication::activeModalWidget(), w);
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("E&xit (Cancel)")) {
+                    cancelled = true;
+                    a->trigger();
+                    return;
+                }
+        },
+        &other);
+    clickAction(*window, QStringLiteral("Area"));
+    ASSERT_TRUE(cancelled) << other.toStdString();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("window is open"))) << said.toStdString();
+    EXPECT_EQ(window->Project().Rows.size(), 3);
+    // Afterwards the buttons work again.
+    EXPECT_TRUE(window->Action(QStringLiteral("Area"))->isEnabled());
+}
+
 // Sheet files that must open nothing: the workbook keeps the sheet it has, and so does the control.
 TEST_F(WorkbookTest, ABadSheetFileOpensNothing)
 {
