@@ -102,11 +102,11 @@ private:
 // Which button of the open dialog takes the chosen file.
 enum class OpenButton { OK, Pages };
 
-// When the open dialog shows: File is clicked in its list and, once previewed, the button pressed.
-inline void pickInOpenDialog(const QString &File, OpenButton Button = OpenButton::OK)
+// When the open dialog shows: File is clicked in its list, Page chosen, and once previewed the button pressed.
+inline void pickInOpenDialog(const QString &File, OpenButton Button = OpenButton::OK, int Page = 1)
 {
     tvxltest::WhenShown<TdlgShellOpenAdv>(
-        [File, Button](TdlgShellOpenAdv *d) {
+        [File, Button, Page](TdlgShellOpenAdv *d) {
             QFileSystemModel *model = d->JamShellList1->Model();
             QModelIndex index;
             // A failure cancels the dialog, so that the test fails instead of waiting for ever.
@@ -118,10 +118,19 @@ inline void pickInOpenDialog(const QString &File, OpenButton Button = OpenButton
             QAbstractItemView *view = d->JamShellList1->View();
             view->scrollTo(index);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-            if (!QTest::qWaitFor([d] { return !d->PreviewPending() && d->btnOK->isEnabled(); }, 15000)) {
+            const auto previewed = [d] { return !d->PreviewPending() && d->btnOK->isEnabled(); };
+            if (!QTest::qWaitFor(previewed, 15000)) {
                 ADD_FAILURE() << "not previewed: " << File.toStdString();
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
                 return;
+            }
+            // Another page: chosen once the file's pages are counted, then previewed in its turn.
+            if (Page > 1) {
+                if (!QTest::qWaitFor([&] { return d->PageCount() >= Page; }, 15000))
+                    ADD_FAILURE() << "pages not counted: " << d->PageCount();
+                d->SetPage(Page);
+                if (!QTest::qWaitFor([&] { return previewed() && d->Page() == Page; }, 60000))
+                    ADD_FAILURE() << "page " << Page << " not previewed";
             }
             QTest::mouseClick(Button == OpenButton::OK ? d->btnOK : d->OpenPagesBtn, Qt::LeftButton);
         },

@@ -162,40 +162,6 @@ void clickDrawingPoints(TfrmAdvOSTakeoffMulti *W, const std::vector<QPointF> &Po
     }
 }
 
-// When the open dialog shows: the file clicked in its list, the page chosen once it is previewed, then OK.
-void pickInOpenDialog(const QString &File, int page)
-{
-    tvxltest::WhenShown<TdlgShellOpenAdv>(
-        [File, page](TdlgShellOpenAdv *d) {
-            QFileSystemModel *model = d->JamShellList1->Model();
-            QModelIndex index;
-            if (!QTest::qWaitFor([&] { return (index = model->index(File)).isValid(); }, 15000)) {
-                ADD_FAILURE() << "not listed: " << File.toStdString();
-                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
-                return;
-            }
-            QAbstractItemView *view = d->JamShellList1->View();
-            view->scrollTo(index);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-            const auto previewed = [d] { return !d->PreviewPending() && d->btnOK->isEnabled(); };
-            if (!QTest::qWaitFor(previewed, 15000)) {
-                ADD_FAILURE() << "not previewed: " << File.toStdString();
-                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
-                return;
-            }
-            if (page > 1) {
-                if (!QTest::qWaitFor([&] { return d->PageCount() >= page; }, 15000))
-                    ADD_FAILURE() << "pages not counted: " << d->PageCount();
-                d->SetPage(page);
-                if (!QTest::qWaitFor([&] { return previewed() && d->Page() == page; }, 60000))
-                    ADD_FAILURE() << "page not previewed: page " << d->Page() << " ok " << d->btnOK->isEnabled()
-                                  << " pending " << d->PreviewPending();
-            }
-            QTest::mouseClick(d->btnOK, Qt::LeftButton);
-        },
-        30000);
-}
-
 class MultiSheetTest : public testing::Test
 {
 protected:
@@ -221,7 +187,7 @@ protected:
     template <class ScaleDialog> void open(const Sheet &S, const QString &Ref)
     {
         form->SetSRC(Ref);
-        pickInOpenDialog(S.File, S.Page);
+        formtest::pickInOpenDialog(S.File, formtest::OpenButton::OK, S.Page);
         answerTakeoffWindow(true);
         answerScaleDialog<ScaleDialog>(nullptr, S.Scale, true);
         ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
@@ -502,11 +468,11 @@ TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
     tvxltest::WhenShown<TdlgAdvDwgMgr_OS>(
         [&](TdlgAdvDwgMgr_OS *m) {
             managed = true;
-            pickInOpenDialog(pdf.File, pdf.Page);
+            formtest::pickInOpenDialog(pdf.File, formtest::OpenButton::OK, pdf.Page);
             m->actOpenDrawing->trigger();
             answerScaleDialog<TdlgAdvScale_v2>(nullptr, pdf.Scale, true);
             QTest::mouseClick(m->btnScaleDrawing, Qt::LeftButton);
-            pickInOpenDialog(cad.File, cad.Page);
+            formtest::pickInOpenDialog(cad.File, formtest::OpenButton::OK, cad.Page);
             m->actOpenDrawing->trigger();
             answerScaleDialog<TdlgAdvScale_cad>(nullptr, cad.Scale, true);
             QTest::mouseClick(m->btnScaleDrawing, Qt::LeftButton);

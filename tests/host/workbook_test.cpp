@@ -132,6 +132,41 @@ double storedArea(const QString &stored)
     return std::abs(twice) / 2 * kFeetPerPixel * kFeetPerPixel;
 }
 
+// The living room clicked and closed in the takeoff window once it shows; the drawing pixels per screen pixel of
+// the clicks are kept.
+void clickLivingRoomWhenShown(bool *clicked, double *drawingPerScreen, QString *other)
+{
+    whenTakeoffWindowShows(
+        [clicked, drawingPerScreen](QWidget *w) {
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            QWidget *viewer = visibleChild(w, "TNXWAdvVectorViewer");
+            ASSERT_NE(viewer, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([viewer] {
+                return drawingToScreen(viewer, {4291, 2031}) != drawingToScreen(viewer, {3109, 1173});
+            }, 15000));
+            QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
+            ASSERT_NE(box, nullptr);
+            *drawingPerScreen =
+                1182.0 / (drawingToScreen(viewer, {4291, 1173}).x() - drawingToScreen(viewer, {3109, 1173}).x());
+            QList<QPointF> clicks = kLivingRoom;
+            clicks << kLivingRoom.front();
+            for (const QPointF &p : clicks) {
+                const QPoint s = drawingToScreen(viewer, p);
+                QTest::mouseMove(box, s);
+                QTest::mousePress(box, Qt::LeftButton, {}, s);
+                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+            }
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("&Close (OK)")) {
+                    *clicked = true;
+                    a->trigger();
+                    return;
+                }
+        },
+        other);
+}
+
 class WorkbookTest : public testing::Test
 {
 protected:
@@ -235,36 +270,7 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
     bool clicked = false;
     double drawingPerScreen = 0; // drawing pixels per screen pixel at the zoom of the clicks
     QString other;
-    whenTakeoffWindowShows(
-        [&clicked, &drawingPerScreen](QWidget *w) {
-            // Large enough for the clicks to land a few drawing pixels apart.
-            w->resize(1600, 1100);
-            QCoreApplication::processEvents();
-            QWidget *viewer = visibleChild(w, "TNXWAdvVectorViewer");
-            ASSERT_NE(viewer, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([viewer] {
-                return drawingToScreen(viewer, {4291, 2031}) != drawingToScreen(viewer, {3109, 1173});
-            }, 15000));
-            QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
-            ASSERT_NE(box, nullptr);
-            drawingPerScreen =
-                1182.0 / (drawingToScreen(viewer, {4291, 1173}).x() - drawingToScreen(viewer, {3109, 1173}).x());
-            QList<QPointF> clicks = kLivingRoom;
-            clicks << kLivingRoom.front();
-            for (const QPointF &p : clicks) {
-                const QPoint s = drawingToScreen(viewer, p);
-                QTest::mouseMove(box, s);
-                QTest::mousePress(box, Qt::LeftButton, {}, s);
-                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
-            }
-            for (QAction *a : w->findChildren<QAction *>())
-                if (a->text() == QStringLiteral("&Close (OK)")) {
-                    clicked = true;
-                    a->trigger();
-                    return;
-                }
-        },
-        &other);
+    clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
     clickAction(*window, QStringLiteral("Area"));
     ASSERT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
 
@@ -317,41 +323,6 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
     QString data;
     ASSERT_TRUE(window->Control().GetText("DrawingData", &data).Ok());
     EXPECT_EQ(data, row.StoredText);
-}
-
-// The living room clicked and closed in the takeoff window once it shows; the drawing pixels per screen pixel of
-// the clicks are kept.
-void clickLivingRoomWhenShown(bool *clicked, double *drawingPerScreen, QString *other)
-{
-    whenTakeoffWindowShows(
-        [clicked, drawingPerScreen](QWidget *w) {
-            w->resize(1600, 1100);
-            QCoreApplication::processEvents();
-            QWidget *viewer = visibleChild(w, "TNXWAdvVectorViewer");
-            ASSERT_NE(viewer, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([viewer] {
-                return drawingToScreen(viewer, {4291, 2031}) != drawingToScreen(viewer, {3109, 1173});
-            }, 15000));
-            QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
-            ASSERT_NE(box, nullptr);
-            *drawingPerScreen =
-                1182.0 / (drawingToScreen(viewer, {4291, 1173}).x() - drawingToScreen(viewer, {3109, 1173}).x());
-            QList<QPointF> clicks = kLivingRoom;
-            clicks << kLivingRoom.front();
-            for (const QPointF &p : clicks) {
-                const QPoint s = drawingToScreen(viewer, p);
-                QTest::mouseMove(box, s);
-                QTest::mousePress(box, Qt::LeftButton, {}, s);
-                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
-            }
-            for (QAction *a : w->findChildren<QAction *>())
-                if (a->text() == QStringLiteral("&Close (OK)")) {
-                    *clicked = true;
-                    a->trigger();
-                    return;
-                }
-        },
-        other);
 }
 
 // Two sheets of the same plan at two scales: the drawing chosen beside the sheet is where a new row is taken off,
