@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -250,7 +253,8 @@ void expectSettingsFailure(const QString &Message)
     EXPECT_TRUE(Message.contains(QStringLiteral("The settings could not be written to \"") + UserSettingsFileName() +
                                  QStringLiteral("\".\n")))
         << Message.toStdString();
-    EXPECT_TRUE(Message.contains(QStringLiteral("Not a directory"))) << Message.toStdString();
+    // The system's own words for the reason, in the user's language.
+    EXPECT_TRUE(Message.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << Message.toStdString();
 }
 
 TEST_F(LifeCycleTest, AFolderThatCannotBeWrittenLeavesTheControlWorkingAndSaysSoWhenItGoes)

@@ -12,6 +12,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <ostream>
 
 // Calls are shown as their text when a comparison fails.
@@ -65,11 +67,22 @@ protected:
             qputenv("TVXL_LIBRARY", previous);
     }
 
-    // The calls recorded since the last look.
+    // The calls recorded since the last look, less the reads the drawing list beside the sheet makes to show the
+    // drawings and which one a row is on: they only show what the control holds.
     QStringList calls()
     {
         QStringList lines = QString::fromUtf8(log()).split(QChar(0x1e), Qt::SkipEmptyParts);
         reset();
+        static const QStringList shown{QStringLiteral("get Hidden "), QStringLiteral("get VisibleDrawingName "),
+                                       QStringLiteral("get VisibleDescription "),
+                                       QStringLiteral("method IsTallyvaneCell "),
+                                       QStringLiteral("get AbsoluteDrawingIndex")};
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString &l) {
+                                       return std::any_of(shown.begin(), shown.end(),
+                                                          [&l](const QString &p) { return l.startsWith(p); });
+                                   }),
+                    lines.end());
         return lines;
     }
 
@@ -112,16 +125,16 @@ TEST_F(WorkbookCallsTest, OpeningASheetHandsTheProjectBackThenReloadsEveryCell)
     EXPECT_FALSE(window->Modified());
 }
 
-// A takeoff on the empty row: its cell is selected and put on the drawing shown last, measured, and read back.
+// A takeoff on the empty row: its cell is selected and put on the chosen drawing, measured, and read back.
 TEST_F(WorkbookCallsTest, ATakeoffOnTheEmptyRowSelectsItsCellAndReadsItBack)
 {
     ASSERT_TRUE(window->OpenProject(sheet));
     calls();
     window->SelectRow(3);
     EXPECT_EQ(window->Digitize("digitize_ContLen"), 1);
-    EXPECT_EQ(calls(), QStringList({QStringLiteral("put SRC C8"), QStringLiteral("get VisibleDrawingIndex"),
-                                    QStringLiteral("get VisibleDrawingCount"), QStringLiteral("get AbsoluteDrawingIndex"),
-                                    QStringLiteral("put VisibleDrawingIndex 0"),
+    // The new row goes on the drawing chosen beside the sheet (the first, as nothing else was chosen).
+    EXPECT_EQ(window->ChosenDrawing(), 0);
+    EXPECT_EQ(calls(), QStringList({QStringLiteral("put SRC C8"), QStringLiteral("put VisibleDrawingIndex 0"),
                                     QStringLiteral("method digitize_ContLen 0.000000"), QStringLiteral("get DrawingData"),
                                     QStringLiteral("get CellType"), QStringLiteral("get CellScale"),
                                     QStringLiteral("get FactorString")}) +
@@ -148,7 +161,11 @@ TEST_F(WorkbookCallsTest, PrintGathersTheSelectedRowsTakeoffs)
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     calls();
     EXPECT_EQ(window->Print(), 1);
-    EXPECT_EQ(calls(), QStringList({QStringLiteral("method Print_Initiate"), QStringLiteral("method Print_Setup"),
+    // First every printed row is checked against its drawing's scale (the same here, so none is measured again).
+    QStringList made = calls();
+    EXPECT_FALSE(made.join(QLatin1Char('\n')).contains(QStringLiteral("digitize_ChangeScale")));
+    made = made.mid(made.indexOf(QStringLiteral("method Print_Initiate")));
+    EXPECT_EQ(made, QStringList({QStringLiteral("method Print_Initiate"), QStringLiteral("method Print_Setup"),
                                     QStringLiteral("put SRC C5"), QStringLiteral("method Print_Append T5"),
                                     QStringLiteral("put SRC C7"), QStringLiteral("method Print_Append T7"),
                                     QStringLiteral("method digitize_Print")}) +

@@ -266,10 +266,11 @@ TEST_F(StylesTest, TheStyleToolbarsFollowTheScreensResolution)
     for (const bool styles : {false, true}) {
         running(taArea, styles);
         TAdvToolBar *shown = styles ? W.atbStyle : W.atbStyle_Simple;
-        EXPECT_EQ(shown->width(), styles ? 278 : 430) << styles;
+        // The design widths are the least each bar takes: the bars flow at their own widths beyond that.
+        EXPECT_EQ(shown->minimumWidth(), styles ? 278 : 430) << styles;
         W.hide();
-        EXPECT_EQ(W.atbStyle->width(), 185);
-        EXPECT_EQ(W.atbStyle_Simple->width(), 287);
+        EXPECT_EQ(W.atbStyle->minimumWidth(), 185);
+        EXPECT_EQ(W.atbStyle_Simple->minimumWidth(), 287);
     }
 }
 

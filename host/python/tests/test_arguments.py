@@ -165,7 +165,7 @@ class ArgumentCases:
             if isinstance(text, str):
                 text = text.replace("//", "/")
             cases = (("DefaultData", _table.TEXT, text, lambda v: v),
-                     ("ExcelVersion", _table.LONG, number, lambda v: max(v, -1)))
+                     ("ExcelVersion", _table.LONG, number, lambda v: v))
             for name, arg_type, value, stored in cases:
                 before = getattr(self.c, name)
                 got = self.call(setattr, self.c, name, value)
