@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
@@ -96,6 +98,7 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent) : QMainWindow(parent)
     fDrawings = new QListWidget(panel);
     fDrawings->setObjectName(QStringLiteral("DrawingList"));
     fDrawings->setWordWrap(true);
+    fDrawings->setMinimumWidth(fDrawings->fontMetrics().averageCharWidth() * 24);
     fDrawings->setToolTip(QStringLiteral("Click a drawing to take off new rows on it"));
     fChosenLabel = new QLabel(panel);
     fChosenLabel->setObjectName(QStringLiteral("ChosenDrawing"));
@@ -124,7 +127,12 @@ TWorkbookWindow::TWorkbookWindow(QWidget *parent) : QMainWindow(parent)
     buildActions();
     fNewRow = NextSheetReference(fProject.Rows);
     showSheet();
-    resize(1200, 640);
+    // Its first size fits the screen it opens on, whatever the scaling: nothing of it (the drawing list at the
+    // right, the last buttons) may start off the screen.
+    QSize size(1200, 640);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
 }
 
 TWorkbookWindow::~TWorkbookWindow() = default;

@@ -3,6 +3,7 @@
 // takeoff window shows exactly its cell's drawing at that drawing's scale, the cell is stored on that drawing, and no
 // drawing's record takes another drawing's scale.
 #include "form_driving.h"
+#include "support/stored_points.h"
 
 #include "core/cell_info.h"
 #include "core/cell_list.h"
@@ -17,7 +18,6 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -98,28 +98,8 @@ struct Files {
     }
 };
 
-// The points of a stored takeoff ("3,<action>,<x>,<y>...").
-std::vector<QPointF> storedPoints(const QString &Stored)
-{
-    static const QRegularExpression point(QStringLiteral("^3,\\d+,(-?[0-9.]+),(-?[0-9.]+)"),
-                                          QRegularExpression::MultilineOption);
-    std::vector<QPointF> pts;
-    for (auto it = point.globalMatch(Stored); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        pts.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return pts;
-}
-
-double shoelace(const std::vector<QPointF> &P)
-{
-    double twice = 0;
-    for (size_t i = 0; i < P.size(); ++i) {
-        const QPointF a = P[i], b = P[(i + 1) % P.size()];
-        twice += a.x() * b.y() - b.x() * a.y();
-    }
-    return std::abs(twice) / 2;
-}
+using tvxltest::Shoelace;
+using tvxltest::StoredPoints;
 
 // What a takeoff window showed when it came up.
 struct Shown {
@@ -288,11 +268,11 @@ protected:
             for (size_t i = 0; i < corners.size(); ++i)
                 perimeter += std::hypot(corners[(i + 1) % corners.size()].x() - corners[i].x(),
                                         corners[(i + 1) % corners.size()].y() - corners[i].y());
-            EXPECT_NEAR(quantity, shoelace(corners) * unit2, perimeter * seen.UnitsPerPixel * unit2);
+            EXPECT_NEAR(quantity, Shoelace(corners) * unit2, perimeter * seen.UnitsPerPixel * unit2);
             // The points stored are on the same drawing, in its units (snapping may move them onto the plan's corners).
-            const std::vector<QPointF> pts = storedPoints(form->DrawingData());
+            const std::vector<QPointF> pts = StoredPoints(form->DrawingData());
             ASSERT_GE(pts.size(), corners.size()) << form->DrawingData().toStdString();
-            EXPECT_NEAR(shoelace(pts) * unit2, shoelace(corners) * unit2, perimeter * seen.UnitsPerPixel * unit2);
+            EXPECT_NEAR(Shoelace(pts) * unit2, Shoelace(corners) * unit2, perimeter * seen.UnitsPerPixel * unit2);
             expectRecordsKeepTheirScales(Sheets);
         }
     }
@@ -445,7 +425,7 @@ TEST_F(MultiSheetTest, AReloadedProjectShowsEveryCellOnItsSheet)
         EXPECT_DOUBLE_EQ(seen.Factor, it->On.Factor);
         // The takeoff itself is as it was stored (the view kept with it may change).
         const QString stored = kept.Cells.at(size_t(std::distance(first.begin(), it.base()) - 1)).second;
-        EXPECT_EQ(storedPoints(form->DrawingData()), storedPoints(stored));
+        EXPECT_EQ(StoredPoints(form->DrawingData()), StoredPoints(stored));
         expectRecordsKeepTheirScales(sheets);
     }
     // New cells after the reload, round the sheets again.

@@ -3,6 +3,7 @@
 // files that must open nothing. Nothing of the library is linked: the takeoff window and its viewer are found by
 // their class names and reached through their meta-objects.
 #include "host/workbook_window.h"
+#include "support/stored_points.h"
 
 #include <gtest/gtest.h>
 
@@ -113,23 +114,11 @@ void clickAction(TWorkbookWindow &window, const QString &text)
     FAIL() << "no button for " << text.toStdString();
 }
 
-// The area of the polygon of a stored text's point lines ("3,<action>,<x>,<y>"), in square feet: the points the
-// clicks became, measured by hand.
+// The area of the polygon of a stored text's point lines, in square feet: the points the clicks became, measured by
+// hand.
 double storedArea(const QString &stored)
 {
-    static const QRegularExpression point(QStringLiteral("^3,\\d+,(-?[0-9.]+),(-?[0-9.]+)\\s*$"),
-                                          QRegularExpression::MultilineOption);
-    QList<QPointF> pts;
-    for (auto it = point.globalMatch(stored); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        pts << QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    double twice = 0;
-    for (qsizetype i = 0; i < pts.size(); ++i) {
-        const QPointF a = pts[i], b = pts[(i + 1) % pts.size()];
-        twice += a.x() * b.y() - b.x() * a.y();
-    }
-    return std::abs(twice) / 2 * kFeetPerPixel * kFeetPerPixel;
+    return tvxltest::Shoelace(tvxltest::StoredPoints(stored)) * kFeetPerPixel * kFeetPerPixel;
 }
 
 // The living room clicked and closed in the takeoff window once it shows; the drawing pixels per screen pixel of
