@@ -18,29 +18,13 @@ TVXL_DECLARE_EXCEPTION(EListIndexError);
 
 // The lines are the list's own: every change goes through the functions below, which keep the current cell and the
 // kept records in step with them; only reading is handed straight to the lines.
-class TNXWCustomCellList : public TListObject
+class TNXWCustomCellList : public TListObject, public TOwnedLines
 {
 public:
     // --- the lines, read
-    int Count() const { return fLines.Count(); }
-    bool IsEmpty() const { return fLines.IsEmpty(); }
-    quint64 Generation() const { return fLines.Generation(); }
-    QString Strings(int Index) const { return fLines.Strings(Index); }
     // A copy of the line's text, as Strings.
     QString StringRef(int Index) const { return fLines.Strings(Index); }
     quint64 LineStamp(int Index) const { return fLines.LineStamp(Index); }
-    QString operator[](int Index) const { return fLines.Strings(Index); }
-    TListObject *Objects(int Index) const { return fLines.Objects(Index); }
-    int IndexOf(const QString &Text) const { return fLines.IndexOf(Text); }
-    int IndexOfName(const QString &Name) const { return fLines.IndexOfName(Name); }
-    QString Names(int Index) const { return fLines.Names(Index); }
-    QString ValueFromIndex(int Index) const { return fLines.ValueFromIndex(Index); }
-    QString Values(const QString &Name) const { return fLines.Values(Name); }
-    QString Text() const { return fLines.Text(); }
-    QStringList Lines() const { return fLines.Lines(); }
-    // The lines as a plain list, for reading only (a reader of plain lists takes the list itself).
-    const TStringList &StringList() const { return fLines; }
-    operator const TStringList &() const { return fLines; }
 
     // --- the lines, changed
     // Appends a cell line (with its points); no cell becomes current.
@@ -184,7 +168,6 @@ protected:
     std::unique_ptr<TNXWCustomCellInfo> fCellInfo;
 
 private:
-    TStringList fLines;
     int fCellIndex = 0;
     // Each line's record as last read, with the stamp of the text it was read from. A frame visits every cell; only a
     // changed line is parsed again.

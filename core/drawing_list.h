@@ -29,7 +29,7 @@ using TNotifyEvent = std::function<void(void *Sender)>;
 // Line i is the descriptor of drawing i and its object the drawing's cell list. The lines are the list's own: they
 // change only through the list's functions, which keep the current drawing and what goes with each drawing in step;
 // reading is handed straight to them.
-class TNXWCustomDrawingList
+class TNXWCustomDrawingList : public TOwnedLines
 {
 public:
     TNXWCustomDrawingList();
@@ -38,23 +38,7 @@ public:
     TNXWCustomDrawingList &operator=(const TNXWCustomDrawingList &) = delete;
 
     // --- the lines, read
-    int Count() const { return fLines.Count(); }
-    bool IsEmpty() const { return fLines.IsEmpty(); }
-    quint64 Generation() const { return fLines.Generation(); }
-    QString Strings(int Index) const { return fLines.Strings(Index); }
     QStringView StringRef(int Index) const { return fLines.StringRef(Index); }
-    QString operator[](int Index) const { return fLines.Strings(Index); }
-    TListObject *Objects(int Index) const { return fLines.Objects(Index); }
-    int IndexOf(const QString &Text) const { return fLines.IndexOf(Text); }
-    int IndexOfName(const QString &Name) const { return fLines.IndexOfName(Name); }
-    QString Names(int Index) const { return fLines.Names(Index); }
-    QString ValueFromIndex(int Index) const { return fLines.ValueFromIndex(Index); }
-    QString Values(const QString &Name) const { return fLines.Values(Name); }
-    QString Text() const { return fLines.Text(); }
-    QStringList Lines() const { return fLines.Lines(); }
-    // The lines as a plain list, for reading only (a reader of plain lists takes the list itself).
-    const TStringList &StringList() const { return fLines; }
-    operator const TStringList &() const { return fLines; }
 
     // --- the current drawing
     int DrawingNo() const { return fDrawingNo; }
@@ -173,7 +157,6 @@ protected:
     {
         return fLines.AddObject(Text, std::move(Object));
     }
-    TStringList fLines;
 
     // The current drawing's cell list has lines, and a current cell.
     bool cellHasLines() const;

@@ -137,3 +137,29 @@ private:
     QChar fSeparator = QLatin1Char('=');
     quint64 fGeneration = 0;
 };
+
+// A list that keeps its lines in a string list of its own: they are read here, and changed only through the list's
+// own functions, which keep its bookkeeping in step with them.
+class TOwnedLines
+{
+public:
+    int Count() const { return fLines.Count(); }
+    bool IsEmpty() const { return fLines.IsEmpty(); }
+    quint64 Generation() const { return fLines.Generation(); }
+    QString Strings(int Index) const { return fLines.Strings(Index); }
+    QString operator[](int Index) const { return fLines.Strings(Index); }
+    TListObject *Objects(int Index) const { return fLines.Objects(Index); }
+    int IndexOf(const QString &Text) const { return fLines.IndexOf(Text); }
+    int IndexOfName(const QString &Name) const { return fLines.IndexOfName(Name); }
+    QString Names(int Index) const { return fLines.Names(Index); }
+    QString ValueFromIndex(int Index) const { return fLines.ValueFromIndex(Index); }
+    QString Values(const QString &Name) const { return fLines.Values(Name); }
+    QString Text() const { return fLines.Text(); }
+    QStringList Lines() const { return fLines.Lines(); }
+    // The lines as a plain list, for reading only (a reader of plain lists takes the list itself).
+    const TStringList &StringList() const { return fLines; }
+    operator const TStringList &() const { return fLines; }
+
+protected:
+    TStringList fLines;
+};
