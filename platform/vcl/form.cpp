@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QShowEvent>
@@ -63,6 +64,18 @@ int TForm::ShowModal()
             activateWindow();
         }
     });
+    // Minimised while it waits, the form would leave the windows it blocks dead with nothing on screen to answer
+    // where no task bar shows it: as soon as another window of the program comes forward it comes back over it.
+    const QMetaObject::Connection comeBack =
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+            if (focus && isVisible() && isMinimized() && focus != windowHandle()) {
+                setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+                show();
+                raise();
+                activateWindow();
+            }
+        });
+    const tvxl::ScopeExit stopComingBack([&comeBack] { QObject::disconnect(comeBack); });
     {
         const tvxl::Temporarily<bool> modal(fInModal, true);
         exec();

@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -102,3 +103,28 @@ TEST(UiPack, AlignedControlsShareTheParent)
 }
 
 } // namespace
+
+// Minimised while the host waits for it, a modal form comes back over the host as soon as the host is brought
+// forward, and it still ends with its own result: without a task bar nothing else would show it again.
+TEST(UiPack, AModalFormMinimisedComesBackWhenItsHostIsBroughtForward)
+{
+    QWidget host;
+    host.setWindowTitle(u"Workbook"_qs);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    TForm form;
+    bool minimised = false, back = false;
+    QTimer::singleShot(20, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_EQ(form.windowHandle()->transientParent(), host.windowHandle());
+        form.showMinimized();
+        minimised = QTest::qWaitFor([&] { return form.isMinimized(); }, 2000);
+        host.windowHandle()->requestActivate();
+        back = QTest::qWaitFor([&] { return !form.isMinimized() && form.isVisible(); }, 5000);
+        form.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(back);
+}
