@@ -94,6 +94,15 @@ void TNXWDrawingLoader::ForgetVectorFile()
     fLoadedPageVector = -1;
 }
 
+void TNXWDrawingLoader::ForgetImageContents()
+{
+    ForgetVectorFile();
+    fLoadedFileLEAD.clear();
+    fLoadedPageLEAD = -1;
+    fPageOneHeld = false;
+    fLEADBufferContents = fo_None;
+}
+
 void TNXWDrawingLoader::VectorOpened(const QString &AFileName)
 {
     LEADImage1->SetPage(-1);

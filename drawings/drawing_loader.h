@@ -116,6 +116,9 @@ public:
     void SetLastOpen(TNXWOpenType value) { fLastOpen = value; }
     TNXWOpenType LEADBufferContents() const { return fLEADBufferContents; }
     void SetLEADBufferContents(TNXWOpenType value) { fLEADBufferContents = value; }
+    // Another part of the program put a page into the image (the drawing cache restoring one): nothing read into
+    // it before may be taken as still loaded.
+    void ForgetImageContents();
     QString LoadedDrawing() const;
     int LoadedPage() const;
     // Stores the page for the engine of LastOpen.

@@ -82,6 +82,11 @@ void TTakeoffOpenDialog::SetLoadedRaster(const QString &FileName, int Page)
     fDialog.SetLoadedRaster(FileName, Page);
 }
 
+void TTakeoffOpenDialog::ForgetImageContents()
+{
+    fDialog.ForgetImageContents();
+}
+
 void TTakeoffOpenDialog::ConvertToRaster(const QString &FileName, int Page)
 {
     fDialog.ConvertToRaster(FileName, Page);

@@ -33,6 +33,7 @@ public:
     double AcrobatMultiplier() const override;
     void SetAcrobatMultiplier(double Value) override;
     void SetLoadedRaster(const QString &FileName, int Page) override;
+    void ForgetImageContents() override;
     void ConvertToRaster(const QString &FileName, int Page) override;
 
     bool AcrobatEnabled() const override;

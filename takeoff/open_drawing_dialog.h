@@ -42,6 +42,9 @@ public:
     virtual void SetLoadedRaster(const QString &FileName, int Page) = 0;
     // The drawing now lives as page Page of the raster file FileName.
     virtual void ConvertToRaster(const QString &FileName, int Page) = 0;
+    // Another page was put into LeadImage behind the dialog's back (restored from the drawing cache): nothing read
+    // into it before counts as loaded any more.
+    virtual void ForgetImageContents() = 0;
 
     // --- options -------------------------------------------------------------------------------------------------
     virtual bool AcrobatEnabled() const = 0;

@@ -108,6 +108,10 @@ bool TfrmAdvOSTakeoffMulti::LoadDrawing(const QString &sFileName, int iPage)
     const TPanelUpdateScope frozen(pnlTakeoff);
     const tvxl::Temporarily<bool> quiet(fIgnoreViewChanges, true);
     DrawingCache.DeCacheDrawing(cached);
+    // The cache restored the page into the image the open dialog reads into: the dialog must not take what it read
+    // there last for still loaded.
+    if (fOpenDialog && fSelectedViewer == LEADViewer && LEADViewer->LEADImage() == fOpenDialog->LeadImage())
+        fOpenDialog->ForgetImageContents();
     return true;
 }
 

@@ -269,9 +269,17 @@ bool TNXWVectorImage::Load(const QString &sFileName, int iBitsPerPixel, int iPag
     return TNXWLEADImage::Load(sFileName, iBitsPerPixel, iPage, iPages);
 }
 
-bool TNXWVectorImage::LoadPDFFile(const QString &AFileName, int APage, int ADocument)
+// A document just loaded has no page drawn yet: neither the page nor the picture painted of it may still be the
+// page held before (its size would be taken for this page's).
+void TNXWVectorImage::dropDrawnPage()
 {
     FreeBitmap();
+    SetDrawingBitmap(QImage());
+}
+
+bool TNXWVectorImage::LoadPDFFile(const QString &AFileName, int APage, int ADocument)
+{
+    dropDrawnPage();
     FileInfo() = imaging::FileInfo();
     fPDFDocument = ADocument;
     if (!fQuickPDF)
@@ -298,7 +306,7 @@ bool TNXWVectorImage::LoadPDFFile(const QString &AFileName, int APage, int ADocu
 
 bool TNXWVectorImage::LoadPDFStream(const QByteArray &AStream, int iPage)
 {
-    FreeBitmap();
+    dropDrawnPage();
     FileInfo() = imaging::FileInfo();
     fPDFDocument = -1;
     if (!fQuickPDF)

@@ -100,6 +100,7 @@ public:
 private:
     // The document object works on its selected document: this image's one is selected before it is asked.
     void selectOwn() const;
+    void dropDrawnPage();
     bool fail(int code);
 
     TNXWPDFLibrary *fQuickPDF = nullptr;

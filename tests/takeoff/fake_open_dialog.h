@@ -44,6 +44,12 @@ public:
         Last = fo_LEAD;
     }
     void ConvertToRaster(const QString &FileName, int Page) override { SetLoadedRaster(FileName, Page); }
+    void ForgetImageContents() override
+    {
+        LeadFile.clear();
+        LeadPage = -1;
+        Last = fo_None;
+    }
     bool AcrobatEnabled() const override { return Acrobat; }
     bool EnableAcrobat() const override { return EnableAcrobatOn; }
     void SetEnableAcrobat(bool Value) override { EnableAcrobatOn = Value; }
