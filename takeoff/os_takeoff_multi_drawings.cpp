@@ -122,6 +122,10 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1ClearBitMap()
 
 void TfrmAdvOSTakeoffMulti::NXWDrawListOS1GetStyle()
 {
+    // The place-holder cell the host selects to have no cell (while it reloads its cells, for one) is nobody's
+    // takeoff: styling it would write the style bar's pen over the drawing's record.
+    if (NXWDrawListOS1.SRC() == QLatin1String("**"))
+        return;
     if (UseStyles()) {
         const tvxl::Temporarily<bool> inhibit(fInhibitChanges, true);
         LoadStyleControls();

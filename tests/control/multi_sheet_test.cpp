@@ -21,8 +21,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <random>
 
 namespace
 {
@@ -115,6 +117,27 @@ struct Shown {
     QString Scale;
 };
 
+// What the window shows as it comes up.
+void record(TfrmAdvOSTakeoffMulti *w, Shown *Seen)
+{
+    Seen->Seen = true;
+    Seen->DrawingIndex = w->NXWDrawListOS1.DrawingIndex();
+    Seen->WindowFile = w->NXWDrawListOS1.FullDrawingFileName();
+    Seen->WindowPage = w->NXWDrawListOS1.Page();
+    Seen->Factor = w->NXWDrawListOS1.Factor();
+    Seen->Scale = w->NXWDrawListOS1.Scale();
+    Seen->Cad = w->SelectedViewer() == w->DXFViewer;
+    Seen->SizeX = w->NXWDrawListOS1.SizeX();
+    Seen->SizeY = w->NXWDrawListOS1.SizeY();
+    Seen->Dpi = w->NXWDrawListOS1.DpiX();
+    Seen->ViewerFile = w->SelectedViewer()->FullFileName();
+    Seen->ViewerPage = w->SelectedViewer()->PageNo();
+    if (!Seen->Cad) {
+        Seen->ImageWidth = w->LEADViewer->SizeX();
+        Seen->ImageHeight = w->LEADViewer->SizeY();
+    }
+}
+
 // Clicks drawing points on whichever viewer the window shows.
 void clickDrawingPoints(TfrmAdvOSTakeoffMulti *W, const std::vector<QPointF> &Points)
 {
@@ -195,22 +218,7 @@ protected:
             QCoreApplication::processEvents();
             w->SelectedViewer()->RestoreToFullSize();
             QCoreApplication::processEvents();
-            Seen->Seen = true;
-            Seen->DrawingIndex = w->NXWDrawListOS1.DrawingIndex();
-            Seen->WindowFile = w->NXWDrawListOS1.FullDrawingFileName();
-            Seen->WindowPage = w->NXWDrawListOS1.Page();
-            Seen->Factor = w->NXWDrawListOS1.Factor();
-            Seen->Scale = w->NXWDrawListOS1.Scale();
-            Seen->Cad = w->SelectedViewer() == w->DXFViewer;
-            Seen->SizeX = w->NXWDrawListOS1.SizeX();
-            Seen->SizeY = w->NXWDrawListOS1.SizeY();
-            Seen->Dpi = w->NXWDrawListOS1.DpiX();
-            Seen->ViewerFile = w->SelectedViewer()->FullFileName();
-            Seen->ViewerPage = w->SelectedViewer()->PageNo();
-            if (!Seen->Cad) {
-                Seen->ImageWidth = w->LEADViewer->SizeX();
-                Seen->ImageHeight = w->LEADViewer->SizeY();
-            }
+            record(w, Seen);
             const QPoint a = w->SelectedViewer()->PointDrawingToScreen(TNXWRealPoint{Points[0].x(), Points[0].y()});
             const QPoint b = w->SelectedViewer()->PointDrawingToScreen(TNXWRealPoint{Points[1].x(), Points[1].y()});
             Seen->UnitsPerPixel = QLineF(Points[0], Points[1]).length() / QLineF(a, b).length();
@@ -252,10 +260,7 @@ protected:
             EXPECT_EQ(seen.Cad, s.Cad);
             EXPECT_DOUBLE_EQ(seen.Factor, s.Factor);
             EXPECT_EQ(seen.Scale, s.Scale);
-            if (!s.Cad) {
-                EXPECT_EQ(seen.ImageWidth, seen.SizeX);
-                EXPECT_EQ(seen.ImageHeight, seen.SizeY);
-            }
+            expectSamePage(s, seen);
             // The cell is on its sheet, at its scale.
             EXPECT_EQ(form->CurrentCell().DrawingIndex, d);
             EXPECT_DOUBLE_EQ(form->CurrentCell().Factor, s.Factor);
@@ -277,6 +282,23 @@ protected:
         }
     }
 
+    // A raster or PDF sheet is always shown as the same page: the image the viewer shows is the size the window's
+    // record says, and size and resolution never change from the first time the sheet was shown.
+    void expectSamePage(const Sheet &S, const Shown &Seen)
+    {
+        if (S.Cad)
+            return;
+        EXPECT_EQ(Seen.ImageWidth, Seen.SizeX);
+        EXPECT_EQ(Seen.ImageHeight, Seen.SizeY);
+        EXPECT_GT(Seen.Dpi, 0);
+        const QString key = S.File + QLatin1Char('#') + QString::number(S.Page);
+        const auto [first, added] = Pages.try_emplace(key, std::array<int, 3>{Seen.SizeX, Seen.SizeY, Seen.Dpi});
+        if (!added) {
+            EXPECT_EQ(first->second, (std::array<int, 3>{Seen.SizeX, Seen.SizeY, Seen.Dpi}))
+                << "size and resolution of " << key.toStdString();
+        }
+    }
+
     // Every drawing keeps the scale set for it.
     void expectRecordsKeepTheirScales(const std::vector<Sheet> &Sheets)
     {
@@ -289,6 +311,7 @@ protected:
     }
 
     QTemporaryDir Settings;
+    std::map<QString, std::array<int, 3>> Pages;
     std::unique_ptr<ScriptedForm> form;
     TNXWDrawingListOS *drawings = nullptr;
 };
@@ -371,6 +394,21 @@ void reload(TTallyvane_IF_Adv &Form, const KeptProject &P)
     Form.ApplyDefaults();
 }
 
+// A new control, handed the kept project as the workbook hands it when it reopens; the drawings' records are back
+// as they were kept, the pen each drawing gives its new cells included.
+void reopen(std::unique_ptr<ScriptedForm> &Form, TNXWDrawingListOS *&Drawings, const QString &SettingsFile,
+            const KeptProject &P)
+{
+    Form = std::make_unique<ScriptedForm>();
+    formtest::useSettingsFile(*Form, SettingsFile);
+    Form->IF_Takeoff()->Restore();
+    Drawings = Form->IF_Takeoff()->DrawingList();
+    reload(*Form, P);
+    ASSERT_EQ(Form->DrawingCount(), P.Drawings.size());
+    for (int i = 0; i < P.Drawings.size(); ++i)
+        EXPECT_EQ(Form->DrawingInfo(i).toStdString(), P.Drawings.at(i).toStdString()) << i;
+}
+
 } // namespace
 
 // The project handed back to a new control as the workbook reopens it: stored cells open on their own sheets with
@@ -397,11 +435,7 @@ TEST_F(MultiSheetTest, AReloadedProjectShowsEveryCellOnItsSheet)
     }
     const KeptProject kept = keep(*form, {first[0].Ref, first[1].Ref, first[2].Ref});
 
-    form = std::make_unique<ScriptedForm>();
-    formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
-    form->IF_Takeoff()->Restore();
-    drawings = form->IF_Takeoff()->DrawingList();
-    reload(*form, kept);
+    reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
     ASSERT_EQ(drawings->Count(), 3);
     expectRecordsKeepTheirScales(sheets);
     // Each stored cell opens on its own sheet, in the reverse order of taking, and closes as it was.
@@ -467,4 +501,94 @@ TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
     const std::vector<Sheet> sheets{plan, pdf, cad};
     expectRecordsKeepTheirScales(sheets);
     takeoffs(sheets, roundTwice(plan, pdf, cad, 20));
+}
+
+// A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
+// stored cells reopened, drawings hidden and shown again, and the project handed back to a new control as the
+// workbook reopens it. Whatever came
+// before, each window shows its cell's page at its size, resolution and scale, and a stored takeoff is never changed.
+TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
+{
+    const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
+    const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
+    Sheet cad{F->Dxf, 0, QStringLiteral("meter"), 0, true};
+    open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
+    open<TdlgAdvScale_v2>(pdf, QStringLiteral("C6"));
+    form->Project().ProjectUnits = kUnitsMetric;
+    open<TdlgAdvScale_cad>(cad, QStringLiteral("C7"));
+    form->Project().ProjectUnits = kUnitsArchitectural;
+    cad.Factor = drawings->getDrawingFactor(indexOf(cad));
+    const std::vector<Sheet> sheets{plan, pdf, cad};
+    const std::vector<Step> shapes = roundTwice(plan, pdf, cad);
+
+    std::mt19937 random(20261213);
+    const auto pick = [&random](size_t N) { return size_t(random() % N); };
+    std::vector<Step> taken;
+    int row = 10;
+    // Hides or shows a drawing as the manager does, through its record's hidden field.
+    const auto setHidden = [this](int D, bool Hidden) {
+        QStringList lines = form->DrawingInfo(D).split(QStringLiteral("\r\n"));
+        const qsizetype eq = lines[0].indexOf(QLatin1Char('='));
+        QStringList fields = lines[0].mid(eq + 1).split(QLatin1Char(','));
+        ASSERT_GT(fields.size(), 28);
+        fields[28] = Hidden ? QStringLiteral("1") : QStringLiteral("0");
+        lines[0] = lines[0].left(eq + 1) + fields.join(QLatin1Char(','));
+        form->SetDrawingInfo(D, lines.join(QStringLiteral("\r\n")));
+        EXPECT_EQ(drawings->getHidden(D), Hidden);
+    };
+    for (int i = 0; i < 300 && !HasFailure(); ++i) {
+        const size_t what = pick(20);
+        if (what < 10 || taken.empty()) {
+            std::vector<Step> open;
+            for (const Step &s : shapes)
+                if (!drawings->getHidden(indexOf(s.On)))
+                    open.push_back(s);
+            if (open.empty()) {
+                // Every drawing hidden: the estimator shows one again to take off on it.
+                const Step &s = shapes[pick(shapes.size())];
+                setHidden(indexOf(s.On), false);
+                open.push_back(s);
+            }
+            Step step = open[pick(open.size())];
+            step.Ref = QStringLiteral("C%1").arg(row++);
+            SCOPED_TRACE(QStringLiteral("step %1: new %2").arg(i).arg(step.Ref).toStdString());
+            takeoffs(sheets, {step});
+            taken.push_back(step);
+        } else if (what < 15) {
+            const Step &step = taken[pick(taken.size())];
+            SCOPED_TRACE(QStringLiteral("step %1: reopen %2 on %3 page %4")
+                             .arg(i)
+                             .arg(step.Ref, step.On.File)
+                             .arg(step.On.Page)
+                             .toStdString());
+            form->SetSRC(step.Ref);
+            const QString before = form->DrawingData();
+            Shown seen;
+            answerTakeoffWindow(true, [&seen](TfrmAdvOSTakeoffMulti *w) { record(w, &seen); });
+            double quantity = 0;
+            EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            ASSERT_TRUE(seen.Seen);
+            EXPECT_EQ(seen.DrawingIndex, indexOf(step.On));
+            EXPECT_EQ(seen.ViewerFile, step.On.File);
+            EXPECT_EQ(seen.ViewerPage, step.On.Page);
+            EXPECT_DOUBLE_EQ(seen.Factor, step.On.Factor);
+            expectSamePage(step.On, seen);
+            EXPECT_EQ(StoredPoints(form->DrawingData()), StoredPoints(before));
+            expectRecordsKeepTheirScales(sheets);
+        } else if (what < 18) {
+            const int d = int(pick(3));
+            SCOPED_TRACE(QStringLiteral("step %1: hide or show drawing %2").arg(i).arg(d).toStdString());
+            setHidden(d, !drawings->getHidden(d));
+            expectRecordsKeepTheirScales(sheets);
+        } else {
+            SCOPED_TRACE(QStringLiteral("step %1: reload").arg(i).toStdString());
+            QStringList refs;
+            for (const Step &s : taken)
+                refs << s.Ref;
+            const KeptProject kept = keep(*form, refs);
+            reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
+            ASSERT_EQ(drawings->Count(), 3);
+            expectRecordsKeepTheirScales(sheets);
+        }
+    }
 }
