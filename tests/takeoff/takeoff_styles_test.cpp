@@ -378,6 +378,29 @@ TEST_F(StylesTest, NoStyleToolsWithoutATakeoff)
     EXPECT_TRUE(W.atbStyle_Simple->isVisibleTo(&W));
 }
 
+// The first showing reads the settings (style sharing among them), which switches the style mode again: still no
+// style tools while only a drawing is open.
+TEST_F(StylesTest, NoStyleToolsOnAFirstShowingWithoutATakeoff)
+{
+    for (const bool styles : {true, false}) {
+        SCOPED_TRACE(styles);
+        StyleWindow w;
+        w.NXWDrawListOS1.SetDrawingList(&Drawings);
+        w.NXWDrawListOS1.SetSRC(QStringLiteral("Sheet1!$C$3"));
+        w.SetINIFile(Dir.filePath(QStringLiteral("first.ini")));
+        w.SetUseStyles(styles);
+        w.PrepareShow();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.atbStyle->isVisible());
+        EXPECT_FALSE(w.mnuStyles->menuAction()->isVisible());
+        EXPECT_FALSE(w.atbStyle_Simple->isVisible());
+        EXPECT_FALSE(w.mnuStyles_Simple->menuAction()->isVisible());
+        w.close();
+    }
+}
+
 TEST_F(StylesTest, EveryDialogOfTheWindowGetsItsHelpFile)
 {
     W.HelpFile = QStringLiteral("/help/takeoff.chm");
