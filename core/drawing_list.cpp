@@ -21,9 +21,10 @@ QString boolText(bool Value)
     return Value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// Kept as stored, known or not: the open names a viewer it cannot use, and the record is written back unchanged.
 TNXWViewerType viewerTypeOf(int Ordinal)
 {
-    return Ordinal >= tv_Default && Ordinal <= tv_RasterPDF_L ? static_cast<TNXWViewerType>(Ordinal) : tv_Default;
+    return static_cast<TNXWViewerType>(Ordinal);
 }
 
 

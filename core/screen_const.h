@@ -3,8 +3,8 @@
 
 #include <QtGlobal>
 
-// The viewer of a drawing.
-enum TNXWViewerType : quint8 {
+// The viewer of a drawing. A stored ordinal outside the list is kept as read (the open refuses it by name).
+enum TNXWViewerType : int {
     tv_Default,
     tv_Raster,
     tv_Acrobat,

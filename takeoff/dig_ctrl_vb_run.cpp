@@ -251,7 +251,7 @@ int TfrmAdvDigCtrl_VB::StartFunction(const QString &sCaption, TTabletAction tAct
 {
     const bool measuring = countLineOrArea(tAction);
     if (auto *vb = dynamic_cast<TNXWAdvCustomDrawListVB *>(fDrawList))
-        vb->AllCells = AllCells() && (measuring || tAction == taDisplay);
+        vb->AllCells = paintsAllCells(AllCells(), tAction);
     lblArea->setText(tAction == taContLine || tAction == taSecLine ? QStringLiteral("Last:") : QStringLiteral("Area:"));
     actResumeDrawing->setEnabled(measuring);
     atbRounding->setEnabled(lineOrArea(tAction));

@@ -39,6 +39,13 @@ inline bool lineOrArea(TTabletAction a)
     return a == taContLine || a == taSecLine || a == taArea;
 }
 
+// The other cells of the drawing are painted beside the current one only where they help: while measuring or
+// displaying, never during a scale, rotation or print run.
+inline bool paintsAllCells(bool AllChecked, TTabletAction a)
+{
+    return AllChecked && (countLineOrArea(a) || a == taDisplay);
+}
+
 inline TDrawAction lineAction(const TNXWPointList &pl, int i)
 {
     TDrawAction a = daNone;

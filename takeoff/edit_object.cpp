@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -86,7 +88,9 @@ void TNXWEditObject::Initialize(TNXWPointList *APointList, int iIndex, TTabletAc
     const TDrawAction first = w.getPointAction(0);
     if (first == daHighlightStart || first == daHighlightLine || first == daHighlightEnd)
         fObjectType = taHighlight;
-    if (AObjectType == taArea)
+    // The crossing test feeds the edit menu's Repair Area: a figure only moved or turned has no use for it, and on a
+    // large area it costs as much as the turn itself.
+    if (AObjectType == taArea && AEditing)
         GetIsSimple();
     // Only a closing point that FinishEdit will put back is dropped.
     if (AEditing && reclosedOnFinish() && w.Count() >= 2) {
@@ -602,24 +606,35 @@ void TNXWEditObject::RotateObject(double AAngle, bool AMirrorHoriz, bool AMirror
         return;
     TNXWEditPointList &w = *fWorkingPointList;
     const int n = w.Count();
+    // Each line is read once: a large figure is turned as often as the estimator clicks.
+    std::vector<TNXWRealPoint> points(static_cast<std::size_t>(n));
     TNXWRealPoint c;
     for (int k = 0; k < n; ++k) {
         const TNXWRealPoint p = w.getPoint(k);
+        points[static_cast<std::size_t>(k)] = p;
         c.X += p.X;
         c.Y += p.Y;
     }
     c.X /= n;
     c.Y /= n;
+    // Quarter and half turns are exact, so turning a figure back and forth never lets it drift.
+    double cosA = std::cos(AAngle), sinA = std::sin(AAngle);
+    const double quarters = AAngle / (std::numbers::pi / 2);
+    if (std::abs(quarters - std::nearbyint(quarters)) < 1e-12) {
+        const int q = ((static_cast<int>(std::nearbyint(quarters)) % 4) + 4) % 4;
+        constexpr double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+        cosA = kCos[q];
+        sinA = kSin[q];
+    }
     for (int k = 0; k < n; ++k) {
-        TNXWRealPoint p = w.getPoint(k);
+        TNXWRealPoint p = points[static_cast<std::size_t>(k)];
         if (AMirrorHoriz) {
             p.Y = c.Y - (p.Y - c.Y);
         } else if (AMirrorVert) {
             p.X = c.X - (p.X - c.X);
         } else {
-            const double r = std::hypot(p.X - c.X, p.Y - c.Y);
-            const double theta = std::atan2(p.Y - c.Y, p.X - c.X) + AAngle;
-            p = TNXWRealPoint{c.X + r * std::cos(theta), c.Y + r * std::sin(theta)};
+            const double dX = p.X - c.X, dY = p.Y - c.Y;
+            p = TNXWRealPoint{c.X + dX * cosA - dY * sinA, c.Y + dX * sinA + dY * cosA};
         }
         w.setPoint(k, p);
     }

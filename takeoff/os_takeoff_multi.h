@@ -914,6 +914,7 @@ public:
     void SetStyleLegendVisible(bool Value);
     // Simple mode's handlers.
     void ColorBox1Change();
+    void ColorBox1CloseUp();
     void seWidthChange();
     // A style choice may be written to the cell: a count, line or area is measured and no object is edited.
     bool StylesApply() const;

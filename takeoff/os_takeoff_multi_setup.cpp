@@ -13,6 +13,7 @@
 #include "platform/vcl/minimize_name.h"
 #include "platform/vcl/interaction.h"
 #include "platform/vcl/screen.h"
+#include "takeoff/dig_ctrl_vb_sets.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "ui/annotate_dialog.h"
 #include "ui/busy_dialog.h"
@@ -620,6 +621,8 @@ void TfrmAdvOSTakeoffMulti::formShow()
         actViewTakeoffCurrent->setChecked(false);
     }
     UpdateViewTakeoffButtons();
+    // The View choice is kept; what the engine paints follows the run being shown.
+    NXWDrawListOS1.AllCells = tvxl::digctrl::paintsAllCells(actViewTakeoffAll->isChecked(), TabletAction());
 }
 
 void TfrmAdvOSTakeoffMulti::hideEvent(QHideEvent *e)

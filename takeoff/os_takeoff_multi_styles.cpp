@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <functional>
+
 namespace {
 
 constexpr int kStyleToolbarHelpContext = 3690;
@@ -74,6 +76,22 @@ bool showsStyleTools(TTabletAction A)
     return A != taNone && A != taScale && A != taRotateDeskew;
 }
 
+// The simple mode's colour box: tells the window when its colour chooser has closed, chosen or not.
+class TakeoffColorBox : public TNXWAdvColorLookup
+{
+public:
+    using TNXWAdvColorLookup::TNXWAdvColorLookup;
+    std::function<void()> OnCloseUp;
+
+protected:
+    void DoClickBtn() override
+    {
+        TNXWAdvColorLookup::DoClickBtn();
+        if (OnCloseUp)
+            OnCloseUp();
+    }
+};
+
 } // namespace
 
 int TfrmAdvOSTakeoffMulti::RoundingCodeOfPosition(int Units, int Position)
@@ -115,7 +133,9 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
         simpleRow->addWidget(label);
         simpleRow->addWidget(Control);
     };
-    ColorBox1 = new TNXWAdvColorLookup(atbStyle_Simple);
+    auto *colorBox = new TakeoffColorBox(atbStyle_Simple);
+    colorBox->OnCloseUp = [this] { ColorBox1CloseUp(); };
+    ColorBox1 = colorBox;
     cmbLineStyle = new TNXWAdvStyleComboBox(atbStyle_Simple);
     cmbLineStyle->setToolTip(QStringLiteral("Select Line Style"));
     cmbLineStyle->addItems(kLineStyleNames);
@@ -557,6 +577,15 @@ TVXL_CHANGE_STYLE(ChangePointStyle)
 TVXL_CHANGE_STYLE(ChangeFillStyle)
 TVXL_CHANGE_STYLE(ChangeLineWidth)
 #undef TVXL_CHANGE_STYLE
+
+// The chooser covered the drawing: the band drawn before it opened is stale.
+void TfrmAdvOSTakeoffMulti::ColorBox1CloseUp()
+{
+    if (TabletAction() == taNone)
+        return;
+    RubberBandOff();
+    fSelectedViewer->InvalidateControl();
+}
 
 // The colour, width and fill of simple mode are also the style of the drawing's next cells.
 void TfrmAdvOSTakeoffMulti::ColorBox1Change()

@@ -151,7 +151,15 @@ TEST(DrawingList, MissingOrGarbledFieldsTakeTheirDefaults)
         {22, QString(), [](auto &l) { EXPECT_EQ(l.LayoutIndex(), -1); }},
         {23, QString(), [](auto &l) { EXPECT_EQ(l.Zoom(), 1); }},
         {26, QString(), [](auto &l) { EXPECT_EQ(l.ViewerVersion(), 1); }},
-        {27, QStringLiteral("12"), [](auto &l) { EXPECT_EQ(l.ViewerType(), tv_Default); }},
+        // A viewer type outside the list is kept as read, for the open to refuse, and written back unchanged.
+        {27, QStringLiteral("12"),
+         [](auto &l) {
+             EXPECT_EQ(int(l.ViewerType()), 12);
+             l.UpdateDrawingString();
+             EXPECT_EQ(l.Strings(0).section(QLatin1Char(','), 28, 28), QStringLiteral("12"));
+         }},
+        {27, QStringLiteral("-3"), [](auto &l) { EXPECT_EQ(int(l.ViewerType()), -3); }},
+        {27, QStringLiteral("300"), [](auto &l) { EXPECT_EQ(int(l.ViewerType()), 300); }},
         {30, QStringLiteral("9"), [](auto &l) { EXPECT_EQ(l.ListVersion(), 4); }},
         {38, QString(), [](auto &l) { EXPECT_EQ(l.PanWindowHeight(), 200); }},
         {39, QString(), [](auto &l) { EXPECT_EQ(l.PanWindowWidth(), 280); }},

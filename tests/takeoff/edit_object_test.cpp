@@ -347,6 +347,17 @@ TEST_F(EditObjectTest, RotateKeepsTheMeanAndMirroringTwiceGivesTheStart)
     EXPECT_NEAR(first.X, before.X + (before.Y - 0), 1e-3); // (0,0) turned a quarter about the mean
     EXPECT_NEAR(first.Y, before.Y - (before.X - 0), 1e-3);
 
+    // Quarter and half turns land on whole numbers exactly, and four quarter turns give back the very texts.
+    load(QStringList{"2,1,1"} + figure);
+    editor.Initialize(&cell, 1, taArea, false);
+    editor.RotateObject(std::numbers::pi / 2, false, false);
+    EXPECT_EQ(cell.Strings(1), QStringLiteral("1,24,-8"));
+    editor.RotateObject(std::numbers::pi, false, false);
+    EXPECT_EQ(cell.Strings(1), QStringLiteral("1,8,24"));
+    editor.RotateObject(-std::numbers::pi / 2, false, false);
+    editor.RotateObject(-std::numbers::pi, false, false);
+    EXPECT_EQ(cell.Lines(), QStringList{"2,1,1"} + figure);
+
     for (bool horizontal : {true, false}) {
         load(QStringList{"2,1,1"} + figure);
         editor.Initialize(&cell, 1, taArea, false);

@@ -249,15 +249,24 @@ TEST_F(DrawingLoadTest, LaterLoadsChooseTheLoaderByStoredViewerType)
     }
 }
 
-// A stored viewer type outside the table reads as not known yet: the file type decides.
-TEST_F(DrawingLoadTest, StoredViewerTypeOutsideTheTableLoadsByFileType)
+// A stored viewer type outside the table is refused by name, loads nothing and stays as stored.
+TEST_F(DrawingLoadTest, StoredViewerTypeOutsideTheTableIsRefused)
 {
-    const QString odd = touch(QStringLiteral("odd.pdf"));
-    addDrawing(odd, 1, TNXWViewerType(42));
-    EXPECT_TRUE(W.LoadDrawing(odd, 1));
-    EXPECT_TRUE(W.Messages.empty());
-    EXPECT_EQ(Dialog.Calls, QStringList{QStringLiteral("vector odd.pdf#1@200")});
-    EXPECT_EQ(storedType(odd, 1), tv_Vector);
+    for (const int stored : {42, 4, 6, 300}) {
+        SCOPED_TRACE(stored);
+        const QString odd = touch(QStringLiteral("odd%1.pdf").arg(stored));
+        addDrawing(odd, 1, TNXWViewerType(stored));
+        W.Messages.clear();
+        Dialog.Calls.clear();
+        EXPECT_FALSE(W.LoadDrawing(odd, 1));
+        ASSERT_EQ(W.Messages.size(), 1u);
+        EXPECT_EQ(W.Messages[0].Caption, QStringLiteral("Open Drawing"));
+        EXPECT_EQ(W.Messages[0].Text,
+                  QStringLiteral("An error has occurred opening %1. Unexpected viewer type.").arg(odd));
+        EXPECT_EQ(W.Messages[0].Type, mtError);
+        EXPECT_TRUE(Dialog.Calls.isEmpty());
+        EXPECT_EQ(int(storedType(odd, 1)), stored);
+    }
 }
 
 TEST_F(DrawingLoadTest, AcrobatDrawingAsksAndKeepsAcrobatOnlyOnNoWithAcrobat)

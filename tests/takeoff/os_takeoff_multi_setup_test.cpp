@@ -361,6 +361,7 @@ TEST_F(MultiWindowTest, ToolbarWidthsFollowTheScreenWhileShown)
 
 TEST_F(MultiWindowTest, ShowingWithoutASelectionFallsBackToAllCells)
 {
+    W.SetAction(taCount);
     W.SetTakeoffSelection(true);
     ASSERT_TRUE(W.TakeoffSelection());
     showWindow();
@@ -375,6 +376,34 @@ TEST_F(MultiWindowTest, ShowingWithoutASelectionFallsBackToAllCells)
     showWindow();
     EXPECT_TRUE(W.actViewTakeoffSelection->isEnabled());
     EXPECT_TRUE(W.NXWDrawListOS1.SelectedCells);
+    W.hide();
+    W.SetAction(taNone);
+}
+
+// With View > Takeoff "All" checked the other cells are painted only for a measuring or display run; the choice
+// itself stays as the estimator left it.
+TEST_F(MultiWindowTest, ShowingPaintsTheOtherCellsOnlyWhileMeasuringOrDisplaying)
+{
+    const std::pair<TTabletAction, bool> cases[] = {
+        {taCount, true}, {taContLine, true}, {taSecLine, true}, {taArea, true}, {taDisplay, true},
+        {taNone, false}, {taScale, false},   {taPrint, false},  {taRotateDeskew, false},
+    };
+    for (const auto &[action, painted] : cases) {
+        SCOPED_TRACE(int(action));
+        W.SetAllCells(true);
+        W.SetAction(action);
+        W.NXWDrawListOS1.AllCells = !painted;
+        showWindow();
+        EXPECT_EQ(W.NXWDrawListOS1.AllCells, painted);
+        EXPECT_TRUE(W.AllCells()) << "the View choice is kept";
+        W.hide();
+    }
+    W.SetAllCells(false);
+    W.SetAction(taCount);
+    showWindow();
+    EXPECT_FALSE(W.NXWDrawListOS1.AllCells);
+    W.hide();
+    W.SetAction(taNone);
 }
 
 TEST_F(MultiWindowTest, ShiftParksTheViewersPopupOnceUntilReleased)

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -342,8 +343,8 @@ TEST_F(StylesTest, StylesAreChosenOnlyWhileACountLineOrAreaIsMeasured)
 // The legend is hidden with the window, back when it is restored, and closed with it.
 TEST_F(StylesTest, TheLegendGoesAndComesBackWithTheWindow)
 {
-    W.ShowStyleLegend = true;
     running(taArea, true);
+    W.SetStyleLegendVisible(true);
     ASSERT_TRUE(W.StyleLegendDlg->LegendVisible());
     ASSERT_TRUE(W.StyleLegendDlg->Legend()->isVisible());
     W.setWindowState(Qt::WindowMinimized);
@@ -360,6 +361,9 @@ TEST_F(StylesTest, TheLegendGoesAndComesBackWithTheWindow)
     W.close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(W.StyleLegendDlg->LegendVisible()) << "closed";
+    EXPECT_TRUE(W.ShowStyleLegend) << "closed with the window, the option stays for the next takeoff";
+    running(taCount, true);
+    EXPECT_TRUE(W.StyleLegendDlg->Legend()->isVisible()) << "opened again";
 }
 
 // Opening a drawing only: no style tools, whichever mode is switched on.
@@ -376,6 +380,29 @@ TEST_F(StylesTest, NoStyleToolsWithoutATakeoff)
     W.SetAction(taCount);
     W.SetUseStyles(false);
     EXPECT_TRUE(W.atbStyle_Simple->isVisibleTo(&W));
+}
+
+// The first showing reads the settings (style sharing among them), which switches the style mode again: still no
+// style tools while only a drawing is open.
+TEST_F(StylesTest, NoStyleToolsOnAFirstShowingWithoutATakeoff)
+{
+    for (const bool styles : {true, false}) {
+        SCOPED_TRACE(styles);
+        StyleWindow w;
+        w.NXWDrawListOS1.SetDrawingList(&Drawings);
+        w.NXWDrawListOS1.SetSRC(QStringLiteral("Sheet1!$C$3"));
+        w.SetINIFile(Dir.filePath(QStringLiteral("first.ini")));
+        w.SetUseStyles(styles);
+        w.PrepareShow();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.atbStyle->isVisible());
+        EXPECT_FALSE(w.mnuStyles->menuAction()->isVisible());
+        EXPECT_FALSE(w.atbStyle_Simple->isVisible());
+        EXPECT_FALSE(w.mnuStyles_Simple->menuAction()->isVisible());
+        w.close();
+    }
 }
 
 TEST_F(StylesTest, EveryDialogOfTheWindowGetsItsHelpFile)
@@ -417,6 +444,23 @@ TEST_F(StylesTest, LoadingTheControlsForACellChangesNothing)
     // No change handler wrote back: the style of new drawings is untouched.
     EXPECT_EQ(Drawings.DefaultLineWidth(), 2);
     EXPECT_EQ(Drawings.DefaultLineColor(), 0);
+}
+
+// The colour box's chooser covers the drawing: when it closes during a takeoff the band goes and the drawing is
+// painted again.
+TEST_F(StylesTest, ClosingTheColourChooserTakesTheBandAway)
+{
+    running(taArea, false);
+    W.Rubberband().SetEnabled(true);
+    W.Rubberband().Rubberband({10, 10}, {60, 40}, {}, true, false, 2);
+    ASSERT_TRUE(W.Rubberband().RubberBandOn());
+    QTimer::singleShot(0, [] {
+        if (QWidget *chooser = QApplication::activeModalWidget())
+            chooser->close();
+    });
+    QTest::mouseClick(W.ColorBox1->Button(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(W.Rubberband().RubberBandOn());
 }
 
 TEST_F(StylesTest, EachSimpleControlWritesOneFieldOfTheCell)
