@@ -8,7 +8,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +78,15 @@ std::vector<WindowCase> everyWindow()
         window<TfrmAdvOSTakeoffMulti>("takeoff window", QSize(kSmallScreenWidth, kSmallScreenHeight)),
         window<TfrmAdvPrintPrvwOSM>("print preview"),
         window<TdlgAdvDwgMgr_OS>("drawing manager"),
+        {"drawing manager's project page",
+         [] {
+             auto m = std::make_unique<TdlgAdvDwgMgr_OS>();
+             m->aoPagerManager->setCurrentIndex(0);
+             // The third report line's caption names the box beside it: the sample project's is this one.
+             m->SetPrintCaption3(QStringLiteral("Measurement"));
+             return std::unique_ptr<QWidget>(std::move(m));
+         },
+         {}},
         window<TdlgShellOpenAdv>("open drawing"),
         window<TdlgAdvScale_v2>("scale"),
         window<TdlgAdvScale_cad>("CAD scale"),
@@ -141,6 +153,10 @@ TextRoom roomOf(QWidget *w)
             return {QSize(0, l->heightForWidth(l->width())), l->rect()};
         return {l->sizeHint(), l->rect()};
     }
+    // A text box must be shown whole: its text scrolls inside it, but a box cut by its group hides its end.
+    if (auto *e = qobject_cast<QLineEdit *>(w); e && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()) &&
+                                                 !qobject_cast<QComboBox *>(e->parentWidget()))
+        return {e->size(), e->rect()};
     auto *b = qobject_cast<QAbstractButton *>(w);
     if (!b || b->text().isEmpty())
         return {};
