@@ -51,6 +51,7 @@
 #include "viewers/cad_mag_pan_windows.h"
 #include "viewers/layers_dialog.h"
 #include "viewers/mag_pan_windows.h"
+#include "platform/uipack/toolbar.h"
 
 namespace {
 
@@ -295,6 +296,33 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont)
     faults << checkEveryWindow();
     QApplication::setFont(original);
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+}
+
+// The takeoff window's bars wrap into more rows on a narrow window or at a large scaling, and every row is as tall as
+// the tallest bar: a bar padded beyond what it holds takes the drawing's room once per row.
+TEST(WindowTexts, TheTakeoffWindowsBarsAreNoTallerThanWhatTheyHold)
+{
+    TfrmAdvOSTakeoffMulti w;
+    w.resize(kSmallScreenWidth, kSmallScreenHeight);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    int bars = 0;
+    for (TAdvToolBar *bar : w.findChildren<TAdvToolBar *>()) {
+        if (!bar->isVisibleTo(&w) || bar->isWindow())
+            continue;
+        QRect held;
+        for (QWidget *c : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(bar))
+                held |= c->geometry();
+        if (held.isEmpty())
+            continue;
+        ++bars;
+        EXPECT_LE(bar->height(), held.height() + 6)
+            << qPrintable(describe(bar->findChildren<QLabel *>().value(0, nullptr) ? bar->findChildren<QLabel *>()[0]
+                                                                                   : static_cast<QWidget *>(bar)));
+    }
+    EXPECT_GT(bars, 0);
 }
 
 TEST(WindowTexts, EveryWindowShowsItsTextsWholeAtADevicePixelRatioOfTwo)
