@@ -698,6 +698,8 @@ void TdlgAdvDwgMgr_Base::FormShow()
     PageChanged();
     // Captions laid out for another font get their room.
     FitTexts(this);
+    // Each report line's box was moved by as much as its own caption grew: they stand in one column again.
+    projectPanelResized();
 }
 
 void TdlgAdvDwgMgr_Base::FormClose(TCloseAction &)
