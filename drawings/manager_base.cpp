@@ -386,6 +386,13 @@ void TdlgAdvDwgMgr_Base::wireControls()
     connect(Edit6, &QLineEdit::textChanged, Label3, &QLabel::setText);
     for (QLabel *l : {Label1, Label2, Label3})
         connect(l, &QObject::objectNameChanged, l, &QLabel::adjustSize);
+    // A caption typed longer or shorter moves its line's box.
+    for (QLineEdit *e : {Edit4, Edit5, Edit6})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            for (QLabel *l : {Label1, Label2, Label3})
+                l->adjustSize();
+            projectPanelResized();
+        });
 
     rgUnits->OnClick = [this] {
         if (CheckContextHelp(HelpContextOf(rgUnits))) {
@@ -691,6 +698,8 @@ void TdlgAdvDwgMgr_Base::FormShow()
     PageChanged();
     // Captions laid out for another font get their room.
     FitTexts(this);
+    // Each report line's box was moved by as much as its own caption grew: they stand in one column again.
+    projectPanelResized();
 }
 
 void TdlgAdvDwgMgr_Base::FormClose(TCloseAction &)
@@ -724,6 +733,9 @@ void TdlgAdvDwgMgr_Base::ArrangeProjectToolbars()
     for (TNXWAdvToolbar *bar : {atbSetup, atbFinish}) {
         if (bar->parentWidget() != pnlToolbarProject)
             continue;
+        // Fitted again as they are placed: the buttons' captions take the font and scaling the window has now,
+        // not the ones it was built with.
+        FitToolbar(bar);
         bar->move(left, 1);
         left += bar->width() + 1;
     }
@@ -743,9 +755,15 @@ void TdlgAdvDwgMgr_Base::projectPanelResized()
     gbRounding->resize(w, gbRounding->height());
     cbRoundUp->move(gbRounding->width() / 2, cbRoundUp->y());
     cmbRounding->resize(std::max(40, cbRoundUp->x() - 16 - cmbRounding->x()), cmbRounding->height());
-    Edit1->resize(std::max(40, gbReports->width() - 16 - Edit1->x()), Edit1->height());
-    Edit2->resize(Edit1->width(), Edit2->height());
-    Edit3->resize(Edit1->width(), Edit3->height());
+    // The three report lines' boxes stand in one column after the widest of their captions (which are the captions
+    // the estimator types below them, so any length) and end at the group's edge.
+    int left = 0;
+    for (QLineEdit *e : {Edit1, Edit2, Edit3})
+        left = std::max(left, e->x());
+    for (QLabel *l : {Label1, Label2, Label3})
+        left = std::max(left, l->x() + l->sizeHint().width() + 8);
+    for (QLineEdit *e : {Edit1, Edit2, Edit3})
+        e->setGeometry(left, e->y(), std::max(40, gbReports->width() - 16 - left), e->height());
 }
 
 void TdlgAdvDwgMgr_Base::ResolutionChanged(int OldDpi, int NewDpi)

@@ -43,6 +43,9 @@ TPrintPageLayout LayoutPrintPage(const TPrintPageInput &In)
             w = In.ScreenHeight;
         L.ScrnToPrnt = double(p.PhysicalHeight) / std::max(1, w - chromeW);
     }
+    if (In.Room.width() > 0 && In.Room.height() > 0 && L.ScrnToPrnt > 0)
+        L.ScrnToPrnt = std::max({L.ScrnToPrnt, double(L.SheetWidth) / In.Room.width(),
+                                 double(L.SheetHeight) / In.Room.height()});
     const double s = L.ScrnToPrnt > 0 ? L.ScrnToPrnt : 1;
     const QSize sheet(RoundHalfEven(L.SheetWidth / s), RoundHalfEven(L.SheetHeight / s));
     L.FormSize = sheet + In.Chrome;

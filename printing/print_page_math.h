@@ -32,6 +32,7 @@ struct TPrintPageInput {
     QSize Chrome;         // form size less page size
     int ScreenHeight = 0; // pixels
     int ScreenDpi = 96;
+    QSize Room;           // when given, the sheet is made smaller where needed to fit in it (the window's page panel)
 };
 
 // Lays the page out; margins narrower than the printer's strip are raised to it.

@@ -456,6 +456,15 @@ void TfrmAdvPrintPrvw::resizeEvent(QResizeEvent *event)
 {
     TForm::resizeEvent(event);
     layoutForm();
+    // Narrowed or widened by the estimator or the window manager: the bar's rows change and so does the room for the
+    // sheet, which is laid out again so that it is shown whole.
+    if (fPlaced && !fLayingOutPage && !btnBusy && isVisible() && pnlPage->size() != fPageRoom) {
+        const tvxl::Temporarily<bool> keep(fKeepWindowSize, true);
+        SetupPage();
+        TFRect rect;
+        ScaleDrawingRect(rect, fPrintFactor);
+        ShowDrawingRect(rect);
+    }
 }
 
 void TfrmAdvPrintPrvw::layoutToolbar()
@@ -476,7 +485,21 @@ QList<QWidget *> TfrmAdvPrintPrvw::viewButtons() const
 
 void TfrmAdvPrintPrvw::SetupPage()
 {
+    const tvxl::Temporarily<bool> layingOut(fLayingOutPage, true);
     layoutForm();
+    // The bar in two or three rows where the screen allows: a window only as wide as a portrait sheet on a small
+    // screen (or at a large scaling) stacked its buttons in eight rows over a sheet left tiny.
+    int leastBarWidth = 0;
+    if (!fKeepWindowSize) {
+        const TScreenInfo shown = Screen();
+        const QRect room = shown.Desktop.isValid() ? shown.Desktop : QRect(QPoint(0, 0), shown.Size);
+        leastBarWidth = std::min(RoundHalfEven(room.width() * 0.95),
+                                 pnlControl->layout()->sizeHint().width() / 2 + pnlControl->layout()->minimumSize().width());
+        if (width() < leastBarWidth) {
+            resize(leastBarWidth, height());
+            layoutForm();
+        }
+    }
     const QSize chrome(width() - pnlPage->width(), height() - pnlPage->height());
     // A printer that reports no resolution would leave no page to show: the PDF pseudo-printer stands in.
     PrinterCaps printer = fPrinter;
@@ -484,7 +507,7 @@ void TfrmAdvPrintPrvw::SetupPage()
         printer = PdfPseudoPrinterCapabilities();
     const TScreenInfo screen = Screen();
     TPrintPageInput in{printer, fMargin_T, fMargin_L, fMargin_B, fMargin_R, fPortrait, chrome,
-                       screen.Size.height(), screen.PixelsPerInch};
+                       screen.Size.height(), screen.PixelsPerInch, fKeepWindowSize ? pnlPage->size() : QSize()};
     TPrintPageLayout L = LayoutPrintPage(in);
     if (L.PageWidth <= 0 || L.PageHeight - L.PPIY <= 0) {
         // Margins that leave no room for the drawing above the title block (read from settings, say) go back
@@ -500,7 +523,11 @@ void TfrmAdvPrintPrvw::SetupPage()
     fPageWidth = L.PageWidth;
     fPageHeight = L.PageHeight;
     fScrnToPrnt = L.ScrnToPrnt;
-    resize(L.FormSize);
+    QSize sheet = L.FormSize - in.Chrome;
+    if (!fKeepWindowSize) {
+        L.FormSize.setWidth(std::max(L.FormSize.width(), leastBarWidth));
+        resize(L.FormSize);
+    }
     const QRect avail = screen.Desktop.isValid() ? screen.Desktop : QRect(QPoint(0, 0), screen.Size);
     const QPoint centred = avail.center() - QPoint(L.FormSize.width() / 2, L.FormSize.height() / 2);
     // Opening, the window goes where it was last closed; laid out again while shown, it stays where it is. Either
@@ -511,9 +538,21 @@ void TfrmAdvPrintPrvw::SetupPage()
     fPlaced = true;
     at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - L.FormSize.width())));
     at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - L.FormSize.height())));
-    move(at);
+    if (!fKeepWindowSize)
+        move(at);
     layoutForm();
-    const int pw = pnlPage->width(), ph = pnlPage->height();
+    // At the window's new width the bar may take more rows than it did, or the window manager may keep the window
+    // smaller than asked (a small screen, a large scaling): the sheet is laid out again for the room that is left.
+    if (sheet.width() > pnlPage->width() || sheet.height() > pnlPage->height()) {
+        in.Chrome = QSize(width() - pnlPage->width(), height() - pnlPage->height());
+        in.Room = pnlPage->size();
+        L = LayoutPrintPage(in);
+        fScrnToPrnt = L.ScrnToPrnt;
+        sheet = L.FormSize - in.Chrome;
+    }
+    fChrome = in.Chrome;
+    fPageRoom = pnlPage->size();
+    const int pw = std::min(sheet.width(), pnlPage->width()), ph = std::min(sheet.height(), pnlPage->height());
     pnlMarginTop->setGeometry(0, 0, pw, L.StripTop);
     pnlMarginBottom->setGeometry(0, ph - L.StripBottom, pw, L.StripBottom);
     pnlMarginLeft->setGeometry(0, L.StripTop, L.StripLeft, ph - L.StripTop - L.StripBottom);

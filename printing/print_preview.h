@@ -133,6 +133,9 @@ public:
     QSize fSheetSize; // the sheet in printer dots, as it lies
     bool fHelpAlt = false;
     bool fPlaced = false; // placed since it was shown: a new layout keeps the window where it is
+    bool fLayingOutPage = false; // inside SetupPage: its own resizing lays nothing out again
+    bool fKeepWindowSize = false; // the page is laid out for the window as it is, which keeps its size
+    QSize fPageRoom;              // the page panel's size the page was last laid out for
     QRect fStyleRect;
     QFont fPrintFont;
     TColor fPrintFontColor = 0;

@@ -144,6 +144,8 @@ void TfrmAdvDigCtrl_VB::createControls()
     auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
     auto *m = new QHBoxLayout(atbMeasurement);
+    // The bars wrap into rows as tall as the tallest of them: padding beyond what a bar holds is paid once a row.
+    m->setContentsMargins(kBarPadding);
     edtCount = new QLineEdit(QStringLiteral("0"), atbMeasurement);
     edtLength = new QLineEdit(QStringLiteral("0.0"), atbMeasurement);
     edtArea = new QLineEdit(QStringLiteral("0.0"), atbMeasurement);
@@ -162,6 +164,8 @@ void TfrmAdvDigCtrl_VB::createControls()
     m->addWidget(edtArea);
     atbScale = toolbar(QStringLiteral("Scale"), 3660);
     auto *s = new QVBoxLayout(atbScale);
+    s->setContentsMargins(kBarPadding);
+    s->setSpacing(0);
     Label4 = new QLabel(atbScale);
     Label3 = new QLabel(atbScale);
     // Room for the longest scale and factor from the start: a bar that grew with its texts would move the drawing

@@ -14,6 +14,7 @@
 #include "platform/vcl/window_message.h"
 
 #include <QFont>
+#include <QMargins>
 #include <QStringList>
 
 #include <memory>
@@ -31,6 +32,9 @@ class TNXWAdvMessageDlg;
 class TNXWAdvAnnotateDlg;
 class TNXWCustomDrawingList;
 class TScreenResolutionWatch;
+
+// The room a takeoff-window bar leaves around the fields it holds.
+inline const QMargins kBarPadding{4, 2, 4, 2};
 
 // Posted after the second scale (or deskew) point: ends input once pending events ran.
 constexpr QEvent::Type WM_EndInput = MessageEventType(WM_USER + 13);

@@ -187,6 +187,7 @@ void TfrmAdvOSTakeoff_Base::createLevel()
         atbZoom->AddButton(QString())->setDefaultAction(a);
     atbSnap = AddToolBar(QStringLiteral("Snap"), HelpContext);
     auto *snapRow = new QHBoxLayout(atbSnap);
+    snapRow->setContentsMargins(kBarPadding);
     cmbAngle = new QComboBox(atbSnap);
     cmbAngle->addItems({QStringLiteral("None"), QStringLiteral("30 deg"), QStringLiteral("45 deg"),
                         QStringLiteral("90 deg")});

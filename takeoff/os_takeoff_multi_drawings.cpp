@@ -127,6 +127,13 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1GetStyle()
     if (NXWDrawListOS1.SRC() == QLatin1String("**"))
         return;
     if (UseStyles()) {
+        // A cell with nothing taken off yet is drawn in its style: the pen it was handed comes from the drawing's
+        // record, and one without a pen of its own (black, solid) painted the first area as an opaque block.
+        const TNXWPointList *points = NXWDrawListOS1.CurrentList();
+        if (points && points->Count() == 0 && NXWDrawListOS1.Style() >= 0) {
+            NXWStyleSet1->SetStyleIndex(NXWDrawListOS1.Style());
+            applyCurrentStyle();
+        }
         const tvxl::Temporarily<bool> inhibit(fInhibitChanges, true);
         LoadStyleControls();
     } else {

@@ -115,6 +115,7 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
         ribbon->insertWidget(ribbon->indexOf(atbRounding), atbStyle_Simple);
     }
     auto *styleRow = new QHBoxLayout(atbStyle);
+    styleRow->setContentsMargins(kBarPadding);
     cmbStyle = new TNXWAdvTreeCombo(atbStyle);
     cmbStyle->setMinimumWidth(120);
     NXWStyleExample1 = new TNXWStyleExample(atbStyle);
@@ -127,6 +128,7 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
     styleRow->addWidget(agbChangeStyles);
 
     auto *simpleRow = new QHBoxLayout(atbStyle_Simple);
+    simpleRow->setContentsMargins(kBarPadding);
     const auto labelled = [this, simpleRow](const QString &Caption, QWidget *Control) {
         auto *label = new QLabel(Caption, atbStyle_Simple);
         label->setBuddy(Control);
@@ -157,6 +159,7 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
     labelled(QStringLiteral("Fill:"), FillStyleDisplay1);
 
     auto *roundingRow = new QHBoxLayout(atbRounding);
+    roundingRow->setContentsMargins(kBarPadding);
     cmbRounding = new TNXWAdvRoundingCombo(atbRounding);
     cmbRounding->setToolTip(QStringLiteral("Select Length Rounding"));
     cmbRounding->LoadList(1);

@@ -901,9 +901,14 @@ void TNXWLEADViewer::scrollBarReleased(QScrollBar *bar)
     fPanning = false;
 }
 
+// The host hears of every resize while the viewer is shown: the first one restores its stored view, and later ones
+// fit a page still at fit to the view's new size (a window gets its real size only after its first showing). A
+// resize while hidden tells nothing: the view is restored when it shows.
 void TNXWLEADViewer::imagePanelResized()
 {
-    if (isVisible() && !FResized && OnResize)
+    if (!isVisible())
+        return;
+    if (OnResize)
         OnResize(this);
     FResized = true;
 }

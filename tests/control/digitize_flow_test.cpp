@@ -7,6 +7,7 @@
 #include "core/cell_info.h"
 #include "core/stored_text.h"
 #include "fixtures/sample_plan.h"
+#include "ui/style_sets.h"
 
 #include <QTemporaryDir>
 
@@ -134,6 +135,62 @@ TEST_F(DigitizeFlowTest, AnAreaFromACellWithoutDrawingThroughBothGates)
     EXPECT_EQ(load.HelpContext, 0);
     // The raster page's AutoScale warning came with the scale prompt; nothing asked for a scale again.
     EXPECT_EQ(form->captions().count(QStringLiteral("Set Scale")), 0) << form->captions().toStdString();
+}
+
+// The living room taken off on a new cell, C6, of the opened plan with the style sets on or off: the cell as stored,
+// and the takeoff window it was drawn in.
+struct FirstArea
+{
+    TNXWCellInfoOS Stored{1};
+    TfrmAdvOSTakeoffMulti *Window = nullptr;
+};
+
+class FirstAreaTest : public DigitizeFlowTest
+{
+protected:
+    void takeOff(bool Styles, FirstArea &r)
+    {
+        form->IF_Takeoff()->SetUseStyles(Styles);
+        form->SetSRC(QStringLiteral("Sheet1!$C$6"));
+        answerTakeoffWindow(true, [&r](TfrmAdvOSTakeoffMulti *w) {
+            r.Window = w;
+            w->resize(3600, 2600);
+            QCoreApplication::processEvents();
+            w->LEADViewer->RestoreToFullSize();
+            w->LEADViewer->ZoomCenter(3600, 2000, 100);
+            QCoreApplication::processEvents();
+            for (const QPointF &p : closedLivingRoom())
+                clickPixel(w, p);
+        });
+        double area = -1;
+        EXPECT_EQ(form->digitize_Area(area), 1) << form->captions().toStdString();
+        const QString text = form->DrawingData();
+        const qsizetype at = text.indexOf(QStringLiteral("C6="));
+        EXPECT_GE(at, 0) << text.toStdString();
+        if (at >= 0)
+            r.Stored.ExtractFromString(4, text.mid(at, text.indexOf(QLatin1Char('\r'), at) - at));
+    }
+};
+
+// With the style sets on, a new cell is drawn in its style whatever pen the drawing's record holds: a record without
+// one (black, no width, solid fill, as the sample project's plan had) painted the first area as an opaque black
+// block over the room.
+TEST_F(FirstAreaTest, WithStylesItIsStoredInItsStylesColourAndFill)
+{
+    openPlan();
+    drawings->SetLineColor(0);
+    drawings->SetLineWidth(0);
+    drawings->SetFillStyle(0);
+    FirstArea a;
+    takeOff(true, a);
+    ASSERT_NE(a.Window, nullptr);
+    EXPECT_TRUE(a.Window->UseStyles());
+    a.Window->NXWStyleSet1->SetStyleIndex(a.Stored.Style);
+    EXPECT_EQ(a.Stored.LineColor, a.Window->NXWStyleSet1->LineColor());
+    EXPECT_EQ(a.Stored.FillStyle, a.Window->NXWStyleSet1->FillStyle());
+    EXPECT_EQ(a.Stored.LineWidth, a.Window->NXWStyleSet1->LineWidth());
+    // The built-in style is a hatch, not a solid fill.
+    EXPECT_NE(a.Stored.FillStyle, 0);
 }
 
 // Cancel at either gate: 2, and the takeoff window never shows.

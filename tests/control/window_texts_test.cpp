@@ -8,7 +8,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +51,7 @@
 #include "viewers/cad_mag_pan_windows.h"
 #include "viewers/layers_dialog.h"
 #include "viewers/mag_pan_windows.h"
+#include "platform/uipack/toolbar.h"
 
 namespace {
 
@@ -75,6 +79,15 @@ std::vector<WindowCase> everyWindow()
         window<TfrmAdvOSTakeoffMulti>("takeoff window", QSize(kSmallScreenWidth, kSmallScreenHeight)),
         window<TfrmAdvPrintPrvwOSM>("print preview"),
         window<TdlgAdvDwgMgr_OS>("drawing manager"),
+        {"drawing manager's project page",
+         [] {
+             auto m = std::make_unique<TdlgAdvDwgMgr_OS>();
+             m->aoPagerManager->setCurrentIndex(0);
+             // The third report line's caption names the box beside it: the sample project's is this one.
+             m->SetPrintCaption3(QStringLiteral("Measurement"));
+             return std::unique_ptr<QWidget>(std::move(m));
+         },
+         {}},
         window<TdlgShellOpenAdv>("open drawing"),
         window<TdlgAdvScale_v2>("scale"),
         window<TdlgAdvScale_cad>("CAD scale"),
@@ -141,6 +154,10 @@ TextRoom roomOf(QWidget *w)
             return {QSize(0, l->heightForWidth(l->width())), l->rect()};
         return {l->sizeHint(), l->rect()};
     }
+    // A text box must be shown whole: its text scrolls inside it, but a box cut by its group hides its end.
+    if (auto *e = qobject_cast<QLineEdit *>(w); e && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()) &&
+                                                 !qobject_cast<QComboBox *>(e->parentWidget()))
+        return {e->size(), e->rect()};
     auto *b = qobject_cast<QAbstractButton *>(w);
     if (!b || b->text().isEmpty())
         return {};
@@ -279,6 +296,33 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont)
     faults << checkEveryWindow();
     QApplication::setFont(original);
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+}
+
+// The takeoff window's bars wrap into more rows on a narrow window or at a large scaling, and every row is as tall as
+// the tallest bar: a bar padded beyond what it holds takes the drawing's room once per row.
+TEST(WindowTexts, TheTakeoffWindowsBarsAreNoTallerThanWhatTheyHold)
+{
+    TfrmAdvOSTakeoffMulti w;
+    w.resize(kSmallScreenWidth, kSmallScreenHeight);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    int bars = 0;
+    for (TAdvToolBar *bar : w.findChildren<TAdvToolBar *>()) {
+        if (!bar->isVisibleTo(&w) || bar->isWindow())
+            continue;
+        QRect held;
+        for (QWidget *c : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(bar))
+                held |= c->geometry();
+        if (held.isEmpty())
+            continue;
+        ++bars;
+        EXPECT_LE(bar->height(), held.height() + 6)
+            << qPrintable(describe(bar->findChildren<QLabel *>().value(0, nullptr) ? bar->findChildren<QLabel *>()[0]
+                                                                                   : static_cast<QWidget *>(bar)));
+    }
+    EXPECT_GT(bars, 0);
 }
 
 TEST(WindowTexts, EveryWindowShowsItsTextsWholeAtADevicePixelRatioOfTwo)

@@ -315,6 +315,48 @@ TEST_F(PrintPreviewTest, ShowingLaysOutThePageAndChoosesTheInitialScale)
     EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
 }
 
+// The whole sheet is shown on any screen and after the window is narrowed: its bar wraps into more rows on a
+// narrow window (a small screen, a large scaling), and the sheet is laid out again for the room that is left.
+TEST_F(PrintPreviewTest, TheWholeSheetIsShownOnASmallScreenAndInANarrowWindow)
+{
+    // What the window shows of its sheet: the printable area with the margin strips around it, all inside the page
+    // panel, and the page panel inside the window.
+    const auto sheetFaults = [](TfrmAdvPrintPrvwOSM &p) {
+        QStringList faults;
+        const QRect page = p.pnlPage->geometry();
+        if (!p.rect().contains(page))
+            faults << QStringLiteral("page panel %1,%2 %3x%4 outside the window %5x%6")
+                          .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height())
+                          .arg(p.width()).arg(p.height());
+        for (QWidget *w : {p.pnlMarginTop, p.pnlMarginBottom, p.pnlMarginLeft, p.pnlMarginRight,
+                           p.pnlPrintableArea})
+            if (!QRect(QPoint(0, 0), page.size()).contains(w->geometry()))
+                faults << w->objectName() + QStringLiteral(" outside the page panel");
+        const QRect area = p.pnlPrintableArea->geometry();
+        if (area.right() >= p.pnlMarginRight->x() || area.bottom() >= p.pnlMarginBottom->y())
+            faults << QStringLiteral("printable area under a margin strip");
+        return faults;
+    };
+    struct Case
+    {
+        const char *Name;
+        QSize Screen;
+    };
+    for (const Case c : {Case{"1366x768", QSize(1366, 768)}, Case{"960x540 (1920x1080 at 200 %)", QSize(960, 540)}}) {
+        SCOPED_TRACE(c.Name);
+        const TScreenOverride screen{TScreenInfo{c.Screen, 96, QRect(QPoint(0, 0), c.Screen)}};
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        show(p);
+        EXPECT_LE(p.height(), c.Screen.height());
+        EXPECT_TRUE(sheetFaults(p).isEmpty()) << sheetFaults(p).join(QLatin1Char('\n')).toStdString();
+        p.resize(p.minimumWidth(), p.height());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sheetFaults(p).isEmpty()) << "narrowed: " << sheetFaults(p).join(QLatin1Char('\n')).toStdString();
+        p.close();
+        fPreview.reset();
+    }
+}
+
 TEST_F(PrintPreviewTest, WheelOnTheScaleListStepsThroughItAndStopsAtTheEnds)
 {
     TfrmAdvPrintPrvwOSM &p = makePreview();

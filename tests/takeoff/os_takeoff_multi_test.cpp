@@ -473,6 +473,47 @@ TEST_F(SamplePlanTakeoff, ClosedToolWindowIsUncheckedAndAFirstResizeRestoresTheS
     EXPECT_DOUBLE_EQ(W.LEADViewer->Scale(), 100);
 }
 
+// A window gets its real size only after it is first shown (the window manager places it, maximises it, the
+// toolbars wrap): the sheet is fitted to the view it ends up with, and again after each resize until the estimator
+// zooms, from when on a resize leaves the view alone.
+TEST_F(SamplePlanTakeoff, TheSheetFitsTheViewItEndsUpWithUntilTheEstimatorZooms)
+{
+    // How much of the view the sheet takes along its tighter side (1 when it is fitted), and how far its middle is
+    // from the view's.
+    const auto fill = [this] {
+        const QWidget *box = W.LEADViewer->PaintBox();
+        const QPoint a = W.LEADViewer->PointDrawingToScreen({0, 0});
+        const QPoint b = W.LEADViewer->PointDrawingToScreen({36.0 * kDpi, 24.0 * kDpi});
+        return std::max(double(b.x() - a.x()) / box->width(), double(b.y() - a.y()) / box->height());
+    };
+    const auto offCentre = [this] {
+        const QWidget *box = W.LEADViewer->PaintBox();
+        const QPoint m = W.LEADViewer->PointDrawingToScreen({18.0 * kDpi, 12.0 * kDpi});
+        return (m - box->rect().center()).manhattanLength();
+    };
+    W.NXWDrawListOS1.SetZoom(-1);
+    W.resize(640, 480);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    QCoreApplication::processEvents();
+    for (const QSize size : {QSize(1600, 1000), QSize(1000, 1400), QSize(1366, 768)}) {
+        W.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(fill(), 1, 0.01) << size.width() << "x" << size.height();
+        EXPECT_LE(offCentre(), 2) << size.width() << "x" << size.height();
+    }
+    W.showMaximized();
+    QTest::qWait(50);
+    EXPECT_NEAR(fill(), 1, 0.01) << "maximised";
+
+    W.LEADViewer->ZoomCenter(18.0 * kDpi, 12.0 * kDpi, 50);
+    const double zoomed = W.LEADViewer->Scale();
+    W.showNormal();
+    W.resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(W.LEADViewer->Scale(), zoomed);
+}
+
 } // namespace
 
 // The viewer asks the window to highlight the entity under the pointer: the line or curve is drawn over the sheet
