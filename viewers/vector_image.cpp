@@ -81,6 +81,18 @@ QImage StretchNearest(const QImage &half, int width, int height)
     return stretchNearest(half, width, height);
 }
 
+QSize ShownSize(const QSize &page, const QSize &screen)
+{
+    if (page.isEmpty())
+        return page;
+    const QSize within = screen.isEmpty() ? QSize(1920, 1080) : screen;
+    const double k = std::min({1.0, double(within.width()) / page.width(), double(within.height()) / page.height()});
+    if (k >= 1)
+        return page;
+    return QSize(std::max(1, static_cast<int>(std::lround(page.width() * k))),
+                 std::max(1, static_cast<int>(std::lround(page.height() * k))));
+}
+
 QString PDFErrorText(int code)
 {
     const char *text = nullptr;
@@ -369,40 +381,40 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
     if (!ADraw)
         return true;
 
-    QImage drawn;
-    if (FDPI <= 72) {
-        if (fQuickPDF->RenderPage(FDPI, page, QSize(width, height), drawn) != 1) {
-            fRenderError = fQuickPDF->LastRenderError();
-            return fail(kPDFRenderFailed);
-        }
-        fRenderedDPI = FDPI;
-    } else {
-        // Drawn at half the resolution and stretched: a quarter of the pixels to draw, and what the stretch adds
-        // is no detail anyway. The renderer bounds only the half it draws; the stretched whole is bounded here.
-        if (qint64(width) * height > PdfPageRenderer::MaxPixels()) {
-            fRenderError =
-                QStringLiteral("The page is too large to render: %1 x %2 pixels.").arg(width).arg(height);
-            return fail(kPDFRenderFailed);
-        }
-        QImage half;
-        if (fQuickPDF->RenderPage(FDPI / 2, page, QSize(width / 2, height / 2), half) != 1) {
-            fRenderError = fQuickPDF->LastRenderError();
-            return fail(kPDFRenderFailed);
-        }
-        drawn = stretchNearest(half, width, height);
-        if (drawn.isNull()) {
-            fRenderError = QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.").arg(width).arg(height);
-            return fail(kPDFRenderFailed);
-        }
-        fRenderedDPI = FDPI / 2;
+    // Only what is shown is drawn now: the page fitted into the screen (never larger than the page at its
+    // resolution). The viewers draw the part in view at the zoom's resolution when the estimator zooms in, and the
+    // whole page at its resolution is drawn only for a caller that needs its pixels; the page's frame, the frame its
+    // drawing coordinates are in, stays width x height whatever is drawn.
+    if (qint64(width) * height > PdfPageRenderer::MaxPixels()) {
+        fRenderError = QStringLiteral("The page is too large to render: %1 x %2 pixels.").arg(width).arg(height);
+        return fail(kPDFRenderFailed);
     }
+    const QSize full(width, height);
+    const QSize shown = ShownSize(full, Screen().Size);
+    const PdfDocumentLibrary::PageDrawer draw = fQuickPDF->DrawerOf(page);
+    QImage drawn;
+    const double shownDPI = double(FDPI) * shown.width() / width;
+    QString why;
+    if (draw)
+        drawn = draw(shownDPI, shown, QRect(), &why);
+    if (drawn.isNull()) {
+        fRenderError = draw ? why : fQuickPDF->LastRenderError();
+        return fail(kPDFRenderFailed);
+    }
+    fRenderedDPI = shownDPI;
     if (drawn.format() != QImage::Format_RGB888)
         drawn = drawn.convertToFormat(QImage::Format_RGB888);
     SetDrawingBitmap(drawn);
     // The page and the picture the viewers paint share one set of pixels.
     FreeBitmap();
     imaging::Bitmap bitmap;
-    bitmap.SetImage(drawn);
+    const int dpi = FDPI;
+    bitmap.SetDrawnOnRequest(full, drawn, [draw, dpi, width](const QSize &frame, const QRect &clip) {
+        QImage part = draw(double(dpi) * frame.width() / width, frame, clip, nullptr);
+        if (!part.isNull() && part.format() != QImage::Format_RGB888)
+            part = part.convertToFormat(QImage::Format_RGB888);
+        return part;
+    });
     bitmap.SetViewPerspective(imaging::TopLeft);
     SetBitmapHdl(bitmap);
     SetLastReturnCode(imaging::code::Success);

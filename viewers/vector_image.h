@@ -25,6 +25,10 @@ constexpr int kPDFLoadFailed = -100003;
 // pages above 72 dpi are drawn (a null image when there is no memory for it).
 QImage StretchNearest(const QImage &half, int width, int height);
 
+// The size a page of `page` pixels is first drawn at: fitted into the screen, never larger than the page (a
+// 1920 x 1080 screen when the size of the screen is not known).
+QSize ShownSize(const QSize &page, const QSize &screen);
+
 // The message for a PDF library error code: the code's text, then " (code)"; "Unknown error" for other codes.
 QString PDFErrorText(int code);
 
@@ -55,7 +59,8 @@ public:
 
     // Resolution the bitmap was drawn and the page parsed at.
     int DPI() const { return FDPI; }
-    // Resolution the page's pixels were really drawn at: DPI, or half of it for a page drawn at half and stretched.
+    // Resolution the page's shown copy was drawn at: the page fitted into the screen, DPI at most. The paint draws
+    // more when zoomed in; the page's frame is DPI's whatever was drawn.
     double RenderedDPI() const { return fRenderedDPI; }
     int DocumentIndex() const;
     int EntityCount() const;
