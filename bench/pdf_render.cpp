@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -276,6 +277,42 @@ void BM_PageImage(benchmark::State &state)
     state.counters["frame_MB"] = 1920 * 1080 * 4 / 1048576.0;
 }
 
+// A 1920 x 1080 frame of the page zoomed in to the page image's own resolution (the page's middle), drawn by the
+// paint on request, against Qt PDF alone drawing the same part of the page at the same resolution.
+void BM_PageImageZoomedFrame(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    const TScreenOverride screen(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    if (!openPageImage(state, s, lib, image))
+        return;
+    if (!image.QuickPDFToBitmap(true, false)) {
+        state.SkipWithError("render failed");
+        return;
+    }
+    const int W = image.BitmapWidth(), H = image.BitmapHeight();
+    const QRect view((W - 1920) / 2, (H - 1080) / 2, 1920, 1080);
+    QImage back(1920, 1080, QImage::Format_RGB32);
+    QtPdfAnchor qt(s);
+    QPdfDocumentRenderOptions options;
+    options.setScaledClipRect(view);
+    options.setScaledSize(QSize(W, H));
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            QPainter p(&back);
+            image.PaintCanvas(p, Rect(0, 0, W, H), Rect(-view.left(), -view.top(), W - view.left(), H - view.top()),
+                              Rect(0, 0, 1920, 1080));
+        },
+        [&] {
+            QImage img = qt.doc.render(0, view.size(), options);
+            benchmark::DoNotOptimize(img.constBits());
+        });
+    state.counters["held_MB"] = image.MemoryUsed() / 1048576.0;
+    state.counters["whole_page_drawn"] = image.BitmapHdl().IsExpanded() ? 1 : 0;
+}
+
 // The layer list's click: one layer off (the page drawn from an edited copy), through the page image.
 void BM_PageImageLayerOff(benchmark::State &state)
 {
@@ -300,6 +337,7 @@ void BM_PageImageLayerOff(benchmark::State &state)
 
 // 0: sample plan 36 x 24 in at 216 dpi; 1: dense 36 x 48 in at 144 dpi; 2: layered floor plan 36 x 24 in at 216 dpi.
 BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_PageImageZoomedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LayerOffAndRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

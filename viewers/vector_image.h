@@ -21,10 +21,6 @@ constexpr int kPDFRenderFailed = -100001;
 constexpr int kPDFNotVector = -100002;
 constexpr int kPDFLoadFailed = -100003;
 
-// A page drawn at half its resolution stretched to width x height, each pixel the nearest of the half page, as
-// pages above 72 dpi are drawn (a null image when there is no memory for it).
-QImage StretchNearest(const QImage &half, int width, int height);
-
 // The size a page of `page` pixels is first drawn at: fitted into the screen, never larger than the page (a
 // 1920 x 1080 screen when the size of the screen is not known).
 QSize ShownSize(const QSize &page, const QSize &screen);
@@ -85,6 +81,9 @@ public:
     // Works out the resolution (unless one is forced through the bitmap's resolution), parses the page when AParse
     // and draws it when ADraw.
     bool QuickPDFToBitmap(bool ADraw, bool AParse);
+    // Takes a copy of the selected page drawn elsewhere at the size it is shown at (frame: the whole page at dpi) as
+    // this image's page, drawn on request from then on.
+    bool InstallShownPage(const QImage &shown, int dpi, const QSize &frame);
     void SelectDocument(int Document);
     // The id of the loaded document of that file name (compared exactly), -1 when none.
     int IsPDFLoaded(const QString &sFileName);
