@@ -5,10 +5,11 @@
 //
 // `bench_pdf_render --first-frame <file>` is the process the open is timed with: it opens the file as the viewers
 // do, draws the page image and paints the first fitted frame, prints the resolution the page's pixels were drawn at
-// and exits.
+// and exits. `bench_pdf_render --write-sheets <folder>` writes the sheets (sheet0.pdf, sheet1.pdf, sheet2.pdf) there.
 #include "gui_main.h"
 #include "paired.h"
 #include "platform/pdf/pdf_renderer.h"
+#include "platform/vcl/screen.h"
 #include "viewers/vector_image.h"
 
 #include "fixtures/pdf_writer.h"
@@ -20,6 +21,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,13 +117,6 @@ QSizeF pagePoints(const Sheet &s)
 {
     QtPdfAnchor a(s);
     return a.doc.pagePointSize(0);
-}
-
-QSize pixelsAt(const Sheet &s, double dpi)
-{
-    const QSizeF page = pagePoints(s);
-    return QSize(static_cast<int>(std::lround(page.width() * dpi / 72)),
-                 static_cast<int>(std::lround(page.height() * dpi / 72)));
 }
 
 // Our renderer against Qt PDF, both drawing the whole page at the sheet's resolution.
@@ -249,11 +244,13 @@ bool openPageImage(benchmark::State &state, const Sheet &s, TNXWPDFLibrary &lib,
     return true;
 }
 
-// The page as the viewers get it (the page image works out the resolution, 216 and 144 dpi here, and draws the
-// page), against Qt PDF alone drawing the page at the resolution the page image really draws its pixels at.
+// The page as the viewers get it on a 1920 x 1080 screen (the page image works out the resolution, 216 and 144 dpi
+// here, and draws what is shown, the page fitted into the screen), against Qt PDF alone drawing the page at the
+// resolution the page image really draws its pixels at. held_MB is all the page image holds afterwards.
 void BM_PageImage(benchmark::State &state)
 {
     const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    const TScreenOverride screen(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
     TNXWPDFLibrary lib;
     TNXWVectorImage image;
     if (!openPageImage(state, s, lib, image))
@@ -262,7 +259,7 @@ void BM_PageImage(benchmark::State &state)
         state.SkipWithError("render failed");
         return;
     }
-    const QSize drawn = pixelsAt(s, image.RenderedDPI());
+    const QSize drawn = image.DrawingBitmap().size();
     QtPdfAnchor qt(s);
     tvxlbench::RunPaired(
         state,
@@ -276,7 +273,44 @@ void BM_PageImage(benchmark::State &state)
         state.SkipWithError("unexpected resolution");
     state.counters["dpi"] = image.DPI();
     state.counters["drawn_dpi"] = image.RenderedDPI();
-    state.counters["held_MB"] = image.DrawingBitmap().sizeInBytes() / 1048576.0;
+    state.counters["held_MB"] = image.MemoryUsed() / 1048576.0;
+    state.counters["frame_MB"] = 1920 * 1080 * 4 / 1048576.0;
+}
+
+// A 1920 x 1080 frame of the page zoomed in to the page image's own resolution (the page's middle), drawn by the
+// paint on request, against Qt PDF alone drawing the same part of the page at the same resolution.
+void BM_PageImageZoomedFrame(benchmark::State &state)
+{
+    const Sheet &s = sheet(static_cast<int>(state.range(0)));
+    const TScreenOverride screen(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWPDFLibrary lib;
+    TNXWVectorImage image;
+    if (!openPageImage(state, s, lib, image))
+        return;
+    if (!image.QuickPDFToBitmap(true, false)) {
+        state.SkipWithError("render failed");
+        return;
+    }
+    const int W = image.BitmapWidth(), H = image.BitmapHeight();
+    const QRect view((W - 1920) / 2, (H - 1080) / 2, 1920, 1080);
+    QImage back(1920, 1080, QImage::Format_RGB32);
+    QtPdfAnchor qt(s);
+    QPdfDocumentRenderOptions options;
+    options.setScaledClipRect(view);
+    options.setScaledSize(QSize(W, H));
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            QPainter p(&back);
+            image.PaintCanvas(p, Rect(0, 0, W, H), Rect(-view.left(), -view.top(), W - view.left(), H - view.top()),
+                              Rect(0, 0, 1920, 1080));
+        },
+        [&] {
+            QImage img = qt.doc.render(0, view.size(), options);
+            benchmark::DoNotOptimize(img.constBits());
+        });
+    state.counters["held_MB"] = image.MemoryUsed() / 1048576.0;
+    state.counters["whole_page_drawn"] = image.BitmapHdl().IsExpanded() ? 1 : 0;
 }
 
 // The layer list's click: one layer off (the page drawn from an edited copy), through the page image.
@@ -303,6 +337,7 @@ void BM_PageImageLayerOff(benchmark::State &state)
 
 // 0: sample plan 36 x 24 in at 216 dpi; 1: dense 36 x 48 in at 144 dpi; 2: layered floor plan 36 x 24 in at 216 dpi.
 BENCHMARK(BM_PageImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_PageImageZoomedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_OurRenderer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_OpenToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_LayerOffAndRender)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -313,6 +348,7 @@ int firstFrame(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const TScreenOverride fullHD(TScreenInfo{QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
     TNXWPDFLibrary lib;
     TNXWVectorImage image;
     image.SetQuickPDF(&lib);
@@ -337,5 +373,13 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--first-frame") == 0)
         return firstFrame(argc, argv);
+    // The sheets written into a folder, to time the open from outside against other programs.
+    if (argc == 3 && std::strcmp(argv[1], "--write-sheets") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        for (SheetKind kind : {kSamplePlan, kDense, kLayeredPlan})
+            makeSheet(kind, QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
 }

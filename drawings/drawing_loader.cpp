@@ -222,14 +222,11 @@ bool TNXWDrawingLoader::InstallVectorPreview(const TPdfPreview &Preview)
         return false;
     }
     LEADImage1->SetPage(Preview.Page);
-    // What drawing the page on this thread leaves: the picture and the page share one set of pixels.
-    LEADImage1->SetDrawingBitmap(Preview.Drawn);
-    LEADImage1->FreeBitmap();
-    imaging::Bitmap bitmap;
-    bitmap.SetImage(Preview.Drawn);
-    bitmap.SetViewPerspective(imaging::TopLeft);
-    LEADImage1->SetBitmapHdl(bitmap);
-    LEADImage1->UpdateDPI(Preview.DPI, Preview.DPI);
+    // What drawing the page on this thread leaves: the page drawn as shown, the rest on request.
+    if (!LEADImage1->InstallShownPage(Preview.Drawn, Preview.DPI, Preview.Frame)) {
+        RaiseOwnerMessage(QStringLiteral("PDF Library"), LEADImage1->ErrorMsg());
+        return false;
+    }
     if (Preview.Display)
         LEADImage1->AdoptDisplay(std::move(*Preview.Display));
     LEADImage1->update();

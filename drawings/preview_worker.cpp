@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/pdf/pdf_renderer.h"
+#include "platform/vcl/screen.h"
 #include "viewers/vector_image.h"
 
 TPreviewWorker::TPreviewWorker(QObject *parent) : QObject(parent)
@@ -68,8 +69,11 @@ quint64 TPreviewWorker::RequestRaster(const QString &FileName, int Page, QSize D
 quint64 TPreviewWorker::RequestPdf(const QString &FileName, int Page, int DPI, QSize Frame, QSize DisplaySize)
 {
     const quint64 request = NextRequest();
+    // Drawn at the size it is shown at, as the page image draws it; the screen is asked here, on the owner's thread.
+    const QSize Shown = ShownSize(Frame, Screen().Size);
     run<TPdfPreview>(
-        request, [=] { return DrawPdf(request, FileName, Page, DPI, Frame, DisplaySize); }, &TPreviewWorker::PdfReady);
+        request, [=] { return DrawPdf(request, FileName, Page, DPI, Frame, Shown, DisplaySize); },
+        &TPreviewWorker::PdfReady);
     return request;
 }
 
@@ -202,38 +206,28 @@ TRasterPreview TPreviewWorker::ReadRaster(quint64 Request, const QString &FileNa
 }
 
 TPdfPreview TPreviewWorker::DrawPdf(quint64 Request, const QString &FileName, int Page, int DPI, QSize Frame,
-                                    QSize DisplaySize)
+                                    QSize Shown, QSize DisplaySize)
 {
     TPdfPreview r;
     r.Request = Request;
     r.FileName = FileName;
     r.Page = Page;
     r.DPI = DPI;
+    r.Frame = Frame;
     try {
         PdfPageRenderer renderer;
         if (!renderer.LoadFile(FileName)) {
             r.Error = renderer.LastError();
             return r;
         }
-        if (DPI <= 72) {
-            r.Drawn = renderer.Render(Page, DPI, Frame);
-        } else if (qint64(Frame.width()) * Frame.height() > PdfPageRenderer::MaxPixels()) {
+        if (qint64(Frame.width()) * Frame.height() > PdfPageRenderer::MaxPixels()) {
             r.Error = QStringLiteral("The page is too large to render: %1 x %2 pixels.")
                           .arg(Frame.width())
                           .arg(Frame.height());
             return r;
-        } else {
-            const QImage half = renderer.Render(Page, DPI / 2, Frame / 2);
-            if (!half.isNull()) {
-                r.Drawn = StretchNearest(half, Frame.width(), Frame.height());
-                if (r.Drawn.isNull()) {
-                    r.Error = QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.")
-                                  .arg(Frame.width())
-                                  .arg(Frame.height());
-                    return r;
-                }
-            }
         }
+        if (!Shown.isEmpty() && !Frame.isEmpty())
+            r.Drawn = renderer.Render(Page, double(DPI) * Shown.width() / Frame.width(), Shown);
         if (r.Drawn.isNull()) {
             r.Error = renderer.LastError();
             return r;

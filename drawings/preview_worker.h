@@ -30,14 +30,16 @@ struct TRasterPreview
 
 constexpr int kUnequalResolution = 1000;
 
-// A page of a PDF drawn for the preview, at the resolution and in the frame the preview image chose for it.
+// A page of a PDF drawn for the preview: its frame is the one the preview image chose (the whole page at DPI), and it
+// is drawn at the size it is shown at, as the page image draws it.
 struct TPdfPreview
 {
     quint64 Request = 0;
     QString FileName;
     int Page = 1;
     int DPI = 0;
-    QImage Drawn;  // 24 bits per pixel on white; null when the page could not be drawn
+    QSize Frame;   // the whole page at DPI
+    QImage Drawn;  // 24 bits per pixel on white, the page fitted into the screen; null when it could not be drawn
     QString Error; // the renderer's reason when it could not
     std::shared_ptr<imaging::PageRenderer> Display;
 };
@@ -87,7 +89,7 @@ private:
     template <class Result> void run(quint64 request, std::function<Result()> job,
                                      void (TPreviewWorker::*signal)(const Result &));
     static TPdfPreview DrawPdf(quint64 Request, const QString &FileName, int Page, int DPI, QSize Frame,
-                               QSize DisplaySize);
+                               QSize Shown, QSize DisplaySize);
     static TRasterPreview ReadRaster(quint64 Request, const QString &FileName, int Page, QSize DisplaySize);
     // A new request number; the read still running for an older one is told to stop.
     quint64 NextRequest();

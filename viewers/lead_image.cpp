@@ -367,7 +367,8 @@ bool TNXWLEADImage::LEADToBitmap(QImage &ABitmap)
         return false;
     // The viewers paint 8-bit pages directly, so the drawing bitmap shares the page's pixels; a bilevel page is
     // painted from its bits, never expanded for the screen.
-    ABitmap = fhBitmap.DisplayImage();
+    // A page drawn on request gives its reduced copy: the viewers draw the rest when they zoom in.
+    ABitmap = fhBitmap.Shown();
     return result(imaging::code::Success);
 }
 
@@ -400,18 +401,63 @@ QRect paintedPixels(const QRectF &source, const QRectF &dest, int W, int H)
 
 } // namespace
 
+QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture,
+                               const QRectF &src, const QRectF &dest, const QRect &clip)
+{
+    if (picture.isNull())
+        return {};
+    if (!fhBitmap.IsDrawnOnRequest() || picture.cacheKey() != fhBitmap.Shown().cacheKey() || src.width() <= 0 ||
+        src.height() <= 0) {
+        renderer.Paint(painter, picture, src, dest, clip);
+        return paintedPixels(src, dest, picture.width(), picture.height());
+    }
+    // A page drawn on request holds a copy reduced to the size it was first shown at; the page's own frame (the
+    // source rectangle) stays the full page's.
+    const int W = fhBitmap.Width(), H = fhBitmap.Height();
+    const double sx = double(picture.width()) / W, sy = double(picture.height()) / H;
+    const double kx = dest.width() / src.width(), ky = dest.height() / src.height();
+    const QRect area = paintedPixels(src, dest, W, H) & clip;
+    const QRectF reduced(src.left() * sx, src.top() * sy, src.width() * sx, src.height() * sy);
+    constexpr double kSlack = 1.0001;
+    const QPoint origin(static_cast<int>(std::lround(dest.left() - src.left() * kx)),
+                        static_cast<int>(std::lround(dest.top() - src.top() * ky)));
+    if (!area.isEmpty() && std::abs(kx / sx - 1) < 1e-9 && std::abs(ky / sy - 1) < 1e-9) {
+        // Shown at the size the copy was drawn at (the page fitted into the screen): its pixels as they are.
+        const QPoint at(static_cast<int>(std::lround(dest.left() - reduced.left())),
+                        static_cast<int>(std::lround(dest.top() - reduced.top())));
+        const QRect part = area.translated(-at) & picture.rect();
+        painter.drawImage(part.topLeft() + at, picture, part);
+        return area;
+    }
+    if (area.isEmpty() || (kx <= sx * kSlack && ky <= sy * kSlack)) {
+        renderer.Paint(painter, picture, reduced, dest, clip);
+        return area;
+    }
+    // Zoomed in past the reduced copy: only the part in view is drawn, at the zoom's own resolution.
+    const QSize frame(static_cast<int>(std::lround(W * kx)), static_cast<int>(std::lround(H * ky)));
+    const QRect part = area.translated(-origin) & QRect(QPoint(0, 0), frame);
+    QImage drawn;
+    if (!part.isEmpty())
+        drawn = fhBitmap.DrawRegion(frame, part);
+    if (drawn.isNull())
+        renderer.Paint(painter, picture, reduced, dest, clip); // what can be shown: the reduced copy stretched
+    else
+        painter.drawImage(part.topLeft() + origin, drawn);
+    return area;
+}
+
 bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const TRect &ADestRect, const TRect &)
 {
     if (!fhBitmap.IsAllocated())
         return false;
     const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
     const QRect clip = dest.toAlignedRect();
-    const QImage &page = fhBitmap.DisplayImage();
+    const QImage &page = fhBitmap.Shown();
     if (page.cacheKey() == fDrawingBitmap.cacheKey()) {
-        fRenderer.Paint(hDevContext, page, src, dest, clip);
+        paintPage(hDevContext, fRenderer, page, src, dest, clip);
     } else {
         imaging::PageRenderer once;
-        once.Paint(hDevContext, page, src, dest, clip);
+        paintPage(hDevContext, once, page, src, dest, clip);
     }
     return result(imaging::code::Success);
 }
@@ -421,12 +467,11 @@ bool TNXWLEADImage::PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const 
 {
     const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
     const QRect client = ToQRect(AClientRect);
-    fRenderer.Paint(ACanvas, fDrawingBitmap, src, dest, client);
+    const QRect painted = paintPage(ACanvas, fRenderer, fDrawingBitmap, src, dest, client);
     // Everything of the client the page does not cover takes the image's colour, so no stale pixels remain beside
     // or beyond the page (also where the source reaches past the page's edges).
     QRegion rest(client);
-    if (!fDrawingBitmap.isNull())
-        rest -= QRegion(paintedPixels(src, dest, fDrawingBitmap.width(), fDrawingBitmap.height()));
+    rest -= QRegion(painted);
     for (const QRect &r : rest)
         ACanvas.fillRect(r, fColor);
     return true;
@@ -510,16 +555,16 @@ qint64 TNXWLEADImage::MemoryUsed() const
     // What is held, never what asking would make: a packed page counts its bits (and its expansion only once a
     // caller has made it).
     const auto held = [](const imaging::Bitmap &b) {
-        qint64 bytes = b.DisplayImage().sizeInBytes();
-        if (b.IsPacked() && b.IsExpanded())
+        qint64 bytes = b.Shown().sizeInBytes();
+        if ((b.IsPacked() || b.IsDrawnOnRequest()) && b.IsExpanded())
             bytes += b.Image().sizeInBytes();
         return bytes;
     };
-    const qint64 page = fhBitmap.DisplayImage().cacheKey();
+    const qint64 page = fhBitmap.Shown().cacheKey();
     qint64 n = held(fhBitmap) + fRenderer.MemoryUsed();
     if (fDrawingBitmap.cacheKey() != page)
         n += fDrawingBitmap.sizeInBytes();
-    if (fhBackupBitmap.DisplayImage().cacheKey() != page)
+    if (fhBackupBitmap.Shown().cacheKey() != page)
         n += held(fhBackupBitmap);
     return n;
 }

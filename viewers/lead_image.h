@@ -2,7 +2,9 @@
 // One raster drawing page in memory: the page as the imaging layer holds it, its file information, a backup copy,
 // and `DrawingBitmap`, the picture the viewers paint from (the page itself for raster files; the PDF page image
 // renders into it instead). A loaded page answers as 8 bits per pixel: grey pages as grey, colour pages with a palette
-// of their own, and a black-and-white page stays packed at one bit a pixel underneath, an eighth of the memory.
+// of their own, and a black-and-white page stays packed at one bit a pixel underneath, an eighth of the memory. A PDF
+// page is drawn on request: `DrawingBitmap` holds it at the size it is shown at, the paint draws the part in view at
+// the zoom's resolution when zoomed in further, and the page's frame (its size in page pixels) never changes.
 // Every imaging call leaves its return code in the last error (1 success, negative failure) and answers success as
 // a Boolean; nothing here raises.
 
@@ -168,6 +170,10 @@ protected:
     bool failOpening(int code, const QString &fileName);
 
 private:
+    // Paints src of the page (page pixels) onto dest, limited to clip, from picture (the drawing bitmap or the page);
+    // answers the device pixels the page covers there.
+    QRect paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture, const QRectF &src,
+                    const QRectF &dest, const QRect &clip);
     // Records a return code; true when it is success.
     bool result(int code);
     imaging::Progress progressHandler();

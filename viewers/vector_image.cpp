@@ -21,64 +21,18 @@ double round2(double v)
     return std::nearbyint(v * 100) / 100;
 }
 
-// The half-resolution page stretched to its full size, each pixel the nearest of the half page, written row by
-// row: a row of the half page is expanded once and repeated, so the full page is written once and never passes
-// through a 32-bit copy.
-QImage stretchNearest(const QImage &half, int width, int height)
-{
-    const QImage src = half.format() == QImage::Format_RGB888 ? half : half.convertToFormat(QImage::Format_RGB888);
-    QImage out;
-    try {
-        out = QImage(width, height, QImage::Format_RGB888);
-    } catch (const std::bad_alloc &) {
-        return {};
-    }
-    if (out.isNull() || src.isNull())
-        return {};
-    const int sw = src.width(), sh = src.height();
-    std::vector<int> column(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
-        column[static_cast<size_t>(x)] = std::min(sw - 1, static_cast<int>((2LL * x + 1) * sw / (2LL * width)));
-    int lastRow = -1;
-    uchar *previous = nullptr;
-    for (int y = 0; y < height; ++y) {
-        const int sy = std::min(sh - 1, static_cast<int>((2LL * y + 1) * sh / (2LL * height)));
-        uchar *d = out.scanLine(y);
-        if (sy == lastRow) {
-            std::memcpy(d, previous, static_cast<size_t>(width) * 3);
-        } else {
-            const uchar *r = src.constScanLine(sy);
-            int x = 0;
-            if (width == 2 * sw) {
-                // The usual case, exactly twice as wide: each pixel written twice, six bytes a step.
-                for (; x + 1 < width; x += 2) {
-                    const uchar *p = r + 3 * (x / 2);
-                    uchar *q = d + 3 * x;
-                    q[0] = q[3] = p[0];
-                    q[1] = q[4] = p[1];
-                    q[2] = q[5] = p[2];
-                }
-            }
-            for (; x < width; ++x) {
-                const uchar *p = r + 3 * column[static_cast<size_t>(x)];
-                d[3 * x] = p[0];
-                d[3 * x + 1] = p[1];
-                d[3 * x + 2] = p[2];
-            }
-            lastRow = sy;
-        }
-        previous = d;
-    }
-    out.setDotsPerMeterX(src.dotsPerMeterX());
-    out.setDotsPerMeterY(src.dotsPerMeterY());
-    return out;
-}
-
 } // namespace
 
-QImage StretchNearest(const QImage &half, int width, int height)
+QSize ShownSize(const QSize &page, const QSize &screen)
 {
-    return stretchNearest(half, width, height);
+    if (page.isEmpty())
+        return page;
+    const QSize within = screen.isEmpty() ? QSize(1920, 1080) : screen;
+    const double k = std::min({1.0, double(within.width()) / page.width(), double(within.height()) / page.height()});
+    if (k >= 1)
+        return page;
+    return QSize(std::max(1, static_cast<int>(std::lround(page.width() * k))),
+                 std::max(1, static_cast<int>(std::lround(page.height() * k))));
 }
 
 QString PDFErrorText(int code)
@@ -377,44 +331,55 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
     if (!ADraw)
         return true;
 
-    QImage drawn;
-    if (FDPI <= 72) {
-        if (fQuickPDF->RenderPage(FDPI, page, QSize(width, height), drawn) != 1) {
-            fRenderError = fQuickPDF->LastRenderError();
-            return fail(kPDFRenderFailed);
-        }
-        fRenderedDPI = FDPI;
-    } else {
-        // Drawn at half the resolution and stretched: a quarter of the pixels to draw, and what the stretch adds
-        // is no detail anyway. The renderer bounds only the half it draws; the stretched whole is bounded here.
-        if (qint64(width) * height > PdfPageRenderer::MaxPixels()) {
-            fRenderError =
-                QStringLiteral("The page is too large to render: %1 x %2 pixels.").arg(width).arg(height);
-            return fail(kPDFRenderFailed);
-        }
-        QImage half;
-        if (fQuickPDF->RenderPage(FDPI / 2, page, QSize(width / 2, height / 2), half) != 1) {
-            fRenderError = fQuickPDF->LastRenderError();
-            return fail(kPDFRenderFailed);
-        }
-        drawn = stretchNearest(half, width, height);
-        if (drawn.isNull()) {
-            fRenderError = QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels.").arg(width).arg(height);
-            return fail(kPDFRenderFailed);
-        }
-        fRenderedDPI = FDPI / 2;
+    // Only what is shown is drawn now: the page fitted into the screen (never larger than the page at its
+    // resolution). The viewers draw the part in view at the zoom's resolution when the estimator zooms in, and the
+    // whole page at its resolution is drawn only for a caller that needs its pixels; the page's frame, the frame its
+    // drawing coordinates are in, stays width x height whatever is drawn.
+    if (qint64(width) * height > PdfPageRenderer::MaxPixels()) {
+        fRenderError = QStringLiteral("The page is too large to render: %1 x %2 pixels.").arg(width).arg(height);
+        return fail(kPDFRenderFailed);
     }
-    if (drawn.format() != QImage::Format_RGB888)
-        drawn = drawn.convertToFormat(QImage::Format_RGB888);
+    const QSize full(width, height);
+    const QSize shown = ShownSize(full, Screen().Size);
+    const PdfDocumentLibrary::PageDrawer draw = fQuickPDF->DrawerOf(page);
+    QImage drawn;
+    QString why;
+    if (draw)
+        drawn = draw(double(FDPI) * shown.width() / width, shown, QRect(), &why);
+    if (drawn.isNull()) {
+        fRenderError = draw ? why : fQuickPDF->LastRenderError();
+        return fail(kPDFRenderFailed);
+    }
+    return InstallShownPage(drawn, FDPI, full);
+}
+
+bool TNXWVectorImage::InstallShownPage(const QImage &shown, int dpi, const QSize &frame)
+{
+    if (!fQuickPDF || shown.isNull() || frame.isEmpty() || dpi <= 0)
+        return fail(kPDFRenderFailed);
+    selectOwn();
+    const PdfDocumentLibrary::PageDrawer draw = fQuickPDF->DrawerOf(Page());
+    if (!draw) {
+        fRenderError = fQuickPDF->LastRenderError();
+        return fail(kPDFRenderFailed);
+    }
+    const QImage drawn = shown.format() == QImage::Format_RGB888 ? shown : shown.convertToFormat(QImage::Format_RGB888);
+    fRenderedDPI = double(dpi) * drawn.width() / frame.width();
     SetDrawingBitmap(drawn);
     // The page and the picture the viewers paint share one set of pixels.
     FreeBitmap();
     imaging::Bitmap bitmap;
-    bitmap.SetImage(drawn);
+    const int width = frame.width();
+    bitmap.SetDrawnOnRequest(frame, drawn, [draw, dpi, width](const QSize &part, const QRect &clip) {
+        QImage img = draw(double(dpi) * part.width() / width, part, clip, nullptr);
+        if (!img.isNull() && img.format() != QImage::Format_RGB888)
+            img = img.convertToFormat(QImage::Format_RGB888);
+        return img;
+    });
     bitmap.SetViewPerspective(imaging::TopLeft);
     SetBitmapHdl(bitmap);
     SetLastReturnCode(imaging::code::Success);
-    UpdateDPI(FDPI, FDPI);
+    UpdateDPI(dpi, dpi);
     return true;
 }
 

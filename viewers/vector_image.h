@@ -21,9 +21,9 @@ constexpr int kPDFRenderFailed = -100001;
 constexpr int kPDFNotVector = -100002;
 constexpr int kPDFLoadFailed = -100003;
 
-// A page drawn at half its resolution stretched to width x height, each pixel the nearest of the half page, as
-// pages above 72 dpi are drawn (a null image when there is no memory for it).
-QImage StretchNearest(const QImage &half, int width, int height);
+// The size a page of `page` pixels is first drawn at: fitted into the screen, never larger than the page (a
+// 1920 x 1080 screen when the size of the screen is not known).
+QSize ShownSize(const QSize &page, const QSize &screen);
 
 // The message for a PDF library error code: the code's text, then " (code)"; "Unknown error" for other codes.
 QString PDFErrorText(int code);
@@ -55,7 +55,8 @@ public:
 
     // Resolution the bitmap was drawn and the page parsed at.
     int DPI() const { return FDPI; }
-    // Resolution the page's pixels were really drawn at: DPI, or half of it for a page drawn at half and stretched.
+    // Resolution the page's shown copy was drawn at: the page fitted into the screen, DPI at most. The paint draws
+    // more when zoomed in; the page's frame is DPI's whatever was drawn.
     double RenderedDPI() const { return fRenderedDPI; }
     int DocumentIndex() const;
     int EntityCount() const;
@@ -80,6 +81,9 @@ public:
     // Works out the resolution (unless one is forced through the bitmap's resolution), parses the page when AParse
     // and draws it when ADraw.
     bool QuickPDFToBitmap(bool ADraw, bool AParse);
+    // Takes a copy of the selected page drawn elsewhere at the size it is shown at (frame: the whole page at dpi) as
+    // this image's page, drawn on request from then on.
+    bool InstallShownPage(const QImage &shown, int dpi, const QSize &frame);
     void SelectDocument(int Document);
     // The id of the loaded document of that file name (compared exactly), -1 when none.
     int IsPDFLoaded(const QString &sFileName);

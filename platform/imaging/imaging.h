@@ -102,14 +102,22 @@ struct FileInfo
 // A bilevel page brought to 8-bit grey stays packed: it answers as an 8-bit grey page to every caller (depth,
 // Image(), pixel colours, operations), but holds one bit a pixel. Image() expands it once, the first time a caller
 // really needs 8-bit pixels (a rotation, a save); GreyRow expands single rows; the display path reads the bits.
+//
+// A page drawn on request (a vector page) answers for its full size but holds only a reduced copy drawn at the size
+// it is shown at; any part of it is drawn at any scale on request, and the whole page at 1:1 only the first time a
+// caller asks for Image().
 class Bitmap
 {
 public:
-    bool IsAllocated() const { return !DisplayImage().isNull(); }
+    // Draws the part `clip` of the page scaled to `frame` pixels (the whole page when clip is empty); the result is
+    // clip.size() big, null when it cannot be drawn.
+    using RegionDrawer = std::function<QImage(const QSize &frame, const QRect &clip)>;
+
+    bool IsAllocated() const { return fOnRequest != nullptr || !DisplayImage().isNull(); }
     void Free();
 
-    int Width() const { return DisplayImage().width(); }
-    int Height() const { return DisplayImage().height(); }
+    int Width() const;
+    int Height() const;
     int BitsPerPixel() const;
     int XResolution() const { return IsAllocated() ? fXRes : 0; }
     int YResolution() const { return IsAllocated() ? fYRes : 0; }
@@ -132,10 +140,21 @@ public:
     // that answer as grey (IsGreyScale 8); false otherwise or out of range.
     bool GreyRow(int y, int x, int count, uint8_t *out) const;
 
+    // Holds a page of size drawn on request: `shown` is its reduced copy, `draw` draws any part of it.
+    void SetDrawnOnRequest(const QSize &size, const QImage &shown, RegionDrawer draw);
+    bool IsDrawnOnRequest() const { return fOnRequest != nullptr; }
+    // The reduced copy of a page drawn on request (the page itself for others: DisplayImage()).
+    const QImage &Shown() const;
+    // The part clip of the page scaled to frame pixels, drawn now (or cut from the page itself when it is held
+    // 1:1 and frame is its size).
+    QImage DrawRegion(const QSize &frame, const QRect &clip) const;
+
 private:
     struct Packed;
+    struct OnRequest;
     QImage fImage;
     std::shared_ptr<Packed> fPacked; // shared by copies, with its expansion
+    std::shared_ptr<OnRequest> fOnRequest; // shared by copies, with the whole page once drawn
     int fXRes = 0;
     int fYRes = 0;
     int fViewPerspective = TopLeft;

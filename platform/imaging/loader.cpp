@@ -24,26 +24,84 @@ struct Bitmap::Packed
     QImage Expanded;
 };
 
+struct Bitmap::OnRequest
+{
+    QSize Size;
+    QImage Shown;
+    RegionDrawer Draw;
+    std::once_flag Once;
+    std::atomic<bool> Done{false};
+    QImage Whole;
+};
+
 bool Bitmap::IsExpanded() const
 {
-    return fPacked && fPacked->Done.load();
+    return (fPacked && fPacked->Done.load()) || (fOnRequest && fOnRequest->Done.load());
+}
+
+int Bitmap::Width() const
+{
+    return fOnRequest ? fOnRequest->Size.width() : DisplayImage().width();
+}
+
+int Bitmap::Height() const
+{
+    return fOnRequest ? fOnRequest->Size.height() : DisplayImage().height();
 }
 
 void Bitmap::Free()
 {
     fImage = QImage();
     fPacked.reset();
+    fOnRequest.reset();
     fXRes = fYRes = 0;
     fViewPerspective = TopLeft;
 }
 
 const QImage &Bitmap::DisplayImage() const
 {
+    if (fOnRequest)
+        return Image();
     return fPacked ? fPacked->Mono : fImage;
+}
+
+const QImage &Bitmap::Shown() const
+{
+    return fOnRequest ? fOnRequest->Shown : DisplayImage();
+}
+
+void Bitmap::SetDrawnOnRequest(const QSize &size, const QImage &shown, RegionDrawer draw)
+{
+    auto r = std::make_shared<OnRequest>();
+    r->Size = size;
+    r->Shown = shown;
+    r->Draw = std::move(draw);
+    fImage = QImage();
+    fPacked.reset();
+    fOnRequest = std::move(r);
+}
+
+QImage Bitmap::DrawRegion(const QSize &frame, const QRect &clip) const
+{
+    if (fOnRequest && !fOnRequest->Done.load())
+        return fOnRequest->Draw ? fOnRequest->Draw(frame, clip) : QImage();
+    const QImage &page = Image();
+    if (page.isNull() || frame != page.size())
+        return fOnRequest && fOnRequest->Draw ? fOnRequest->Draw(frame, clip) : QImage();
+    return clip.isEmpty() ? page : page.copy(clip);
 }
 
 const QImage &Bitmap::Image() const
 {
+    if (fOnRequest) {
+        OnRequest &r = *fOnRequest;
+        std::call_once(r.Once, [&r] {
+            if (r.Draw)
+                r.Whole = r.Draw(r.Size, QRect());
+            r.Done = true;
+        });
+        return r.Whole;
+    }
     if (!fPacked)
         return fImage;
     Packed &p = *fPacked;
@@ -58,6 +116,7 @@ void Bitmap::SetImage(const QImage &image)
 {
     fImage = image;
     fPacked.reset();
+    fOnRequest.reset();
 }
 
 void Bitmap::SetPackedGrey(const QImage &mono)
@@ -68,6 +127,7 @@ void Bitmap::SetPackedGrey(const QImage &mono)
     p->Grey[0] = static_cast<uint8_t>(table.size() > 0 ? Luma(table[0]) : 0);
     p->Grey[1] = static_cast<uint8_t>(table.size() > 1 ? Luma(table[1]) : 255);
     fImage = QImage();
+    fOnRequest.reset();
     fPacked = std::move(p);
 }
 
@@ -94,6 +154,8 @@ int Bitmap::BitsPerPixel() const
 {
     if (fPacked)
         return 8;
+    if (fOnRequest)
+        return 24;
     switch (fImage.format()) {
     case QImage::Format_Invalid:
         return 0;

@@ -731,20 +731,19 @@ std::vector<PdfOptionalContentGroup> PdfDocumentLibrary::GetViewOCGList() const
     return d ? d->OptionalContentGroups() : std::vector<PdfOptionalContentGroup>();
 }
 
-int PdfDocumentLibrary::RenderPage(double dpi, int page, const QSize &frame, QImage &out)
+PdfPageRenderer *PdfDocumentLibrary::prepareRenderer()
 {
-    out = QImage();
     fLastRenderError.clear();
     Entry *e = Find(fSelected);
     if (!e) {
         fLastRenderError = QStringLiteral("No document is selected.");
-        return 0;
+        return nullptr;
     }
     if (!e->Renderer) {
-        auto renderer = std::make_unique<PdfPageRenderer>();
+        auto renderer = std::make_shared<PdfPageRenderer>();
         if (!renderer->Load(e->Doc->Bytes())) {
             fLastRenderError = renderer->LastError();
-            return 0;
+            return nullptr;
         }
         e->Renderer = std::move(renderer);
     }
@@ -754,12 +753,51 @@ int PdfDocumentLibrary::RenderPage(double dpi, int page, const QSize &frame, QIm
         if (g && g->ObjectNumber >= 0 && g->Visible != loaded)
             e->Renderer->SetLayerVisible(g->ObjectNumber, g->Generation, g->Visible);
     }
-    out = e->Renderer->Render(page, dpi, frame);
+    return e->Renderer.get();
+}
+
+int PdfDocumentLibrary::RenderPage(double dpi, int page, const QSize &frame, QImage &out)
+{
+    out = QImage();
+    PdfPageRenderer *renderer = prepareRenderer();
+    if (!renderer)
+        return 0;
+    out = renderer->Render(page, dpi, frame);
     if (out.isNull()) {
-        fLastRenderError = e->Renderer->LastError();
+        fLastRenderError = renderer->LastError();
         return 0;
     }
     return 1;
+}
+
+PdfDocumentLibrary::PageDrawer PdfDocumentLibrary::DrawerOf(int page)
+{
+    if (!prepareRenderer())
+        return {};
+    Entry *e = Find(fSelected);
+    struct Switch
+    {
+        int Object, Generation;
+        bool Visible;
+    };
+    std::vector<Switch> switched;
+    for (const auto &[handle, loaded] : e->LoadedState) {
+        const PdfOptionalContentGroup *g = e->Doc->Group(handle);
+        if (g && g->ObjectNumber >= 0 && g->Visible != loaded)
+            switched.push_back({g->ObjectNumber, g->Generation, g->Visible});
+    }
+    // The renderer is shared with the document's entry, whose later renders may switch other groups: each draw
+    // sets the groups of its own moment again.
+    return [renderer = e->Renderer, switched = std::move(switched), page](double dpi, const QSize &frame,
+                                                                          const QRect &clip, QString *error) {
+        renderer->ResetLayers();
+        for (const Switch &s : switched)
+            renderer->SetLayerVisible(s.Object, s.Generation, s.Visible);
+        QImage out = renderer->Render(page, dpi, frame, clip);
+        if (out.isNull() && error)
+            *error = renderer->LastError();
+        return out;
+    };
 }
 
 const PdfDocument *PdfDocumentLibrary::Document() const

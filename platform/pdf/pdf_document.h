@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -192,6 +193,12 @@ public:
     // 0 with the reason in LastRenderError().
     int RenderPage(double dpi, int page, const QSize &frame, QImage &out);
     QString LastRenderError() const { return fLastRenderError; }
+    // Draws a part of that page later, with the groups shown as they are now, even after the document was removed:
+    // (dpi, frame, clip) as PdfPageRenderer::Render takes them; a null image with the reason in *error (when given)
+    // when the part cannot be drawn. Null when the document cannot be rendered at all (reason in LastRenderError()).
+    using PageDrawer =
+        std::function<QImage(double dpi, const QSize &frame, const QRect &clip, QString *error)>;
+    PageDrawer DrawerOf(int page);
 
     // The selected document itself; null when none.
     const PdfDocument *Document() const;
@@ -204,12 +211,14 @@ private:
         int Page = 1;
         std::unique_ptr<PdfDocument> Doc;
         // Opened on the first render, so documents that are only parsed never reach the renderer.
-        std::unique_ptr<PdfPageRenderer> Renderer;
+        std::shared_ptr<PdfPageRenderer> Renderer;
         // The state each switched group had when the document was loaded: only groups that differ from it go to the
         // renderer, which draws the document as it is (without an edited copy) while none does.
         std::unordered_map<int, bool> LoadedState;
     };
     int AddDocument(std::unique_ptr<PdfDocument> doc, int errorCode, const QString &errorText);
+    // The renderer of the selected document with its switched groups applied; null with the reason recorded.
+    PdfPageRenderer *prepareRenderer();
     Entry *Find(int id);
     const Entry *Selected() const;
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -50,8 +51,8 @@ protected:
     QStringList messages;
 };
 
-// Dark means drawn: any pixel of the 3 x 3 neighbourhood darker than mid grey (the stretch from half resolution
-// may move an edge by a pixel).
+// Dark means drawn: any pixel of the 3 x 3 neighbourhood darker than mid grey (antialiasing may move an edge by a
+// pixel).
 bool DarkNear(const QImage &img, double x, double y)
 {
     const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
@@ -136,8 +137,10 @@ TEST_P(VectorImageFrame, ParsedEntitiesLieOnTheDrawnLines)
                                "100 60 80 50 re S 20 100 m 120 180 l 200 110 l S";
     ASSERT_TRUE(load(tvxltest::SinglePagePdf(content, "0 0 300 200", GetParam())));
     ASSERT_TRUE(image.QuickPDFToBitmap(true, true));
-    const QImage page = image.DrawingBitmap();
+    // The page itself at its resolution, the frame the entities are in (the picture shown may be smaller).
+    const QImage page = image.Bitmap();
     ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.size(), QSize(image.BitmapWidth(), image.BitmapHeight()));
     EXPECT_TRUE(image.PageParsed());
     EXPECT_EQ(image.BitmapXRes(), image.DPI());
     int vertices = 0;
@@ -209,6 +212,73 @@ TEST_F(VectorImageTest, LayersAreListedAndASwitchedOffLayerLeavesTheBitmap)
     image.setLayerVisible(notes, true);
     image.SetPDFPaintInhibit(false);
     EXPECT_GT(DarkPixels(image.DrawingBitmap(), right), 0);
+}
+
+// What the viewers and the printer get of a page larger than the screen: at fit, zoomed in (below, at and above the
+// page's own resolution) and printed, every pixel is the pixel of a direct render at the resolution shown, and the
+// page's frame stays the full page's. The whole page is never drawn for it.
+TEST_F(VectorImageTest, PageShownAtFitZoomedAndPrintedHasTheDirectRendersPixels)
+{
+    image.SetUsingPDFLibrary(true);
+    const QByteArray pdf = tvxltest::SinglePagePdf(
+        "0 0 0 RG 0.7 w 10 10 m 290 190 l S 1 0 0 RG 3 w 20 180 m 280 20 l S 0 0 1 rg 100 60 45 33 re f "
+        "0 g 0.2 w 150 100 m 151 150 l S",
+        Box(300, 200));
+    ASSERT_TRUE(load(pdf));
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+    ASSERT_EQ(image.DPI(), 576);
+    const QSize page(2400, 1600);
+    ASSERT_EQ(QSize(image.BitmapWidth(), image.BitmapHeight()), page);
+    EXPECT_EQ(image.DrawingBitmap().size(), QSize(1620, 1080)) << "drawn as it is shown fitted into the screen";
+    EXPECT_DOUBLE_EQ(image.RenderedDPI(), 576 * 0.675);
+
+    PdfPageRenderer direct;
+    ASSERT_TRUE(direct.Load(pdf));
+    const auto rgb = [](const QImage &i) { return i.convertToFormat(QImage::Format_RGB32); };
+    struct Case
+    {
+        const char *Name;
+        double Zoom;   // screen pixels a page pixel
+        QPoint Origin; // where the page's top-left corner lands on the screen
+        QSize Window;
+        bool Print;
+    };
+    const Case cases[] = {
+        {"at fit", 0.675, QPoint(0, 0), QSize(1620, 1080), false},
+        {"zoomed in below the page's resolution", 0.9, QPoint(-300, -211), QSize(800, 600), false},
+        {"zoomed to the page's resolution", 1.0, QPoint(-1000, -700), QSize(640, 480), false},
+        {"zoomed past the page's resolution", 2.5, QPoint(-2001, -1502), QSize(700, 500), false},
+        {"near the page's edge", 1.5, QPoint(-3200, -1900), QSize(500, 600), false},
+        {"printed", 1.25, QPoint(0, 0), QSize(3000, 2000), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QSize frame(static_cast<int>(std::lround(page.width() * c.Zoom)),
+                          static_cast<int>(std::lround(page.height() * c.Zoom)));
+        QImage shown(c.Window, QImage::Format_RGB32);
+        shown.fill(Qt::green);
+        QPainter p(&shown);
+        const TRect src = Rect(0, 0, page.width(), page.height());
+        const TRect dest = Rect(c.Origin.x(), c.Origin.y(), c.Origin.x() + frame.width(), c.Origin.y() + frame.height());
+        if (c.Print)
+            ASSERT_TRUE(image.PaintDC(p, src, dest, dest));
+        else
+            image.PaintCanvas(p, src, dest, Rect(0, 0, c.Window.width(), c.Window.height()));
+        p.end();
+        const QRect inView = QRect(QPoint(0, 0), c.Window) & QRect(c.Origin, frame);
+        const QImage expected = direct.Render(1, 576 * c.Zoom, frame, inView.translated(-c.Origin));
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(rgb(shown.copy(inView)), rgb(expected));
+    }
+    EXPECT_FALSE(image.BitmapHdl().IsExpanded()) << "the whole page was drawn";
+    // What is held: no more than the copy drawn as shown and a frame of the screen, less than the page at 1:1.
+    EXPECT_LE(image.MemoryUsed(), image.DrawingBitmap().sizeInBytes() + 1920 * 1080 * 4);
+    EXPECT_LT(image.MemoryUsed(), qint64(page.width()) * page.height() * 3);
+    EXPECT_EQ(QSize(image.BitmapWidth(), image.BitmapHeight()), page) << "the page's frame never changes";
+
+    // A caller that needs the page's pixels gets the page drawn at its own resolution.
+    EXPECT_EQ(rgb(image.Bitmap()), rgb(direct.Render(1, 576, page)));
+    EXPECT_TRUE(image.BitmapHdl().IsExpanded());
 }
 
 TEST_F(VectorImageTest, DocumentsThatCannotBeLoadedGiveTheLibraryCode)
