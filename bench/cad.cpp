@@ -1,7 +1,7 @@
 // The CAD layer on a drawing of about a million entities: the sample plan repeated over a grid, written once by
 // ezdxf into the temporary folder (cad_grid.h). Parsing is timed against a loop that only splits the same bytes
-// into group-code and value pairs, reading every number, and against ezdxf's own readfile, both in the same run;
-// memory as the peak of the process's anonymous memory during the load against the file's size; painting into a
+// into group-code and value pairs, reading every number, and the open up to the first fitted frame against the same
+// split, by turns in the same run; ezdxf's own readfile as a case of its own (it takes minutes); memory as the peak of the process's anonymous memory during the load against the file's size; painting into a
 // 1920 x 1080 image at fit, 4x and 32x.
 #include "platform/cad/dxf_stream.h"
 #include "platform/cad/load.h"
@@ -22,12 +22,15 @@
 #include <QPainter>
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -164,11 +167,39 @@ long RssAnonKb()
     return 0;
 }
 
+double ThreadCpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU time of this thread (the kernel's share, page faults included): on a machine shared with other work the
+// anchors and the measured step are then compared on what each costs, not on when the scheduler let it run.
 template <class F> double Seconds(F &&f)
 {
-    const auto t = std::chrono::steady_clock::now();
+    const double t = ThreadCpuNow();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    return ThreadCpuNow() - t;
+}
+
+// The source rectangle that shows the whole of `d` in 1920 x 1080 with its aspect kept, zoomed about its centre.
+TFRect FitView(const cad::TCADDrawing &d, double zoom, double panPixels = 0)
+{
+    const TFRect ext = d.Extents();
+    const double w = ext.Right - ext.Left, h = ext.Top - ext.Bottom;
+    const double unitsPerPixel = std::max(w / 1920, h / 1080) / zoom;
+    const double cx = (ext.Left + ext.Right) / 2 + panPixels * unitsPerPixel, cy = (ext.Top + ext.Bottom) / 2;
+    TFRect r;
+    r.Left = cx - 960 * unitsPerPixel, r.Right = cx + 960 * unitsPerPixel;
+    r.Bottom = cy - 540 * unitsPerPixel, r.Top = cy + 540 * unitsPerPixel;
+    return r;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void BM_ParseGrid(benchmark::State &state)
@@ -184,21 +215,31 @@ void BM_ParseGrid(benchmark::State &state)
     state.counters["file_MB"] = double(fileSize) / 1e6;
     state.SetBytesProcessed(int64_t(state.iterations()) * fileSize);
 
-    // Anchors in the same run: the bare pair split over the same (mapped) bytes, and ezdxf's readfile.
+    // Anchors in the same run, by turns, medians: the bare pair split over the same (mapped) bytes; the parse; the
+    // open up to the first fitted frame (parse, spatial index, render into a 1920 x 1080 image). A drawing is freed
+    // outside the timings: that is paid when it is closed, not when it opens.
     QFile f(gGrid);
     f.open(QIODevice::ReadOnly);
     const char *bytes = reinterpret_cast<const char *>(f.map(0, fileSize));
-    double split = 1e9, parse = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        split = std::min(split, Seconds([&] { benchmark::DoNotOptimize(SplitPairs(bytes, size_t(fileSize))); }));
-        parse = std::min(parse, Seconds([&] { benchmark::DoNotOptimize(cad::Load(gGrid).get()); }));
+    std::vector<double> split, parse, open;
+    QImage img(1920, 1080, QImage::Format_RGB32);
+    for (int i = 0; i < 5; ++i) {
+        split.push_back(Seconds([&] { benchmark::DoNotOptimize(SplitPairs(bytes, size_t(fileSize))); }));
+        cad::TDrawingPtr kept;
+        parse.push_back(Seconds([&] { kept = cad::Load(gGrid); }));
+        kept.reset();
+        open.push_back(Seconds([&] {
+            kept = cad::Load(gGrid);
+            QPainter p(&img);
+            cad::DrawRect(p, *kept, FitView(*kept, 1), QRectF(0, 0, 1920, 1080));
+        }));
+        kept.reset();
     }
-    state.counters["parse_s"] = parse;
-    state.counters["split_s"] = split;
-    state.counters["parse_over_split"] = parse / split;
-    const double ezdxf = EzdxfReadSeconds();
-    state.counters["ezdxf_s"] = ezdxf;
-    state.counters["ezdxf_over_parse"] = ezdxf / parse;
+    state.counters["split_s"] = Median(split);
+    state.counters["parse_s"] = Median(parse);
+    state.counters["open_to_frame_s"] = Median(open);
+    state.counters["parse_over_split"] = Median(parse) / Median(split);
+    state.counters["open_over_split"] = Median(open) / Median(split);
 
     // Peak anonymous memory while loading, sampled every millisecond, against the file's size.
     const long before = RssAnonKb();
@@ -221,23 +262,31 @@ void BM_ParseGrid(benchmark::State &state)
 }
 BENCHMARK(BM_ParseGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ezdxf's readfile of the same file against our parse, in the same run (minutes: filter it out while iterating).
+void BM_EzdxfAnchor(benchmark::State &state)
+{
+    double parse = 0;
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        const cad::TDrawingPtr d = cad::Load(gGrid);
+        parse = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    }
+    const double ezdxf = EzdxfReadSeconds();
+    state.counters["parse_s"] = parse;
+    state.counters["ezdxf_s"] = ezdxf;
+    state.counters["ezdxf_over_parse"] = ezdxf / parse;
+}
+BENCHMARK(BM_EzdxfAnchor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 const cad::TDrawingPtr &Grid()
 {
     static const cad::TDrawingPtr d = cad::Load(gGrid);
     return d;
 }
 
-// The source rectangle that shows the whole drawing in 1920 x 1080 with its aspect kept, zoomed about its centre.
 TFRect View(double zoom, double panPixels = 0)
 {
-    const TFRect ext = Grid()->Extents();
-    const double w = ext.Right - ext.Left, h = ext.Top - ext.Bottom;
-    const double unitsPerPixel = std::max(w / 1920, h / 1080) / zoom;
-    const double cx = (ext.Left + ext.Right) / 2 + panPixels * unitsPerPixel, cy = (ext.Top + ext.Bottom) / 2;
-    TFRect r;
-    r.Left = cx - 960 * unitsPerPixel, r.Right = cx + 960 * unitsPerPixel;
-    r.Bottom = cy - 540 * unitsPerPixel, r.Top = cy + 540 * unitsPerPixel;
-    return r;
+    return FitView(*Grid(), zoom, panPixels);
 }
 
 void Paint(QImage &img, const TFRect &source)

@@ -473,7 +473,17 @@ void TdlgAdvDwgMgr_OS::ShowCADLayers()
         });
         fLayerHelpContext = 3650;
         LayerPanel->SetPage(fDrawingListOS->Page());
+        // A drawing shown for the first time starts as its file has it, as in the takeoff window: layers switched
+        // off hidden, frozen ones frozen (the record's default string would show and thaw them all).
+        const bool first = fDrawingListOS->FirstOpen();
+        if (first || fDrawingListOS->LayersFrozen().isEmpty())
+            fDrawingListOS->SetLayersFrozen(DXFViewer->CreateFrozenLayerString());
         QString visible = fDrawingListOS->LayersVisible();
+        if (first || visible.isEmpty()) {
+            visible.clear();
+            for (int i = 0; i < DXFViewer->LayerCount(); ++i)
+                visible += DXFViewer->getLayerVisible(i) ? QLatin1Char('1') : QLatin1Char('0');
+        }
         LayerPanel->HandleCADLayers(DXFViewer, visible, false, false);
         fDrawingListOS->SetLayersVisible(visible);
     }

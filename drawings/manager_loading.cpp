@@ -226,9 +226,11 @@ bool TdlgAdvDwgMgr_OS::loadCAD()
         DXFViewer->SetDisplayWeighted(true);
         DXFViewer->SetDisplayWhiteBackground(true);
         DXFViewer->SetCustomDraw(false);
-        // Every layer shows; the visibility stored with the drawing is the layer panel's to apply.
-        for (int l = 0; l < DXFViewer->LayerCount(); ++l)
-            DXFViewer->setLayerVisible(l, true);
+        // Every layer shows; the visibility stored with the drawing is the layer panel's to apply. A drawing shown
+        // for the first time keeps its file's layers switched off: they become its stored visibility.
+        if (!fDrawingListOS->FirstOpen())
+            for (int l = 0; l < DXFViewer->LayerCount(); ++l)
+                DXFViewer->setLayerVisible(l, true);
     }
     actCADShowHatches->setChecked(fDrawingListOS->EnableHatches());
     DXFViewer->SetEnableHatches(fDrawingListOS->EnableHatches());

@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first byte chooses the form, so that mutations of text seeds reach the binary reader too.
     if (!bytes.isEmpty() && bytes[0] == '\x01')
         bytes = QByteArray(cad::kBinarySentinelText, 22) + bytes.mid(1);
+    // A DWG signature hands the bytes to the converter process, which the DWG record target fuzzes through
+    // what it writes; starting a process per input here would only measure its start.
+    if (cad::SniffKind(bytes.left(64)) == cad::TFileKind::Dwg)
+        return 0;
     cad::TLoadOptions o;
     o.LoadXRefs = false;
     o.LoadImages = false;

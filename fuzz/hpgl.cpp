@@ -16,6 +16,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    // A DWG signature hands the bytes to the converter process, which the DWG record target fuzzes through
+    // what it writes; starting a process per input here would only measure its start.
+    if (cad::SniffKind(bytes.left(64)) == cad::TFileKind::Dwg)
+        return 0;
     cad::TLoadOptions o;
     o.LoadXRefs = false;
     o.LoadImages = false;

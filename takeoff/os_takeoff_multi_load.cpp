@@ -348,10 +348,9 @@ bool TfrmAdvOSTakeoffMulti::LoadCADDrawing(const QString &, const QString &sLoad
             d->SetFirstOpen(false);
         ShowDrawingName(sLoadName, iLoadPage, tv_CAD);
         // What the drawing holds that is not drawn, told once per drawing, with the details behind the bar.
-        if (const QString notShown = DXFViewer->TakeNotShownText(); !notShown.isEmpty()) {
+        // The details stand in the status bar's tool tip, beside the drawing's name (ShowDrawingName).
+        if (const QString notShown = DXFViewer->TakeNotShownText(); !notShown.isEmpty())
             sbInfo->showMessage(notShown, 15000);
-            sbInfo->setToolTip(sbInfo->toolTip() + QStringLiteral("\n\n") + DXFViewer->NotShownDetails());
-        }
         if (d)
             d->setXRefSearchPaths(d->DrawingIndex(), fOpenDialog->XRefSearchPath().join(QLatin1Char('\n')));
         setCADGrid();

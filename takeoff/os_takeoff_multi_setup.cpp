@@ -961,7 +961,12 @@ void TfrmAdvOSTakeoffMulti::ShowDrawingName(const QString &FileName, int Page, T
     const bool paged = fSelectedViewer && fSelectedViewer->Pages() > 1;
     const int room = panel->contentsRect().width() -
                      fm.horizontalAdvance(paged ? QStringLiteral("Dwg: , Page XX") : QStringLiteral("Dwg: "));
-    sbInfo->setToolTip(FileName + QStringLiteral(", Page ") + QString::number(Page));
+    QString tip = FileName + QStringLiteral(", Page ") + QString::number(Page);
+    // What a CAD drawing holds that is not shown stays behind its name for as long as it is on screen.
+    if (fSelectedViewer == DXFViewer && DXFViewer)
+        if (const QString details = DXFViewer->NotShownDetails(); !details.isEmpty())
+            tip += QStringLiteral("\n\n") + details;
+    sbInfo->setToolTip(tip);
     QString text;
     if (fm.horizontalAdvance(FileName) <= room) {
         text = QStringLiteral("Dwg: ") + FileName;

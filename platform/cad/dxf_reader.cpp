@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <sys/mman.h>
+
 namespace cad {
 
 namespace {
@@ -134,6 +136,8 @@ private:
     QString text(std::string_view raw) const { return fText.Decode(raw); }
     int layerFor(std::string_view raw);
     int lineTypeFor(std::string_view raw);
+    // The text style of that name (any case), -1 for none.
+    int styleFor(std::string_view raw);
     int blockFor(const QString &name, bool create);
     void flushPolyline();
     uint32_t add(int block, TEntity e, const TFPoint *pts, size_t n);
@@ -172,6 +176,8 @@ private:
     std::unordered_map<std::string, int> fImageDefByHandle;
     std::string fLastLayerRaw;
     int fLastLayer = -1;
+    std::string fLastStyleRaw;
+    int fLastStyle = -2; // none looked up yet
     struct TNamed { int Block; uint32_t Insert; QString Name; };
     std::vector<TNamed> fInsertNames;
     struct TImageRef { int Block; uint32_t Image; std::string Handle; };
@@ -181,6 +187,8 @@ private:
     struct TVpFrozen { int Block; uint32_t Viewport; std::vector<std::string> Handles; };
     std::vector<TVpFrozen> fVpFrozen;
     TPendingPolyline fPoly;
+    // The layout blocks every entity outside a block goes to, made first and never renumbered.
+    int fModelBlock = 0, fPaperBlock = 1;
     int fLastInsertBlock = -1;
     int64_t fLastInsert = -1;
     int fProxyBlocks = 0;
@@ -191,8 +199,8 @@ private:
 void TDxfReader::Run()
 {
     fText.Setup("ANSI_1252", false);
-    blockFor(QStringLiteral("*Model_Space"), true);
-    blockFor(QStringLiteral("*Paper_Space"), true);
+    fModelBlock = blockFor(QStringLiteral("*Model_Space"), true);
+    fPaperBlock = blockFor(QStringLiteral("*Paper_Space"), true);
     bool sawSection = false, sawEof = false;
     while (peek()) {
         CheckCancel(o);
@@ -237,10 +245,13 @@ void TDxfReader::Run()
 void TDxfReader::reserveModelSpace()
 {
     const size_t bytes = fIn.Size();
-    TBlock &m = d.Blocks[size_t(blockFor(QStringLiteral("*Model_Space"), true))];
+    TBlock &m = d.Blocks[size_t(fModelBlock)];
     m.Entities.reserve(std::min<size_t>(bytes / 48, o.MaxEntities));
     m.Points.reserve(std::min<size_t>(bytes / 24, size_t(o.MaxEntities) * 4));
     m.Texts.reserve(std::min<size_t>(bytes / 128, o.MaxEntities));
+    AdviseHugePages(m.Entities.data(), m.Entities.capacity() * sizeof(TEntity));
+    AdviseHugePages(m.Points.data(), m.Points.capacity() * sizeof(TFPoint));
+    AdviseHugePages(m.Texts.data(), m.Texts.capacity() * sizeof(TText));
 }
 
 void TDxfReader::skipSection()
@@ -318,6 +329,21 @@ int TDxfReader::lineTypeFor(std::string_view raw)
         return kLineTypeContinuous;
     auto it = fLineTypeByName.find(u);
     return it == fLineTypeByName.end() ? kLineTypeContinuous : it->second;
+}
+
+int TDxfReader::styleFor(std::string_view raw)
+{
+    // Texts of a drawing mostly share one style: the last one found is kept with its name as the file spells it.
+    if (fLastStyle >= -1 && raw == fLastStyleRaw)
+        return fLastStyle;
+    const QString name = text(raw);
+    int index = -1;
+    for (size_t i = 0; i < d.TextStyles.size(); ++i)
+        if (d.TextStyles[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            index = int(i);
+    fLastStyleRaw.assign(raw);
+    fLastStyle = index;
+    return index;
 }
 
 int TDxfReader::blockFor(const QString &name, bool create)
@@ -408,8 +434,10 @@ void TDxfReader::tables()
                 case 70: flags = r.I(); break;
                 }
             }
-            if (!(flags & 1)) // shape files are not text styles
+            if (!(flags & 1)) { // shape files are not text styles
                 d.TextStyles.push_back(s);
+                fLastStyle = -2;
+            }
         } else if (g.Is("VPORT")) {
             bool active = false;
             TFPoint c;
@@ -616,7 +644,7 @@ void TDxfReader::entity(std::string_view kind, int block)
     flushPolyline();
     const TCommon c = common();
     if (block < 0)
-        block = c.Paper ? blockFor(QStringLiteral("*Paper_Space"), true) : blockFor(QStringLiteral("*Model_Space"), true);
+        block = c.Paper ? fPaperBlock : fModelBlock;
     if (kind != "ATTRIB")
         fLastInsert = -1;
     if (kind == "LINE")
@@ -913,7 +941,7 @@ void TDxfReader::textEntity(int block, const TCommon &c, TEntityKind kind)
     TFPoint a, b;
     bool hasB = false;
     int h = 0, v = 0, flags = 0;
-    QString style;
+    std::string_view style;
     const int vCode = kind == TEntityKind::Text ? 73 : 74;
     for (const TGroup &r : fRec) {
         const int code = r.Code;
@@ -931,7 +959,7 @@ void TDxfReader::textEntity(int block, const TCommon &c, TEntityKind kind)
         else if (code == 41) t.WidthFactor = r.D();
         else if (code == 50) t.Rotation = r.D() * kDeg;
         else if (code == 51) t.Oblique = r.D() * kDeg;
-        else if (code == 7) style = text(r.Text);
+        else if (code == 7) style = r.Text;
         else if (code == 72) h = r.I();
         else if (code == vCode) v = r.I();
         else if (code == 70) flags = r.I();
@@ -955,11 +983,7 @@ void TDxfReader::textEntity(int block, const TCommon &c, TEntityKind kind)
         h = 1, v = 2;
     t.HAlign = uint8_t(std::clamp(h, 0, 2));
     t.VAlign = uint8_t(std::clamp(v, 0, 3));
-    for (size_t i = 0; i < d.TextStyles.size(); ++i)
-        if (d.TextStyles[i].Name.compare(style, Qt::CaseInsensitive) == 0)
-            t.Style = int(i);
-    if (!style.isEmpty() && t.Style < 0)
-        t.Style = -1;
+    t.Style = styleFor(style);
     TEntity e = base(c, kind);
     if ((kind == TEntityKind::Attrib || kind == TEntityKind::AttDef) && (flags & 1))
         e.Flags |= efInvisible;
@@ -1488,6 +1512,17 @@ void TDxfReader::finish()
 }
 
 } // namespace
+
+void AdviseHugePages(const void *data, size_t bytes)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
 
 bool SanePoint(const TFPoint &p)
 {

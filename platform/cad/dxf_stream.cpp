@@ -31,6 +31,17 @@ TValueType TypeOf(int code)
     return TValueType::String;
 }
 
+// The end of the line at p (its '\n'), or nullptr. DXF lines are mostly a few characters long, where a library
+// search costs more in its call than in its scan; longer ones go to memchr.
+inline const char *findLineEnd(const char *p, const char *end)
+{
+    const char *stop = end - p > 32 ? p + 32 : end;
+    for (; p < stop; ++p)
+        if (*p == '\n')
+            return p;
+    return p < end ? static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
+}
+
 std::string_view trim(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -114,7 +125,7 @@ bool TDxfStream::nextText(TGroup &g)
     }
     if (p >= fEnd)
         return false;
-    const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(fEnd - p)));
+    const char *nl = findLineEnd(p, fEnd);
     const char *lineEnd = nl ? nl : fEnd;
     int code = 0;
     const auto r = std::from_chars(p, lineEnd, code);
@@ -130,7 +141,7 @@ bool TDxfStream::nextText(TGroup &g)
     const char *v = nl + 1;
     if (v >= fEnd)
         fail("value missing");
-    const char *vnl = static_cast<const char *>(std::memchr(v, '\n', size_t(fEnd - v)));
+    const char *vnl = findLineEnd(v, fEnd);
     const char *vEnd = vnl ? vnl : fEnd;
     fPos = vnl ? vnl + 1 : fEnd;
     ++fLine;

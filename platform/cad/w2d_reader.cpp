@@ -13,7 +13,6 @@
 #include <cstring>
 #include <map>
 
-#include <sys/mman.h>
 
 namespace cad {
 
@@ -27,18 +26,6 @@ constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 int16_t weightOf(double hundredthsOfInch)
 {
     return int16_t(std::clamp(std::lround(std::min(hundredthsOfInch * 25.4, 1e6)), 0L, 211L));
-}
-
-// Large arrays are first written page by page; in huge pages that costs a fault per 2 MB instead of per 4 kB.
-void adviseHugePages(const void *data, size_t bytes)
-{
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    if (bytes < 4 * kHuge)
-        return;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
 struct TEndOfData // the stream ends here: truncated operands or an opcode that cannot be sized
@@ -866,8 +853,8 @@ TW2dResult ReadW2d(const QByteArray &stream, TCADDrawing &d, int block, const TL
         const size_t guess = std::min<size_t>(size_t(stream.size()) / 9, size_t(1) << 24);
         b.Entities.reserve(guess);
         b.Points.reserve(guess * 2);
-        adviseHugePages(b.Entities.data(), b.Entities.capacity() * sizeof(TEntity));
-        adviseHugePages(b.Points.data(), b.Points.capacity() * sizeof(TFPoint));
+        AdviseHugePages(b.Entities.data(), b.Entities.capacity() * sizeof(TEntity));
+        AdviseHugePages(b.Points.data(), b.Points.capacity() * sizeof(TFPoint));
     }
     TW2dParser(stream, d, block, options, r, placement).Run();
     return r;

@@ -621,3 +621,66 @@ TEST_F(ManagerChangesTest, ClicksInContextHelpModeChangeNoOptionAndOpenNoLayoutL
     EXPECT_TRUE(m->DXFViewer->EnableHatches());
     EXPECT_TRUE(record(0).EnableHatches());
 }
+
+// The layer strings of a CAD drawing through the manager: a first showing takes the layers as the file has them
+// (a frozen layer frozen, a layer switched off hidden, both in the viewer and in the stored strings the panel
+// reads); clicks in the panel's columns write the strings back, and showing the drawing again restores them.
+TEST_F(ManagerChangesTest, CadLayerStringsStartAsTheFileHasThemAndFollowThePanel)
+{
+    tvxlfixtures::TDxfWriter w(1, true);
+    w.Layer(QStringLiteral("WALLS"), 1);
+    w.Layer(QStringLiteral("DOORS"), 3);
+    w.Layer(QStringLiteral("NOTES"), 5);
+    w.Line(QStringLiteral("WALLS"), 0, 0, 100, 50);
+    w.Line(QStringLiteral("DOORS"), 10, 0, 10, 50);
+    w.Line(QStringLiteral("NOTES"), 20, 0, 20, 50);
+    QByteArray bytes = w.Finish();
+    // DOORS frozen (flags 1), NOTES off (a negative colour).
+    bytes.replace("2\nDOORS\n70\n0\n", "2\nDOORS\n70\n1\n");
+    bytes.replace("2\nNOTES\n70\n0\n62\n5\n", "2\nNOTES\n70\n0\n62\n-5\n");
+    writeFile(path(QStringLiteral("plan.dxf")), bytes);
+    add(path(QStringLiteral("plan.dxf")));
+    add(png(QStringLiteral("other.png")));
+    open(0);
+    ASSERT_EQ(m->SelectedViewer(), m->DXFViewer);
+    const auto layer = [this](const char *name) {
+        for (int l = 0; l < m->DXFViewer->LayerCount(); ++l)
+            if (m->DXFViewer->getLayerName(l) == QLatin1String(name))
+                return l;
+        return -1;
+    };
+    const int walls = layer("WALLS"), doors = layer("DOORS"), notes = layer("NOTES");
+    ASSERT_GE(std::min({walls, doors, notes}), 0);
+    const auto at = [](const QString &s, int l) { return l < s.size() ? s.at(l) : QChar(); };
+
+    EXPECT_TRUE(m->DXFViewer->getIsFrozen(doors));
+    EXPECT_FALSE(m->DXFViewer->getLayerVisible(notes));
+    EXPECT_TRUE(m->DXFViewer->getLayerVisible(walls));
+    EXPECT_EQ(at(record(0).LayersVisible(), notes), u'0');
+    EXPECT_EQ(at(record(0).LayersVisible(), walls), u'1');
+
+    // WALLS hidden and DOORS thawed by clicks in the panel: both strings are written.
+    ASSERT_TRUE(m->LayerPanel->isVisible());
+    TAdvStringGrid *grid = m->LayerPanel->asgLayers;
+    const auto click = [grid](int row, int col) {
+        const QRect r = grid->visualRect(grid->model()->index(row, col));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    click(m->LayerPanel->RowOfLayer(walls), m->LayerPanel->VisibleCol());
+    click(m->LayerPanel->RowOfLayer(doors), m->LayerPanel->FrozenCol());
+    EXPECT_FALSE(m->DXFViewer->getLayerVisible(walls));
+    EXPECT_FALSE(m->DXFViewer->getIsFrozen(doors));
+    EXPECT_EQ(at(record(0).LayersVisible(), walls), u'0');
+    EXPECT_EQ(at(record(0).LayersFrozen(), doors), u'0');
+    EXPECT_EQ(at(record(0).LayersFrozen(), walls), u'0');
+    EXPECT_FALSE(m->DXFViewer->getIsFrozen(walls));
+
+    // Away and back: the stored visibility holds, the file's off layer stays off.
+    clickItem(1);
+    clickItem(0);
+    ASSERT_EQ(m->SelectedViewer(), m->DXFViewer);
+    EXPECT_FALSE(m->DXFViewer->getLayerVisible(walls));
+    EXPECT_FALSE(m->DXFViewer->getLayerVisible(notes));
+    EXPECT_TRUE(m->DXFViewer->getLayerVisible(doors));
+}

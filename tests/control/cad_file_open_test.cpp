@@ -1,0 +1,162 @@
+// A CAD file opened through the control form into the takeoff window, as the workbook asks for it: the CAD scale
+// dialog offers a drawing not scaled yet the unit its file states ($INSUNITS) with that unit's factor, a drawing
+// without a stated unit the dialog's own default and a drawing already scaled its own scale; entities the reader
+// could not show are told in the status bar, their kinds in its tool tip behind the drawing's name.
+#include "form_driving.h"
+
+#include "core/cell_info.h"
+#include "drawings/small_dialogs.h"
+#include "fixtures/dxf_writer.h"
+#include "takeoff/factor_dialogs.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+namespace {
+
+using formtest::answerScaleDialog;
+using formtest::ScaleShown;
+using formtest::ScriptedForm;
+
+class CadFileUnitsTest : public testing::Test
+{
+protected:
+    void SetUp() override { fresh(); }
+
+    // A control form of its own, as a workbook that has just created it (nothing scaled, no dialog remembered).
+    void fresh()
+    {
+        form.reset();
+        form = std::make_unique<ScriptedForm>();
+        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
+        form->IF_Takeoff()->Restore();
+        form->IF_Takeoff()->SetSuppressAutoscale(true);
+        drawings = form->IF_Takeoff()->DrawingList();
+        form->SetSRC(QStringLiteral("Sheet1!$C$5"));
+    }
+
+    // A plan of two walls whose header states `units` ($INSUNITS; 0 states none), with `unknown` entities of kinds
+    // the reader does not know.
+    QString writePlan(const QString &Name, int Units, const QByteArray &Unknown = {})
+    {
+        tvxlfixtures::TDxfWriter w(Units, true);
+        w.Layer(QStringLiteral("WALLS"), 1);
+        w.Line(QStringLiteral("WALLS"), 0, 0, 500, 0);
+        w.Line(QStringLiteral("WALLS"), 500, 0, 500, 300);
+        QByteArray dxf = w.Finish();
+        const qsizetype entities = dxf.indexOf("ENTITIES");
+        EXPECT_GT(entities, 0);
+        dxf.insert(dxf.indexOf("0\nENDSEC", entities), Unknown);
+        const QString path = Files.filePath(Name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dxf);
+        return path;
+    }
+
+    // The plan opened in the takeoff window (kept open) as the current cell's drawing, then the scale asked for.
+    ScaleShown scaleOf(const QString &Plan)
+    {
+        formtest::answerTakeoffWindow(true);
+        EXPECT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(Plan, 1, false));
+        form->CurrentCell().DrawingIndex = drawings->DrawingIndex();
+        ScaleShown seen;
+        tvxltest::WhenShown<TdlgAdvScale_cad>([&seen](TdlgAdvScale_cad *d) {
+            if (!QTest::qWaitFor([d] { return d->cmbScale->count() > 0; }, 15000))
+                ADD_FAILURE() << "scale list never filled";
+            seen.Shown = true;
+            seen.Scale = d->cmbScale->currentText();
+            seen.Units = d->Units();
+            seen.Caption = d->lblFactor->text();
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        form->digitize_Scale();
+        return seen;
+    }
+
+    QTemporaryDir Settings, Files;
+    std::unique_ptr<ScriptedForm> form;
+    TNXWDrawingListOS *drawings = nullptr;
+};
+
+TEST_F(CadFileUnitsTest, ADrawingNotScaledYetIsOfferedTheUnitItsFileStates)
+{
+    const struct
+    {
+        int InsUnits;
+        int Units;            // 1 English, 2 metric
+        const char *Scale;    // the entry selected in the list
+        const char *Factor;   // the factor shown: real units (feet or metres) per drawing unit
+    } cases[] = {
+        {5, 2, "unknown", "0.01"}, // centimetres: metric, not in the list, 1 cm = 0.01 m
+        {4, 2, "millimeter", "0.001"},
+        {6, 2, "meter", "1"},
+        {1, 1, "inch", "0.0833"},
+        {2, 1, "foot", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.InsUnits);
+        fresh();
+        const ScaleShown seen = scaleOf(writePlan(QStringLiteral("plan%1.dxf").arg(c.InsUnits), c.InsUnits));
+        ASSERT_TRUE(seen.Shown);
+        EXPECT_EQ(seen.Units, c.Units);
+        EXPECT_EQ(seen.Scale, QString::fromLatin1(c.Scale));
+        EXPECT_TRUE(seen.Caption.startsWith(QString::fromLatin1(c.Factor))) << seen.Caption.toStdString();
+    }
+}
+
+TEST_F(CadFileUnitsTest, ADrawingWithoutAStatedUnitOrAlreadyScaledKeepsWhatItHas)
+{
+    // No $INSUNITS: the dialog's own default, English feet.
+    const ScaleShown none = scaleOf(writePlan(QStringLiteral("none.dxf"), 0));
+    ASSERT_TRUE(none.Shown);
+    EXPECT_EQ(none.Units, 1);
+    EXPECT_EQ(none.Scale, QStringLiteral("foot"));
+    fresh();
+
+    // A centimetre plan whose drawing was scaled in inches before: its own scale stands.
+    const QString plan = writePlan(QStringLiteral("cm.dxf"), 5);
+    drawings->AddDrawing(plan, 1, 4, 1);
+    drawings->SetDrawingIndex(drawings->Count() - 1);
+    drawings->SetUnits(1);
+    drawings->SetScale(QStringLiteral("inch"));
+    drawings->SetFactor(100);
+    TNXWCellInfoOS &cell = form->CurrentCell();
+    const QString ref = cell.CellRef;
+    form->InitCellFromDrawing(cell);
+    cell.CellRef = ref;
+    const ScaleShown scaled = scaleOf(plan);
+    ASSERT_TRUE(scaled.Shown);
+    EXPECT_EQ(scaled.Units, 1);
+    EXPECT_EQ(scaled.Scale, QStringLiteral("inch"));
+}
+
+TEST_F(CadFileUnitsTest, EntitiesNotShownAreToldInTheStatusBarWithTheirKindsBehindIt)
+{
+    const auto open = [this](const QString &File) {
+        QString message, details;
+        formtest::answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
+            message = w->sbInfo->currentMessage();
+            details = w->sbInfo->toolTip();
+        });
+        EXPECT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(File, 1, false));
+        return std::pair{message, details};
+    };
+    const QString plan = writePlan(QStringLiteral("skips.dxf"), 4,
+                                   "0\nMESH\n8\nWALLS\n0\nMESH\n8\nWALLS\n0\nSURFACE\n8\nWALLS\n");
+    const auto [told, behind] = open(plan);
+    EXPECT_EQ(told, QStringLiteral("3 entities not shown (2 MESH, 1 SURFACE)"));
+    // Behind the drawing's name, where the window's first layout (which sets the name again) leaves them.
+    EXPECT_TRUE(behind.startsWith(plan)) << behind.toStdString();
+    EXPECT_TRUE(behind.contains(QStringLiteral("Not shown, by kind:\n  MESH: 2\n  SURFACE: 1"))) << behind.toStdString();
+
+    // A drawing that shows everything says nothing.
+    fresh();
+    const auto [quiet, name] = open(writePlan(QStringLiteral("clean.dxf"), 4));
+    EXPECT_TRUE(quiet.isEmpty()) << quiet.toStdString();
+    EXPECT_FALSE(name.contains(QStringLiteral("Not shown"))) << name.toStdString();
+}
+
+} // namespace
