@@ -16,6 +16,59 @@ namespace {
 
 constexpr int kDigitizeHelpContext = 376;
 
+// The takeoff flow hands the cell's settings and style to the engine before the window opens the drawing's file, and
+// the engine writes them into the cell's line and the drawing's record as it goes. When the file never opens (it is
+// missing and the estimator cancels) nothing was taken off, so both are put back as they were: a workbook that
+// compares what it reads back must not find a change.
+struct TCellBefore
+{
+    int Drawing = -1;
+    QString Record;
+    QString Reference;
+    bool Existed = false;
+    QString Line;
+};
+
+TCellBefore cellBefore(TNXWAdvDigitizer_InterfaceOSM &Takeoff, const TNXWCellInfoOS &Cell)
+{
+    TCellBefore b;
+    TNXWDrawingListOS *drawings = Takeoff.DrawingList();
+    if (!drawings || Cell.DrawingIndex < 0 || Cell.DrawingIndex >= drawings->Count())
+        return b;
+    b.Drawing = Cell.DrawingIndex;
+    b.Record = Takeoff.getDrawingInfo(b.Drawing);
+    b.Reference = Cell.CellRef;
+    if (TNXWCellListOS *cells = drawings->getCells(b.Drawing)) {
+        const int current = cells->CellIndex();
+        if (cells->FindCellInfo(Cell.CellRef) >= 0) {
+            b.Existed = true;
+            b.Line = cells->CellString();
+        }
+        cells->SetCellIndex(current);
+    }
+    return b;
+}
+
+void putBack(TNXWAdvDigitizer_InterfaceOSM &Takeoff, const TCellBefore &Before)
+{
+    TNXWDrawingListOS *drawings = Takeoff.DrawingList();
+    if (!drawings || Before.Drawing < 0 || Before.Drawing >= drawings->Count())
+        return;
+    Takeoff.setDrawingInfo(Before.Drawing, Before.Record);
+    TNXWCellListOS *cells = drawings->getCells(Before.Drawing);
+    if (!cells)
+        return;
+    const int i = cells->FindCellInfo(Before.Reference);
+    if (i < 0)
+        return;
+    if (Before.Existed) {
+        cells->SetCellString(Before.Line);
+    } else {
+        cells->SetCellIndex(-1);
+        cells->Delete(i);
+    }
+}
+
 } // namespace
 
 int TTallyvane_IF_Adv::digitize_Area(double &Area)
@@ -49,8 +102,11 @@ int TTallyvane_IF_Adv::digitize(TTabletAction Kind, int (TNXWAdvDigitizer_Interf
     int result = 2;
     try {
         if (CheckDrawingLoaded() && CheckScaleSet()) {
+            const TCellBefore before = cellBefore(*fIF_Takeoff, *fCurrentCell_Info);
             SyncCurrentCell();
             result = (fIF_Takeoff.get()->*Operation)(Value);
+            if (result != 1 && !fIF_Takeoff->DrawingLoaded())
+                putBack(*fIF_Takeoff, before);
         }
         UpdateCellAfterTakeoff(result, Kind);
         // Whatever the outcome: the text the workbook will read must still fit a cell (this raises when not).
