@@ -16,45 +16,42 @@ namespace {
 
 constexpr int kDigitizeHelpContext = 376;
 
-// The takeoff flow hands the cell's settings and style to the engine before the window opens the drawing's file, and
-// the engine writes them into the cell's line and the drawing's record as it goes. When the file never opens (it is
-// missing and the estimator cancels) nothing was taken off, so both are put back as they were: a workbook that
-// compares what it reads back must not find a change.
-struct TCellBefore
-{
-    int Drawing = -1;
-    QString Record;
-    QString Reference;
-    bool Existed = false;
-    QString Line;
-};
+} // namespace
 
-TCellBefore cellBefore(TNXWAdvDigitizer_InterfaceOSM &Takeoff, const TNXWCellInfoOS &Cell)
+// The takeoff and scale flows hand the cell's settings and style to the engine before the window opens the drawing's
+// file, and the engine writes them into the cell's line and the drawing's record as it goes. When the file never
+// opens (it is missing and the estimator cancels) nothing was taken off or scaled, so both are put back as they were:
+// a workbook that compares what it reads back must not find a change.
+TTallyvane_IF_Adv::TCellBefore TTallyvane_IF_Adv::cellBeforeOpening() const
 {
     TCellBefore b;
-    TNXWDrawingListOS *drawings = Takeoff.DrawingList();
-    if (!drawings || Cell.DrawingIndex < 0 || Cell.DrawingIndex >= drawings->Count())
+    const TNXWCellInfoOS &cell = *fCurrentCell_Info;
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    if (!drawings || cell.DrawingIndex < 0 || cell.DrawingIndex >= drawings->Count())
         return b;
-    b.Drawing = Cell.DrawingIndex;
-    b.Record = Takeoff.getDrawingInfo(b.Drawing);
-    b.Reference = Cell.CellRef;
+    b.Drawing = cell.DrawingIndex;
+    b.Record = fIF_Takeoff->getDrawingInfo(b.Drawing);
+    b.Reference = cell.CellRef;
     if (TNXWCellListOS *cells = drawings->getCells(b.Drawing)) {
         const int current = cells->CellIndex();
-        if (cells->FindCellInfo(Cell.CellRef) >= 0) {
+        if (cells->FindCellInfo(cell.CellRef) >= 0) {
             b.Existed = true;
             b.Line = cells->CellString();
         }
-        cells->SetCellIndex(current);
+        // Kept as it was: an index past the cells (none current) is kept as none.
+        cells->SetCellIndex(current >= 0 && current < cells->Count() ? current : -1);
     }
     return b;
 }
 
-void putBack(TNXWAdvDigitizer_InterfaceOSM &Takeoff, const TCellBefore &Before)
+void TTallyvane_IF_Adv::putBackUnopened(const TCellBefore &Before, int Result)
 {
-    TNXWDrawingListOS *drawings = Takeoff.DrawingList();
+    if (Result == 1 || fIF_Takeoff->DrawingLoaded())
+        return;
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
     if (!drawings || Before.Drawing < 0 || Before.Drawing >= drawings->Count())
         return;
-    Takeoff.setDrawingInfo(Before.Drawing, Before.Record);
+    fIF_Takeoff->setDrawingInfo(Before.Drawing, Before.Record);
     TNXWCellListOS *cells = drawings->getCells(Before.Drawing);
     if (!cells)
         return;
@@ -68,8 +65,6 @@ void putBack(TNXWAdvDigitizer_InterfaceOSM &Takeoff, const TCellBefore &Before)
         cells->Delete(i);
     }
 }
-
-} // namespace
 
 int TTallyvane_IF_Adv::digitize_Area(double &Area)
 {
@@ -102,11 +97,10 @@ int TTallyvane_IF_Adv::digitize(TTabletAction Kind, int (TNXWAdvDigitizer_Interf
     int result = 2;
     try {
         if (CheckDrawingLoaded() && CheckScaleSet()) {
-            const TCellBefore before = cellBefore(*fIF_Takeoff, *fCurrentCell_Info);
+            const TCellBefore before = cellBeforeOpening();
             SyncCurrentCell();
             result = (fIF_Takeoff.get()->*Operation)(Value);
-            if (result != 1 && !fIF_Takeoff->DrawingLoaded())
-                putBack(*fIF_Takeoff, before);
+            putBackUnopened(before, result);
         }
         UpdateCellAfterTakeoff(result, Kind);
         // Whatever the outcome: the text the workbook will read must still fit a cell (this raises when not).

@@ -252,6 +252,18 @@ private:
     };
     const TDrawingLookup &drawingLookup(int I) const;
     mutable TDrawingLookup fDrawingLookup;
+    // The current cell's line and its drawing's record before a flow opens the drawing, and putting them back when
+    // the flow ended (Result other than 1) without the drawing open.
+    struct TCellBefore
+    {
+        int Drawing = -1;
+        QString Record;
+        QString Reference;
+        bool Existed = false;
+        QString Line;
+    };
+    TCellBefore cellBeforeOpening() const;
+    void putBackUnopened(const TCellBefore &Before, int Result);
 
     std::unique_ptr<TNXWCellInfoOS> fCurrentCell_Info;
     std::unique_ptr<TNXWAdvMessageDlg> fNXWAdvMessageDlg;

@@ -473,7 +473,10 @@ void CancelAtMissingDrawing(TWorkbookWindow &window, int row, const QString &mem
     timer.start(10);
     clickAction(window, member);
     timer.stop();
-    EXPECT_EQ(asked.join(QLatin1Char(' ')), QStringLiteral("TdlgAdvNoFile"));
+    // A takeoff ends at the question; the scale dialog, which needs no drawing on screen, follows it and is cancelled.
+    EXPECT_EQ(asked.join(QLatin1Char(' ')), member == QStringLiteral("Scale")
+                                                ? QStringLiteral("TdlgAdvNoFile TdlgAdvScale_v2")
+                                                : QStringLiteral("TdlgAdvNoFile"));
     EXPECT_EQ(window.Modified(), header != before.Header) << window.LastMessage().toStdString();
     EXPECT_EQ(window.Project().Drawings.join(QLatin1Char('\n')).toStdString(),
               before.Drawings.join(QLatin1Char('\n')).toStdString());
@@ -500,7 +503,8 @@ struct TFileAside
     bool Moved = false;
 };
 
-// The sample's plan has gone from its folder: Cancel on each kind of row, measured or new, changes nothing.
+// The sample's plan has gone from its folder: Cancel on each kind of row, measured or new, changes nothing; nor does
+// Scale cancelled there.
 TEST_F(WorkbookTest, CancelAtAMissingPlanChangesNothing)
 {
     const QString record = window->Project().Drawings.value(0);
@@ -512,7 +516,7 @@ TEST_F(WorkbookTest, CancelAtAMissingPlanChangesNothing)
     const struct {
         int Row;
         const char *Member;
-    } cases[] = {{0, "Area"}, {1, "Cont. Length"}, {2, "Count"}, {3, "Area"}, {3, "Count"}};
+    } cases[] = {{0, "Area"}, {1, "Cont. Length"}, {2, "Count"}, {3, "Area"}, {3, "Count"}, {0, "Scale"}, {3, "Scale"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Row);
         QString error;
