@@ -138,8 +138,17 @@ bool reloadOnForm()
     return f.IF_Takeoff()->getCellCount(0) == s.QTexts.size();
 }
 
+// The 20,000 texts and the controls are made before the first timed reload.
+void prepareReload()
+{
+    sampleCells();
+    direct();
+    control();
+}
+
 void BM_Reload20000_Form(benchmark::State &state)
 {
+    prepareReload();
     bool ok = true;
     for (auto _ : state)
         ok = reloadOnForm() && ok;
@@ -179,6 +188,7 @@ bool lastCellFiled()
 
 void BM_Reload20000_Invoke(benchmark::State &state)
 {
+    prepareReload();
     bool ok = true;
     for (auto _ : state)
         ok = reloadThroughInvoke() && ok;
@@ -191,6 +201,7 @@ BENCHMARK(BM_Reload20000_Invoke)->Unit(benchmark::kMillisecond);
 // goal, vs_anchor what the C interface adds.
 void BM_Reload20000_InvokeVsForm(benchmark::State &state)
 {
+    prepareReload();
     bool ok = true;
     tvxlbench::RunPaired(state, [&ok] { ok = reloadThroughInvoke() && ok; }, [&ok] { ok = reloadOnForm() && ok; });
     if (!ok || !lastCellFiled())
