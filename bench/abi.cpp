@@ -1,10 +1,12 @@
 // The control's C interface against its C++ face in the same run: the Units get as a direct call on the C++ face,
 // through the typed entry and through tv_invoke (goal: each at most 2 µs over the direct call); and a workbook's
 // reload of 20,000 cells (ClearCells, one Append per cell, CellsLoaded) through tv_invoke and through the typed
-// entry (goal: 100 ms at most), against the same reload on the control form directly.
+// entry (goal: 100 ms at most), against the same reload on the control form directly; BM_Reload20000_InvokeVsForm
+// runs the tv_invoke reload and the form's in turn in one run.
 // The settings and style files live in a temporary folder, as in the tests.
 #include "control_home.h"
 #include "gui_main.h"
+#include "paired.h"
 #include "takeoff_cells.h"
 
 #include "control/cell_texts.h"
@@ -125,47 +127,87 @@ void BM_Units_Invoke(benchmark::State &state)
 BENCHMARK(BM_Units_Invoke);
 
 // The anchor: the same reload on the control form.
-void BM_Reload20000_Form(benchmark::State &state)
+bool reloadOnForm()
 {
     const Sample &s = sampleCells();
     TTallyvane_IF_Adv &f = direct()->ControlForm();
-    for (auto _ : state) {
-        f.ClearCells();
-        for (qsizetype i = 0; i < s.QTexts.size(); ++i)
-            f.Append(s.QRefs.at(i), s.QTexts.at(i));
-        f.CellsLoaded();
-    }
-    if (f.IF_Takeoff()->getCellCount(0) != s.QTexts.size())
+    f.ClearCells();
+    for (qsizetype i = 0; i < s.QTexts.size(); ++i)
+        f.Append(s.QRefs.at(i), s.QTexts.at(i));
+    f.CellsLoaded();
+    return f.IF_Takeoff()->getCellCount(0) == s.QTexts.size();
+}
+
+// The 20,000 texts and the controls are made before the first timed reload.
+void prepareReload()
+{
+    sampleCells();
+    direct();
+    control();
+}
+
+void BM_Reload20000_Form(benchmark::State &state)
+{
+    prepareReload();
+    bool ok = true;
+    for (auto _ : state)
+        ok = reloadOnForm() && ok;
+    if (!ok)
         state.SkipWithError("not every cell was filed");
 }
 BENCHMARK(BM_Reload20000_Form)->Unit(benchmark::kMillisecond);
 
-void BM_Reload20000_Invoke(benchmark::State &state)
+bool reloadThroughInvoke()
 {
     const Sample &s = sampleCells();
     tv_control *c = control();
-    const int32_t append = tv_find_member("Append"), clear = tv_find_member("ClearCells"),
-                  loaded = tv_find_member("CellsLoaded");
-    bool ok = true;
-    for (auto _ : state) {
-        ok = tv_invoke(c, clear, TV_METHOD, nullptr, 0, nullptr) == TV_S_OK && ok;
-        for (size_t i = 0; i < s.Texts.size(); ++i) {
-            tv_variant args[2] = {};
-            args[0].type = args[1].type = TV_TEXT;
-            args[0].v.text = const_cast<char *>(s.Refs[i].c_str());
-            args[1].v.text = const_cast<char *>(s.Texts[i].c_str());
-            ok = tv_invoke(c, append, TV_METHOD, args, 2, nullptr) == TV_S_OK && ok;
-        }
-        ok = tv_invoke(c, loaded, TV_METHOD, nullptr, 0, nullptr) == TV_S_OK && ok;
+    static const int32_t append = tv_find_member("Append"), clear = tv_find_member("ClearCells"),
+                         loaded = tv_find_member("CellsLoaded");
+    bool ok = tv_invoke(c, clear, TV_METHOD, nullptr, 0, nullptr) == TV_S_OK;
+    for (size_t i = 0; i < s.Texts.size(); ++i) {
+        tv_variant args[2] = {};
+        args[0].type = args[1].type = TV_TEXT;
+        args[0].v.text = const_cast<char *>(s.Refs[i].c_str());
+        args[1].v.text = const_cast<char *>(s.Texts[i].c_str());
+        ok = tv_invoke(c, append, TV_METHOD, args, 2, nullptr) == TV_S_OK && ok;
     }
+    return tv_invoke(c, loaded, TV_METHOD, nullptr, 0, nullptr) == TV_S_OK && ok;
+}
+
+bool lastCellFiled()
+{
+    const Sample &s = sampleCells();
+    tv_control *c = control();
     char *last = nullptr;
     tv_put_SRC(c, s.Refs.back().c_str());
     tv_get_CellType(c, &last);
-    if (!ok || !last || std::string(last) == "None")
-        state.SkipWithError("not every cell was filed");
+    const bool filed = last && std::string(last) != "None";
     tv_free(last);
+    return filed;
+}
+
+void BM_Reload20000_Invoke(benchmark::State &state)
+{
+    prepareReload();
+    bool ok = true;
+    for (auto _ : state)
+        ok = reloadThroughInvoke() && ok;
+    if (!ok || !lastCellFiled())
+        state.SkipWithError("not every cell was filed");
 }
 BENCHMARK(BM_Reload20000_Invoke)->Unit(benchmark::kMillisecond);
+
+// The reload through tv_invoke and on the form, in turn in one run (paired.h): case_ms is the figure held to the
+// goal, vs_anchor what the C interface adds.
+void BM_Reload20000_InvokeVsForm(benchmark::State &state)
+{
+    prepareReload();
+    bool ok = true;
+    tvxlbench::RunPaired(state, [&ok] { ok = reloadThroughInvoke() && ok; }, [&ok] { ok = reloadOnForm() && ok; });
+    if (!ok || !lastCellFiled())
+        state.SkipWithError("not every cell was filed");
+}
+BENCHMARK(BM_Reload20000_InvokeVsForm)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 
 void BM_Reload20000_TypedEntry(benchmark::State &state)
 {

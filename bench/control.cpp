@@ -1,12 +1,13 @@
 // The control form as the workbook drives it on reopening a project: 20,000 cells appended between ClearCells and
 // CellsLoaded (goal: 100 ms at most); and recognising a cell text of the largest size a worksheet cell holds
-// (32,760 units), against the engine reading the same header and cell line in the same run (goal: at most 1.5 times
-// as long). Run alternated: --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+// (32,760 units), against the engine reading the same header and cell line (goal: at most 1.5 times as long; the
+// two run in turn in BM_IsTallyvaneCellVsCellLine_Largest).
 // And the control's life as a workbook opening and closing sees it: the form created, made ready by
 // digitize_setVersion and destroyed (goal: 300 ms at most), against the takeoff adapter's own creation.
 // The settings and style files live in a temporary folder, as in the tests.
 #include "control_home.h"
 #include "gui_main.h"
+#include "paired.h"
 #include "takeoff_cells.h"
 
 #include "control/cell_texts.h"
@@ -167,20 +168,51 @@ BENCHMARK(BM_IsTallyvaneCell_Largest)->Unit(benchmark::kMicrosecond);
 // Anchor: what recognition must read, read the engine's way: the marker found, the text's first two lines split
 // off, and the cell line read into a cell record. The points, which recognition never reads, are not read here
 // either.
+void readHeaderAndCellLine(const QString &text)
+{
+    const qsizetype p = text.indexOf(DrawingDataHeader());
+    const qsizetype first = text.indexOf(QLatin1String("\r\n"), p + DrawingDataSkip);
+    const qsizetype second = text.indexOf(QLatin1String("\r\n"), first + 2);
+    TNXWCellInfoOS cell(1);
+    cell.ExtractFromString(4, text.mid(first + 4, second - first - 4));
+    benchmark::DoNotOptimize(cell.Factor);
+}
+
 void BM_EngineCellLine_Largest(benchmark::State &state)
 {
     static const QString text = largestCellText();
-    for (auto _ : state) {
-        const qsizetype p = text.indexOf(DrawingDataHeader());
-        const qsizetype first = text.indexOf(QLatin1String("\r\n"), p + DrawingDataSkip);
-        const qsizetype second = text.indexOf(QLatin1String("\r\n"), first + 2);
-        TNXWCellInfoOS cell(1);
-        cell.ExtractFromString(4, text.mid(first + 4, second - first - 4));
-        benchmark::DoNotOptimize(cell.Factor);
-    }
+    for (auto _ : state)
+        readHeaderAndCellLine(text);
     state.counters["units"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_EngineCellLine_Largest)->Unit(benchmark::kMicrosecond);
+
+// Recognition and its anchor in turn in one run (paired.h), each timed over 1,000 calls: vs_anchor is the figure
+// held to the goal of 1.5.
+void BM_IsTallyvaneCellVsCellLine_Largest(benchmark::State &state)
+{
+    static const QString text = largestCellText();
+    TTallyvane_IF_Adv *f = form();
+    constexpr int Calls = 1000;
+    tvxlbench::RunPaired(
+        state,
+        [f] {
+            int drawingNo = 0;
+            QString scale, factor, type;
+            bool newCell = false;
+            for (int i = 0; i < Calls; ++i) {
+                const bool ours = f->IsTallyvaneCell(text, drawingNo, scale, factor, type, newCell);
+                benchmark::DoNotOptimize(ours);
+                benchmark::DoNotOptimize(factor);
+            }
+        },
+        [] {
+            for (int i = 0; i < Calls; ++i)
+                readHeaderAndCellLine(text);
+        });
+    state.counters["units"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_IsTallyvaneCellVsCellLine_Largest)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 
 // For comparison: the engine's parse of the whole text, every point included, the cell replacing itself.
 void BM_EngineParse_Largest(benchmark::State &state)

@@ -1,9 +1,11 @@
 // One page of the large raster sheet (36 x 48 in at 400 dpi, G4 TIFF) with 1,000 takeoffs, previewed and printed
 // to a PDF file by the takeoff print preview, against Qt's PDF writer writing the same page image alone (the page
-// as the print produced it, read back at the page images' 300 ppi) in the same run. Targets: the print at most 2 x
-// the anchor; a repaint of the preview under 16 ms. Argument 1 of the print writes the file uncompressed (qpdf
-// rewrites it), 0 compressed as the anchor is.
+// as the print produced it, read back at the page images' 300 ppi). BM_PrintPageVsPdfWriter times the two in turn
+// in one run (paired.h): its vs_anchor counter is the figure, target at most 2. The repaint of the preview has a
+// target of 16 ms. Argument 1 of BM_PrintPageToPdf writes the file uncompressed (qpdf rewrites it), 0 compressed as
+// the anchor is.
 #include "gui_main.h"
+#include "paired.h"
 #include "takeoff_cells.h"
 
 #include "fixtures/sample_plan.h"
@@ -83,19 +85,33 @@ bool prepare()
     return true;
 }
 
+void writePageImageAlone()
+{
+    QPdfWriter writer(gBench->Folder + QStringLiteral("/print-page-writer.pdf"));
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
+                                     QPageLayout::Point));
+    QPainter painter(&writer);
+    painter.drawImage(QRect(0, 0, 2250, 3000), gBench->PageImage);
+}
+
 void BM_PdfWriterPageImageAlone(benchmark::State &state)
 {
-    const QString file = gBench->Folder + QStringLiteral("/print-page-writer.pdf");
-    for (auto _ : state) {
-        QPdfWriter writer(file);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                         QMarginsF(36, 36, 36, 36), QPageLayout::Point));
-        QPainter painter(&writer);
-        painter.drawImage(QRect(0, 0, 2250, 3000), gBench->PageImage);
-    }
+    for (auto _ : state)
+        writePageImageAlone();
 }
 BENCHMARK(BM_PdfWriterPageImageAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The print (compressed, as the anchor writes) and the writer alone, in turn.
+void BM_PrintPageVsPdfWriter(benchmark::State &state)
+{
+    TfrmAdvPrintPrvwOSM &p = *gBench->Preview;
+    p.fCompressPDF = true;
+    p.DrawList().CompressPDF = true;
+    const QString file = gBench->Folder + QStringLiteral("/print-page.pdf");
+    tvxlbench::RunPaired(state, [&p, &file] { p.DoPrint(true, file); }, writePageImageAlone);
+}
+BENCHMARK(BM_PrintPageVsPdfWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 
 void BM_PrintPageToPdf(benchmark::State &state)
 {

@@ -114,13 +114,18 @@ TCellTextKind RecogniseCellText(const QString &T)
     if (!first.startsWith(QLatin1String("1,")) || !second.startsWith(QLatin1String("2,")))
         return kind;
     // The source is the fifth comma field behind the "=" of the first line.
+    const QStringView fields = behindEquals(first);
     QStringView source;
-    int field = 0;
-    for (QStringView part : behindEquals(first).tokenize(QLatin1Char(','))) {
-        if (field++ == 4) {
-            source = part;
+    qsizetype at = 0;
+    for (int field = 0; at <= fields.size(); ++field) {
+        qsizetype next = fields.indexOf(QLatin1Char(','), at);
+        if (next < 0)
+            next = fields.size();
+        if (field == 4) {
+            source = fields.mid(at, next - at);
             break;
         }
+        at = next + 1;
     }
     if (source == QLatin1String("XL"))
         return kind;
@@ -166,29 +171,39 @@ QString FactorText(double Value, QChar Decimal)
     // The C library's printf would take the process locale's decimal separator (Qt sets the locale from the
     // environment); to_chars always writes a point, and Decimal alone decides what the text shows.
     char buffer[64];
-    // Digits before the point, once rounded to the precision.
-    *std::to_chars(buffer, buffer + sizeof buffer - 1, Value, std::chars_format::scientific, Precision - 1).ptr = 0;
-    const char *e = std::strchr(buffer, 'e');
-    const int exponent = e ? std::atoi(e + 1) : 0;
-    QString text;
+    // Digits before the point, once rounded to the precision. Below 10^5 there are at most six of them even after
+    // rounding, which leaves the precision room for every decimal: the usual factors need not be written twice.
+    const char *e = nullptr;
+    int exponent = 0;
+    if (!(std::abs(Value) < 1e5)) {
+        *std::to_chars(buffer, buffer + sizeof buffer - 1, Value, std::chars_format::scientific, Precision - 1).ptr = 0;
+        e = std::strchr(buffer, 'e');
+        exponent = e ? std::atoi(e + 1) : 0;
+    }
+    // The text is put together in one buffer and becomes a string once: the workbook asks for it with every cell.
+    char out[96];
+    char *end = out;
     if (Value != 0 && exponent + 1 > Precision) {
         // Too large for fixed notation at this precision: mantissa without trailing zeros, "E" and the exponent.
-        QString mantissa = QString::fromLatin1(buffer, e - buffer);
-        while (mantissa.endsWith(QLatin1Char('0')))
-            mantissa.chop(1);
-        if (mantissa.endsWith(QLatin1Char('.')))
-            mantissa.chop(1);
-        text = mantissa + QLatin1Char('E') + QString::number(exponent);
+        const char *m = e;
+        while (m > buffer && m[-1] == '0')
+            --m;
+        if (m > buffer && m[-1] == '.')
+            --m;
+        end = std::copy(static_cast<const char *>(buffer), m, end);
+        *end++ = 'E';
+        end = std::to_chars(end, out + sizeof out, exponent).ptr;
     } else {
         // Rounded once, at the precision or the decimals, whichever cuts first; then padded to the decimals.
         const int kept = std::clamp(Precision - (exponent + 1), 0, Decimals);
-        const char *end = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, kept).ptr;
-        text = QString::fromLatin1(buffer, end - buffer);
+        end = std::to_chars(out, out + sizeof out - Decimals - 1, Value, std::chars_format::fixed, kept).ptr;
         if (kept == 0)
-            text += QLatin1Char('.');
-        text += QString(Decimals - kept, QLatin1Char('0'));
+            *end++ = '.';
+        end = std::fill_n(end, Decimals - kept, '0');
     }
-    text.replace(QLatin1Char('.'), Decimal);
+    QString text = QString::fromLatin1(out, end - out);
+    if (Decimal != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), Decimal);
     return text;
 }
 

@@ -198,13 +198,23 @@ TqzFileType TTallyvane_IF_Adv::drawingKind(int I) const
     return GetFileType(d->getDrawingFileName(I));
 }
 
+const TTallyvane_IF_Adv::TDrawingLookup &TTallyvane_IF_Adv::drawingLookup(int I) const
+{
+    const TNXWDrawingListOS *d = fIF_Takeoff->DrawingList();
+    const quint64 generation = d ? d->Generation() : 0;
+    TDrawingLookup &l = fDrawingLookup;
+    if (l.List != d || l.Generation != generation || l.Index != I || !d)
+        l = {d, generation, I, d ? d->AbsoluteToVisible(I) : I, drawingKind(I)};
+    return l;
+}
+
 void TTallyvane_IF_Adv::fillCellSummary(const TNXWCustomCellInfo &C, int &DrawingNo, QString &CellScale,
                                         QString &FactorString) const
 {
-    const TNXWDrawingListOS *d = fIF_Takeoff->DrawingList();
-    DrawingNo = d ? d->AbsoluteToVisible(C.DrawingIndex) : C.DrawingIndex;
+    const TDrawingLookup &drawing = drawingLookup(C.DrawingIndex);
+    DrawingNo = drawing.Visible;
     // The divisor follows the cell's own drawing, not whichever drawing the engine shows.
-    const TCellSummary s = SummariseCell(C, drawingKind(C.DrawingIndex), userDecimal());
+    const TCellSummary s = SummariseCell(C, drawing.Kind, userDecimal());
     CellScale = s.CellScale;
     FactorString = s.FactorString;
 }

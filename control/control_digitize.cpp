@@ -18,6 +18,54 @@ constexpr int kDigitizeHelpContext = 376;
 
 } // namespace
 
+// The takeoff and scale flows hand the cell's settings and style to the engine before the window opens the drawing's
+// file, and the engine writes them into the cell's line and the drawing's record as it goes. When the file never
+// opens (it is missing and the estimator cancels) nothing was taken off or scaled, so both are put back as they were:
+// a workbook that compares what it reads back must not find a change.
+TTallyvane_IF_Adv::TCellBefore TTallyvane_IF_Adv::cellBeforeOpening() const
+{
+    TCellBefore b;
+    const TNXWCellInfoOS &cell = *fCurrentCell_Info;
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    if (!drawings || cell.DrawingIndex < 0 || cell.DrawingIndex >= drawings->Count())
+        return b;
+    b.Drawing = cell.DrawingIndex;
+    b.Record = fIF_Takeoff->getDrawingInfo(b.Drawing);
+    b.Reference = cell.CellRef;
+    if (TNXWCellListOS *cells = drawings->getCells(b.Drawing)) {
+        const int current = cells->CellIndex();
+        if (cells->FindCellInfo(cell.CellRef) >= 0) {
+            b.Existed = true;
+            b.Line = cells->CellString();
+        }
+        // Kept as it was: an index past the cells (none current) is kept as none.
+        cells->SetCellIndex(current >= 0 && current < cells->Count() ? current : -1);
+    }
+    return b;
+}
+
+void TTallyvane_IF_Adv::putBackUnopened(const TCellBefore &Before, int Result)
+{
+    if (Result == 1 || fIF_Takeoff->DrawingLoaded())
+        return;
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    if (!drawings || Before.Drawing < 0 || Before.Drawing >= drawings->Count())
+        return;
+    fIF_Takeoff->setDrawingInfo(Before.Drawing, Before.Record);
+    TNXWCellListOS *cells = drawings->getCells(Before.Drawing);
+    if (!cells)
+        return;
+    const int i = cells->FindCellInfo(Before.Reference);
+    if (i < 0)
+        return;
+    if (Before.Existed) {
+        cells->SetCellString(Before.Line);
+    } else {
+        cells->SetCellIndex(-1);
+        cells->Delete(i);
+    }
+}
+
 int TTallyvane_IF_Adv::digitize_Area(double &Area)
 {
     return digitize(taArea, &TNXWAdvDigitizer_InterfaceOSM::Digitize_Area, Area);
@@ -49,8 +97,10 @@ int TTallyvane_IF_Adv::digitize(TTabletAction Kind, int (TNXWAdvDigitizer_Interf
     int result = 2;
     try {
         if (CheckDrawingLoaded() && CheckScaleSet()) {
+            const TCellBefore before = cellBeforeOpening();
             SyncCurrentCell();
             result = (fIF_Takeoff.get()->*Operation)(Value);
+            putBackUnopened(before, result);
         }
         UpdateCellAfterTakeoff(result, Kind);
         // Whatever the outcome: the text the workbook will read must still fit a cell (this raises when not).

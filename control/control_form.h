@@ -239,6 +239,31 @@ private:
     void forgetCell(const QString &Key);
     // The summary outputs from a record.
     void fillCellSummary(const TNXWCustomCellInfo &C, int &DrawingNo, QString &CellScale, QString &FactorString) const;
+    // What a cell summary reads of the drawing records for drawing I: its visible number and its kind. Both are
+    // parsed out of the records, and recognition asks for them for every cell a workbook hands over, so the last
+    // answer is kept with the records' stamp (the drawing list's generation) and read again once they changed.
+    struct TDrawingLookup
+    {
+        const void *List = nullptr;
+        quint64 Generation = 0;
+        int Index = -1;
+        int Visible = -1;
+        TqzFileType Kind = qzft_Unknown;
+    };
+    const TDrawingLookup &drawingLookup(int I) const;
+    mutable TDrawingLookup fDrawingLookup;
+    // The current cell's line and its drawing's record before a flow opens the drawing, and putting them back when
+    // the flow ended (Result other than 1) without the drawing open.
+    struct TCellBefore
+    {
+        int Drawing = -1;
+        QString Record;
+        QString Reference;
+        bool Existed = false;
+        QString Line;
+    };
+    TCellBefore cellBeforeOpening() const;
+    void putBackUnopened(const TCellBefore &Before, int Result);
 
     std::unique_ptr<TNXWCellInfoOS> fCurrentCell_Info;
     std::unique_ptr<TNXWAdvMessageDlg> fNXWAdvMessageDlg;

@@ -203,6 +203,7 @@ int TTallyvane_IF_Adv::digitize_Scale()
             TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
             if (dl)
                 fCurrentCell_Info->TabletAction = dl->TabletAction();
+            const TCellBefore before = cellBeforeOpening();
             SyncCurrentCell();
             if (dl)
                 dl->SetTabletAction(fCurrentCell_Info->TabletAction);
@@ -210,6 +211,7 @@ int TTallyvane_IF_Adv::digitize_Scale()
             const int d = fCurrentCell_Info->DrawingIndex;
             const bool dual = drawings && d >= 0 && d < drawings->Count() && drawings->getDrawingDualScale(d);
             result = ExecuteScaleFlow(false, dual, false);
+            putBackUnopened(before, result);
             if (drawings)
                 drawings->PurgePhantoms();
         }

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -108,16 +109,26 @@ int32_t enter(const tv_control *Control)
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
 bool validUtf8(const char *Text, size_t &Length)
 {
+    // The length first (the C library reads it in wide steps), then ASCII runs, the bulk of every stored text, eight
+    // bytes at a time: a workbook's reload hands over thousands of them.
+    const size_t length = std::strlen(Text);
     const auto *p = reinterpret_cast<const unsigned char *>(Text);
-    const unsigned char *start = p;
+    const unsigned char *const end = p + length;
     for (;;) {
-        while (*p && *p < 0x80)
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        while (p < end && *p < 0x80)
             ++p;
-        const unsigned c = *p;
-        if (c == 0) {
-            Length = size_t(p - start);
+        if (p == end) {
+            Length = length;
             return true;
         }
+        const unsigned c = *p;
         int more;
         unsigned min;
         unsigned cp;

@@ -443,6 +443,7 @@ void TNXWAdvCustomDrawListVB::printSubTotal()
         return;
     QPainter *c = fPrintCanvas;
     const QPoint at = PrintPoint(std::nearbyint(digAveCoord.X), std::nearbyint(digAveCoord.Y));
+    // One set of metrics for the box and the text: a page prints a label for every takeoff.
     const QFontMetrics fm(c->font(), c->device());
     const int w = fm.horizontalAdvance(digSubTotalString), h = fm.height();
     const tvxl::PainterState keep(c);
@@ -451,7 +452,7 @@ void TNXWAdvCustomDrawListVB::printSubTotal()
     c->drawRect(QRect(QPoint(at.x() - w / 2 - 2, at.y() - h / 2 - 2), QPoint(at.x() + w / 2 + 2, at.y() + h / 2 + 2)));
     const bool colour = PrinterColors == -1 || PrinterColors > 2;
     c->setPen(QColor::fromRgba(ColorToARGB(colour ? LineColor() : 0)));
-    drawTextAt(c, at.x() - w / 2, at.y() - h / 2, digSubTotalString);
+    c->drawText(at.x() - w / 2, at.y() - h / 2 + fm.ascent(), digSubTotalString);
 }
 
 void TNXWAdvCustomDrawListVB::doPrintTakeoff(double, double, int, QPoint View, bool bRotate, double nPixelX,

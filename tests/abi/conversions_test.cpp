@@ -138,6 +138,11 @@ TEST_F(Conversions, TextsThatAreNotUtf8AreRefusedAndChangeNothing)
         "ab\x80" "cd",      // a lone continuation byte
         "\xFF",             // never in UTF-8
         "\xC3(",            // a lead byte without its continuation
+        // The same faults behind runs of ASCII, which are read eight bytes at a time.
+        "abcdefgh\x80",
+        "abcdefghijk\xC0\xAF",
+        "0123456789abcdef\xE2\x82",
+        "0123456789abcdefghijklm\xED\xA0\x80xyz",
     };
     for (const char *text : bad) {
         SCOPED_TRACE(testing::PrintToString(std::string(text)));
@@ -145,7 +150,7 @@ TEST_F(Conversions, TextsThatAreNotUtf8AreRefusedAndChangeNothing)
         EXPECT_STRNE(TV(tv_error_text)(), "");
         tv_variant in = Text(text);
         EXPECT_EQ(TV(tv_invoke)(C, 264, TV_PUT, &in, 1, nullptr), TV_E_INVALIDARG);
-        char buffer[16];
+        char buffer[64];
         std::strcpy(buffer, text);
         char *p = buffer;
         int32_t drawing = 0;
@@ -159,6 +164,8 @@ TEST_F(Conversions, TextsThatAreNotUtf8AreRefusedAndChangeNothing)
     // Valid texts of every length of sequence pass.
     ASSERT_EQ(TV(tv_put_AppFile)(C, "/\xC3\xA9/\xE2\x82\xAC/\xF0\x9F\x93\x90"), TV_S_OK);
     EXPECT_EQ(appFile(), "/\xC3\xA9/\xE2\x82\xAC/\xF0\x9F\x93\x90");
+    ASSERT_EQ(TV(tv_put_AppFile)(C, "/opt/tallyvane/\xC3\xA9t\xC3\xA9/plans-and-sections/\xE2\x82\xAC.so"), TV_S_OK);
+    EXPECT_EQ(appFile(), "/opt/tallyvane/\xC3\xA9t\xC3\xA9/plans-and-sections/\xE2\x82\xAC.so");
 }
 
 TEST_F(Conversions, NullPointersAreRefused)

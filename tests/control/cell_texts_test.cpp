@@ -149,6 +149,11 @@ TEST(FactorText, TenSignificantDigitsThenFourDecimals)
         {96.0, QLatin1Char('.'), "96.0000"},
         {-2.5, QLatin1Char('.'), "-2.5000"},
         {0.00012345, QLatin1Char('.'), "0.0001"},
+        // Either side of 10^5, where rounding to the decimals carries into a sixth digit.
+        {99999.99996, QLatin1Char('.'), "100000.0000"},
+        {-99999.99996, QLatin1Char(','), "-100000,0000"},
+        {100000.5, QLatin1Char('.'), "100000.5000"},
+        {999999.99999, QLatin1Char('.'), "1000000.0000"},
         {1.0 / 3.0, QLatin1Char('.'), "0.3333"},
         {123456789.987, QLatin1Char('.'), "123456790.0000"},
         {1234567890.4, QLatin1Char('.'), "1234567890.0000"},

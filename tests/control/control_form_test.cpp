@@ -308,6 +308,35 @@ TEST_F(ControlFormTest, IsTallyvaneCellCountsOnlyDrawingsNotHidden)
     EXPECT_FALSE(newCell);
 }
 
+// Recognition keeps what it read of the drawing records between cells: a drawing hidden, shown again or given
+// another file afterwards shows in the next answer.
+TEST_F(ControlFormTest, IsTallyvaneCellFollowsTheDrawingsAsTheyChange)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif", "/plans/c.tif"});
+    const QString text = storedText({QStringLiteral("F1"), 2, taArea, 1, 2400});
+    const QString dot = QLocale::system().decimalPoint();
+    const auto recognise = [&] {
+        int drawingNo = -5;
+        QString scale, factor, type;
+        bool newCell = true;
+        EXPECT_TRUE(form->IsTallyvaneCell(text, drawingNo, scale, factor, type, newCell));
+        return std::make_pair(drawingNo, factor);
+    };
+    EXPECT_EQ(recognise(), std::make_pair(2, QStringLiteral("2400") + dot + QStringLiteral("0000")));
+    drawings->SetDrawingNo(0);
+    drawings->SetHide(true);
+    EXPECT_EQ(recognise().first, 1);
+    drawings->SetHide(false);
+    EXPECT_EQ(recognise().first, 2);
+    // The cell's drawing becomes a CAD file: its factor is shown per foot of drawing unit.
+    QString name, values;
+    int page = 0, path = -1;
+    drawings->GetDrawingKey(2, name, values, page, path);
+    drawings->ReplaceDrawingKey(2, QStringLiteral("c.dxf"), values, page, path);
+    ASSERT_EQ(drawings->getDrawingFileName(2), QStringLiteral("c.dxf"));
+    EXPECT_EQ(recognise(), std::make_pair(2, QStringLiteral("2") + dot + QStringLiteral("0000")));
+}
+
 TEST_F(ControlFormTest, FactorStringUsesTheCellsOwnDrawing)
 {
     addDrawings({"/plans/a.tif", "/plans/b.dwg"});

@@ -432,6 +432,157 @@ TEST_F(WorkbookTest, ButtonsWaitWhileATakeoffWindowIsOpen)
     EXPECT_TRUE(window->Action(QStringLiteral("Area"))->isEnabled());
 }
 
+// Clicks a takeoff button on a row whose drawing's file is missing and answers the control's "File Does Not Exist"
+// with its Cancel button (any other window is recorded and closed). Nothing was measured, so the sheet, the
+// drawings' records and what the control holds for the row are as they were, and the sheet is not marked changed
+// unless the header read back differs: `header` is the one expected, the sheet's own when empty.
+void CancelAtMissingDrawing(TWorkbookWindow &window, int row, const QString &member, QString header = {})
+{
+    const TSheetProject before = window.Project();
+    if (header.isEmpty())
+        header = before.Header;
+    const QString ref = row < before.Rows.size() ? before.Rows.at(row).Reference : window.NewRowReference();
+    const auto held = [&window, &ref] {
+        window.Control().PutText("SRC", ref);
+        QString data, type;
+        window.Control().GetText("DrawingData", &data);
+        window.Control().GetText("CellType", &type);
+        return type + QLatin1Char('|') + data;
+    };
+    const QString cellBefore = held();
+    window.SelectRow(row);
+    QStringList asked;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&asked] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        asked << QString::fromLatin1(modal->metaObject()->className());
+        if (asked.back() == QStringLiteral("TdlgAdvNoFile")) {
+            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text() == QStringLiteral("Cancel")) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    timer.start(10);
+    clickAction(window, member);
+    timer.stop();
+    // A takeoff ends at the question; the scale dialog, which needs no drawing on screen, follows it and is cancelled.
+    EXPECT_EQ(asked.join(QLatin1Char(' ')), member == QStringLiteral("Scale")
+                                                ? QStringLiteral("TdlgAdvNoFile TdlgAdvScale_v2")
+                                                : QStringLiteral("TdlgAdvNoFile"));
+    EXPECT_EQ(window.Modified(), header != before.Header) << window.LastMessage().toStdString();
+    EXPECT_EQ(window.Project().Drawings.join(QLatin1Char('\n')).toStdString(),
+              before.Drawings.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(window.Project().Header.toStdString(), header.toStdString());
+    ASSERT_EQ(window.Project().Rows.size(), before.Rows.size());
+    for (int i = 0; i < before.Rows.size(); ++i) {
+        EXPECT_EQ(window.Project().Rows.at(i).StoredText.toStdString(), before.Rows.at(i).StoredText.toStdString())
+            << i;
+        EXPECT_EQ(window.Project().Rows.at(i).Quantity, before.Rows.at(i).Quantity) << i;
+    }
+    EXPECT_EQ(held().toStdString(), cellBefore.toStdString());
+}
+
+// A file of the sample project's folder put aside for one test and brought back after it.
+struct TFileAside
+{
+    explicit TFileAside(QString File) : Path(std::move(File)) { Moved = QFile::rename(Path, Path + QStringLiteral(".away")); }
+    ~TFileAside()
+    {
+        if (Moved)
+            QFile::rename(Path + QStringLiteral(".away"), Path);
+    }
+    QString Path;
+    bool Moved = false;
+};
+
+// The sample's plan has gone from its folder: Cancel on each kind of row, measured or new, changes nothing; nor does
+// Scale cancelled there.
+TEST_F(WorkbookTest, CancelAtAMissingPlanChangesNothing)
+{
+    const QString record = window->Project().Drawings.value(0);
+    const TFileAside aside(QDir(QFileInfo(SampleSheet).absolutePath()).filePath(record.left(record.indexOf(','))));
+    ASSERT_TRUE(aside.Moved) << aside.Path.toStdString();
+    // The header names the drawing of the control's current cell ("LastDrawing"), which any row of the sheet makes
+    // the plan: one is made current before the sheet is read, as it is in every case after the first.
+    ASSERT_TRUE(window->Control().PutText("SRC", window->Project().Rows.at(0).Reference).Ok());
+    const struct {
+        int Row;
+        const char *Member;
+    } cases[] = {{0, "Area"}, {1, "Cont. Length"}, {2, "Count"}, {3, "Area"}, {3, "Count"}, {0, "Scale"}, {3, "Scale"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Row);
+        QString error;
+        ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+        CancelAtMissingDrawing(*window, c.Row, QString::fromLatin1(c.Member));
+    }
+}
+
+// A second drawing whose file is missing, after the plan was shown in the takeoff window: Cancel at the missing
+// file changes nothing either, and the plan is taken off on as before.
+TEST_F(WorkbookTest, CancelAtAMissingSecondDrawingAfterThePlanWasShown)
+{
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
+    QString second = records.at(0).toString();
+    const QString planName = second.left(second.indexOf(QLatin1Char(',')));
+    second.replace(planName + QStringLiteral(",1,0=0,"), QStringLiteral("plan-gone.tif,1,0=1,"));
+    ASSERT_TRUE(second.startsWith(QStringLiteral("plan-gone.tif,1,0=1,"))) << second.toStdString();
+    records.append(second);
+    doc.insert(QStringLiteral("drawings"), records);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(doc).toJson());
+    f.close();
+    QString error;
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+
+    // The plan in the takeoff window: an area on the new row, taken off.
+    window->SelectRow(3);
+    bool clicked = false;
+    double drawingPerScreen = 0;
+    QString other;
+    clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
+    clickAction(*window, QStringLiteral("Area"));
+    ASSERT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+    ASSERT_EQ(window->Project().Rows.size(), 4);
+    ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
+    ASSERT_FALSE(window->Modified());
+
+    // The missing drawing chosen for the new row.
+    QListWidget *list = window->DrawingList();
+    ASSERT_EQ(list->count(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(window->ChosenDrawing(), 1);
+    // Placing the new row on the chosen drawing makes that the current cell's drawing, which the header names; that
+    // is all that changes.
+    const QString header = window->Project().Header;
+    ASSERT_TRUE(header.contains(QStringLiteral("\r\nLastDrawing=0\r\n")));
+    CancelAtMissingDrawing(*window, 4, QStringLiteral("Area"),
+                           QString(header).replace(QStringLiteral("\r\nLastDrawing=0\r\n"),
+                                                   QStringLiteral("\r\nLastDrawing=1\r\n")));
+    ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
+    CancelAtMissingDrawing(*window, 4, QStringLiteral("Count"));
+    CancelAtMissingDrawing(*window, 4, QStringLiteral("Area"));
+
+    // The plan again: the measured row's takeoff opens on it as before.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    window->SelectRow(3);
+    clicked = false;
+    clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
+    clickAction(*window, QStringLiteral("Area"));
+    EXPECT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+}
+
 // Sheet files that must open nothing: the workbook keeps the sheet it has, and so does the control.
 TEST_F(WorkbookTest, ABadSheetFileOpensNothing)
 {
