@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const names[] = {"page.tif", "page.tga", "page.xwd", "page.pct", "page.cal", "page.png"};
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString name = QString::fromLatin1(names[size % std::size(names)]);
+    // PostScript and EPS are drawn by Ghostscript in a process of its own, which would spend seconds on each input
+    // and fuzz that program rather than ours.
+    if ((size >= 2 && std::memcmp(data, "%!", 2) == 0) || (size >= 4 && std::memcmp(data, "\xc5\xd0\xd3\xc6", 4) == 0))
+        return 0;
 
     imaging::FileInfo info;
     if (imaging::ReadFileInfo(bytes, name, info) == imaging::code::Success &&

@@ -132,6 +132,46 @@ bool bmpPixelsMissing(const Source &src)
     return double(le32(d + 10)) + stride * height > double(n);
 }
 
+// The size of the page Qt's GIF reader decodes: the logical screen of the header, unless it is implausibly larger
+// than the first frame (the reader then takes the frame's extent). Its size() answers the first frame's extent under a
+// stricter rule, so a few hundred bytes could make it decode a page hundreds of times larger than file information
+// said and the dimension check saw. An empty size when the first frame is not found.
+QSize gifPageSize(const Source &src)
+{
+    const unsigned char *d = src.data;
+    const qint64 n = src.size;
+    if (n < 13)
+        return {};
+    int screenWidth = d[6] | (d[7] << 8);
+    int screenHeight = d[8] | (d[9] << 8);
+    qint64 pos = 13;
+    if (d[10] & 0x80)
+        pos += 3 * (qint64(2) << (d[10] & 7));
+    while (pos < n) {
+        if (d[pos] == 0x21) { // extension: label, then sub-blocks up to an empty one
+            pos += 2;
+            while (pos < n && d[pos] != 0)
+                pos += 1 + d[pos];
+            ++pos;
+        } else if (d[pos] == 0x2c) {
+            if (pos + 9 > n)
+                return {};
+            const int left = d[pos + 1] | (d[pos + 2] << 8);
+            const int top = d[pos + 3] | (d[pos + 4] << 8);
+            const int width = d[pos + 5] | (d[pos + 6] << 8);
+            const int height = d[pos + 7] | (d[pos + 8] << 8);
+            if (screenWidth / 10 > std::max(width, 16384))
+                screenWidth = 0;
+            if (screenHeight / 10 > std::max(height, 16384))
+                screenHeight = 0;
+            return {screenWidth > 0 ? screenWidth : left + width, screenHeight > 0 ? screenHeight : top + height};
+        } else {
+            return {};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int QtInfo(const Source &src, const Detected &kind, FileInfo &info)
@@ -139,7 +179,9 @@ int QtInfo(const Source &src, const Detected &kind, FileInfo &info)
     Reader r(src, kind);
     if (!r.reader.canRead())
         return code::FileFormat;
-    const QSize size = r.reader.size();
+    QSize size = r.reader.size();
+    if (const QSize page = kind.format == FormatGif ? gifPageSize(src) : QSize(); !page.isEmpty())
+        size = page;
     if (!size.isValid() || size.isEmpty())
         return code::InvalidImageDimensions;
     info.Width = size.width();
@@ -159,7 +201,9 @@ int QtLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap, Fi
         return code::FileFormat;
     if (kind.format == FormatBmp && bmpPixelsMissing(src))
         return code::FileFormat;
-    const QSize size = r.reader.size();
+    QSize size = r.reader.size();
+    if (const QSize page = kind.format == FormatGif ? gifPageSize(src) : QSize(); !page.isEmpty())
+        size = page;
     if (size.isValid()) {
         const int rc = CheckDimensions(size.width(), size.height(), true);
         if (rc != code::Success)

@@ -458,7 +458,9 @@ int loadRgba(TIFF *tif, const PageTags &t, Bitmap &bitmap)
     if (rc != code::Success)
         return rc;
     TIFFRGBAImage img;
-    if (!TIFFRGBAImageBegin(&img, tif, 0, emsg))
+    // Stop at the first strip or tile that fails: any error makes the page a format error anyway, and going on
+    // converts every row of a page whose data is missing (seconds for a large page declared in a few dozen bytes).
+    if (!TIFFRGBAImageBegin(&img, tif, 1, emsg))
         return code::FileFormat;
     // Ask for the stored order: the view perspective is put right afterwards, as for every other page.
     img.req_orientation = t.orientation;

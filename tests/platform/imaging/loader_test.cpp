@@ -220,6 +220,26 @@ TEST(ImagingLoad, BottomUpBitmapIsReportedAndReadTopDown)
 }
 
 // Broken, empty, misnamed and oversized files give the kit's code and never a page.
+// Qt decodes a GIF onto its logical screen, which the header may make much larger than the first frame: file
+// information and the dimension check must see that page, not the frame Qt's size() answers.
+TEST(ImagingLoad, GifPageIsItsLogicalScreen)
+{
+    QByteArray gif = MagickBytes(CrossPage(96, 64, QImage::Format_RGB32, 40, 20), "GIF");
+    ASSERT_GE(gif.size(), 13);
+    qToLittleEndian<quint16>(3000, gif.data() + 6);
+    qToLittleEndian<quint16>(2500, gif.data() + 8);
+    FileInfo info;
+    ASSERT_EQ(ReadFileInfo(gif, QStringLiteral("wide.gif"), info), code::Success);
+    EXPECT_EQ(info.Width, 3000);
+    EXPECT_EQ(info.Height, 2500);
+    Bitmap bmp;
+    FileInfo loaded;
+    ASSERT_EQ(LoadBitmap(gif, QStringLiteral("wide.gif"), 0, 1, bmp, loaded), code::Success);
+    EXPECT_EQ(bmp.Width(), info.Width);
+    EXPECT_EQ(bmp.Height(), info.Height);
+    EXPECT_TRUE(isBlack(bmp, 40, 10));
+}
+
 TEST(ImagingLoad, BadInputGivesACodeAndNoPage)
 {
     TiffSpec s;
