@@ -214,7 +214,8 @@ TEST_F(TakeoffWiringTest, G4PlanComesBackFromTheCacheWithItsView)
 
     ASSERT_TRUE(show(plan));
     EXPECT_EQ(W.LEADViewer->FullFileName(), F->Plan);
-    EXPECT_EQ(dialog().LoadedDrawing(), F->Other);
+    // The dialog read nothing, and no longer takes the page it read last for the one in the image.
+    EXPECT_EQ(dialog().LoadedDrawing(), QString());
     EXPECT_EQ(W.LEADViewer->SizeX(), 1200);
     // The viewer works in whole pixels.
     EXPECT_NEAR(W.LEADViewer->Zoom(), 1.5, 0.01);
