@@ -197,6 +197,24 @@ protected:
         form->Messages.clear();
     }
 
+    // The plan, page 2 of the PDF set and the metric CAD plan opened for new cells C5 to C7, each given its scale;
+    // the CAD plan with the factor its scale gave (the project's units switched to metric for it, as the estimator
+    // does).
+    std::vector<Sheet> openPlanPdfAndCad()
+    {
+        const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
+        const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
+        Sheet cad{F->Dxf, 0, QStringLiteral("meter"), 0, true};
+        open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
+        open<TdlgAdvScale_v2>(pdf, QStringLiteral("C6"));
+        form->Project().ProjectUnits = kUnitsMetric;
+        open<TdlgAdvScale_cad>(cad, QStringLiteral("C7"));
+        form->Project().ProjectUnits = kUnitsArchitectural;
+        cad.Factor = drawings->getDrawingFactor(indexOf(cad));
+        EXPECT_GT(cad.Factor, 0);
+        return {plan, pdf, cad};
+    }
+
     // The absolute index of a sheet's drawing.
     int indexOf(const Sheet &S) const
     {
@@ -415,16 +433,9 @@ void reopen(std::unique_ptr<ScriptedForm> &Form, TNXWDrawingListOS *&Drawings, c
 // the quantities they were taken with, and new cells go on the sheet chosen for them.
 TEST_F(MultiSheetTest, AReloadedProjectShowsEveryCellOnItsSheet)
 {
-    const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
-    const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
-    Sheet cad{F->Dxf, 0, QStringLiteral("meter"), 0, true};
-    open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
-    open<TdlgAdvScale_v2>(pdf, QStringLiteral("C6"));
-    form->Project().ProjectUnits = kUnitsMetric;
-    open<TdlgAdvScale_cad>(cad, QStringLiteral("C7"));
-    form->Project().ProjectUnits = kUnitsArchitectural;
-    cad.Factor = drawings->getDrawingFactor(indexOf(cad));
-    const std::vector<Sheet> sheets{plan, pdf, cad};
+    const std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    const Sheet &plan = sheets[0], &pdf = sheets[1], &cad = sheets[2];
     std::vector<Step> first = roundTwice(plan, pdf, cad);
     first.resize(3);
     takeoffs(sheets, first);
@@ -505,20 +516,13 @@ TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
 
 // A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
 // stored cells reopened, drawings hidden and shown again, and the project handed back to a new control as the
-// workbook reopens it. Whatever came
-// before, each window shows its cell's page at its size, resolution and scale, and a stored takeoff is never changed.
+// workbook reopens it. Whatever came before, each window shows its cell's page at its size, resolution and scale, and
+// a stored takeoff is never changed.
 TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
 {
-    const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
-    const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
-    Sheet cad{F->Dxf, 0, QStringLiteral("meter"), 0, true};
-    open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
-    open<TdlgAdvScale_v2>(pdf, QStringLiteral("C6"));
-    form->Project().ProjectUnits = kUnitsMetric;
-    open<TdlgAdvScale_cad>(cad, QStringLiteral("C7"));
-    form->Project().ProjectUnits = kUnitsArchitectural;
-    cad.Factor = drawings->getDrawingFactor(indexOf(cad));
-    const std::vector<Sheet> sheets{plan, pdf, cad};
+    const std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    const Sheet &plan = sheets[0], &pdf = sheets[1], &cad = sheets[2];
     const std::vector<Step> shapes = roundTwice(plan, pdf, cad);
 
     std::mt19937 random(20261213);

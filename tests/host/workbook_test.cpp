@@ -215,6 +215,31 @@ protected:
         return type;
     }
 
+    // The sheet file given a second drawing record: the plan's record with its file name made NewName (drawing 1),
+    // then Edit applied; the sheet is opened again.
+    void addSecondDrawing(const QString &NewName, const std::function<void(QString &)> &Edit = {})
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
+        ASSERT_EQ(records.size(), 1);
+        QString second = records.at(0).toString();
+        const QString planName = second.left(second.indexOf(QLatin1Char(',')));
+        second.replace(planName + QStringLiteral(",1,0=0,"), NewName + QStringLiteral(",1,0=1,"));
+        if (Edit)
+            Edit(second);
+        ASSERT_TRUE(second.startsWith(NewName + QStringLiteral(",1,0=1,"))) << second.toStdString();
+        records.append(second);
+        doc.insert(QStringLiteral("drawings"), records);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(doc).toJson());
+        f.close();
+        QString error;
+        ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    }
+
     QTemporaryDir dir;
     QString sheet;
     std::unique_ptr<TWorkbookWindow> window;
@@ -320,28 +345,16 @@ TEST_F(WorkbookTest, ANewRowIsTakenOffOnTheChosenDrawingAtItsScale)
 {
     // The sample sheet with a second drawing: a copy of the plan at 1/8" = 1'-0".
     const QString planFolder = QFileInfo(SampleSheet).absolutePath();
-    QFile f(sheet);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
-    f.close();
-    QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
-    ASSERT_EQ(records.size(), 1);
-    QString second = records.at(0).toString();
-    const QString planName = second.left(second.indexOf(QLatin1Char(',')));
     const QString copy = QDir(planFolder).filePath(QStringLiteral("plan-copy.tif"));
-    ASSERT_TRUE(QFile::exists(copy) || QFile::copy(QDir(planFolder).filePath(planName), copy));
-    second.replace(planName + QStringLiteral(",1,0=0,"), QStringLiteral("plan-copy.tif,1,0=1,"));
-    second.replace(QStringLiteral("1/4\",48,"), QStringLiteral("1/8\",96,"));
-    second.replace(QStringLiteral(",1/4\","), QStringLiteral(",1/8\","));
-    second.replace(QStringLiteral("Ground floor plan"), QStringLiteral("Ground floor, small scale"));
-    ASSERT_TRUE(second.startsWith(QStringLiteral("plan-copy.tif,1,0=1,"))) << second.toStdString();
-    records.append(second);
-    doc.insert(QStringLiteral("drawings"), records);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(doc).toJson());
-    f.close();
-    QString error;
-    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    ASSERT_TRUE(QFile::exists(copy) ||
+                QFile::copy(QDir(planFolder).filePath(window->Project().Drawings.at(0).section(QLatin1Char(','), 0, 0)),
+                            copy));
+    addSecondDrawing(QStringLiteral("plan-copy.tif"), [](QString &second) {
+        second.replace(QStringLiteral("1/4\",48,"), QStringLiteral("1/8\",96,"));
+        second.replace(QStringLiteral(",1/4\","), QStringLiteral(",1/8\","));
+        second.replace(QStringLiteral("Ground floor plan"), QStringLiteral("Ground floor, small scale"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
 
     QListWidget *list = window->DrawingList();
     ASSERT_EQ(list->count(), 2);
@@ -529,22 +542,9 @@ TEST_F(WorkbookTest, CancelAtAMissingPlanChangesNothing)
 // file changes nothing either, and the plan is taken off on as before.
 TEST_F(WorkbookTest, CancelAtAMissingSecondDrawingAfterThePlanWasShown)
 {
-    QFile f(sheet);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
-    f.close();
-    QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
-    QString second = records.at(0).toString();
-    const QString planName = second.left(second.indexOf(QLatin1Char(',')));
-    second.replace(planName + QStringLiteral(",1,0=0,"), QStringLiteral("plan-gone.tif,1,0=1,"));
-    ASSERT_TRUE(second.startsWith(QStringLiteral("plan-gone.tif,1,0=1,"))) << second.toStdString();
-    records.append(second);
-    doc.insert(QStringLiteral("drawings"), records);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(doc).toJson());
-    f.close();
+    addSecondDrawing(QStringLiteral("plan-gone.tif"));
+    ASSERT_FALSE(HasFatalFailure());
     QString error;
-    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
 
     // The plan in the takeoff window: an area on the new row, taken off.
     window->SelectRow(3);
