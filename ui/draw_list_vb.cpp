@@ -36,6 +36,24 @@ void drawTextAt(QPainter *canvas, int x, int y, const QString &text)
     canvas->drawText(x, y + fm.ascent(), text);
 }
 
+// The painter's font made smaller, when needed, until Text fits Width by Height: the title block keeps its texts
+// whole on the preview's small page as on paper, whatever size the canvas's font has there.
+void fitFont(QPainter *canvas, const QString &text, int width, int height)
+{
+    QFont font = canvas->font();
+    const int dpi = canvas->device() ? canvas->device()->logicalDpiY() : 96;
+    for (int i = 0; i < 64; ++i) {
+        const QFontMetrics fm(font, canvas->device());
+        if (fm.horizontalAdvance(text) <= width && fm.height() <= height)
+            break;
+        const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
+        if (pixels <= 4)
+            break;
+        font.setPixelSize(std::max(4, int(pixels * 0.9)));
+    }
+    canvas->setFont(font);
+}
+
 // The width of a text in the painter's font. A preview repaints the same labels of every takeoff again and again, and
 // shaping each anew only to measure it was a good part of a repaint: widths are kept per font and resolution.
 int textWidth(const QFontMetrics &fm, const QPainter &canvas, const QString &text)
@@ -713,8 +731,6 @@ void TNXWAdvCustomDrawListVB::PrintTitleBlock(QPainter *theCanvas, const QRect &
     c->setPen(QPen(Qt::black, 1));
     c->setBrush(Qt::white);
     const int h = (B - T) / 4;
-    const QFontMetrics fm(c->font(), c->device());
-    const int v = (h - fm.height()) / 2;
     const int c1 = L + (R - L) / 4;
     const int c2 = R - (R - L) / 4;
     // The frame's last column and row are the block's own (R - 1, B - 1): on a printed page the block ends at the
@@ -729,26 +745,25 @@ void TNXWAdvCustomDrawListVB::PrintTitleBlock(QPainter *theCanvas, const QRect &
 
     const QString texts[3] = {ReportTitle1 + QLatin1Char(' ') + Job, ReportTitle2 + QLatin1Char(' ') + Location,
                               ReportTitle3 + QLatin1Char(' ') + Measurement};
-    for (int row = 0; row < 3; ++row) {
-        const int top = T + row * h;
+    // Each text centred in its box, in the painter's font or one small enough to show it whole.
+    const auto box = [&](int from, int to, int top, int bottom, const QString &text) {
         const tvxl::PainterState clip(c);
-        c->setClipRect(QRect(QPoint(L + iSpace, top + 1), QPoint(R - iSpace - 1, top + h - 2)));
-        drawTextAt(c, L + iSpace, top + v, texts[row]);
-    }
-    const auto cell = [&](int from, int to, int offset, const QString &text) {
-        const tvxl::PainterState clip(c);
-        c->setClipRect(QRect(QPoint(from, top4 + 1), QPoint(to - 1, B - 2)));
-        drawTextAt(c, from, top4 + offset, text);
+        // A few pixels short of the box's end, so that a fitted text never reaches where the box cuts.
+        fitFont(c, text, to - from - 3, bottom - top - 2);
+        const QFontMetrics fm(c->font(), c->device());
+        c->setClipRect(QRect(QPoint(from, top + 1), QPoint(to - 1, bottom - 2)));
+        drawTextAt(c, from, top + (bottom - top - fm.height()) / 2, text);
     };
-    cell(L + iSpace, c1 - iSpace, v, QStringLiteral("Print Scale: ") + sScale);
+    for (int row = 0; row < 3; ++row)
+        box(L + iSpace, R - iSpace, T + row * h, T + (row + 1) * h, texts[row]);
+    box(L + iSpace, c1 - iSpace, top4, B, QStringLiteral("Print Scale: ") + sScale);
     {
         const tvxl::PainterState smallFont(c);
         QFont small = c->font();
         small.setPointSize(8);
         c->setFont(small);
-        const QFontMetrics sm(small, c->device());
-        cell(c1 + iSpace, c2 - iSpace, (B - top4 - sm.height()) / 2, AppProgram);
+        box(c1 + iSpace, c2 - iSpace, top4, B, AppProgram);
     }
-    cell(c2 + iSpace, R - iSpace,
-         v, QStringLiteral("Date: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    box(c2 + iSpace, R - iSpace, top4, B,
+        QStringLiteral("Date: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
 }

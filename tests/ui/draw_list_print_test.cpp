@@ -530,4 +530,36 @@ TEST(DrawListPrintPage, TheTitleBlocksFrameStaysInsideThePage)
     }
 }
 
+// A block smaller than its texts in the painter's font (the preview's page on a small screen) shows every text whole:
+// no text runs into the right end of its box, where the box would cut it.
+TEST(DrawListPrintPage, TheTitleBlocksTextsAreWholeInASmallBlock)
+{
+    TNXWAdvDrawListOS dl;
+    dl.ReportTitle1 = QStringLiteral("Project");
+    dl.Job = QStringLiteral("A long project name of the estimator's own choosing");
+    const QRect block(0, 0, 300, 60);
+    QImage img(block.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        QFont big = p.font();
+        big.setPixelSize(24);
+        p.setFont(big);
+        dl.PrintTitleBlock(&p, block, 4, QStringLiteral("1/4\""));
+    }
+    // Each box's last columns before its right end: the first row's box (to the frame at 296) and the last row's
+    // three boxes (to the lines at a quarter and three quarters of the width, and to the frame).
+    const int h = block.height() / 4;
+    const struct {
+        int Right, Top, Bottom;
+    } ends[] = {{296, 1, h - 2}, {75 - 4, 3 * h + 1, 58}, {225 - 4, 3 * h + 1, 58}, {296, 3 * h + 1, 58}};
+    for (const auto &e : ends) {
+        int ink = 0;
+        for (int x = e.Right - 3; x < e.Right; ++x)
+            for (int y = e.Top + 1; y < e.Bottom; ++y)
+                ink += qGray(img.pixel(x, y)) < 160;
+        EXPECT_EQ(ink, 0) << "text cut at " << e.Right << ", rows " << e.Top << "-" << e.Bottom;
+    }
+}
+
 } // namespace
