@@ -215,6 +215,22 @@ protected:
         return type;
     }
 
+    // The living room clicked as an area through the Area button on the current row; answers whether the takeoff
+    // window took the clicks (why not, when not, is a test failure) and, in DrawingPerScreen, the drawing pixels per
+    // screen pixel at the zoom of the clicks.
+    bool areaOnLivingRoom(double *DrawingPerScreen = nullptr)
+    {
+        bool clicked = false;
+        double drawingPerScreen = 0;
+        QString other;
+        clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
+        clickAction(*window, QStringLiteral("Area"));
+        EXPECT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+        if (DrawingPerScreen)
+            *DrawingPerScreen = drawingPerScreen;
+        return clicked;
+    }
+
     // The sheet file given a second drawing record: the plan's record with its file name made NewName (drawing 1),
     // then Edit applied; the sheet is opened again.
     void addSecondDrawing(const QString &NewName, const std::function<void(QString &)> &Edit = {})
@@ -281,12 +297,8 @@ TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
 TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
 {
     window->SelectRow(3);
-    bool clicked = false;
     double drawingPerScreen = 0; // drawing pixels per screen pixel at the zoom of the clicks
-    QString other;
-    clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
-    clickAction(*window, QStringLiteral("Area"));
-    ASSERT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+    ASSERT_TRUE(areaOnLivingRoom(&drawingPerScreen));
 
     ASSERT_EQ(window->Project().Rows.size(), 4) << window->LastMessage().toStdString();
     const TSheetRow row = window->Project().Rows.at(3);
@@ -375,12 +387,8 @@ TEST_F(WorkbookTest, ANewRowIsTakenOffOnTheChosenDrawingAtItsScale)
         SCOPED_TRACE(t.Drawing);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(t.Drawing)).center());
         ASSERT_EQ(window->CurrentRow(), row);
-        bool clicked = false;
         double drawingPerScreen = 0;
-        QString other;
-        clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
-        clickAction(*window, QStringLiteral("Area"));
-        ASSERT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+        ASSERT_TRUE(areaOnLivingRoom(&drawingPerScreen));
         ASSERT_EQ(window->Project().Rows.size(), row + 1);
         const TSheetRow r = window->Project().Rows.at(row);
         // By hand: the room is 1182 x 858 pixels of 1/200 in; at 1/8" one pixel is 0.04 ft, at 1/4" 0.02 ft.
@@ -548,12 +556,7 @@ TEST_F(WorkbookTest, CancelAtAMissingSecondDrawingAfterThePlanWasShown)
 
     // The plan in the takeoff window: an area on the new row, taken off.
     window->SelectRow(3);
-    bool clicked = false;
-    double drawingPerScreen = 0;
-    QString other;
-    clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
-    clickAction(*window, QStringLiteral("Area"));
-    ASSERT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+    ASSERT_TRUE(areaOnLivingRoom());
     ASSERT_EQ(window->Project().Rows.size(), 4);
     ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
     ASSERT_FALSE(window->Modified());
@@ -577,10 +580,7 @@ TEST_F(WorkbookTest, CancelAtAMissingSecondDrawingAfterThePlanWasShown)
     // The plan again: the measured row's takeoff opens on it as before.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     window->SelectRow(3);
-    clicked = false;
-    clickLivingRoomWhenShown(&clicked, &drawingPerScreen, &other);
-    clickAction(*window, QStringLiteral("Area"));
-    EXPECT_TRUE(clicked) << other.toStdString() << window->LastMessage().toStdString();
+    areaOnLivingRoom();
 }
 
 // Sheet files that must open nothing: the workbook keeps the sheet it has, and so does the control.
