@@ -317,6 +317,26 @@ protected:
         }
     }
 
+    // A stored cell selected and its takeoff window opened and closed again, as the estimator looks at a takeoff:
+    // the window shows the cell's sheet at its scale (and a page at its size), the takeoff's points are Stored's (the
+    // view kept with it may change), and every drawing keeps its scale.
+    void reopenStored(const Sheet &S, const QString &Ref, const QString &Stored, const std::vector<Sheet> &Sheets)
+    {
+        form->SetSRC(Ref);
+        Shown seen;
+        answerTakeoffWindow(true, [&seen](TfrmAdvOSTakeoffMulti *w) { record(w, &seen); });
+        double quantity = 0;
+        EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        ASSERT_TRUE(seen.Seen);
+        EXPECT_EQ(seen.DrawingIndex, indexOf(S));
+        EXPECT_EQ(seen.ViewerFile, S.File);
+        EXPECT_EQ(seen.ViewerPage, S.Page);
+        EXPECT_DOUBLE_EQ(seen.Factor, S.Factor);
+        expectSamePage(S, seen);
+        EXPECT_EQ(StoredPoints(form->DrawingData()), StoredPoints(Stored));
+        expectRecordsKeepTheirScales(Sheets);
+    }
+
     // Every drawing keeps the scale set for it.
     void expectRecordsKeepTheirScales(const std::vector<Sheet> &Sheets)
     {
@@ -452,26 +472,8 @@ TEST_F(MultiSheetTest, AReloadedProjectShowsEveryCellOnItsSheet)
     // Each stored cell opens on its own sheet, in the reverse order of taking, and closes as it was.
     for (auto it = first.rbegin(); it != first.rend(); ++it) {
         SCOPED_TRACE(it->Ref.toStdString());
-        form->SetSRC(it->Ref);
-        Shown seen;
-        answerTakeoffWindow(true, [&seen](TfrmAdvOSTakeoffMulti *w) {
-            seen.Seen = true;
-            seen.DrawingIndex = w->NXWDrawListOS1.DrawingIndex();
-            seen.ViewerFile = w->SelectedViewer()->FullFileName();
-            seen.ViewerPage = w->SelectedViewer()->PageNo();
-            seen.Factor = w->NXWDrawListOS1.Factor();
-        });
-        double quantity = 0;
-        EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
-        ASSERT_TRUE(seen.Seen);
-        EXPECT_EQ(seen.DrawingIndex, indexOf(it->On));
-        EXPECT_EQ(seen.ViewerFile, it->On.File);
-        EXPECT_EQ(seen.ViewerPage, it->On.Page);
-        EXPECT_DOUBLE_EQ(seen.Factor, it->On.Factor);
-        // The takeoff itself is as it was stored (the view kept with it may change).
-        const QString stored = kept.Cells.at(size_t(std::distance(first.begin(), it.base()) - 1)).second;
-        EXPECT_EQ(StoredPoints(form->DrawingData()), StoredPoints(stored));
-        expectRecordsKeepTheirScales(sheets);
+        reopenStored(it->On, it->Ref, kept.Cells.at(size_t(std::distance(first.begin(), it.base()) - 1)).second,
+                     sheets);
     }
     // New cells after the reload, round the sheets again.
     takeoffs(sheets, roundTwice(plan, pdf, cad, 20));
@@ -566,19 +568,7 @@ TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
                              .arg(step.On.Page)
                              .toStdString());
             form->SetSRC(step.Ref);
-            const QString before = form->DrawingData();
-            Shown seen;
-            answerTakeoffWindow(true, [&seen](TfrmAdvOSTakeoffMulti *w) { record(w, &seen); });
-            double quantity = 0;
-            EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
-            ASSERT_TRUE(seen.Seen);
-            EXPECT_EQ(seen.DrawingIndex, indexOf(step.On));
-            EXPECT_EQ(seen.ViewerFile, step.On.File);
-            EXPECT_EQ(seen.ViewerPage, step.On.Page);
-            EXPECT_DOUBLE_EQ(seen.Factor, step.On.Factor);
-            expectSamePage(step.On, seen);
-            EXPECT_EQ(StoredPoints(form->DrawingData()), StoredPoints(before));
-            expectRecordsKeepTheirScales(sheets);
+            reopenStored(step.On, step.Ref, form->DrawingData(), sheets);
         } else if (what < 18) {
             const int d = int(pick(3));
             SCOPED_TRACE(QStringLiteral("step %1: hide or show drawing %2").arg(i).arg(d).toStdString());
