@@ -12,6 +12,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/cursors.h"
 #include "takeoff/blank_sheets.h"
+#include "takeoff/digitizer_adapter.h"
 #include "takeoff/open_drawing_dialog.h"
 #include "platform/ini/ini_file.h"
 #include "ui/busy_dialog.h"
@@ -124,7 +125,7 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1GetStyle()
 {
     // The place-holder cell the host selects to have no cell (while it reloads its cells, for one) is nobody's
     // takeoff: styling it would write the style bar's pen over the drawing's record.
-    if (NXWDrawListOS1.SRC() == QLatin1String("**"))
+    if (NXWDrawListOS1.SRC() == TNXWAdvCustomDigitizerInterface::kNoCell)
         return;
     if (UseStyles()) {
         // A cell with nothing taken off yet is drawn in its style: the pen it was handed comes from the drawing's
