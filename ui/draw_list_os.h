@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 class TNXWDrawingListOS;
@@ -29,6 +30,24 @@ using TOSTestLoadedEvent = std::function<void(bool &bLoaded, void *Sender)>;
 using TPrintDrawingEvent = std::function<void(QPainter *Canvas, int lPageWidth, int lPageHeight, double nPixelX,
                                               double nPixelY, bool bRotate, double OriginX, double OriginY,
                                               QRect View, void *Sender)>;
+
+// The sizes of a takeoff's marks, kept in one unit, the printed inch, and converted once for the device that shows
+// a printed inch in Ppi pixels: the print preview (its pixels per printed inch) and the printed page (its
+// resolution) take their sizes from the same rules, so that a mark measures the same on screen and on paper.
+struct TMarkScale {
+    // The pixels of the screen's own resolution are the unit of a cell's line width and of the hatch pattern.
+    static constexpr int HatchTile = 8;
+    double Ppi = 0;
+
+    // A line of the cell's width: a width of 1 is a pixel of the screen at the page's actual size.
+    int PenWidth(int Width) const;
+    // A count symbol's half-size: (width / 2 + 0.5) eighths of an inch.
+    int SymbolHalfSize(int Width) const;
+    // The hatch pattern's period in whole device pixels, its tile of the screen's pixels at the page's actual size.
+    int HatchPeriod() const;
+    // The hatching brush of a fill style drawn at that period; the brush itself without a resolution.
+    QBrush Hatch(TColor Colour, int FillStyle, bool White) const;
+};
 
 class TNXWAdvDrawListOS : public TNXWAdvCustomDrawListVB
 {
@@ -178,10 +197,6 @@ public:
     void DrawSelectedCurve(const std::vector<QPoint> &Points);
     void DrawSelectedPoint() {}
     void NewPreview(bool bRotate) override;
-    // Sizes of marks on a device of UnitLength pixels per printed inch, the same on paper and in the preview: a
-    // line's width (a width of 1 is a pixel of the screen at the page's actual size) and a count symbol's half-size.
-    static int MarkWidth(int Width, double UnitLength);
-    static int MarkHalfSize(int Width, double UnitLength);
     void PrintDrawingImage(int lPageWidth, int lPageHeight, double nPixelX, double nPixelY, bool bRotate,
                            double OriginX, double OriginY, QRect View) override;
     void doPrintStyles(QPainter *Canvas, const QRect &Rect) override;
@@ -195,14 +210,15 @@ protected:
     // Pen and brush of the draw canvas around the selection painters.
     void savePen();
     void restorePen();
-    // Preview widths and symbol sizes while NewPreview paints.
-    int previewWidth() const;
     // Whether the canvas is the page being printed.
     bool printingOn(const QPainter *Canvas) const;
     // The width a line of the cell's width takes on the canvas.
     int markWidthOn(const QPainter *Canvas, int Width) const;
-    // A hatching brush for the printed page, as dense as the preview shows it.
-    QBrush printedHatch(TColor Colour, int FillStyle, bool White) const;
+    // The scale of the marks on the canvas: the preview's or the page's; none on the takeoff window's view.
+    std::optional<TMarkScale> marksOn(const QPainter *Canvas) const;
+    // Paints a hatched area with the hatching of the device, under the outline the base painting adds.
+    template <class Fill>
+    bool paintDeviceHatch(QPainter *Canvas, TColor Colour, int FillStyle, bool White, Fill &&Paint);
     // A cell's line width as the view paints it.
     int zoomedWidth(int Width) const;
     // Whether this frame may paint plain cells from their plans.
@@ -217,8 +233,9 @@ protected:
     int fPathIndex = -1;
     QPoint fZoomOriginOwn;
     bool fPreviewing = false;
-    int fPreviewWidth = 1;
-    int fPreviewHalfSize = 1;
+    // The preview's scale of marks and the width of the cell it paints.
+    TMarkScale fPreviewMarks;
+    int fPreviewCellWidth = 1;
     QPen fSavedPen;
     QBrush fSavedBrush;
     QPainter::CompositionMode fSavedMode = QPainter::CompositionMode_SourceOver;

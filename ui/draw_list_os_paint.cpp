@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 // --- mapping through the owner ----------------------------------------------------------------------------------
 
@@ -169,19 +170,38 @@ void TNXWAdvDrawListOS::DrawCell()
     TNXWAdvCustomDrawListVB::DrawCell();
 }
 
-int TNXWAdvDrawListOS::previewWidth() const
+int TMarkScale::PenWidth(int Width) const
 {
-    return fPreviewWidth;
+    return std::max(1, RoundHalfEven(Width * Ppi / Screen().PixelsPerInch));
 }
 
-int TNXWAdvDrawListOS::MarkWidth(int Width, double UnitLength)
+int TMarkScale::SymbolHalfSize(int Width) const
 {
-    return std::max(1, RoundHalfEven(Width * UnitLength / Screen().PixelsPerInch));
+    return std::max(1, RoundHalfEven((Width / 2.0 + 0.5) * (Ppi / 8)));
 }
 
-int TNXWAdvDrawListOS::MarkHalfSize(int Width, double UnitLength)
+int TMarkScale::HatchPeriod() const
 {
-    return std::max(1, RoundHalfEven((Width / 2.0 + 0.5) * (UnitLength / 8)));
+    return std::max(1, RoundHalfEven(HatchTile * Ppi / Screen().PixelsPerInch));
+}
+
+QBrush TMarkScale::Hatch(TColor Colour, int FillStyle, bool White) const
+{
+    const QBrush &tile = SharedFillHatchBrush(Colour, FillStyle, White);
+    const int period = Ppi > 0 ? HatchPeriod() : HatchTile;
+    if (tile.style() != Qt::TexturePattern || period == tile.textureImage().width())
+        return tile;
+    // The tile drawn once at the device's period, pixel for pixel: a pattern painted through a scaling transform is
+    // sampled anew for every pixel of every area of the page, and its period would follow the transform's fraction
+    // rather than whole pixels.
+    const quint64 key = (quint64(tile.textureImage().cacheKey()) << 16) ^ quint64(period);
+    thread_local std::unordered_map<quint64, QBrush> scaled;
+    if (const auto found = scaled.find(key); found != scaled.end())
+        return found->second;
+    if (scaled.size() >= 4096)
+        scaled.clear();
+    const QImage image = tile.textureImage().scaled(period, period, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return scaled.emplace(key, QBrush(image)).first->second;
 }
 
 bool TNXWAdvDrawListOS::printingOn(const QPainter *Canvas) const
@@ -189,24 +209,34 @@ bool TNXWAdvDrawListOS::printingOn(const QPainter *Canvas) const
     return Canvas && Canvas == fPrintCanvas && !fPreviewing;
 }
 
+std::optional<TMarkScale> TNXWAdvDrawListOS::marksOn(const QPainter *Canvas) const
+{
+    if (fPreviewing)
+        return fPreviewMarks;
+    // The page's own resolution sizes what is printed, so that it measures on paper what the preview shows.
+    if (printingOn(Canvas))
+        return TMarkScale{PointUnitLength};
+    return std::nullopt;
+}
+
 int TNXWAdvDrawListOS::markWidthOn(const QPainter *Canvas, int Width) const
 {
     if (fPreviewing)
-        return fPreviewWidth;
-    // The page's own resolution sizes a printed line, so that it measures on paper what the preview shows.
-    return printingOn(Canvas) ? MarkWidth(Width, PointUnitLength) : Width;
+        return fPreviewMarks.PenWidth(fPreviewCellWidth);
+    return printingOn(Canvas) ? TMarkScale{PointUnitLength}.PenWidth(Width) : Width;
 }
 
-QBrush TNXWAdvDrawListOS::printedHatch(TColor Colour, int FillStyle, bool White) const
+template <class Fill>
+bool TNXWAdvDrawListOS::paintDeviceHatch(QPainter *Canvas, TColor Colour, int FillStyle, bool White, Fill &&Paint)
 {
-    // The preview shows the hatching in its own pixels; on paper a pattern pixel covers what a preview pixel covers
-    // of the page, so that the hatching is as dense on paper as on screen.
-    QBrush brush = CreateFillHatchBrush(Colour, FillStyle, White);
-    if (PrintUnitLength > 0 && PointUnitLength > 0) {
-        const double scale = PointUnitLength / PrintUnitLength;
-        brush.setTransform(QTransform::fromScale(scale, scale));
-    }
-    return brush;
+    const std::optional<TMarkScale> marks = marksOn(Canvas);
+    if (!Canvas || !marks || marks->Ppi <= 0)
+        return false;
+    const tvxl::PainterState keep(Canvas);
+    Canvas->setPen(Qt::NoPen);
+    Canvas->setBrush(marks->Hatch(Colour, FillStyle, White));
+    Paint();
+    return true;
 }
 
 void TNXWAdvDrawListOS::PaintLineTo(int X, int Y, TColor Colour, int Style, int Width, QPainter *Canvas, bool White)
@@ -229,15 +259,9 @@ void TNXWAdvDrawListOS::PaintPolygon(const std::vector<QPoint> &Points, TColor C
                                      int Style, int FillStyle, int Width, int Count, QPainter *Canvas)
 {
     const int n = std::min(Count, int(Points.size()));
-    if (Fill && printingOn(Canvas) && this->FillStyle() > 1 && n >= 4) {
-        {
-            const tvxl::PainterState keep(Canvas);
-            Canvas->setPen(Qt::NoPen);
-            Canvas->setBrush(printedHatch(Colour, FillStyle, White));
-            Canvas->drawPolygon(Points.data(), n);
-        }
+    if (Fill && this->FillStyle() > 1 && n >= 4 &&
+        paintDeviceHatch(Canvas, Colour, FillStyle, White, [&] { Canvas->drawPolygon(Points.data(), n); }))
         Fill = false;
-    }
     TNXWAdvCustomDrawListVB::PaintPolygon(Points, Colour, White, Fill, Style, FillStyle, markWidthOn(Canvas, Width),
                                           Count, Canvas);
     if (Canvas)
@@ -248,17 +272,13 @@ void TNXWAdvDrawListOS::PaintCircle(QPoint P1, QPoint P2, QPoint P3, TColor Colo
                                     QPainter *Canvas, bool Fill, bool White, int FillStyle, int &CX, int &CY, int &R)
 {
     const int width = markWidthOn(Canvas, Width);
-    if (Fill && FillStyle > 1 && printingOn(Canvas)) {
+    if (Fill && FillStyle > 1 && Canvas && marksOn(Canvas)) {
         // The outline goes first to find the circle, the hatching under it, then the outline again on top.
         TNXWAdvCustomDrawListVB::PaintCircle(P1, P2, P3, Colour, Style, width, nullptr, false, White, FillStyle, CX,
                                              CY, R);
-        if (R > 0) {
-            const tvxl::PainterState keep(Canvas);
-            Canvas->setPen(Qt::NoPen);
-            Canvas->setBrush(printedHatch(Colour, FillStyle, White));
-            Canvas->drawEllipse(QRect(CX - R, CY - R, 2 * R, 2 * R));
-        }
-        Fill = false;
+        if (R > 0 && paintDeviceHatch(Canvas, Colour, FillStyle, White,
+                                      [&] { Canvas->drawEllipse(QRect(CX - R, CY - R, 2 * R, 2 * R)); }))
+            Fill = false;
     }
     TNXWAdvCustomDrawListVB::PaintCircle(P1, P2, P3, Colour, Style, width, Canvas, Fill, White, FillStyle, CX, CY, R);
     if (Canvas)
@@ -276,9 +296,10 @@ void TNXWAdvDrawListOS::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHe
     }
     // The preview scales symbols to the printer: the symbol and its text grow with the line width. Only the custom
     // symbol is a text (the preview numbers no points); setting a font for every other symbol showed in a repaint.
+    const int half = fPreviewMarks.SymbolHalfSize(fPreviewCellWidth);
+    const int width = fPreviewMarks.PenWidth(fPreviewCellWidth);
     if (PointStyle != kvpsCustom) {
-        TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, fPreviewHalfSize, fPreviewHalfSize, Colour, PointStyle,
-                                                  fPreviewWidth, Canvas, Text, false);
+        TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, half, half, Colour, PointStyle, width, Canvas, Text, false);
         return;
     }
     const double e = LineWidth() / 2.0 + 0.5;
@@ -290,8 +311,7 @@ void TNXWAdvDrawListOS::PaintPointSymbol(int X, int Y, int HalfWidth, int HalfHe
     else if (raised.pixelSize() > 0)
         raised.setPixelSize(raised.pixelSize() + grow);
     Canvas->setFont(raised);
-    TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, fPreviewHalfSize, fPreviewHalfSize, Colour, PointStyle,
-                                              fPreviewWidth, Canvas, Text, false);
+    TNXWAdvCustomDrawListVB::PaintPointSymbol(X, Y, half, half, Colour, PointStyle, width, Canvas, Text, false);
     Canvas->setFont(saved);
 }
 
@@ -323,9 +343,8 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
                 cl->SetPointStyle(StyleControl->PointStyle());
         }
         // Marks take the size they will have on paper: PrintUnitLength is the preview's pixels per printed inch.
-        const int width = cl->LineWidth();
-        fPreviewWidth = MarkWidth(width, PrintUnitLength);
-        fPreviewHalfSize = MarkHalfSize(width, PrintUnitLength);
+        fPreviewMarks = TMarkScale{PrintUnitLength};
+        fPreviewCellWidth = cl->LineWidth();
         DrawCell();
         const tvxl::ScopeExit subTotalsOff([this] { OnSubCalculation = nullptr; });
         OnSubCalculation = [this](void *) { DrawSubTotal(); };
@@ -337,7 +356,7 @@ int TNXWAdvDrawListOS::PrintCountHalfSize() const
 {
     // The page's pixels per inch, as the preview sizes its symbols by its own pixels per printed inch: a symbol
     // measures the same on paper and on screen.
-    return MarkHalfSize(LineWidth(), PointUnitLength);
+    return TMarkScale{PointUnitLength}.SymbolHalfSize(LineWidth());
 }
 
 void TNXWAdvDrawListOS::PrintDrawingImage(int lPageWidth, int lPageHeight, double nPixelX, double nPixelY,

@@ -36,6 +36,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -93,6 +94,16 @@ bool darkNear(const QImage &img, QPoint at, int radius = 1)
     return false;
 }
 
+// A dark pixel within two pixels of a line running through a point, looked for a little way along it: a takeoff's
+// hatching printed over the line may hide the few pixels it crosses.
+bool darkAlong(const QImage &img, QPoint at, Qt::Orientation line)
+{
+    for (int along = -12; along <= 12; along += 4)
+        if (darkNear(img, at + (line == Qt::Vertical ? QPoint(0, along) : QPoint(along, 0)), 2))
+            return true;
+    return false;
+}
+
 // A pixel of the takeoff's colour near a point: the colour's strongest channel clearly above the others (the
 // printed lines are thin and mixed with the drawing under them).
 enum class Hue { Red, Green, Blue };
@@ -143,19 +154,6 @@ QRect hueBox(const QImage &img, QPoint at, Hue hue, int radius)
             if (img.rect().contains(x, y) && isHue(img.pixel(x, y), hue))
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-// Runs of a hue met along a row from x0 to x1.
-int hueRuns(const QImage &img, int y, int x0, int x1, Hue hue)
-{
-    int runs = 0;
-    bool inside = false;
-    for (int x = x0; x <= x1; ++x) {
-        const bool on = isHue(img.pixel(x, y), hue);
-        runs += on && !inside;
-        inside = on;
-    }
-    return runs;
 }
 
 // The room is red-orange, the wall run blue and the doors green.
@@ -830,44 +828,97 @@ TEST_F(PrintPreviewTest, ThePrintedLegendLandsInItsCornerAboveTheTitleBlockAndAl
     EXPECT_GT(upper, 100);
 }
 
+// The period of a hue's pattern along a row from x0 to x1: the smallest shift that lays the row's pixels of the
+// hue onto themselves (a repeat of the smallest period lays them almost as well).
+int huePeriod(const QImage &img, int y, int x0, int x1, Hue hue)
+{
+    std::vector<bool> on;
+    for (int x = x0; x <= x1; ++x)
+        on.push_back(isHue(img.pixel(x, y), hue));
+    const int longest = int(on.size()) / 3;
+    std::vector<double> match(std::size_t(longest + 1), 0);
+    double best = 0;
+    for (int shift = 2; shift <= longest; ++shift) {
+        int same = 0;
+        for (std::size_t i = 0; i + std::size_t(shift) < on.size(); ++i)
+            same += on[i] == on[i + std::size_t(shift)];
+        match[std::size_t(shift)] = double(same) / double(on.size() - std::size_t(shift));
+        best = std::max(best, match[std::size_t(shift)]);
+    }
+    for (int shift = 2; shift <= longest; ++shift)
+        if (match[std::size_t(shift)] >= best - 0.02)
+            return shift;
+    return 0;
+}
+
+// Symbols, lines and hatching are sized in printed inches and converted once for each device: the preview (its
+// pixels per printed inch, which the window's size sets) and the page (its resolution). Measured on the screen and
+// on the page printed from it, for previews of two sizes: the marks measure the same on screen and on paper, and the
+// paper is the same whichever size the preview had.
 TEST_F(PrintPreviewTest, SymbolsLinesAndHatchingMeasureTheSameOnScreenAndOnPaper)
 {
-    TfrmAdvPrintPrvwOSM &p = makePreview();
-    show(p);
-    selectScale(p, "1/8\"");
-    QTest::mouseClick(p.sbDrawing, Qt::LeftButton);
-    ASSERT_FALSE(p.sbDrawing->isChecked());
-    const QImage screen = p.PaintBox().Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // Sizes in printed inches: the preview shows a printed inch in screenPpi pixels, the page is read at 300 dpi.
-    const double screenPpi = p.iPPIX / p.fScrnToPrnt;
-    fDialogs.Pdf = fDir.filePath("marks.pdf");
-    QTest::mouseClick(p.sbPDF, Qt::LeftButton);
-    const QImage paper = renderWithQtPdf(fDialogs.Pdf, 1, 300);
-    ASSERT_EQ(paper.size(), QSize(2550, 3300));
-    const auto onScreen = [&](TNXWRealPoint P) { return p.PaintBox().PrintDrawingToScreen(P, false); };
-    const double tolerance = 1.5 / screenPpi + 1.5 / 300;
-
-    const TNXWRealPoint door = kDoors[3];
-    const QRect screenSymbol = hueBox(screen, onScreen(door), kDoorColour, int(0.4 * screenPpi));
-    const QRect paperSymbol = hueBox(paper, onPaper(p, door, 300), kDoorColour, 120);
-    ASSERT_FALSE(screenSymbol.isEmpty());
-    ASSERT_FALSE(paperSymbol.isEmpty());
-    EXPECT_NEAR(paperSymbol.width() / 300.0, screenSymbol.width() / screenPpi, tolerance);
-    EXPECT_NEAR(paperSymbol.height() / 300.0, screenSymbol.height() / screenPpi, tolerance);
-
-    const QRect screenLine = hueBox(screen, onScreen(kRunStraight), kWallRunColour, int(0.1 * screenPpi));
-    const QRect paperLine = hueBox(paper, onPaper(p, kRunStraight, 300), kWallRunColour, 30);
-    ASSERT_FALSE(screenLine.isEmpty());
-    ASSERT_FALSE(paperLine.isEmpty());
-    EXPECT_NEAR(paperLine.height() / 300.0, screenLine.height() / screenPpi, tolerance);
-
-    // The room's hatching: as many hatch lines cross an inch of it on paper as on screen.
-    const TNXWRealPoint from{3300, 1600}, to{4100, 1600};
-    const double screenRuns = hueRuns(screen, onScreen(from).y(), onScreen(from).x(), onScreen(to).x(), kRoomColour);
-    const QPoint a = onPaper(p, from, 300), b = onPaper(p, to, 300);
-    const double paperRuns = hueRuns(paper, a.y(), a.x(), b.x(), kRoomColour);
-    ASSERT_GT(screenRuns, 4);
-    EXPECT_NEAR(paperRuns / screenRuns, 1.0, 0.25) << paperRuns << " on paper, " << screenRuns << " on screen";
+    struct Marks {
+        double ppi = 0;
+        QSizeF symbol; // inches
+        double line = 0, hatch = 0;
+    };
+    const auto measure = [&](const QImage &img, double ppi, const std::function<QPoint(TNXWRealPoint)> &at) {
+        Marks m;
+        m.ppi = ppi;
+        const QRect symbol = hueBox(img, at(kDoors[3]), kDoorColour, int(0.4 * ppi));
+        const QRect line = hueBox(img, at(kRunStraight), kWallRunColour, int(0.1 * ppi));
+        EXPECT_FALSE(symbol.isEmpty());
+        EXPECT_FALSE(line.isEmpty());
+        m.symbol = QSizeF(symbol.width() / ppi, symbol.height() / ppi);
+        m.line = line.height() / ppi;
+        // The room's hatching, along a row of its inside clear of its label.
+        const QPoint from = at({3250, 1400}), to = at({4150, 1400});
+        m.hatch = huePeriod(img, from.y(), from.x(), to.x(), kRoomColour) / ppi;
+        return m;
+    };
+    const struct {
+        const char *name;
+        QSize screen;
+    } cases[] = {{"small screen", QSize(1280, 1000)}, {"large screen", QSize(2560, 2000)}};
+    std::vector<Marks> papers;
+    std::vector<double> screenPpis;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScreenOverride screenSize({c.screen, 96, QRect(QPoint(0, 0), c.screen)});
+        fPreview.reset();
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        show(p);
+        selectScale(p, "1/8\"");
+        QTest::mouseClick(p.sbDrawing, Qt::LeftButton);
+        ASSERT_FALSE(p.sbDrawing->isChecked());
+        // The preview shows a printed inch in screenPpi pixels; the page is read back at 300 dpi.
+        const double screenPpi = p.iPPIX / p.fScrnToPrnt;
+        screenPpis.push_back(screenPpi);
+        const QImage screen = p.PaintBox().Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        fDialogs.Pdf = fDir.filePath(QStringLiteral("marks %1.pdf").arg(c.screen.width()));
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        const QImage page = renderWithQtPdf(fDialogs.Pdf, 1, 300);
+        ASSERT_EQ(page.size(), QSize(2550, 3300));
+        const Marks screenMarks =
+            measure(screen, screenPpi, [&](TNXWRealPoint P) { return p.PaintBox().PrintDrawingToScreen(P, false); });
+        const Marks paperMarks = measure(page, 300, [&](TNXWRealPoint P) { return onPaper(p, P, 300); });
+        papers.push_back(paperMarks);
+        // A pixel either way on each device, and half a screen pixel for each hatch period rounded to whole pixels.
+        const double pixel = 1.5 / screenPpi + 1.5 / 300;
+        EXPECT_NEAR(paperMarks.symbol.width(), screenMarks.symbol.width(), pixel);
+        EXPECT_NEAR(paperMarks.symbol.height(), screenMarks.symbol.height(), pixel);
+        EXPECT_NEAR(paperMarks.line, screenMarks.line, pixel);
+        ASSERT_GT(screenMarks.hatch, 0);
+        EXPECT_NEAR(paperMarks.hatch, screenMarks.hatch, 0.6 / screenPpi + 1.0 / 300)
+            << paperMarks.hatch * 300 << " dots on paper, " << screenMarks.hatch * screenPpi << " pixels on screen";
+        // The hatch pattern's 8 pixels of the screen at the page's actual size.
+        EXPECT_NEAR(paperMarks.hatch, 8.0 / 96, 1.0 / 300);
+    }
+    ASSERT_EQ(papers.size(), 2u);
+    EXPECT_GT(std::abs(screenPpis[1] - screenPpis[0]), 20) << "the two previews show the page at other sizes";
+    EXPECT_NEAR(papers[1].symbol.width(), papers[0].symbol.width(), 1.0 / 300);
+    EXPECT_NEAR(papers[1].line, papers[0].line, 1.0 / 300);
+    EXPECT_NEAR(papers[1].hatch, papers[0].hatch, 1.0 / 300);
 }
 
 TEST_F(PrintPreviewTest, AMalformedCellIsReportedAndTheOthersStillPrint)
@@ -1107,7 +1158,7 @@ TEST_F(CADPrintPreviewTest, ACadDrawingPrintsWithItsTakeoffsWhereThePreviewMapsT
     const QImage fine = tvxltest::RenderPdfPage(fDialogs.Pdf, 1, 300);
     ASSERT_EQ(fine.size(), QSize(2550, 3300));
     for (const double y : {1300.0, 2000.0, 2800.0}) {
-        EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {kWallX, y}, 300), 2)) << y;
+        EXPECT_TRUE(darkAlong(fine, cadOnPaper(p, {kWallX, y}, 300), Qt::Vertical)) << y;
         EXPECT_FALSE(darkNear(fine, cadOnPaper(p, {kWallX + 60, y}, 300), 2)) << y;
     }
     EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {2500, 3200}, 300), 2));
@@ -1139,7 +1190,7 @@ TEST_F(CADPrintPreviewTest, ATurnedCadDrawingPrintsTurnedWithItsTakeoffs)
     ASSERT_EQ(fine.size(), QSize(2550, 3300));
     // The vertical wall now runs across the page (its lower part is past the page's right edge).
     for (const double y : {2000.0, 2500.0, 2800.0}) {
-        EXPECT_TRUE(darkNear(fine, cadOnPaper(p, {kWallX, y}, 300), 2)) << y;
+        EXPECT_TRUE(darkAlong(fine, cadOnPaper(p, {kWallX, y}, 300), Qt::Horizontal)) << y;
         EXPECT_FALSE(darkNear(fine, cadOnPaper(p, {kWallX + 60, y}, 300), 2)) << y;
     }
     EXPECT_TRUE(colourNear(page, cadOnPaper(p, kRunCorner, 100), kWallRunColour, 2));
