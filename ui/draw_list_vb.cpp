@@ -463,7 +463,7 @@ void TNXWAdvCustomDrawListVB::printSubTotal()
     const QPoint at = PrintPoint(std::nearbyint(digAveCoord.X), std::nearbyint(digAveCoord.Y));
     // One set of metrics for the box and the text: a page prints a label for every takeoff.
     const QFontMetrics fm(c->font(), c->device());
-    const int w = fm.horizontalAdvance(digSubTotalString), h = fm.height();
+    const int w = textWidth(fm, *c, digSubTotalString), h = fm.height();
     const tvxl::PainterState keep(c);
     c->setPen(Qt::NoPen);
     c->setBrush(Qt::white);
