@@ -264,18 +264,26 @@ function(tvxl_add_tests)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     endif()
   endforeach()
+  # The reruns below run a whole test program in one process; under a sanitizer it runs several times slower
+  # (the German rerun of the control's tests took more than 900 s under ASan on a busy machine).
+  set(_rerun_scale 1)
+  if(TVXL_SANITIZE OR TVXL_TSAN)
+    set(_rerun_scale 4)
+  endif()
   # The control's texts are checked again under a locale whose decimal separator is a comma.
   if(TARGET test_control)
     add_test(NAME control_de_DE COMMAND test_control)
+    math(EXPR _timeout "900 * ${_rerun_scale}")
     set_tests_properties(control_de_DE PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=de_DE.UTF-8;LANG=de_DE.UTF-8;TVXL_TEST_LOCALE=de_DE.UTF-8"
-      TIMEOUT 900)
+      TIMEOUT ${_timeout})
   endif()
   # The takeoff window shows numbers in the user's format: its tests run again under English and German locales.
   if(TARGET test_takeoff)
+    math(EXPR _timeout "1200 * ${_rerun_scale}")
     foreach(_loc en_US de_DE)
       add_test(NAME takeoff_locale_${_loc} COMMAND test_takeoff)
-      set_tests_properties(takeoff_locale_${_loc} PROPERTIES LABELS locale TIMEOUT 1200
+      set_tests_properties(takeoff_locale_${_loc} PROPERTIES LABELS locale TIMEOUT ${_timeout}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${_loc}.UTF-8;LC_ALL=${_loc}.UTF-8")
     endforeach()
   endif()

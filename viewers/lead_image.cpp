@@ -193,7 +193,7 @@ bool TNXWLEADImage::LoadFile(const QString &sFileName, int iPage)
     FreeBitmap();
     fLoadOptions = TNXWLoadOptions();
     fFileInfo = imaging::FileInfo();
-    if (!result(imaging::ReadFileInfo(sFileName, fFileInfo)))
+    if (!result(imaging::ReadFileInfo(sFileName, fFileInfo, progressHandler())))
         return failOpening(fLastError, sFileName);
     return Load(sFileName, fFileInfo.BitsPerPixel, iPage, fFileInfo.TotalPages);
 }
@@ -207,7 +207,7 @@ bool TNXWLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
     fFileInfo = imaging::FileInfo();
     int rc;
     try {
-        rc = imaging::LoadBitmap(sFileName, iBitsPerPixel, iPage, fhBitmap, fFileInfo);
+        rc = imaging::LoadBitmap(sFileName, iBitsPerPixel, iPage, fhBitmap, fFileInfo, progressHandler());
     } catch (...) {
         fhBitmap.Free();
         rc = imaging::code::Unknown;
@@ -231,7 +231,7 @@ bool TNXWLEADImage::Load(const QString &sFileName, int iBitsPerPixel, int iPage,
 bool TNXWLEADImage::GetFileInfo(const QString &sName, int)
 {
     fFileInfo = imaging::FileInfo();
-    return result(imaging::ReadFileInfo(sName, fFileInfo)) || failOpening(fLastError, sName);
+    return result(imaging::ReadFileInfo(sName, fFileInfo, progressHandler())) || failOpening(fLastError, sName);
 }
 
 void TNXWLEADImage::UpdateFileInfo(const QString &Filename, int iPage, int iPageCount)

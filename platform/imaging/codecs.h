@@ -18,7 +18,7 @@ struct Source
     QString nameHint; // file name, for formats that only their extension names
 };
 
-enum class Decoder { None, Tiff, Cals, Qt, Magick, Pdf };
+enum class Decoder { None, Tiff, Cals, Qt, Magick, Pdf, PostScript };
 
 // PDF pages become rasters at this resolution.
 constexpr int kPdfRasterDpi = 200;
@@ -42,6 +42,8 @@ int MagickInfo(const Source &src, const Detected &kind, FileInfo &info);
 int PdfInfo(const Source &src, FileInfo &info);
 int PdfLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info);
 int MagickLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap, FileInfo &info);
+int PostScriptInfo(const Source &src, FileInfo &info, const Progress &progress);
+int PostScriptLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info, const Progress &progress);
 
 // Checks a page size against the limits; Success or the code to report.
 int CheckDimensions(std::int64_t width, std::int64_t height, bool throughColour);

@@ -49,6 +49,7 @@ constexpr int PageNotFound = -310;
 constexpr int WmfFilterMissing = -349;
 constexpr int ImageSize = -910;
 constexpr int EpsFilterMissing = -1550;
+constexpr int ConversionTimedOut = -1590; // a converter process (Ghostscript) ran past its time limit and was stopped
 } // namespace code
 
 // File formats as InfoFormat reports them. Only PNG's number is fixed by callers (the save format).
@@ -167,11 +168,15 @@ using Progress = std::function<int(int percent)>;
 // File information and loading. `page` is 1-based. Loading keeps the file's depth where a Bitmap can hold it
 // (1 bit, 8-bit grey, 8-bit palette; truecolour as RGB32) and the stored row order (see ChangeViewPerspective);
 // bitsPerPixel 0 or the file's own depth loads as stored, 8 loads reduced to 8 bits per pixel.
-int ReadFileInfo(const QString &fileName, FileInfo &info);
-int ReadFileInfo(const QByteArray &data, const QString &nameHint, FileInfo &info);
-int LoadBitmap(const QString &fileName, int bitsPerPixel, int page, Bitmap &bitmap, FileInfo &info);
+// PostScript and EPS are drawn by a Ghostscript process, even to read their information: that can take long, so
+// progress is reported and a cancel stops the process; a process that runs past its time limit (TVXL_GS_TIMEOUT_MS,
+// two minutes by default) is stopped and answers ConversionTimedOut. Other formats do not report progress.
+int ReadFileInfo(const QString &fileName, FileInfo &info, const Progress &progress = {});
+int ReadFileInfo(const QByteArray &data, const QString &nameHint, FileInfo &info, const Progress &progress = {});
+int LoadBitmap(const QString &fileName, int bitsPerPixel, int page, Bitmap &bitmap, FileInfo &info,
+               const Progress &progress = {});
 int LoadBitmap(const QByteArray &data, const QString &nameHint, int bitsPerPixel, int page, Bitmap &bitmap,
-               FileInfo &info);
+               FileInfo &info, const Progress &progress = {});
 
 // Pixel operations, in place.
 int IsGreyScale(const Bitmap &bitmap);             // 0 for colour, else the number of grey bits (1 or 8)

@@ -227,7 +227,7 @@ Detected DetectFormat(const Source &src)
     if (looksLikeCals(src))
         return {Decoder::Cals, FormatCals, nullptr};
     if (startsWith(src, "%!", 2) || startsWith(src, "\xc5\xd0\xd3\xc6", 4))
-        return {Decoder::Magick, FormatPostScript, "PS"};
+        return {Decoder::PostScript, FormatPostScript, nullptr};
     if (startsWith(src, "\xd7\xcd\xc6\x9a", 4) || startsWith(src, "\x01\x00\x09\x00", 4) ||
         startsWith(src, "\x02\x00\x09\x00", 4))
         return {Decoder::Magick, FormatWmf, "WMF"};
@@ -354,7 +354,7 @@ Source sourceOf(const QByteArray &data, const QString &nameHint)
     return s;
 }
 
-int infoFrom(const Source &src, FileInfo &info)
+int infoFrom(const Source &src, FileInfo &info, const Progress &progress)
 {
     info = FileInfo();
     info.Name = src.nameHint;
@@ -372,6 +372,8 @@ int infoFrom(const Source &src, FileInfo &info)
         return QtInfo(src, kind, info);
     case Decoder::Magick:
         return MagickInfo(src, kind, info);
+    case Decoder::PostScript:
+        return PostScriptInfo(src, info, progress);
     case Decoder::Pdf:
         return PdfInfo(src, info);
     case Decoder::None:
@@ -398,7 +400,8 @@ int toRequestedDepth(Bitmap &bitmap, int bitsPerPixel)
     }
 }
 
-int loadFrom(const Source &src, int bitsPerPixel, int page, Bitmap &bitmap, FileInfo &info)
+int loadFrom(const Source &src, int bitsPerPixel, int page, Bitmap &bitmap, FileInfo &info,
+             const Progress &progress)
 {
     bitmap.Free();
     info = FileInfo();
@@ -425,6 +428,9 @@ int loadFrom(const Source &src, int bitsPerPixel, int page, Bitmap &bitmap, File
         case Decoder::Magick:
             rc = MagickLoad(src, kind, page, bitmap, info);
             break;
+        case Decoder::PostScript:
+            rc = PostScriptLoad(src, page, bitmap, info, progress);
+            break;
         case Decoder::Pdf:
             rc = PdfLoad(src, page, bitmap, info);
             break;
@@ -444,7 +450,7 @@ int loadFrom(const Source &src, int bitsPerPixel, int page, Bitmap &bitmap, File
 
 } // namespace
 
-int ReadFileInfo(const QString &fileName, FileInfo &info)
+int ReadFileInfo(const QString &fileName, FileInfo &info, const Progress &progress)
 {
     FileBytes bytes;
     const int rc = bytes.Open(fileName);
@@ -453,15 +459,16 @@ int ReadFileInfo(const QString &fileName, FileInfo &info)
         info.Name = fileName;
         return rc;
     }
-    return infoFrom(bytes.Get(), info);
+    return infoFrom(bytes.Get(), info, progress);
 }
 
-int ReadFileInfo(const QByteArray &data, const QString &nameHint, FileInfo &info)
+int ReadFileInfo(const QByteArray &data, const QString &nameHint, FileInfo &info, const Progress &progress)
 {
-    return infoFrom(sourceOf(data, nameHint), info);
+    return infoFrom(sourceOf(data, nameHint), info, progress);
 }
 
-int LoadBitmap(const QString &fileName, int bitsPerPixel, int page, Bitmap &bitmap, FileInfo &info)
+int LoadBitmap(const QString &fileName, int bitsPerPixel, int page, Bitmap &bitmap, FileInfo &info,
+               const Progress &progress)
 {
     FileBytes bytes;
     const int rc = bytes.Open(fileName);
@@ -471,13 +478,13 @@ int LoadBitmap(const QString &fileName, int bitsPerPixel, int page, Bitmap &bitm
         info.Name = fileName;
         return rc;
     }
-    return loadFrom(bytes.Get(), bitsPerPixel, page, bitmap, info);
+    return loadFrom(bytes.Get(), bitsPerPixel, page, bitmap, info, progress);
 }
 
 int LoadBitmap(const QByteArray &data, const QString &nameHint, int bitsPerPixel, int page, Bitmap &bitmap,
-               FileInfo &info)
+               FileInfo &info, const Progress &progress)
 {
-    return loadFrom(sourceOf(data, nameHint), bitsPerPixel, page, bitmap, info);
+    return loadFrom(sourceOf(data, nameHint), bitsPerPixel, page, bitmap, info, progress);
 }
 
 } // namespace imaging

@@ -1,11 +1,9 @@
-// The other raster and metafile formats through GraphicsMagick: PostScript and EPS (rendered by Ghostscript),
-// WMF, PCX and DCX, Targa, PNM, Sun raster, SGI, PSD, WebP, WPG, XWD, PICT. Only those coders are ever asked
+// The other raster and metafile formats through GraphicsMagick: WMF, PCX and DCX, Targa, PNM, Sun raster, SGI, PSD, WebP, WPG, XWD, PICT. Only those coders are ever asked
 // for, by name: nothing here lets GraphicsMagick guess a format from the bytes, so its scripting and
-// file-referencing formats are out of reach of a drawing file.
+// file-referencing formats are out of reach of a drawing file. PostScript and EPS are not among them: Ghostscript
+// draws them in a process this folder runs and limits itself (ghostscript.cpp).
 
 #include "platform/imaging/codecs.h"
-
-#include <QStandardPaths>
 
 #include <magick/api.h>
 
@@ -18,7 +16,7 @@ namespace {
 
 // GraphicsMagick keeps 8 bytes per pixel while it decodes; this keeps one page under about 800 MB.
 constexpr magick_int64_t kMaxMagickPixels = 100'000'000;
-// Metafiles and PostScript are drawn at this resolution.
+// Metafiles are drawn at this resolution.
 constexpr const char *kVectorDensity = "150x150";
 
 void initialise()
@@ -34,7 +32,7 @@ void initialise()
 
 bool isVector(int format)
 {
-    return format == FormatPostScript || format == FormatWmf;
+    return format == FormatWmf;
 }
 
 int codeFor(const ExceptionInfo &ex, int format)
@@ -47,9 +45,7 @@ int codeFor(const ExceptionInfo &ex, int format)
     case MissingDelegateFatalError:
     case DelegateError:
     case DelegateFatalError:
-        return format == FormatPostScript ? code::EpsFilterMissing
-               : format == FormatWmf      ? code::WmfFilterMissing
-                                          : code::FeatureNotSupported;
+        return format == FormatWmf ? code::WmfFilterMissing : code::FeatureNotSupported;
     case CorruptImageError:
     case CorruptImageFatalError:
         return code::FileRead;
@@ -112,13 +108,6 @@ int dpi(double value, ResolutionType units)
     return 0;
 }
 
-int precheck(const Detected &kind)
-{
-    if (kind.format == FormatPostScript && QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
-        return code::EpsFilterMissing;
-    return code::Success;
-}
-
 void describe(Image *img, ExceptionInfo &ex, FileInfo &info)
 {
     info.Width = static_cast<int>(std::min<unsigned long>(img->columns, INT32_MAX));
@@ -140,9 +129,6 @@ void describe(Image *img, ExceptionInfo &ex, FileInfo &info)
 
 int MagickInfo(const Source &src, const Detected &kind, FileInfo &info)
 {
-    int rc = precheck(kind);
-    if (rc != code::Success)
-        return rc;
     MagickRead read(src, kind, true, 0);
     if (read.failed())
         return codeFor(read.exception(), kind.format);
@@ -155,9 +141,7 @@ int MagickInfo(const Source &src, const Detected &kind, FileInfo &info)
 
 int MagickLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap, FileInfo &info)
 {
-    int rc = precheck(kind);
-    if (rc != code::Success)
-        return rc;
+    int rc = code::Success;
     {
         // The page count, and the size before any pixel is decoded.
         MagickRead ping(src, kind, true, 0);

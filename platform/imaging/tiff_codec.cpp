@@ -494,6 +494,44 @@ int loadRgba(TIFF *tif, const PageTags &t, Bitmap &bitmap)
     return code::Success;
 }
 
+// Whether every strip or tile of the page lies inside the file, and uncompressed ones in full. A header of a few
+// dozen bytes can promise a page of hundreds of megabytes; checking that its data is there costs nothing, while
+// finding out by decoding costs the allocation of the whole page first.
+bool dataPresent(TIFF *tif, const PageTags &t, qint64 fileSize)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t units = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (units == 0)
+        return false;
+    uint32_t rps = t.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    rps = std::clamp<uint32_t>(rps, 1, std::max<uint32_t>(t.height, 1));
+    const uint32_t stripsPerPlane = static_cast<uint32_t>((static_cast<uint64_t>(t.height) + rps - 1) / rps);
+    const bool raw = t.compression == COMPRESSION_NONE;
+    const auto size = static_cast<uint64_t>(fileSize);
+    for (uint32_t i = 0; i < units; ++i) {
+        int err = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &err);
+        if (err)
+            return false;
+        const uint64_t count = TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err || count == 0 || offset >= size || count > size - offset)
+            return false;
+        if (raw) {
+            uint64_t needed = 0;
+            if (tiled) {
+                needed = TIFFTileSize64(tif);
+            } else {
+                const uint64_t first = static_cast<uint64_t>(i % std::max<uint32_t>(stripsPerPlane, 1)) * rps;
+                needed = TIFFVStripSize64(tif, static_cast<uint32_t>(std::min<uint64_t>(rps, t.height - first)));
+            }
+            if (needed == 0 || count < needed)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int TiffInfo(const Source &src, FileInfo &info)
@@ -531,6 +569,8 @@ int TiffLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info)
     int rc = CheckDimensions(t.width, t.height, false);
     if (rc != code::Success)
         return rc;
+    if (!dataPresent(tif, t, src.size))
+        return code::FileFormat;
     // Pixels that failed to decode make a page of paper, which would pass for a blank sheet: a format error, as is
     // a strip the codec gave up on (the bytes are in memory, so no read of them fails otherwise).
     h.ClearError();

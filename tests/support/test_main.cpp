@@ -2,9 +2,34 @@
 // writes the real home, and a QApplication exists for the widget tests (offscreen).
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "support/test_env.h"
+
+namespace {
+
+// The application keeps the modifier keys and mouse buttons that the last simulated event carried. A test whose
+// shortcut closes a window (Ctrl+F4) leaves Ctrl counted as held, and the next test's pointer moves would then choose
+// the cursor of a Ctrl tool: whichever test ran before would decide the outcome. Every test starts with nothing held.
+class ReleaseHeldInput : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (QGuiApplication::keyboardModifiers() == Qt::NoModifier && QGuiApplication::mouseButtons() == Qt::NoButton)
+            return;
+        QWidget scratch;
+        const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+        for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (held.testFlag(b))
+                QTest::mouseRelease(&scratch, b, Qt::NoModifier, QPoint(1, 1));
+        // A release with no modifier resets the modifiers the application counts as held.
+        QTest::mouseRelease(&scratch, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,5 +39,6 @@ int main(int argc, char **argv)
     tvxltest::PointFoldersAt(home.path());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ReleaseHeldInput);
     return RUN_ALL_TESTS();
 }

@@ -16,6 +16,7 @@ TEST(ImagingErrors, TextsByCode)
     } const cases[] = {
         {-284, "Unknown error"},           {-1300, "Doc Error"},          {-1589, "DCF Filter missing"},
         {-1543, "CGM Filter missing"},     {-1550, "EPS Filter missing"}, {-3, "Meomory too low"},
+        {-1590, "Drawing conversion took too long and was stopped"},
         {9999, "Unknown error"},           {0, "Failure"},                {1, "Success"},
         {104, "Success (Dialog Export and Exit)"}, {105, "Unknown error"}, {-1, "No memory"},
         {-2, "No Bitmap"},                 {-9, "File Format Error"},     {-100, "User Abort"},
@@ -25,7 +26,7 @@ TEST(ImagingErrors, TextsByCode)
         {-1481, "Barcode Error"},          {-1381, "Barcode Error"},      {-420, "Barcode Error"},
         {-570, "Twain Error"},             {-563, "Unknown error"},       {-82, "Twain Error"},
         {-85, "Unknown error"},            {-912, "Invalid password"},    {-722, "Invalid password"},
-        {-1590, "Unknown error"},          {-1497, "RAW Filter missing"}, {-33, "Unknown error"},
+        {-1591, "Unknown error"},          {-1497, "RAW Filter missing"}, {-33, "Unknown error"},
         {INT_MIN, "Unknown error"},        {INT_MAX, "Unknown error"},
     };
     for (const Case &c : cases)
@@ -44,8 +45,8 @@ TEST(ImagingErrors, TableCoversItsCodes)
             texts.insert(t);
         }
     }
-    EXPECT_EQ(known, 572);
-    EXPECT_EQ(texts.size(), 248);
+    EXPECT_EQ(known, 573);
+    EXPECT_EQ(texts.size(), 249);
 }
 
 } // namespace

@@ -11,6 +11,11 @@
 
 #include <tiffio.h>
 
+#include <sys/resource.h>
+
+#include <cstring>
+#include <vector>
+
 using namespace imaging;
 using namespace imagingtest;
 
@@ -320,6 +325,91 @@ TEST(ImagingLoad, BadInputGivesACodeAndNoPage)
             EXPECT_EQ(rc, c.expected);
         }
         EXPECT_FALSE(bmp.IsAllocated());
+    }
+}
+
+// A little-endian TIFF of one IFD whose fields each hold one value, followed by 16 bytes of data at offset `data`.
+QByteArray craftedTiff(const std::vector<std::pair<quint16, quint32>> &fields)
+{
+    const int ifdSize = 2 + 12 * static_cast<int>(fields.size()) + 4;
+    QByteArray t(8 + ifdSize + 16, '\x55');
+    std::memcpy(t.data(), "II*\0", 4);
+    qToLittleEndian<quint32>(8, t.data() + 4);
+    qToLittleEndian<quint16>(static_cast<quint16>(fields.size()), t.data() + 8);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        char *e = t.data() + 10 + 12 * i;
+        qToLittleEndian<quint16>(fields[i].first, e);
+        qToLittleEndian<quint16>(4, e + 2); // LONG
+        qToLittleEndian<quint32>(1, e + 4);
+        qToLittleEndian<quint32>(fields[i].second, e + 8);
+    }
+    qToLittleEndian<quint32>(0, t.data() + 8 + ifdSize - 4);
+    return t;
+}
+
+// Headers of a couple of hundred bytes that promise a 20,000 x 20,000 grey page (400 MB) whose strips or tiles are
+// not in the file: refused as a format error before the page's memory is asked for. The loads run in a child
+// limited to 200 MB more address space than it has, where asking for the page would fail as NoMemory.
+TEST(ImagingLoad, PromisedPageWithoutItsDataIsRefusedBeforeItsMemory)
+{
+    constexpr quint32 N = 20000, kData = 8 + 2 + 12 * 9 + 4; // where the 16 bytes of data start
+    const auto strip = [&](quint32 compression, quint32 offset, quint32 count) {
+        return craftedTiff({{256, N}, {257, N}, {258, 8}, {259, compression}, {262, 1}, {273, offset}, {277, 1},
+                            {278, N}, {279, count}});
+    };
+    const auto tile = [&](quint32 offset, quint32 count) {
+        return craftedTiff({{256, N}, {257, N}, {258, 8}, {259, 1}, {262, 1}, {277, 1}, {322, N}, {323, N},
+                            {324, offset}, {325, count}});
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    } const cases[] = {
+        {"uncompressed strip, 16 of its 400,000,000 bytes", strip(COMPRESSION_NONE, kData, N * N)},
+        {"uncompressed strip that says it is short", strip(COMPRESSION_NONE, kData, 16)},
+        {"LZW strip past the end", strip(COMPRESSION_LZW, kData, 1'000'000)},
+        {"LZW strip starting past the end", strip(COMPRESSION_LZW, 4'000'000'000u, 16)},
+        {"uncompressed tile past the end", tile(kData, N * N)},
+    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr bool kSanitized = true;
+#else
+    constexpr bool kSanitized = false;
+#endif
+#else
+    constexpr bool kSanitized = false;
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap bmp;
+        FileInfo info;
+        ASSERT_EQ(ReadFileInfo(c.bytes, QStringLiteral("promise.tif"), info), code::Success);
+        ASSERT_EQ(info.Width, static_cast<int>(N));
+        EXPECT_EQ(LoadBitmap(c.bytes, QStringLiteral("promise.tif"), 0, 1, bmp, info), code::FileFormat);
+        EXPECT_FALSE(bmp.IsAllocated());
+        if (kSanitized)
+            continue; // the sanitizers reserve address space of their own; no limit can be set under them
+        const auto loadWithLittleMemory = [&c] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            qint64 vmKb = 0;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmSize:"))
+                        vmKb = line.mid(7).trimmed().split(' ').first().toLongLong();
+            const rlim_t limit = static_cast<rlim_t>(vmKb + 200 * 1024) * 1024;
+            const rlimit lim{limit, limit};
+            setrlimit(RLIMIT_AS, &lim);
+            Bitmap limited;
+            FileInfo limitedInfo;
+            std::_Exit(-LoadBitmap(c.bytes, QStringLiteral("promise.tif"), 0, 1, limited, limitedInfo));
+        };
+        EXPECT_EXIT(loadWithLittleMemory(),
+            ::testing::ExitedWithCode(-code::FileFormat), "");
     }
 }
 
