@@ -330,7 +330,6 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     v.Depth = int(stack.size()) - 1;
     // Cells first: outside, drawn as one dot, or to be visited entity by entity.
     std::vector<uint8_t> cellState(idx.Cells.size(), 0);
-    size_t toVisit = 0;
     for (size_t ci = 0; ci < idx.Cells.size(); ++ci) {
         const TSpatialIndex::TCell &cell = idx.Cells[ci];
         if (!cell.Box.Intersects(query))
@@ -350,28 +349,37 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
             continue;
         }
         cellState[ci] = 1;
-        toVisit += cell.End - cell.Begin;
     }
-    // Sorting what the cells give costs about toVisit log toVisit, a pass in file order about the block's size: a
-    // band of a view split over threads meets an eighth of a block, cheaper to pass over than to sort.
-    const double sortCost = double(toVisit) * std::log2(double(toVisit) + 2);
-    if (sortCost > double(b.Entities.size())) {
-        // Much of the block is in view: file order directly, cheaper than sorting what the cells give.
-        for (uint32_t i = 0; i < b.Entities.size(); ++i) {
-            const uint32_t ci = i < idx.CellOf.size() ? idx.CellOf[i] : UINT32_MAX;
-            if (ci != UINT32_MAX && cellState[ci] && idx.EntityBox(i).Intersects(query))
-                todo.push_back(i);
-        }
-        todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
-        std::inplace_merge(todo.begin(), todo.end() - long(idx.Unbounded.size()), todo.end());
-    } else {
+    // File order, since later entities cover earlier ones: what the cells give is marked in a bit set over the
+    // block and read back in order. That costs what the cells give plus a word per 64 entities, where sorting
+    // cost a logarithm more per entity and a pass over the block in file order cost the whole block: a tile or a
+    // band of a view meets a small part of a large block.
+    {
+        thread_local std::vector<uint64_t> marks;
+        if (marks.size() < b.Entities.size() / 64 + 1)
+            marks.resize(b.Entities.size() / 64 + 1, 0);
+        size_t firstWord = marks.size(), lastWord = 0;
+        const auto mark = [&](uint32_t i) {
+            marks[i >> 6] |= uint64_t(1) << (i & 63);
+            firstWord = std::min<size_t>(firstWord, i >> 6), lastWord = std::max<size_t>(lastWord, i >> 6);
+        };
+        // The set is empty again before the entities are drawn (an insert's block uses it too), and also when
+        // this raises.
+        const auto clearMarks = tvxl::ScopeExit([&] {
+            if (firstWord <= lastWord)
+                std::fill(marks.begin() + long(firstWord), marks.begin() + long(lastWord) + 1, 0);
+        });
         for (size_t ci = 0; ci < idx.Cells.size(); ++ci)
             if (cellState[ci])
                 for (uint32_t k = idx.Cells[ci].Begin; k < idx.Cells[ci].End; ++k)
                     if (idx.EntityBox(idx.Order[k]).Intersects(query))
-                        todo.push_back(idx.Order[k]);
-        todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
-        std::sort(todo.begin(), todo.end()); // file order: later entities cover earlier ones
+                        mark(idx.Order[k]);
+        for (const uint32_t i : idx.Unbounded)
+            if (i < b.Entities.size())
+                mark(i);
+        for (size_t w = firstWord; w <= lastWord; ++w)
+            for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
+                todo.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
     }
     for (uint32_t i : todo) {
         const TEntity &e = b.Entities[i];
