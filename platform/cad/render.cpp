@@ -594,8 +594,19 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     QString family = QStringLiteral("DejaVu Sans");
     if (t.Style >= 0 && t.Style < int(d.TextStyles.size()) && !d.TextStyles[size_t(t.Style)].Family.isEmpty())
         family = d.TextStyles[size_t(t.Style)].Family;
+    // Fonts are asked for at a few pixel sizes only: each size is a font Qt looks up, loads and keeps on its own,
+    // and texts of thousands of heights (a large drawing, a damaged file) spent their time there. Up to 32 pixels a
+    // text gets its own size; above, the quarter octave at or below its size, up to 256 pixels, which the painter
+    // scales to the text's exact height.
+    const double px = h / 0.72;
+    int size = std::max(1, int(std::lround(px)));
+    double k = 1;
+    if (px > 32) {
+        size = int(std::lround(std::min(256.0, 32 * std::exp2(std::floor(std::log2(px / 32) * 4) / 4))));
+        k = px / size;
+    }
     QFont f(family);
-    f.setPixelSize(std::max(1, int(std::lround(h / 0.72))));
+    f.setPixelSize(size);
     const tvxl::PainterState state(p);
     p.setFont(f);
     p.setPen(QColor::fromRgb(c));
@@ -604,13 +615,15 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     p.scale(t.WidthFactor, 1);
     if (t.Oblique != 0 && std::isfinite(std::tan(t.Oblique)))
         p.shear(-std::tan(t.Oblique), 0);
+    p.scale(k, k);
+    const double hf = h / k; // the text's height where the font's sizes are
     const QFontMetricsF fm(f);
-    const double lineStep = h * 1.667;
+    const double lineStep = hf * 1.667;
     const double block = lineStep * double(lines.size() - 1);
     double y0 = 0;
     switch (t.VAlign) {
-    case 3: y0 = h; break;                          // top
-    case 2: y0 = h / 2 - block / 2; break;          // middle
+    case 3: y0 = hf; break;                         // top
+    case 2: y0 = hf / 2 - block / 2; break;         // middle
     case 1: y0 = -fm.descent() - block; break;      // bottom
     default: y0 = e.Kind == TEntityKind::MText ? -block : 0; break;
     }
