@@ -31,9 +31,9 @@ constexpr double kPi = 3.14159265358979323846;
 // doubled scroll area of a view at the largest scale still fit.
 constexpr double kMaxPictureExtent = double(kDeviceCoordLimit) / 4;
 constexpr double kMinScale = 1e-300;
-// Tiles kept beyond those the view needs: the view and the ring around it this many times over (the ring, the
-// wheel's next levels in and out, and what the last steps showed).
-constexpr size_t kKeptViews = 4;
+// Tiles kept while rendering ahead: the view and the ring around it this many times over (the ring, and the wheel's
+// next levels in and out). Otherwise the view and its ring only: a drawing that renders fast needs no more.
+constexpr size_t kKeptViews = 3;
 
 // The whole pixels of a picture offset; far beyond any view none, and the whole offset stands as the phase.
 double wholePixels(double offset)
@@ -562,8 +562,10 @@ void TDrawingNavigator::scheduleAhead(const TLevel &level, int64_t ox, int64_t o
     tilesCovering(level, double(-ox) - kTile, double(-oy) - kTile, w - double(ox) + kTile, h - double(oy) + kTile,
                   wanted);
     fViewTiles = wanted.size();
+    fKeptTiles = fViewTiles;
     if (!fDrawing || !(fTileSeconds * double(fViewTiles) > RenderAheadAbove))
         return;
+    fKeptTiles = fViewTiles * kKeptViews;
     // The wheel's next levels. A step in about any client point shows a part of what the view shows now; a step
     // out shows up to the difference of the views' widths more on either side. Zooms by the wheel put the
     // extents' corner on a whole pixel (phase 0), half a pixel from where the scale alone would: a pixel more.
@@ -613,7 +615,7 @@ void TDrawingNavigator::renderAheadStep()
     }
     fTileSeconds = seconds;
     fTilesAhead += n;
-    evictTiles(std::max(fViewTiles * kKeptViews, fAhead.size()));
+    evictTiles(std::max(fKeptTiles, fAhead.size()));
     if (fAheadNext < fAhead.size())
         fAheadTimer->start();
     else
@@ -669,7 +671,7 @@ bool TDrawingNavigator::renderDrawing()
                         size_t(x1 - x0) * 4);
     }
     scheduleAhead(level, ox, oy);
-    evictTiles(std::max(fViewTiles * kKeptViews, fAhead.size() + keys.size()));
+    evictTiles(std::max(fKeptTiles, fAhead.size() + keys.size()));
     return true;
 }
 

@@ -260,6 +260,7 @@ private:
     std::vector<TTileKey> fAhead; // still to render ahead, first first
     size_t fAheadNext = 0;
     size_t fViewTiles = 0;        // tiles the view and the ring around it cover
+    size_t fKeptTiles = 0;        // tiles kept at most
     double fTileSeconds = 0;      // thread time one tile took to render, on average over the last renders
     uint64_t fTilesAhead = 0;
     QTimer *fAheadTimer = nullptr;

@@ -264,8 +264,8 @@ TEST(Navigator, WheelStepsAndPansShowTilesRenderedAheadAsADirectRenderWould)
         EXPECT_LE(UnmatchedInk(nav.Buffer(), direct), 3) << s.What;
         EXPECT_LE(UnmatchedInk(direct, nav.Buffer()), 3) << s.What;
         nav.FinishRenderingAhead();
-        // The tiles kept stay within a few views' worth (a view of 600 x 400 and its ring meet up to 6 x 5).
-        EXPECT_LE(nav.TilesKept(), size_t(4 * 6 * 5)) << s.What;
+        // The tiles kept stay within three views' worth (a view of 600 x 400 and its ring meet up to 6 x 5).
+        EXPECT_LE(nav.TilesKept(), size_t(3 * 6 * 5)) << s.What;
     }
     // A zoom elsewhere than the wheel's steps renders its view.
     const uint64_t renders = nav.RenderCount();
@@ -273,6 +273,25 @@ TEST(Navigator, WheelStepsAndPansShowTilesRenderedAheadAsADirectRenderWould)
     nav.repaint();
     EXPECT_EQ(nav.RenderCount(), renders + 1);
     EXPECT_LE(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 3);
+}
+
+TEST(Navigator, ADrawingRenderedFastGetsNothingAheadAndKeepsOnlyTheTilesAroundItsView)
+{
+    TWheelNavigator nav;
+    nav.RenderAheadAbove = 1e9;
+    nav.resize(600, 400);
+    nav.SetDrawing(Sample());
+    nav.FitToSize();
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    for (int i = 0; i < 6; ++i) {
+        nav.Notch(i < 3, QPointF(100 + 50 * i, 120));
+        nav.repaint();
+        EXPECT_FALSE(nav.RenderingAhead());
+        EXPECT_LE(nav.TilesKept(), size_t(6 * 5)) << i;
+        EXPECT_LE(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 3) << i;
+    }
+    EXPECT_EQ(nav.TilesRenderedAhead(), 0u);
 }
 
 TEST_F(NavigatorTest, AChangedDrawingIsRenderedAgainNotShownFromOldTiles)
