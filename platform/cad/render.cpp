@@ -594,17 +594,13 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     QString family = QStringLiteral("DejaVu Sans");
     if (t.Style >= 0 && t.Style < int(d.TextStyles.size()) && !d.TextStyles[size_t(t.Style)].Family.isEmpty())
         family = d.TextStyles[size_t(t.Style)].Family;
-    // Fonts are asked for at a few pixel sizes only: each size is a font Qt looks up, loads and keeps on its own,
-    // and texts of thousands of heights (a large drawing, a damaged file) spent their time there. Up to 32 pixels a
-    // text gets its own size; above, the quarter octave at or below its size, up to 256 pixels, which the painter
-    // scales to the text's exact height.
+    // Fonts are asked for at a few pixel sizes only: each size is a font Qt looks up, loads and keeps on its own (and
+    // once more for every script a text needs a fallback font for), and texts of thousands of heights (a large
+    // drawing, a damaged file) spent their time there. A text gets the power of two nearest its size, from 8 to 256
+    // pixels, which the painter scales to the text's exact height.
     const double px = h / 0.72;
-    int size = std::max(1, int(std::lround(px)));
-    double k = 1;
-    if (px > 32) {
-        size = int(std::lround(std::min(256.0, 32 * std::exp2(std::floor(std::log2(px / 32) * 4) / 4))));
-        k = px / size;
-    }
+    const int size = int(std::exp2(std::clamp(std::round(std::log2(px)), 3.0, 8.0)));
+    const double k = px / size;
     QFont f(family);
     f.setPixelSize(size);
     const tvxl::PainterState state(p);

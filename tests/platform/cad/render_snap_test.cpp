@@ -336,7 +336,7 @@ TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
 } // namespace
 
 // Text is drawn with fonts of a few pixel sizes, scaled to its height: whatever size it is drawn at, its letters
-// keep their height and their proportions (both sides of 32 pixels, where scaling starts, and up to the largest).
+// keep their height and their proportions (between the sizes the fonts come in, and beyond the largest).
 TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
 {
     struct Box
