@@ -330,6 +330,7 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     v.Depth = int(stack.size()) - 1;
     // Cells first: outside, drawn as one dot, or to be visited entity by entity.
     std::vector<uint8_t> cellState(idx.Cells.size(), 0);
+    size_t toVisit = 0;
     for (size_t ci = 0; ci < idx.Cells.size(); ++ci) {
         const TSpatialIndex::TCell &cell = idx.Cells[ci];
         if (!cell.Box.Intersects(query))
@@ -349,12 +350,21 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
             continue;
         }
         cellState[ci] = 1;
+        toVisit += cell.End - cell.Begin;
     }
-    // File order, since later entities cover earlier ones: what the cells give is marked in a bit set over the
-    // block and read back in order. That costs what the cells give plus a word per 64 entities, where sorting
-    // cost a logarithm more per entity and a pass over the block in file order cost the whole block: a tile or a
-    // band of a view meets a small part of a large block.
-    {
+    // File order, since later entities cover earlier ones. Where much of the block is in view, a pass over the block
+    // in file order, which reads it in sequence. Otherwise what the cells give is marked in a bit set over the block
+    // and read back in order: that costs what the cells give plus a word per 64 entities, where sorting cost a
+    // logarithm more per entity (a tile of a view meets a small part of a large block).
+    if (toVisit * 4 > b.Entities.size()) {
+        for (uint32_t i = 0; i < b.Entities.size(); ++i) {
+            const uint32_t ci = i < idx.CellOf.size() ? idx.CellOf[i] : UINT32_MAX;
+            if (ci != UINT32_MAX && cellState[ci] && idx.EntityBox(i).Intersects(query))
+                todo.push_back(i);
+        }
+        todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
+        std::inplace_merge(todo.begin(), todo.end() - long(idx.Unbounded.size()), todo.end());
+    } else {
         thread_local std::vector<uint64_t> marks;
         if (marks.size() < b.Entities.size() / 64 + 1)
             marks.resize(b.Entities.size() / 64 + 1, 0);
