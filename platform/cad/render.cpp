@@ -604,13 +604,14 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     QString family = QStringLiteral("DejaVu Sans");
     if (t.Style >= 0 && t.Style < int(d.TextStyles.size()) && !d.TextStyles[size_t(t.Style)].Family.isEmpty())
         family = d.TextStyles[size_t(t.Style)].Family;
-    // Fonts are asked for at a few pixel sizes only: each size is a font Qt looks up, loads and keeps on its own (and
-    // once more for every script a text needs a fallback font for), and texts of thousands of heights (a large
-    // drawing, a damaged file) spent their time there. A text gets the power of two nearest its size, from 8 to 256
-    // pixels, which the painter scales to the text's exact height.
+    // Fonts are asked for at 64 pixel sizes at most: each size is a font Qt looks up, loads and keeps on its own
+    // (and once more for every script a text needs a fallback font for), and texts of thousands of heights (a large
+    // drawing, a damaged file) spent their time there. Up to 64 pixels a text gets its own size; above, Qt draws
+    // glyphs from their outlines, and a 64-pixel font is scaled by the painter to the text's exact height. Smaller
+    // texts are not scaled: every scale of the painter is a glyph cache of its own.
     const double px = h / 0.72;
-    const int size = int(std::exp2(std::clamp(std::round(std::log2(px)), 3.0, 8.0)));
-    const double k = px / size;
+    const int size = int(std::clamp<long>(std::lround(px), 1, 64));
+    const double k = px > 64 ? px / 64 : 1;
     QFont f(family);
     f.setPixelSize(size);
     const tvxl::PainterState state(p);

@@ -335,8 +335,8 @@ TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
 
 } // namespace
 
-// Text is drawn with fonts of a few pixel sizes, scaled to its height: whatever size it is drawn at, its letters
-// keep their height and their proportions (between the sizes the fonts come in, and beyond the largest).
+// Text is drawn with fonts of its own pixel size up to 64 pixels, and of 64 pixels scaled to its height above: its
+// letters keep their height and their proportions on both sides.
 TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
 {
     struct Box
@@ -360,7 +360,7 @@ TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
     const Box reference = inkOf(20);
     ASSERT_GT(reference.Height, 15);
     const double aspect = double(reference.Width) / reference.Height;
-    for (const double h : {22.0, 23.5, 24.0, 31.0, 47.0, 150.0, 300.0}) {
+    for (const double h : {22.0, 23.5, 31.0, 45.0, 47.0, 150.0, 300.0}) {
         const Box b = inkOf(h);
         EXPECT_NEAR(double(b.Height) / h, double(reference.Height) / 20, 0.06) << h;
         EXPECT_NEAR(double(b.Width) / b.Height, aspect, 0.06 * aspect) << h;
