@@ -1,11 +1,14 @@
 // The CAD layer on a drawing of about a million entities: the sample plan repeated over a grid, written once by
 // ezdxf into the temporary folder (cad_grid.h). Parsing is timed against a loop that only splits the same bytes
 // into group-code and value pairs, reading every number, and the open up to the first fitted frame against the same
-// split, by turns in the same run; ezdxf's own readfile as a case of its own (it takes minutes); memory as the peak of the process's anonymous memory during the load against the file's size; painting into a
-// 1920 x 1080 image at fit, 4x and 32x.
+// split, by turns in the same run; ezdxf's own readfile as a case of its own (it takes minutes); memory as the peak
+// of the process's anonymous memory during the load against the file's size; painting into a 1920 x 1080 image at
+// fit, 4x and 32x; and the CAD view's wheel steps and pans at those zooms, each against a direct render of the view
+// it shows, by turns in the same run.
 #include "platform/cad/dxf_stream.h"
 #include "platform/cad/load.h"
 #include "platform/cad/render.h"
+#include "viewers/cad_view.h"
 
 #include "fixtures/sample_plan_dxf.h"
 
@@ -14,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +33,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <time.h>
@@ -333,9 +339,129 @@ void BM_Pan40(benchmark::State &state)
 }
 BENCHMARK(BM_Pan40)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
+double ProcessCpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The CAD view as a user meets it: 1920 x 1080, fitted, then zoomed by wheel notches to the zoom asked for.
+struct TShownView
+{
+    // zoom 0: shown with the drawing, neither fitted nor painted.
+    explicit TShownView(double zoom)
+    {
+        nav.resize(1920, 1080);
+        nav.show();
+        // Painted only once the platform exposes the window.
+        for (int i = 0; i < 500 && !(nav.windowHandle() && nav.windowHandle()->isExposed()); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        nav.SetDrawing(Grid());
+        if (zoom <= 0)
+            return;
+        nav.FitToSize();
+        nav.repaint();
+        while (nav.Scale() < nav.FInitScale * zoom / 1.01) {
+            nav.WheelNotch(true, {}, QPointF(960, 540));
+            nav.repaint();
+        }
+        nav.FinishRenderingAhead();
+    }
+    // Client area in drawing units, as the renderer takes it.
+    TFRect Source() const
+    {
+        const TFPoint tl = nav.ScreenToDrawing(QPointF(0, 0)), br = nav.ScreenToDrawing(QPointF(1920, 1080));
+        return TFRect{tl.X, tl.Y, 0, br.X, br.Y, 0};
+    }
+    TNXWCustomNav nav;
+};
+
+// One step (what `step` does, then the frame shown), timed in process CPU (the view renders missing tiles on
+// several threads) and wall time; then, untimed by the iteration, the tiles rendered ahead for the next step and a
+// direct render of the same view (the anchor).
+template <class Step> void RunViewSteps(benchmark::State &state, Step &&step)
+{
+    TShownView view(double(state.range(0)));
+    QImage direct(1920, 1080, QImage::Format_RGB32);
+    std::vector<double> cpu, wall, ahead, anchor;
+    const uint64_t rendersBefore = view.nav.RenderCount();
+    int n = 0;
+    for (auto _ : state) {
+        const double c0 = ProcessCpuNow();
+        const auto w0 = std::chrono::steady_clock::now();
+        step(view.nav, n++);
+        view.nav.repaint();
+        wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+        cpu.push_back(ProcessCpuNow() - c0);
+        state.PauseTiming();
+        const double a0 = ProcessCpuNow();
+        view.nav.FinishRenderingAhead();
+        ahead.push_back(ProcessCpuNow() - a0);
+        anchor.push_back(Seconds([&] {
+            QPainter p(&direct);
+            cad::DrawRect(p, *Grid(), view.Source(), QRectF(0, 0, 1920, 1080));
+        }));
+        state.ResumeTiming();
+    }
+    state.counters["step_cpu_ms"] = Median(cpu) * 1e3;
+    state.counters["step_wall_ms"] = Median(wall) * 1e3;
+    state.counters["ahead_cpu_ms"] = Median(ahead) * 1e3;
+    state.counters["direct_ms"] = Median(anchor) * 1e3;
+    state.counters["step_over_direct"] = Median(cpu) / Median(anchor);
+    state.counters["steps_rendering"] = double(view.nav.RenderCount() - rendersBefore);
+}
+
+// The view's first frame at fit, made of tiles on several threads, against a direct render of the same view on one
+// thread (both with the spatial index built): process CPU, what the tiles cost over one render, and wall time.
+void BM_ViewFirstFrame(benchmark::State &state)
+{
+    std::vector<double> cpu, wall, anchor;
+    QImage direct(1920, 1080, QImage::Format_RGB32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<TShownView>(0.0); // shown, not yet fitted
+        view->nav.InvalidateDrawing();
+        view->nav.FitToSize();
+        state.ResumeTiming();
+        const double c0 = ProcessCpuNow();
+        const auto w0 = std::chrono::steady_clock::now();
+        view->nav.repaint();
+        wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+        cpu.push_back(ProcessCpuNow() - c0);
+        state.PauseTiming();
+        anchor.push_back(Seconds([&] {
+            QPainter p(&direct);
+            cad::DrawRect(p, *Grid(), view->Source(), QRectF(0, 0, 1920, 1080));
+        }));
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["frame_cpu_ms"] = Median(cpu) * 1e3;
+    state.counters["frame_wall_ms"] = Median(wall) * 1e3;
+    state.counters["direct_ms"] = Median(anchor) * 1e3;
+    state.counters["cpu_over_direct"] = Median(cpu) / Median(anchor);
+}
+BENCHMARK(BM_ViewFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Wheel notches in and out by turns, about points spread over the view.
+void BM_ViewWheelStep(benchmark::State &state)
+{
+    static const QPointF kAt[] = {{960, 540}, {300, 200}, {1600, 900}, {1200, 300}};
+    RunViewSteps(state, [](TNXWCustomNav &nav, int n) { nav.WheelNotch(n % 2 == 0, {}, kAt[(n / 2) % 4]); });
+}
+BENCHMARK(BM_ViewWheelStep)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A drag by 40 pixels a step, ten steps one way, ten back.
+void BM_ViewPan40(benchmark::State &state)
+{
+    RunViewSteps(state, [](TNXWCustomNav &nav, int n) { nav.MovePictureRect2D(n % 20 < 10 ? -40 : 40, 0); });
+}
+BENCHMARK(BM_ViewPan40)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return tvxlbench::RunInGuiApplication(argc, argv, PrepareGrid);
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv, PrepareGrid);
 }

@@ -1,6 +1,6 @@
 // DWG loading in its parts, for each drawing of the shared DWG fixtures: starting a Node process (an empty script),
 // the converter's own figures (wasm start, read and convert, writing the records), our mapping of its records (timed
-// here on the captured output), and the whole Load. The goal: mapping no longer than the converter's read and
+// here on the captured output), and the whole Load with the converter started ahead. The goal: mapping no longer than the converter's read and
 // convert. Then the mapping of synthetic converter output of 1,000,000 lines against K1's parse of the same lines as
 // a DXF file (goal: within three times).
 #include "platform/cad/dwg_json.h"
@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -67,7 +69,7 @@ bool Capture()
         TCaptured c;
         c.Path = dir + QLatin1Char('/') + f;
         QProcess p;
-        p.start(Node(), {s.Script, c.Path});
+        p.start(Node(), {QStringLiteral("--liftoff-only"), s.Script, c.Path}); // as the reader runs it
         if (!p.waitForFinished(120'000) || p.exitCode() != 0) {
             std::fprintf(stderr, "bench_dwg: the converter failed on %s: %s\n", qPrintable(c.Path),
                          p.readAllStandardError().left(500).constData());
@@ -117,10 +119,31 @@ void BM_DwgMapping(benchmark::State &state, size_t i)
     state.counters["conv_write_ms"] = c.WriteMs;
 }
 
+// The whole Load as the user meets it when opening a drawing after another: the converter started ahead by the load
+// before has its library loaded (waited for outside the timing). Against the converter's own read and convert, and
+// its read, convert and writing of the records, from its capture run above (its start excluded).
 void BM_DwgLoad(benchmark::State &state, size_t i)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cad::Load(gFixtures[i].Path));
+    const TCaptured &c = gFixtures[i];
+    (void)cad::Load(c.Path); // so that a converter is started ahead
+    std::vector<double> ms;
+    bool ahead = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ahead = cad::DwgConverterAheadReady(120'000) && ahead;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(cad::Load(c.Path));
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    const double load = ms[ms.size() / 2];
+    state.counters["load_ms"] = load;
+    state.counters["conv_read_convert_ms"] = c.ReadMs;
+    state.counters["conv_write_ms"] = c.WriteMs;
+    state.counters["load_over_read"] = c.ReadMs > 0 ? load / c.ReadMs : 0;
+    state.counters["load_over_read_write"] = c.ReadMs + c.WriteMs > 0 ? load / (c.ReadMs + c.WriteMs) : 0;
+    state.counters["started_ahead"] = ahead;
 }
 
 constexpr int kLines = 1'000'000;
@@ -228,7 +251,7 @@ int main(int argc, char **argv)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BM_DwgLoad/" + name).c_str(), BM_DwgLoad, i)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(2);
+                ->Iterations(3);
         }
     }
     benchmark::RegisterBenchmark("BM_MapSyntheticMillion", BM_MapSyntheticMillion)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -133,6 +133,8 @@ void TNXWCustomNav::WheelNotch(bool up, TShiftState Shift, const QPointF &at)
         return;
     }
     const double before = Scale();
+    // The step lands on the pixel grid of the tiles rendered ahead for it.
+    const tvxl::Temporarily<bool> aligned(PixelAlignedZoom, true);
     // Zooming out stops at a tenth of the fitted scale: the scale never reaches 0.
     const double lowest = FInitScale / 10;
     if (factor < 1 && FInitScale > 0 && before * factor < lowest) {
@@ -148,6 +150,14 @@ void TNXWCustomNav::WheelNotch(bool up, TShiftState Shift, const QPointF &at)
         if (FOnSetScrollsPosition)
             FOnSetScrollsPosition(this);
     }
+}
+
+std::vector<double> TNXWCustomNav::LikelyZoomFactors() const
+{
+    // A notch either way, as the wheel makes it with Shift or without modifiers.
+    if (!FAllowWheelZoom)
+        return {};
+    return {double(ZoomInChange), double(ZoomOutChange)};
 }
 
 void TNXWCustomNav::wheelEvent(QWheelEvent *event)

@@ -103,6 +103,7 @@ protected:
     TFRect ScaleLimitRect() const override;
     void ResizeDelayed() override;
     bool RenderDeferred() const override;
+    std::vector<double> LikelyZoomFactors() const override;
     void wheelEvent(QWheelEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
 

@@ -60,6 +60,9 @@ private:
 // converter's warnings. Raises ECADLoadError with the converter's first error line on failure.
 void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &options, const TDwgConverterSettings &s,
                  QStringList *notes = nullptr);
+// Whether the converter started ahead for the next drawing (after a first DWG drawing was read) has its library
+// loaded, waiting up to timeoutMs for it; false when none runs.
+bool DwgConverterAheadReady(int timeoutMs);
 // The reader Load uses: the drawing's file, or the bytes written to a temporary file when it has none.
 void ReadDwg(const QByteArray &bytes, TCADDrawing &d, const TLoadOptions &options);
 

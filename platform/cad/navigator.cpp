@@ -11,10 +11,16 @@
 #include <QPainter>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <exception>
+#include <mutex>
+
+#include <time.h>
 
 namespace cad {
 
@@ -25,31 +31,24 @@ constexpr double kPi = 3.14159265358979323846;
 // doubled scroll area of a view at the largest scale still fit.
 constexpr double kMaxPictureExtent = double(kDeviceCoordLimit) / 4;
 constexpr double kMinScale = 1e-300;
-// Renders smaller than this many pixels stay on the calling thread.
-constexpr qint64 kBandedPixels = 256 * 1024;
-constexpr int kMinBandRows = 64;
+// Tiles kept while rendering ahead: the view and the ring around it this many times over (the ring, and the wheel's
+// next levels in and out). Otherwise the view and its ring only: a drawing that renders fast needs no more.
+constexpr size_t kKeptViews = 3;
 
-// Moves the pixels of a 32-bit image by (dx, dy); what moves out is lost, what comes in keeps its old pixels.
-void shiftPixels(QImage &image, int dx, int dy)
+// The whole pixels of a picture offset; far beyond any view none, and the whole offset stands as the phase.
+double wholePixels(double offset)
 {
-    const int w = image.width(), h = image.height();
-    const int cols = w - std::abs(dx), rows = h - std::abs(dy);
-    if (cols <= 0 || rows <= 0)
-        return;
-    const qsizetype bpl = image.bytesPerLine();
-    uchar *bits = image.bits();
-    const qsizetype from = qsizetype(std::max(0, -dx)) * 4, to = qsizetype(std::max(0, dx)) * 4;
-    const auto move = [&](int y) { std::memmove(bits + y * bpl + to, bits + (y - dy) * bpl + from, size_t(cols) * 4); };
-    // Rows are walked away from the side they move towards, so none is overwritten before it is moved.
-    if (dy > 0)
-        for (int y = h - 1; y >= dy; --y)
-            move(y);
-    else
-        for (int y = 0; y < rows; ++y)
-            move(y);
+    return std::abs(offset) < 1e15 ? std::floor(offset) : 0;
 }
 
-// The threads that render bands of large views. They live as long as the program: the renderer keeps its batch
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The threads that render tiles. They live as long as the program: the renderer keeps its batch
 // memory per thread, and fresh threads would grow it again for every frame.
 QThreadPool &renderPool()
 {
@@ -72,10 +71,21 @@ TFPoint rotated(const TFPoint &p, double degrees)
 
 } // namespace
 
-TDrawingNavigator::TDrawingNavigator(QWidget *parent) : QWidget(parent)
+TDrawingNavigator::TDrawingNavigator(QWidget *parent) : QWidget(parent), fAheadTimer(new QTimer(this))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Tiles ahead are rendered a few at a time from the event loop, between the user's input: the drawing is
+    // only read while the GUI thread waits for them, so nothing can change it under their feet.
+    fAheadTimer->setSingleShot(true);
+    fAheadTimer->setInterval(0);
+    connect(fAheadTimer, &QTimer::timeout, this, [this] {
+        if (!isVisible()) {
+            fAhead.clear();
+            return;
+        }
+        renderAheadStep();
+    });
 }
 
 TDrawingNavigator::~TDrawingNavigator() = default;
@@ -193,6 +203,10 @@ void TDrawingNavigator::AlterScale(double factor, bool absolute, const QPointF &
     p.Right = position.x() + (p.Right - position.x()) * k;
     p.Top = position.y() + (p.Top - position.y()) * k;
     p.Bottom = position.y() + (p.Bottom - position.y()) * k;
+    if (PixelAlignedZoom && std::abs(p.Left) < 1e15 && std::abs(p.Top) < 1e15) {
+        const double dx = std::round(p.Left) - p.Left, dy = std::round(p.Top) - p.Top;
+        p.Left += dx, p.Right += dx, p.Top += dy, p.Bottom += dy;
+    }
     setView(s, p);
 }
 
@@ -395,6 +409,7 @@ void TDrawingNavigator::Refresh()
 void TDrawingNavigator::InvalidateDrawing()
 {
     ++fGeneration;
+    dropTiles();
     Refresh();
 }
 
@@ -420,49 +435,198 @@ QPainter *TDrawingNavigator::CanvasPart(const QRegion &changed)
     return fCanvas.get();
 }
 
-void TDrawingNavigator::renderRect(const QRect &area)
+// --- Tiles.
+
+TDrawingNavigator::TLevel TDrawingNavigator::levelOf(double scale, double left, double top) const
 {
-    ++fRenderCount;
-    if (!fDrawing) {
-        QPainter p(&fDrawingBuffer);
-        p.fillRect(area, Qt::white);
+    // Where the extents' corner lies within its pixel.
+    return {fDrawing.get(), fGeneration, scale, fDrawing ? fDrawing->Rotation : 0,
+            fDrawing ? fDrawing->CurrentLayout : -1, left - wholePixels(left), top - wholePixels(top)};
+}
+
+void TDrawingNavigator::tilesCovering(const TLevel &level, double x0, double y0, double x1, double y1,
+                                      std::vector<TTileKey> &out)
+{
+    if (!(x1 > x0) || !(y1 > y0))
         return;
-    }
-    const QSize size = fDrawingBuffer.size();
-    // The source: the whole client area in drawing units; every band maps it onto the whole client area, clipped
-    // to its own rows, so the bands meet without seams.
-    const TFPoint tl = ScreenToDrawing(QPointF(0, 0));
-    const TFPoint br = ScreenToDrawing(QPointF(size.width(), size.height()));
-    const TFRect source{tl.X, tl.Y, 0, br.X, br.Y, 0};
-    const QRectF dest(0, 0, size.width(), size.height());
+    const double i0 = std::floor(x0 / kTile), i1 = std::ceil(x1 / kTile), j0 = std::floor(y0 / kTile),
+                 j1 = std::ceil(y1 / kTile);
+    // A view covers a few dozen tiles; a range beyond any screen comes from nonsense and is left alone.
+    if (!((i1 - i0) * (j1 - j0) <= 1e5))
+        return;
+    for (double j = j0; j < j1; ++j)
+        for (double i = i0; i < i1; ++i)
+            out.push_back({level, int64_t(i), int64_t(j)});
+}
+
+namespace {
+
+// One tile: the level's pixels from (u0, v0) on, kTile square, as the view would show them.
+QImage renderTile(const TCADDrawing &d, const TFRect &e, double scale, double phaseX, double phaseY, double u0,
+                  double v0, int side, QRgb background)
+{
+    QImage tile(side, side, QImage::Format_RGB32);
+    // Filled first: a tile too small to express in the drawing's units is rendered as nothing, not as garbage.
+    tile.fill(background);
+    const TFRect source{e.Left + (u0 - phaseX) / scale, e.Top - (v0 - phaseY) / scale, 0,
+                        e.Left + (u0 + side - phaseX) / scale, e.Top - (v0 + side - phaseY) / scale, 0};
+    QPainter p(&tile);
+    DrawRect(p, d, source, QRectF(0, 0, side, side));
+    return tile;
+}
+
+} // namespace
+
+void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
+{
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) != 0; }),
+               keys.end());
+    if (keys.empty() || !fDrawing)
+        return;
     const TCADDrawing &d = *fDrawing;
-    const auto renderBand = [&](int y0, int y1) {
-        // A view of the buffer's rows y0..y1 as an image of its own: each thread paints its own rows.
-        QImage band(fDrawingBuffer.bits() + qsizetype(y0) * fDrawingBuffer.bytesPerLine(), size.width(), y1 - y0,
-                    fDrawingBuffer.bytesPerLine(), fDrawingBuffer.format());
-        QPainter p(&band);
-        p.setClipRect(QRect(area.left(), 0, area.width(), y1 - y0));
-        DrawRect(p, d, source, dest.translated(0, -y0));
+    const TFRect e = Extents(); // builds the spatial index before the threads start, so that none waits for it
+    const QRgb background = qRgb(int(d.Display.Background & 0xFF), int(d.Display.Background >> 8 & 0xFF),
+                                 int(d.Display.Background >> 16 & 0xFF));
+    std::vector<QImage> images(keys.size());
+    std::vector<double> seconds(keys.size(), 0);
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        try {
+            for (size_t k; (k = next.fetch_add(1)) < keys.size();) {
+                const double t0 = threadSeconds();
+                const TTileKey &key = keys[k];
+                images[k] = renderTile(d, e, key.Level.Scale, key.Level.PhaseX, key.Level.PhaseY,
+                                       double(key.I) * kTile, double(key.J) * kTile, kTile, background);
+                seconds[k] = threadSeconds() - t0;
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+            next = keys.size();
+        }
     };
-    const qint64 pixels = qint64(area.width()) * area.height();
-    const int threads = renderPool().maxThreadCount();
-    const int bands = pixels < kBandedPixels ? 1 : std::clamp(area.height() / kMinBandRows, 1, threads);
-    if (bands == 1) {
-        renderBand(area.top(), area.bottom() + 1);
+    const int helpers = int(std::min<size_t>(keys.size(), size_t(renderPool().maxThreadCount()))) - 1;
+    QSemaphore done;
+    for (int i = 0; i < helpers; ++i)
+        renderPool().start([&] {
+            const tvxl::ScopeExit release([&done] { done.release(); });
+            work();
+        });
+    work();
+    done.acquire(helpers);
+    if (failure)
+        std::rethrow_exception(failure);
+    double total = 0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        fTiles[keys[k]] = TTile{std::move(images[k]), ++fTileClock};
+        total += seconds[k];
+    }
+    fTileSeconds = total / double(keys.size());
+}
+
+void TDrawingNavigator::dropTiles()
+{
+    fTiles.clear();
+    fAhead.clear();
+    fAheadNext = 0;
+    if (fAheadTimer)
+        fAheadTimer->stop();
+}
+
+void TDrawingNavigator::evictTiles(size_t keep)
+{
+    if (fTiles.size() <= keep)
+        return;
+    std::vector<uint64_t> used;
+    used.reserve(fTiles.size());
+    for (const auto &[key, tile] : fTiles)
+        used.push_back(tile.Used);
+    std::nth_element(used.begin(), used.end() - long(keep), used.end());
+    const uint64_t oldestKept = used[used.size() - keep];
+    for (auto it = fTiles.begin(); it != fTiles.end();)
+        it = it->second.Used < oldestKept ? fTiles.erase(it) : std::next(it);
+}
+
+void TDrawingNavigator::scheduleAhead(const TLevel &level, int64_t ox, int64_t oy)
+{
+    fAhead.clear();
+    fAheadNext = 0;
+    fAheadTimer->stop();
+    const QSize size = this->size().expandedTo(QSize(1, 1));
+    const double w = size.width(), h = size.height();
+    std::vector<TTileKey> wanted;
+    // The ring of tiles around the view: what a pan uncovers first.
+    tilesCovering(level, double(-ox) - kTile, double(-oy) - kTile, w - double(ox) + kTile, h - double(oy) + kTile,
+                  wanted);
+    fViewTiles = wanted.size();
+    fKeptTiles = fViewTiles;
+    if (!fDrawing || !(fTileSeconds * double(fViewTiles) > RenderAheadAbove))
+        return;
+    fKeptTiles = fViewTiles * kKeptViews;
+    // The wheel's next levels. A step in about any client point shows a part of what the view shows now; a step
+    // out shows up to the difference of the views' widths more on either side. Zooms by the wheel put the
+    // extents' corner on a whole pixel (phase 0), half a pixel from where the scale alone would: a pixel more.
+    const TFRect e = Extents();
+    const TFPoint tl = ScreenToDrawing(QPointF(0, 0)), br = ScreenToDrawing(QPointF(w, h));
+    const double viewW = br.X - tl.X, viewH = tl.Y - br.Y;
+    for (const double f : LikelyZoomFactors()) {
+        if (!std::isfinite(f) || f <= 0)
+            continue;
+        const double s = std::clamp(fScale * f, kMinScale, std::max(MaxScale(), kMinScale));
+        if (s == fScale)
+            continue;
+        const double growX = std::max(0.0, w / s - viewW), growY = std::max(0.0, h / s - viewH);
+        tilesCovering(levelOf(s, 0, 0), (tl.X - growX - e.Left) * s - 1, (e.Top - tl.Y - growY) * s - 1,
+                      (br.X + growX - e.Left) * s + 1, (e.Top - br.Y + growY) * s + 1, wanted);
+    }
+    // Tiles wanted and kept already count as used now: they are what the next step will want.
+    for (const TTileKey &k : wanted) {
+        const auto it = fTiles.find(k);
+        if (it == fTiles.end())
+            fAhead.push_back(k);
+        else
+            it->second.Used = ++fTileClock;
+    }
+    if (!fAhead.empty())
+        fAheadTimer->start();
+}
+
+void TDrawingNavigator::renderAheadStep()
+{
+    if (!fDrawing || fAheadNext >= fAhead.size()) {
+        fAhead.clear();
         return;
     }
-    // The index is built before the bands start, so that they do not all wait for one of them to build it.
-    (void)d.Extents();
-    QSemaphore done;
-    for (int i = 1; i < bands; ++i) {
-        const int y0 = area.top() + area.height() * i / bands, y1 = area.top() + area.height() * (i + 1) / bands;
-        renderPool().start([&, y0, y1] {
-            const tvxl::ScopeExit release([&done] { done.release(); });
-            renderBand(y0, y1);
-        });
+    // As many tiles as there are threads: the step takes about one tile's time.
+    const size_t n = std::min(fAhead.size() - fAheadNext, size_t(renderPool().maxThreadCount()));
+    std::vector<TTileKey> batch(fAhead.begin() + long(fAheadNext), fAhead.begin() + long(fAheadNext + n));
+    fAheadNext += n;
+    const double seconds = fTileSeconds; // the view's cost decides about rendering ahead, not the tiles around it
+    try {
+        renderTiles(batch);
+    } catch (...) {
+        // A tile that cannot be rendered ahead is rendered, and its failure raised, when a view needs it.
+        fAhead.clear();
+        fTileSeconds = seconds;
+        return;
     }
-    renderBand(area.top(), area.top() + area.height() / bands);
-    done.acquire(bands - 1);
+    fTileSeconds = seconds;
+    fTilesAhead += n;
+    evictTiles(std::max(fKeptTiles, fAhead.size()));
+    if (fAheadNext < fAhead.size())
+        fAheadTimer->start();
+    else
+        fAhead.clear();
+}
+
+void TDrawingNavigator::FinishRenderingAhead()
+{
+    fAheadTimer->stop();
+    while (!fAhead.empty())
+        renderAheadStep();
 }
 
 bool TDrawingNavigator::renderDrawing()
@@ -473,33 +637,41 @@ bool TDrawingNavigator::renderDrawing()
     const TRendered &was = fRendered;
     if (fDrawingBuffer.size() != size)
         fDrawingBuffer = QImage(size, QImage::Format_RGB32);
-    const double fdx = now.Left - was.Left, fdy = now.Top - was.Top;
     const bool sameView = was.Drawing == now.Drawing && was.Generation == now.Generation && was.Scale == now.Scale &&
                           was.Rotation == now.Rotation && was.Layout == now.Layout && was.Size == now.Size;
-    if (sameView && fdx == 0 && fdy == 0)
+    if (sameView && now.Left == was.Left && now.Top == was.Top)
         return false;
     fRendered = now;
-    // A move by whole pixels keeps what is still in view and renders the strips uncovered.
-    const bool whole = fdx == std::trunc(fdx) && fdy == std::trunc(fdy) && std::abs(fdx) < size.width() &&
-                       std::abs(fdy) < size.height();
-    if (!sameView || !whole) {
-        renderRect(QRect(QPoint(0, 0), size));
+    if (!fDrawing) {
+        ++fRenderCount;
+        fDrawingBuffer.fill(Qt::white);
         return true;
     }
-    const int dx = int(fdx), dy = int(fdy), w = size.width(), h = size.height();
-    shiftPixels(fDrawingBuffer, dx, dy);
-    if (dx > 0)
-        renderRect(QRect(0, 0, dx, h));
-    else if (dx < 0)
-        renderRect(QRect(w + dx, 0, -dx, h));
-    // The row strip leaves out the corner the column strip already rendered.
-    const int x0 = dx > 0 ? dx : 0, x1 = dx < 0 ? w + dx : w;
-    if (x1 > x0) {
-        if (dy > 0)
-            renderRect(QRect(x0, 0, x1 - x0, dy));
-        else if (dy < 0)
-            renderRect(QRect(x0, h + dy, x1 - x0, -dy));
+    // The view is the tiles of its level it covers, each at a whole-pixel offset.
+    const TLevel level = levelOf(fScale, fPicture.Left, fPicture.Top);
+    const int64_t ox = int64_t(wholePixels(fPicture.Left)), oy = int64_t(wholePixels(fPicture.Top));
+    std::vector<TTileKey> keys;
+    tilesCovering(level, double(-ox), double(-oy), size.width() - double(ox), size.height() - double(oy), keys);
+    if (std::any_of(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) == 0; })) {
+        ++fRenderCount;
+        renderTiles(keys);
     }
+    const qsizetype bpl = fDrawingBuffer.bytesPerLine();
+    for (const TTileKey &k : keys) {
+        const auto it = fTiles.find(k);
+        if (it == fTiles.end())
+            continue; // cannot be: every tile was rendered or the render raised
+        it->second.Used = ++fTileClock;
+        const QImage &tile = it->second.Image;
+        const int64_t tx = k.I * kTile + ox, ty = k.J * kTile + oy;
+        const int64_t x0 = std::max<int64_t>(0, tx), x1 = std::min<int64_t>(size.width(), tx + kTile);
+        const int64_t y0 = std::max<int64_t>(0, ty), y1 = std::min<int64_t>(size.height(), ty + kTile);
+        for (int64_t y = y0; y < y1; ++y)
+            std::memcpy(fDrawingBuffer.bits() + y * bpl + x0 * 4, tile.constScanLine(int(y - ty)) + (x0 - tx) * 4,
+                        size_t(x1 - x0) * 4);
+    }
+    scheduleAhead(level, ox, oy);
+    evictTiles(std::max(fKeptTiles, fAhead.size() + keys.size()));
     return true;
 }
 
@@ -535,8 +707,10 @@ void TDrawingNavigator::paintEvent(QPaintEvent *event)
     const tvxl::Temporarily<bool> inPaint(fInPaint, true);
     if (renderDrawing() || fComposeDue) {
         fComposeDue = false;
-        if (fCanvas && fCanvas->isActive()) {
-            // The copy goes under the painter's feet: its state is the host's business, the pixels are ours.
+        if ((fCanvas && fCanvas->isActive()) || (fBuffer.size() == fDrawingBuffer.size() &&
+                                                 fBuffer.format() == fDrawingBuffer.format())) {
+            // Into the buffer there is (fresh memory for every frame costs its page faults). Under an active
+            // painter's feet too: its state is the host's business, the pixels are ours.
             std::memcpy(fBuffer.bits(), fDrawingBuffer.constBits(), size_t(fBuffer.sizeInBytes()));
         } else {
             fBuffer = fDrawingBuffer.copy();

@@ -1,10 +1,12 @@
 #pragma once
 // The drawing navigator: a widget that shows one shared CAD drawing at a scale (device pixels per drawing unit) and
 // a picture rectangle (where the drawing's extents lie on the widget), and moves and scales that view. It renders
-// through the CAD renderer into a back buffer it keeps: a pan by whole pixels scrolls the buffer and renders only
-// the strip uncovered, and OnPaint gets a painter on that buffer so that what a host draws over the drawing
-// (takeoffs, not-xor highlights) stays until the drawing is shown again. Large renders are split into horizontal
-// bands drawn on several threads.
+// through the CAD renderer into square tiles it keeps, several at a time on several threads, and shows the view as
+// the tiles it covers: a pan by whole pixels renders only the tiles it uncovers. While the program is idle, a
+// drawing slow to render gets the tiles around the view and those of the wheel's next zoom levels rendered ahead,
+// so that the next pan or wheel step finds its tiles made. OnPaint gets a painter on a back buffer holding the
+// drawing so that what a host draws over the drawing (takeoffs, not-xor highlights) stays until the drawing is shown
+// again.
 //
 // Coordinates: "drawing" coordinates are the current layout's, turned by the drawing's Rotation (what the renderer
 // shows); Y grows upwards. The object snap works on unturned layout coordinates; GetDrawingCoords converts.
@@ -22,10 +24,14 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 class QPainter;
 class QRegion;
+class QTimer;
 
 namespace cad {
 
@@ -126,8 +132,20 @@ public:
     void Refresh();
     // The drawing as rendered is shown again with OnPaint raised over it, now; nothing is rendered.
     void Recompose();
-    // Number of renders of the drawing (whole or by strips) so far; for tests and benchmarks.
+    // Number of frames that had to render tiles of the drawing before they could be shown (tiles rendered ahead
+    // do not count); for tests and benchmarks.
     uint64_t RenderCount() const { return fRenderCount; }
+    // Tiles rendered ahead of the view so far, and whether some are still to be rendered.
+    uint64_t TilesRenderedAhead() const { return fTilesAhead; }
+    bool RenderingAhead() const { return !fAhead.empty(); }
+    size_t TilesKept() const { return fTiles.size(); }
+    // Renders every tile still due ahead now (what idle time would do step by step); for tests and benchmarks.
+    void FinishRenderingAhead();
+    // Tiles are rendered ahead only for a drawing whose view takes longer than this to render (seconds of one
+    // thread): a small drawing renders any view faster than a frame lasts.
+    double RenderAheadAbove = 0.004;
+    // Side of a tile in pixels.
+    static constexpr int kTile = 256;
 
     // --- Cursor by number (the program's cursors).
     TCursor CursorId() const { return fCursorId; }
@@ -157,6 +175,12 @@ protected:
     // Wheel, resize and paint timing of a derived navigator.
     virtual void ResizeDelayed() {}
     virtual bool RenderDeferred() const { return false; }
+    // The relative scale factors the view is likely to be zoomed by next (a wheel's notches); their tiles are
+    // rendered ahead. Zooms made with PixelAlignedZoom on land where those tiles were made.
+    virtual std::vector<double> LikelyZoomFactors() const { return {}; }
+    // While on, AlterScale puts the picture's top left corner on whole pixels (moving it less than half a pixel):
+    // views reached by such zooms share their pixel grid with the tiles rendered ahead for them.
+    bool PixelAlignedZoom = false;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -168,9 +192,43 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // A view's pixel grid: the scale and where the drawing's extents start within a pixel. Views differing only
+    // by whole pixels share their tiles.
+    struct TLevel
+    {
+        const TCADDrawing *Drawing = nullptr;
+        uint64_t Generation = 0;
+        double Scale = 0, Rotation = 0;
+        int Layout = -1;
+        double PhaseX = 0, PhaseY = 0;
+        auto Tie() const { return std::tie(Drawing, Generation, Scale, Rotation, Layout, PhaseX, PhaseY); }
+    };
+    struct TTileKey
+    {
+        TLevel Level;
+        int64_t I = 0, J = 0; // the tile's column and row: its pixels are I * kTile ... on the level's grid
+        bool operator<(const TTileKey &b) const
+        {
+            return std::tuple_cat(Level.Tie(), std::tie(I, J)) < std::tuple_cat(b.Level.Tie(), std::tie(b.I, b.J));
+        }
+    };
+    struct TTile
+    {
+        QImage Image;
+        uint64_t Used = 0;
+    };
+    TLevel levelOf(double scale, double left, double top) const;
+    // The tiles of a level covering the level pixels [x0, x1) x [y0, y1).
+    static void tilesCovering(const TLevel &level, double x0, double y0, double x1, double y1,
+                              std::vector<TTileKey> &out);
+    // Renders the tiles not yet kept, on several threads, and keeps them.
+    void renderTiles(std::vector<TTileKey> keys);
     // Brings fDrawingBuffer up to the view; true when it changed.
     bool renderDrawing();
-    void renderRect(const QRect &area);
+    void scheduleAhead(const TLevel &level, int64_t ox, int64_t oy);
+    void renderAheadStep();
+    void dropTiles();
+    void evictTiles(size_t keep);
     void setView(double scale, const TFRect &picture);
 
     TDrawingPtr fDrawing;
@@ -197,6 +255,15 @@ private:
     QImage fDrawingBuffer;
     TRendered fRendered;
     uint64_t fGeneration = 1;
+    std::map<TTileKey, TTile> fTiles;
+    uint64_t fTileClock = 0;
+    std::vector<TTileKey> fAhead; // still to render ahead, first first
+    size_t fAheadNext = 0;
+    size_t fViewTiles = 0;        // tiles the view and the ring around it cover
+    size_t fKeptTiles = 0;        // tiles kept at most
+    double fTileSeconds = 0;      // thread time one tile took to render, on average over the last renders
+    uint64_t fTilesAhead = 0;
+    QTimer *fAheadTimer = nullptr;
     QImage fBuffer;
     std::unique_ptr<QPainter> fCanvas;
     bool fComposeDue = true;

@@ -352,11 +352,11 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
         cellState[ci] = 1;
         toVisit += cell.End - cell.Begin;
     }
-    // Sorting what the cells give costs about toVisit log toVisit, a pass in file order about the block's size: a
-    // band of a view split over threads meets an eighth of a block, cheaper to pass over than to sort.
-    const double sortCost = double(toVisit) * std::log2(double(toVisit) + 2);
-    if (sortCost > double(b.Entities.size())) {
-        // Much of the block is in view: file order directly, cheaper than sorting what the cells give.
+    // File order, since later entities cover earlier ones. Where much of the block is in view, a pass over the block
+    // in file order, which reads it in sequence. Otherwise what the cells give is marked in a bit set over the block
+    // and read back in order: that costs what the cells give plus a word per 64 entities, where sorting cost a
+    // logarithm more per entity (a tile of a view meets a small part of a large block).
+    if (toVisit * 4 > b.Entities.size()) {
         for (uint32_t i = 0; i < b.Entities.size(); ++i) {
             const uint32_t ci = i < idx.CellOf.size() ? idx.CellOf[i] : UINT32_MAX;
             if (ci != UINT32_MAX && cellState[ci] && idx.EntityBox(i).Intersects(query))
@@ -365,13 +365,31 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
         todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
         std::inplace_merge(todo.begin(), todo.end() - long(idx.Unbounded.size()), todo.end());
     } else {
+        thread_local std::vector<uint64_t> marks;
+        if (marks.size() < b.Entities.size() / 64 + 1)
+            marks.resize(b.Entities.size() / 64 + 1, 0);
+        size_t firstWord = marks.size(), lastWord = 0;
+        const auto mark = [&](uint32_t i) {
+            marks[i >> 6] |= uint64_t(1) << (i & 63);
+            firstWord = std::min<size_t>(firstWord, i >> 6), lastWord = std::max<size_t>(lastWord, i >> 6);
+        };
+        // The set is empty again before the entities are drawn (an insert's block uses it too), and also when
+        // this raises.
+        const auto clearMarks = tvxl::ScopeExit([&] {
+            if (firstWord <= lastWord)
+                std::fill(marks.begin() + long(firstWord), marks.begin() + long(lastWord) + 1, 0);
+        });
         for (size_t ci = 0; ci < idx.Cells.size(); ++ci)
             if (cellState[ci])
                 for (uint32_t k = idx.Cells[ci].Begin; k < idx.Cells[ci].End; ++k)
                     if (idx.EntityBox(idx.Order[k]).Intersects(query))
-                        todo.push_back(idx.Order[k]);
-        todo.insert(todo.end(), idx.Unbounded.begin(), idx.Unbounded.end());
-        std::sort(todo.begin(), todo.end()); // file order: later entities cover earlier ones
+                        mark(idx.Order[k]);
+        for (const uint32_t i : idx.Unbounded)
+            if (i < b.Entities.size())
+                mark(i);
+        for (size_t w = firstWord; w <= lastWord; ++w)
+            for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
+                todo.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
     }
     for (uint32_t i : todo) {
         const TEntity &e = b.Entities[i];
@@ -586,8 +604,16 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     QString family = QStringLiteral("DejaVu Sans");
     if (t.Style >= 0 && t.Style < int(d.TextStyles.size()) && !d.TextStyles[size_t(t.Style)].Family.isEmpty())
         family = d.TextStyles[size_t(t.Style)].Family;
+    // Fonts are asked for at 64 pixel sizes at most: each size is a font Qt looks up, loads and keeps on its own
+    // (and once more for every script a text needs a fallback font for), and texts of thousands of heights (a large
+    // drawing, a damaged file) spent their time there. Up to 64 pixels a text gets its own size; above, Qt draws
+    // glyphs from their outlines, and a 64-pixel font is scaled by the painter to the text's exact height. Smaller
+    // texts are not scaled: every scale of the painter is a glyph cache of its own.
+    const double px = h / 0.72;
+    const int size = int(std::clamp<long>(std::lround(px), 1, 64));
+    const double k = px > 64 ? px / 64 : 1;
     QFont f(family);
-    f.setPixelSize(std::max(1, int(std::lround(h / 0.72))));
+    f.setPixelSize(size);
     const tvxl::PainterState state(p);
     p.setFont(f);
     p.setPen(QColor::fromRgb(c));
@@ -596,13 +622,15 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     p.scale(t.WidthFactor, 1);
     if (t.Oblique != 0 && std::isfinite(std::tan(t.Oblique)))
         p.shear(-std::tan(t.Oblique), 0);
+    p.scale(k, k);
+    const double hf = h / k; // the text's height where the font's sizes are
     const QFontMetricsF fm(f);
-    const double lineStep = h * 1.667;
+    const double lineStep = hf * 1.667;
     const double block = lineStep * double(lines.size() - 1);
     double y0 = 0;
     switch (t.VAlign) {
-    case 3: y0 = h; break;                          // top
-    case 2: y0 = h / 2 - block / 2; break;          // middle
+    case 3: y0 = hf; break;                         // top
+    case 2: y0 = hf / 2 - block / 2; break;         // middle
     case 1: y0 = -fm.descent() - block; break;      // bottom
     default: y0 = e.Kind == TEntityKind::MText ? -block : 0; break;
     }

@@ -204,6 +204,28 @@ TEST_F(CadViewTest, TheInitialRectangleGrowsOnZoomingOutOnly)
     EXPECT_DOUBLE_EQ(nav->Scale(), nav->FInitScale / 10);
 }
 
+TEST_F(CadViewTest, AWheelNotchPutsThePictureOnWholePixelsKeepingTheCursorsPoint)
+{
+    TNXWCustomNav *nav = view.Nav();
+    for (const bool in : {true, true, false}) {
+        const QPointF at(137.3, 91.8);
+        const TFPoint under = nav->ScreenToDrawing(at);
+        nav->WheelNotch(in, {}, at);
+        // Whole pixels: the tiles rendered ahead for the notch lie on that grid.
+        EXPECT_EQ(pictureLeft(), std::round(pictureLeft()));
+        EXPECT_EQ(pictureTop(), std::round(pictureTop()));
+        const QPointF now = nav->DrawingToScreen(under);
+        EXPECT_LE(std::abs(now.x() - at.x()), 0.5);
+        EXPECT_LE(std::abs(now.y() - at.y()), 0.5);
+    }
+    // Other zooms keep the point exactly.
+    const QPointF at(10.25, 20.75);
+    const TFPoint under = nav->ScreenToDrawing(at);
+    nav->AlterScale(1.3, false, at);
+    EXPECT_NEAR(nav->DrawingToScreen(under).x(), at.x(), 1e-9);
+    EXPECT_NEAR(nav->DrawingToScreen(under).y(), at.y(), 1e-9);
+}
+
 TEST_F(CadViewTest, AtTheHighestZoomScrollValuesStayWithinTheIntRange)
 {
     TNXWCustomNav *nav = view.Nav();

@@ -5,6 +5,8 @@
 // same instance can fail inside the library), so this script reads exactly one file and ends.
 //
 // Usage: node convert.mjs <drawing.dwg>
+//        node convert.mjs -      (started ahead: the library is loaded first, "ready" goes to stderr, then the
+//                                 drawing's path is read from stdin up to its end; an empty stdin ends quietly)
 // Exit 0 on success; warnings (read codes below 128) go to stderr as "warning: ..." lines; anything else ends with
 // exit code 1 after an "error: ..." line on stderr.
 import { Dwg_Object_Type, LibreDwg } from '@mlightcad/libredwg-web';
@@ -80,18 +82,32 @@ function extras(lib, data) {
   return { xrefPaths, frozen };
 }
 
+async function pathFromStdin() {
+  let text = '';
+  process.stdin.setEncoding('utf8');
+  for await (const chunk of process.stdin) text += chunk;
+  return text;
+}
+
 async function main() {
-  const path = process.argv[2];
-  if (!path) return fail('no drawing named');
+  const ahead = process.argv[2] === '-';
+  let path = ahead ? '' : process.argv[2];
+  if (!ahead && !path) return fail('no drawing named');
+  const started = performance.now();
+  const lib = await LibreDwg.create(join(here, 'node_modules/@mlightcad/libredwg-web/wasm/'));
+  const wasmReady = performance.now();
+  if (ahead) {
+    process.stderr.write('ready\n');
+    path = await pathFromStdin();
+    if (!path) return; // the program that started it ended without a drawing for it
+  }
+  const readStarted = performance.now();
   let bytes;
   try {
     bytes = readFileSync(path);
   } catch (e) {
     return fail(`cannot read ${path}: ${e.message}`);
   }
-  const started = performance.now();
-  const lib = await LibreDwg.create(join(here, 'node_modules/@mlightcad/libredwg-web/wasm/'));
-  const wasmReady = performance.now();
   const result = readDwg(lib, bytes);
   if (result.error >= kCritical || !result.data)
     return fail(`the drawing cannot be read (code ${result.error})`);
@@ -104,7 +120,7 @@ async function main() {
   const h = db.header || {};
   const version = h.ACADVER || (lib.dwg_get_version_type(result.data)?.hdr ?? '');
   await emit({ rec: 'header', version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1,
-               clayout: h.CTAB ?? '', wasmMs: wasmReady - started, readMs: converted - wasmReady });
+               clayout: h.CTAB ?? '', wasmMs: wasmReady - started, readMs: converted - readStarted });
   const t = db.tables || {};
   for (const e of t.LTYPE?.entries ?? []) await emit({ rec: 'ltype', ...e });
   for (const e of t.LAYER?.entries ?? []) await emit({ rec: 'layer', ...e });
@@ -126,6 +142,8 @@ async function main() {
     await emit({ rec: 'entity', owner: e.ownerBlockRecordSoftId, ...e, ...frozenOf(e) });
   await emit({ rec: 'end', convertMs: performance.now() - converted });
   lib.dwg_free(result.data);
+  // Ends now that everything is written: left to itself, Node lingered for a second or more after the drawing.
+  process.stdout.write('', () => process.exit(0));
 }
 
 main().catch(e => fail(e && e.message ? e.message.split('\n')[0] : String(e)));

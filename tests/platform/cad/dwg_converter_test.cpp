@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,53 @@ TEST_F(DwgConverter, MissingNodeOrPackagesNameWhatToInstall)
             << e.Message().toStdString();
         EXPECT_TRUE(e.Message().contains(QStringLiteral("scripts/setup")));
     }
+}
+
+// A converter run under Node (here the shell stands in) is started ahead: it loads its library, says "ready" and
+// waits for a drawing's path on stdin; the next drawing takes it and another is started. One that died before its
+// turn is replaced by a fresh start, and one that is never given a drawing ends quietly.
+TEST_F(DwgConverter, TheNextDrawingTakesTheConverterStartedAheadOrAFreshOne)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("node_modules/@mlightcad/libredwg-web"));
+    cadtest::WriteFile(dir.path(), QStringLiteral("node_modules/@mlightcad/libredwg-web/package.json"), "{}");
+    const QString pids = dir.filePath(QStringLiteral("pids")), paths = dir.filePath(QStringLiteral("paths"));
+    TDwgConverterSettings s;
+    // Node's own options are left out, the script run by the shell.
+    s.Node = cadtest::WriteFile(dir.path(), QStringLiteral("node"),
+                                "#!/bin/sh\nwhile [ \"${1#--}\" != \"$1\" ]; do shift; done\nexec /bin/sh \"$@\"\n");
+    QFile::setPermissions(s.Node, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s.Script = cadtest::WriteFile(dir.path(), QStringLiteral("fake.mjs"),
+                                  "[ \"$1\" = - ] || exit 3\n"
+                                  "echo $$ >> '" + pids.toLocal8Bit() + "'\n"
+                                  "echo ready >&2\n"
+                                  "path=$(cat)\n"
+                                  "[ -n \"$path\" ] || exit 0\n"
+                                  "echo \"$path\" >> '" + paths.toLocal8Bit() + "'\n" + Records());
+    const auto lines = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split('\n') : QList<QByteArray>{};
+    };
+    const QString first = Drawing();
+    const QString second = cadtest::WriteFile(dir.path(), QStringLiteral("second plan.dwg"), "AC1015\0\0\0\0");
+    const auto read = [&](const QString &path) {
+        TCADDrawing d;
+        ReadDwgFile(path, d, {}, s);
+        return d.Blocks.size();
+    };
+    EXPECT_GT(read(first), 0u);
+    ASSERT_TRUE(DwgConverterAheadReady(10'000));
+    EXPECT_EQ(lines(pids).size(), 2); // the one that read, and the one started ahead
+    EXPECT_GT(read(second), 0u);
+    ASSERT_TRUE(DwgConverterAheadReady(10'000));
+    EXPECT_EQ(lines(pids).size(), 3);
+    EXPECT_EQ(lines(paths), (QList<QByteArray>{QFile::encodeName(first), QFile::encodeName(second)}));
+    // The one ahead dies: the next drawing starts its own.
+    ::kill(pid_t(lines(pids).back().toInt()), SIGKILL);
+    QThread::msleep(100);
+    EXPECT_GT(read(first), 0u);
+    EXPECT_EQ(lines(paths).size(), 3);
+    ASSERT_TRUE(DwgConverterAheadReady(10'000));
+    EXPECT_EQ(lines(pids).size(), 5);
 }
 
 TEST_F(DwgConverter, CancelKillsTheConverter)

@@ -1,5 +1,6 @@
-// The drawing navigator: its view arithmetic (fit, scale about a point, limits), its conversions, the back buffer a
-// pan scrolls (compared with a full render), bands rendered on several threads, state flags and update brackets.
+// The drawing navigator: its view arithmetic (fit, scale about a point, limits), its conversions, the tiles a view
+// is made of (rendered on several threads, rendered ahead for pans and wheel steps, each view compared with a full
+// render), state flags and update brackets.
 #include "platform/cad/load.h"
 #include "platform/cad/navigator.h"
 #include "platform/cad/render.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace cad;
 
@@ -158,7 +160,7 @@ TEST(Navigator, DrawingsWithoutExtentFitWithoutDividingByZero)
     }
 }
 
-TEST_F(NavigatorTest, APanScrollsTheBufferAndRendersOnlyTheStripsAsAFullRenderWould)
+TEST_F(NavigatorTest, APanRendersOnlyWhatItUncoversAsAFullRenderWould)
 {
     nav.AlterScale(3, false, QPointF(200, 200));
     nav.show();
@@ -174,18 +176,18 @@ TEST_F(NavigatorTest, APanScrollsTheBufferAndRendersOnlyTheStripsAsAFullRenderWo
         nav.repaint();
         const QImage full = nav.Buffer().copy();
         EXPECT_GT(InkPixels(full), 2000);
-        // A slanted line clipped at a strip's edge may step a pixel aside, and its last pixel at the edge may go.
+        // A slanted line clipped at a tile's edge may step a pixel aside, and its last pixel at the edge may go.
         EXPECT_LE(UnmatchedInk(panned, full), 3) << m.dx << "," << m.dy;
         EXPECT_LE(UnmatchedInk(full, panned), 3) << m.dx << "," << m.dy;
     }
-    // Each pan rendered one or two strips, each invalidation one whole view.
+    // Each pan rendered the tiles it uncovered at most once, each invalidation one whole view.
     EXPECT_LE(nav.RenderCount() - renders, uint64_t(4 * 3));
 }
 
-TEST(Navigator, LargeViewsRenderedInBandsMatchOneRender)
+TEST(Navigator, ALargeViewRenderedAsTilesOnSeveralThreadsMatchesOneRender)
 {
     TDrawingNavigator nav;
-    nav.resize(1000, 700); // above the size rendered on one thread
+    nav.resize(1000, 700); // more tiles than threads
     nav.SetDrawing(Sample());
     nav.FitToSize();
     nav.show();
@@ -200,6 +202,120 @@ TEST(Navigator, LargeViewsRenderedInBandsMatchOneRender)
     EXPECT_GT(InkPixels(one), 5000);
     EXPECT_EQ(UnmatchedInk(nav.Buffer(), one), 0);
     EXPECT_EQ(UnmatchedInk(one, nav.Buffer()), 0);
+}
+
+// A navigator whose view is zoomed by steps of 1.25 either way, as a wheel does.
+class TWheelNavigator : public TDrawingNavigator
+{
+public:
+    void Notch(bool in, const QPointF &at)
+    {
+        PixelAlignedZoom = true;
+        AlterScale(in ? 1.25 : 0.8, false, at);
+        PixelAlignedZoom = false;
+    }
+
+protected:
+    std::vector<double> LikelyZoomFactors() const override { return {1.25, 0.8}; }
+};
+
+QImage DirectRender(const TDrawingNavigator &nav)
+{
+    QImage one(nav.size(), QImage::Format_RGB32);
+    QPainter p(&one);
+    const TFPoint tl = nav.ScreenToDrawing(QPointF(0, 0)), br = nav.ScreenToDrawing(QPointF(nav.width(), nav.height()));
+    DrawRect(p, *nav.Drawing(), TFRect{tl.X, tl.Y, 0, br.X, br.Y, 0}, QRectF(0, 0, nav.width(), nav.height()));
+    return one;
+}
+
+TEST(Navigator, WheelStepsAndPansShowTilesRenderedAheadAsADirectRenderWould)
+{
+    TWheelNavigator nav;
+    nav.RenderAheadAbove = 0; // this small drawing renders fast: ahead all the same
+    nav.resize(600, 400);
+    nav.SetDrawing(Sample());
+    nav.FitToSize();
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    nav.repaint();
+    nav.FinishRenderingAhead();
+    EXPECT_GT(nav.TilesRenderedAhead(), 0u);
+    struct Step
+    {
+        const char *What;
+        std::function<void()> Do;
+    } steps[] = {
+        {"in at a corner", [&] { nav.Notch(true, QPointF(3.5, 2.25)); }},
+        {"in off centre", [&] { nav.Notch(true, QPointF(437.3, 251.9)); }},
+        {"pan", [&] { nav.MovePictureRect(-200, 130); }},
+        {"out at the other corner", [&] { nav.Notch(false, QPointF(599, 399)); }},
+        {"pan back", [&] { nav.MovePictureRect(250, -250); }},
+        {"out at the centre", [&] { nav.Notch(false, QPointF(300, 200)); }},
+        {"out beyond the drawing", [&] { nav.Notch(false, QPointF(10, 390)); }},
+    };
+    for (const Step &s : steps) {
+        const uint64_t renders = nav.RenderCount();
+        s.Do();
+        nav.repaint();
+        // Shown from tiles made before the step.
+        EXPECT_EQ(nav.RenderCount(), renders) << s.What;
+        const QImage direct = DirectRender(nav);
+        EXPECT_GT(InkPixels(direct), 1000) << s.What;
+        EXPECT_LE(UnmatchedInk(nav.Buffer(), direct), 3) << s.What;
+        EXPECT_LE(UnmatchedInk(direct, nav.Buffer()), 3) << s.What;
+        nav.FinishRenderingAhead();
+        // The tiles kept stay within three views' worth (a view of 600 x 400 and its ring meet up to 6 x 5).
+        EXPECT_LE(nav.TilesKept(), size_t(3 * 6 * 5)) << s.What;
+    }
+    // A zoom elsewhere than the wheel's steps renders its view.
+    const uint64_t renders = nav.RenderCount();
+    nav.AlterScale(1.7, false, QPointF(123.4, 56.7));
+    nav.repaint();
+    EXPECT_EQ(nav.RenderCount(), renders + 1);
+    EXPECT_LE(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 3);
+}
+
+TEST(Navigator, ADrawingRenderedFastGetsNothingAheadAndKeepsOnlyTheTilesAroundItsView)
+{
+    TWheelNavigator nav;
+    nav.RenderAheadAbove = 1e9;
+    nav.resize(600, 400);
+    nav.SetDrawing(Sample());
+    nav.FitToSize();
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    for (int i = 0; i < 6; ++i) {
+        nav.Notch(i < 3, QPointF(100 + 50 * i, 120));
+        nav.repaint();
+        EXPECT_FALSE(nav.RenderingAhead());
+        EXPECT_LE(nav.TilesKept(), size_t(6 * 5)) << i;
+        EXPECT_LE(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 3) << i;
+    }
+    EXPECT_EQ(nav.TilesRenderedAhead(), 0u);
+}
+
+TEST_F(NavigatorTest, AChangedDrawingIsRenderedAgainNotShownFromOldTiles)
+{
+    nav.RenderAheadAbove = 0;
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    nav.repaint();
+    nav.FinishRenderingAhead();
+    const auto redPixels = [&] {
+        int n = 0;
+        for (int y = 0; y < nav.Buffer().height(); ++y)
+            for (int x = 0; x < nav.Buffer().width(); ++x)
+                n += (nav.Buffer().pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+        return n;
+    };
+    EXPECT_GT(redPixels(), 100); // the frame and diagonals of layer A
+    for (TLayer &l : nav.Drawing()->Layers)
+        if (l.Name == QStringLiteral("A"))
+            l.Visible = false;
+    nav.InvalidateDrawing();
+    nav.repaint();
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_LE(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 0);
 }
 
 TEST_F(NavigatorTest, OnPaintDrawsOnTheBufferOncePerUpdateBracket)

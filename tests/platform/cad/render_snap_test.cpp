@@ -5,6 +5,8 @@
 #include "platform/cad/render.h"
 #include "platform/cad/snap.h"
 
+#include "fixtures/dxf_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -332,3 +334,35 @@ TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
 }
 
 } // namespace
+
+// Text is drawn with fonts of its own pixel size up to 64 pixels, and of 64 pixels scaled to its height above: its
+// letters keep their height and their proportions on both sides.
+TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
+{
+    struct Box
+    {
+        int Width, Height;
+    };
+    const auto inkOf = [](double height) {
+        tvxlfixtures::TDxfWriter w(0, true);
+        w.Text(QStringLiteral("0"), 10, 10, height, QStringLiteral("EHE"));
+        const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/text.dxf"));
+        // One drawing unit to a pixel.
+        const int side = int(height * 4 + 40);
+        const QImage img = Render(*d, Rect(0, 0, side, side), side, side, false);
+        int x0 = side, x1 = -1, y0 = side, y1 = -1;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (!White(img.pixel(x, y)))
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        return Box{x1 - x0 + 1, y1 - y0 + 1};
+    };
+    const Box reference = inkOf(20);
+    ASSERT_GT(reference.Height, 15);
+    const double aspect = double(reference.Width) / reference.Height;
+    for (const double h : {22.0, 23.5, 31.0, 45.0, 47.0, 150.0, 300.0}) {
+        const Box b = inkOf(h);
+        EXPECT_NEAR(double(b.Height) / h, double(reference.Height) / 20, 0.06) << h;
+        EXPECT_NEAR(double(b.Width) / b.Height, aspect, 0.06 * aspect) << h;
+    }
+}
