@@ -208,6 +208,102 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
         fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
 }
 
+// The fill of an outline of many vertices. Qt's aliased scan conversion keeps each row's crossings in a search tree
+// that an outline walking along a row (the zig-zag of a long wavy boundary, thousands of short edges side by side)
+// turns into a list, so that a 10,000-point area took 10 to 40 ms to fill. The same crossings are found here the way
+// the engine finds them, and the engine fills exactly those pixels: each edge from (x0, y0) to (x1, y1), y0 < y1, in
+// 16.16 fixed point crosses the rows y0 .. y1 - 1 at x0 + 1/2 plus its slope (truncated to 16.16) times the distance
+// from y0 to the row's centre, then one slope further per row; a crossing's whole part is where a span begins or ends,
+// and between crossings the pixels are filled while the count of crossings to their left is odd. The rows then go to
+// the engine as the clip of one rectangle filled with the brush, so that colours, patterns and their placing are
+// the engine's own. That holds on a raster device when the painter only moves by whole pixels, without antialiasing,
+// with the outline inside the device (the engine clips crossings at the device's sides); anywhere else, and for
+// outlines of few vertices (which the engine fills quickly), false: the caller paints it with Qt.
+constexpr int kExactFillVertices = 64;
+
+bool fillManyVertices(QPainter &canvas, const QPoint *points, int count, const QBrush &brush)
+{
+    if (count < kExactFillVertices || brush.style() == Qt::NoBrush)
+        return false;
+    const QPaintEngine *engine = canvas.paintEngine();
+    const QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || engine->type() != QPaintEngine::Raster || canvas.testRenderHint(QPainter::Antialiasing) ||
+        canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform &t = canvas.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return false;
+    const QRect box = boundsOf(points, count).translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const int deviceWidth = device->width() * device->devicePixelRatio();
+    const int deviceHeight = device->height() * device->devicePixelRatio();
+    if (box.left() < 1 || box.top() < 1 || box.right() >= deviceWidth - 1 || box.bottom() >= deviceHeight - 1)
+        return false;
+
+    struct Edge
+    {
+        qint64 X, Slope;
+        int Top, Bottom;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        QPoint a = points[i], b = points[i + 1 < count ? i + 1 : 0];
+        if (a.y() == b.y())
+            continue;
+        if (a.y() > b.y())
+            std::swap(a, b);
+        Edge e{(qint64(a.x()) << 16) + 32768, 0, a.y(), b.y() - 1};
+        if (b.x() != a.x()) {
+            const double slope = double(b.x() - a.x()) / double(b.y() - a.y());
+            e.Slope = static_cast<qint64>(slope * 65536.);
+            // The first row's centre lies half a pixel below the edge's top.
+            e.X += (e.Slope * 32768) >> 16;
+        }
+        edges.push_back(e);
+    }
+    if (edges.empty())
+        return true;
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.Top < b.Top; });
+    std::vector<QRect> rows;
+    std::vector<int> crossings;
+    std::vector<Edge *> active;
+    std::size_t next = 0;
+    for (int y = edges.front().Top; next < edges.size() || !active.empty(); ++y) {
+        while (next < edges.size() && edges[next].Top == y)
+            active.push_back(&edges[next++]);
+        crossings.clear();
+        std::size_t kept = 0;
+        for (Edge *e : active) {
+            crossings.push_back(static_cast<int>(e->X >> 16));
+            e->X += e->Slope;
+            if (e->Bottom > y)
+                active[kept++] = e;
+        }
+        active.resize(kept);
+        std::sort(crossings.begin(), crossings.end());
+        // Crossings at one place add nothing to fill between them; spans that meet are one rectangle.
+        const std::size_t first = rows.size();
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int from = crossings[k], to = crossings[k + 1];
+            if (to == from)
+                continue;
+            if (rows.size() > first && rows.back().right() + 1 == from)
+                rows.back().setRight(to - 1);
+            else
+                rows.emplace_back(from, y, to - from, 1);
+        }
+    }
+    if (rows.empty())
+        return true;
+    QRegion area;
+    area.setRects(rows.data(), static_cast<int>(rows.size()));
+    const tvxl::PainterState keep(&canvas);
+    canvas.setClipRegion(area, Qt::IntersectClip);
+    canvas.fillRect(area.boundingRect(), brush);
+    return true;
+}
+
 double wrapAngle(double a)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
@@ -333,11 +429,12 @@ void TNXWCustomDrawList::PaintPolygon(const std::vector<QPoint> &Points, TColor 
         const int how = this->FillStyle();
         if (how != 1) {
             Canvas->setPen(Qt::NoPen);
-            if (how == 0)
-                Canvas->setBrush(CreateFillSolidBrush(Colour, White));
-            else
-                Canvas->setBrush(SharedFillHatchBrush(Colour, FillStyle, White));
-            Canvas->drawPolygon(Points.data(), n);
+            const QBrush brush =
+                how == 0 ? CreateFillSolidBrush(Colour, White) : SharedFillHatchBrush(Colour, FillStyle, White);
+            if (!fillManyVertices(*Canvas, Points.data(), n, brush)) {
+                Canvas->setBrush(brush);
+                Canvas->drawPolygon(Points.data(), n);
+            }
         }
     }
     Canvas->setPen(SharedStylePen(Colour, Width, Style, false));
@@ -744,9 +841,11 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                                                         : SharedFillHatchBrush(colour, Plan.FillStyle, false);
                         Plan.HasFill = true;
                     }
-                    canvas.setPen(Qt::NoPen);
-                    canvas.setBrush(Plan.Fill);
-                    canvas.drawPolygon(poly.data(), n);
+                    if (!fillManyVertices(canvas, poly.data(), n, Plan.Fill)) {
+                        canvas.setPen(Qt::NoPen);
+                        canvas.setBrush(Plan.Fill);
+                        canvas.drawPolygon(poly.data(), n);
+                    }
                 }
                 canvas.setPen(Plan.Pen);
                 canvas.setBrush(Qt::NoBrush);

@@ -1,6 +1,7 @@
 // Painting and hit testing of the current cell, on an image the size of the linked control.
 #include "draw_list_fixture.h"
 
+#include "core/drawing_primitives.h"
 #include "platform/common/numbers.h"
 #include "platform/vcl/screen.h"
 
@@ -9,7 +10,11 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -432,6 +437,94 @@ TEST_F(TakeoffPaint, FiguresAtAndBeyondTheCanvasEdgesPaintAsOnALargerCanvas)
         Painter->begin(&Image);
         EXPECT_TRUE(onCanvas == larger.copy(100, 100, 400, 300));
     }
+}
+
+// An outline of many vertices is filled from its own crossings of the pixel rows; it must cover the very pixels
+// Qt's own fill covers, with the brush placed as Qt places it. Reference: the outline filled and stroked straight
+// through QPainter. Outlines that zig-zag, cross themselves (holes where odd-even says so), run along a row in long
+// teeth, lie partly off the canvas, and one just under the size filled this way; solid, hatched and no fill, drawn
+// and negative; thin and thick, plain and dotted pens; on an opaque and a half-transparent canvas, and through a
+// painter moved by whole pixels as a widget's is.
+TEST_F(TakeoffPaint, OutlinesOfManyVerticesFillThePixelsQtFills)
+{
+    const auto ring = [](int count, double rx, double ry, const std::function<double(int, double)> &radius) {
+        std::vector<QPoint> pts;
+        for (int k = 0; k < count; ++k) {
+            const double a = 2 * std::numbers::pi * k / count, r = radius(k, a);
+            pts.emplace_back(static_cast<int>(std::lround(200 + rx * r * std::cos(a))),
+                             static_cast<int>(std::lround(150 + ry * r * std::sin(a))));
+        }
+        pts.push_back(pts.front());
+        return pts;
+    };
+    std::vector<QPoint> comb;
+    for (int k = 0; k < 60; ++k) {
+        comb.emplace_back(20 + 6 * k, 40);
+        comb.emplace_back(23 + 6 * k, 250 - (k * 37) % 120);
+    }
+    comb.emplace_back(380, 40);
+    comb.emplace_back(380, 280);
+    comb.emplace_back(20, 280);
+    comb.push_back(comb.front());
+    const struct {
+        const char *name;
+        std::vector<QPoint> points;
+    } outlines[] = {
+        {"zig-zag ring", ring(3000, 180, 130, [](int k, double) { return k % 2 ? 1.0 : 0.97; })},
+        {"wavy ring", ring(2000, 170, 120, [](int, double a) { return 1 + 0.05 * std::sin(37 * a); })},
+        {"self-crossing rose", ring(720, 190, 140, [](int, double a) { return std::cos(5 * a); })},
+        {"comb of long teeth", comb},
+        {"partly off the canvas", ring(500, 260, 90, [](int k, double) { return k % 3 ? 1.0 : 0.9; })},
+        {"63 points", ring(62, 150, 100, [](int k, double) { return k % 2 ? 1.0 : 0.6; })},
+    };
+    const int fills[] = {0, 1, 4, 9, 30};
+    const struct {
+        int width;
+        int style;
+    } pens[] = {{1, 0}, {3, 2}};
+    const struct {
+        QImage::Format format;
+        QColor background;
+        QPoint shift;
+    } canvases[] = {
+        {QImage::Format_RGB32, Qt::white, {}},
+        {QImage::Format_ARGB32_Premultiplied, QColor(10, 200, 30, 100), {7, 3}},
+    };
+    const TColor colour = 0x3060C0;
+    for (const auto &outline : outlines)
+        for (const int fill : fills)
+            for (const bool negative : {false, true})
+                for (const auto &pen : pens)
+                    for (const auto &canvas : canvases) {
+                        SCOPED_TRACE(testing::Message() << outline.name << ", fill " << fill << ", negative "
+                                                        << negative << ", width " << pen.width << ", shift "
+                                                        << canvas.shift.x());
+                        const std::vector<QPoint> &pts = outline.points;
+                        const int n = static_cast<int>(pts.size());
+                        QImage listed(410, 310, canvas.format);
+                        listed.fill(canvas.background);
+                        QImage direct = listed.copy();
+                        {
+                            QPainter p(&listed);
+                            p.translate(canvas.shift);
+                            List.SetFillStyle(fill);
+                            List.PaintPolygon(pts, colour, negative, true, pen.style, fill, pen.width, n, &p);
+                        }
+                        {
+                            QPainter p(&direct);
+                            p.translate(canvas.shift);
+                            if (fill != 1) {
+                                p.setPen(Qt::NoPen);
+                                p.setBrush(fill == 0 ? CreateFillSolidBrush(colour, negative)
+                                                     : SharedFillHatchBrush(colour, fill, negative));
+                                p.drawPolygon(pts.data(), n);
+                            }
+                            p.setPen(SharedStylePen(colour, pen.width, pen.style, false));
+                            p.setBrush(Qt::NoBrush);
+                            p.drawPolygon(pts.data(), n);
+                        }
+                        ASSERT_TRUE(listed == direct);
+                    }
 }
 
 // Symbols are copied from a stamp painted once where that gives the same pixels, on opaque and half-transparent
