@@ -208,45 +208,28 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
         fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
 }
 
-// The fill of an outline of many vertices. Qt's aliased scan conversion keeps each row's crossings in a search tree
-// that an outline walking along a row (the zig-zag of a long wavy boundary, thousands of short edges side by side)
-// turns into a list, so that a 10,000-point area took 10 to 40 ms to fill. The same crossings are found here the way
-// the engine finds them, and the engine fills exactly those pixels: each edge from (x0, y0) to (x1, y1), y0 < y1, in
-// 16.16 fixed point crosses the rows y0 .. y1 - 1 at x0 + 1/2 plus its slope (truncated to 16.16) times the distance
-// from y0 to the row's centre, then one slope further per row; a crossing's whole part is where a span begins or ends,
-// and between crossings the pixels are filled while the count of crossings to their left is odd. The rows then go to
-// the engine as the clip of one rectangle filled with the brush, so that colours, patterns and their placing are
-// the engine's own. That holds on a raster device when the painter only moves by whole pixels, without antialiasing,
-// with the outline inside the device (the engine clips crossings at the device's sides); anywhere else, and for
-// outlines of few vertices (which the engine fills quickly), false: the caller paints it with Qt.
-constexpr int kExactFillVertices = 64;
-
-bool fillManyVertices(QPainter &canvas, const QPoint *points, int count, const QBrush &brush)
+// The fill of an outline. Qt's aliased scan conversion keeps each row's crossings in a search tree that an outline
+// walking along a row (the zig-zag of a long wavy boundary, thousands of short edges side by side) turns into a list,
+// so that a 10,000-point area took 10 to 40 ms to fill; and each of thousands of small areas costs the engine's set-up
+// of a fill. The same crossings are found here the way the engine finds them, and exactly the pixels it fills are
+// filled: each edge from (x0, y0) to (x1, y1), y0 < y1, in 16.16 fixed point crosses the rows y0 .. y1 - 1 at
+// x0 + 1/2 plus its slope (truncated to 16.16) times the distance from y0 to the row's centre, then one slope further
+// per row; a crossing's whole part is where a span begins or ends, and between crossings the pixels are filled while
+// the count of crossings to their left is odd. That holds when the painter only moves by whole pixels, without
+// antialiasing, with the outline inside the device (the engine clips crossings at the device's sides).
+void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
 {
-    if (count < kExactFillVertices || brush.style() == Qt::NoBrush)
-        return false;
-    const QPaintEngine *engine = canvas.paintEngine();
-    const QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
-    if (!device || engine->type() != QPaintEngine::Raster || canvas.testRenderHint(QPainter::Antialiasing) ||
-        canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const QTransform &t = canvas.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
-        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
-        return false;
-    const QRect box = boundsOf(points, count).translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-    const int deviceWidth = device->width() * device->devicePixelRatio();
-    const int deviceHeight = device->height() * device->devicePixelRatio();
-    if (box.left() < 1 || box.top() < 1 || box.right() >= deviceWidth - 1 || box.bottom() >= deviceHeight - 1)
-        return false;
-
     struct Edge
     {
         qint64 X, Slope;
         int Top, Bottom;
     };
-    std::vector<Edge> edges;
-    edges.reserve(static_cast<std::size_t>(count));
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<int> crossings;
+    thread_local std::vector<Edge *> active;
+    edges.clear();
+    active.clear();
+    rows.clear();
     for (int i = 0; i < count; ++i) {
         QPoint a = points[i], b = points[i + 1 < count ? i + 1 : 0];
         if (a.y() == b.y())
@@ -263,11 +246,8 @@ bool fillManyVertices(QPainter &canvas, const QPoint *points, int count, const Q
         edges.push_back(e);
     }
     if (edges.empty())
-        return true;
+        return;
     std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.Top < b.Top; });
-    std::vector<QRect> rows;
-    std::vector<int> crossings;
-    std::vector<Edge *> active;
     std::size_t next = 0;
     for (int y = edges.front().Top; next < edges.size() || !active.empty(); ++y) {
         while (next < edges.size() && edges[next].Top == y)
@@ -294,6 +274,107 @@ bool fillManyVertices(QPainter &canvas, const QPoint *points, int count, const Q
                 rows.emplace_back(from, y, to - from, 1);
         }
     }
+}
+
+// The brush's pixel for each device pixel when it is one colour or a small tile, every pixel of it opaque or clear,
+// laid from the device's origin moved by Phase; false for any other brush.
+struct BrushPixels
+{
+    QRgb Solid = 0;
+    QImage Tile;
+    QPoint Phase;
+
+    bool Read(const QBrush &brush, QPoint phase)
+    {
+        if (brush.style() == Qt::SolidPattern) {
+            Solid = brush.color().rgba();
+            return qAlpha(Solid) == 255;
+        }
+        if (brush.style() != Qt::TexturePattern || !brush.transform().isIdentity())
+            return false;
+        Tile = brush.textureImage();
+        if (Tile.isNull() || Tile.width() > 64 || Tile.height() > 64 ||
+            (Tile.format() != QImage::Format_ARGB32_Premultiplied && Tile.format() != QImage::Format_ARGB32))
+            return false;
+        for (int y = 0; y < Tile.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(Tile.constScanLine(y));
+            for (int x = 0; x < Tile.width(); ++x)
+                if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255)
+                    return false;
+        }
+        Phase = phase;
+        return true;
+    }
+
+    // Writes the rows (in the device's pixels) into the image: over an opaque pixel of the brush the painter's plain
+    // copy mode leaves the brush's colour, over a clear one the image as it was.
+    void Write(QImage &image, const std::vector<QRect> &rows, QPoint offset) const
+    {
+        uchar *bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        const int tw = Tile.width(), th = Tile.height();
+        for (const QRect &r : rows) {
+            const int y = r.y() + offset.y(), x0 = r.x() + offset.x();
+            auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+            if (Tile.isNull()) {
+                fillRun(line + x0, r.width(), Solid);
+                continue;
+            }
+            const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(((y - Phase.y()) % th + th) % th));
+            int c = ((x0 - Phase.x()) % tw + tw) % tw;
+            for (int x = x0; x < x0 + r.width(); ++x) {
+                if (qAlpha(tile[c]) != 0)
+                    line[x] = tile[c];
+                if (++c == tw)
+                    c = 0;
+            }
+        }
+    }
+};
+
+// Outlines of this many vertices and more are filled from their rows even where the rows cannot be written straight
+// into the device: the engine fills them as the clip of one rectangle.
+constexpr int kClippedFillVertices = 64;
+
+// Fills the outline with the brush exactly as QPainter::drawPolygon would (odd-even): written straight into the image
+// the painter paints on where that may be done (see stampSurface), or as a clip for an outline of many vertices.
+// False, and nothing painted, where neither holds: the caller paints it with Qt.
+bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush &brush)
+{
+    if (count < 3 || brush.style() == Qt::NoBrush)
+        return false;
+    const QPaintEngine *engine = canvas.paintEngine();
+    const QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || engine->type() != QPaintEngine::Raster || canvas.testRenderHint(QPainter::Antialiasing) ||
+        canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = canvas.combinedTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return false;
+    const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const QRect box = boundsOf(points, count).translated(shift);
+    const int deviceWidth = static_cast<int>(device->width() * device->devicePixelRatio());
+    const int deviceHeight = static_cast<int>(device->height() * device->devicePixelRatio());
+    if (box.left() < 1 || box.top() < 1 || box.right() >= deviceWidth - 1 || box.bottom() >= deviceHeight - 1)
+        return false;
+
+    // Straight into the image: the painter's own transform is the device's (a widget's place in its window), the
+    // brush is laid from the device's origin.
+    const StampSurface surface = stampSurface(canvas);
+    BrushPixels pixels;
+    QPoint offset;
+    if (surface.Image && canvas.deviceTransform() == t && canvas.brushOrigin().isNull() && canvas.opacity() == 1 &&
+        stampTarget(surface, box.translated(-surface.Offset), offset) && pixels.Read(brush, shift)) {
+        thread_local std::vector<QRect> rows;
+        outlineRows(points, count, rows);
+        pixels.Write(*surface.Image, rows, offset);
+        return true;
+    }
+    if (count < kClippedFillVertices)
+        return false;
+    std::vector<QRect> rows;
+    outlineRows(points, count, rows);
     if (rows.empty())
         return true;
     QRegion area;
@@ -431,7 +512,7 @@ void TNXWCustomDrawList::PaintPolygon(const std::vector<QPoint> &Points, TColor 
             Canvas->setPen(Qt::NoPen);
             const QBrush brush =
                 how == 0 ? CreateFillSolidBrush(Colour, White) : SharedFillHatchBrush(Colour, FillStyle, White);
-            if (!fillManyVertices(*Canvas, Points.data(), n, brush)) {
+            if (!fillOutline(*Canvas, Points.data(), n, brush)) {
                 Canvas->setBrush(brush);
                 Canvas->drawPolygon(Points.data(), n);
             }
@@ -841,7 +922,7 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                                                         : SharedFillHatchBrush(colour, Plan.FillStyle, false);
                         Plan.HasFill = true;
                     }
-                    if (!fillManyVertices(canvas, poly.data(), n, Plan.Fill)) {
+                    if (!fillOutline(canvas, poly.data(), n, Plan.Fill)) {
                         canvas.setPen(Qt::NoPen);
                         canvas.setBrush(Plan.Fill);
                         canvas.drawPolygon(poly.data(), n);

@@ -439,13 +439,14 @@ TEST_F(TakeoffPaint, FiguresAtAndBeyondTheCanvasEdgesPaintAsOnALargerCanvas)
     }
 }
 
-// An outline of many vertices is filled from its own crossings of the pixel rows; it must cover the very pixels
-// Qt's own fill covers, with the brush placed as Qt places it. Reference: the outline filled and stroked straight
-// through QPainter. Outlines that zig-zag, cross themselves (holes where odd-even says so), run along a row in long
-// teeth, lie partly off the canvas, and one just under the size filled this way; solid, hatched and no fill, drawn
-// and negative; thin and thick, plain and dotted pens; on an opaque and a half-transparent canvas, and through a
-// painter moved by whole pixels as a widget's is.
-TEST_F(TakeoffPaint, OutlinesOfManyVerticesFillThePixelsQtFills)
+// An outline is filled from its own crossings of the pixel rows, written straight into the image or (many vertices)
+// given to Qt as a clip; it must cover the very pixels Qt's own fill covers, with the brush placed as Qt places it.
+// Reference: the outline filled and stroked straight through QPainter. Outlines that zig-zag, cross themselves
+// (holes where odd-even says so), run along a row in long teeth, lie partly off the canvas, just under the size
+// given as a clip, and small ones; solid, hatched and no fill, drawn and negative; thin and thick, plain and dotted
+// pens; on an opaque and a half-transparent canvas, through a painter moved by whole pixels as a widget's is, and
+// through a clipped painter (nothing written straight into the image).
+TEST_F(TakeoffPaint, OutlinesFillThePixelsQtFills)
 {
     const auto ring = [](int count, double rx, double ry, const std::function<double(int, double)> &radius) {
         std::vector<QPoint> pts;
@@ -476,6 +477,9 @@ TEST_F(TakeoffPaint, OutlinesOfManyVerticesFillThePixelsQtFills)
         {"comb of long teeth", comb},
         {"partly off the canvas", ring(500, 260, 90, [](int k, double) { return k % 3 ? 1.0 : 0.9; })},
         {"63 points", ring(62, 150, 100, [](int k, double) { return k % 2 ? 1.0 : 0.6; })},
+        {"five-sided", {{20, 30}, {140, 30}, {160, 90}, {140, 150}, {20, 150}, {20, 30}}},
+        {"bow tie", {{30, 40}, {230, 200}, {230, 40}, {30, 200}, {30, 40}}},
+        {"thin sliver", {{10, 10}, {390, 12}, {390, 13}, {10, 10}}},
     };
     const int fills[] = {0, 1, 4, 9, 30};
     const struct {
@@ -486,9 +490,11 @@ TEST_F(TakeoffPaint, OutlinesOfManyVerticesFillThePixelsQtFills)
         QImage::Format format;
         QColor background;
         QPoint shift;
+        bool clipped;
     } canvases[] = {
-        {QImage::Format_RGB32, Qt::white, {}},
-        {QImage::Format_ARGB32_Premultiplied, QColor(10, 200, 30, 100), {7, 3}},
+        {QImage::Format_RGB32, Qt::white, {}, false},
+        {QImage::Format_ARGB32_Premultiplied, QColor(10, 200, 30, 100), {7, 3}, false},
+        {QImage::Format_RGB32, Qt::white, {3, 9}, true},
     };
     const TColor colour = 0x3060C0;
     for (const auto &outline : outlines)
@@ -498,7 +504,7 @@ TEST_F(TakeoffPaint, OutlinesOfManyVerticesFillThePixelsQtFills)
                     for (const auto &canvas : canvases) {
                         SCOPED_TRACE(testing::Message() << outline.name << ", fill " << fill << ", negative "
                                                         << negative << ", width " << pen.width << ", shift "
-                                                        << canvas.shift.x());
+                                                        << canvas.shift.x() << ", clipped " << canvas.clipped);
                         const std::vector<QPoint> &pts = outline.points;
                         const int n = static_cast<int>(pts.size());
                         QImage listed(410, 310, canvas.format);
@@ -507,12 +513,16 @@ TEST_F(TakeoffPaint, OutlinesOfManyVerticesFillThePixelsQtFills)
                         {
                             QPainter p(&listed);
                             p.translate(canvas.shift);
+                            if (canvas.clipped)
+                                p.setClipRect(QRect(5, 5, 380, 280));
                             List.SetFillStyle(fill);
                             List.PaintPolygon(pts, colour, negative, true, pen.style, fill, pen.width, n, &p);
                         }
                         {
                             QPainter p(&direct);
                             p.translate(canvas.shift);
+                            if (canvas.clipped)
+                                p.setClipRect(QRect(5, 5, 380, 280));
                             if (fill != 1) {
                                 p.setPen(Qt::NoPen);
                                 p.setBrush(fill == 0 ? CreateFillSolidBrush(colour, negative)
