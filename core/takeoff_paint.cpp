@@ -293,7 +293,17 @@ struct BrushPixels
         if (brush.style() != Qt::TexturePattern || !brush.transform().isIdentity())
             return false;
         Tile = brush.textureImage();
-        if (Tile.isNull() || Tile.width() > 64 || Tile.height() > 64 ||
+        Phase = phase;
+        // Thousands of areas of a frame share a handful of tiles: the last one looked at is remembered.
+        thread_local qint64 lastKey = 0;
+        thread_local bool lastUsable = false;
+        if (Tile.isNull())
+            return false;
+        if (Tile.cacheKey() == lastKey)
+            return lastUsable;
+        lastKey = Tile.cacheKey();
+        lastUsable = false;
+        if (Tile.width() > 64 || Tile.height() > 64 ||
             (Tile.format() != QImage::Format_ARGB32_Premultiplied && Tile.format() != QImage::Format_ARGB32))
             return false;
         for (int y = 0; y < Tile.height(); ++y) {
@@ -302,7 +312,7 @@ struct BrushPixels
                 if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255)
                     return false;
         }
-        Phase = phase;
+        lastUsable = true;
         return true;
     }
 
