@@ -439,6 +439,21 @@ TEST_F(TakeoffPaint, FiguresAtAndBeyondTheCanvasEdgesPaintAsOnALargerCanvas)
     }
 }
 
+// A widget that paints what it is given.
+class OutlineWidget : public QWidget
+{
+public:
+    std::function<void(QPainter &)> Paint;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        Paint(p);
+    }
+};
+
 // An outline is filled from its own crossings of the pixel rows, written straight into the image or (many vertices)
 // given to Qt as a clip; it must cover the very pixels Qt's own fill covers, with the brush placed as Qt places it.
 // Reference: the outline filled and stroked straight through QPainter. Outlines that zig-zag, cross themselves
@@ -535,6 +550,36 @@ TEST_F(TakeoffPaint, OutlinesFillThePixelsQtFills)
                         }
                         ASSERT_TRUE(listed == direct);
                     }
+    // A widget's painter, rendered into an image at an offset: the device itself is moved, the brush laid from the
+    // device's origin.
+    OutlineWidget window;
+    window.resize(420, 320);
+    for (const auto &outline : outlines)
+        for (const int fill : fills) {
+            SCOPED_TRACE(testing::Message() << outline.name << " on a widget, fill " << fill);
+            const std::vector<QPoint> &pts = outline.points;
+            const int n = static_cast<int>(pts.size());
+            QImage listed(440, 340, QImage::Format_RGB32), direct(440, 340, QImage::Format_RGB32);
+            listed.fill(Qt::white);
+            direct.fill(Qt::white);
+            window.Paint = [&](QPainter &p) {
+                List.SetFillStyle(fill);
+                List.PaintPolygon(pts, colour, false, true, 0, fill, 1, n, &p);
+            };
+            window.render(&listed, QPoint(11, 5));
+            window.Paint = [&](QPainter &p) {
+                if (fill != 1) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(fill == 0 ? CreateFillSolidBrush(colour, false) : SharedFillHatchBrush(colour, fill, false));
+                    p.drawPolygon(pts.data(), n);
+                }
+                p.setPen(SharedStylePen(colour, 1, 0, false));
+                p.setBrush(Qt::NoBrush);
+                p.drawPolygon(pts.data(), n);
+            };
+            window.render(&direct, QPoint(11, 5));
+            ASSERT_TRUE(listed == direct);
+        }
 }
 
 // Symbols are copied from a stamp painted once where that gives the same pixels, on opaque and half-transparent
