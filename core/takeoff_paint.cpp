@@ -342,6 +342,24 @@ struct BrushPixels
     }
 };
 
+// Fills the outline straight into the image of a surface (see stampSurface) on which the brush is laid from the
+// image's origin moved by the surface's offset; false, and nothing painted, where the outline or the brush does not
+// allow it. The engine clips crossings at the image's sides: the outline keeps a pixel away from them.
+bool fillOutlineInto(const StampSurface &surface, const QPoint *points, int count, const QBrush &brush)
+{
+    if (!surface.Image || count < 3)
+        return false;
+    const QRect box = boundsOf(points, count).translated(surface.Offset);
+    const QRect inside = surface.Image->rect().adjusted(1, 1, -1, -1).intersected(surface.Writable);
+    BrushPixels pixels;
+    if (!inside.contains(box) || !pixels.Read(brush, surface.Offset))
+        return false;
+    thread_local std::vector<QRect> rows;
+    outlineRows(points, count, rows);
+    pixels.Write(*surface.Image, rows, surface.Offset);
+    return true;
+}
+
 // Outlines of this many vertices and more are filled from their rows even where the rows cannot be written straight
 // into the device: the engine fills them as the clip of one rectangle.
 constexpr int kClippedFillVertices = 64;
@@ -371,16 +389,9 @@ bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush
 
     // Straight into the image: the painter's own transform is the device's (a widget's place in its window), the
     // brush is laid from the device's origin.
-    const StampSurface surface = stampSurface(canvas);
-    BrushPixels pixels;
-    QPoint offset;
-    if (surface.Image && canvas.deviceTransform() == t && canvas.brushOrigin().isNull() && canvas.opacity() == 1 &&
-        stampTarget(surface, box.translated(-surface.Offset), offset) && pixels.Read(brush, shift)) {
-        thread_local std::vector<QRect> rows;
-        outlineRows(points, count, rows);
-        pixels.Write(*surface.Image, rows, offset);
+    if (canvas.deviceTransform() == t && canvas.brushOrigin().isNull() &&
+        fillOutlineInto(stampSurface(canvas), points, count, brush))
         return true;
-    }
     if (count < kClippedFillVertices)
         return false;
     std::vector<QRect> rows;
@@ -836,6 +847,7 @@ void TNXWCustomDrawList::TPlainCellFrame::Refresh(TNXWCustomDrawList &Owner)
     Image = surface.Image;
     Offset = surface.Offset;
     Writable = surface.Writable;
+    FillImage = Canvas.brushOrigin().isNull() && Canvas.deviceTransform() == Canvas.combinedTransform() ? Image : nullptr;
     SymbolHalf = RoundHalfEven(1.5 * Owner.FontCharWidth());
 }
 
@@ -932,7 +944,9 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                                                         : SharedFillHatchBrush(colour, Plan.FillStyle, false);
                         Plan.HasFill = true;
                     }
-                    if (!fillOutline(canvas, poly.data(), n, Plan.Fill)) {
+                    const StampSurface surface{Frame.FillImage, Frame.Offset, Frame.Writable};
+                    if (!fillOutlineInto(surface, poly.data(), n, Plan.Fill) &&
+                        !fillOutline(canvas, poly.data(), n, Plan.Fill)) {
                         canvas.setPen(Qt::NoPen);
                         canvas.setBrush(Plan.Fill);
                         canvas.drawPolygon(poly.data(), n);
