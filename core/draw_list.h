@@ -362,6 +362,8 @@ protected:
         QImage *Image = nullptr;
         QPoint Offset;
         QRect Writable;
+        // Where areas can be filled straight into that image as well (their patterns laid as Qt lays them).
+        QImage *FillImage = nullptr;
         int SymbolHalf = 0;
         // The painter's pen and brush when the frame began, given back after the plain cells as DrawCell gives them
         // back after each cell.

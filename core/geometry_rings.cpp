@@ -89,9 +89,102 @@ void sortByLeft(std::vector<EdgeBox> &boxes)
     }
 }
 
-// Visits only the pairs whose widened boxes overlap (sorted by left side, each edge against those that start before
-// it ends), which is every pair that can give a result; keeps the first non-zero pair in (i, j) order, or stops at
-// any one when `anyWillDo`.
+// Keeps the pair if it gives a result and comes before the best one so far; true when the search may stop there.
+bool tryPair(const TLineArray &edges, const EdgeBox &ba, const EdgeBox &bb, double eps, bool anyWillDo, int &best,
+             int &bestI, int &bestJ)
+{
+    const int i = std::min(ba.index, bb.index);
+    const int j = std::max(ba.index, bb.index);
+    if (best != 0 && std::pair(i, j) >= std::pair(bestI, bestJ))
+        return false;
+    const int r = pairResult(edges[static_cast<std::size_t>(i)], edges[static_cast<std::size_t>(j)], eps);
+    if (r == 0)
+        return false;
+    best = r;
+    bestI = i;
+    bestJ = j;
+    return anyWillDo;
+}
+
+// Each edge against those that start before it ends (boxes sorted by their left side); a pair is tried only where
+// `owns` says so. True when the search may stop.
+template <typename Owns>
+bool sweep(const std::vector<EdgeBox> &boxes, const TLineArray &edges, double eps, bool anyWillDo, int &best,
+           int &bestI, int &bestJ, Owns &&owns)
+{
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        const EdgeBox &ba = boxes[a];
+        for (std::size_t b = a + 1; b < boxes.size() && boxes[b].minX <= ba.maxX; ++b) {
+            const EdgeBox &bb = boxes[b];
+            if (bb.minY > ba.maxY || bb.maxY < ba.minY || !owns(ba, bb))
+                continue;
+            if (tryPair(edges, ba, bb, eps, anyWillDo, best, bestI, bestJ))
+                return true;
+        }
+    }
+    return false;
+}
+
+// From this many edges on, the boxes are swept strip by strip.
+constexpr std::size_t kStripEdges = 64;
+
+// The outline of a large wavy area has thousands of short edges side by side: where it runs up and down, a sweep along
+// x meets hundreds of edges over the same stretch of x that lie far apart in y. Cut into strips across y about as high
+// as a typical edge, each strip is swept on its own with only the edges that reach into it, and a pair is tried in
+// the one strip that holds the top of the two boxes' overlap. False when the edges are too tall for such strips (each
+// would lie in many): the caller sweeps the whole.
+bool sweepStrips(const std::vector<EdgeBox> &boxes, const TLineArray &edges, double eps, bool anyWillDo, int &best,
+                 int &bestI, int &bestJ)
+{
+    const std::size_t n = boxes.size();
+    double top = boxes[0].minY, bottom = boxes[0].maxY;
+    std::vector<double> heights;
+    heights.reserve(n);
+    for (const EdgeBox &b : boxes) {
+        if (!std::isfinite(b.minY) || !std::isfinite(b.maxY))
+            return false;
+        top = std::min(top, b.minY);
+        bottom = std::max(bottom, b.maxY);
+        heights.push_back(b.maxY - b.minY);
+    }
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(n / 2), heights.end());
+    const double h = std::max(heights[n / 2], (bottom - top) / static_cast<double>(n));
+    if (!(h > 0) || !std::isfinite(h) || !std::isfinite(bottom - top))
+        return false;
+    const auto stripOf = [top, h](double y) { return static_cast<std::size_t>((y - top) / h); };
+    const std::size_t strips = stripOf(bottom) + 1;
+    if (strips > n)
+        return false;
+    std::vector<std::size_t> start(strips + 1, 0);
+    std::size_t entries = 0;
+    for (const EdgeBox &b : boxes) {
+        for (std::size_t s = stripOf(b.minY); s <= stripOf(b.maxY); ++s)
+            ++start[s + 1];
+        entries += stripOf(b.maxY) - stripOf(b.minY) + 1;
+        if (entries > 8 * n)
+            return false;
+    }
+    for (std::size_t s = 1; s <= strips; ++s)
+        start[s] += start[s - 1];
+    std::vector<EdgeBox> inStrips(entries);
+    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    for (const EdgeBox &b : boxes)
+        for (std::size_t s = stripOf(b.minY); s <= stripOf(b.maxY); ++s)
+            inStrips[fill[s]++] = b;
+    std::vector<EdgeBox> strip;
+    for (std::size_t s = 0; s < strips; ++s) {
+        strip.assign(inStrips.begin() + static_cast<std::ptrdiff_t>(start[s]),
+                     inStrips.begin() + static_cast<std::ptrdiff_t>(start[s + 1]));
+        sortByLeft(strip);
+        const auto owns = [&](const EdgeBox &a, const EdgeBox &b) { return stripOf(std::max(a.minY, b.minY)) == s; };
+        if (sweep(strip, edges, eps, anyWillDo, best, bestI, bestJ, owns))
+            return true;
+    }
+    return true;
+}
+
+// Visits only the pairs whose widened boxes overlap, which is every pair that can give a result; keeps the first
+// non-zero pair in (i, j) order, or stops at any one when `anyWillDo`.
 int scanCrossings(const TLineArray &edges, bool anyWillDo, int &bestI, int &bestJ)
 {
     const int count = static_cast<int>(edges.size());
@@ -100,30 +193,15 @@ int scanCrossings(const TLineArray &edges, bool anyWillDo, int &bestI, int &best
     boxes.reserve(edges.size());
     for (int k = 0; k < count; ++k)
         boxes.push_back(boxOf(edges[static_cast<std::size_t>(k)], k, eps));
-    sortByLeft(boxes);
 
     int best = 0;
     bestI = bestJ = -1;
-    for (std::size_t a = 0; a < boxes.size(); ++a) {
-        const EdgeBox &ba = boxes[a];
-        for (std::size_t b = a + 1; b < boxes.size() && boxes[b].minX <= ba.maxX; ++b) {
-            const EdgeBox &bb = boxes[b];
-            if (bb.minY > ba.maxY || bb.maxY < ba.minY)
-                continue;
-            const int i = std::min(ba.index, bb.index);
-            const int j = std::max(ba.index, bb.index);
-            if (best != 0 && std::pair(i, j) >= std::pair(bestI, bestJ))
-                continue;
-            const int r = pairResult(edges[static_cast<std::size_t>(i)], edges[static_cast<std::size_t>(j)], eps);
-            if (r != 0) {
-                best = r;
-                bestI = i;
-                bestJ = j;
-                if (anyWillDo)
-                    return best;
-            }
-        }
-    }
+    if (boxes.size() >= kStripEdges && sweepStrips(boxes, edges, eps, anyWillDo, best, bestI, bestJ))
+        return best;
+    best = 0;
+    bestI = bestJ = -1;
+    sortByLeft(boxes);
+    sweep(boxes, edges, eps, anyWillDo, best, bestI, bestJ, [](const EdgeBox &, const EdgeBox &) { return true; });
     return best;
 }
 

@@ -208,6 +208,204 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
         fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
 }
 
+// The fill of an outline. Qt's aliased scan conversion keeps each row's crossings in a search tree that an outline
+// walking along a row (the zig-zag of a long wavy boundary, thousands of short edges side by side) turns into a list,
+// so that a 10,000-point area took 10 to 40 ms to fill; and each of thousands of small areas costs the engine's set-up
+// of a fill. The same crossings are found here the way the engine finds them, and exactly the pixels it fills are
+// filled: each edge from (x0, y0) to (x1, y1), y0 < y1, in 16.16 fixed point crosses the rows y0 .. y1 - 1 at
+// x0 + 1/2 plus its slope (truncated to 16.16) times the distance from y0 to the row's centre, then one slope further
+// per row; a crossing's whole part is where a span begins or ends, and between crossings the pixels are filled while
+// the count of crossings to their left is odd. That holds when the painter only moves by whole pixels, without
+// antialiasing, with the outline inside the device (the engine clips crossings at the device's sides).
+void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
+{
+    struct Edge
+    {
+        qint64 X, Slope;
+        int Top, Bottom;
+    };
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<int> crossings;
+    thread_local std::vector<Edge *> active;
+    edges.clear();
+    active.clear();
+    rows.clear();
+    for (int i = 0; i < count; ++i) {
+        QPoint a = points[i], b = points[i + 1 < count ? i + 1 : 0];
+        if (a.y() == b.y())
+            continue;
+        if (a.y() > b.y())
+            std::swap(a, b);
+        Edge e{(qint64(a.x()) << 16) + 32768, 0, a.y(), b.y() - 1};
+        if (b.x() != a.x()) {
+            const double slope = double(b.x() - a.x()) / double(b.y() - a.y());
+            e.Slope = static_cast<qint64>(slope * 65536.);
+            // The first row's centre lies half a pixel below the edge's top.
+            e.X += (e.Slope * 32768) >> 16;
+        }
+        edges.push_back(e);
+    }
+    if (edges.empty())
+        return;
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) { return a.Top < b.Top; });
+    std::size_t next = 0;
+    for (int y = edges.front().Top; next < edges.size() || !active.empty(); ++y) {
+        while (next < edges.size() && edges[next].Top == y)
+            active.push_back(&edges[next++]);
+        crossings.clear();
+        std::size_t kept = 0;
+        for (Edge *e : active) {
+            crossings.push_back(static_cast<int>(e->X >> 16));
+            e->X += e->Slope;
+            if (e->Bottom > y)
+                active[kept++] = e;
+        }
+        active.resize(kept);
+        std::sort(crossings.begin(), crossings.end());
+        // Crossings at one place add nothing to fill between them; spans that meet are one rectangle.
+        const std::size_t first = rows.size();
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int from = crossings[k], to = crossings[k + 1];
+            if (to == from)
+                continue;
+            if (rows.size() > first && rows.back().right() + 1 == from)
+                rows.back().setRight(to - 1);
+            else
+                rows.emplace_back(from, y, to - from, 1);
+        }
+    }
+}
+
+// The brush's pixel for each device pixel when it is one colour or a small tile, every pixel of it opaque or clear,
+// laid from the device's origin moved by Phase; false for any other brush.
+struct BrushPixels
+{
+    QRgb Solid = 0;
+    QImage Tile;
+    QPoint Phase;
+
+    bool Read(const QBrush &brush, QPoint phase)
+    {
+        if (brush.style() == Qt::SolidPattern) {
+            Solid = brush.color().rgba();
+            return qAlpha(Solid) == 255;
+        }
+        if (brush.style() != Qt::TexturePattern || !brush.transform().isIdentity())
+            return false;
+        Tile = brush.textureImage();
+        Phase = phase;
+        // Thousands of areas of a frame share a handful of tiles: the last one looked at is remembered.
+        thread_local qint64 lastKey = 0;
+        thread_local bool lastUsable = false;
+        if (Tile.isNull())
+            return false;
+        if (Tile.cacheKey() == lastKey)
+            return lastUsable;
+        lastKey = Tile.cacheKey();
+        lastUsable = false;
+        if (Tile.width() > 64 || Tile.height() > 64 ||
+            (Tile.format() != QImage::Format_ARGB32_Premultiplied && Tile.format() != QImage::Format_ARGB32))
+            return false;
+        for (int y = 0; y < Tile.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(Tile.constScanLine(y));
+            for (int x = 0; x < Tile.width(); ++x)
+                if (qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255)
+                    return false;
+        }
+        lastUsable = true;
+        return true;
+    }
+
+    // Writes the rows (in the device's pixels) into the image: over an opaque pixel of the brush the painter's plain
+    // copy mode leaves the brush's colour, over a clear one the image as it was.
+    void Write(QImage &image, const std::vector<QRect> &rows, QPoint offset) const
+    {
+        uchar *bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        const int tw = Tile.width(), th = Tile.height();
+        for (const QRect &r : rows) {
+            const int y = r.y() + offset.y(), x0 = r.x() + offset.x();
+            auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+            if (Tile.isNull()) {
+                fillRun(line + x0, r.width(), Solid);
+                continue;
+            }
+            const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(((y - Phase.y()) % th + th) % th));
+            int c = ((x0 - Phase.x()) % tw + tw) % tw;
+            for (int x = x0; x < x0 + r.width(); ++x) {
+                if (qAlpha(tile[c]) != 0)
+                    line[x] = tile[c];
+                if (++c == tw)
+                    c = 0;
+            }
+        }
+    }
+};
+
+// Fills the outline straight into the image of a surface (see stampSurface) on which the brush is laid from the
+// image's origin moved by the surface's offset; false, and nothing painted, where the outline or the brush does not
+// allow it. The engine clips crossings at the image's sides: the outline keeps a pixel away from them.
+bool fillOutlineInto(const StampSurface &surface, const QPoint *points, int count, const QBrush &brush)
+{
+    if (!surface.Image || count < 3)
+        return false;
+    const QRect box = boundsOf(points, count).translated(surface.Offset);
+    const QRect inside = surface.Image->rect().adjusted(1, 1, -1, -1).intersected(surface.Writable);
+    BrushPixels pixels;
+    if (!inside.contains(box) || !pixels.Read(brush, surface.Offset))
+        return false;
+    thread_local std::vector<QRect> rows;
+    outlineRows(points, count, rows);
+    pixels.Write(*surface.Image, rows, surface.Offset);
+    return true;
+}
+
+// Outlines of this many vertices and more are filled from their rows even where the rows cannot be written straight
+// into the device: the engine fills them as the clip of one rectangle.
+constexpr int kClippedFillVertices = 64;
+
+// Fills the outline with the brush exactly as QPainter::drawPolygon would (odd-even): written straight into the image
+// the painter paints on where that may be done (see stampSurface), or as a clip for an outline of many vertices.
+// False, and nothing painted, where neither holds: the caller paints it with Qt.
+bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush &brush)
+{
+    if (count < 3 || brush.style() == Qt::NoBrush)
+        return false;
+    const QPaintEngine *engine = canvas.paintEngine();
+    const QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || engine->type() != QPaintEngine::Raster || canvas.testRenderHint(QPainter::Antialiasing) ||
+        canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = canvas.combinedTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6)
+        return false;
+    const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const QRect box = boundsOf(points, count).translated(shift);
+    const int deviceWidth = static_cast<int>(device->width() * device->devicePixelRatio());
+    const int deviceHeight = static_cast<int>(device->height() * device->devicePixelRatio());
+    if (box.left() < 1 || box.top() < 1 || box.right() >= deviceWidth - 1 || box.bottom() >= deviceHeight - 1)
+        return false;
+
+    // Straight into the image: the painter's own transform is the device's (a widget's place in its window), the
+    // brush is laid from the device's origin.
+    if (canvas.deviceTransform() == t && canvas.brushOrigin().isNull() &&
+        fillOutlineInto(stampSurface(canvas), points, count, brush))
+        return true;
+    if (count < kClippedFillVertices)
+        return false;
+    std::vector<QRect> rows;
+    outlineRows(points, count, rows);
+    if (rows.empty())
+        return true;
+    QRegion area;
+    area.setRects(rows.data(), static_cast<int>(rows.size()));
+    const tvxl::PainterState keep(&canvas);
+    canvas.setClipRegion(area, Qt::IntersectClip);
+    canvas.fillRect(area.boundingRect(), brush);
+    return true;
+}
+
 double wrapAngle(double a)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
@@ -333,11 +531,12 @@ void TNXWCustomDrawList::PaintPolygon(const std::vector<QPoint> &Points, TColor 
         const int how = this->FillStyle();
         if (how != 1) {
             Canvas->setPen(Qt::NoPen);
-            if (how == 0)
-                Canvas->setBrush(CreateFillSolidBrush(Colour, White));
-            else
-                Canvas->setBrush(SharedFillHatchBrush(Colour, FillStyle, White));
-            Canvas->drawPolygon(Points.data(), n);
+            const QBrush brush =
+                how == 0 ? CreateFillSolidBrush(Colour, White) : SharedFillHatchBrush(Colour, FillStyle, White);
+            if (!fillOutline(*Canvas, Points.data(), n, brush)) {
+                Canvas->setBrush(brush);
+                Canvas->drawPolygon(Points.data(), n);
+            }
         }
     }
     Canvas->setPen(SharedStylePen(Colour, Width, Style, false));
@@ -648,6 +847,7 @@ void TNXWCustomDrawList::TPlainCellFrame::Refresh(TNXWCustomDrawList &Owner)
     Image = surface.Image;
     Offset = surface.Offset;
     Writable = surface.Writable;
+    FillImage = Canvas.brushOrigin().isNull() && Canvas.deviceTransform() == Canvas.combinedTransform() ? Image : nullptr;
     SymbolHalf = RoundHalfEven(1.5 * Owner.FontCharWidth());
 }
 
@@ -744,9 +944,13 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                                                         : SharedFillHatchBrush(colour, Plan.FillStyle, false);
                         Plan.HasFill = true;
                     }
-                    canvas.setPen(Qt::NoPen);
-                    canvas.setBrush(Plan.Fill);
-                    canvas.drawPolygon(poly.data(), n);
+                    const StampSurface surface{Frame.FillImage, Frame.Offset, Frame.Writable};
+                    if (!fillOutlineInto(surface, poly.data(), n, Plan.Fill) &&
+                        !fillOutline(canvas, poly.data(), n, Plan.Fill)) {
+                        canvas.setPen(Qt::NoPen);
+                        canvas.setBrush(Plan.Fill);
+                        canvas.drawPolygon(poly.data(), n);
+                    }
                 }
                 canvas.setPen(Plan.Pen);
                 canvas.setBrush(Qt::NoBrush);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -177,6 +178,52 @@ TEST_F(GeometryRings, CrossingSearchAgreesWithTheSearchOverEveryPair)
         ASSERT_EQ(IsSimplePolygon(r, n(r)), edges.size() <= 2 || expected == 0) << round;
     }
     EXPECT_GT(crossed, 100);
+}
+
+// Rings of many edges are searched strip by strip: scattered points (long edges over one another, collinear touches
+// on the integer grid) and zig-zag rings of short edges side by side, some with two points swapped so that a
+// crossing lies among thousands of edges.
+TEST_F(GeometryRings, CrossingSearchOfManyEdgesAgreesWithTheSearchOverEveryPair)
+{
+    std::mt19937 rng(777);
+    const auto check = [](const TNewPolyArray &r, const std::string &name) {
+        TLineArray edges;
+        BuildPolygonEdges(edges, r, n(r));
+        int i = -1, j = -1, ei = -1, ej = -1;
+        const int expected = exhaustiveCrossing(edges, ei, ej);
+        ASSERT_EQ(FindEdgeCrossing(edges, i, j), expected) << name;
+        if (expected != 0) {
+            ASSERT_EQ(i, ei) << name;
+            ASSERT_EQ(j, ej) << name;
+        }
+        ASSERT_EQ(IsSimplePolygon(r, n(r)), expected == 0) << name;
+    };
+    std::uniform_int_distribution<int> coord(0, 60);
+    std::uniform_int_distribution<int> size(60, 160);
+    for (int round = 0; round < 300; ++round) {
+        TNewPolyArray r(1);
+        const int count = size(rng);
+        for (int k = 0; k < count; ++k)
+            r.push_back({{double(coord(rng)), double(coord(rng)) * (round % 3 == 0 ? 0.1 : 1)}, false});
+        r.push_back(r[1]);
+        check(r, "scattered " + std::to_string(round));
+    }
+    for (int round = 0; round < 12; ++round) {
+        const int count = 400 + 300 * round;
+        TNewPolyArray r(1);
+        for (int k = 0; k < count; ++k) {
+            const double a = 2 * std::numbers::pi * k / count, f = k % 2 ? 1.0 : 0.98;
+            r.push_back({{std::round(850 * f * std::cos(a) * 16) / 16, std::round(480 * f * std::sin(a) * 16) / 16},
+                         false});
+        }
+        if (round % 3 != 0) {
+            // Two vertices a few steps apart change places.
+            const std::size_t at = 1 + static_cast<std::size_t>(round * 97 % count);
+            std::swap(r[at], r[1 + (at - 1 + 2 + round % 5) % static_cast<std::size_t>(count)]);
+        }
+        r.push_back(r[1]);
+        check(r, "zig-zag " + std::to_string(round));
+    }
 }
 
 TEST_F(GeometryRings, ArcSweep)

@@ -1,6 +1,7 @@
 // Painting and hit testing of the current cell, on an image the size of the linked control.
 #include "draw_list_fixture.h"
 
+#include "core/drawing_primitives.h"
 #include "platform/common/numbers.h"
 #include "platform/vcl/screen.h"
 
@@ -9,7 +10,11 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -432,6 +437,149 @@ TEST_F(TakeoffPaint, FiguresAtAndBeyondTheCanvasEdgesPaintAsOnALargerCanvas)
         Painter->begin(&Image);
         EXPECT_TRUE(onCanvas == larger.copy(100, 100, 400, 300));
     }
+}
+
+// A widget that paints what it is given.
+class OutlineWidget : public QWidget
+{
+public:
+    std::function<void(QPainter &)> Paint;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        Paint(p);
+    }
+};
+
+// An outline is filled from its own crossings of the pixel rows, written straight into the image or (many vertices)
+// given to Qt as a clip; it must cover the very pixels Qt's own fill covers, with the brush placed as Qt places it.
+// Reference: the outline filled and stroked straight through QPainter. Outlines that zig-zag, cross themselves
+// (holes where odd-even says so), run along a row in long teeth, lie partly off the canvas, just under the size
+// given as a clip, and small ones; solid, hatched and no fill, drawn and negative; thin and thick, plain and dotted
+// pens; on an opaque and a half-transparent canvas, through a painter moved by whole pixels as a widget's is, and
+// through a clipped painter (nothing written straight into the image).
+TEST_F(TakeoffPaint, OutlinesFillThePixelsQtFills)
+{
+    const auto ring = [](int count, double rx, double ry, const std::function<double(int, double)> &radius) {
+        std::vector<QPoint> pts;
+        for (int k = 0; k < count; ++k) {
+            const double a = 2 * std::numbers::pi * k / count, r = radius(k, a);
+            pts.emplace_back(static_cast<int>(std::lround(200 + rx * r * std::cos(a))),
+                             static_cast<int>(std::lround(150 + ry * r * std::sin(a))));
+        }
+        pts.push_back(pts.front());
+        return pts;
+    };
+    std::vector<QPoint> comb;
+    for (int k = 0; k < 60; ++k) {
+        comb.emplace_back(20 + 6 * k, 40);
+        comb.emplace_back(23 + 6 * k, 250 - (k * 37) % 120);
+    }
+    comb.emplace_back(380, 40);
+    comb.emplace_back(380, 280);
+    comb.emplace_back(20, 280);
+    comb.push_back(comb.front());
+    const struct {
+        const char *name;
+        std::vector<QPoint> points;
+    } outlines[] = {
+        {"zig-zag ring", ring(3000, 180, 130, [](int k, double) { return k % 2 ? 1.0 : 0.97; })},
+        {"wavy ring", ring(2000, 170, 120, [](int, double a) { return 1 + 0.05 * std::sin(37 * a); })},
+        {"self-crossing rose", ring(720, 190, 140, [](int, double a) { return std::cos(5 * a); })},
+        {"comb of long teeth", comb},
+        {"partly off the canvas", ring(500, 260, 90, [](int k, double) { return k % 3 ? 1.0 : 0.9; })},
+        {"63 points", ring(62, 150, 100, [](int k, double) { return k % 2 ? 1.0 : 0.6; })},
+        {"five-sided", {{20, 30}, {140, 30}, {160, 90}, {140, 150}, {20, 150}, {20, 30}}},
+        {"bow tie", {{30, 40}, {230, 200}, {230, 40}, {30, 200}, {30, 40}}},
+        {"thin sliver", {{10, 10}, {390, 12}, {390, 13}, {10, 10}}},
+    };
+    const int fills[] = {0, 1, 4, 9, 30};
+    const struct {
+        int width;
+        int style;
+    } pens[] = {{1, 0}, {3, 2}};
+    const struct {
+        QImage::Format format;
+        QColor background;
+        QPoint shift;
+        bool clipped;
+    } canvases[] = {
+        {QImage::Format_RGB32, Qt::white, {}, false},
+        {QImage::Format_ARGB32_Premultiplied, QColor(10, 200, 30, 100), {7, 3}, false},
+        {QImage::Format_RGB32, Qt::white, {3, 9}, true},
+    };
+    const TColor colour = 0x3060C0;
+    for (const auto &outline : outlines)
+        for (const int fill : fills)
+            for (const bool negative : {false, true})
+                for (const auto &pen : pens)
+                    for (const auto &canvas : canvases) {
+                        SCOPED_TRACE(testing::Message() << outline.name << ", fill " << fill << ", negative "
+                                                        << negative << ", width " << pen.width << ", shift "
+                                                        << canvas.shift.x() << ", clipped " << canvas.clipped);
+                        const std::vector<QPoint> &pts = outline.points;
+                        const int n = static_cast<int>(pts.size());
+                        QImage listed(410, 310, canvas.format);
+                        listed.fill(canvas.background);
+                        QImage direct = listed.copy();
+                        {
+                            QPainter p(&listed);
+                            p.translate(canvas.shift);
+                            if (canvas.clipped)
+                                p.setClipRect(QRect(5, 5, 380, 280));
+                            List.SetFillStyle(fill);
+                            List.PaintPolygon(pts, colour, negative, true, pen.style, fill, pen.width, n, &p);
+                        }
+                        {
+                            QPainter p(&direct);
+                            p.translate(canvas.shift);
+                            if (canvas.clipped)
+                                p.setClipRect(QRect(5, 5, 380, 280));
+                            if (fill != 1) {
+                                p.setPen(Qt::NoPen);
+                                p.setBrush(fill == 0 ? CreateFillSolidBrush(colour, negative)
+                                                     : SharedFillHatchBrush(colour, fill, negative));
+                                p.drawPolygon(pts.data(), n);
+                            }
+                            p.setPen(SharedStylePen(colour, pen.width, pen.style, false));
+                            p.setBrush(Qt::NoBrush);
+                            p.drawPolygon(pts.data(), n);
+                        }
+                        ASSERT_TRUE(listed == direct);
+                    }
+    // A widget's painter, rendered into an image at an offset: the device itself is moved, the brush laid from the
+    // device's origin.
+    OutlineWidget window;
+    window.resize(420, 320);
+    for (const auto &outline : outlines)
+        for (const int fill : fills) {
+            SCOPED_TRACE(testing::Message() << outline.name << " on a widget, fill " << fill);
+            const std::vector<QPoint> &pts = outline.points;
+            const int n = static_cast<int>(pts.size());
+            QImage listed(440, 340, QImage::Format_RGB32), direct(440, 340, QImage::Format_RGB32);
+            listed.fill(Qt::white);
+            direct.fill(Qt::white);
+            window.Paint = [&](QPainter &p) {
+                List.SetFillStyle(fill);
+                List.PaintPolygon(pts, colour, false, true, 0, fill, 1, n, &p);
+            };
+            window.render(&listed, QPoint(11, 5));
+            window.Paint = [&](QPainter &p) {
+                if (fill != 1) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(fill == 0 ? CreateFillSolidBrush(colour, false) : SharedFillHatchBrush(colour, fill, false));
+                    p.drawPolygon(pts.data(), n);
+                }
+                p.setPen(SharedStylePen(colour, 1, 0, false));
+                p.setBrush(Qt::NoBrush);
+                p.drawPolygon(pts.data(), n);
+            };
+            window.render(&direct, QPoint(11, 5));
+            ASSERT_TRUE(listed == direct);
+        }
 }
 
 // Symbols are copied from a stamp painted once where that gives the same pixels, on opaque and half-transparent
