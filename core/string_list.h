@@ -115,13 +115,17 @@ protected:
     virtual void LinesChanged(TLineChange /*Change*/, int /*Line*/, quint64 /*Before*/) {}
 
 private:
+    // 16 bytes: a point list's table of 50 lines then stays within the allocator's small sizes, which a heap
+    // that has just handed memory back to the system serves without searching. One list's buffer is thereby held
+    // under 4 G characters (store and SetText refuse more).
     struct Line
     {
-        qsizetype Start = 0;
-        qsizetype Length = 0;
+        quint32 Start = 0;
+        quint32 Length = 0;
         quint64 Stamp = 0;
     };
     bool valid(int index) const { return index >= 0 && index < Count(); }
+    static constexpr qsizetype MaxBuffer = 0xFFFFFFFF;
 
     void changed(TLineChange change, int line);
     // The text placed at the end of the buffer, as a line stamped anew.

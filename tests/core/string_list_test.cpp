@@ -73,6 +73,11 @@ TEST(StringList, TextSplitsEveryLineBreakKind)
         {"a\nb\rc", {"a", "b", "c"}},
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"\n", {""}},
+        // Breaks before, at and past the eighth character, and a line longer than sixteen.
+        {"abcdefg\r\nhijklmnopq\nrstuvwxyz0123456\r\r\n01234567\n",
+         {"abcdefg", "hijklmnopq", "rstuvwxyz0123456", "", "01234567"}},
+        {"0123456789abcdefghij", {"0123456789abcdefghij"}},
+        {"0123456789abcde\r", {"0123456789abcde"}},
     };
     for (const Case &c : cases) {
         TStringList l;
