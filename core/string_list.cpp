@@ -155,6 +155,7 @@ void TStringList::SetTag(int index, qintptr tag)
 
 int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> object)
 {
+    settle(); // the new line's text goes after the buffer's
     fLines.push_back(store(text));
     if (object || !fObjects.empty()) {
         fObjects.resize(fLines.size() - 1);
@@ -168,6 +169,7 @@ int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> obj
 
 void TStringList::InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object)
 {
+    settle();
     index = std::clamp(index, 0, Count());
     fLines.insert(fLines.begin() + index, store(text));
     if (object || !fObjects.empty()) {
@@ -204,6 +206,7 @@ void TStringList::Delete(int index)
 
 void TStringList::Clear()
 {
+    fPending = false;
     fLines.clear();
     fObjects.clear();
     fTags.clear();
@@ -251,6 +254,7 @@ void TStringList::Move(int from, int to)
 
 void TStringList::Append(const QStringList &lines)
 {
+    settle();
     fLines.reserve(fLines.size() + static_cast<std::size_t>(lines.size()));
     for (const QString &l : lines)
         Add(l);
@@ -355,6 +359,7 @@ void TStringList::SetValue(const QString &name, const QString &value)
 
 QString TStringList::Text() const
 {
+    settle();
     qsizetype size = 0;
     for (const Line &l : fLines)
         size += l.Length + 2;
@@ -390,10 +395,19 @@ void TStringList::SetText(const QString &text)
     fLines.clear();
     fObjects.clear();
     fTags.clear();
-    // The lines are read where they stand: the text is the buffer, and the breaks are what no line uses. A project
-    // is read as some thousands of such texts of a few kilobytes each: the count of breaks leaves the text in the
-    // cache for the split that follows, and both look at eight characters a step.
+    fUnused = 0;
+    // The text is the buffer; its lines are found when first asked for.
     fBuffer = text;
+    fPending = !fBuffer.isEmpty();
+    changed(TLineChange::Other, -1);
+}
+
+void TStringList::split() const
+{
+    fPending = false;
+    // The lines are read where they stand, and the breaks are what no line uses. The count of breaks leaves the
+    // text (a few kilobytes, as a point list's) in the cache for the split that follows; both look at eight
+    // characters a step.
     const char16_t *c = reinterpret_cast<const char16_t *>(fBuffer.constData());
     const qsizetype n = fBuffer.size();
     fLines.reserve(static_cast<std::size_t>(countLineFeeds(c, n)) + 1);
@@ -409,12 +423,11 @@ void TStringList::SetText(const QString &text)
         fLines.push_back(Line{static_cast<quint32>(start), static_cast<quint32>(n - start), 0});
         used += n - start;
     }
-    // One draw of the counter for all the lines' stamps.
+    // One draw of the counter for all the lines' stamps: no text of any list ever had them.
     quint64 stamp = nextStamps(fLines.size());
     for (Line &l : fLines)
         l.Stamp = stamp++;
     fUnused = n - used;
-    changed(TLineChange::Other, -1);
 }
 
 QStringList TStringList::Lines() const
