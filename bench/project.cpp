@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <memory>
 
@@ -126,23 +127,53 @@ std::vector<QStringList> splitTexts(const ProjectTexts &Texts)
 
 // The project read from its texts against Qt's split of the same texts, in turns. Warm (0): the heap keeps what the
 // turn before freed. Cold (1): the freed memory goes back to the system before each, so that every page is faulted
-// in again, as in a process that opens its first project.
+// in again, as in a process that opens its first project. Used (2): warm, and every point list then split into its
+// lines, the whole of what the anchor does.
+// CPU seconds of the calling thread: on a machine shared with other work, the time the read really took.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Every drawing's point lists asked for their lines, as showing every drawing once would: the point texts are split
+// when first used, not when read.
+void splitEveryPointList(TNXWDrawingListOS &Project)
+{
+    qsizetype lines = 0;
+    for (int d = 0; d < Project.DrawingCount(); ++d) {
+        TNXWCellListOS *cells = Project.getCells(d);
+        for (int c = 0; c < cells->Count(); ++c)
+            lines += static_cast<TNXWPointList *>(cells->Objects(c))->Count();
+    }
+    benchmark::DoNotOptimize(lines);
+}
+
 void BM_ProjectRead(benchmark::State &state)
 {
     const bool cold = state.range(0) == 1;
+    const bool used = state.range(0) == 2;
     const ProjectTexts texts = writeProject(sharedProject());
     std::unique_ptr<TNXWDrawingListOS> project;
     std::vector<QStringList> lines;
+    std::vector<double> caseCpu, anchorCpu;
     tvxlbench::RunPaired(
         state,
         [&] {
+            const double t0 = threadCpuSeconds();
             project = std::make_unique<TNXWDrawingListOS>();
             readProject(texts, *project);
+            if (used)
+                splitEveryPointList(*project);
             benchmark::DoNotOptimize(project->DrawingCount());
+            caseCpu.push_back(threadCpuSeconds() - t0);
         },
         [&] {
+            const double t0 = threadCpuSeconds();
             lines = splitTexts(texts);
             benchmark::DoNotOptimize(lines.data());
+            anchorCpu.push_back(threadCpuSeconds() - t0);
         },
         [&] {
             project.reset();
@@ -150,9 +181,14 @@ void BM_ProjectRead(benchmark::State &state)
             if (cold)
                 malloc_trim(0);
         });
+    // The same medians in CPU time of the reading thread, which other processes on the machine do not lengthen.
+    const double mc = tvxlbench::Median(caseCpu), ma = tvxlbench::Median(anchorCpu);
+    state.counters["case_cpu_ms"] = mc * 1000;
+    state.counters["anchor_cpu_ms"] = ma * 1000;
+    state.counters["cpu_vs_anchor"] = ma > 0 ? mc / ma : 0;
     state.SetItemsProcessed(state.iterations() * Drawings * CellsPerDrawing);
 }
-BENCHMARK(BM_ProjectRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
+BENCHMARK(BM_ProjectRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 
 // Every drawing's markup read from its record and written again, as the drawing manager does on each save.
 void BM_ProjectAnnotations(benchmark::State &state)

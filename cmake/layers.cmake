@@ -27,7 +27,7 @@ tvxl_outside(pdf      PRIVATE PkgConfig::QPDF    "^qpdf/")
 tvxl_outside(pdf      PRIVATE Qt6::Pdf
   "^QtPdf[A-Za-z]*/|^QPdf(BookmarkModel|Document[A-Za-z]*|Link|PageNavigator|PageRenderer|SearchModel|Selection|View)$")
 tvxl_outside(imaging  PRIVATE PkgConfig::TIFF    "^tiff(io|conf|vers)?\\.h$|^tiffio\\.hxx$")
-tvxl_outside(imaging  PRIVATE PkgConfig::GMAGICK "^(magick|Magick\\+\\+|wand)/|^Magick\\+\\+\\.h$")
+tvxl_outside(imaging  PRIVATE tvxl_gmagick_headers "^(magick|Magick\\+\\+|wand)/|^Magick\\+\\+\\.h$")
 tvxl_outside(cad      PRIVATE PkgConfig::LIBZIP  "^zip(conf)?\\.h$")
 tvxl_outside(sound    PRIVATE Qt6::Multimedia
   "^Qt(Multimedia|SpatialAudio)[A-Za-z]*/|^Q(Audio[A-Za-z]*|Camera[A-Za-z]*|ImageCapture|Media[A-Za-z]*|SoundEffect|Video[A-Za-z]*|WaveDecoder)$")

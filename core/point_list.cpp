@@ -373,7 +373,9 @@ void TNXWPointList::Clear()
 
 void TNXWPointList::SetText(const QString &Text)
 {
-    Clear();
+    // As Clear then the lines added: the plain list's SetText clears them itself.
+    fIndex = -1;
+    fPointCount = 0;
     TStringList::SetText(Text);
 }
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,52 @@ quint64 nextStamp()
     return nextStamps(1);
 }
 
+// Line feeds in c[0, n).
+qsizetype countLineFeeds(const char16_t *c, qsizetype n)
+{
+    qsizetype count = 0, i = 0;
+#ifdef __SSE2__
+    // Each lane counts the feeds it sees (a match is -1, subtracted); the lanes are summed before they could wrap.
+    const __m128i lf = _mm_set1_epi16(u'\n'), ones = _mm_set1_epi16(1);
+    while (i + 8 <= n) {
+        __m128i lanes = _mm_setzero_si128();
+        const qsizetype end = std::min(n - 7, i + 8 * 0x7FFF);
+        for (; i < end; i += 8)
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i)), lf));
+        alignas(16) qint32 sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(sums), _mm_madd_epi16(lanes, ones));
+        count += qsizetype(sums[0]) + sums[1] + sums[2] + sums[3];
+    }
+#endif
+    for (; i < n; ++i)
+        count += c[i] == u'\n';
+    return count;
+}
+
+// Calls found(p) for every CR or LF at p in c[0, n), in order.
+template <class Found>
+void forEachBreak(const char16_t *c, qsizetype n, Found &&found)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + i));
+        // Two mask bits a character: one is kept.
+        unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)))) &
+            0x5555u;
+        while (hits) {
+            found(i + __builtin_ctz(hits) / 2);
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (c[i] == u'\n' || c[i] == u'\r')
+            found(i);
+}
+
 } // namespace
 
 void TStringList::changed(TLineChange change, int line)
@@ -31,9 +82,11 @@ void TStringList::changed(TLineChange change, int line)
 
 TStringList::Line TStringList::store(QStringView text)
 {
+    if (text.size() > MaxBuffer - fBuffer.size())
+        throw std::length_error("TStringList: the lines exceed 4 G characters");
     Line l;
-    l.Start = fBuffer.size();
-    l.Length = text.size();
+    l.Start = static_cast<quint32>(fBuffer.size());
+    l.Length = static_cast<quint32>(text.size());
     l.Stamp = nextStamp();
     // A text taken from this very buffer is copied first: growing the buffer may move what it points at.
     const QChar *data = fBuffer.constData();
@@ -53,7 +106,7 @@ void TStringList::compactIfWasteful()
     for (Line &l : fLines) {
         const qsizetype start = packed.size();
         packed.append(QStringView(fBuffer.constData() + l.Start, l.Length));
-        l.Start = start;
+        l.Start = static_cast<quint32>(start);
     }
     fBuffer = std::move(packed);
     fUnused = 0;
@@ -102,6 +155,7 @@ void TStringList::SetTag(int index, qintptr tag)
 
 int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> object)
 {
+    settle(); // the new line's text goes after the buffer's
     fLines.push_back(store(text));
     if (object || !fObjects.empty()) {
         fObjects.resize(fLines.size() - 1);
@@ -115,6 +169,7 @@ int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> obj
 
 void TStringList::InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object)
 {
+    settle();
     index = std::clamp(index, 0, Count());
     fLines.insert(fLines.begin() + index, store(text));
     if (object || !fObjects.empty()) {
@@ -151,6 +206,7 @@ void TStringList::Delete(int index)
 
 void TStringList::Clear()
 {
+    fPending = false;
     fLines.clear();
     fObjects.clear();
     fTags.clear();
@@ -198,6 +254,7 @@ void TStringList::Move(int from, int to)
 
 void TStringList::Append(const QStringList &lines)
 {
+    settle();
     fLines.reserve(fLines.size() + static_cast<std::size_t>(lines.size()));
     for (const QString &l : lines)
         Add(l);
@@ -302,6 +359,7 @@ void TStringList::SetValue(const QString &name, const QString &value)
 
 QString TStringList::Text() const
 {
+    settle();
     qsizetype size = 0;
     for (const Line &l : fLines)
         size += l.Length + 2;
@@ -331,33 +389,45 @@ QString TStringList::Text() const
 
 void TStringList::SetText(const QString &text)
 {
-    Clear();
-    // The lines are read where they stand: the text is the buffer, and the breaks are what no line uses.
+    if (text.size() > MaxBuffer)
+        throw std::length_error("TStringList: the lines exceed 4 G characters");
+    // As Clear, with one change told at the end.
+    fLines.clear();
+    fObjects.clear();
+    fTags.clear();
+    fUnused = 0;
+    // The text is the buffer; its lines are found when first asked for.
     fBuffer = text;
-    const QChar *c = fBuffer.constData();
+    fPending = !fBuffer.isEmpty();
+    changed(TLineChange::Other, -1);
+}
+
+void TStringList::split() const
+{
+    fPending = false;
+    // The lines are read where they stand, and the breaks are what no line uses. The count of breaks leaves the
+    // text (a few kilobytes, as a point list's) in the cache for the split that follows; both look at eight
+    // characters a step.
+    const char16_t *c = reinterpret_cast<const char16_t *>(fBuffer.constData());
     const qsizetype n = fBuffer.size();
-    fLines.reserve(static_cast<std::size_t>(std::count(c, c + n, QLatin1Char('\n'))) + 1);
+    fLines.reserve(static_cast<std::size_t>(countLineFeeds(c, n)) + 1);
     qsizetype start = 0, used = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = c[i];
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            fLines.push_back(Line{start, i - start, 0});
-            used += i - start;
-            if (ch == QLatin1Char('\r') && i + 1 < n && c[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
+    forEachBreak(c, n, [&](qsizetype at) {
+        if (at < start)
+            return; // the LF of a CR LF
+        fLines.push_back(Line{static_cast<quint32>(start), static_cast<quint32>(at - start), 0});
+        used += at - start;
+        start = at + (c[at] == u'\r' && at + 1 < n && c[at + 1] == u'\n' ? 2 : 1);
+    });
     if (start < n) {
-        fLines.push_back(Line{start, n - start, 0});
+        fLines.push_back(Line{static_cast<quint32>(start), static_cast<quint32>(n - start), 0});
         used += n - start;
     }
-    // One draw of the counter for all the lines' stamps.
+    // One draw of the counter for all the lines' stamps: no text of any list ever had them.
     quint64 stamp = nextStamps(fLines.size());
     for (Line &l : fLines)
         l.Stamp = stamp++;
     fUnused = n - used;
-    changed(TLineChange::Other, -1);
 }
 
 QStringList TStringList::Lines() const

@@ -6,7 +6,9 @@
 // The lines live in one buffer, each a start and a length in it: a project holds a million short lines, and one
 // allocation each (with its header) cost more than their text. A text set on a line goes to the end of the buffer;
 // what no line uses any more is dropped once it is as much as the lines use. A text given whole (SetText) becomes
-// the buffer as it stands, shared and not copied. Objects and tags take room only in a list where a line has one.
+// the buffer as it stands, shared and not copied, and is split into its lines when they are first asked for: a
+// project read from its texts holds tens of thousands of point lists, most of them on drawings not shown, and the
+// read then allocates nothing per line. Objects and tags take room only in a list where a line has one.
 
 #include <QString>
 #include <QStringList>
@@ -38,11 +40,16 @@ public:
     TStringList(TStringList &&) = default;
     TStringList &operator=(TStringList &&) = default;
 
-    int Count() const { return static_cast<int>(fLines.size()); }
+    int Count() const
+    {
+        settle();
+        return static_cast<int>(fLines.size());
+    }
     // A stamp that changes whenever a line's text is set, a line is added, removed or moved, or the list is cleared;
     // no two states of any lists share one. Views parsed from the lines compare it to know they are still true.
     quint64 Generation() const { return fGeneration; }
-    bool IsEmpty() const { return fLines.empty(); }
+    // A text given whole is split only into lines, never into none: a pending one is not empty.
+    bool IsEmpty() const { return !fPending && fLines.empty(); }
 
     // Line text; an index out of range reads as the empty text and is ignored on write.
     QString Strings(int index) const { return StringRef(index).toString(); }
@@ -86,7 +93,11 @@ public:
     void Move(int from, int to);
     void Append(const QStringList &lines);
     // Room for count lines in all, so that adding that many allocates once.
-    void Reserve(int count) { fLines.reserve(static_cast<std::size_t>(std::max(count, 0))); }
+    void Reserve(int count)
+    {
+        settle();
+        fLines.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    }
 
     // Index of the first line equal to text (case-insensitive), or -1.
     int IndexOf(const QString &text) const;
@@ -115,13 +126,24 @@ protected:
     virtual void LinesChanged(TLineChange /*Change*/, int /*Line*/, quint64 /*Before*/) {}
 
 private:
+    // 16 bytes: a point list's table of 50 lines then stays within the allocator's small sizes, which a heap
+    // that has just handed memory back to the system serves without searching. One list's buffer is thereby held
+    // under 4 G characters (store and SetText refuse more).
     struct Line
     {
-        qsizetype Start = 0;
-        qsizetype Length = 0;
+        quint32 Start = 0;
+        quint32 Length = 0;
         quint64 Stamp = 0;
     };
     bool valid(int index) const { return index >= 0 && index < Count(); }
+    // Splits a text given whole into its lines, once, before anything reads or changes them.
+    void settle() const
+    {
+        if (fPending)
+            split();
+    }
+    void split() const;
+    static constexpr qsizetype MaxBuffer = 0xFFFFFFFF;
 
     void changed(TLineChange change, int line);
     // The text placed at the end of the buffer, as a line stamped anew.
@@ -130,8 +152,11 @@ private:
     void compactIfWasteful();
 
     QString fBuffer;
-    qsizetype fUnused = 0;
-    std::vector<Line> fLines;
+    // Set while the buffer holds a text given whole that is not yet split: fLines and fUnused are then still to
+    // be made from it (by settle, also from a const reader: the list is one thread's).
+    mutable bool fPending = false;
+    mutable qsizetype fUnused = 0;
+    mutable std::vector<Line> fLines;
     std::vector<std::unique_ptr<TListObject>> fObjects; // empty, or one a line
     std::vector<qintptr> fTags;                        // empty, or one a line
     QChar fSeparator = QLatin1Char('=');

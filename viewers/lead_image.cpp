@@ -4,9 +4,12 @@
 
 #include "platform/common/scope_guard.h"
 
+#include <QFutureWatcher>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPromise>
 #include <QRegion>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -19,6 +22,19 @@ constexpr int kMaxFileNameLength = 511;
 // The kit's PDF engine switch belongs to the whole kit.
 bool gUsePDFEngine = false;
 
+// Zoomed parts of pages are drawn here, one at a time: only the newest request of an image counts, and a burst of
+// them (a zoom by the mouse wheel) must not take every core from the paint.
+QThreadPool &partPool()
+{
+    struct Pool
+    {
+        QThreadPool Threads;
+        Pool() { Threads.setMaxThreadCount(1); }
+    };
+    static Pool pool;
+    return pool.Threads;
+}
+
 } // namespace
 
 TNXWLEADImage::TNXWLEADImage(QWidget *parent) : QWidget(parent)
@@ -27,7 +43,12 @@ TNXWLEADImage::TNXWLEADImage(QWidget *parent) : QWidget(parent)
     fDisplayMode = kDisplayModeDefault | kDisplayModeGdiPlus;
 }
 
-TNXWLEADImage::~TNXWLEADImage() = default;
+TNXWLEADImage::~TNXWLEADImage()
+{
+    // A part still on its way is not drawn when its turn comes; one being drawn ends on its own, unheard.
+    if (fZoomCancel)
+        fZoomCancel->store(true);
+}
 
 bool TNXWLEADImage::result(int code)
 {
@@ -401,9 +422,66 @@ QRect paintedPixels(const QRectF &source, const QRectF &dest, int W, int H)
 
 } // namespace
 
-QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture,
-                               const QRectF &src, const QRectF &dest, const QRect &clip)
+bool TNXWLEADImage::DrawingPart() const
 {
+    return fZoomWatcher != nullptr;
+}
+
+void TNXWLEADImage::requestPart(qint64 page, const QSize &frame, const QRect &part)
+{
+    if (fZoomWatcher && fZoomWanted.Page == page && fZoomWanted.Frame == frame && fZoomWanted.Part.contains(part))
+        return; // already on its way
+    // The view has moved on: a request not yet begun is skipped, one being drawn is dropped when it ends.
+    if (fZoomCancel)
+        fZoomCancel->store(true);
+    fZoomWatcher.reset();
+    fZoomWanted = ZoomedPart{page, frame, part, QImage()};
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto promise = std::make_shared<QPromise<QImage>>();
+    fZoomCancel = cancel;
+    fZoomWatcher = std::make_unique<QFutureWatcher<QImage>>();
+    QFutureWatcher<QImage> *watcher = fZoomWatcher.get();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { partArrived(watcher); });
+    watcher->setFuture(promise->future());
+    promise->start();
+    // The page's drawer is shared with the copy taken here, which keeps it alive whatever happens to this image.
+    partPool().start([promise, cancel, bitmap = fhBitmap, frame, part] {
+        try {
+            if (!cancel->load()) {
+                QImage drawn = bitmap.DrawRegion(frame, part);
+                if (!drawn.isNull() && !cancel->load())
+                    promise->addResult(std::move(drawn));
+            }
+        } catch (...) {
+            // Nothing arrives: the scaled copy stays on screen, as for a part that could not be drawn.
+        }
+        promise->finish();
+    });
+}
+
+void TNXWLEADImage::partArrived(QFutureWatcher<QImage> *watcher)
+{
+    if (watcher != fZoomWatcher.get())
+        return;
+    const QFuture<QImage> future = watcher->future();
+    ZoomedPart arrived = std::move(fZoomWanted);
+    fZoomWanted = ZoomedPart();
+    fZoomCancel.reset();
+    // Its own signal is being delivered: it goes once that is over.
+    fZoomWatcher.release()->deleteLater();
+    if (future.resultCount() == 0 || !fhBitmap.IsDrawnOnRequest() || arrived.Page != fhBitmap.Shown().cacheKey())
+        return;
+    arrived.Image = future.result();
+    fZoomed = std::move(arrived);
+    Q_EMIT PartDrawn();
+    update();
+}
+
+QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture,
+                               const QRectF &src, const QRectF &dest, const QRect &clip, bool inBackground)
+{
+    if (!fZoomed.Image.isNull() && (!fhBitmap.IsDrawnOnRequest() || fZoomed.Page != fhBitmap.Shown().cacheKey()))
+        fZoomed = ZoomedPart(); // of a page no longer shown
     if (picture.isNull())
         return {};
     if (!fhBitmap.IsDrawnOnRequest() || picture.cacheKey() != fhBitmap.Shown().cacheKey() || src.width() <= 0 ||
@@ -436,6 +514,23 @@ QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &rendere
     // Zoomed in past the reduced copy: only the part in view is drawn, at the zoom's own resolution.
     const QSize frame(static_cast<int>(std::lround(W * kx)), static_cast<int>(std::lround(H * ky)));
     const QRect part = area.translated(-origin) & QRect(QPoint(0, 0), frame);
+    if (inBackground && !part.isEmpty()) {
+        const qint64 page = picture.cacheKey();
+        if (fZoomed.Page == page && fZoomed.Frame == frame && fZoomed.Part.contains(part)) {
+            painter.drawImage(part.topLeft() + origin, fZoomed.Image, part.translated(-fZoomed.Part.topLeft()));
+            return area;
+        }
+        // Until the sharp part arrives, the copy shown at fit stands in, scaled. What is asked for is all of the
+        // page the painter's device shows, so that the strips a pan uncovers are not drawn one by one.
+        renderer.Paint(painter, picture, reduced, dest, clip);
+        QRect shown = part;
+        if (const QPaintDevice *device = painter.device(); device && painter.transform().isIdentity())
+            shown |= (paintedPixels(src, dest, W, H) & QRect(0, 0, device->width(), device->height()))
+                         .translated(-origin) &
+                     QRect(QPoint(0, 0), frame);
+        requestPart(page, frame, shown);
+        return area;
+    }
     QImage drawn;
     if (!part.isEmpty())
         drawn = fhBitmap.DrawRegion(frame, part);
@@ -463,11 +558,11 @@ bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const 
 }
 
 bool TNXWLEADImage::PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect,
-                                const TRect &AClientRect)
+                                const TRect &AClientRect, bool InBackground)
 {
     const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
     const QRect client = ToQRect(AClientRect);
-    const QRect painted = paintPage(ACanvas, fRenderer, fDrawingBitmap, src, dest, client);
+    const QRect painted = paintPage(ACanvas, fRenderer, fDrawingBitmap, src, dest, client, InBackground);
     // Everything of the client the page does not cover takes the image's colour, so no stale pixels remain beside
     // or beyond the page (also where the source reaches past the page's edges).
     QRegion rest(client);
@@ -561,7 +656,7 @@ qint64 TNXWLEADImage::MemoryUsed() const
         return bytes;
     };
     const qint64 page = fhBitmap.Shown().cacheKey();
-    qint64 n = held(fhBitmap) + fRenderer.MemoryUsed();
+    qint64 n = held(fhBitmap) + fRenderer.MemoryUsed() + fZoomed.Image.sizeInBytes();
     if (fDrawingBitmap.cacheKey() != page)
         n += fDrawingBitmap.sizeInBytes();
     if (fhBackupBitmap.Shown().cacheKey() != page)

@@ -17,9 +17,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QPainter;
+template <typename T>
+class QFutureWatcher;
 
 // Progress of a long page operation: Percent done; setting Cancel stops it.
 using TNXWLEADProgressEvent = std::function<void(int Percent, bool &Cancel, void *Sender)>;
@@ -141,8 +145,13 @@ public:
     void UpdateDrawingBitmap();
     // Paints the page's source rectangle into the destination rectangle (printing and previews).
     bool PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const TRect &ADestRect, const TRect &AClipRect);
-    // Paints from DrawingBitmap, stretched with averaging, and fills the rest of AClientRect with Color.
-    bool PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect, const TRect &AClientRect);
+    // Paints from DrawingBitmap, stretched with averaging, and fills the rest of AClientRect with Color. With
+    // InBackground, a page drawn on request that is zoomed in past its shown copy is painted from that copy,
+    // scaled, while the part in view is drawn sharp on a worker thread; PartDrawn tells when it can be painted.
+    bool PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect, const TRect &AClientRect,
+                     bool InBackground = false);
+    // A sharp part asked for by a paint in the background is still being drawn.
+    bool DrawingPart() const;
     void UpdateDPI(int DPIX, int DPIY);
     bool ForceRepaint();
     bool QueryNewPalette();
@@ -156,6 +165,10 @@ public:
     void AdoptDisplay(imaging::PageRenderer &&prepared) { fRenderer = std::move(prepared); }
     // Bytes of the page, its drawing bitmap (when not shared with the page) and the display copies.
     qint64 MemoryUsed() const;
+
+Q_SIGNALS:
+    // The sharp part the last paint in the background asked for has arrived: painting again shows it.
+    void PartDrawn();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -173,7 +186,11 @@ private:
     // Paints src of the page (page pixels) onto dest, limited to clip, from picture (the drawing bitmap or the page);
     // answers the device pixels the page covers there.
     QRect paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture, const QRectF &src,
-                    const QRectF &dest, const QRect &clip);
+                    const QRectF &dest, const QRect &clip, bool inBackground = false);
+    // Has `part` of the page (of the shown copy `page`) at `frame` drawn on the worker thread, dropping a request
+    // still on its way for anything else.
+    void requestPart(qint64 page, const QSize &frame, const QRect &part);
+    void partArrived(QFutureWatcher<QImage> *watcher);
     // Records a return code; true when it is success.
     bool result(int code);
     imaging::Progress progressHandler();
@@ -194,4 +211,17 @@ private:
     QImage fDrawingBitmap;
     QPainter *fCanvas = nullptr;
     imaging::PageRenderer fRenderer;
+
+    // A part of a page drawn on request at a zoom past its shown copy: Page is the shown copy's cache key.
+    struct ZoomedPart
+    {
+        qint64 Page = 0;
+        QSize Frame;
+        QRect Part;
+        QImage Image;
+    };
+    ZoomedPart fZoomed;     // arrived, painted while the page and zoom are the same and it covers what is shown
+    ZoomedPart fZoomWanted; // on its way (Image unused)
+    std::shared_ptr<std::atomic<bool>> fZoomCancel;
+    std::unique_ptr<QFutureWatcher<QImage>> fZoomWatcher;
 };

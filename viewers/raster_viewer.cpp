@@ -132,7 +132,15 @@ QWidget *TNXWLEADViewer::PaintBox() const
 
 void TNXWLEADViewer::SetLEADImage(TNXWLEADImage *value)
 {
+    // By its handle: the image left may be gone already.
+    disconnect(fPartDrawn);
     fLEADImage = value;
+    // A sharp part drawn in the background replaces the scaled copy the page was rendered with.
+    if (fLEADImage)
+        fPartDrawn = connect(fLEADImage, &TNXWLEADImage::PartDrawn, this, [this] {
+            fPageView = PageView();
+            requestRender();
+        });
 }
 
 int TNXWLEADViewer::BitsPerPixel() const
@@ -381,7 +389,7 @@ void TNXWLEADViewer::renderPage(const QSize &size)
     v = PageView{fLEADImage, key, colour, fPictureRect, fDestRect};
     if (!moved) {
         QPainter page(&fPageBuffer);
-        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, size.width(), size.height()));
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, size.width(), size.height()), true);
         return;
     }
     shiftPixels(fPageBuffer, dx, dy);
@@ -389,13 +397,13 @@ void TNXWLEADViewer::renderPage(const QSize &size)
     // The strips the move uncovered: a column band and a row band (their corner is rendered twice).
     const int w = size.width(), h = size.height();
     if (dx > 0)
-        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, dx, h));
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, dx, h), true);
     else if (dx < 0)
-        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(w + dx, 0, w, h));
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(w + dx, 0, w, h), true);
     if (dy > 0)
-        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, w, dy));
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, w, dy), true);
     else if (dy < 0)
-        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, h + dy, w, h));
+        fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, h + dy, w, h), true);
 }
 
 void TNXWLEADViewer::InvalidateControl()

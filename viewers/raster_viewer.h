@@ -259,4 +259,5 @@ protected:
     };
     QImage fPageBuffer;
     PageView fPageView;
+    QMetaObject::Connection fPartDrawn;
 };

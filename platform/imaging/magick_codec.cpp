@@ -7,8 +7,10 @@
 
 #include <magick/api.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
-#include <mutex>
+#include <type_traits>
 
 namespace imaging::detail {
 
@@ -16,19 +18,69 @@ namespace {
 
 // GraphicsMagick keeps 8 bytes per pixel while it decodes; this keeps one page under about 800 MB.
 constexpr magick_int64_t kMaxMagickPixels = 100'000'000;
+
+// The library and the forty it brings along (codecs for HEIF, AV1, JPEG XL, WebP...) are loaded the first time a
+// file needs it, not when the program starts: most drawings are TIFF, PDF or CAD files, and the start of a process
+// that opens one paid for all of them.
+struct MagickCalls
+{
+    decltype(&::InitializeMagick) InitializeMagick = nullptr;
+    decltype(&::SetMagickResourceLimit) SetMagickResourceLimit = nullptr;
+    decltype(&::GetExceptionInfo) GetExceptionInfo = nullptr;
+    decltype(&::DestroyExceptionInfo) DestroyExceptionInfo = nullptr;
+    decltype(&::CloneImageInfo) CloneImageInfo = nullptr;
+    decltype(&::DestroyImageInfo) DestroyImageInfo = nullptr;
+    decltype(&::CloneString) CloneString = nullptr;
+    decltype(&::PingBlob) PingBlob = nullptr;
+    decltype(&::BlobToImage) BlobToImage = nullptr;
+    decltype(&::DestroyImageList) DestroyImageList = nullptr;
+    decltype(&::GetImageListLength) GetImageListLength = nullptr;
+    decltype(&::IsMonochromeImage) IsMonochromeImage = nullptr;
+    decltype(&::IsGrayImage) IsGrayImage = nullptr;
+    decltype(&::DispatchImage) DispatchImage = nullptr;
+};
+
+// Every call the codec makes, or null when the library cannot be loaded (the formats then report a missing filter).
+const MagickCalls *magick()
+{
+    static const MagickCalls *const calls = []() -> const MagickCalls * {
+        void *lib = dlopen(TVXL_GMAGICK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static MagickCalls c;
+        bool all = true;
+        const auto bind = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            all = all && fn;
+        };
+        bind(c.InitializeMagick, "InitializeMagick");
+        bind(c.SetMagickResourceLimit, "SetMagickResourceLimit");
+        bind(c.GetExceptionInfo, "GetExceptionInfo");
+        bind(c.DestroyExceptionInfo, "DestroyExceptionInfo");
+        bind(c.CloneImageInfo, "CloneImageInfo");
+        bind(c.DestroyImageInfo, "DestroyImageInfo");
+        bind(c.CloneString, "CloneString");
+        bind(c.PingBlob, "PingBlob");
+        bind(c.BlobToImage, "BlobToImage");
+        bind(c.DestroyImageList, "DestroyImageList");
+        bind(c.GetImageListLength, "GetImageListLength");
+        bind(c.IsMonochromeImage, "IsMonochromeImage");
+        bind(c.IsGrayImage, "IsGrayImage");
+        bind(c.DispatchImage, "DispatchImage");
+        if (!all)
+            return nullptr;
+        // Set up once, with the limits every read is held to.
+        c.InitializeMagick(nullptr);
+        c.SetMagickResourceLimit(PixelsResource, kMaxMagickPixels);
+        c.SetMagickResourceLimit(WidthResource, kMaxDimension);
+        c.SetMagickResourceLimit(HeightResource, kMaxDimension);
+        return &c;
+    }();
+    return calls;
+}
+
 // Metafiles are drawn at this resolution.
 constexpr const char *kVectorDensity = "150x150";
-
-void initialise()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        InitializeMagick(nullptr);
-        SetMagickResourceLimit(PixelsResource, kMaxMagickPixels);
-        SetMagickResourceLimit(WidthResource, kMaxDimension);
-        SetMagickResourceLimit(HeightResource, kMaxDimension);
-    });
-}
 
 bool isVector(int format)
 {
@@ -60,29 +112,29 @@ int codeFor(const ExceptionInfo &ex, int format)
 class MagickRead
 {
 public:
-    MagickRead(const Source &src, const Detected &kind, bool ping, int page)
+    // m: the library's calls, loaded.
+    MagickRead(const MagickCalls &m, const Source &src, const Detected &kind, bool ping, int page) : m(m)
     {
-        initialise();
-        GetExceptionInfo(&fEx);
-        fInfo = CloneImageInfo(nullptr);
+        m.GetExceptionInfo(&fEx);
+        fInfo = m.CloneImageInfo(nullptr);
         std::snprintf(fInfo->filename, MaxTextExtent, "%s:drawing", kind.magick);
         std::snprintf(fInfo->magick, MaxTextExtent, "%s", kind.magick);
         fInfo->affirm = MagickTrue;
         if (isVector(kind.format))
-            CloneString(&fInfo->density, kVectorDensity);
+            m.CloneString(&fInfo->density, kVectorDensity);
         if (page > 0) {
             fInfo->subimage = static_cast<unsigned long>(page - 1);
             fInfo->subrange = 1;
         }
-        fImage = ping ? PingBlob(fInfo, src.data, static_cast<size_t>(src.size), &fEx)
-                      : BlobToImage(fInfo, src.data, static_cast<size_t>(src.size), &fEx);
+        fImage = ping ? m.PingBlob(fInfo, src.data, static_cast<size_t>(src.size), &fEx)
+                      : m.BlobToImage(fInfo, src.data, static_cast<size_t>(src.size), &fEx);
     }
     ~MagickRead()
     {
         if (fImage)
-            DestroyImageList(fImage);
-        DestroyImageInfo(fInfo);
-        DestroyExceptionInfo(&fEx);
+            m.DestroyImageList(fImage);
+        m.DestroyImageInfo(fInfo);
+        m.DestroyExceptionInfo(&fEx);
     }
     MagickRead(const MagickRead &) = delete;
     MagickRead &operator=(const MagickRead &) = delete;
@@ -92,6 +144,7 @@ public:
     bool failed() const { return !fImage || fEx.severity >= ErrorException; }
 
 private:
+    const MagickCalls &m;
     ExceptionInfo fEx;
     ImageInfo *fInfo = nullptr;
     Image *fImage = nullptr;
@@ -108,7 +161,14 @@ int dpi(double value, ResolutionType units)
     return 0;
 }
 
-void describe(Image *img, ExceptionInfo &ex, FileInfo &info)
+int precheck(const Detected &kind)
+{
+    if (!magick())
+        return kind.format == FormatWmf ? code::WmfFilterMissing : code::FeatureNotSupported;
+    return code::Success;
+}
+
+void describe(const MagickCalls &m, Image *img, ExceptionInfo &ex, FileInfo &info)
 {
     info.Width = static_cast<int>(std::min<unsigned long>(img->columns, INT32_MAX));
     info.Height = static_cast<int>(std::min<unsigned long>(img->rows, INT32_MAX));
@@ -116,7 +176,7 @@ void describe(Image *img, ExceptionInfo &ex, FileInfo &info)
     info.YResolution = dpi(img->y_resolution, img->units);
     if (img->matte)
         info.BitsPerPixel = 32;
-    else if (img->storage_class == PseudoClass && img->colors <= 2 && IsMonochromeImage(img, &ex))
+    else if (img->storage_class == PseudoClass && img->colors <= 2 && m.IsMonochromeImage(img, &ex))
         info.BitsPerPixel = 1;
     else if (img->storage_class == PseudoClass && img->colors <= 256)
         info.BitsPerPixel = 8;
@@ -129,11 +189,15 @@ void describe(Image *img, ExceptionInfo &ex, FileInfo &info)
 
 int MagickInfo(const Source &src, const Detected &kind, FileInfo &info)
 {
-    MagickRead read(src, kind, true, 0);
+    int rc = precheck(kind);
+    if (rc != code::Success)
+        return rc;
+    const MagickCalls &m = *magick();
+    MagickRead read(m, src, kind, true, 0);
     if (read.failed())
         return codeFor(read.exception(), kind.format);
-    describe(read.image(), read.exception(), info);
-    info.TotalPages = static_cast<int>(GetImageListLength(read.image()));
+    describe(m, read.image(), read.exception(), info);
+    info.TotalPages = static_cast<int>(m.GetImageListLength(read.image()));
     return CheckDimensions(info.Width, info.Height, false) == code::InvalidImageDimensions
                ? code::InvalidImageDimensions
                : code::Success;
@@ -141,13 +205,16 @@ int MagickInfo(const Source &src, const Detected &kind, FileInfo &info)
 
 int MagickLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap, FileInfo &info)
 {
-    int rc = code::Success;
+    int rc = precheck(kind);
+    if (rc != code::Success)
+        return rc;
+    const MagickCalls &m = *magick();
     {
         // The page count, and the size before any pixel is decoded.
-        MagickRead ping(src, kind, true, 0);
+        MagickRead ping(m, src, kind, true, 0);
         if (ping.failed())
             return codeFor(ping.exception(), kind.format);
-        info.TotalPages = static_cast<int>(GetImageListLength(ping.image()));
+        info.TotalPages = static_cast<int>(m.GetImageListLength(ping.image()));
         if (page > info.TotalPages)
             return code::PageNotFound;
         rc = CheckDimensions(static_cast<std::int64_t>(ping.image()->columns),
@@ -155,24 +222,24 @@ int MagickLoad(const Source &src, const Detected &kind, int page, Bitmap &bitmap
         if (rc != code::Success)
             return rc;
     }
-    MagickRead read(src, kind, false, page);
+    MagickRead read(m, src, kind, false, page);
     if (read.failed())
         return codeFor(read.exception(), kind.format);
     Image *img = read.image();
-    describe(img, read.exception(), info);
+    describe(m, img, read.exception(), info);
     rc = CheckDimensions(info.Width, info.Height, true);
     if (rc != code::Success)
         return rc;
 
     QImage image;
-    const bool grey = !img->matte && IsGrayImage(img, &read.exception());
+    const bool grey = !img->matte && m.IsGrayImage(img, &read.exception());
     rc = Allocate(image, info.Width, info.Height,
                   grey ? QImage::Format_Grayscale8 : img->matte ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (rc != code::Success)
         return rc;
     // One call per row: QImage rows are padded to 4 bytes, the dispatch writes them packed.
     for (int y = 0; y < info.Height; ++y) {
-        if (DispatchImage(img, 0, y, img->columns, 1, grey ? "I" : "BGRA", CharPixel, image.scanLine(y),
+        if (m.DispatchImage(img, 0, y, img->columns, 1, grey ? "I" : "BGRA", CharPixel, image.scanLine(y),
                           &read.exception()) != MagickPass)
             return codeFor(read.exception(), kind.format);
     }

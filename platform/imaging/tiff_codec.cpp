@@ -261,9 +261,16 @@ int decodeStrips(TIFF *tif, const Layout &layout, uint32_t rowsPerStrip, uint32_
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (stripSize <= 0 || lineSize <= 0)
         return code::FileFormat;
+    // Bilevel and plain 8-bit grey rows are stored as the page holds them; where the page's rows are also packed
+    // as tightly, a strip is one run of the page's memory.
+    const bool direct =
+        (layout.unpack == Unpack::MonoBits || (layout.unpack == Unpack::Grey8 && !layout.invert)) &&
+        page.bpl == lineSize && static_cast<tmsize_t>(layout.unpack == Unpack::MonoBits ? (width + 7) / 8 : width) ==
+                                    lineSize;
     std::vector<uint8_t> buf;
     try {
-        buf.resize(static_cast<size_t>(stripSize));
+        if (!direct)
+            buf.resize(static_cast<size_t>(stripSize));
     } catch (const std::bad_alloc &) {
         return code::NoMemory;
     }
@@ -274,6 +281,13 @@ int decodeStrips(TIFF *tif, const Layout &layout, uint32_t rowsPerStrip, uint32_
         const uint32_t rows =
             static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, static_cast<uint64_t>(height) - row0));
         const tmsize_t want = lineSize * rows;
+        if (direct) {
+            // The page's rows are the strip's rows as they stand: decoded where they belong, not copied there.
+            const tmsize_t got = TIFFReadEncodedStrip(tif, s, page.row(static_cast<int>(row0)), want);
+            if (got < want)
+                return code::FileRead;
+            continue;
+        }
         const tmsize_t got = TIFFReadEncodedStrip(tif, s, buf.data(), want);
         if (got < 0)
             return code::FileRead;

@@ -747,6 +747,7 @@ PdfPageRenderer *PdfDocumentLibrary::prepareRenderer()
         }
         e->Renderer = std::move(renderer);
     }
+    const std::lock_guard<std::mutex> serial(e->Renderer->Serial());
     e->Renderer->ResetLayers();
     for (const auto &[handle, loaded] : e->LoadedState) {
         const PdfOptionalContentGroup *g = e->Doc->Group(handle);
@@ -759,12 +760,15 @@ PdfPageRenderer *PdfDocumentLibrary::prepareRenderer()
 int PdfDocumentLibrary::RenderPage(double dpi, int page, const QSize &frame, QImage &out)
 {
     out = QImage();
-    PdfPageRenderer *renderer = prepareRenderer();
-    if (!renderer)
+    // Through a drawer: it switches the layers and renders under the renderer's lock, as a drawer on another
+    // thread does.
+    const PageDrawer draw = DrawerOf(page);
+    if (!draw)
         return 0;
-    out = renderer->Render(page, dpi, frame);
+    QString why;
+    out = draw(dpi, frame, QRect(), &why);
     if (out.isNull()) {
-        fLastRenderError = renderer->LastError();
+        fLastRenderError = why;
         return 0;
     }
     return 1;
@@ -790,6 +794,7 @@ PdfDocumentLibrary::PageDrawer PdfDocumentLibrary::DrawerOf(int page)
     // sets the groups of its own moment again.
     return [renderer = e->Renderer, switched = std::move(switched), page](double dpi, const QSize &frame,
                                                                           const QRect &clip, QString *error) {
+        const std::lock_guard<std::mutex> serial(renderer->Serial());
         renderer->ResetLayers();
         for (const Switch &s : switched)
             renderer->SetLayerVisible(s.Object, s.Generation, s.Visible);

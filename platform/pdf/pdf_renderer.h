@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class PdfPageRenderer
 {
@@ -54,7 +55,12 @@ public:
     static qint64 TilePixels();
     static void SetTilePixels(qint64 pixels);
 
+    // Held by whoever switches the layers and renders as one step: the viewers draw zoomed parts of a page on a
+    // worker thread while the program's own thread may render the same document.
+    std::mutex &Serial() const { return fSerial; }
+
 private:
     struct Data;
     std::unique_ptr<Data> d;
+    mutable std::mutex fSerial;
 };

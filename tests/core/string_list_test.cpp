@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct Counted : TListObject
@@ -73,6 +75,11 @@ TEST(StringList, TextSplitsEveryLineBreakKind)
         {"a\nb\rc", {"a", "b", "c"}},
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"\n", {""}},
+        // Breaks before, at and past the eighth character, and a line longer than sixteen.
+        {"abcdefg\r\nhijklmnopq\nrstuvwxyz0123456\r\r\n01234567\n",
+         {"abcdefg", "hijklmnopq", "rstuvwxyz0123456", "", "01234567"}},
+        {"0123456789abcdefghij", {"0123456789abcdefghij"}},
+        {"0123456789abcde\r", {"0123456789abcde"}},
     };
     for (const Case &c : cases) {
         TStringList l;
@@ -82,6 +89,49 @@ TEST(StringList, TextSplitsEveryLineBreakKind)
     TStringList l;
     l.SetText(QStringLiteral("x\ny"));
     EXPECT_EQ(l.Text(), QStringLiteral("x\r\ny\r\n"));
+}
+
+// A text given whole is split when its lines are first needed: whatever comes first after it, a read or a change,
+// sees the lines of that text.
+TEST(StringList, WhatComesFirstAfterATextGivenWholeSeesItsLines)
+{
+    const QString text = QStringLiteral("a\r\nb\nc");
+    struct Case
+    {
+        const char *name;
+        std::function<void(TStringList &)> change;
+        QStringList lines;
+    } cases[] = {
+        {"nothing", [](TStringList &) {}, {"a", "b", "c"}},
+        {"add", [](TStringList &l) { l.Add(QStringLiteral("d")); }, {"a", "b", "c", "d"}},
+        {"insert", [](TStringList &l) { l.Insert(1, QStringLiteral("z")); }, {"a", "z", "b", "c"}},
+        {"append", [](TStringList &l) { l.Append({QStringLiteral("d"), QStringLiteral("e")}); },
+         {"a", "b", "c", "d", "e"}},
+        {"set", [](TStringList &l) { l.SetStrings(2, QStringLiteral("x")); }, {"a", "b", "x"}},
+        {"delete", [](TStringList &l) { l.Delete(0); }, {"b", "c"}},
+        {"move", [](TStringList &l) { l.Move(0, 2); }, {"b", "c", "a"}},
+        {"set value", [](TStringList &l) { l.SetValue(QStringLiteral("k"), QStringLiteral("v")); },
+         {"a", "b", "c", "k=v"}},
+        {"clear", [](TStringList &l) { l.Clear(); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList l;
+        l.Add(QStringLiteral("old"));
+        l.SetText(text);
+        EXPECT_FALSE(l.IsEmpty());
+        c.change(l);
+        EXPECT_EQ(l.Lines(), c.lines);
+        EXPECT_EQ(l.IsEmpty(), c.lines.isEmpty());
+    }
+    TStringList l;
+    l.SetText(text);
+    EXPECT_EQ(l.Text(), QStringLiteral("a\r\nb\r\nc\r\n"));
+    EXPECT_NE(l.LineStamp(0), l.LineStamp(1));
+    TStringList empty;
+    empty.SetText(QString());
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.Count(), 0);
 }
 
 TEST(StringList, OwnedObjectsAreFreedWithTheirLines)

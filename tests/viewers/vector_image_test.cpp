@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -279,6 +281,70 @@ TEST_F(VectorImageTest, PageShownAtFitZoomedAndPrintedHasTheDirectRendersPixels)
     // A caller that needs the page's pixels gets the page drawn at its own resolution.
     EXPECT_EQ(rgb(image.Bitmap()), rgb(direct.Render(1, 576, page)));
     EXPECT_TRUE(image.BitmapHdl().IsExpanded());
+}
+
+// On screen a zoom past the shown copy paints that copy scaled at once and draws the sharp part on a worker thread:
+// the frame painted once it has arrived is the direct render's, and a request the view moved on from is dropped.
+TEST_F(VectorImageTest, ZoomedPartsArriveFromTheBackgroundAndSupersededOnesAreDropped)
+{
+    image.SetUsingPDFLibrary(true);
+    const QByteArray pdf = tvxltest::SinglePagePdf(
+        "0 0 0 RG 0.7 w 10 10 m 290 190 l S 1 0 0 RG 3 w 20 180 m 280 20 l S 0 0 1 rg 100 60 45 33 re f", Box(300, 200));
+    ASSERT_TRUE(load(pdf));
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+    const QSize page(2400, 1600);
+    ASSERT_EQ(QSize(image.BitmapWidth(), image.BitmapHeight()), page);
+    PdfPageRenderer direct;
+    ASSERT_TRUE(direct.Load(pdf));
+    const auto rgb = [](const QImage &i) { return i.convertToFormat(QImage::Format_RGB32); };
+    const QSize window(700, 500);
+    struct View
+    {
+        double Zoom;
+        QPoint Origin;
+    };
+    const auto frameOf = [&](const View &v) {
+        return QSize(static_cast<int>(std::lround(page.width() * v.Zoom)),
+                     static_cast<int>(std::lround(page.height() * v.Zoom)));
+    };
+    const auto paint = [&](const View &v) {
+        QImage shown(window, QImage::Format_RGB32);
+        shown.fill(Qt::green);
+        QPainter p(&shown);
+        const QSize frame = frameOf(v);
+        image.PaintCanvas(p, Rect(0, 0, page.width(), page.height()),
+                          Rect(v.Origin.x(), v.Origin.y(), v.Origin.x() + frame.width(), v.Origin.y() + frame.height()),
+                          Rect(0, 0, window.width(), window.height()), true);
+        return shown;
+    };
+    const auto expected = [&](const View &v) {
+        return rgb(direct.Render(1, 576 * v.Zoom, frameOf(v), QRect(QPoint(0, 0), window).translated(-v.Origin)));
+    };
+    QSignalSpy arrived(&image, &TNXWLEADImage::PartDrawn);
+
+    const View first{2.5, QPoint(-2001, -1502)};
+    paint(first);
+    EXPECT_TRUE(image.DrawingPart());
+    ASSERT_TRUE(arrived.wait(20000));
+    EXPECT_FALSE(image.DrawingPart());
+    EXPECT_EQ(rgb(paint(first)), expected(first));
+    EXPECT_FALSE(image.DrawingPart()) << "the part that arrived is painted, not asked for again";
+
+    // The view moves twice before anything arrives: only the last view's part is taken.
+    arrived.clear();
+    const View moved{1.5, QPoint(-1200, -700)}, last{3.0, QPoint(-3000, -2000)};
+    paint(moved);
+    paint(last);
+    ASSERT_TRUE(arrived.wait(20000));
+    QTest::qWait(300); // the superseded part, drawn or not, would have arrived by now
+    EXPECT_EQ(arrived.count(), 1);
+    EXPECT_EQ(rgb(paint(last)), expected(last));
+    EXPECT_FALSE(image.DrawingPart());
+    paint(moved);
+    EXPECT_TRUE(image.DrawingPart()) << "the superseded part was kept";
+    ASSERT_TRUE(arrived.wait(20000));
+    EXPECT_EQ(rgb(paint(moved)), expected(moved));
+    EXPECT_FALSE(image.BitmapHdl().IsExpanded()) << "the whole page was drawn";
 }
 
 TEST_F(VectorImageTest, DocumentsThatCannotBeLoadedGiveTheLibraryCode)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <QApplication>
 #include <QTest>
@@ -155,6 +156,25 @@ TEST_F(VectorViewerTest, FindRadiusIsHalfAnInchOfScreen)
     EXPECT_TRUE(viewer->HasLayers());
     EXPECT_EQ(viewer->FirstEntity(), -1);
     EXPECT_EQ(viewer->WheelMousePos(), QPoint(-1, -1));
+}
+
+// Zoomed in past the copy drawn at fit, the viewer shows that copy scaled at once and paints again, sharp, when the
+// part in view has been drawn in the background.
+TEST_F(VectorViewerTest, ZoomedInThePageTurnsSharpWhenItsPartArrives)
+{
+    QSignalSpy arrived(&image, &TNXWLEADImage::PartDrawn);
+    viewer->ZoomCenter(1200, 800, 300);
+    box()->repaint();
+    EXPECT_TRUE(image.DrawingPart());
+    ASSERT_TRUE(arrived.wait(20000));
+    QCoreApplication::processEvents();
+    const QImage shown = box()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage sharp(box()->size(), QImage::Format_RGB32);
+    QPainter p(&sharp);
+    image.PaintCanvas(p, viewer->PictureRect(), viewer->DestRect(), Rect(0, 0, sharp.width(), sharp.height()));
+    p.end();
+    EXPECT_EQ(shown, sharp);
+    EXPECT_FALSE(image.DrawingPart());
 }
 
 TEST_F(VectorViewerTest, ZoomsAreLimitedByThePageAndTheRectangleZoomIsNot)
