@@ -288,6 +288,10 @@ TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
     EXPECT_EQ(cellType(QStringLiteral("C5")), QStringLiteral("Area"));
     EXPECT_EQ(cellType(QStringLiteral("C7")), QStringLiteral("Count"));
     EXPECT_FALSE(window->Modified());
+    // The plan is listed beside the sheet with its description.
+    ASSERT_EQ(window->DrawingList()->count(), 1);
+    EXPECT_TRUE(window->DrawingList()->item(0)->text().contains(QStringLiteral("Ground floor plan")))
+        << window->DrawingList()->item(0)->text().toStdString();
     // One drawing is "1 drawing".
     const auto *status = window->statusBar()->findChild<QLabel *>();
     ASSERT_NE(status, nullptr);
