@@ -63,6 +63,15 @@ QLineEdit *edit(QWidget *Parent, int X, int Y, int W)
 
 namespace {
 
+// A button that asks for at least its least width: the tab widget gives its corner button what the button asks
+// for, and would lay the first tab over a button widened beyond that.
+class TCornerButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return QToolButton::sizeHint().expandedTo(minimumSize()); }
+};
+
 // A menu button's arrow is drawn in its bottom right corner and its caption in its middle: room for the arrow on
 // both sides keeps it off the caption's last letter.
 void leaveRoomForMenuArrow(QToolButton *Button)
@@ -71,6 +80,7 @@ void leaveRoomForMenuArrow(QToolButton *Button)
     option.initFrom(Button);
     const int arrow = Button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, Button);
     Button->setMinimumWidth(Button->fontMetrics().horizontalAdvance(Button->text()) + 2 * arrow + 8);
+    Button->updateGeometry();
 }
 
 } // namespace
@@ -124,7 +134,7 @@ TdlgAdvDwgMgr_Base::TdlgAdvDwgMgr_Base(QWidget *parent)
     aopDrawings = new QWidget;
     aoPagerManager->addTab(aopProject, QStringLiteral("Project"));
     aoPagerManager->addTab(aopDrawings, QStringLiteral("Drawings"));
-    asbManager = new QToolButton(aoPagerManager);
+    asbManager = new TCornerButton(aoPagerManager);
     asbManager->setText(QStringLiteral("File"));
     asbManager->setToolTip(QStringLiteral("F"));
     asbManager->setPopupMode(QToolButton::InstantPopup);

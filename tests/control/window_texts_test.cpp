@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -383,6 +384,11 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
     QCoreApplication::processEvents();
     EXPECT_LE(m.height(), kSmallScreenHeight);
+    // The File button beside the tabs, not under the first one.
+    QTabBar *tabs = m.aoPagerManager->tabBar();
+    const QRect firstTab(tabs->mapTo(&m, tabs->tabRect(0).topLeft()), tabs->tabRect(0).size());
+    const QRect file(m.asbManager->mapTo(&m, QPoint(0, 0)), m.asbManager->size());
+    EXPECT_FALSE(file.intersects(firstTab)) << file.right() << " over " << firstTab.left();
     QWidget *page = m.gbDrawings->parentWidget();
     const QList<QGroupBox *> groups = page->findChildren<QGroupBox *>();
     ASSERT_FALSE(groups.isEmpty());
