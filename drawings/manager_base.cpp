@@ -265,6 +265,9 @@ void TdlgAdvDwgMgr_Base::createProjectPage()
     sbProject->setFrameShape(QFrame::NoFrame);
     sbProject->setWidgetResizable(true);
     sbProject->setWidget(pnlProject);
+    // The page shows the pager's own background, as it did without the scroll area.
+    sbProject->viewport()->setAutoFillBackground(false);
+    pnlProject->setAutoFillBackground(false);
     auto *v = new QVBoxLayout(aopProject);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(pnlToolbarProject);

@@ -1,6 +1,6 @@
 // Every window and dialog of the control, shown offscreen: no visible label, button or tool button may draw its text
 // cut short, wider than its contents or outside what its parents show, no menu button its arrow over its caption,
-// and no window may ask for more than a 1366 x 768 screen. The windows are checked with the default font and with a larger one, and again at a
+// no window may ask for more than a 1366 x 768 screen, and none opens taller than the screen when it could be lower. The windows are checked with the default font and with a larger one, and again at a
 // device-pixel ratio of 2 in a process of its own (the ratio is fixed when the application starts).
 #include <gtest/gtest.h>
 
@@ -314,6 +314,19 @@ QStringList checkEveryWindow()
         if (w->isVisible())
             (void)QTest::qWaitForWindowExposed(w.get(), 2000);
         QCoreApplication::processEvents();
+        // Shown at its own size, a window is no taller than the screen, where what it holds allows: its buttons
+        // at the bottom would be out of reach.
+        if (c.Size.isEmpty() && w->isVisible()) {
+            const QSize screen = w->screen()->availableGeometry().size();
+            const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+            if (w->height() > screen.height() && least.height() <= screen.height())
+                faults << QStringLiteral("%1: %2 x %3 on a screen of %4 x %5")
+                              .arg(QLatin1String(c.Name))
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(screen.width())
+                              .arg(screen.height());
+        }
         for (const QString &f : textFaults(w.get()))
             faults << QStringLiteral("%1 at %2 pt: %3")
                           .arg(QLatin1String(c.Name))
