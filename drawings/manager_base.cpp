@@ -28,7 +28,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +57,30 @@ QLineEdit *edit(QWidget *Parent, int X, int Y, int W)
     auto *e = new QLineEdit(Parent);
     e->setGeometry(X, Y, W, 21);
     return e;
+}
+
+} // namespace
+
+namespace {
+
+// A button that asks for at least its least width: the tab widget gives its corner button what the button asks
+// for, and would lay the first tab over a button widened beyond that.
+class TCornerButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return QToolButton::sizeHint().expandedTo(minimumSize()); }
+};
+
+// A menu button's arrow is drawn in its bottom right corner and its caption in its middle: room for the arrow on
+// both sides keeps it off the caption's last letter.
+void leaveRoomForMenuArrow(QToolButton *Button)
+{
+    QStyleOptionToolButton option;
+    option.initFrom(Button);
+    const int arrow = Button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, Button);
+    Button->setMinimumWidth(Button->fontMetrics().horizontalAdvance(Button->text()) + 2 * arrow + 8);
+    Button->updateGeometry();
 }
 
 } // namespace
@@ -107,10 +134,11 @@ TdlgAdvDwgMgr_Base::TdlgAdvDwgMgr_Base(QWidget *parent)
     aopDrawings = new QWidget;
     aoPagerManager->addTab(aopProject, QStringLiteral("Project"));
     aoPagerManager->addTab(aopDrawings, QStringLiteral("Drawings"));
-    asbManager = new QToolButton(aoPagerManager);
+    asbManager = new TCornerButton(aoPagerManager);
     asbManager->setText(QStringLiteral("File"));
     asbManager->setToolTip(QStringLiteral("F"));
     asbManager->setPopupMode(QToolButton::InstantPopup);
+    leaveRoomForMenuArrow(asbManager);
     aoPagerManager->setCornerWidget(asbManager, Qt::TopLeftCorner);
     SetHelpContext(asbManager, 900);
 
@@ -229,12 +257,21 @@ void TdlgAdvDwgMgr_Base::createProjectPage()
     FitToolbar(atbFinish);
     pnlToolbarProject->installEventFilter(this);
 
-    pnlProject = new QWidget(aopProject);
+    pnlProject = new QWidget;
     SetHelpContext(pnlProject, 5900);
+    // The page scrolls where the screen is too small for it (a large scaling): cut off, its last groups could
+    // not be reached at all.
+    sbProject = new QScrollArea(aopProject);
+    sbProject->setFrameShape(QFrame::NoFrame);
+    sbProject->setWidgetResizable(true);
+    sbProject->setWidget(pnlProject);
+    // The page shows the pager's own background, as it did without the scroll area.
+    sbProject->viewport()->setAutoFillBackground(false);
+    pnlProject->setAutoFillBackground(false);
     auto *v = new QVBoxLayout(aopProject);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(pnlToolbarProject);
-    v->addWidget(pnlProject, 1);
+    v->addWidget(sbProject, 1);
 
     gbReports = new QGroupBox(QStringLiteral("Reports"), pnlProject);
     gbReports->setGeometry(8, 8, 680, 200);
@@ -277,6 +314,7 @@ void TdlgAdvDwgMgr_Base::createProjectPage()
     cmbRounding->LoadList(kUnitsArchitectural);
     cbRoundUp = new QCheckBox(QStringLiteral("Round Up"), gbRounding);
     cbRoundUp->move(324, 22);
+    fitProjectPage();
     pnlProject->installEventFilter(this);
 }
 
@@ -697,9 +735,29 @@ void TdlgAdvDwgMgr_Base::FormShow()
     fLoading = false;
     PageChanged();
     // Captions laid out for another font get their room.
+    leaveRoomForMenuArrow(asbManager);
     FitTexts(this);
     // Each report line's box was moved by as much as its own caption grew: they stand in one column again.
     projectPanelResized();
+    growForProjectPage();
+}
+
+void TdlgAdvDwgMgr_Base::growForProjectPage()
+{
+    fitProjectPage();
+    if (layout())
+        layout()->activate();
+    const QSize missing = pnlProject->minimumSize() - sbProject->viewport()->size();
+    if (missing.width() <= 0 && missing.height() <= 0)
+        return;
+    // As far as the screen lets it, beside the window's frame (a title bar's height before the frame is known).
+    QSize room = size() + QSize(std::max(0, missing.width()), std::max(0, missing.height()));
+    if (const QScreen *s = screen()) {
+        const QSize frame = frameGeometry().size() - size();
+        const QSize decoration = frame.isEmpty() ? QSize(8, 32) : frame;
+        room = room.boundedTo(s->availableGeometry().size() - decoration);
+    }
+    resize(size().expandedTo(room));
 }
 
 void TdlgAdvDwgMgr_Base::FormClose(TCloseAction &)
@@ -745,6 +803,13 @@ void TdlgAdvDwgMgr_Base::ArrangeDrawingToolbars()
 {
     atbHidden->move(1, 1);
     atbDrawing->move(atbHidden->x() + atbHidden->width() + 1, 1);
+}
+
+void TdlgAdvDwgMgr_Base::fitProjectPage()
+{
+    // The page asks for room for both groups and its margin below them; the scroll area gives it that or scrolls.
+    const QRect groups = gbReports->geometry().united(gbDrawings->geometry());
+    pnlProject->setMinimumSize(groups.right() + 1 + groups.left(), groups.bottom() + 1 + groups.left());
 }
 
 void TdlgAdvDwgMgr_Base::projectPanelResized()
@@ -972,6 +1037,7 @@ void TdlgAdvDwgMgr_Base::ApplyStyle(TTMSStyle S)
     aoPagerManager->setTabText(kDrawingsPage, mixed ? QStringLiteral("Drawings") : QStringLiteral("DRAWINGS"));
     asbManager->setText(mixed ? QStringLiteral("File") : QStringLiteral("FILE"));
     asbManager->setIcon(QIcon());
+    leaveRoomForMenuArrow(asbManager);
     const TColor bar = StyleFormColor(S);
     const std::optional<TManagerCaptionColors> colours = ManagerCaptionColors(S);
     for (TNXWAdvToolbar *t : findChildren<TNXWAdvToolbar *>()) {

@@ -25,6 +25,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 class TAdvFormStyler;
@@ -158,6 +159,7 @@ public:
     QToolButton *agbCancel;
     QToolButton *agbHelp;
     QWidget *pnlProject;
+    QScrollArea *sbProject;
     QGroupBox *gbReports;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6;
@@ -286,6 +288,10 @@ private:
     void PosSaverRestoring();
     void PosSaverSaving();
     void projectPanelResized();
+    // The project page's least size: both its groups whole.
+    void fitProjectPage();
+    // The window made as large as the project page asks for, as far as the screen allows.
+    void growForProjectPage();
     void setContextHelpMode(bool On);
     void tabDisplayChosen(int Tag);
     // A click while the help cursor is on: the topic of the clicked control (or of its nearest parent with one).

@@ -29,6 +29,7 @@ class QStatusBar;
 class QToolButton;
 class TAdvToolBar;
 class TNXWAdvMessageDlg;
+class TNXWAdvStyleSet;
 class TNXWAdvAnnotateDlg;
 class TNXWCustomDrawingList;
 class TScreenResolutionWatch;
@@ -64,6 +65,8 @@ public:
 
     virtual void SetRegKey(const QString &Value) { fRegKey = Value; }
     virtual void UpdateStylePaletteDock() {}
+    // The style sets the window's styles are picked from (owned by the window), none at this level.
+    virtual TNXWAdvStyleSet *StyleSets() const { return nullptr; }
     virtual bool UseStyles() const = 0;
     virtual void SetUseStyles(bool) {}
     virtual int Style() const = 0;

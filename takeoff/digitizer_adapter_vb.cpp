@@ -24,8 +24,12 @@ TNXWAdvCustomDrawListVB *TNXWAdvCustomDigitizerInterfaceVB::vbDrawList() const
 
 TNXWAdvStyleSet *TNXWAdvCustomDigitizerInterfaceVB::styleSet() const
 {
+    // The draw list names the sets only while it paints from them; the window holds the sets the estimator picks
+    // from and the setup dialog edits, loaded from the style file whether or not a drawing is open.
     const TNXWAdvCustomDrawListVB *dl = vbDrawList();
-    return dl ? dl->StyleControl.get() : nullptr;
+    if (dl && dl->StyleControl)
+        return dl->StyleControl.get();
+    return fFrmDigCtrl ? fFrmDigCtrl->StyleSets() : nullptr;
 }
 
 int TNXWAdvCustomDigitizerInterfaceVB::RunTakeoffFunction(const QString &Suffix, TTabletAction Action)
@@ -199,7 +203,10 @@ void TNXWAdvCustomDigitizerInterfaceVB::setupToDialog(TdlgAdvOSSetup_V4 &Dialog)
     Dialog.SetUseINI(!w.UseRegistry());
     Dialog.ShowHint = fShowHint;
     Dialog.SetInstallPath(FInstallPath);
-    const QString styleFile = set ? set->StyleFile : w.StyleFile;
+    // The window's own sets follow the window's style file when it changes; only sets a draw list paints from carry
+    // the file name the dialog shows.
+    const TNXWAdvStyleSet *painted = dl ? dl->StyleControl.get() : nullptr;
+    const QString styleFile = painted ? painted->StyleFile : w.StyleFile;
     Dialog.SetStyleFile(styleFile);
     Dialog.SetInternalStyleFile(styleFile);
     Dialog.SetUseStyles(w.UseStyles());
@@ -246,8 +253,8 @@ void TNXWAdvCustomDigitizerInterfaceVB::setupFromDialog(TdlgAdvOSSetup_V4 &Dialo
     TfrmAdvDigCtrl_VB &w = *fFrmDigCtrl;
     TNXWAdvCustomDrawListVB *dl = vbDrawList();
     TNXWAdvStyleSet *set = styleSet();
-    if (set)
-        set->StyleFile = Dialog.StyleFile();
+    if (dl && dl->StyleControl)
+        dl->StyleControl->StyleFile = Dialog.StyleFile();
     if (w.UseStyles() && !Dialog.UseStyles()) {
         // Without style sets new takeoffs take the drawing list's own defaults again.
         if (TNXWCustomDrawingList *d = w.DrawingList()) {

@@ -887,6 +887,7 @@ public:
     void ShowStyleName() override;
     void UpdateStylePaletteDock() override;
     void LoadStyleControls() override;
+    TNXWAdvStyleSet *StyleSets() const override { return NXWStyleSet1.get(); }
     void LoadRoundingControls() override;
     void SetUnits(int Value) override;
     void SetLineColor(TColor Value) override;

@@ -290,9 +290,13 @@ void TfrmAdvOSTakeoffMulti::afsTakeoffChange()
     // blue for the others.
     const bool office2013 = s == tsOffice2013White || s == tsOffice2013LightGray || s == tsOffice2013Gray;
     const QColor face = office2013 ? QColor(33, 115, 70) : QColor(0, 114, 198);
+    // Its menu arrow stands in a padding of its own at the right: drawn in the corner of a centred caption, it
+    // covered the caption's last letter.
     agbMainMenu->setStyleSheet(QStringLiteral("QToolButton, QToolButton:hover, QToolButton:pressed, "
                                               "QToolButton:disabled { background-color: %1; color: white; "
-                                              "border: none; }")
+                                              "border: none; padding: 2px 14px 2px 4px; } "
+                                              "QToolButton::menu-indicator { subcontrol-origin: padding; "
+                                              "subcontrol-position: right center; right: 3px; }")
                                    .arg(face.name()));
     // The light ribbon styles show the selected menu entry in the window text colour.
     if (s == tsWindows8 || s == tsWindows10 || s == tsOffice2019White) {

@@ -9,8 +9,27 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
+
+// A dialog designed taller than the screen (a small screen, a large scaling) is made as low as the screen, down to
+// its least size, so that its buttons at the bottom are not left off the screen.
+void fitToScreen(QWidget *Dialog)
+{
+    const QScreen *s = Dialog->screen();
+    if (!s)
+        return;
+    const QSize frame = Dialog->frameGeometry().size() - Dialog->size();
+    const QSize decoration = frame.isEmpty() ? QSize(8, 32) : frame;
+    // Never below what its contents need: a dialog cut inside is no better than one cut by the screen's edge.
+    const QSize least = Dialog->minimumSize().expandedTo(Dialog->minimumSizeHint());
+    const QSize room = (s->availableGeometry().size() - decoration).expandedTo(least);
+    // Only its height: the buttons stand at the bottom, and a narrower dialog would squeeze captions a layout
+    // does not know the width of.
+    if (Dialog->height() > room.height())
+        Dialog->resize(Dialog->width(), room.height());
+}
 
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 33;
@@ -223,6 +242,7 @@ void TdlgAdvBaseNP::FormShow()
     fResolutionWatch->Attach();
     // The design positions were made for another font: every caption gets its room before the dialog is seen.
     FitTexts(this);
+    fitToScreen(this);
 }
 
 void TdlgAdvBaseNP::FormActivate()
@@ -231,6 +251,7 @@ void TdlgAdvBaseNP::FormActivate()
         PosSaver->PlaceWindow(this);
         // The placement's size laid the controls out again at their design widths.
         FitTexts(this);
+        fitToScreen(this);
     }
     fActivated = true;
 }

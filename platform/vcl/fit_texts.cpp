@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 
@@ -18,11 +19,16 @@ bool placedByLayout(const QWidget *w)
     return p && p->layout() && p->layout()->indexOf(const_cast<QWidget *>(w)) >= 0;
 }
 
+// Inside a list, a table or another view that draws and scrolls its own items. A page a scroll area holds is a
+// hand-placed form like any other: its captions are fitted, and the page asks for their room.
 bool insideScrollArea(const QWidget *w)
 {
-    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QScrollArea *>(p))
+            return false;
         if (qobject_cast<const QAbstractScrollArea *>(p))
             return true;
+    }
     return false;
 }
 
@@ -131,7 +137,9 @@ void fitContainer(QWidget *w)
             fitCaption(c);
             clearCaption(c);
         }
-    if (w->layout() || qobject_cast<QAbstractScrollArea *>(w) || insideScrollArea(w))
+    // A scroll area's viewport is as large as the area makes it, whatever it shows.
+    if (w->layout() || qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QAbstractScrollArea *>(w->parentWidget()) ||
+        insideScrollArea(w))
         return;
     const QSize need = childrenNeed(w);
     if (need.isEmpty())

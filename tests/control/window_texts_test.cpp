@@ -1,6 +1,6 @@
 // Every window and dialog of the control, shown offscreen: no visible label, button or tool button may draw its text
-// cut short, wider than its contents or outside what its parents show, and no window may ask for more than a
-// 1366 x 768 screen. The windows are checked with the default font and with a larger one, and again at a
+// cut short, wider than its contents or outside what its parents show, no menu button its arrow over its caption,
+// no window may ask for more than a 1366 x 768 screen, and none opens taller than the screen when it could be lower. The windows are checked with the default font and with a larger one, and again at a
 // device-pixel ratio of 2 in a process of its own (the ratio is fixed when the application starts).
 #include <gtest/gtest.h>
 
@@ -10,13 +10,19 @@
 #include <QCheckBox>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -210,6 +216,38 @@ QString describe(QWidget *w)
                                                  w->objectName());
 }
 
+// The rectangle of the pixels in which two pictures of the same size differ.
+QRect differing(const QImage &a, const QImage &b)
+{
+    QRect r;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// A tool button that opens its menu at once draws the menu's arrow inside itself: the arrow must stand beside its
+// caption, not over or against it. The caption is what the button draws with its text and not without; the arrow what it
+// draws with its menu and not without.
+bool arrowOverCaption(QToolButton *t)
+{
+    QMenu *menu = t->menu();
+    if (!menu || t->popupMode() == QToolButton::MenuButtonPopup || t->text().isEmpty() ||
+        (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull()))
+        return false;
+    const QString text = t->text();
+    const QImage whole = t->grab().toImage();
+    t->setText(QString());
+    const QImage arrowOnly = t->grab().toImage();
+    t->setMenu(nullptr);
+    const QImage bare = t->grab().toImage();
+    t->setMenu(menu);
+    t->setText(text);
+    // Two pixels apart at least: an arrow touching the last letter reads as part of it.
+    return differing(whole, arrowOnly).adjusted(-2, 0, 2, 0).intersects(differing(arrowOnly, bare));
+}
+
 // The faults of one shown window, one line each.
 QStringList textFaults(QWidget *window)
 {
@@ -237,6 +275,8 @@ QStringList textFaults(QWidget *window)
                           .arg(r.Room.height());
             continue;
         }
+        if (auto *t = qobject_cast<QToolButton *>(w); t && arrowOverCaption(t))
+            faults << QStringLiteral("%1 draws its menu arrow over its caption").arg(describe(w));
         if (insideScrollArea(w, window))
             continue;
         // What the parents leave of the widget: its text must still be there.
@@ -274,6 +314,19 @@ QStringList checkEveryWindow()
         if (w->isVisible())
             (void)QTest::qWaitForWindowExposed(w.get(), 2000);
         QCoreApplication::processEvents();
+        // Shown at its own size, a window is no taller than the screen, where what it holds allows: its buttons
+        // at the bottom would be out of reach.
+        if (c.Size.isEmpty() && w->isVisible()) {
+            const QSize screen = w->screen()->availableGeometry().size();
+            const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+            if (w->height() > screen.height() && least.height() <= screen.height())
+                faults << QStringLiteral("%1: %2 x %3 on a screen of %4 x %5")
+                              .arg(QLatin1String(c.Name))
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(screen.width())
+                              .arg(screen.height());
+        }
         for (const QString &f : textFaults(w.get()))
             faults << QStringLiteral("%1 at %2 pt: %3")
                           .arg(QLatin1String(c.Name))
@@ -323,6 +376,54 @@ TEST(WindowTexts, TheTakeoffWindowsBarsAreNoTallerThanWhatTheyHold)
                                                                                    : static_cast<QWidget *>(bar)));
     }
     EXPECT_GT(bars, 0);
+}
+
+// The manager's project page holds more groups than its first design size shows: on a 1366 x 768 screen the window
+// opens tall enough to show every group whole, and on a screen too small for that the page scrolls to its last one.
+TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
+{
+    // Nobody answers: a message the manager raises without a project stays hidden.
+    interaction::SetInteractive(false);
+    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
+        interaction::SetInteractive(true);
+        interaction::TakeMessages();
+    });
+    // With a settings file, as the control gives it, a first opening takes the manager's default placement.
+    const QTemporaryDir settings;
+    TdlgAdvDwgMgr_OS m;
+    m.SetINIFile(settings.filePath(QStringLiteral("manager.ini")));
+    m.aoPagerManager->setCurrentIndex(0);
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QCoreApplication::processEvents();
+    EXPECT_LE(m.height(), kSmallScreenHeight);
+    // The File button beside the tabs, not under the first one.
+    QTabBar *tabs = m.aoPagerManager->tabBar();
+    const QRect firstTab(tabs->mapTo(&m, tabs->tabRect(0).topLeft()), tabs->tabRect(0).size());
+    const QRect file(m.asbManager->mapTo(&m, QPoint(0, 0)), m.asbManager->size());
+    EXPECT_FALSE(file.intersects(firstTab)) << file.right() << " over " << firstTab.left();
+    QWidget *page = m.gbDrawings->parentWidget();
+    const QList<QGroupBox *> groups = page->findChildren<QGroupBox *>();
+    ASSERT_FALSE(groups.isEmpty());
+    for (QGroupBox *g : groups) {
+        // The group as the window shows it: what every parent up to the window leaves of it.
+        QRect shown = g->rect();
+        for (QWidget *c = g; c != &m; c = c->parentWidget())
+            shown = c->parentWidget()->rect() & shown.translated(c->pos());
+        EXPECT_EQ(shown.size(), g->size()) << qPrintable(g->title());
+    }
+    // Half as tall: the last group is reached by scrolling.
+    auto *scroll = qobject_cast<QScrollArea *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+    ASSERT_NE(scroll, nullptr) << "the page does not scroll";
+    m.resize(m.width(), m.height() / 2);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    QGroupBox *last = m.gbCAD;
+    const QRect inViewport(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
+        << inViewport.y() << " + " << inViewport.height() << " in " << scroll->viewport()->height();
 }
 
 TEST(WindowTexts, EveryWindowShowsItsTextsWholeAtADevicePixelRatioOfTwo)

@@ -2,6 +2,7 @@
 // opened, an area taken off on a new row in the real takeoff window, the row saved and opened again; and sheet
 // files that must open nothing. Nothing of the library is linked: the takeoff window and its viewer are found by
 // their class names and reached through their meta-objects.
+#include "fixtures/sample_project.h"
 #include "host/workbook_window.h"
 #include "support/stored_points.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QPlainTextEdit>
@@ -286,6 +288,10 @@ TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
     EXPECT_EQ(cellType(QStringLiteral("C5")), QStringLiteral("Area"));
     EXPECT_EQ(cellType(QStringLiteral("C7")), QStringLiteral("Count"));
     EXPECT_FALSE(window->Modified());
+    // The plan is listed beside the sheet with its description.
+    ASSERT_EQ(window->DrawingList()->count(), 1);
+    EXPECT_TRUE(window->DrawingList()->item(0)->text().contains(QStringLiteral("Ground floor plan")))
+        << window->DrawingList()->item(0)->text().toStdString();
     // One drawing is "1 drawing".
     const auto *status = window->statusBar()->findChild<QLabel *>();
     ASSERT_NE(status, nullptr);
@@ -349,6 +355,126 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
     QString data;
     ASSERT_TRUE(window->Control().GetText("DrawingData", &data).Ok());
     EXPECT_EQ(data, row.StoredText);
+}
+
+// The style sets switched off in the user's settings (as the setup dialog's "Use Styles" leaves them) while the
+// workbook's control is closed, and on again when the guard ends; the control then in use is closed first, as it
+// writes its settings when it ends.
+class StylesOff
+{
+public:
+    explicit StylesOff(std::unique_ptr<TWorkbookWindow> &Window) : fWindow(Window)
+    {
+        fWindow.reset();
+        set(false);
+    }
+    ~StylesOff()
+    {
+        fWindow.reset();
+        set(true);
+    }
+    StylesOff(const StylesOff &) = delete;
+    StylesOff &operator=(const StylesOff &) = delete;
+
+private:
+    static void set(bool Use)
+    {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Quarnstead/Tallyvane XL/TallyvaneXL.ini");
+        QFile f(path);
+        QStringList lines;
+        if (f.open(QIODevice::ReadOnly))
+            lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        f.close();
+        lines.removeIf([](const QString &l) { return l.startsWith(QStringLiteral("Use Styles=")); });
+        qsizetype main = lines.indexOf(QStringLiteral("[Main]"));
+        if (main < 0) {
+            lines.prepend(QStringLiteral("[Main]"));
+            main = 0;
+        }
+        lines.insert(main + 1, QStringLiteral("Use Styles=%1").arg(Use ? 1 : 0));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        f.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+    }
+    std::unique_ptr<TWorkbookWindow> &fWindow;
+};
+
+// A new user's first area on the sample plan with the style sets off takes the pen of the plan's drawing record:
+// it is stored with that pen and, when the takeoff window shows the plan again, drawn over the room in that colour,
+// hatched so that the room shows through. (A record without a pen painted it as an opaque black block.)
+TEST_F(WorkbookTest, TheSamplesFirstAreaWithoutStylesIsHatchedInThePlansPen)
+{
+    const StylesOff off(window);
+    window = std::make_unique<TWorkbookWindow>();
+    QString error;
+    ASSERT_TRUE(window->StartControl(&error)) << error.toStdString();
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    window->show();
+    window->SelectRow(3);
+    ASSERT_TRUE(areaOnLivingRoom());
+    ASSERT_EQ(window->Project().Rows.size(), 4) << window->LastMessage().toStdString();
+    // The cell line's fields after "C8=": extents (4), colour, kind, marker, line style, fill code, rounding, scale,
+    // factor, width.
+    const QString stored = window->Project().Rows.at(3).StoredText;
+    const qsizetype at = stored.indexOf(QStringLiteral("C8="));
+    ASSERT_GE(at, 0) << stored.toStdString();
+    const QStringList fields =
+        stored.mid(at + 3, stored.indexOf(QLatin1Char('\r'), at) - at - 3).split(QLatin1Char(','));
+    ASSERT_GT(fields.size(), 12) << stored.toStdString();
+    EXPECT_EQ(fields.at(4).toInt(), tvxlfixtures::kSampleProjectPenColour);
+    EXPECT_EQ(fields.at(8).toInt(), tvxlfixtures::kSampleProjectFillCode);
+    EXPECT_EQ(fields.at(12).toInt(), tvxlfixtures::kSampleProjectPenWidth);
+
+    // A count on the next row shows the plan with the area on it: the room's inside, three pixels in from its
+    // outline, counted as pixels in the record's red, black ones and all. (C5, the sample's own area of the room,
+    // is red-orange.)
+    window->SelectRow(4);
+    int red = 0, black = 0, all = 0;
+    bool cancelled = false;
+    QString other;
+    whenTakeoffWindowShows(
+        [&](QWidget *w) {
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            QWidget *viewer = visibleChild(w, "TNXWAdvVectorViewer");
+            ASSERT_NE(viewer, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([viewer] {
+                return drawingToScreen(viewer, kLivingRoom.at(2)) != drawingToScreen(viewer, kLivingRoom.front());
+            }, 15000));
+            QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
+            ASSERT_NE(box, nullptr);
+            const QImage view = box->grab().toImage();
+            const QRect inside =
+                QRect(drawingToScreen(viewer, kLivingRoom.front()), drawingToScreen(viewer, kLivingRoom.at(2)))
+                    .normalized()
+                    .adjusted(3, 3, -3, -3);
+            ASSERT_GT(inside.width(), 40);
+            ASSERT_GT(inside.height(), 40);
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    const QColor c = view.pixelColor(x, y);
+                    ++all;
+                    if (c.red() > 200 && c.green() < 40 && c.blue() < 40)
+                        ++red;
+                    else if (c.red() < 60 && c.green() < 60 && c.blue() < 60)
+                        ++black;
+                }
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("E&xit (Cancel)")) {
+                    cancelled = true;
+                    a->trigger();
+                    return;
+                }
+        },
+        &other);
+    clickAction(*window, QStringLiteral("Count"));
+    ASSERT_TRUE(cancelled) << other.toStdString();
+    ASSERT_GT(all, 0);
+    // Hatched in red: red lines over much of the room, with the plan between them; not a solid fill of any colour.
+    EXPECT_GT(red, all / 20) << red << " of " << all;
+    EXPECT_LT(red, all / 2) << red << " of " << all;
+    EXPECT_LT(black, all / 4) << black << " of " << all;
 }
 
 // Two sheets of the same plan at two scales: the drawing chosen beside the sheet is where a new row is taken off,
