@@ -67,7 +67,8 @@ void TNXWCustomCellList::extractCellInfo()
     if (fExtracted.size() < static_cast<std::size_t>(Count()))
         fExtracted.resize(static_cast<std::size_t>(Count()));
     ExtractedCell &kept = fExtracted[static_cast<std::size_t>(fCellIndex)];
-    const bool sameClass = kept.Record && typeid(*kept.Record) == typeid(*fCellInfo);
+    const TNXWCustomCellInfo *const current = fCellInfo.get();
+    const bool sameClass = kept.Record && SameClass(*kept.Record, *current);
     // The line's stamp changes whenever its text is set: an unchanged line is known without touching its text.
     const bool sameText = kept.Version == Version && kept.Stamp == stamp;
     if (sameClass && sameText) {
@@ -86,7 +87,7 @@ void TNXWCustomCellList::extractCellInfo()
     if (!sameClass) {
         kept.Record = CreateCellInfo(0);
         // A record of another class than the list's own is read every time.
-        if (typeid(*kept.Record) != typeid(*fCellInfo)) {
+        if (!SameClass(*kept.Record, *current)) {
             kept.Record.reset();
             return;
         }

@@ -10,11 +10,19 @@
 #include "platform/common/exception.h"
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 // An index outside a plain list of lines (the drawing list, the folder table, or -1 given to a cell list's Delete).
 TVXL_DECLARE_EXCEPTION(EListIndexError);
 [[noreturn]] void RaiseListIndexError(int Index);
+
+// Whether two cell records are of one class (a kept record is reused only for the list's own class). Taken by
+// reference so that the records are read once, not inside typeid.
+inline bool SameClass(const TNXWCustomCellInfo &a, const TNXWCustomCellInfo &b)
+{
+    return typeid(a) == typeid(b);
+}
 
 // The lines are the list's own: every change goes through the functions below, which keep the current cell and the
 // kept records in step with them; only reading is handed straight to the lines.

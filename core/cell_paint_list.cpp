@@ -67,7 +67,7 @@ void TCellPaintList::read(TCellPaintPlan &Plan, const TNXWCustomCellList &List, 
     Plan.PenWidth = -1;
     Plan.Fill = QBrush();
     Plan.HasFill = false;
-    if (!fRecord || typeid(*fRecord) != typeid(List.CellInfo()))
+    if (!fRecord || !SameClass(*fRecord, List.CellInfo()))
         fRecord = List.CreateCellInfo(0);
     try {
         fRecord->ExtractFromString(List.Version, line);
