@@ -6,6 +6,8 @@
 #include "core/cell_info.h"
 #include "core/drawing_list.h"
 #include "core/text_fields.h"
+#include "drawings/manager.h"
+#include "drawings/open_dialog.h"
 #include "platform/vcl/modal_result.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
@@ -129,12 +131,23 @@ int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Fac
     fScaleDlg_CAD->DPI = 100;
     // A drawing not scaled yet starts from the unit its file states, not from the last drawing's.
     const TfrmAdvOSTakeoffMulti *window = fIF_Takeoff ? fIF_Takeoff->Window() : nullptr;
-    // Only when the drawing being scaled is the one the CAD viewer shows (the manager scales others).
-    const cad::TCADDrawing *drawing = window && window->DXFViewer && window->DXFViewer->FileName() == fIF_Takeoff->FileName()
-                                          ? window->DXFViewer->CADImage()
-                                          : nullptr;
+    // Only when the drawing being scaled is the one a CAD viewer shows: the takeoff window's, or the manager's, which
+    // shows the drawing it scales (a drawing just loaded there would otherwise be offered the last CAD scale or
+    // "foot", whatever unit its file states).
+    const cad::TCADDrawing *drawing = nullptr;
+    bool scaled = !fIF_Takeoff->Scale().isEmpty();
+    if (window && window->DXFViewer && window->DXFViewer->FileName() == fIF_Takeoff->FileName()) {
+        drawing = window->DXFViewer->CADImage();
+    } else if (fDwgMgr && fDwgMgr->isVisible() && fDwgMgr->DXFViewer &&
+               fDwgMgr->DXFViewer->FileName() == fIF_Takeoff->FileName()) {
+        drawing = fDwgMgr->DXFViewer->CADImage();
+        // Without the takeoff window the engine's scale is not the drawing's: its record tells.
+        const TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+        const int d = fIF_Takeoff->DrawingIndex();
+        scaled = drawings && d >= 0 && d < drawings->Count() && !drawings->getDrawingScale(d).isEmpty();
+    }
     cad::TFileUnit unit;
-    if (drawing && fIF_Takeoff->Scale().isEmpty() && cad::FileUnit(*drawing, unit)) {
+    if (drawing && !scaled && cad::FileUnit(*drawing, unit)) {
         Units = unit.Family;
         Scale = unit.Name;
         Factor = unit.RealPerUnit * 1200;

@@ -56,6 +56,8 @@ constexpr int WM_PREVIEW_SELECTED = WM_USER + 64;
 class TdlgShellOpenAdv : public TdlgAdvBasePanelNP, public TNXWDrawingLoader
 {
     Q_OBJECT
+    // For a host's tests, which reach the dialog only through its meta-object.
+    Q_PROPERTY(bool previewPending READ PreviewPending)
 
 public:
     explicit TdlgShellOpenAdv(QWidget *parent = nullptr);

@@ -484,8 +484,8 @@ TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
 {
     const Sheet plan{F->Plan, 1, QStringLiteral("1/4\""), 48, false};
     const Sheet pdf{F->Pdf, 2, QStringLiteral("1/8\""), 96, false};
-    // Taken as drawn in feet here: the manager's Drawings page asks in the project's units.
-    Sheet cad{F->Dxf, 0, QStringLiteral("foot"), 0, true};
+    // The manager offers a drawing not scaled yet the unit its file states, in the file's units: metres here.
+    Sheet cad{F->Dxf, 0, QStringLiteral("meter"), 0, true};
     open<TdlgAdvScale_v2>(plan, QStringLiteral("C5"));
     std::vector<Step> first = roundTwice(plan, pdf, cad);
     takeoffs({plan}, {first[0]});

@@ -11,14 +11,22 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
+#include <QFileSystemModel>
+#include <QEnterEvent>
+#include <QSpinBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -773,6 +781,403 @@ TEST_F(WorkbookTest, ABadSheetFileOpensNothing)
     int32_t drawings = 0;
     ASSERT_TRUE(window->Control().GetLong("DrawingCount", &drawings).Ok());
     EXPECT_EQ(drawings, 1);
+}
+
+// --- A job of several sheets -----------------------------------------------------------------------------------------
+
+// Runs `action` on the first visible window of the class once it shows; gives up after timeoutMs (the test then
+// fails on what the action did not do).
+void whenShown(const char *className, std::function<void(QWidget *)> action, int timeoutMs = 30000)
+{
+    auto *timer = new QTimer(qApp);
+    auto elapsed = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, action, className, timeoutMs] {
+        *elapsed += 10;
+        QWidget *w = visibleTopLevel(className);
+        if (w || *elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            if (w)
+                action(w);
+        }
+    });
+    timer->start(10);
+}
+
+QAbstractButton *visibleButton(QWidget *parent, const QString &text)
+{
+    for (QAbstractButton *b : parent->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Clicks the button that stands for the named action of a window (its toolbar button), as the estimator does.
+void clickNamedAction(QWidget *window, const char *name)
+{
+    auto *action = window->findChild<QAction *>(QString::fromLatin1(name));
+    ASSERT_NE(action, nullptr) << name;
+    for (QToolButton *b : window->findChildren<QToolButton *>())
+        if (b->defaultAction() == action && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    action->trigger();
+}
+
+// When the control's open dialog shows: the file is clicked in its list (the list is taken to the file's folder
+// first), the page chosen once the file's pages are counted, and OK pressed once the choice is previewed.
+void pickInOpenDialog(const QString &file, int page)
+{
+    whenShown("TdlgShellOpenAdv", [file, page](QWidget *d) {
+        const auto cancel = [d] {
+            if (QAbstractButton *b = visibleButton(d, QStringLiteral("Cancel")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        };
+        QAbstractItemView *view = nullptr;
+        QFileSystemModel *model = nullptr;
+        // The file list, as a list or with details (the folder tree beside it lists no files).
+        for (QAbstractItemView *v : d->findChildren<QAbstractItemView *>())
+            if (auto *m = qobject_cast<QFileSystemModel *>(v->model());
+                m && v->isVisible() && m->filter().testFlag(QDir::Files) && !qobject_cast<QHeaderView *>(v)) {
+                view = v;
+                model = m;
+            }
+        if (!view) {
+            ADD_FAILURE() << "no file list";
+            return cancel();
+        }
+        QAbstractButton *ok = visibleButton(d, QStringLiteral("OK"));
+        const QString folder = QFileInfo(file).absolutePath();
+        if (view->rootIndex() != model->index(folder)) {
+            // The folder typed into the name box and OK pressed, as the estimator goes to a folder.
+            QLineEdit *name = nullptr;
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                if (e->isVisible() && !qobject_cast<QComboBox *>(e->parentWidget()) &&
+                    !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+                    name = e;
+            if (!name || !ok) {
+                ADD_FAILURE() << "no name box";
+                return cancel();
+            }
+            name->setText(folder);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        QModelIndex index;
+        if (!QTest::qWaitFor([&] {
+                index = model->index(file);
+                return index.isValid() && view->rootIndex() == model->index(folder);
+            }, 15000)) {
+            ADD_FAILURE() << "not listed: " << file.toStdString() << " in "
+                          << model->filePath(view->rootIndex()).toStdString() << " filters "
+                          << model->nameFilters().join(QLatin1Char(' ')).toStdString();
+            return cancel();
+        }
+        view->scrollTo(index);
+        if (!QTest::qWaitFor([&] { return view->visualRect(index).isValid(); }, 15000)) {
+            ADD_FAILURE() << "not shown in the list: " << file.toStdString();
+            return cancel();
+        }
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        const auto previewed = [d, ok] { return !d->property("previewPending").toBool() && ok->isEnabled(); };
+        if (!QTest::qWaitFor(previewed, 15000)) {
+            ADD_FAILURE() << "not previewed: " << file.toStdString();
+            return cancel();
+        }
+        if (page > 1) { // CAD drawings are page 0, single pages page 1
+            QWidget *pages = d->findChild<QWidget *>(QStringLiteral("pnlPage"));
+            QSpinBox *spin = pages ? pages->findChild<QSpinBox *>() : nullptr;
+            if (!spin || !QTest::qWaitFor([&] { return spin->maximum() >= page; }, 15000)) {
+                ADD_FAILURE() << "pages not counted";
+                return cancel();
+            }
+            spin->setValue(page);
+            if (!QTest::qWaitFor([&] { return previewed() && spin->value() == page; }, 60000)) {
+                ADD_FAILURE() << "page " << page << " not previewed";
+                return cancel();
+            }
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+}
+
+// When a scale dialog of the class shows: the scale chosen in its list (none: the one it proposes is kept), and
+// OK pressed. What it proposed is kept in `proposed`. The advice to scale from a known dimension, which may come
+// first, is answered OK (and its caption kept in `advised`).
+void answerScaleDialog(const char *className, const QString &scale, QString *proposed = nullptr,
+                       QString *advised = nullptr)
+{
+    auto *advice = new QTimer(qApp);
+    QObject::connect(advice, &QTimer::timeout, advice, [advice, className, advised] {
+        if (visibleTopLevel(className)) {
+            advice->stop();
+            advice->deleteLater();
+            return;
+        }
+        QWidget *m = QApplication::activeModalWidget();
+        if (m && qstrcmp(m->metaObject()->className(), "TdlgAdvMessage") == 0 &&
+            m->windowTitle() == QStringLiteral("AutoScale"))
+            if (QAbstractButton *ok = visibleButton(m, QStringLiteral("OK"))) {
+                if (advised)
+                    *advised = m->windowTitle();
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
+    });
+    advice->start(10);
+    whenShown(className, [scale, proposed](QWidget *d) {
+        QComboBox *list = nullptr;
+        for (QComboBox *c : d->findChildren<QComboBox *>())
+            if (c->isVisible() && c->count() > 0 && (scale.isEmpty() || c->findText(scale) >= 0))
+                list = c;
+        if (!QTest::qWaitFor([&] {
+                for (QComboBox *c : d->findChildren<QComboBox *>())
+                    if (c->isVisible() && c->count() > 0 && (scale.isEmpty() || c->findText(scale) >= 0))
+                        list = c;
+                return list != nullptr;
+            }, 15000)) {
+            ADD_FAILURE() << "no scale list with " << scale.toStdString();
+            QTest::mouseClick(visibleButton(d, QStringLiteral("Cancel")), Qt::LeftButton);
+            return;
+        }
+        if (proposed)
+            *proposed = list->currentText();
+        if (!scale.isEmpty()) {
+            const int i = list->findText(scale);
+            list->setCurrentIndex(i);
+            Q_EMIT list->activated(i);
+        }
+        QTest::mouseClick(visibleButton(d, QStringLiteral("OK")), Qt::LeftButton);
+    });
+}
+
+// One sheet of the job: its place among the drawings, its file and page, its scale as the sheet shows it, and a
+// room on it (corners in drawing units) with the room's quantity worked out by hand.
+struct JobSheet
+{
+    int Drawing;
+    QString File;
+    int Page;
+    QString Scale;
+    QString Factor;          // as the sheet shows it, "." for the decimal point
+    double RealPerUnit;      // feet (metres on a metric drawing) of one drawing unit at that scale
+    QList<QPointF> Room;
+    double Area;             // square feet (square metres)
+    QString Record;          // the scale and factor fields of its drawing record
+};
+
+// What a takeoff window showed: the drawing its status bar names (file and page), the viewer's class, and the drawing units per screen pixel at the zoom
+// of the clicks.
+struct WindowSeen
+{
+    bool Clicked = false;
+    QString Title, Viewer;
+    double UnitsPerScreen = 0;
+};
+
+// The room's corners clicked and closed in the takeoff window once it shows, on whichever viewer it shows.
+void clickRoomWhenShown(const QList<QPointF> &room, WindowSeen *seen, QString *other)
+{
+    whenTakeoffWindowShows(
+        [room, seen](QWidget *w) {
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            for (QWidget *c : w->findChildren<QWidget *>())
+                if (c->toolTip().contains(QStringLiteral(", Page ")))
+                    seen->Title = c->toolTip();
+            QWidget *viewer = nullptr;
+            for (QWidget *c : w->findChildren<QWidget *>())
+                if (c->isVisible() && c->inherits("TNXWCustomViewer"))
+                    viewer = c;
+            ASSERT_NE(viewer, nullptr);
+            seen->Viewer = QString::fromLatin1(viewer->metaObject()->className());
+            ASSERT_TRUE(QTest::qWaitFor([viewer, room] {
+                return drawingToScreen(viewer, room.at(0)) != drawingToScreen(viewer, room.at(2));
+            }, 15000));
+            QWidget *box = viewer->findChild<QWidget *>(QStringLiteral("PaintBox"));
+            if (!box || !box->isVisible())
+                for (QWidget *c : viewer->findChildren<QWidget *>())
+                    if (c->isVisible() && c->inherits("TNXWCustomNav"))
+                        box = c;
+            ASSERT_NE(box, nullptr);
+            seen->UnitsPerScreen = QLineF(room.at(0), room.at(1)).length() /
+                                   QLineF(drawingToScreen(viewer, room.at(0)), drawingToScreen(viewer, room.at(1))).length();
+            // The pointer comes onto the drawing first, as the hand brings it.
+            QEnterEvent enter(QPointF(1, 1), box->mapToGlobal(QPointF(1, 1)), box->mapToGlobal(QPointF(1, 1)));
+            QApplication::sendEvent(box, &enter);
+            QList<QPointF> clicks = room;
+            clicks << room.front();
+            for (const QPointF &p : clicks) {
+                const QPoint s = drawingToScreen(viewer, p);
+                QTest::mouseMove(box, s);
+                QTest::mousePress(box, Qt::LeftButton, {}, s);
+                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+            }
+            for (QAction *a : w->findChildren<QAction *>())
+                if (a->text() == QStringLiteral("&Close (OK)")) {
+                    seen->Clicked = true;
+                    a->trigger();
+                    return;
+                }
+        },
+        other);
+}
+
+// Sample plan at 1/4" = 1'-0", page 2 of a PDF set at 1/8" = 1'-0" and a floor plan drawn in centimetres, in one
+// workbook: an area on each in an order that changes sheet every time, the PDF page and the CAD plan loaded and
+// scaled in the manager in between, the project saved and opened again in a new workbook, and more areas on each.
+// Each window shows its row's sheet, each row keeps its sheet, scale and quantity, each drawing its own scale.
+TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
+{
+    const QDir folder(QFileInfo(SampleSheet).absolutePath());
+    QProcess gen;
+    gen.start(QStringLiteral(TVXL_SHEET_FILES_TOOL), {folder.path()});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    const QString point = QLocale::system().decimalPoint();
+    const auto factorText = [&point](const char *f) { return QString::fromLatin1(f).replace(QLatin1Char('.'), point); };
+
+    // By hand, per sheet:
+    // - the plan, 200 dpi at 1/4" = 1'-0" (factor 48): a pixel is 48 / 200 / 12 = 0.02 ft; the living room
+    //   1182 x 858 pixels, 23.64 x 17.16 ft = 405.6624 sq ft.
+    // - page 2 of the set, 612 x 396 pt read at 576 dpi (8 pixels a point), at 1/8" = 1'-0" (factor 96): a pixel
+    //   is 96 / 576 / 12 = 1/72 ft. Its rectangle is 200..500 pt across and 100..300 pt up from the bottom: pixels
+    //   1600..4000 across and (396 - 300) x 8 = 768 .. (396 - 100) x 8 = 2368 down, 2400 x 1600 pixels, 33.3333 x
+    //   22.2222 ft = 740.7407 sq ft.
+    // - the CAD plan, whose file states centimetres: metric, its unit 0.01 m (the factor kept in the record is
+    //   0.01 x 1200 x 3.280833 = 39.369996, the sheet shows the metres a unit, 0.0100); the room 500 x 400 cm,
+    //   5 x 4 m = 20 m2.
+    const JobSheet plan{0, folder.filePath(QStringLiteral("sample-plan.tif")), 1, QStringLiteral("1/4\""),
+                        factorText("48.0000"), 0.02, kLivingRoom, 405.6624,
+                        QStringLiteral(",1/4\",48,")};
+    const JobSheet pdf{1, folder.filePath(QStringLiteral("set.pdf")), 2, QStringLiteral("1/8\""), factorText("96.0000"),
+                       1.0 / 72, {{1600, 768}, {4000, 768}, {4000, 2368}, {1600, 2368}}, 740.7407,
+                       QStringLiteral(",1/8\",96,")};
+    const JobSheet cad{2, folder.filePath(QStringLiteral("floor-cm.dxf")), 0, QStringLiteral("unknown"),
+                       factorText("0.0100"), 0.01,
+                       {{1000, 1000}, {1500, 1000}, {1500, 1400}, {1000, 1400}}, 20,
+                       QStringLiteral("=2,100,100,1200,800,0,2,unknown,39.369996,")};
+    ASSERT_EQ(window->Project().Drawings.size(), 1);
+    ASSERT_TRUE(window->Project().Drawings.at(0).startsWith(QStringLiteral("sample-plan.tif,")))
+        << window->Project().Drawings.at(0).toStdString();
+
+    // Each row taken off, with the sheet it is on.
+    QList<std::pair<QString, const JobSheet *>> taken;
+    const auto areaOn = [&](const JobSheet &s) {
+        QListWidget *list = window->DrawingList();
+        ASSERT_GT(list->count(), s.Drawing);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(s.Drawing)).center());
+        ASSERT_EQ(window->ChosenDrawing(), s.Drawing);
+        const int row = window->CurrentRow();
+        ASSERT_EQ(row, window->Project().Rows.size());
+        const QString ref = window->NewRowReference();
+        SCOPED_TRACE(ref.toStdString() + " on " + s.File.toStdString());
+        WindowSeen seen;
+        QString other;
+        clickRoomWhenShown(s.Room, &seen, &other);
+        clickAction(*window, QStringLiteral("Area"));
+        ASSERT_TRUE(seen.Clicked) << other.toStdString() << window->LastMessage().toStdString();
+        // The window showed the sheet: its status bar names the file and page.
+        EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(s.File) + QStringLiteral(", Page ") +
+                                          QString::number(s.Page)))
+            << seen.Title.toStdString();
+        EXPECT_EQ(seen.Viewer, s.Drawing == 2 ? QStringLiteral("TNXWAdvDXFViewer") : QStringLiteral("TNXWAdvVectorViewer"));
+        ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
+        const TSheetRow r = window->Project().Rows.at(row);
+        EXPECT_EQ(r.Reference, ref);
+        ASSERT_TRUE(r.Quantity.has_value());
+        // Each click lands on a screen pixel: every side may be off by one screen pixel's worth of drawing units.
+        double perimeter = 0;
+        for (int i = 0; i < s.Room.size(); ++i)
+            perimeter += QLineF(s.Room.at(i), s.Room.at((i + 1) % s.Room.size())).length();
+        const double tolerance = perimeter * seen.UnitsPerScreen * s.RealPerUnit * s.RealPerUnit;
+        EXPECT_NEAR(*r.Quantity, s.Area, tolerance);
+        // The points stored are the drawing's own units.
+        EXPECT_NEAR(tvxltest::Shoelace(tvxltest::StoredPoints(r.StoredText)) * s.RealPerUnit * s.RealPerUnit, s.Area,
+                    tolerance);
+        taken.append({ref, &s});
+    };
+    // Every row: its drawing, scale, factor and quantity as taken (Rescaled: on that drawing, the quantity at the
+    // new scale), and every drawing's record with its own scale.
+    const auto expectRows = [&](const QString &when) {
+        SCOPED_TRACE(when.toStdString());
+        for (const auto &[ref, s] : taken) {
+            SCOPED_TRACE(ref.toStdString());
+            const auto it = std::find_if(window->Project().Rows.cbegin(), window->Project().Rows.cend(),
+                                         [&ref](const TSheetRow &r) { return r.Reference == ref; });
+            ASSERT_NE(it, window->Project().Rows.cend());
+            QList<TTvValue> args{TTvValue::text(it->StoredText), TTvValue::long_(-1, true), TTvValue::text({}, true),
+                                 TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
+            ASSERT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args).Ok());
+            EXPECT_EQ(args.at(1).Long, s->Drawing);
+            EXPECT_EQ(it->Scale.toStdString(), s->Scale.toStdString());
+            EXPECT_EQ(it->Factor.toStdString(), s->Factor.toStdString());
+            EXPECT_EQ(args.at(2).Text.toStdString(), s->Scale.toStdString());
+            ASSERT_TRUE(it->Quantity.has_value());
+            // Within the clicks' pixel, as taken.
+            EXPECT_NEAR(*it->Quantity, s->Area, s->Area * 0.01);
+        }
+        // Each drawing's record keeps the scale set for it.
+        const QStringList &records = window->Project().Drawings;
+        for (int d = 0; d < records.size(); ++d)
+            for (const auto &t : taken)
+                if (t.second->Drawing == d) {
+                    EXPECT_TRUE(records.at(d).contains(t.second->Record)) << records.at(d).toStdString();
+                    break;
+                }
+    };
+    // Drawings loaded in the manager, as the estimator adds sheets to a job: Load..., the file (and page) chosen,
+    // Scale, and Exit (OK).
+    QString proposed;
+    const auto managerLoad = [&](const JobSheet &s, int page, const char *scaleDialog, const QString &scale) {
+        bool managed = false;
+        whenShown("TdlgAdvDwgMgr_OS", [&](QWidget *m) {
+            managed = true;
+            pickInOpenDialog(s.File, page);
+            clickNamedAction(m, "actOpenDrawing");
+            answerScaleDialog(scaleDialog, scale, &proposed);
+            clickNamedAction(m, "actScaleDrawing");
+            clickNamedAction(m, "actOK");
+        });
+        clickAction(*window, QStringLiteral("Manage Drawings"));
+        ASSERT_TRUE(managed);
+        ASSERT_EQ(window->Project().Drawings.size(), s.Drawing + 1) << window->LastMessage().toStdString();
+    };
+
+    window->SelectRow(3);
+    areaOn(plan);
+    ASSERT_FALSE(HasFatalFailure());
+    managerLoad(pdf, pdf.Page, "TdlgAdvScale_v2", pdf.Scale);
+    ASSERT_FALSE(HasFatalFailure());
+    expectRows(QStringLiteral("PDF page loaded"));
+    areaOn(pdf);
+    areaOn(plan);
+    ASSERT_FALSE(HasFatalFailure());
+    // The CAD plan's own unit is taken as it is proposed.
+    managerLoad(cad, cad.Page, "TdlgAdvScale_cad", {});
+    EXPECT_EQ(proposed, QStringLiteral("unknown"));
+    ASSERT_FALSE(HasFatalFailure());
+    expectRows(QStringLiteral("CAD plan loaded"));
+    areaOn(cad);
+    areaOn(pdf);
+    ASSERT_FALSE(HasFatalFailure());
+    expectRows(QStringLiteral("before the reload"));
+
+    // Saved, and opened again in a new workbook.
+    QString error;
+    ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
+    window.reset();
+    window = std::make_unique<TWorkbookWindow>();
+    ASSERT_TRUE(window->StartControl(&error)) << error.toStdString();
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    window->show();
+    ASSERT_EQ(window->Project().Drawings.size(), 3);
+    expectRows(QStringLiteral("after the reload"));
+    window->SelectRow(int(window->Project().Rows.size()));
+    areaOn(plan);
+    areaOn(cad);
+    areaOn(pdf);
+    ASSERT_FALSE(HasFatalFailure());
+    expectRows(QStringLiteral("after the reload's takeoffs"));
 }
 
 } // namespace
