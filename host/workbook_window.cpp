@@ -512,7 +512,11 @@ int TWorkbookWindow::ReadBackRescaledRows()
         const double newFactorY = dual ? recordField(record, 36).toDouble() : newFactor;
         const bool same = newUnits == units && newScale == scale && factor.Ok() && factor.Result.Double == newFactor &&
                           (!dual || (newScaleY == scaleY && factorY.Ok() && factorY.Result.Double == newFactorY));
-        if (same || newScale.isEmpty() || newFactor == 0)
+        // The row Scale was clicked on has its new scale in the control already, but the sheet still holds the text
+        // and quantity it was measured with: that row is read back too.
+        QString held;
+        const bool rowBehind = fControl.GetText("DrawingData", &held).Ok() && held != r.StoredText;
+        if ((same && !rowBehind) || newScale.isEmpty() || newFactor == 0)
             continue;
         const TTvCall call =
             fControl.Invoke("digitize_ChangeScale", TV_METHOD,
@@ -524,6 +528,9 @@ int TWorkbookWindow::ReadBackRescaledRows()
             continue;
         r.Quantity = call.Result.Double;
         r.StoredText = text;
+        // The new scale is the engine's until the cell is read again from its text: handed back, the control's cell
+        // takes it, and the row shows the scale and factor its quantity now has.
+        fControl.Invoke("Append", TV_METHOD, {TTvValue::text(r.Reference), TTvValue::text(r.StoredText)});
         fControl.GetText("CellType", &r.Type);
         fControl.GetText("CellScale", &r.Scale);
         fControl.GetText("FactorString", &r.Factor);

@@ -171,6 +171,11 @@ TfrmAdvPrintPrvwOSM::~TfrmAdvPrintPrvwOSM()
     fOwnDrawList->StyleControl = nullptr;
 }
 
+QStringList TfrmAdvPrintPrvwOSM::PrintedLabels() const
+{
+    return fOwnDrawList->PrintedLabels();
+}
+
 bool TfrmAdvPrintPrvwOSM::CADMode() const
 {
     const TNXWViewerType type = fOwnDrawList->ViewerType();

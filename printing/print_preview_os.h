@@ -54,12 +54,16 @@ protected:
 class TfrmAdvPrintPrvwOSM : public TfrmAdvPrintPrvwOS, public ITakeoffPrintPreview
 {
     Q_OBJECT
+    // The quantity labels of the page printed last, for a host's tests, which reach the preview only through its
+    // meta-object.
+    Q_PROPERTY(QStringList printedLabels READ PrintedLabels)
 
 public:
     explicit TfrmAdvPrintPrvwOSM(QWidget *parent = nullptr);
     ~TfrmAdvPrintPrvwOSM() override;
 
     TNXWAdvDrawListN &DrawList() const { return *fOwnDrawList; }
+    QStringList PrintedLabels() const;
     IPreviewPaintBox &PaintBox() const { return *fPaintBox; }
     bool CADMode() const;
     bool RasterMode() const;

@@ -471,6 +471,7 @@ void TNXWAdvCustomDrawListVB::printSubTotal()
     const bool colour = PrinterColors == -1 || PrinterColors > 2;
     c->setPen(QColor::fromRgba(ColorToARGB(colour ? LineColor() : 0)));
     c->drawText(at.x() - w / 2, at.y() - h / 2 + fm.ascent(), digSubTotalString);
+    fPrintedLabels << digSubTotalString;
 }
 
 void TNXWAdvCustomDrawListVB::doPrintTakeoff(double, double, int, QPoint View, bool bRotate, double nPixelX,
@@ -481,6 +482,7 @@ void TNXWAdvCustomDrawListVB::doPrintTakeoff(double, double, int, QPoint View, b
         return;
     fPrintOrigin = View;
     fPrintRotate = bRotate;
+    fPrintedLabels.clear();
     fPixelX = nPixelX;
     fPixelY = nPixelY;
     const tvxl::ScopeExit subTotalsOff([this] { OnSubCalculation = nullptr; });

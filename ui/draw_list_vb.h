@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -119,6 +120,8 @@ public:
     double PixelY() const { return fPixelY; }
     bool TakeoffPage() const { return fTakeoffPage; }
     bool LegendPage() const { return fLegendPage; }
+    // The quantity labels printed on the takeoffs of the last page drawn, in the order printed.
+    const QStringList &PrintedLabels() const { return fPrintedLabels; }
     // Colours of the printer printed on: -1 for too many to count, 2 for black only.
     int PrinterColors = -1;
 
@@ -139,6 +142,7 @@ protected:
 
     QWidget *fOwner = nullptr;
     QPainter *fPrintCanvas = nullptr;
+    QStringList fPrintedLabels;
     int fPageWidth = 0;
     int fPageHeight = 0;
     double fPixelX = 1;

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QFileDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -1178,6 +1179,82 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
     areaOn(pdf);
     ASSERT_FALSE(HasFatalFailure());
     expectRows(QStringLiteral("after the reload's takeoffs"));
+
+    // The PDF sheet set to 1/4" = 1'-0" through Scale on one of its rows: a pixel is 48 / 576 / 12 = 1/144 ft, the
+    // rectangle 16.6667 x 11.1111 ft = 185.1852 sq ft. Every row on that sheet is read back at its new scale, as the
+    // printout measures it; the other sheets' rows and records keep theirs.
+    const JobSheet pdfQuarter{1, pdf.File, 2, QStringLiteral("1/4\""), factorText("48.0000"), 1.0 / 144, pdf.Room,
+                              185.1852, QStringLiteral(",1/4\",48,")};
+    int pdfRow = -1;
+    for (auto &t : taken)
+        if (t.second == &pdf) {
+            t.second = &pdfQuarter;
+            for (int i = 0; pdfRow < 0 && i < window->Project().Rows.size(); ++i)
+                if (window->Project().Rows.at(i).Reference == t.first)
+                    pdfRow = i;
+        }
+    ASSERT_GE(pdfRow, 0);
+    window->SelectRow(pdfRow);
+    answerScaleDialog("TdlgAdvScale_v2", pdfQuarter.Scale);
+    clickAction(*window, QStringLiteral("Scale"));
+    ASSERT_FALSE(HasFatalFailure());
+    expectRows(QStringLiteral("after the PDF sheet was rescaled"));
+
+    // The raster and PDF sheets' rows printed to PDF (the control prints the takeoffs of one drawing at a time):
+    // Print, the preview's PDF button, the file named in the save dialog. The printed backup matches the estimate:
+    // every printed row's quantity is a label on the paper, the rescaled PDF sheet's included. The paper measures
+    // from the points as stored, kept to 1/10,000 inch of the page, so a PDF label may differ in the last cent.
+    for (const JobSheet *s : {&plan, &pdfQuarter}) {
+        SCOPED_TRACE(s->File.toStdString());
+        const QString printed = folder.filePath(QStringLiteral("printout-%1.pdf").arg(s->Drawing));
+        QTableWidget *grid = window->Sheet();
+        grid->clearSelection();
+        QList<const TSheetRow *> rows;
+        for (int i = 0; i < window->Project().Rows.size(); ++i) {
+            const TSheetRow &r = window->Project().Rows.at(i);
+            for (const auto &t : taken)
+                if (t.first == r.Reference && t.second->Drawing == s->Drawing) {
+                    grid->selectionModel()->select(grid->model()->index(i, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    rows << &r;
+                }
+        }
+        ASSERT_FALSE(rows.isEmpty());
+        bool previewed = false;
+        QStringList labels;
+        whenShown("TfrmAdvPrintPrvwOSM", [&](QWidget *preview) {
+            previewed = true;
+            whenShown("QFileDialog", [&printed](QWidget *d) {
+                auto *chooser = qobject_cast<QFileDialog *>(d);
+                ASSERT_NE(chooser, nullptr);
+                // The estimator types the file's name where the chooser asks for it.
+                auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(printed);
+                QMetaObject::invokeMethod(chooser, "accept");
+            });
+            auto *pdfButton = preview->findChild<QAbstractButton *>(QStringLiteral("sbPDF"));
+            ASSERT_NE(pdfButton, nullptr);
+            QTest::mouseClick(pdfButton, Qt::LeftButton);
+            labels = preview->property("printedLabels").toStringList();
+            preview->close();
+        });
+        clickAction(*window, QStringLiteral("Print"));
+        ASSERT_TRUE(previewed) << window->LastMessage().toStdString();
+        QFile paper(printed);
+        ASSERT_TRUE(paper.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(paper.read(5).startsWith("%PDF"));
+        ASSERT_EQ(labels.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows.at(i)->Reference.toStdString());
+            ASSERT_TRUE(rows.at(i)->Quantity.has_value());
+            const double quantity = *rows.at(i)->Quantity;
+            bool found = false;
+            for (const QString &label : labels)
+                found = found || std::abs(label.toDouble() - quantity) <= (s == &plan ? 0.005 : 0.01);
+            EXPECT_TRUE(found) << quantity << " among " << labels.join(QLatin1Char('|')).toStdString();
+        }
+    }
 }
 
 } // namespace
