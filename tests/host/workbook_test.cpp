@@ -113,6 +113,17 @@ void whenTakeoffWindowShows(std::function<void(QWidget *)> action, QString *othe
 }
 
 // Clicks a toolbar button of the window, as the estimator does.
+// Leaves the takeoff window through its "Exit (Cancel)" entry, as the estimator does; false when it has none.
+bool exitCancel(QWidget *takeoffWindow)
+{
+    for (QAction *a : takeoffWindow->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("E&xit (Cancel)")) {
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
 void clickAction(TWorkbookWindow &window, const QString &text)
 {
     QAction *action = window.Action(text);
@@ -469,12 +480,7 @@ TEST_F(WorkbookTest, TheSamplesFirstAreaWithoutStylesIsHatchedInThePlansPen)
                     else if (c.red() < 60 && c.green() < 60 && c.blue() < 60)
                         ++black;
                 }
-            for (QAction *a : w->findChildren<QAction *>())
-                if (a->text() == QStringLiteral("E&xit (Cancel)")) {
-                    cancelled = true;
-                    a->trigger();
-                    return;
-                }
+            cancelled = exitCancel(w);
         },
         &other);
     clickAction(*window, QStringLiteral("Count"));
@@ -571,12 +577,7 @@ TEST_F(WorkbookTest, ButtonsWaitWhileATakeoffWindowIsOpen)
             }
             // The window is the one on top, and still the active modal one.
             EXPECT_EQ(QApplication::activeModalWidget(), w);
-            for (QAction *a : w->findChildren<QAction *>())
-                if (a->text() == QStringLiteral("E&xit (Cancel)")) {
-                    cancelled = true;
-                    a->trigger();
-                    return;
-                }
+            cancelled = exitCancel(w);
         },
         &other);
     clickAction(*window, QStringLiteral("Area"));
