@@ -236,7 +236,7 @@ void TfrmAdvOSTakeoff_Base::createLevel()
             QAction *item = menu->addAction(i == 0 ? QStringLiteral("None") : list->itemText(i));
             item->setCheckable(true);
             item->setProperty("Tag", i);
-            connect(item, &QAction::triggered, this, [this, list, i] {
+            connect(item, &QAction::triggered, this, [list, i] {
                 list->setCurrentIndex(i);
                 Q_EMIT list->activated(i);
             });

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr TCursor kSelectCursor = 1784;
 constexpr TColor kRotationFill = 0xFFFFFF;
 constexpr int kRotateDialogHelpContext = 5660;
 
