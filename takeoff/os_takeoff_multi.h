@@ -92,6 +92,10 @@ class TfrmAdvOSTakeoffMulti : public TfrmAdvOSTakeoff_Base
 {
     Q_OBJECT
 
+    // Whether the style tools exist yet. Declared before every other member so that it holds false while they are
+    // built: building them can run events, an activation among them, that look at it.
+    bool fStyleToolsCreated = false;
+
 public:
     explicit TfrmAdvOSTakeoffMulti(QWidget *parent = nullptr);
     ~TfrmAdvOSTakeoffMulti() override;
@@ -976,7 +980,6 @@ private:
     void routeStyleMessages();
     void recalcShown();
     int fWidthDelta = 1;
-    bool fStyleToolsCreated = false;
     // ===== end of style, rounding and palette ======================================================================
 
     // ===== file print (os_takeoff_multi_print.cpp) ==================================================================
