@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPromise>
 #include <QRegion>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <cmath>
@@ -29,7 +30,13 @@ QThreadPool &partPool()
     struct Pool
     {
         QThreadPool Threads;
-        Pool() { Threads.setMaxThreadCount(1); }
+        Pool()
+        {
+            Threads.setMaxThreadCount(1);
+            // A part still being drawn when the program ends is finished while the application and the PDF library
+            // are still there: the drawer it holds is freed before they are.
+            qAddPostRoutine([] { partPool().waitForDone(); });
+        }
     };
     static Pool pool;
     return pool.Threads;
@@ -445,7 +452,7 @@ void TNXWLEADImage::requestPart(qint64 page, const QSize &frame, const QRect &pa
     watcher->setFuture(promise->future());
     promise->start();
     // The page's drawer is shared with the copy taken here, which keeps it alive whatever happens to this image.
-    partPool().start([promise, cancel, bitmap = fhBitmap, frame, part] {
+    partPool().start([promise, cancel, bitmap = fhBitmap, frame, part]() mutable {
         try {
             if (!cancel->load()) {
                 QImage drawn = bitmap.DrawRegion(frame, part);
@@ -456,6 +463,9 @@ void TNXWLEADImage::requestPart(qint64 page, const QSize &frame, const QRect &pa
             // Nothing arrives: the scaled copy stays on screen, as for a part that could not be drawn.
         }
         promise->finish();
+        // This copy may hold the last hold on the page's PDF document: it is let go on the program's own thread,
+        // where the document was opened, never here.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [kept = std::move(bitmap)] { Q_UNUSED(kept); }, Qt::QueuedConnection);
     });
 }
 
