@@ -112,18 +112,32 @@ void whenTakeoffWindowShows(std::function<void(QWidget *)> action, QString *othe
     timer->start(10);
 }
 
-// Clicks a toolbar button of the window, as the estimator does.
-// Leaves the takeoff window through its "Exit (Cancel)" entry, as the estimator does; false when it has none.
-bool exitCancel(QWidget *takeoffWindow)
+// Leaves the takeoff window through one of its entries ("&Close (OK)", "E&xit (Cancel)"), as the estimator does;
+// false when it has none of that name.
+bool leaveTakeoffWindow(QWidget *takeoffWindow, const QString &entry)
 {
     for (QAction *a : takeoffWindow->findChildren<QAction *>())
-        if (a->text() == QStringLiteral("E&xit (Cancel)")) {
+        if (a->text() == entry) {
             a->trigger();
             return true;
         }
     return false;
 }
 
+// Clicks the corners of a figure in drawing units on the viewer's paint box, and its first corner again to close it.
+void clickClosedFigure(QWidget *viewer, QWidget *box, const QList<QPointF> &corners)
+{
+    QList<QPointF> clicks = corners;
+    clicks << corners.front();
+    for (const QPointF &p : clicks) {
+        const QPoint s = drawingToScreen(viewer, p);
+        QTest::mouseMove(box, s);
+        QTest::mousePress(box, Qt::LeftButton, {}, s);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+    }
+}
+
+// Clicks a toolbar button of the window, as the estimator does.
 void clickAction(TWorkbookWindow &window, const QString &text)
 {
     QAction *action = window.Action(text);
@@ -160,20 +174,8 @@ void clickLivingRoomWhenShown(bool *clicked, double *drawingPerScreen, QString *
             ASSERT_NE(box, nullptr);
             *drawingPerScreen =
                 1182.0 / (drawingToScreen(viewer, {4291, 1173}).x() - drawingToScreen(viewer, {3109, 1173}).x());
-            QList<QPointF> clicks = kLivingRoom;
-            clicks << kLivingRoom.front();
-            for (const QPointF &p : clicks) {
-                const QPoint s = drawingToScreen(viewer, p);
-                QTest::mouseMove(box, s);
-                QTest::mousePress(box, Qt::LeftButton, {}, s);
-                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
-            }
-            for (QAction *a : w->findChildren<QAction *>())
-                if (a->text() == QStringLiteral("&Close (OK)")) {
-                    *clicked = true;
-                    a->trigger();
-                    return;
-                }
+            clickClosedFigure(viewer, box, kLivingRoom);
+            *clicked = leaveTakeoffWindow(w, QStringLiteral("&Close (OK)"));
         },
         other);
 }
@@ -480,7 +482,7 @@ TEST_F(WorkbookTest, TheSamplesFirstAreaWithoutStylesIsHatchedInThePlansPen)
                     else if (c.red() < 60 && c.green() < 60 && c.blue() < 60)
                         ++black;
                 }
-            cancelled = exitCancel(w);
+            cancelled = leaveTakeoffWindow(w, QStringLiteral("E&xit (Cancel)"));
         },
         &other);
     clickAction(*window, QStringLiteral("Count"));
@@ -577,7 +579,7 @@ TEST_F(WorkbookTest, ButtonsWaitWhileATakeoffWindowIsOpen)
             }
             // The window is the one on top, and still the active modal one.
             EXPECT_EQ(QApplication::activeModalWidget(), w);
-            cancelled = exitCancel(w);
+            cancelled = leaveTakeoffWindow(w, QStringLiteral("E&xit (Cancel)"));
         },
         &other);
     clickAction(*window, QStringLiteral("Area"));
@@ -1006,20 +1008,8 @@ void clickRoomWhenShown(const QList<QPointF> &room, WindowSeen *seen, QString *o
             // The pointer comes onto the drawing first, as the hand brings it.
             QEnterEvent enter(QPointF(1, 1), box->mapToGlobal(QPointF(1, 1)), box->mapToGlobal(QPointF(1, 1)));
             QApplication::sendEvent(box, &enter);
-            QList<QPointF> clicks = room;
-            clicks << room.front();
-            for (const QPointF &p : clicks) {
-                const QPoint s = drawingToScreen(viewer, p);
-                QTest::mouseMove(box, s);
-                QTest::mousePress(box, Qt::LeftButton, {}, s);
-                QTest::mouseRelease(box, Qt::LeftButton, {}, s);
-            }
-            for (QAction *a : w->findChildren<QAction *>())
-                if (a->text() == QStringLiteral("&Close (OK)")) {
-                    seen->Clicked = true;
-                    a->trigger();
-                    return;
-                }
+            clickClosedFigure(viewer, box, room);
+            seen->Clicked = leaveTakeoffWindow(w, QStringLiteral("&Close (OK)"));
         },
         other);
 }
