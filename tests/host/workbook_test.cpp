@@ -239,6 +239,17 @@ protected:
         return type;
     }
 
+    // The sheet saved, and opened again in a new workbook, as after a restart.
+    void saveAndReopen(const QString &sheet)
+    {
+        QString error;
+        ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
+        window.reset();
+        window = std::make_unique<TWorkbookWindow>();
+        ASSERT_TRUE(window->StartControl(&error)) << error.toStdString();
+        ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    }
+
     // The living room clicked as an area through the Area button on the current row; answers whether the takeoff
     // window took the clicks (why not, when not, is a test failure) and, in DrawingPerScreen, the drawing pixels per
     // screen pixel at the zoom of the clicks.
@@ -358,12 +369,8 @@ TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
     EXPECT_EQ(window->NewRowReference(), QStringLiteral("C9"));
     EXPECT_TRUE(window->Modified());
 
-    QString error;
-    ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
-    window.reset();
-    window = std::make_unique<TWorkbookWindow>();
-    ASSERT_TRUE(window->StartControl(&error)) << error.toStdString();
-    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    saveAndReopen(sheet);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(window->Project().Rows.size(), 4);
     const TSheetRow back = window->Project().Rows.at(3);
     EXPECT_EQ(back.Reference, row.Reference);
@@ -1154,13 +1161,8 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
     ASSERT_FALSE(HasFatalFailure());
     expectRows(QStringLiteral("before the reload"));
 
-    // Saved, and opened again in a new workbook.
-    QString error;
-    ASSERT_TRUE(window->SaveProject(sheet, &error)) << error.toStdString();
-    window.reset();
-    window = std::make_unique<TWorkbookWindow>();
-    ASSERT_TRUE(window->StartControl(&error)) << error.toStdString();
-    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    saveAndReopen(sheet);
+    ASSERT_FALSE(HasFatalFailure());
     window->show();
     ASSERT_EQ(window->Project().Drawings.size(), 3);
     expectRows(QStringLiteral("after the reload"));
