@@ -633,7 +633,10 @@ void TfrmAdvPrintPrvwOSM::paintDrawingImage(QPainter &Canvas)
     const TRect dest = Rect(left, top, left + int(std::nearbyint(src.Width() * f)),
                             top + int(std::nearbyint(src.Height() * f)));
     const tvxl::PainterState keep(&Canvas);
-    Canvas.setClipRect(d);
+    // Whole pixels of the page may reach past the view (zoomed in); only then is the paint clipped to it, since a
+    // clip keeps the page from being drawn straight into a printed page's pixels.
+    if (!d.contains(ToQRect(dest)))
+        Canvas.setClipRect(d);
     fLEADViewer->LEADImage()->PaintDC(Canvas, src, dest, dest);
 }
 

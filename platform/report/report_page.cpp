@@ -4,15 +4,94 @@
 #include "platform/printers/printers.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// A file written whole or not at all: the bytes go to a new file beside it, which takes its name only when they are
+// all written, so a failed print leaves the previous file as it was. The file keeps the permission bits of the one it
+// replaces (a new one is made as any new file, within the umask), and a name that is a symbolic link is written at
+// the link's target. A printed page can be printed again, so it is not forced onto the disk before it takes the name:
+// that wait was about a fifth of a page's print.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &fileName) : fName(fileName)
+    {
+        const QFileInfo named(fileName);
+        fTarget = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+        const QFileInfo target(fTarget);
+        struct stat old = {};
+        const bool replaces = ::stat(QFile::encodeName(fTarget).constData(), &old) == 0;
+        int fd = -1;
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            fPart = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+                    QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
+            fd = ::open(QFile::encodeName(fPart).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            fail();
+        if (replaces)
+            (void)::fchmod(fd, old.st_mode & 07777);
+        if (!fFile.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            discard();
+            fail();
+        }
+    }
+    ~ReplacingFile()
+    {
+        if (!fDone)
+            discard();
+    }
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    QIODevice *Device() { return &fFile; }
+
+    // The written file takes the name; raises when a write failed or the name cannot be taken.
+    void Commit()
+    {
+        const bool written = fFile.error() == QFileDevice::NoError && fFile.flush();
+        fFile.close();
+        if (!written || fFile.error() != QFileDevice::NoError ||
+            ::rename(QFile::encodeName(fPart).constData(), QFile::encodeName(fTarget).constData()) != 0)
+            fail();
+        fDone = true;
+    }
+
+private:
+    void discard()
+    {
+        fFile.close();
+        ::unlink(QFile::encodeName(fPart).constData());
+        fDone = true;
+    }
+    [[noreturn]] void fail() const
+    {
+        throw ReportException(QStringLiteral("Unable to write the PDF file %1.").arg(fName));
+    }
+
+    QString fName, fTarget, fPart;
+    QFile fFile;
+    bool fDone = false;
+};
 
 // Qt's PDF writer always compresses; an uncompressed file is the same document written again by qpdf.
 QByteArray uncompressed(const QByteArray &pdf)
@@ -119,10 +198,13 @@ void ReportPage::ExportToPDF(const QString &fileName, bool compress)
 {
     // The file shows the page as the chosen printer would print it, strips included.
     const QMarginsF margins = marginsInPoints(PrinterCapabilities(PrinterIndex));
+    // A compressed file is written straight into place; an uncompressed one is Qt's file written again.
+    ReplacingFile file(fileName);
     QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    if (!compress)
+        buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(compress ? file.Device() : &buffer);
         writer.setResolution(PdfResolution);
         writer.setCreator(QStringLiteral("Tallyvane XL"));
         if (!writer.setPageLayout(QPageLayout(PrinterPageSize(PrinterIndex),
@@ -131,8 +213,7 @@ void ReportPage::ExportToPDF(const QString &fileName, bool compress)
             throw ReportException(QStringLiteral("Page margins leave no room to print on."));
         renderPages(writer, PdfResolution);
     }
-    const QByteArray bytes = compress ? buffer.data() : uncompressed(buffer.data());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportException(QStringLiteral("Unable to write the PDF file %1.").arg(fileName));
+    if (!compress)
+        file.Device()->write(uncompressed(buffer.data()));
+    file.Commit();
 }

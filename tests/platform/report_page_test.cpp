@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,6 +173,44 @@ TEST_F(ReportPageTest, FailingPageHandlerKeepsThePreviousFile)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("previous"));
+    // Nothing of the failed file is left beside it.
+    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
+}
+
+// The file a print replaces keeps its permission bits, and a name that is a link stays a link to the new file; a
+// new file is made within the umask, as any other.
+TEST_F(ReportPageTest, ReplacedFileKeepsItsPermissionBitsAndItsLink)
+{
+    const auto mode = [](const QString &name) {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const bool compress : {true, false}) {
+        SCOPED_TRACE(compress ? "compressed" : "uncompressed");
+        const QString suffix = compress ? QStringLiteral("-c.pdf") : QStringLiteral("-u.pdf");
+        const QString target = path("target" + suffix), link = path("link" + suffix), fresh = path("new" + suffix);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("previous");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+        ASSERT_TRUE(QFile::link(target, link));
+        QList<HandedPage> handed;
+        ReportPage r = squareReport(handed);
+        r.ExportToPDF(link, compress);
+        r.ExportToPDF(fresh, compress);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(5), QByteArray("%PDF-"));
+        EXPECT_EQ(mode(target), 0640);
+        EXPECT_EQ(mode(fresh), int(0666 & ~mask));
+    }
+    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"link-c.pdf", "link-u.pdf", "new-c.pdf", "new-u.pdf", "target-c.pdf", "target-u.pdf"}));
 }
 
 TEST_F(ReportPageTest, PageThatFailsSendsNothingToThePrinter)
