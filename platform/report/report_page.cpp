@@ -33,7 +33,10 @@ public:
     explicit ReplacingFile(const QString &fileName) : fName(fileName)
     {
         const QFileInfo named(fileName);
-        fTarget = named.isSymLink() ? named.symLinkTarget() : named.absoluteFilePath();
+        // The file at the end of a chain of links (a dangling link: the file it names).
+        fTarget = !named.isSymLink()                  ? named.absoluteFilePath()
+                  : !named.canonicalFilePath().isEmpty() ? named.canonicalFilePath()
+                                                         : named.symLinkTarget();
         const QFileInfo target(fTarget);
         struct stat old = {};
         const bool replaces = ::stat(QFile::encodeName(fTarget).constData(), &old) == 0;

@@ -197,12 +197,15 @@ TEST_F(ReportPageTest, ReplacedFileKeepsItsPermissionBitsAndItsLink)
             f.write("previous");
         }
         ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
-        ASSERT_TRUE(QFile::link(target, link));
+        // A link to a link to the file.
+        ASSERT_TRUE(QFile::link(target, link + ".via"));
+        ASSERT_TRUE(QFile::link(link + ".via", link));
         QList<HandedPage> handed;
         ReportPage r = squareReport(handed);
         r.ExportToPDF(link, compress);
         r.ExportToPDF(fresh, compress);
         EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(QFileInfo(link + ".via").isSymLink());
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.read(5), QByteArray("%PDF-"));
@@ -210,7 +213,8 @@ TEST_F(ReportPageTest, ReplacedFileKeepsItsPermissionBitsAndItsLink)
         EXPECT_EQ(mode(fresh), int(0666 & ~mask));
     }
     EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{"link-c.pdf", "link-u.pdf", "new-c.pdf", "new-u.pdf", "target-c.pdf", "target-u.pdf"}));
+              (QStringList{"link-c.pdf", "link-c.pdf.via", "link-u.pdf", "link-u.pdf.via", "new-c.pdf", "new-u.pdf",
+                           "target-c.pdf", "target-u.pdf"}));
 }
 
 TEST_F(ReportPageTest, PageThatFailsSendsNothingToThePrinter)
