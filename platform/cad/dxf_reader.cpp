@@ -686,17 +686,17 @@ bool TDxfReader::parallelEntities()
         p.Reader = std::make_unique<TDxfReader>(*this, cuts[i], size_t(cuts[i + 1] - cuts[i]), p.Scratch);
     }
     std::atomic<size_t> next{0};
-    std::atomic<bool> ended{false};
+    std::atomic<size_t> endedIn{n}; // the first piece known to hold the section's ENDSEC
     const auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < n;) {
-            if (ended.load(std::memory_order_relaxed))
+            if (i > endedIn.load())
                 continue; // past the section's end: never used
             TPiece &p = pieces[i];
             try {
                 reserveBlock(p.Scratch.Blocks[size_t(fModelBlock)], size_t(cuts[i + 1] - cuts[i]), o.MaxEntities);
                 p.Ended = p.Reader->entities(-1);
-                if (p.Ended)
-                    ended = true;
+                for (size_t at = endedIn.load(); p.Ended && i < at && !endedIn.compare_exchange_weak(at, i);) {
+                }
             } catch (...) {
                 p.Error = std::current_exception();
             }
