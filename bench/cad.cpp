@@ -245,17 +245,24 @@ void BM_ParseGrid(benchmark::State &state)
 
     // Anchors in the same run, by turns, medians: the bare pair split over the same (mapped) bytes; the parse on
     // one thread; the parse with the entity section read in pieces on several threads; the open up to the first
-    // fitted frame (parse in pieces, spatial index, render into a 1920 x 1080 image). One-thread work is timed in
-    // this thread's CPU time and wall time; work on several threads in the process's CPU time (all threads: what
-    // the machine pays) and in wall time (what the user waits). A drawing is freed outside the timings: that is
-    // paid when it is closed, not when it opens.
+    // fitted frame (parse in pieces, spatial index, render into a 1920 x 1080 image), and the same open with the
+    // frame drawn by the CAD view as the program shows it. One-thread work is timed in this thread's CPU time and
+    // wall time; work on several threads in the process's CPU time (all threads: what the machine pays) and in
+    // wall time (what the user waits). A drawing is freed outside the timings: that is paid when it is closed,
+    // not when it opens.
     QFile f(gGrid);
     f.open(QIODevice::ReadOnly);
     const char *bytes = reinterpret_cast<const char *>(f.map(0, fileSize));
-    TTimes split, parseOne, parse, open;
+    TTimes split, parseOne, parse, open, openView;
     QImage img(1920, 1080, QImage::Format_RGB32);
     cad::TLoadOptions oneThread;
     oneThread.ParallelPieceBytes = 0;
+    // The CAD view as the program shows an opened drawing: 1920 x 1080, shown before the timing.
+    TNXWCustomNav nav;
+    nav.resize(1920, 1080);
+    nav.show();
+    for (int i = 0; i < 500 && !(nav.windowHandle() && nav.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     for (int i = 0; i < 5; ++i) {
         split.Add(false, [&] { benchmark::DoNotOptimize(SplitPairs(bytes, size_t(fileSize))); });
         cad::TDrawingPtr kept;
@@ -269,6 +276,15 @@ void BM_ParseGrid(benchmark::State &state)
             cad::DrawRect(p, *kept, FitView(*kept, 1), QRectF(0, 0, 1920, 1080));
         });
         kept.reset();
+        // The same open with the first frame as the view draws it: its tiles on several threads.
+        openView.Add(true, [&] {
+            kept = cad::Load(gGrid);
+            nav.SetDrawing(kept);
+            nav.FitToSize();
+            nav.repaint();
+        });
+        nav.SetDrawing(nullptr);
+        kept.reset();
     }
     state.counters["split_s"] = Median(split.Wall);
     state.counters["parse_one_thread_s"] = Median(parseOne.Wall);
@@ -280,6 +296,9 @@ void BM_ParseGrid(benchmark::State &state)
     state.counters["parse_wall_over_split"] = Median(parse.Wall) / Median(split.Wall);
     state.counters["open_wall_over_split"] = Median(open.Wall) / Median(split.Wall);
     state.counters["open_cpu_over_split"] = Median(open.Cpu) / Median(split.Cpu);
+    state.counters["open_view_wall_s"] = Median(openView.Wall);
+    state.counters["open_view_wall_over_split"] = Median(openView.Wall) / Median(split.Wall);
+    state.counters["open_view_cpu_over_split"] = Median(openView.Cpu) / Median(split.Cpu);
 
     // Peak anonymous memory while loading, sampled every millisecond, against the file's size.
     const long before = RssAnonKb();
