@@ -170,6 +170,8 @@ TEST(DxfPieces, FilesPiecesCannotSettleAloneReadTheSame)
         {"a bad record after the section", R12(Lines(200), "  0\nENDSEC\n  7\nSECTION\n"), 50'000'000},
         {"blank lines and spaces between records",
          R12(Lines(100) + "\n\n   0  \nLINE\n  8\nA\n 10\n1\n 20\n2\n 11\n3\n 21\n4\n" + Lines(100)), 50'000'000},
+        {"blank lines where a piece ends, and a fault after the section that names its line",
+         R12(Lines(100) + "\n\n" + Lines(100), "  0\nENDSEC\n  7\nSECTION\n"), 50'000'000},
         {"a polyline cut by no piece",
          R12(Lines(50) + "  0\nPOLYLINE\n  8\nA\n 66\n1\n 70\n1\n" +
              QByteArray("  0\nVERTEX\n  8\nA\n 10\n1\n 20\n2\n 42\n0.5\n").repeated(60) + "  0\nSEQEND\n" + Lines(50)),
