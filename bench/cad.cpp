@@ -1,10 +1,10 @@
 // The CAD layer on a drawing of about a million entities: the sample plan repeated over a grid, written once by
 // ezdxf into the temporary folder (cad_grid.h). Parsing is timed against a loop that only splits the same bytes
-// into group-code and value pairs, reading every number, and the open up to the first fitted frame against the same
-// split, by turns in the same run; ezdxf's own readfile as a case of its own (it takes minutes); memory as the peak
-// of the process's anonymous memory during the load against the file's size; painting into a 1920 x 1080 image at
-// fit, 4x and 32x; and the CAD view's wheel steps and pans at those zooms, each against a direct render of the view
-// it shows, by turns in the same run.
+// into group-code and value pairs, reading every number: the parse on one thread and in pieces on several threads,
+// and the open up to the first fitted frame, against the same split, by turns in the same run; ezdxf's own readfile
+// as a case of its own (it takes minutes); memory as the peak of the process's anonymous memory during the load
+// against the file's size; painting into a 1920 x 1080 image at fit, 4x and 32x; and the CAD view's wheel steps and
+// pans at those zooms, each against a direct render of the view it shows, by turns in the same run.
 #include "platform/cad/dxf_stream.h"
 #include "platform/cad/load.h"
 #include "platform/cad/render.h"
@@ -180,6 +180,13 @@ double ThreadCpuNow()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double ProcessCpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // CPU time of this thread (the kernel's share, page faults included): on a machine shared with other work the
 // anchors and the measured step are then compared on what each costs, not on when the scheduler let it run.
 template <class F> double Seconds(F &&f)
@@ -208,6 +215,21 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// CPU and wall times of runs of one step.
+struct TTimes
+{
+    std::vector<double> Cpu, Wall;
+    // process: the CPU time of every thread, else of this one.
+    template <class F> void Add(bool process, F &&fn)
+    {
+        const auto w0 = std::chrono::steady_clock::now();
+        const double c0 = process ? ProcessCpuNow() : ThreadCpuNow();
+        fn();
+        Cpu.push_back((process ? ProcessCpuNow() : ThreadCpuNow()) - c0);
+        Wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+    }
+};
+
 void BM_ParseGrid(benchmark::State &state)
 {
     const qint64 fileSize = QFileInfo(gGrid).size();
@@ -221,31 +243,62 @@ void BM_ParseGrid(benchmark::State &state)
     state.counters["file_MB"] = double(fileSize) / 1e6;
     state.SetBytesProcessed(int64_t(state.iterations()) * fileSize);
 
-    // Anchors in the same run, by turns, medians: the bare pair split over the same (mapped) bytes; the parse; the
-    // open up to the first fitted frame (parse, spatial index, render into a 1920 x 1080 image). A drawing is freed
-    // outside the timings: that is paid when it is closed, not when it opens.
+    // Anchors in the same run, by turns, medians: the bare pair split over the same (mapped) bytes; the parse on
+    // one thread; the parse with the entity section read in pieces on several threads; the open up to the first
+    // fitted frame (parse in pieces, spatial index, render into a 1920 x 1080 image), and the same open with the
+    // frame drawn by the CAD view as the program shows it. One-thread work is timed in this thread's CPU time and
+    // wall time; work on several threads in the process's CPU time (all threads: what the machine pays) and in
+    // wall time (what the user waits). A drawing is freed outside the timings: that is paid when it is closed,
+    // not when it opens.
     QFile f(gGrid);
     f.open(QIODevice::ReadOnly);
     const char *bytes = reinterpret_cast<const char *>(f.map(0, fileSize));
-    std::vector<double> split, parse, open;
+    TTimes split, parseOne, parse, open, openView;
     QImage img(1920, 1080, QImage::Format_RGB32);
+    cad::TLoadOptions oneThread;
+    oneThread.ParallelPieceBytes = 0;
+    // The CAD view as the program shows an opened drawing: 1920 x 1080, shown before the timing.
+    TNXWCustomNav nav;
+    nav.resize(1920, 1080);
+    nav.show();
+    for (int i = 0; i < 500 && !(nav.windowHandle() && nav.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     for (int i = 0; i < 5; ++i) {
-        split.push_back(Seconds([&] { benchmark::DoNotOptimize(SplitPairs(bytes, size_t(fileSize))); }));
+        split.Add(false, [&] { benchmark::DoNotOptimize(SplitPairs(bytes, size_t(fileSize))); });
         cad::TDrawingPtr kept;
-        parse.push_back(Seconds([&] { kept = cad::Load(gGrid); }));
+        parseOne.Add(false, [&] { kept = cad::Load(gGrid, oneThread); });
         kept.reset();
-        open.push_back(Seconds([&] {
+        parse.Add(true, [&] { kept = cad::Load(gGrid); });
+        kept.reset();
+        open.Add(true, [&] {
             kept = cad::Load(gGrid);
             QPainter p(&img);
             cad::DrawRect(p, *kept, FitView(*kept, 1), QRectF(0, 0, 1920, 1080));
-        }));
+        });
+        kept.reset();
+        // The same open with the first frame as the view draws it: its tiles on several threads.
+        openView.Add(true, [&] {
+            kept = cad::Load(gGrid);
+            nav.SetDrawing(kept);
+            nav.FitToSize();
+            nav.repaint();
+        });
+        nav.SetDrawing(nullptr);
         kept.reset();
     }
-    state.counters["split_s"] = Median(split);
-    state.counters["parse_s"] = Median(parse);
-    state.counters["open_to_frame_s"] = Median(open);
-    state.counters["parse_over_split"] = Median(parse) / Median(split);
-    state.counters["open_over_split"] = Median(open) / Median(split);
+    state.counters["split_s"] = Median(split.Wall);
+    state.counters["parse_one_thread_s"] = Median(parseOne.Wall);
+    state.counters["parse_wall_s"] = Median(parse.Wall);
+    state.counters["parse_cpu_s"] = Median(parse.Cpu);
+    state.counters["open_wall_s"] = Median(open.Wall);
+    state.counters["open_cpu_s"] = Median(open.Cpu);
+    state.counters["parse_one_thread_over_split"] = Median(parseOne.Cpu) / Median(split.Cpu);
+    state.counters["parse_wall_over_split"] = Median(parse.Wall) / Median(split.Wall);
+    state.counters["open_wall_over_split"] = Median(open.Wall) / Median(split.Wall);
+    state.counters["open_cpu_over_split"] = Median(open.Cpu) / Median(split.Cpu);
+    state.counters["open_view_wall_s"] = Median(openView.Wall);
+    state.counters["open_view_wall_over_split"] = Median(openView.Wall) / Median(split.Wall);
+    state.counters["open_view_cpu_over_split"] = Median(openView.Cpu) / Median(split.Cpu);
 
     // Peak anonymous memory while loading, sampled every millisecond, against the file's size.
     const long before = RssAnonKb();
@@ -338,13 +391,6 @@ void BM_Pan40(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Pan40)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
-
-double ProcessCpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // The CAD view as a user meets it: 1920 x 1080, fitted, then zoomed by wheel notches to the zoom asked for.
 struct TShownView

@@ -119,30 +119,61 @@ void BM_DwgMapping(benchmark::State &state, size_t i)
     state.counters["conv_write_ms"] = c.WriteMs;
 }
 
+// The converter's own figures for one drawing in a run of its own (its start excluded): read and convert, and the
+// writing of its records; false when it failed.
+bool ConverterOwnMs(const QString &path, double &readMs, double &writeMs)
+{
+    const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
+    QProcess p;
+    p.start(Node(), {QStringLiteral("--liftoff-only"), s.Script, path}); // as the reader runs it
+    if (!p.waitForFinished(120'000) || p.exitCode() != 0)
+        return false;
+    readMs = writeMs = 0;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("{\"rec\":\"header\"") && !line.startsWith("{\"rec\":\"end\""))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.contains(QLatin1String("readMs")))
+            readMs = o.value(QLatin1String("readMs")).toDouble();
+        if (o.contains(QLatin1String("convertMs")))
+            writeMs = o.value(QLatin1String("convertMs")).toDouble();
+    }
+    return readMs > 0;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // The whole Load as the user meets it when opening a drawing after another: the converter started ahead by the load
 // before has its library loaded (waited for outside the timing). Against the converter's own read and convert, and
-// its read, convert and writing of the records, from its capture run above (its start excluded).
+// its read, convert and writing of the records, each from a run of its own (its start excluded) by turns with the
+// loads, outside the timing: medians of both.
 void BM_DwgLoad(benchmark::State &state, size_t i)
 {
     const TCaptured &c = gFixtures[i];
     (void)cad::Load(c.Path); // so that a converter is started ahead
-    std::vector<double> ms;
+    std::vector<double> ms, read, readWrite;
     bool ahead = true;
     for (auto _ : state) {
         state.PauseTiming();
+        double r = 0, w = 0;
+        if (ConverterOwnMs(c.Path, r, w))
+            read.push_back(r), readWrite.push_back(r + w);
         ahead = cad::DwgConverterAheadReady(120'000) && ahead;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(cad::Load(c.Path));
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::sort(ms.begin(), ms.end());
-    const double load = ms[ms.size() / 2];
+    const double load = Median(ms), anchorRead = Median(read), anchorReadWrite = Median(readWrite);
     state.counters["load_ms"] = load;
-    state.counters["conv_read_convert_ms"] = c.ReadMs;
-    state.counters["conv_write_ms"] = c.WriteMs;
-    state.counters["load_over_read"] = c.ReadMs > 0 ? load / c.ReadMs : 0;
-    state.counters["load_over_read_write"] = c.ReadMs + c.WriteMs > 0 ? load / (c.ReadMs + c.WriteMs) : 0;
+    state.counters["conv_read_convert_ms"] = anchorRead;
+    state.counters["conv_read_convert_write_ms"] = anchorReadWrite;
+    state.counters["load_over_read"] = anchorRead > 0 ? load / anchorRead : 0;
+    state.counters["load_over_read_write"] = anchorReadWrite > 0 ? load / anchorReadWrite : 0;
     state.counters["started_ahead"] = ahead;
 }
 
@@ -251,7 +282,7 @@ int main(int argc, char **argv)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BM_DwgLoad/" + name).c_str(), BM_DwgLoad, i)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
+                ->Iterations(5);
         }
     }
     benchmark::RegisterBenchmark("BM_MapSyntheticMillion", BM_MapSyntheticMillion)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,11 +1,14 @@
 // DXF from anywhere, text or binary (the seeds hold both): reading never crashes, hangs or runs out of memory, and
-// whatever was read can be walked, drawn and snapped.
+// whatever was read can be walked, drawn and snapped. A text file's entity section read in small pieces on several
+// threads must give what one thread reads, or the same error.
 #include "tests/platform/cad/cad_exercise.h"
+#include "tests/platform/cad/drawing_description.h"
 #include "platform/cad/load.h"
 
 #include <QGuiApplication>
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -27,10 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     o.LoadXRefs = false;
     o.LoadImages = false;
     o.MaxEntities = 200000;
-    try {
-        const cad::TDrawingPtr d = cad::LoadFromMemory(bytes, QStringLiteral("fuzz.dxf"), o);
-        ExerciseDrawing(*d);
-    } catch (const ECADLoadError &) {
-    }
+    const auto outcome = [&](size_t pieceBytes) {
+        o.ParallelPieceBytes = pieceBytes;
+        try {
+            const cad::TDrawingPtr d = cad::LoadFromMemory(bytes, QStringLiteral("fuzz.dxf"), o);
+            if (pieceBytes == 0)
+                ExerciseDrawing(*d);
+            return cadtest::Describe(*d);
+        } catch (const ECADLoadError &e) {
+            return std::vector<std::string>{e.Message().toStdString()};
+        }
+    };
+    if (outcome(0) != outcome(64))
+        std::abort();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -192,6 +193,15 @@ std::unique_ptr<TChild> takeConverter(const QString &program, const QStringList 
     return child;
 }
 
+// The converter's warnings, as the drawing's load notes.
+void addNotes(const QByteArray &err, QStringList *notes)
+{
+    if (notes)
+        for (const QByteArray &l : err.split('\n'))
+            if (l.startsWith("warning:"))
+                notes->append(QString::fromUtf8(l.mid(8).trimmed()));
+}
+
 QString firstErrorLine(const QByteArray &err)
 {
     QList<QByteArray> lines = err.split('\n');
@@ -262,7 +272,7 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
             startAhead(program, args);
     });
     QString startError;
-    const std::unique_ptr<TChild> child =
+    std::unique_ptr<TChild> child =
         startedAhead ? takeConverter(program, args, startError) : spawnChild(program, args, startError);
     if (!child)
         throw ECADLoadError(QStringLiteral("The DWG converter could not be started: %1").arg(startError));
@@ -287,6 +297,7 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
     const qint64 cap = s.OutputCap(QFileInfo(path).size());
     qint64 total = 0;
     QByteArray pending;
+    bool ended = false; // the converter wrote its last record
     char buf[64 * 1024];
     const auto drainOut = [&] {
         for (;;) {
@@ -305,8 +316,11 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
                                         .arg(cap >> 20));
             pending.append(buf, n);
             qsizetype start = 0;
-            for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1)
-                mapper.AddLine(QByteArray::fromRawData(pending.constData() + start, nl - start));
+            for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1) {
+                const QByteArray line = QByteArray::fromRawData(pending.constData() + start, nl - start);
+                ended = ended || line.startsWith(R"({"rec":"end")");
+                mapper.AddLine(line);
+            }
             pending.remove(0, start);
         }
     };
@@ -332,6 +346,15 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
         if (child->Err >= 0 && child->DrainErr(err, kMaxNoteBytes))
             TChild::CloseFd(child->Err);
     }
+    if (ended) {
+        // Everything is in: what the converter still does (freeing its memory, ending) is no longer waited for. It
+        // is stopped and reaped on a thread of its own.
+        mapper.AddLine(pending);
+        mapper.Finish();
+        addNotes(err, notes);
+        std::thread([c = std::unique_ptr<TChild>(child.release())]() mutable { c.reset(); }).detach();
+        return;
+    }
     // Both streams ended: the process ends too, or is stopped at the time limit.
     int status = 0;
     for (;;) {
@@ -354,10 +377,7 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
         throw ECADLoadError(error.isEmpty() ? QStringLiteral("The DWG converter failed (exit code %1)").arg(exitCode)
                                             : QStringLiteral("The DWG drawing cannot be read: %1").arg(error));
     mapper.Finish();
-    if (notes)
-        for (const QByteArray &l : err.split('\n'))
-            if (l.startsWith("warning:"))
-                notes->append(QString::fromUtf8(l.mid(8).trimmed()));
+    addNotes(err, notes);
 }
 
 bool DwgConverterAheadReady(int timeoutMs)

@@ -8,8 +8,14 @@
 #include "platform/cad/spline.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include <sys/mman.h>
@@ -98,6 +104,14 @@ public:
         : fIn(bytes.constData(), size_t(bytes.size())), d(d), o(o)
     {
     }
+    // A reader of one piece of the entity section, [data, data + size), into `scratch`, knowing the tables `parent`
+    // has read.
+    TDxfReader(const TDxfReader &parent, const char *data, size_t size, TCADDrawing &scratch)
+        : fIn(data, size), d(scratch), o(parent.o), fText(parent.fText), fVersion(parent.fVersion),
+          fLayerByName(parent.fLayerByName), fLineTypeByName(parent.fLineTypeByName),
+          fBlockByName(parent.fBlockByName), fModelBlock(parent.fModelBlock), fPaperBlock(parent.fPaperBlock)
+    {
+    }
     void Run();
 
 private:
@@ -125,7 +139,11 @@ private:
     void header();
     void tables();
     void blocks();
-    void entities(int block);
+    // Entities up to the section's end; true when its ENDSEC was read (not the end of the data).
+    bool entities(int block);
+    // The entity section in pieces on several threads; false (nothing read) when the section is to be read here.
+    bool parallelEntities();
+    void appendPiece(TDxfReader &piece);
     void objects();
     void skipSection();
     void reserveModelSpace();
@@ -226,8 +244,10 @@ void TDxfReader::Run()
         else if (name.Is("BLOCKS"))
             blocks();
         else if (name.Is("ENTITIES")) {
-            reserveModelSpace();
-            entities(-1);
+            if (!parallelEntities()) {
+                reserveModelSpace();
+                entities(-1);
+            }
         }
         else if (name.Is("OBJECTS"))
             objects();
@@ -521,18 +541,277 @@ void TDxfReader::blocks()
     flushPolyline();
 }
 
-void TDxfReader::entities(int block)
+bool TDxfReader::entities(int block)
 {
+    bool ended = false;
     while (peek()) {
         CheckCancel(o);
         const TGroup g = take();
         if (g.Code != 0)
             continue;
-        if (g.Is("ENDSEC"))
+        if (g.Is("ENDSEC")) {
+            ended = true;
             break;
+        }
         entity(g.Text, block);
     }
     flushPolyline();
+    return ended;
+}
+
+namespace {
+
+std::string_view lineAt(const char *p, const char *end, const char **next)
+{
+    const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+    *next = nl ? nl + 1 : end;
+    std::string_view line(p, size_t((nl ? nl : end) - p));
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+// The first line start at or after `from` where an entity record surely begins: a line "0" followed by a line that
+// starts with a letter. Had the "0" been a value, the letter line would be a group code, which no readable file
+// has; so a reader in step with the file reads the "0" as a group code too. Records that continue the one before
+// them (vertices, attributes, the end of a sequence) are passed over, so that a piece starts with nothing pending.
+const char *recordStart(const char *from, const char *begin, const char *end)
+{
+    const char *p = from;
+    if (p > begin && p[-1] != '\n') {
+        p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!p)
+            return nullptr;
+        ++p;
+    }
+    while (p < end) {
+        const char *next;
+        std::string_view code = lineAt(p, end, &next);
+        while (!code.empty() && (code.front() == ' ' || code.front() == '\t'))
+            code.remove_prefix(1);
+        while (!code.empty() && (code.back() == ' ' || code.back() == '\t'))
+            code.remove_suffix(1);
+        if (code == "0" && next < end) {
+            const char *after;
+            const std::string_view kind = lineAt(next, end, &after);
+            if (!kind.empty() && std::isalpha(static_cast<unsigned char>(kind.front())) && kind != "VERTEX" &&
+                kind != "SEQEND" && kind != "ATTRIB")
+                return p;
+        }
+        p = next;
+    }
+    return nullptr;
+}
+
+void reserveBlock(TBlock &b, size_t bytes, uint64_t maxEntities)
+{
+    b.Entities.reserve(std::min<size_t>(bytes / 48, maxEntities));
+    b.Points.reserve(std::min<size_t>(bytes / 24, size_t(maxEntities) * 4));
+    b.Texts.reserve(std::min<size_t>(bytes / 128, maxEntities));
+    AdviseHugePages(b.Entities.data(), b.Entities.capacity() * sizeof(TEntity));
+    AdviseHugePages(b.Points.data(), b.Points.capacity() * sizeof(TFPoint));
+    AdviseHugePages(b.Texts.data(), b.Texts.capacity() * sizeof(TText));
+}
+
+// Which side table an entity's Data indexes.
+enum class TSide { None, Curves, Texts, Inserts, Hatches, Images, Viewports };
+
+TSide sideOf(TEntityKind k)
+{
+    switch (k) {
+    case TEntityKind::Circle:
+    case TEntityKind::Arc:
+    case TEntityKind::Ellipse: return TSide::Curves;
+    case TEntityKind::Text:
+    case TEntityKind::Attrib:
+    case TEntityKind::AttDef:
+    case TEntityKind::MText: return TSide::Texts;
+    case TEntityKind::Insert:
+    case TEntityKind::Dimension:
+    case TEntityKind::Table:
+    case TEntityKind::Proxy: return TSide::Inserts;
+    case TEntityKind::Hatch: return TSide::Hatches;
+    case TEntityKind::Image:
+    case TEntityKind::Wipeout: return TSide::Images;
+    case TEntityKind::Viewport: return TSide::Viewports;
+    default: return TSide::None;
+    }
+}
+
+template <class T> void appendMoved(std::vector<T> &to, std::vector<T> &from)
+{
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+} // namespace
+
+bool TDxfReader::parallelEntities()
+{
+    const size_t piece = o.ParallelPieceBytes;
+    if (fIn.IsBinary() || fHave || piece == 0)
+        return false;
+    const char *begin = fIn.Data() + fIn.Position(), *end = fIn.Data() + fIn.Size();
+    if (size_t(end - begin) < 2 * piece)
+        return false;
+    std::vector<const char *> cuts{begin};
+    for (const char *target = begin + piece; target < end;) {
+        const char *at = recordStart(target, begin, end);
+        if (!at)
+            break;
+        if (at > cuts.back())
+            cuts.push_back(at);
+        target = at + piece;
+    }
+    cuts.push_back(end);
+    const size_t n = cuts.size() - 1;
+    if (n < 2)
+        return false;
+
+    // Each piece reads into a drawing of its own that starts with copies of the tables read so far; what would
+    // change them (a layer no table names, a proxy's graphics block) sends the whole section back to one thread.
+    struct TPiece
+    {
+        TCADDrawing Scratch;
+        std::unique_ptr<TDxfReader> Reader;
+        bool Ended = false;
+        std::exception_ptr Error;
+    };
+    std::vector<TPiece> pieces(n);
+    const size_t blocks = size_t(std::max(fModelBlock, fPaperBlock)) + 1;
+    for (size_t i = 0; i < n; ++i) {
+        TPiece &p = pieces[i];
+        p.Scratch.Layers = d.Layers;
+        p.Scratch.TextStyles = d.TextStyles;
+        p.Scratch.Blocks.resize(blocks);
+        p.Reader = std::make_unique<TDxfReader>(*this, cuts[i], size_t(cuts[i + 1] - cuts[i]), p.Scratch);
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> endedIn{n}; // the first piece known to hold the section's ENDSEC
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < n;) {
+            if (i > endedIn.load())
+                continue; // past the section's end: never used
+            TPiece &p = pieces[i];
+            try {
+                reserveBlock(p.Scratch.Blocks[size_t(fModelBlock)], size_t(cuts[i + 1] - cuts[i]), o.MaxEntities);
+                p.Ended = p.Reader->entities(-1);
+                for (size_t at = endedIn.load(); p.Ended && i < at && !endedIn.compare_exchange_weak(at, i);) {
+                }
+            } catch (...) {
+                p.Error = std::current_exception();
+            }
+        }
+    };
+    const size_t threads = std::min<size_t>(n, std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
+
+    // The pieces up to the one holding ENDSEC make the section.
+    size_t used = n, bytes = 0, lines = 0;
+    uint64_t entityCount = fEntities;
+    for (size_t i = 0; i < n; ++i) {
+        TPiece &p = pieces[i];
+        if (p.Error)
+            return false; // read again on one thread, which reports the fault where it is
+        if (p.Scratch.Layers.size() != d.Layers.size() || p.Scratch.Blocks.size() != blocks)
+            return false;
+        entityCount += p.Reader->fEntities;
+        bytes += p.Ended ? p.Reader->fIn.Position() : size_t(cuts[i + 1] - cuts[i]);
+        lines += p.Reader->fIn.Line();
+        if (p.Ended) {
+            used = i + 1;
+            break;
+        }
+    }
+    if (entityCount > o.MaxEntities)
+        return false;
+    // Skipped kinds are kept by first sight, up to 64 kinds; pieces that together see more go back to one thread,
+    // where the order of first sights is known.
+    size_t kinds = d.SkippedKinds.size();
+    for (size_t i = 0; i < used; ++i) {
+        const auto &k = pieces[i].Scratch.SkippedKinds;
+        if (k.size() >= 64)
+            return false;
+        for (const auto &[name, count] : k)
+            kinds += d.SkippedKinds.count(name) ? 0 : 1;
+    }
+    if (kinds > 64)
+        return false;
+
+    for (int b : {fModelBlock, fPaperBlock}) {
+        size_t entities = 0, points = 0, texts = 0;
+        for (size_t i = 0; i < used; ++i) {
+            const TBlock &from = pieces[i].Scratch.Blocks[size_t(b)];
+            entities += from.Entities.size(), points += from.Points.size(), texts += from.Texts.size();
+        }
+        TBlock &to = d.Blocks[size_t(b)];
+        to.Entities.reserve(to.Entities.size() + entities);
+        to.Points.reserve(to.Points.size() + points);
+        to.Texts.reserve(to.Texts.size() + texts);
+        AdviseHugePages(to.Entities.data(), to.Entities.capacity() * sizeof(TEntity));
+        AdviseHugePages(to.Points.data(), to.Points.capacity() * sizeof(TFPoint));
+        AdviseHugePages(to.Texts.data(), to.Texts.capacity() * sizeof(TText));
+    }
+    for (size_t i = 0; i < used; ++i)
+        appendPiece(*pieces[i].Reader);
+    fEntities = entityCount;
+    fIn.Skip(bytes, lines);
+    return true;
+}
+
+// Puts a piece read on its own after what this reader holds, with its indexes moved on by what came before.
+void TDxfReader::appendPiece(TDxfReader &piece)
+{
+    TCADDrawing &s = piece.d;
+    for (size_t i = 0; i < s.Layers.size(); ++i)
+        if (s.Layers[i].InUse)
+            d.Layers[i].InUse = true;
+    d.SkippedEntities += s.SkippedEntities;
+    for (const auto &[name, count] : s.SkippedKinds)
+        d.SkippedKinds[name] += count;
+    // Where the piece's side tables start in each block once appended, by block and side table.
+    std::unordered_map<int, std::array<uint32_t, 7>> side;
+    for (int b : {fModelBlock, fPaperBlock}) {
+        TBlock &from = s.Blocks[size_t(b)];
+        TBlock &to = d.Blocks[size_t(b)];
+        const uint32_t entities = uint32_t(to.Entities.size()), points = uint32_t(to.Points.size());
+        side[b] = {0,
+                   uint32_t(to.Curves.size()),
+                   uint32_t(to.Texts.size()),
+                   uint32_t(to.Inserts.size()),
+                   uint32_t(to.Hatches.size()),
+                   uint32_t(to.Images.size()),
+                   uint32_t(to.Viewports.size())};
+        const std::array<uint32_t, 7> &at = side[b];
+        const size_t first = to.Entities.size();
+        to.Entities.insert(to.Entities.end(), from.Entities.begin(), from.Entities.end());
+        for (size_t i = first; i < to.Entities.size(); ++i) {
+            TEntity &e = to.Entities[i];
+            e.First += points;
+            e.Data += at[size_t(sideOf(e.Kind))];
+        }
+        to.Points.insert(to.Points.end(), from.Points.begin(), from.Points.end());
+        to.Curves.insert(to.Curves.end(), from.Curves.begin(), from.Curves.end());
+        appendMoved(to.Texts, from.Texts);
+        const size_t firstInsert = to.Inserts.size();
+        appendMoved(to.Inserts, from.Inserts);
+        for (size_t i = firstInsert; i < to.Inserts.size(); ++i)
+            if (to.Inserts[i].AttribCount > 0)
+                to.Inserts[i].FirstAttrib += entities;
+        appendMoved(to.Hatches, from.Hatches);
+        to.Images.insert(to.Images.end(), from.Images.begin(), from.Images.end());
+        appendMoved(to.Viewports, from.Viewports);
+    }
+    for (const TNamed &n : piece.fInsertNames)
+        fInsertNames.push_back({n.Block, n.Insert + side[n.Block][size_t(TSide::Inserts)], n.Name});
+    for (const TImageRef &r : piece.fImageRefs)
+        fImageRefs.push_back({r.Block, r.Image + side[r.Block][size_t(TSide::Images)], r.Handle});
+    for (TVpFrozen &f : piece.fVpFrozen)
+        fVpFrozen.push_back({f.Block, f.Viewport + side[f.Block][size_t(TSide::Viewports)], std::move(f.Handles)});
 }
 
 void TDxfReader::objects()

@@ -123,8 +123,10 @@ bool TDxfStream::nextText(TGroup &g)
             ++fLine;
         ++p;
     }
-    if (p >= fEnd)
+    if (p >= fEnd) {
+        fPos = p; // the blank lines at the end are counted once, however often the end is asked for
         return false;
+    }
     const char *nl = findLineEnd(p, fEnd);
     const char *lineEnd = nl ? nl : fEnd;
     int code = 0;

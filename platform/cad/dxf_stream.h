@@ -31,6 +31,13 @@ public:
     size_t Position() const { return size_t(fPos - fBegin); }
     size_t Line() const { return fLine; }
     size_t Size() const { return size_t(fEnd - fBegin); }
+    const char *Data() const { return fBegin; }
+    // Moves on by pairs read elsewhere: `bytes` from here, holding `lines` lines.
+    void Skip(size_t bytes, size_t lines)
+    {
+        fPos += bytes;
+        fLine += lines;
+    }
 
 private:
     bool nextText(TGroup &g);

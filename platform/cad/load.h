@@ -28,6 +28,9 @@ struct TLoadOptions
     int MaxXRefDepth = 8;
     bool LoadXRefs = true;
     bool LoadImages = true;
+    // A text DXF's entity section of at least twice this many bytes is read in pieces of about this size on several
+    // threads and put together in file order; 0 reads it on one thread. Both give the same drawing.
+    size_t ParallelPieceBytes = size_t(4) << 20;
     // Set from another thread to stop; the load then raises ECADLoadError("Loading cancelled").
     const std::atomic<bool> *Cancel = nullptr;
 };

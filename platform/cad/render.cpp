@@ -4,11 +4,13 @@
 #include "platform/common/scope_guard.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,34 @@
 namespace cad {
 
 namespace {
+
+// Whether the family's own font has every character of `text`. A character it lacks sends Qt through its fallback
+// fonts, opening one font file after another until one has it (all of them for a script no installed font
+// covers), and it does so again for every pixel size it is asked for.
+bool OwnFontCovers(const QString &family, const QString &text)
+{
+    thread_local QHash<QString, QRawFont> fonts; // the family's first font, without fallbacks
+    auto it = fonts.constFind(family);
+    if (it == fonts.constEnd()) {
+        if (fonts.size() >= 32)
+            fonts.clear();
+        QFont f(family);
+        f.setPixelSize(64);
+        it = fonts.insert(family, QRawFont::fromFont(f));
+    }
+    if (!it->isValid())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        if (c >= 0x20 && !it->supportsCharacter(c))
+            return false;
+    }
+    return true;
+}
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -604,14 +634,16 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     QString family = QStringLiteral("DejaVu Sans");
     if (t.Style >= 0 && t.Style < int(d.TextStyles.size()) && !d.TextStyles[size_t(t.Style)].Family.isEmpty())
         family = d.TextStyles[size_t(t.Style)].Family;
-    // Fonts are asked for at 64 pixel sizes at most: each size is a font Qt looks up, loads and keeps on its own
-    // (and once more for every script a text needs a fallback font for), and texts of thousands of heights (a large
-    // drawing, a damaged file) spent their time there. Up to 64 pixels a text gets its own size; above, Qt draws
-    // glyphs from their outlines, and a 64-pixel font is scaled by the painter to the text's exact height. Smaller
-    // texts are not scaled: every scale of the painter is a glyph cache of its own.
+    // Fonts are asked for at 64 pixel sizes at most: each size is a font Qt looks up, loads and keeps on its own,
+    // and texts of thousands of heights (a large drawing, a damaged file) spent their time there. Up to 64 pixels a
+    // text the family's font covers gets its own size; above, Qt draws glyphs from their outlines, and a 64-pixel
+    // font is scaled by the painter to the text's exact height. Such smaller texts are not scaled: every scale of
+    // the painter is a glyph cache of its own. A text that needs other fonts for some of its characters is always
+    // drawn from the 64-pixel font, scaled: Qt searches its fallback fonts once for that size, not once per size.
     const double px = h / 0.72;
-    const int size = int(std::clamp<long>(std::lround(px), 1, 64));
-    const double k = px > 64 ? px / 64 : 1;
+    const bool own = OwnFontCovers(family, t.Text);
+    const int size = own ? int(std::clamp<long>(std::lround(px), 1, 64)) : 64;
+    const double k = own ? (px > 64 ? px / 64 : 1) : px / 64;
     QFont f(family);
     f.setPixelSize(size);
     const tvxl::PainterState state(p);

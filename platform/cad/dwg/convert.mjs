@@ -10,7 +10,7 @@
 // Exit 0 on success; warnings (read codes below 128) go to stderr as "warning: ..." lines; anything else ends with
 // exit code 1 after an "error: ..." line on stderr.
 import { Dwg_Object_Type, LibreDwg } from '@mlightcad/libredwg-web';
-import { readFileSync } from 'node:fs';
+import { closeSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { dirname, join } from 'node:path';
 
@@ -141,9 +141,13 @@ async function main() {
   for (const e of db.entities ?? [])
     await emit({ rec: 'entity', owner: e.ownerBlockRecordSoftId, ...e, ...frozenOf(e) });
   await emit({ rec: 'end', convertMs: performance.now() - converted });
-  lib.dwg_free(result.data);
-  // Ends now that everything is written: left to itself, Node lingered for a second or more after the drawing.
-  process.stdout.write('', () => process.exit(0));
+  // Everything is written: both streams are closed at once, so that the reader need not wait for this process to
+  // free its memory and end. Left to itself, Node lingered for a second or more after the drawing.
+  process.stdout.write('', () => {
+    closeSync(1);
+    closeSync(2);
+    process.exit(0);
+  });
 }
 
 main().catch(e => fail(e && e.message ? e.message.split('\n')[0] : String(e)));

@@ -311,6 +311,28 @@ TEST_F(DwgConverter, TheNextDrawingTakesTheConverterStartedAheadOrAFreshOne)
     EXPECT_EQ(lines(pids).size(), 5);
 }
 
+// Once the last record is in and the streams are closed, the drawing is read: a converter still busy ending (here
+// one that sleeps) is neither waited for nor left running.
+TEST_F(DwgConverter, AConverterIsNotWaitedForOnceItsLastRecordIsIn)
+{
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    TEnv conv("TVXL_DWG_CONVERTER", Converter("echo $$ > '" + pidFile.toLocal8Bit() + "'\n" + Records() +
+                                              "echo 'warning: read code 64' >&2\n"
+                                              "exec sleep 30 >&- 2>&-\n")
+                                        .toLocal8Bit());
+    TEnv timeout("TVXL_DWG_TIMEOUT_MS", "2000");
+    const TDrawingPtr d = Load(Drawing());
+    EXPECT_EQ(d->LoadNotes, QStringList{QStringLiteral("read code 64")});
+    EXPECT_EQ(d->Layers.size(), 3u);
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(20);
+    EXPECT_NE(::kill(pid, 0), 0) << "the converter is still running";
+}
+
 TEST_F(DwgConverter, CancelKillsTheConverter)
 {
     TEnv conv("TVXL_DWG_CONVERTER", Converter("sleep 30\n").toLocal8Bit());

@@ -343,9 +343,9 @@ TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
     {
         int Width, Height;
     };
-    const auto inkOf = [](double height) {
+    const auto inkOf = [](double height, const QString &text) {
         tvxlfixtures::TDxfWriter w(0, true);
-        w.Text(QStringLiteral("0"), 10, 10, height, QStringLiteral("EHE"));
+        w.Text(QStringLiteral("0"), 10, 10, height, text);
         const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/text.dxf"));
         // One drawing unit to a pixel.
         const int side = int(height * 4 + 40);
@@ -357,12 +357,21 @@ TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
                     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         return Box{x1 - x0 + 1, y1 - y0 + 1};
     };
-    const Box reference = inkOf(20);
+    const Box reference = inkOf(20, QStringLiteral("EHE"));
     ASSERT_GT(reference.Height, 15);
     const double aspect = double(reference.Width) / reference.Height;
     for (const double h : {22.0, 23.5, 31.0, 45.0, 47.0, 150.0, 300.0}) {
-        const Box b = inkOf(h);
+        const Box b = inkOf(h, QStringLiteral("EHE"));
         EXPECT_NEAR(double(b.Height) / h, double(reference.Height) / 20, 0.06) << h;
         EXPECT_NEAR(double(b.Width) / b.Height, aspect, 0.06 * aspect) << h;
+    }
+    // A text with a character the drawing's font lacks (a script no installed font may cover) is drawn from one
+    // font scaled to its height: still as tall, and its letters as wide, at every height.
+    const QString mixed = QStringLiteral("EHE") + QChar(0x0915);
+    const Box mixedReference = inkOf(20, mixed);
+    for (const double h : {12.0, 20.0, 31.0, 47.0, 150.0}) {
+        const Box b = inkOf(h, mixed);
+        EXPECT_NEAR(double(b.Height) / h, double(mixedReference.Height) / 20, 0.08 * mixedReference.Height / 20) << h;
+        EXPECT_NEAR(double(b.Width) / h, double(mixedReference.Width) / 20, 0.08 * mixedReference.Width / 20) << h;
     }
 }
