@@ -252,8 +252,14 @@ bool TfrmAdvOSTakeoffMulti::LoadDwg(const QString &sDisplayName, const QString &
             } else
                 DXFViewer->FreezeLayers(d->LayersFrozen());
         }
-        // A page read again from its file is turned by the window's rotation, which lands with the actions.
-        fSelectedViewer->SetRotation(dl.Rotation());
+        // A page read again from its file comes unturned: it is turned by its stored rotation, or its points would
+        // be drawn and measured on the wrong pixels. A page the dialog only showed again is still turned.
+        if (dl.Rotation() != 0 && fOpenDialog->Reloaded()) {
+            fSelectedViewer->SetRotation(0);
+            RotateDrawing(dl.Rotation());
+        } else {
+            fSelectedViewer->SetRotation(dl.Rotation());
+        }
         RubberBandOff();
         fSelectedViewer->ChangeBuffer();
         fIgnoreViewChanges = false;

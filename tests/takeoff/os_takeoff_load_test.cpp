@@ -441,6 +441,32 @@ TEST_F(DrawingLoadTest, RasterReloadResizesByTheStoredMultiplier)
     EXPECT_FALSE(Drawings.FirstOpen());
 }
 
+// A drawing turned a quarter is read again from its file (it left the cache, or the project was reopened): the page
+// comes from the file unturned and is turned by the stored rotation, so that its cells' points land on the pixels
+// they were taken on. A page the dialog only shows again, as it still holds it, is not turned a second time.
+TEST_F(DrawingLoadTest, AStoredRotationTurnsAPageReadAgainFromItsFile)
+{
+    struct Case
+    {
+        const char *File;
+        bool ReadAgain;
+        int Width, Height;
+    };
+    for (const Case &c : {Case{"turned.tif", true, 2200, 1700}, Case{"shown.tif", false, 1700, 2200}}) {
+        SCOPED_TRACE(c.File);
+        const QString file = touch(QString::fromLatin1(c.File));
+        addDrawing(file, 1, tv_Raster);
+        W.NXWDrawListOS1.SetRotation(9000);
+        Dialog.ReloadedFlag = c.ReadAgain;
+        ASSERT_TRUE(W.LoadDrawing(file, 1));
+        EXPECT_EQ(W.LEADViewer->Rotation(), 9000);
+        EXPECT_EQ(W.LEADViewer->SizeX(), c.Width);
+        EXPECT_EQ(W.LEADViewer->SizeY(), c.Height);
+        EXPECT_EQ(W.NXWDrawListOS1.Rotation(), 9000);
+        EXPECT_EQ(W.NXWDrawListOS1.SizeX(), c.Width);
+    }
+}
+
 TEST_F(DrawingLoadTest, LoadersStoreSizeResolutionAndGrid)
 {
     const QString file = touch(QStringLiteral("plan.pdf"));
