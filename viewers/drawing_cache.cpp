@@ -225,8 +225,13 @@ int TNXWDrawingCache::IsInCache(const QString &AFileName, int APage)
     if (!item)
         return -1;
     const TNXWVectorImage *image = item->LEADImage();
-    if (item->ViewerType != tv_CAD && image && image->UsingPDFLibrary() && image->QuickPDF() &&
-        !documentLoaded(*image->QuickPDF(), item->PDFDocument)) {
+    // An entry that cannot be shown again is no entry: the caller would take the page for restored while the
+    // viewer still showed another drawing. The page is read from its file instead.
+    const bool restorable = item->ViewerType == tv_CAD || item->ViewerType == tv_Raster ||
+                            item->ViewerType == tv_Acrobat || item->ViewerType == tv_RasterPDF ||
+                            item->ViewerType == tv_RasterPDF_L || item->ViewerType == tv_Vector;
+    if (!restorable || (item->ViewerType != tv_CAD && image && image->UsingPDFLibrary() && image->QuickPDF() &&
+                        !documentLoaded(*image->QuickPDF(), item->PDFDocument))) {
         fDrawingCache.Delete(index);
         return -1;
     }
@@ -246,6 +251,7 @@ void TNXWDrawingCache::DeCacheDrawing(int ACacheIndex)
     case tv_Raster:
     case tv_Acrobat:
     case tv_RasterPDF:
+    case tv_RasterPDF_L:
         restoreImage(entry);
         break;
     case tv_CAD:
@@ -257,7 +263,6 @@ void TNXWDrawingCache::DeCacheDrawing(int ACacheIndex)
     case tv_Default:
     case tv_Unknown:
     case tv_RFU:
-    case tv_RasterPDF_L:
         break;
     }
     if (OnFinishLoad)

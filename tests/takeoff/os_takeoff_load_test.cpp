@@ -467,6 +467,26 @@ TEST_F(DrawingLoadTest, AStoredRotationTurnsAPageReadAgainFromItsFile)
     }
 }
 
+// A page kept in the window's drawing cache under a kind the cache cannot show again is read from its file: the
+// window never answers that it shows a drawing while its viewer holds another.
+TEST_F(DrawingLoadTest, ACachedPageTheCacheCannotShowIsReadFromItsFile)
+{
+    const QString first = touch(QStringLiteral("first.tif")), second = touch(QStringLiteral("second.tif"));
+    addDrawing(first, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(first, 1));
+    W.DrawingCache.CacheDrawing(first, tv_RFU, W.NXWDrawListOS1.DrawingIndex(), 1);
+    addDrawing(second, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(second, 1));
+    ASSERT_EQ(W.LEADViewer->FullFileName(), second);
+
+    W.NXWDrawListOS1.setFileInfo(first, 1, true);
+    Dialog.Calls.clear();
+    EXPECT_TRUE(W.LoadDrawing(first, 1));
+    EXPECT_EQ(Dialog.Calls, QStringList{QStringLiteral("lead first.tif#1")});
+    EXPECT_EQ(W.LEADViewer->FullFileName(), first);
+    EXPECT_EQ(W.DrawingCache.IsInCache(first, 1), -1);
+}
+
 TEST_F(DrawingLoadTest, LoadersStoreSizeResolutionAndGrid)
 {
     const QString file = touch(QStringLiteral("plan.pdf"));
