@@ -518,6 +518,56 @@ TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
     takeoffs(sheets, roundTwice(plan, pdf, cad, 20));
 }
 
+// The plan turned a quarter in the takeoff window and the window closed with OK (the turned page itself not saved):
+// the project handed back to a new control reads the page again from its file, and the window shows it turned, as
+// its record says, at the size it had when it was turned.
+TEST_F(MultiSheetTest, ATurnedPlanIsShownTurnedAfterTheProjectIsReopened)
+{
+    const std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    const Sheet &plan = sheets[0];
+    std::vector<Step> first = roundTwice(plan, sheets[1], sheets[2]);
+    first.resize(1);
+    takeoffs(sheets, first);
+    const QString ref = first[0].Ref;
+
+    form->SetSRC(ref);
+    Shown turned;
+    int rotation = 0;
+    answerTakeoffWindow(true, [&turned, &rotation](TfrmAdvOSTakeoffMulti *w) {
+        w->ShowClosePrompt = false;
+        w->actRotCW90->trigger();
+        record(w, &turned);
+        rotation = w->NXWDrawListOS1.Rotation();
+    });
+    double quantity = 0;
+    ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+    ASSERT_NE(rotation, 0);
+    // The page on screen and its record are the turned page: 24 x 36 in at 200 dpi.
+    EXPECT_EQ(turned.ImageWidth, 4800);
+    EXPECT_EQ(turned.ImageHeight, 7200);
+    EXPECT_EQ(turned.SizeX, 4800);
+
+    const KeptProject kept = keep(*form, {ref});
+    reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
+    ASSERT_FALSE(HasFatalFailure());
+    form->SetSRC(ref);
+    Shown again;
+    int shownRotation = 0;
+    answerTakeoffWindow(true, [&again, &shownRotation](TfrmAdvOSTakeoffMulti *w) {
+        w->ShowClosePrompt = false;
+        record(w, &again);
+        shownRotation = w->LEADViewer->Rotation();
+    });
+    ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+    EXPECT_EQ(again.DrawingIndex, indexOf(plan));
+    EXPECT_EQ(shownRotation, rotation);
+    EXPECT_EQ(again.ImageWidth, turned.ImageWidth);
+    EXPECT_EQ(again.ImageHeight, turned.ImageHeight);
+    EXPECT_EQ(again.SizeX, turned.SizeX);
+    EXPECT_EQ(again.SizeY, turned.SizeY);
+}
+
 // A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
 // stored cells reopened or only selected, a drawing chosen for a new row, drawings hidden and shown again through
 // their records and in the manager, pages of the set loaded and scaled in the manager, and the project handed back to
