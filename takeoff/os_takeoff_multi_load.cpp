@@ -90,7 +90,14 @@ void TfrmAdvOSTakeoffMulti::bindLoadEvents()
 
 bool TfrmAdvOSTakeoffMulti::LoadDrawing(const QString &sFileName, int iPage)
 {
-    const int cached = DrawingCache.IsInCache(sFileName, iPage);
+    int cached = DrawingCache.IsInCache(sFileName, iPage);
+    // A page kept before it was turned again (it was turned while another viewer's drawing went to the cache in its
+    // place) would come back at its old turn: it is read from its file instead, and turned as its record says.
+    if (const TDrawingCacheItem *kept = DrawingCache.DrawingCache().Items(cached);
+        kept && kept->ViewerType != tv_CAD && kept->Rotation != NXWDrawListOS1.Rotation()) {
+        DrawingCache.DrawingCache().Delete(cached);
+        cached = -1;
+    }
     if (cached == -1) {
         const TPanelUpdateScope frozen(pnlTakeoff);
         int page = iPage;

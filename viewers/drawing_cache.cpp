@@ -192,6 +192,7 @@ void TNXWDrawingCache::store(TDrawingCacheItem &AItem)
     }
     const TNXWLEADImage *image = VectorViewer()->LEADImage();
     AItem.SetLEADImage(*image);
+    AItem.Rotation = VectorViewer()->Rotation();
     const auto *vector = qobject_cast<const TNXWVectorImage *>(image);
     AItem.PDFDocument = vector ? vector->PDFDocument() : -1;
 }
@@ -244,7 +245,7 @@ void TNXWDrawingCache::DeCacheDrawing(int ACacheIndex)
     if (!item)
         return;
     const TRestoreEntry entry{item->ViewerType,  item->FileName,          item->Page,      item->DrawingIndex,
-                              item->PDFDocument, item->SharedLEADImage(), item->CADGraphic()};
+                              item->PDFDocument, item->SharedLEADImage(), item->CADGraphic(), item->Rotation};
     if (OnStartLoad)
         OnStartLoad(this, entry.ViewerType);
     switch (entry.ViewerType) {
@@ -276,6 +277,9 @@ void TNXWDrawingCache::restoreImage(const TRestoreEntry &AEntry)
         return;
     assignImage(*viewer->LEADImage(), *AEntry.Image);
     viewer->LEADImage()->UpdateDrawingBitmap();
+    // The viewer says how its page is turned: the page's turn when it was kept, not the last page's (which the
+    // drawing's record would take when the window closes).
+    viewer->SetRotation(AEntry.Rotation);
     if (OnChangeViewer)
         OnChangeViewer(this, AEntry.ViewerType);
     if (OnHandlePDFToolbar)
@@ -322,6 +326,7 @@ void TNXWDrawingCache::restoreVector(const TRestoreEntry &AEntry)
         image->SetPage(AEntry.Page);
     }
     shown->UpdateDrawingBitmap();
+    viewer->SetRotation(AEntry.Rotation);
     if (OnChangeViewer)
         OnChangeViewer(this, AEntry.ViewerType);
     if (OnHandlePDFToolbar)

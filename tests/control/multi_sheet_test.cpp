@@ -570,8 +570,8 @@ TEST_F(MultiSheetTest, ATurnedPlanIsShownTurnedAfterTheProjectIsReopened)
 
 // A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
 // stored cells reopened or only selected, a drawing chosen for a new row, drawings hidden and shown again through
-// their records and in the manager, pages of the set loaded and scaled in the manager, and the project handed back to
-// a new control as the workbook reopens it. After every step each stored cell is on its page at its scale with the
+// their records and in the manager, pages of the set loaded and scaled in the manager, the plan turned, and the
+// project handed back to a new control as the workbook reopens it. After every step each stored cell is on its page at its scale with the
 // points it was taken with, and every drawing keeps its scale; each window shows its cell's page at its size,
 // resolution and scale.
 TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
@@ -628,7 +628,7 @@ TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
         expectRecordsKeepTheirScales(sheets);
     };
     for (int i = 0; i < 300 && !HasFailure(); ++i) {
-        const size_t what = pick(26);
+        const size_t what = pick(28);
         if (what < 10 || taken.empty()) {
             std::vector<Step> open;
             for (const Step &s : shapes)
@@ -726,6 +726,31 @@ TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
                 shape.On = s;
                 shapes.push_back(shape);
             }
+        } else if (what >= 26) {
+            // A stored cell of the plan reopened, the plan turned a quarter there and the window closed with OK:
+            // every window after shows the plan turned, at its turned size, whether from the cache or, after a
+            // reload, read again from its file.
+            std::vector<const Step *> onPlan;
+            for (const Step &t : taken)
+                if (t.On.File == F->Plan)
+                    onPlan.push_back(&t);
+            if (onPlan.empty())
+                continue;
+            const Step &step = *onPlan[pick(onPlan.size())];
+            SCOPED_TRACE(QStringLiteral("step %1: turn the plan at %2").arg(i).arg(step.Ref).toStdString());
+            form->SetSRC(step.Ref);
+            Shown turned;
+            answerTakeoffWindow(true, [&turned](TfrmAdvOSTakeoffMulti *w) {
+                w->ShowClosePrompt = false;
+                w->actRotCW90->trigger();
+                record(w, &turned);
+            });
+            double quantity = 0;
+            EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            ASSERT_TRUE(turned.Seen);
+            EXPECT_EQ(turned.ImageWidth, turned.SizeX);
+            EXPECT_EQ(turned.ImageHeight, turned.SizeY);
+            Pages[step.On.File + QStringLiteral("#1")] = {turned.SizeX, turned.SizeY, turned.Dpi};
         } else {
             SCOPED_TRACE(QStringLiteral("step %1: reload").arg(i).toStdString());
             QStringList refs;

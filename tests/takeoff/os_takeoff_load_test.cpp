@@ -487,6 +487,29 @@ TEST_F(DrawingLoadTest, ACachedPageTheCacheCannotShowIsReadFromItsFile)
     EXPECT_EQ(W.DrawingCache.IsInCache(first, 1), -1);
 }
 
+// A page kept in the cache before its drawing was turned again (turned while another viewer's drawing took the
+// screen, so the page was not kept again) is not shown at its old turn: it is read from its file and turned as its
+// record says.
+TEST_F(DrawingLoadTest, ACachedPageKeptAtAnotherTurnIsReadFromItsFileAndTurned)
+{
+    const QString plan = touch(QStringLiteral("plan.tif")), other = touch(QStringLiteral("other.tif"));
+    addDrawing(plan, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(plan, 1));
+    W.DrawingCache.CacheDrawing(plan, tv_Raster, W.NXWDrawListOS1.DrawingIndex(), 1);
+    W.NXWDrawListOS1.SetRotation(9000);
+    addDrawing(other, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(other, 1));
+
+    W.NXWDrawListOS1.setFileInfo(plan, 1, true);
+    Dialog.Calls.clear();
+    Dialog.ReloadedFlag = true;
+    ASSERT_TRUE(W.LoadDrawing(plan, 1));
+    EXPECT_EQ(Dialog.Calls, QStringList{QStringLiteral("lead plan.tif#1")});
+    EXPECT_EQ(W.LEADViewer->Rotation(), 9000);
+    EXPECT_EQ(W.LEADViewer->SizeX(), 2200);
+    EXPECT_EQ(W.LEADViewer->SizeY(), 1700);
+}
+
 TEST_F(DrawingLoadTest, LoadersStoreSizeResolutionAndGrid)
 {
     const QString file = touch(QStringLiteral("plan.pdf"));

@@ -385,6 +385,32 @@ TEST_F(DrawingCacheTest, RestoreRaisesTheEventsOfItsViewerType)
     }
 }
 
+// A page is kept with its turn and comes back with it: the viewer then says the page's turn, not the turn of the
+// page it showed last.
+TEST_F(DrawingCacheTest, APageComesBackWithTheTurnItWasKeptAt)
+{
+    vectorViewer.SetRotation(9000);
+    CacheRaster(QStringLiteral("/plans/turned.tif"), 3, qRgb(1, 2, 3));
+    vectorViewer.SetRotation(0);
+    CacheRaster(QStringLiteral("/plans/other.tif"), 4, qRgb(4, 5, 6));
+    const int entry = cache.IsInCache(QStringLiteral("/plans/turned.tif"), 1);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(cache.DrawingCache().Items(entry)->Rotation, 9000);
+    cache.DeCacheDrawing(entry);
+    EXPECT_EQ(image.FullFileName(), QStringLiteral("/plans/turned.tif"));
+    EXPECT_EQ(vectorViewer.Rotation(), 9000);
+
+    // A PDF page kept unturned comes back unturned after the turned page.
+    vectorViewer.SetRotation(0);
+    ShowPdfPage(1);
+    cache.CacheDrawing(QStringLiteral("/plans/two.pdf"), tv_Vector, 5, 1);
+    vectorViewer.SetRotation(9000);
+    const int page = cache.IsInCache(QStringLiteral("/plans/two.pdf"), 1);
+    ASSERT_GE(page, 0);
+    cache.DeCacheDrawing(page);
+    EXPECT_EQ(vectorViewer.Rotation(), 0);
+}
+
 // A handler that raises leaves neither the CAD viewer inhibited nor the PDF viewer's resize timer off.
 TEST_F(DrawingCacheTest, AHandlerThatRaisesReleasesTheViewer)
 {
