@@ -256,7 +256,9 @@ void TNXWCustomDrawList::reportSubTotal(double a, bool Convert, AreaState &st)
     digSubTotal = fAdjFactor * fAdjFactorY * a;
     if (!std::isfinite(digSubTotal))
         digSubTotal = 0; // the area's total reports the error
-    double label = Convert ? paperArea(digSubTotal) : digSubTotal;
+    // A converted part is labelled as the area counts it: its paper area kept to four decimals, then scaled. Rounding
+    // after the scale would print the last cent off the quantity the workbook holds.
+    double label = Convert ? fAdjFactor * fAdjFactorY * paperArea(a) : digSubTotal;
     if (!std::isfinite(label))
         label = 0;
     digSubTotalString = FormatResult(label);

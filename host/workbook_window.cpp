@@ -600,7 +600,10 @@ int TWorkbookWindow::Print()
         QMessageBox::information(this, QStringLiteral("Print"), QStringLiteral("Select the rows whose takeoffs to print."));
         return 0;
     }
-    if (!report(fControl.Call("Print_Initiate"), QStringLiteral("Print_Initiate")) ||
+    // The control sets the print's units and scale up from its current cell: that is a printed row, not whichever
+    // row was taken off last, which may be on another drawing at another scale.
+    if (!selectCell(fProject.Rows.at(rows.first()).Reference) ||
+        !report(fControl.Call("Print_Initiate"), QStringLiteral("Print_Initiate")) ||
         !report(fControl.Call("Print_Setup"), QStringLiteral("Print_Setup")))
         return 0;
     for (int row : rows) {

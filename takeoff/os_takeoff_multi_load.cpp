@@ -90,7 +90,14 @@ void TfrmAdvOSTakeoffMulti::bindLoadEvents()
 
 bool TfrmAdvOSTakeoffMulti::LoadDrawing(const QString &sFileName, int iPage)
 {
-    const int cached = DrawingCache.IsInCache(sFileName, iPage);
+    int cached = DrawingCache.IsInCache(sFileName, iPage);
+    // A page kept before it was turned again (it was turned while another viewer's drawing went to the cache in its
+    // place) would come back at its old turn: it is read from its file instead, and turned as its record says.
+    if (const TDrawingCacheItem *kept = DrawingCache.DrawingCache().Items(cached);
+        kept && kept->ViewerType != tv_CAD && kept->Rotation != NXWDrawListOS1.Rotation()) {
+        DrawingCache.DrawingCache().Delete(cached);
+        cached = -1;
+    }
     if (cached == -1) {
         const TPanelUpdateScope frozen(pnlTakeoff);
         int page = iPage;
@@ -252,8 +259,14 @@ bool TfrmAdvOSTakeoffMulti::LoadDwg(const QString &sDisplayName, const QString &
             } else
                 DXFViewer->FreezeLayers(d->LayersFrozen());
         }
-        // A page read again from its file is turned by the window's rotation, which lands with the actions.
-        fSelectedViewer->SetRotation(dl.Rotation());
+        // A page read again from its file comes unturned: it is turned by its stored rotation, or its points would
+        // be drawn and measured on the wrong pixels. A page the dialog only showed again is still turned.
+        if (dl.Rotation() != 0 && fOpenDialog->Reloaded()) {
+            fSelectedViewer->SetRotation(0);
+            RotateDrawing(dl.Rotation());
+        } else {
+            fSelectedViewer->SetRotation(dl.Rotation());
+        }
         RubberBandOff();
         fSelectedViewer->ChangeBuffer();
         fIgnoreViewChanges = false;

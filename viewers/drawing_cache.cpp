@@ -192,6 +192,7 @@ void TNXWDrawingCache::store(TDrawingCacheItem &AItem)
     }
     const TNXWLEADImage *image = VectorViewer()->LEADImage();
     AItem.SetLEADImage(*image);
+    AItem.Rotation = VectorViewer()->Rotation();
     const auto *vector = qobject_cast<const TNXWVectorImage *>(image);
     AItem.PDFDocument = vector ? vector->PDFDocument() : -1;
 }
@@ -225,8 +226,13 @@ int TNXWDrawingCache::IsInCache(const QString &AFileName, int APage)
     if (!item)
         return -1;
     const TNXWVectorImage *image = item->LEADImage();
-    if (item->ViewerType != tv_CAD && image && image->UsingPDFLibrary() && image->QuickPDF() &&
-        !documentLoaded(*image->QuickPDF(), item->PDFDocument)) {
+    // An entry that cannot be shown again is no entry: the caller would take the page for restored while the
+    // viewer still showed another drawing. The page is read from its file instead.
+    const bool restorable = item->ViewerType == tv_CAD || item->ViewerType == tv_Raster ||
+                            item->ViewerType == tv_Acrobat || item->ViewerType == tv_RasterPDF ||
+                            item->ViewerType == tv_RasterPDF_L || item->ViewerType == tv_Vector;
+    if (!restorable || (item->ViewerType != tv_CAD && image && image->UsingPDFLibrary() && image->QuickPDF() &&
+                        !documentLoaded(*image->QuickPDF(), item->PDFDocument))) {
         fDrawingCache.Delete(index);
         return -1;
     }
@@ -239,13 +245,14 @@ void TNXWDrawingCache::DeCacheDrawing(int ACacheIndex)
     if (!item)
         return;
     const TRestoreEntry entry{item->ViewerType,  item->FileName,          item->Page,      item->DrawingIndex,
-                              item->PDFDocument, item->SharedLEADImage(), item->CADGraphic()};
+                              item->PDFDocument, item->SharedLEADImage(), item->CADGraphic(), item->Rotation};
     if (OnStartLoad)
         OnStartLoad(this, entry.ViewerType);
     switch (entry.ViewerType) {
     case tv_Raster:
     case tv_Acrobat:
     case tv_RasterPDF:
+    case tv_RasterPDF_L:
         restoreImage(entry);
         break;
     case tv_CAD:
@@ -257,7 +264,6 @@ void TNXWDrawingCache::DeCacheDrawing(int ACacheIndex)
     case tv_Default:
     case tv_Unknown:
     case tv_RFU:
-    case tv_RasterPDF_L:
         break;
     }
     if (OnFinishLoad)
@@ -271,6 +277,9 @@ void TNXWDrawingCache::restoreImage(const TRestoreEntry &AEntry)
         return;
     assignImage(*viewer->LEADImage(), *AEntry.Image);
     viewer->LEADImage()->UpdateDrawingBitmap();
+    // The viewer says how its page is turned: the page's turn when it was kept, not the last page's (which the
+    // drawing's record would take when the window closes).
+    viewer->SetRotation(AEntry.Rotation);
     if (OnChangeViewer)
         OnChangeViewer(this, AEntry.ViewerType);
     if (OnHandlePDFToolbar)
@@ -317,6 +326,7 @@ void TNXWDrawingCache::restoreVector(const TRestoreEntry &AEntry)
         image->SetPage(AEntry.Page);
     }
     shown->UpdateDrawingBitmap();
+    viewer->SetRotation(AEntry.Rotation);
     if (OnChangeViewer)
         OnChangeViewer(this, AEntry.ViewerType);
     if (OnHandlePDFToolbar)

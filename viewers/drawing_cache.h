@@ -55,6 +55,7 @@ public:
     int Page = 0;
     int DrawingIndex = -1;
     int PDFDocument = -1; // the document's id in the shared PDF document object
+    int Rotation = 0;     // the page image's turn (hundredths of a degree) when it was kept
 
 private:
     std::shared_ptr<TNXWVectorImage> fLEADImage;
@@ -154,6 +155,7 @@ private:
         int PDFDocument = -1;
         std::shared_ptr<TNXWVectorImage> Image;
         cad::TDrawingPtr Graphic;
+        int Rotation = 0;
     };
     void restoreImage(const TRestoreEntry &AEntry);
     void restoreCAD(const TRestoreEntry &AEntry);

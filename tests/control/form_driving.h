@@ -119,13 +119,18 @@ inline void pickInOpenDialog(const QString &File, OpenButton Button = OpenButton
             view->scrollTo(index);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
             const auto previewed = [d] { return !d->PreviewPending() && d->btnOK->isEnabled(); };
-            if (!QTest::qWaitFor(previewed, 15000)) {
+            // The dialog may come back to the page of the file it showed last, which the project may already hold
+            // (OK stays off there): another page is then chosen as the estimator chooses it.
+            const auto otherPageShown = [d, Page] {
+                return !d->PreviewPending() && d->PageCount() > 1 && d->Page() != Page;
+            };
+            if (!QTest::qWaitFor([&] { return previewed() || otherPageShown(); }, 15000)) {
                 ADD_FAILURE() << "not previewed: " << File.toStdString();
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
                 return;
             }
             // Another page: chosen once the file's pages are counted, then previewed in its turn.
-            if (Page > 1) {
+            if (Page > 1 || otherPageShown()) {
                 if (!QTest::qWaitFor([&] { return d->PageCount() >= Page; }, 15000))
                     ADD_FAILURE() << "pages not counted: " << d->PageCount();
                 d->SetPage(Page);

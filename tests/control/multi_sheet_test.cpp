@@ -12,11 +12,13 @@
 #include "fixtures/dxf_writer.h"
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
+#include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/vector_image.h"
 
 #include <QEnterEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -516,20 +518,76 @@ TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
     takeoffs(sheets, roundTwice(plan, pdf, cad, 20));
 }
 
-// A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
-// stored cells reopened, drawings hidden and shown again, and the project handed back to a new control as the
-// workbook reopens it. Whatever came before, each window shows its cell's page at its size, resolution and scale, and
-// a stored takeoff is never changed.
-TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
+// The plan turned a quarter in the takeoff window and the window closed with OK (the turned page itself not saved):
+// the project handed back to a new control reads the page again from its file, and the window shows it turned, as
+// its record says, at the size it had when it was turned.
+TEST_F(MultiSheetTest, ATurnedPlanIsShownTurnedAfterTheProjectIsReopened)
 {
     const std::vector<Sheet> sheets = openPlanPdfAndCad();
     ASSERT_FALSE(HasFatalFailure());
-    const Sheet &plan = sheets[0], &pdf = sheets[1], &cad = sheets[2];
-    const std::vector<Step> shapes = roundTwice(plan, pdf, cad);
+    const Sheet &plan = sheets[0];
+    std::vector<Step> first = roundTwice(plan, sheets[1], sheets[2]);
+    first.resize(1);
+    takeoffs(sheets, first);
+    const QString ref = first[0].Ref;
+
+    form->SetSRC(ref);
+    Shown turned;
+    int rotation = 0;
+    answerTakeoffWindow(true, [&turned, &rotation](TfrmAdvOSTakeoffMulti *w) {
+        w->ShowClosePrompt = false;
+        w->actRotCW90->trigger();
+        record(w, &turned);
+        rotation = w->NXWDrawListOS1.Rotation();
+    });
+    double quantity = 0;
+    ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+    ASSERT_NE(rotation, 0);
+    // The page on screen and its record are the turned page: 24 x 36 in at 200 dpi.
+    EXPECT_EQ(turned.ImageWidth, 4800);
+    EXPECT_EQ(turned.ImageHeight, 7200);
+    EXPECT_EQ(turned.SizeX, 4800);
+
+    const KeptProject kept = keep(*form, {ref});
+    reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
+    ASSERT_FALSE(HasFatalFailure());
+    form->SetSRC(ref);
+    Shown again;
+    int shownRotation = 0;
+    answerTakeoffWindow(true, [&again, &shownRotation](TfrmAdvOSTakeoffMulti *w) {
+        w->ShowClosePrompt = false;
+        record(w, &again);
+        shownRotation = w->LEADViewer->Rotation();
+    });
+    ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+    EXPECT_EQ(again.DrawingIndex, indexOf(plan));
+    EXPECT_EQ(shownRotation, rotation);
+    EXPECT_EQ(again.ImageWidth, turned.ImageWidth);
+    EXPECT_EQ(again.ImageHeight, turned.ImageHeight);
+    EXPECT_EQ(again.SizeX, turned.SizeX);
+    EXPECT_EQ(again.SizeY, turned.SizeY);
+}
+
+// A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
+// stored cells reopened or only selected, a drawing chosen for a new row, drawings hidden and shown again through
+// their records and in the manager, pages of the set loaded and scaled in the manager, the plan turned, and the
+// project handed back to a new control as the workbook reopens it. After every step each stored cell is on its page at its scale with the
+// points it was taken with, and every drawing keeps its scale; each window shows its cell's page at its size,
+// resolution and scale.
+TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
+{
+    std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<Step> shapes = roundTwice(sheets[0], sheets[1], sheets[2]);
+    // Pages of the set the manager may add during the day, each at a scale of its own.
+    std::vector<Sheet> later{{F->Pdf, 1, QStringLiteral("1/16\""), 192, false},
+                             {F->Pdf, 3, QStringLiteral("3/32\""), 128, false}};
 
     std::mt19937 random(20261213);
     const auto pick = [&random](size_t N) { return size_t(random() % N); };
     std::vector<Step> taken;
+    // Each stored cell's text as taken: selecting, reopening or reloading never changes its points.
+    std::map<QString, QString> stored;
     int row = 10;
     // Hides or shows a drawing as the manager does, through its record's hidden field.
     const auto setHidden = [this](int D, bool Hidden) {
@@ -542,8 +600,35 @@ TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
         form->SetDrawingInfo(D, lines.join(QStringLiteral("\r\n")));
         EXPECT_EQ(drawings->getHidden(D), Hidden);
     };
+    // The manager opened for the next new row, What done in it, and Exit (OK).
+    const auto inManager = [&](const std::function<void(TdlgAdvDwgMgr_OS *)> &What) {
+        form->SetSRC(QStringLiteral("C%1").arg(row));
+        bool managed = false;
+        tvxltest::WhenShown<TdlgAdvDwgMgr_OS>(
+            [&](TdlgAdvDwgMgr_OS *m) {
+                managed = true;
+                What(m);
+                QTest::mouseClick(m->agbOK, Qt::LeftButton);
+            },
+            30000);
+        EXPECT_TRUE(form->digitize_ManageDrawings(true)) << form->captions().toStdString();
+        EXPECT_TRUE(managed);
+    };
+    // The rule after every step: each stored cell, selected as the workbook selects a row, is on its sheet at its
+    // scale with its points, and every drawing keeps its scale.
+    const auto expectCellsOnTheirSheets = [&] {
+        for (const Step &t : taken) {
+            SCOPED_TRACE(t.Ref.toStdString());
+            form->SetSRC(t.Ref);
+            EXPECT_EQ(form->CurrentCell().DrawingIndex, indexOf(t.On));
+            EXPECT_DOUBLE_EQ(form->CurrentCell().Factor, t.On.Factor);
+            EXPECT_EQ(form->CurrentCell().Scale, t.On.Scale);
+            EXPECT_EQ(StoredPoints(form->DrawingData()), StoredPoints(stored.at(t.Ref)));
+        }
+        expectRecordsKeepTheirScales(sheets);
+    };
     for (int i = 0; i < 300 && !HasFailure(); ++i) {
-        const size_t what = pick(20);
+        const size_t what = pick(28);
         if (what < 10 || taken.empty()) {
             std::vector<Step> open;
             for (const Step &s : shapes)
@@ -560,7 +645,8 @@ TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
             SCOPED_TRACE(QStringLiteral("step %1: new %2").arg(i).arg(step.Ref).toStdString());
             takeoffs(sheets, {step});
             taken.push_back(step);
-        } else if (what < 15) {
+            stored[step.Ref] = form->DrawingData();
+        } else if (what < 14) {
             const Step &step = taken[pick(taken.size())];
             SCOPED_TRACE(QStringLiteral("step %1: reopen %2 on %3 page %4")
                              .arg(i)
@@ -568,12 +654,103 @@ TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
                              .arg(step.On.Page)
                              .toStdString());
             form->SetSRC(step.Ref);
-            reopenStored(step.On, step.Ref, form->DrawingData(), sheets);
+            reopenStored(step.On, step.Ref, stored.at(step.Ref), sheets);
+        } else if (what < 16) {
+            // A row selected, as the workbook selects it when the estimator clicks it: nothing else happens.
+            const Step &step = taken[pick(taken.size())];
+            SCOPED_TRACE(QStringLiteral("step %1: select %2").arg(i).arg(step.Ref).toStdString());
+            form->SetSRC(step.Ref);
+            EXPECT_EQ(form->CurrentCell().DrawingIndex, indexOf(step.On));
+            EXPECT_EQ(form->AbsoluteDrawingIndex(), indexOf(step.On));
+            EXPECT_DOUBLE_EQ(form->CurrentCell().Factor, step.On.Factor);
         } else if (what < 18) {
-            const int d = int(pick(3));
+            // A drawing chosen for the next new row without taking off on it: the row is on that drawing, at its
+            // scale.
+            std::vector<const Sheet *> visible;
+            for (const Sheet &s : sheets)
+                if (!drawings->getHidden(indexOf(s)))
+                    visible.push_back(&s);
+            if (visible.empty())
+                continue;
+            const Sheet &s = *visible[pick(visible.size())];
+            SCOPED_TRACE(QStringLiteral("step %1: choose %2 page %3 for C%4").arg(i).arg(s.File).arg(s.Page).arg(row)
+                             .toStdString());
+            form->SetSRC(QStringLiteral("C%1").arg(row));
+            form->SetVisibleDrawingIndex(form->IF_Takeoff()->AbsoluteToVisible(indexOf(s)));
+            EXPECT_EQ(form->CurrentCell().DrawingIndex, indexOf(s));
+            EXPECT_EQ(form->VisibleDrawingIndex(), form->IF_Takeoff()->AbsoluteToVisible(indexOf(s)));
+            EXPECT_DOUBLE_EQ(form->CurrentCell().Factor, s.Factor);
+            EXPECT_EQ(form->CurrentCell().Scale, s.Scale);
+        } else if (what < 20) {
+            const int d = int(pick(sheets.size()));
             SCOPED_TRACE(QStringLiteral("step %1: hide or show drawing %2").arg(i).arg(d).toStdString());
             setHidden(d, !drawings->getHidden(d));
-            expectRecordsKeepTheirScales(sheets);
+        } else if (what < 22) {
+            // Hidden or shown in the manager: every drawing listed (Show Hidden), the drawing clicked, Hidden
+            // checked or cleared, Exit (OK).
+            const int d = int(pick(sheets.size()));
+            const bool hidden = drawings->getHidden(d);
+            SCOPED_TRACE(QStringLiteral("step %1: manager %2 drawing %3").arg(i).arg(hidden ? "shows" : "hides").arg(d)
+                             .toStdString());
+            inManager([d](TdlgAdvDwgMgr_OS *m) {
+                if (!m->actShowHidden->isChecked())
+                    QTest::mouseClick(m->agbShowHidden, Qt::LeftButton);
+                QListWidget *lb = m->lbDrawings;
+                for (int k = 0; k < lb->count(); ++k)
+                    if (lb->item(k)->data(Qt::UserRole).toInt() == d)
+                        QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(k)).center());
+                ASSERT_EQ(m->DrawingIndex(), d);
+                QTest::mouseClick(m->cbDeleted, Qt::LeftButton);
+            });
+            EXPECT_EQ(drawings->getHidden(d), !hidden);
+        } else if (what < 24 && !later.empty()) {
+            // A page of the set loaded in the manager and given its scale there; it takes part from now on.
+            const Sheet s = later.front();
+            later.erase(later.begin());
+            SCOPED_TRACE(QStringLiteral("step %1: manager loads page %2").arg(i).arg(s.Page).toStdString());
+            inManager([&s](TdlgAdvDwgMgr_OS *m) {
+                formtest::pickInOpenDialog(s.File, formtest::OpenButton::OK, s.Page);
+                m->actOpenDrawing->trigger();
+                answerScaleDialog<TdlgAdvScale_v2>(nullptr, s.Scale, true);
+                QTest::mouseClick(m->btnScaleDrawing, Qt::LeftButton);
+            });
+            ASSERT_EQ(drawings->Count(), int(sheets.size()) + 1);
+            sheets.push_back(s);
+            ASSERT_EQ(indexOf(s), int(sheets.size()) - 1);
+            // Its rooms are those of the set's other pages, which share its size.
+            std::vector<Step> onPage;
+            for (const Step &shape : shapes)
+                if (shape.On.File == s.File && shape.On.Page == 2)
+                    onPage.push_back(shape);
+            for (Step &shape : onPage) {
+                shape.On = s;
+                shapes.push_back(shape);
+            }
+        } else if (what >= 26) {
+            // A stored cell of the plan reopened, the plan turned a quarter there and the window closed with OK:
+            // every window after shows the plan turned, at its turned size, whether from the cache or, after a
+            // reload, read again from its file.
+            std::vector<const Step *> onPlan;
+            for (const Step &t : taken)
+                if (t.On.File == F->Plan)
+                    onPlan.push_back(&t);
+            if (onPlan.empty())
+                continue;
+            const Step &step = *onPlan[pick(onPlan.size())];
+            SCOPED_TRACE(QStringLiteral("step %1: turn the plan at %2").arg(i).arg(step.Ref).toStdString());
+            form->SetSRC(step.Ref);
+            Shown turned;
+            answerTakeoffWindow(true, [&turned](TfrmAdvOSTakeoffMulti *w) {
+                w->ShowClosePrompt = false;
+                w->actRotCW90->trigger();
+                record(w, &turned);
+            });
+            double quantity = 0;
+            EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            ASSERT_TRUE(turned.Seen);
+            EXPECT_EQ(turned.ImageWidth, turned.SizeX);
+            EXPECT_EQ(turned.ImageHeight, turned.SizeY);
+            Pages[step.On.File + QStringLiteral("#1")] = {turned.SizeX, turned.SizeY, turned.Dpi};
         } else {
             SCOPED_TRACE(QStringLiteral("step %1: reload").arg(i).toStdString());
             QStringList refs;
@@ -581,8 +758,11 @@ TEST_F(MultiSheetTest, ARandomDayAcrossTheSheetsKeepsEveryTakeoffOnItsPage)
                 refs << s.Ref;
             const KeptProject kept = keep(*form, refs);
             reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
-            ASSERT_EQ(drawings->Count(), 3);
-            expectRecordsKeepTheirScales(sheets);
+            ASSERT_EQ(drawings->Count(), int(sheets.size()));
         }
+        SCOPED_TRACE(QStringLiteral("after step %1").arg(i).toStdString());
+        expectCellsOnTheirSheets();
     }
+    // The day went through every kind of step.
+    EXPECT_TRUE(later.empty());
 }

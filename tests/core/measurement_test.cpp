@@ -306,6 +306,21 @@ TEST_F(Measurement, SubTotalsOfAreaParts)
     EXPECT_EQ(anchors[1], (TNXWRealPoint{100, 50}));
 }
 
+// A printed area's label is the quantity the sheet holds: the part's paper area is kept to four decimals before the
+// scale is applied, as in the area itself, not rounded after it. 301 x 206.8 dots at 100 dpi are 6.22468 sq in, kept
+// as 6.2247; at 16 sq ft a square inch the area is 99.5952 ft² ("99.60"), where rounding after the scale, 99.59488,
+// would print "99.59".
+TEST_F(Measurement, PrintedAreaLabelIsTheAreaAsMeasured)
+{
+    Use(EnglishSingle);
+    List.PrintMeasure = true;
+    QStringList labels;
+    List.OnSubCalculation = [&](void *) { labels << List.digSubTotalString; };
+    EXPECT_DOUBLE_EQ(Area({"1,0,0", "3,301,0", "3,301,206.8", "3,0,206.8", "3,0,0"}), 16 * 6.2247);
+    EXPECT_EQ(List.digAreaString, QStringLiteral("99.60"));
+    EXPECT_EQ(labels, QStringList{QStringLiteral("99.60")});
+}
+
 // --- lengths --------------------------------------------------------------------------------------------------------
 
 TEST_F(Measurement, SpecifiedContinuousLength)

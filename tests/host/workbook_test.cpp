@@ -1193,11 +1193,11 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
     ASSERT_FALSE(HasFatalFailure());
     expectRows(QStringLiteral("after the PDF sheet was rescaled"));
 
-    // The raster and PDF sheets' rows printed to PDF (the control prints the takeoffs of one drawing at a time):
-    // Print, the preview's PDF button, the file named in the save dialog. The printed backup matches the estimate:
-    // every printed row's quantity is a label on the paper, the rescaled PDF sheet's included. The paper measures
-    // from the points as stored, kept to 1/10,000 inch of the page, so a PDF label may differ in the last cent.
-    for (const JobSheet *s : {&plan, &pdfQuarter}) {
+    // Each sheet's rows printed to PDF (the control prints the takeoffs of one drawing at a time): Print, the
+    // preview's PDF button, the file named in the save dialog. The printed backup matches the estimate: every printed
+    // row's quantity is a label on the paper, the rescaled PDF sheet's and the centimetre plan's (20.00 m2) included,
+    // whichever row was taken off last.
+    for (const JobSheet *s : {&plan, &pdfQuarter, &cad}) {
         SCOPED_TRACE(s->File.toStdString());
         const QString printed = folder.filePath(QStringLiteral("printout-%1.pdf").arg(s->Drawing));
         QTableWidget *grid = window->Sheet();
@@ -1238,14 +1238,18 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
         ASSERT_TRUE(paper.open(QIODevice::ReadOnly));
         EXPECT_TRUE(paper.read(5).startsWith("%PDF"));
         ASSERT_EQ(labels.size(), rows.size());
-        for (int i = 0; i < rows.size(); ++i) {
-            SCOPED_TRACE(rows.at(i)->Reference.toStdString());
-            ASSERT_TRUE(rows.at(i)->Quantity.has_value());
-            const double quantity = *rows.at(i)->Quantity;
-            bool found = false;
-            for (const QString &label : labels)
-                found = found || std::abs(label.toDouble() - quantity) <= (s == &plan ? 0.005 : 0.01);
-            EXPECT_TRUE(found) << quantity << " among " << labels.join(QLatin1Char('|')).toStdString();
+        // Each row's quantity, to the cent, is a label on the paper.
+        QStringList expected;
+        for (const TSheetRow *r : rows) {
+            ASSERT_TRUE(r->Quantity.has_value()) << r->Reference.toStdString();
+            expected << QString::number(*r->Quantity, 'f', 2).replace(QLatin1Char('.'), point);
+        }
+        expected.sort();
+        labels.sort();
+        EXPECT_EQ(labels, expected);
+        // The centimetre plan's points fall on whole units: its rows print the hand-computed 20 m2.
+        if (s == &cad) {
+            EXPECT_EQ(labels, QStringList(rows.size(), QStringLiteral("20.00").replace(QLatin1Char('.'), point)));
         }
     }
 }

@@ -280,6 +280,8 @@ TEST_F(DrawingEventsTest, ThePageOfAnotherDrawingGoesToTheCacheBeforeItIsReplace
     ASSERT_TRUE(Image.LoadFile(Plan, 1));
     Image.UpdateDrawingBitmap();
     W.show(Plan, 1, 0);
+    // Shown as its load records it: a raster page, which the cache can show again.
+    W.NXWDrawListOS1.SetViewerType(tv_Raster);
     const QString other = touch(QStringLiteral("plans/other.tif"));
     addDrawing(other, 1, 200, 3400, 2200);
     W.NXWDrawListOS1.setFileInfo(other, 1, true);

@@ -441,6 +441,75 @@ TEST_F(DrawingLoadTest, RasterReloadResizesByTheStoredMultiplier)
     EXPECT_FALSE(Drawings.FirstOpen());
 }
 
+// A drawing turned a quarter is read again from its file (it left the cache, or the project was reopened): the page
+// comes from the file unturned and is turned by the stored rotation, so that its cells' points land on the pixels
+// they were taken on. A page the dialog only shows again, as it still holds it, is not turned a second time.
+TEST_F(DrawingLoadTest, AStoredRotationTurnsAPageReadAgainFromItsFile)
+{
+    struct Case
+    {
+        const char *File;
+        bool ReadAgain;
+        int Width, Height;
+    };
+    for (const Case &c : {Case{"turned.tif", true, 2200, 1700}, Case{"shown.tif", false, 1700, 2200}}) {
+        SCOPED_TRACE(c.File);
+        const QString file = touch(QString::fromLatin1(c.File));
+        addDrawing(file, 1, tv_Raster);
+        W.NXWDrawListOS1.SetRotation(9000);
+        Dialog.ReloadedFlag = c.ReadAgain;
+        ASSERT_TRUE(W.LoadDrawing(file, 1));
+        EXPECT_EQ(W.LEADViewer->Rotation(), 9000);
+        EXPECT_EQ(W.LEADViewer->SizeX(), c.Width);
+        EXPECT_EQ(W.LEADViewer->SizeY(), c.Height);
+        EXPECT_EQ(W.NXWDrawListOS1.Rotation(), 9000);
+        EXPECT_EQ(W.NXWDrawListOS1.SizeX(), c.Width);
+    }
+}
+
+// A page kept in the window's drawing cache under a kind the cache cannot show again is read from its file: the
+// window never answers that it shows a drawing while its viewer holds another.
+TEST_F(DrawingLoadTest, ACachedPageTheCacheCannotShowIsReadFromItsFile)
+{
+    const QString first = touch(QStringLiteral("first.tif")), second = touch(QStringLiteral("second.tif"));
+    addDrawing(first, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(first, 1));
+    W.DrawingCache.CacheDrawing(first, tv_RFU, W.NXWDrawListOS1.DrawingIndex(), 1);
+    addDrawing(second, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(second, 1));
+    ASSERT_EQ(W.LEADViewer->FullFileName(), second);
+
+    W.NXWDrawListOS1.setFileInfo(first, 1, true);
+    Dialog.Calls.clear();
+    EXPECT_TRUE(W.LoadDrawing(first, 1));
+    EXPECT_EQ(Dialog.Calls, QStringList{QStringLiteral("lead first.tif#1")});
+    EXPECT_EQ(W.LEADViewer->FullFileName(), first);
+    EXPECT_EQ(W.DrawingCache.IsInCache(first, 1), -1);
+}
+
+// A page kept in the cache before its drawing was turned again (turned while another viewer's drawing took the
+// screen, so the page was not kept again) is not shown at its old turn: it is read from its file and turned as its
+// record says.
+TEST_F(DrawingLoadTest, ACachedPageKeptAtAnotherTurnIsReadFromItsFileAndTurned)
+{
+    const QString plan = touch(QStringLiteral("plan.tif")), other = touch(QStringLiteral("other.tif"));
+    addDrawing(plan, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(plan, 1));
+    W.DrawingCache.CacheDrawing(plan, tv_Raster, W.NXWDrawListOS1.DrawingIndex(), 1);
+    W.NXWDrawListOS1.SetRotation(9000);
+    addDrawing(other, 1, tv_Raster);
+    ASSERT_TRUE(W.LoadDrawing(other, 1));
+
+    W.NXWDrawListOS1.setFileInfo(plan, 1, true);
+    Dialog.Calls.clear();
+    Dialog.ReloadedFlag = true;
+    ASSERT_TRUE(W.LoadDrawing(plan, 1));
+    EXPECT_EQ(Dialog.Calls, QStringList{QStringLiteral("lead plan.tif#1")});
+    EXPECT_EQ(W.LEADViewer->Rotation(), 9000);
+    EXPECT_EQ(W.LEADViewer->SizeX(), 2200);
+    EXPECT_EQ(W.LEADViewer->SizeY(), 1700);
+}
+
 TEST_F(DrawingLoadTest, LoadersStoreSizeResolutionAndGrid)
 {
     const QString file = touch(QStringLiteral("plan.pdf"));

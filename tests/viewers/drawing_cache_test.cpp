@@ -331,7 +331,10 @@ TEST_F(DrawingCacheTest, ImageEntriesKeepThePageWithoutAScreenBitmap)
     EXPECT_EQ(cache.DrawingCache().Oldest(), 0);
 }
 
-// The events of a restore, in order, for each viewer type.
+// The events of a restore, in order, for each viewer type. A PDF page read through the raster engine comes back as
+// its image does. An entry of a kind that has nothing to show is not offered for a restore at all: the caller would
+// take the page for shown while the viewer still showed another drawing; it is dropped, and the page read from its
+// file.
 TEST_F(DrawingCacheTest, RestoreRaisesTheEventsOfItsViewerType)
 {
     struct Case
@@ -349,10 +352,10 @@ TEST_F(DrawingCacheTest, RestoreRaisesTheEventsOfItsViewerType)
         {"raster", tv_Raster, QStringLiteral("/plans/a.tif"), {"start 1", "change 1", "pdf bar 1", "finish 7"}},
         {"Acrobat", tv_Acrobat, QStringLiteral("/plans/a.pdf"), {"start 2", "change 2", "pdf bar 2", "finish 7"}},
         {"raster PDF", tv_RasterPDF, QStringLiteral("/plans/b.pdf"), {"start 7", "change 7", "pdf bar 7", "finish 7"}},
-        {"default", tv_Default, QStringLiteral("/plans/a.x"), {"start 0", "finish 7"}},
-        {"unknown", tv_Unknown, QStringLiteral("/plans/b.x"), {"start 4", "finish 7"}},
-        {"reserved", tv_RFU, QStringLiteral("/plans/c.x"), {"start 6", "finish 7"}},
-        {"raster PDF (L)", tv_RasterPDF_L, QStringLiteral("/plans/d.x"), {"start 8", "finish 7"}},
+        {"default", tv_Default, QStringLiteral("/plans/a.x"), {}},
+        {"unknown", tv_Unknown, QStringLiteral("/plans/b.x"), {}},
+        {"reserved", tv_RFU, QStringLiteral("/plans/c.x"), {}},
+        {"raster PDF (L)", tv_RasterPDF_L, QStringLiteral("/plans/d.pdf"), {"start 8", "change 8", "pdf bar 8", "finish 7"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -366,13 +369,46 @@ TEST_F(DrawingCacheTest, RestoreRaisesTheEventsOfItsViewerType)
         ASSERT_TRUE(image.SetDDB(Page(qRgb(9, 9, 9))));
         image.SetFullFileName(QStringLiteral("/plans/other.tif"));
         log.clear();
-        cache.DeCacheDrawing(cache.IsInCache(c.File, c.Type == tv_CAD ? 0 : 1));
+        const int entry = cache.IsInCache(c.File, c.Type == tv_CAD ? 0 : 1);
+        EXPECT_EQ(entry >= 0, !c.Expected.empty());
+        cache.DeCacheDrawing(entry);
         EXPECT_EQ(log, c.Expected);
-        const bool imageRestored = c.Type == tv_Raster || c.Type == tv_Acrobat || c.Type == tv_RasterPDF;
+        // Dropped, not only passed over.
+        if (c.Expected.empty()) {
+            EXPECT_EQ(cache.DrawingCache().Count(), 1);
+        }
+        const bool imageRestored =
+            c.Type == tv_Raster || c.Type == tv_Acrobat || c.Type == tv_RasterPDF || c.Type == tv_RasterPDF_L;
         EXPECT_EQ(image.FullFileName() == c.File, imageRestored);
         EXPECT_EQ(cadViewer.FileName() == c.File, c.Type == tv_CAD);
         EXPECT_FALSE(cadViewer.PaintInhibit());
     }
+}
+
+// A page is kept with its turn and comes back with it: the viewer then says the page's turn, not the turn of the
+// page it showed last.
+TEST_F(DrawingCacheTest, APageComesBackWithTheTurnItWasKeptAt)
+{
+    vectorViewer.SetRotation(9000);
+    CacheRaster(QStringLiteral("/plans/turned.tif"), 3, qRgb(1, 2, 3));
+    vectorViewer.SetRotation(0);
+    CacheRaster(QStringLiteral("/plans/other.tif"), 4, qRgb(4, 5, 6));
+    const int entry = cache.IsInCache(QStringLiteral("/plans/turned.tif"), 1);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(cache.DrawingCache().Items(entry)->Rotation, 9000);
+    cache.DeCacheDrawing(entry);
+    EXPECT_EQ(image.FullFileName(), QStringLiteral("/plans/turned.tif"));
+    EXPECT_EQ(vectorViewer.Rotation(), 9000);
+
+    // A PDF page kept unturned comes back unturned after the turned page.
+    vectorViewer.SetRotation(0);
+    ShowPdfPage(1);
+    cache.CacheDrawing(QStringLiteral("/plans/two.pdf"), tv_Vector, 5, 1);
+    vectorViewer.SetRotation(9000);
+    const int page = cache.IsInCache(QStringLiteral("/plans/two.pdf"), 1);
+    ASSERT_GE(page, 0);
+    cache.DeCacheDrawing(page);
+    EXPECT_EQ(vectorViewer.Rotation(), 0);
 }
 
 // A handler that raises leaves neither the CAD viewer inhibited nor the PDF viewer's resize timer off.
