@@ -1257,14 +1257,16 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
 
 // A DWG drawn in millimetres added to the sample project in the manager, scaled at its file's unit, and chosen beside
 // the sheet for a new row: the area is taken off on the DWG at its scale, the plan keeps its own, and a row of the
-// plan shows the plan again. The drawing is read by the converter under Node.js: without it the test is skipped.
+// plan shows the plan again; after the project is reopened, each row still shows its drawing and a length is taken
+// off on the DWG read again. The drawing is read by the converter under Node.js: without it the test is skipped.
 TEST_F(WorkbookTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
 {
     const QString fixture = tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg/sample_2018.dwg");
     if (!QFileInfo::exists(fixture))
         GTEST_SKIP() << "DWG fixture not found: " << fixture.toStdString();
-    const QString node = qEnvironmentVariableIsEmpty("TVXL_DWG_NODE") ? QStandardPaths::findExecutable(QStringLiteral("node"))
-                                                                      : qEnvironmentVariable("TVXL_DWG_NODE");
+    const QString node = qEnvironmentVariableIsEmpty("TVXL_DWG_NODE")
+                             ? QStandardPaths::findExecutable(QStringLiteral("node"))
+                             : qEnvironmentVariable("TVXL_DWG_NODE");
     if (node.isEmpty() || !QFileInfo(node).isExecutable() ||
         !QFileInfo::exists(tvxltest::SourceDir() +
                            QStringLiteral("/platform/cad/dwg/node_modules/@mlightcad/libredwg-web/package.json")))
@@ -1318,7 +1320,8 @@ TEST_F(WorkbookTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     clickRoomWhenShown(rectangle, &seen, &other);
     clickAction(*window, QStringLiteral("Area"));
     ASSERT_TRUE(seen.Clicked) << other.toStdString() << window->LastMessage().toStdString();
-    EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(", Page 0"))) << seen.Title.toStdString();
+    EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(", Page 0")))
+        << seen.Title.toStdString();
     EXPECT_EQ(seen.Viewer, QStringLiteral("TNXWAdvDXFViewer"));
     ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
     const TSheetRow r = window->Project().Rows.at(row);
@@ -1402,6 +1405,61 @@ TEST_F(WorkbookTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     EXPECT_EQ(window->Project().Rows.at(row).Scale, QStringLiteral("millimeter"));
     showRow(row, file, 0, "TNXWAdvDXFViewer", QStringLiteral("millimeter"));
     showRow(0, planFile, 1, "TNXWAdvVectorViewer", QStringLiteral("1/4\""));
+    EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
+    EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A run of wall along two of its lines, on a new row with the DWG chosen again: from (99.6813, 94.6958) 100 mm
+    // across and 100 mm up, 0.2 m by hand.
+    const QList<QPointF> run = {{99.6812627452187, 94.69575912391304},
+                                {199.6812627452187, 94.69575912391304},
+                                {199.6812627452187, 194.69575912391304}};
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(window->ChosenDrawing(), 1);
+    const int runRow = window->CurrentRow();
+    ASSERT_EQ(runRow, window->Project().Rows.size());
+    double runUnitsPerScreen = 0;
+    bool ended = false;
+    whenTakeoffWindowShows(
+        [&](QWidget *w) {
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            QWidget *viewer = visibleChild(w, "TNXWAdvDXFViewer");
+            ASSERT_NE(viewer, nullptr);
+            const auto screenRun = [&] {
+                return QLineF(drawingToScreen(viewer, run.at(0)), drawingToScreen(viewer, run.at(1))).length();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screenRun() > 0; }, 15000));
+            QWidget *box = nullptr;
+            for (QWidget *c : viewer->findChildren<QWidget *>())
+                if (c->isVisible() && (c->objectName() == QStringLiteral("PaintBox") || c->inherits("TNXWCustomNav")))
+                    box = c;
+            ASSERT_NE(box, nullptr);
+            runUnitsPerScreen = 100.0 / screenRun();
+            QEnterEvent enter(QPointF(1, 1), box->mapToGlobal(QPointF(1, 1)), box->mapToGlobal(QPointF(1, 1)));
+            QApplication::sendEvent(box, &enter);
+            for (const QPointF &p : run) {
+                const QPoint at = drawingToScreen(viewer, p);
+                QTest::mouseMove(box, at);
+                QTest::mousePress(box, Qt::LeftButton, {}, at);
+                QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+            }
+            ended = leaveTakeoffWindow(w, QStringLiteral("&Close Area/End Line")) &&
+                    leaveTakeoffWindow(w, QStringLiteral("&Close (OK)"));
+        },
+        &other);
+    clickAction(*window, QStringLiteral("Cont. Length"));
+    ASSERT_TRUE(ended) << other.toStdString() << window->LastMessage().toStdString();
+    ASSERT_EQ(window->Project().Rows.size(), runRow + 1) << window->LastMessage().toStdString();
+    const TSheetRow length = window->Project().Rows.at(runRow);
+    EXPECT_EQ(length.Scale, QStringLiteral("millimeter"));
+    EXPECT_EQ(length.Factor, QStringLiteral("0") + point + QStringLiteral("0010"));
+    ASSERT_TRUE(length.Quantity.has_value());
+    EXPECT_NEAR(*length.Quantity, 0.2, 2 * 2 * runUnitsPerScreen * metresPerUnit) << length.StoredText.toStdString();
+    QList<TTvValue> runArgs{TTvValue::text(length.StoredText), TTvValue::long_(-1, true), TTvValue::text({}, true),
+                            TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
+    ASSERT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, runArgs).Ok());
+    EXPECT_EQ(runArgs.at(1).Long, 1);
     EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
     EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")));
 }
