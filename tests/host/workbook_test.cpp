@@ -1259,7 +1259,14 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
 // the sheet for a new row: the area is taken off on the DWG at its scale, the plan keeps its own, and a row of the
 // plan shows the plan again; after the project is reopened, each row still shows its drawing and a length is taken
 // off on the DWG read again. The drawing is read by the converter under Node.js: without it the test is skipped.
-TEST_F(WorkbookTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
+// How the estimator adds the DWG to the project.
+enum class DwgRoute { Manager, OpenDrawing };
+
+class WorkbookDwgTest : public WorkbookTest, public testing::WithParamInterface<DwgRoute>
+{
+};
+
+TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
 {
     const QString fixture = tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg/sample_2018.dwg");
     if (!QFileInfo::exists(fixture))
@@ -1287,20 +1294,30 @@ TEST_F(WorkbookTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     constexpr double metresPerUnit = 0.001;
     constexpr double area = 0.014;
 
-    // Manage Drawings > Load..., the file clicked in the open dialog, Scale with the unit it proposes, Exit (OK).
+    // Manage Drawings > Load..., the file clicked in the open dialog, Scale with the unit it proposes, Exit (OK); or
+    // Open Drawing on the empty row: the file clicked in the open dialog, the drawing shown and kept (Close (OK)),
+    // and the unit it proposes taken.
     window->SelectRow(3);
     QString proposed;
-    bool managed = false;
-    whenShown("TdlgAdvDwgMgr_OS", [&](QWidget *m) {
-        managed = true;
+    bool loaded = false;
+    if (GetParam() == DwgRoute::Manager) {
+        whenShown("TdlgAdvDwgMgr_OS", [&](QWidget *m) {
+            loaded = true;
+            pickInOpenDialog(file, 0);
+            clickNamedAction(m, "actOpenDrawing");
+            answerScaleDialog("TdlgAdvScale_cad", {}, &proposed);
+            clickNamedAction(m, "actScaleDrawing");
+            clickNamedAction(m, "actOK");
+        });
+        clickAction(*window, QStringLiteral("Manage Drawings"));
+    } else {
         pickInOpenDialog(file, 0);
-        clickNamedAction(m, "actOpenDrawing");
+        whenShown("TfrmAdvOSTakeoffMulti",
+                  [&](QWidget *w) { loaded = leaveTakeoffWindow(w, QStringLiteral("&Close (OK)")); });
         answerScaleDialog("TdlgAdvScale_cad", {}, &proposed);
-        clickNamedAction(m, "actScaleDrawing");
-        clickNamedAction(m, "actOK");
-    });
-    clickAction(*window, QStringLiteral("Manage Drawings"));
-    ASSERT_TRUE(managed);
+        clickAction(*window, QStringLiteral("Open Drawing"));
+    }
+    ASSERT_TRUE(loaded) << window->LastMessage().toStdString();
     ASSERT_EQ(window->Project().Drawings.size(), 2) << window->LastMessage().toStdString();
     EXPECT_EQ(proposed, QStringLiteral("millimeter"));
     EXPECT_TRUE(window->Project().Drawings.at(1).startsWith(QStringLiteral("site-mm.dwg,")))
@@ -1463,5 +1480,11 @@ TEST_F(WorkbookTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
     EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Loaded, WorkbookDwgTest, testing::Values(DwgRoute::Manager, DwgRoute::OpenDrawing),
+                         [](const testing::TestParamInfo<DwgRoute> &info) {
+                             return info.param == DwgRoute::Manager ? std::string("InTheManager")
+                                                                    : std::string("ThroughOpenDrawing");
+                         });
 
 } // namespace
