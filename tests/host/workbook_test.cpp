@@ -41,6 +41,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 #include <cmath>
@@ -1261,6 +1262,11 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
 // off on the DWG read again. The drawing is read by the converter under Node.js: without it the test is skipped.
 // How the estimator adds the DWG to the project.
 enum class DwgRoute { Manager, OpenDrawing };
+
+void PrintTo(DwgRoute Route, std::ostream *Out)
+{
+    *Out << (Route == DwgRoute::Manager ? "the manager" : "Open Drawing");
+}
 
 class WorkbookDwgTest : public WorkbookTest, public testing::WithParamInterface<DwgRoute>
 {
