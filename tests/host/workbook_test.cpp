@@ -5,6 +5,7 @@
 #include "fixtures/sample_project.h"
 #include "host/workbook_window.h"
 #include "support/stored_points.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 #include <cmath>
@@ -1253,5 +1255,242 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
         }
     }
 }
+
+// A DWG drawn in millimetres added to the sample project in the manager, scaled at its file's unit, and chosen beside
+// the sheet for a new row: the area is taken off on the DWG at its scale, the plan keeps its own, and a row of the
+// plan shows the plan again; after the project is reopened, each row still shows its drawing and a length is taken
+// off on the DWG read again. The drawing is read by the converter under Node.js: without it the test is skipped.
+// How the estimator adds the DWG to the project.
+enum class DwgRoute { Manager, OpenDrawing };
+
+void PrintTo(DwgRoute Route, std::ostream *Out)
+{
+    *Out << (Route == DwgRoute::Manager ? "the manager" : "Open Drawing");
+}
+
+class WorkbookDwgTest : public WorkbookTest, public testing::WithParamInterface<DwgRoute>
+{
+};
+
+TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
+{
+    const QString fixture = tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg/sample_2018.dwg");
+    if (!QFileInfo::exists(fixture))
+        GTEST_SKIP() << "DWG fixture not found: " << fixture.toStdString();
+    const QString node = qEnvironmentVariableIsEmpty("TVXL_DWG_NODE")
+                             ? QStandardPaths::findExecutable(QStringLiteral("node"))
+                             : qEnvironmentVariable("TVXL_DWG_NODE");
+    if (node.isEmpty() || !QFileInfo(node).isExecutable() ||
+        !QFileInfo::exists(tvxltest::SourceDir() +
+                           QStringLiteral("/platform/cad/dwg/node_modules/@mlightcad/libredwg-web/package.json")))
+        GTEST_SKIP() << "the DWG converter needs Node.js and its packages (scripts/setup)";
+    const QDir folder(QFileInfo(SampleSheet).absolutePath());
+    const QString file = folder.filePath(QStringLiteral("site-mm.dwg"));
+    ASSERT_TRUE(QFile::exists(file) || QFile::copy(fixture, file));
+    const QString point = QLocale::system().decimalPoint();
+
+    // By hand: the file states millimetres (its unit code 4), so the scale offered is "millimeter", metric, a unit
+    // 0.001 m (the sheet shows 0.0010), and the record keeps the factor 0.001 x 1200 x 3.280833 = 3.9369996. The
+    // rectangle drawn in it, from (-50.3187, -85.3042) to (49.6813, 54.6958), is 100 x 140 mm: 0.1 x 0.14 m =
+    // 0.014 m2. It is clicked at its drawn corners.
+    const QList<QPointF> rectangle = {{-50.3187372547813, -85.30424087608696},
+                                      {49.6812627452187, -85.30424087608696},
+                                      {49.6812627452187, 54.69575912391305},
+                                      {-50.3187372547813, 54.69575912391305}};
+    constexpr double metresPerUnit = 0.001;
+    constexpr double area = 0.014;
+
+    // Manage Drawings > Load..., the file clicked in the open dialog, Scale with the unit it proposes, Exit (OK); or
+    // Open Drawing on the empty row: the file clicked in the open dialog, the drawing shown and kept (Close (OK)),
+    // and the unit it proposes taken.
+    window->SelectRow(3);
+    QString proposed;
+    bool loaded = false;
+    if (GetParam() == DwgRoute::Manager) {
+        whenShown("TdlgAdvDwgMgr_OS", [&](QWidget *m) {
+            loaded = true;
+            pickInOpenDialog(file, 0);
+            clickNamedAction(m, "actOpenDrawing");
+            answerScaleDialog("TdlgAdvScale_cad", {}, &proposed);
+            clickNamedAction(m, "actScaleDrawing");
+            clickNamedAction(m, "actOK");
+        });
+        clickAction(*window, QStringLiteral("Manage Drawings"));
+    } else {
+        pickInOpenDialog(file, 0);
+        whenShown("TfrmAdvOSTakeoffMulti",
+                  [&](QWidget *w) { loaded = leaveTakeoffWindow(w, QStringLiteral("&Close (OK)")); });
+        answerScaleDialog("TdlgAdvScale_cad", {}, &proposed);
+        clickAction(*window, QStringLiteral("Open Drawing"));
+    }
+    ASSERT_TRUE(loaded) << window->LastMessage().toStdString();
+    ASSERT_EQ(window->Project().Drawings.size(), 2) << window->LastMessage().toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("millimeter"));
+    EXPECT_TRUE(window->Project().Drawings.at(1).startsWith(QStringLiteral("site-mm.dwg,")))
+        << window->Project().Drawings.at(1).toStdString();
+    EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")))
+        << window->Project().Drawings.at(1).toStdString();
+
+    // The estimator chooses the DWG beside the sheet and clicks Area on the empty row.
+    QListWidget *list = window->DrawingList();
+    ASSERT_EQ(list->count(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(window->ChosenDrawing(), 1);
+    const int row = window->CurrentRow();
+    ASSERT_EQ(row, window->Project().Rows.size());
+    WindowSeen seen;
+    QString other;
+    clickRoomWhenShown(rectangle, &seen, &other);
+    clickAction(*window, QStringLiteral("Area"));
+    ASSERT_TRUE(seen.Clicked) << other.toStdString() << window->LastMessage().toStdString();
+    EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(", Page 0")))
+        << seen.Title.toStdString();
+    EXPECT_EQ(seen.Viewer, QStringLiteral("TNXWAdvDXFViewer"));
+    ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
+    const TSheetRow r = window->Project().Rows.at(row);
+    QList<TTvValue> args{TTvValue::text(r.StoredText), TTvValue::long_(-1, true), TTvValue::text({}, true),
+                         TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
+    ASSERT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args).Ok());
+    EXPECT_EQ(args.at(1).Long, 1);
+    EXPECT_EQ(args.at(2).Text, QStringLiteral("millimeter"));
+    EXPECT_EQ(r.Scale, QStringLiteral("millimeter"));
+    EXPECT_EQ(r.Factor, QStringLiteral("0") + point + QStringLiteral("0010"));
+    // Each click lands on a screen pixel: every side may be off by one screen pixel's worth of drawing units.
+    const double tolerance = 2 * (100 + 140) * seen.UnitsPerScreen * metresPerUnit * metresPerUnit;
+    ASSERT_TRUE(r.Quantity.has_value());
+    EXPECT_NEAR(*r.Quantity, area, tolerance);
+    EXPECT_NEAR(tvxltest::Shoelace(tvxltest::StoredPoints(r.StoredText)) * metresPerUnit * metresPerUnit, area,
+                tolerance);
+
+    // The plan keeps its own scale, and a row of the plan shows the plan again.
+    EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")))
+        << window->Project().Drawings.at(0).toStdString();
+    EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")))
+        << window->Project().Drawings.at(1).toStdString();
+    // A row selected and Area clicked: the window shows the row's drawing (file and page in its status bar, the viewer,
+    // the scale), and leaving it by Exit (Cancel) changes neither the row nor a drawing's scale.
+    const auto showRow = [&](int Row, const QString &File, int Page, const char *Viewer, const QString &Scale) {
+        SCOPED_TRACE(File.toStdString());
+        const TSheetRow before = window->Project().Rows.at(Row);
+        window->SelectRow(Row);
+        QString title, viewer, status;
+        bool left = false;
+        whenTakeoffWindowShows(
+            [&](QWidget *w) {
+                for (QWidget *c : w->findChildren<QWidget *>()) {
+                    if (c->toolTip().contains(QStringLiteral(", Page ")))
+                        title = c->toolTip();
+                    if (c->isVisible() && c->inherits("TNXWCustomViewer"))
+                        viewer = QString::fromLatin1(c->metaObject()->className());
+                }
+                for (QLabel *l : w->findChildren<QLabel *>())
+                    if (l->isVisible() && l->text().contains(QStringLiteral("Scale")))
+                        status += l->text() + QLatin1Char(' ');
+                left = leaveTakeoffWindow(w, QStringLiteral("E&xit (Cancel)"));
+            },
+            &other);
+        clickAction(*window, QStringLiteral("Area"));
+        ASSERT_TRUE(left) << other.toStdString() << window->LastMessage().toStdString();
+        EXPECT_TRUE(title.startsWith(QDir::toNativeSeparators(File) + QStringLiteral(", Page ") + QString::number(Page)))
+            << title.toStdString();
+        EXPECT_EQ(viewer, QString::fromLatin1(Viewer));
+        EXPECT_TRUE(status.contains(Scale)) << status.toStdString();
+        const TSheetRow after = window->Project().Rows.at(Row);
+        EXPECT_EQ(after.StoredText, before.StoredText);
+        EXPECT_EQ(after.Scale, before.Scale);
+        EXPECT_EQ(after.Factor, before.Factor);
+        EXPECT_EQ(after.Quantity, before.Quantity);
+        // The records keep their view and pens as shown last; each keeps the scale set for it.
+        ASSERT_EQ(window->Project().Drawings.size(), 2);
+        EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")))
+            << window->Project().Drawings.at(0).toStdString();
+        EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")))
+            << window->Project().Drawings.at(1).toStdString();
+    };
+    const QString planFile = folder.filePath(QStringLiteral("sample-plan.tif"));
+    // The sample's own area of the room, on the plan at 1/4"; then the DWG row again, read back from the cache.
+    showRow(0, planFile, 1, "TNXWAdvVectorViewer", QStringLiteral("1/4\""));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(window->Project().Rows.at(0).Scale, QStringLiteral("1/4\""));
+    EXPECT_EQ(window->Project().Rows.at(0).Factor, QStringLiteral("48") + point + QStringLiteral("0000"));
+    showRow(row, file, 0, "TNXWAdvDXFViewer", QStringLiteral("millimeter"));
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // In a new workbook the DWG is read from its file again: its row and the plan's still show their own drawings.
+    saveAndReopen(sheet);
+    ASSERT_FALSE(HasFatalFailure());
+    window->show();
+    list = window->DrawingList();
+    ASSERT_EQ(window->Project().Drawings.size(), 2);
+    ASSERT_EQ(window->Project().Rows.size(), row + 1);
+    EXPECT_EQ(window->Project().Rows.at(row).Quantity, r.Quantity);
+    EXPECT_EQ(window->Project().Rows.at(row).Scale, QStringLiteral("millimeter"));
+    showRow(row, file, 0, "TNXWAdvDXFViewer", QStringLiteral("millimeter"));
+    showRow(0, planFile, 1, "TNXWAdvVectorViewer", QStringLiteral("1/4\""));
+    EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
+    EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A run of wall along two of its lines, on a new row with the DWG chosen again: from (99.6813, 94.6958) 100 mm
+    // across and 100 mm up, 0.2 m by hand.
+    const QList<QPointF> run = {{99.6812627452187, 94.69575912391304},
+                                {199.6812627452187, 94.69575912391304},
+                                {199.6812627452187, 194.69575912391304}};
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    ASSERT_EQ(window->ChosenDrawing(), 1);
+    const int runRow = window->CurrentRow();
+    ASSERT_EQ(runRow, window->Project().Rows.size());
+    double runUnitsPerScreen = 0;
+    bool ended = false;
+    whenTakeoffWindowShows(
+        [&](QWidget *w) {
+            w->resize(1600, 1100);
+            QCoreApplication::processEvents();
+            QWidget *viewer = visibleChild(w, "TNXWAdvDXFViewer");
+            ASSERT_NE(viewer, nullptr);
+            const auto screenRun = [&] {
+                return QLineF(drawingToScreen(viewer, run.at(0)), drawingToScreen(viewer, run.at(1))).length();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screenRun() > 0; }, 15000));
+            QWidget *box = nullptr;
+            for (QWidget *c : viewer->findChildren<QWidget *>())
+                if (c->isVisible() && (c->objectName() == QStringLiteral("PaintBox") || c->inherits("TNXWCustomNav")))
+                    box = c;
+            ASSERT_NE(box, nullptr);
+            runUnitsPerScreen = 100.0 / screenRun();
+            QEnterEvent enter(QPointF(1, 1), box->mapToGlobal(QPointF(1, 1)), box->mapToGlobal(QPointF(1, 1)));
+            QApplication::sendEvent(box, &enter);
+            for (const QPointF &p : run) {
+                const QPoint at = drawingToScreen(viewer, p);
+                QTest::mouseMove(box, at);
+                QTest::mousePress(box, Qt::LeftButton, {}, at);
+                QTest::mouseRelease(box, Qt::LeftButton, {}, at);
+            }
+            ended = leaveTakeoffWindow(w, QStringLiteral("&Close Area/End Line")) &&
+                    leaveTakeoffWindow(w, QStringLiteral("&Close (OK)"));
+        },
+        &other);
+    clickAction(*window, QStringLiteral("Cont. Length"));
+    ASSERT_TRUE(ended) << other.toStdString() << window->LastMessage().toStdString();
+    ASSERT_EQ(window->Project().Rows.size(), runRow + 1) << window->LastMessage().toStdString();
+    const TSheetRow length = window->Project().Rows.at(runRow);
+    EXPECT_EQ(length.Scale, QStringLiteral("millimeter"));
+    EXPECT_EQ(length.Factor, QStringLiteral("0") + point + QStringLiteral("0010"));
+    ASSERT_TRUE(length.Quantity.has_value());
+    EXPECT_NEAR(*length.Quantity, 0.2, 2 * 2 * runUnitsPerScreen * metresPerUnit) << length.StoredText.toStdString();
+    QList<TTvValue> runArgs{TTvValue::text(length.StoredText), TTvValue::long_(-1, true), TTvValue::text({}, true),
+                            TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
+    ASSERT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, runArgs).Ok());
+    EXPECT_EQ(runArgs.at(1).Long, 1);
+    EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
+    EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loaded, WorkbookDwgTest, testing::Values(DwgRoute::Manager, DwgRoute::OpenDrawing),
+                         [](const testing::TestParamInfo<DwgRoute> &info) {
+                             return info.param == DwgRoute::Manager ? std::string("InTheManager")
+                                                                    : std::string("ThroughOpenDrawing");
+                         });
 
 } // namespace
