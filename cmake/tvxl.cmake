@@ -328,7 +328,7 @@ endfunction()
 # layers. The library it loads, and the sample project's generator, are built first; their files are compiled in.
 function(tvxl_add_client_test name srcs)
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp ${CMAKE_SOURCE_DIR}/tests/support/held_input.cpp)
   target_link_libraries(${name} PRIVATE tvxl_host GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TVXL_LIBRARY_FILE="$<TARGET_FILE:TallyvaneXL>"
