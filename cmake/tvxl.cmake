@@ -270,20 +270,24 @@ function(tvxl_add_tests)
   if(TVXL_SANITIZE OR TVXL_TSAN)
     set(_rerun_scale 4)
   endif()
+  # Each rerun takes about a minute, where almost every other entry takes under three seconds. Defined last, they
+  # would start last on a fresh clone (no timings of an earlier run yet) and keep the whole parallel run waiting for
+  # them at its end; a high cost starts them first, beside the short tests.
+  set(_rerun_cost 1000)
   # The control's texts are checked again under a locale whose decimal separator is a comma.
   if(TARGET test_control)
     add_test(NAME control_de_DE COMMAND test_control)
     math(EXPR _timeout "900 * ${_rerun_scale}")
     set_tests_properties(control_de_DE PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=de_DE.UTF-8;LANG=de_DE.UTF-8;TVXL_TEST_LOCALE=de_DE.UTF-8"
-      TIMEOUT ${_timeout})
+      TIMEOUT ${_timeout} COST ${_rerun_cost})
   endif()
   # The takeoff window shows numbers in the user's format: its tests run again under English and German locales.
   if(TARGET test_takeoff)
     math(EXPR _timeout "1200 * ${_rerun_scale}")
     foreach(_loc en_US de_DE)
       add_test(NAME takeoff_locale_${_loc} COMMAND test_takeoff)
-      set_tests_properties(takeoff_locale_${_loc} PROPERTIES LABELS locale TIMEOUT ${_timeout}
+      set_tests_properties(takeoff_locale_${_loc} PROPERTIES LABELS locale TIMEOUT ${_timeout} COST ${_rerun_cost}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${_loc}.UTF-8;LC_ALL=${_loc}.UTF-8")
     endforeach()
   endif()
@@ -328,7 +332,7 @@ endfunction()
 # layers. The library it loads, and the sample project's generator, are built first; their files are compiled in.
 function(tvxl_add_client_test name srcs)
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
-    ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp ${CMAKE_SOURCE_DIR}/tests/support/held_input.cpp)
   target_link_libraries(${name} PRIVATE tvxl_host GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TVXL_LIBRARY_FILE="$<TARGET_FILE:TallyvaneXL>"

@@ -2,10 +2,9 @@
 // writes the real home, and a QApplication exists for the widget tests (offscreen).
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QWidget>
 #include <gtest/gtest.h>
 
+#include "support/held_input.h"
 #include "support/test_env.h"
 
 namespace {
@@ -15,18 +14,7 @@ namespace {
 // the cursor of a Ctrl tool: whichever test ran before would decide the outcome. Every test starts with nothing held.
 class ReleaseHeldInput : public ::testing::EmptyTestEventListener
 {
-    void OnTestEnd(const ::testing::TestInfo &) override
-    {
-        if (QGuiApplication::keyboardModifiers() == Qt::NoModifier && QGuiApplication::mouseButtons() == Qt::NoButton)
-            return;
-        QWidget scratch;
-        const Qt::MouseButtons held = QGuiApplication::mouseButtons();
-        for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-            if (held.testFlag(b))
-                QTest::mouseRelease(&scratch, b, Qt::NoModifier, QPoint(1, 1));
-        // A release with no modifier resets the modifiers the application counts as held.
-        QTest::mouseRelease(&scratch, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-    }
+    void OnTestEnd(const ::testing::TestInfo &) override { tvxltest::ReleaseHeldInput(); }
 };
 
 } // namespace
