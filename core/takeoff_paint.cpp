@@ -909,11 +909,12 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
         break;
     }
     case TCellShape::Run: {
-        // The segments of a solid run are handed to the painter together: it strokes each on its own as it would
-        // one at a time (each rasterised alone, in the same opaque colour), without setting up a stroke for each.
+        // The segments of a solid run of a pen two pixels or wider are handed to the painter together: it
+        // rasterises each on its own as it would one at a time, without setting up a stroke for each. One-pixel
+        // segments stay one at a time: a batch of them lands a pixel differently at some joins.
         thread_local std::vector<QLine> segments;
         segments.clear();
-        const bool together = Plan.Pen.style() == Qt::SolidLine;
+        const bool together = Plan.Pen.style() == Qt::SolidLine && Plan.PenWidth >= 2;
         const auto flush = [&] {
             if (segments.empty())
                 return;
