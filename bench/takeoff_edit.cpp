@@ -188,7 +188,10 @@ void BM_CopyCursorFrame(benchmark::State &state)
     s.endCopy();
 }
 
-// Argument: shown (0 the handler alone, 1 also the repaint it asks for).
+// "Rotate CW 90" of the figure's pop-up menu (Rotate Selected Object), the figure selected by its first point as a
+// click selects it: its 10,000 points turned about their centre, written back into the cell, the cell measured again
+// and the window back in object selection. Argument: shown (0 the handler alone, 1 also the one repaint of the viewer
+// it asks for, counted per turn in "paints").
 void BM_RotateObjectCW90(benchmark::State &state)
 {
     Scene &s = scene();
@@ -206,7 +209,7 @@ void BM_RotateObjectCW90(benchmark::State &state)
             QCoreApplication::processEvents();
     }
     state.counters["points"] = dl.CurrentList() ? dl.CurrentList()->Count() : 0;
-    state.counters["paints"] = paints.Paints;
+    state.counters["paints"] = benchmark::Counter(paints.Paints, benchmark::Counter::kAvgIterations);
 }
 
 // The anchor: the same frame rendered again, page and cell.

@@ -292,6 +292,9 @@ public:
     void DrawEditObject();
     // Repaints every takeoff the owner shows.
     virtual void Draw() = 0;
+    // What the window shows of a print run while it prepares one: every list the window uses draws the page in its
+    // print preview instead, so here it draws nothing; a list of another kind may draw its cells here.
+    virtual void Preview() {}
     virtual void ClearCanvas();
     virtual void DrawCursor();
     // Cross-hair at a drawing point; (-1, -1) hides it.

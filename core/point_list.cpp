@@ -5,6 +5,8 @@
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -618,18 +620,34 @@ TDrawAction TNXWEditPointList::getPointAction(int i) const
 void TNXWEditPointList::setPoint(int i, const TNXWRealPoint &Point)
 {
     RequireLine(i);
-    QString rest = Strings(i);
-    const QString action = SplitComma(rest);
-    const bool more = rest.count(QLatin1Char(',')) >= 2; // fields after the coordinates are kept
-    SplitComma(rest);
-    SplitComma(rest);
-    const QChar comma = QLatin1Char(',');
-    QString line = action + comma + CoordToStr(Point.X) + comma + CoordToStr(Point.Y);
-    if (more)
-        line += comma + rest;
-    SetStrings(i, line);
+    // Written in one buffer from a view of the line: a figure turned or moved rewrites every one of its lines.
+    const QStringView old = StringRef(i);
+    const qsizetype c1 = old.indexOf(QLatin1Char(','));
+    const QStringView action = c1 < 0 ? old : old.left(c1);
+    const QStringView after = c1 < 0 ? QStringView() : old.mid(c1 + 1);
+    // Fields after the coordinates are kept.
+    const qsizetype c2 = after.indexOf(QLatin1Char(','));
+    const qsizetype c3 = c2 < 0 ? -1 : after.indexOf(QLatin1Char(','), c2 + 1);
+    const bool more = c3 >= 0;
+    const QStringView tail = more ? after.mid(c3 + 1) : QStringView();
+    char coords[160];
+    char *end = coords;
+    *end++ = ',';
+    end = coordChars(Point.X, end);
+    *end++ = ',';
+    end = coordChars(Point.Y, end);
+    QVarLengthArray<char16_t, 256> line;
+    line.append(reinterpret_cast<const char16_t *>(action.data()), action.size());
+    for (const char *c = coords; c < end; ++c)
+        line.append(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+    if (more) {
+        line.append(u',');
+        line.append(reinterpret_cast<const char16_t *>(tail.data()), tail.size());
+    }
+    const QStringView text(line.constData(), line.size());
+    SetStrings(i, text);
     if (i == fIndex)
-        ParsePoint(line);
+        ParsePoint(text.toString());
 }
 
 void TNXWEditPointList::setPointAction(int i, TDrawAction Action)

@@ -112,7 +112,7 @@ void TStringList::compactIfWasteful()
     fUnused = 0;
 }
 
-void TStringList::SetStrings(int index, const QString &text)
+void TStringList::SetStrings(int index, QStringView text)
 {
     if (!valid(index))
         return;

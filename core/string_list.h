@@ -64,7 +64,9 @@ public:
     // A stamp of the text of a line: it changes whenever the line's text is set, and no other text of any list ever
     // had it (0 out of range). A view of one line compares it to know the line is still what it read.
     quint64 LineStamp(int index) const { return valid(index) ? fLines[static_cast<std::size_t>(index)].Stamp : 0; }
-    void SetStrings(int index, const QString &text);
+    void SetStrings(int index, const QString &text) { SetStrings(index, QStringView(text)); }
+    // The same from a view (which may be of this list's own lines), without a string made for it.
+    void SetStrings(int index, QStringView text);
     QString operator[](int index) const { return Strings(index); }
 
     // The owned object of a line (nullptr when none or out of range). Setting replaces and frees the old one.

@@ -909,6 +909,18 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
         break;
     }
     case TCellShape::Run: {
+        // The segments of a solid run of a pen two pixels or wider are handed to the painter together: it
+        // rasterises each on its own as it would one at a time, without setting up a stroke for each. One-pixel
+        // segments stay one at a time: a batch of them lands a pixel differently at some joins.
+        thread_local std::vector<QLine> segments;
+        segments.clear();
+        const bool together = Plan.Pen.style() == Qt::SolidLine && Plan.PenWidth >= 2;
+        const auto flush = [&] {
+            if (segments.empty())
+                return;
+            canvas.drawLines(segments.data(), static_cast<int>(segments.size()));
+            segments.clear();
+        };
         bool penSet = false;
         for (const TPointLine &l : lines) {
             const QPoint sp = ScreenPoint(l.Point.X, l.Point.Y);
@@ -921,12 +933,16 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                         canvas.setPen(Plan.Pen);
                         penSet = Frame.Changed = true;
                     }
-                    canvas.drawLine(penPos, sp);
+                    if (together)
+                        segments.emplace_back(penPos, sp);
+                    else
+                        canvas.drawLine(penPos, sp);
                 }
                 ++count;
             }
             penPos = sp;
         }
+        flush();
         fPenPos = penPos;
         break;
     }

@@ -206,6 +206,7 @@ TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpConte
     auto *tb = new TAdvToolBar(this);
     tb->SetCaption(Caption);
     tb->setProperty("HelpContext", HelpContext);
+    connect(tb, &TAdvToolBar::CompactShow, this, &TfrmAdvDigCtrl_VB::atbFinishCompactShow);
     fRibbon->addWidget(tb);
     return tb;
 }
@@ -237,8 +238,8 @@ void TfrmAdvDigCtrl_VB::SetTabletAction(TTabletAction Value)
     if (!fDrawList)
         return;
     if (Value == taPrint)
-        return; // the print preview belongs to the printing level
-    if (Value != taNone)
+        fDrawList->Preview();
+    else if (Value != taNone)
         fDrawList->Draw();
 }
 

@@ -195,6 +195,8 @@ public:
     void PostRestoreTools(int WParam = 0);
     void popMoveClick();
     void popCancelClick();
+    // The topic of a toolbar's compact window asked for in help mode.
+    static constexpr int kCompactToolbarHelpContext = 6760;
 
     TActionList *alMain;
     TAction *actCloseArea_EndLine, *actDeleteLast, *actDeleteAll, *actResumeDrawing, *actArc, *actCircle,
@@ -241,6 +243,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     void changeEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    // A toolbar's compact window opened: in help mode it is closed again and the toolbars' topic shown.
+    void atbFinishCompactShow(TAdvToolBar *Bar);
     // Runs the handler of an action unless help mode takes the click for the action's help.
     void OnExecute(TAction *Action, std::function<void()> Handler);
     // The style legend and the tool windows: hidden while minimised, back on restore and on WM_USER+102 (1).

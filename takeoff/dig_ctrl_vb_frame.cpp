@@ -75,6 +75,7 @@ void TfrmAdvDigCtrl_VB::createFrame()
     atbMenu = new TAdvToolBar(this);
     atbMenu->SetCaption(QStringLiteral("Menu"));
     atbMenu->setProperty("HelpContext", kMainMenuHelpContext);
+    connect(atbMenu, &TAdvToolBar::CompactShow, this, &TfrmAdvDigCtrl_VB::atbFinishCompactShow);
     agbMainMenu = atbMenu->AddButton(QStringLiteral("Menu"));
     agbMainMenu->setMenu(apmMain);
     agbMainMenu->setPopupMode(QToolButton::InstantPopup);
@@ -260,6 +261,29 @@ void TfrmAdvDigCtrl_VB::showEvent(QShowEvent *e)
 {
     fResolutionWatch->Attach();
     TForm::showEvent(e);
+}
+
+void TfrmAdvDigCtrl_VB::hideEvent(QHideEvent *e)
+{
+    atbFinish->HideCompactWindow();
+    TForm::hideEvent(e);
+}
+
+void TfrmAdvDigCtrl_VB::resizeEvent(QResizeEvent *e)
+{
+    TForm::resizeEvent(e);
+    if (fTabletAction == taPrint && fDrawList)
+        fDrawList->Preview();
+}
+
+void TfrmAdvDigCtrl_VB::atbFinishCompactShow(TAdvToolBar *Bar)
+{
+    if (!HelpMode() || !Bar)
+        return;
+    QCoreApplication::processEvents();
+    Bar->HideCompactWindow();
+    SetHelpMode(false);
+    ShowHelpContext(HelpFile, kCompactToolbarHelpContext);
 }
 
 void TfrmAdvDigCtrl_VB::ResolutionChanged(int, int NewDpi)

@@ -229,6 +229,8 @@ void TfrmAdvDigCtrl_VB::showScaleLabels()
 
 void TfrmAdvDigCtrl_VB::PrepareShow()
 {
+    if (fTabletAction == taPrint && fDrawList)
+        fDrawList->Preview();
     SetDrawAction(daNone);
     fEndingHighlight = false;
     actHighlight->setChecked(false);

@@ -7,6 +7,7 @@
 #include "core/drawing_list.h"
 #include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
+#include "platform/uipack/toolbar.h"
 #include "ui/annotate_dialog.h"
 #include "ui/shortcut_editor.h"
 #include "ui/style_sets.h"
@@ -238,6 +239,11 @@ void TfrmAdvOSTakeoffMulti::PrepareViewOptions()
     const int grid = StoredSnapGrid() > 0 && StoredSnapGrid() < cmbGrid->count() ? StoredSnapGrid() : 0;
     cmbGrid->setCurrentIndex(grid);
     GridSnapChanged();
+    // Without the measurement bar beside them, the drawing's own bars show every button rather than a compact one.
+    if (!atbMeasurement->isVisible())
+        for (TAdvToolBar *bar : {atbVector, atbCAD})
+            if (bar->isVisible() && bar->Compact())
+                bar->resize(bar->sizeHint().width(), std::max(bar->height(), bar->sizeHint().height()));
 }
 
 // --- the view -------------------------------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include "platform/uipack/theme.h"
 
+#include <QBoxLayout>
 #include <QEvent>
+#include <QFrame>
 #include <QLayout>
 #include <QPainter>
 #include <QToolButton>
@@ -10,6 +12,57 @@
 TAdvToolBar::TAdvToolBar(QWidget *parent)
     : QWidget(parent)
 {
+    auto *compact = new QToolButton(this);
+    compact->setText(QStringLiteral("\u00BB"));
+    compact->setAutoRaise(true);
+    compact->hide();
+    connect(compact, &QToolButton::clicked, this, &TAdvToolBar::ShowCompactWindow);
+    fCompactButton = compact;
+}
+
+void TAdvToolBar::ShowCompactWindow()
+{
+    if (!Compact())
+        return;
+    // Made again at each opening from the buttons left out now: which ones depends on the room the bar has.
+    delete fCompactWindow;
+    auto *window = new QFrame(this, Qt::Popup);
+    window->setFrameShape(QFrame::StyledPanel);
+    const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
+    auto *row = new QBoxLayout(column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, window);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(1);
+    QList<QToolButton *> shown;
+    for (QToolButton *b : std::as_const(fButtons))
+        if (!b->isHidden())
+            shown.append(b);
+    for (qsizetype k = shown.size() - fCompactCount; k < shown.size(); ++k) {
+        QToolButton *source = shown[k];
+        auto *copy = new QToolButton(window);
+        copy->setAutoRaise(true);
+        copy->setToolButtonStyle(source->toolButtonStyle());
+        if (QAction *a = source->defaultAction()) {
+            copy->setDefaultAction(a);
+        } else {
+            copy->setText(source->text());
+            copy->setIcon(source->icon());
+            connect(copy, &QToolButton::clicked, source, &QToolButton::click);
+        }
+        // A command run from the window closes it, as a menu closes.
+        connect(copy, &QToolButton::clicked, window, &QWidget::hide);
+        row->addWidget(copy);
+    }
+    fCompactWindow = window;
+    const QRect at = fCompactButton->geometry();
+    window->move(mapToGlobal(column ? at.topRight() : at.bottomLeft()));
+    window->show();
+    Q_EMIT CompactShow(this);
+}
+
+void TAdvToolBar::HideCompactWindow()
+{
+    if (fCompactWindow)
+        fCompactWindow->hide();
 }
 
 void TAdvToolBar::SetCaption(const QString &caption)
@@ -116,7 +169,8 @@ QSize TAdvToolBar::sizeHint() const
             add(b->sizeHint(), 1);
     // Controls placed after the buttons (a label and a list, say).
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden() && !w->isWindow() && !fButtons.contains(qobject_cast<QToolButton *>(w)))
+        if (!w->isHidden() && !w->isWindow() && w != fCompactButton &&
+            !fButtons.contains(qobject_cast<QToolButton *>(w)))
             add(w->sizeHint(), 4);
     along = std::max(along, 2 + fontMetrics().horizontalAdvance(band > 0 ? fCaption : QString()) + 8);
     return column ? QSize(across + 2, along + band) : QSize(along, across + 2 + band);
@@ -149,11 +203,29 @@ void TAdvToolBar::LayoutButtons()
 {
     const QRect area = ButtonAreaRect();
     const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
+    const auto along = [column](QSize s) { return column ? s.height() : s.width(); };
+    QList<QToolButton *> shown;
+    int need = 2;
+    for (QToolButton *b : std::as_const(fButtons))
+        if (!b->isHidden()) {
+            shown.append(b);
+            need += along(b->sizeHint()) + 1;
+        }
+    const int room = along(area.size());
+    qsizetype fit = shown.size();
+    if (!layout() && fCompactButton && need > room && room > 0) {
+        // The buttons that fit before the compact button stay; the rest go to the compact window.
+        const int compact = along(fCompactButton->sizeHint()) + 1;
+        int used = 2;
+        fit = 0;
+        while (fit < shown.size() && used + along(shown[fit]->sizeHint()) + 1 + compact <= room) {
+            used += along(shown[fit]->sizeHint()) + 1;
+            ++fit;
+        }
+    }
+    fCompactCount = static_cast<int>(shown.size() - fit);
     int pos = column ? area.top() + 2 : area.left() + 2;
-    for (QToolButton *b : std::as_const(fButtons)) {
-        if (b->isHidden())
-            continue;
-        const QSize hint = b->sizeHint();
+    const auto place = [&](QWidget *b, QSize hint) {
         if (column) {
             b->setGeometry(area.left() + 1, pos, std::max(1, area.width() - 2), hint.height());
             pos += hint.height() + 1;
@@ -161,6 +233,22 @@ void TAdvToolBar::LayoutButtons()
             b->setGeometry(pos, area.top() + 1, hint.width(), std::max(1, area.height() - 2));
             pos += hint.width() + 1;
         }
+    };
+    for (qsizetype k = 0; k < fit; ++k)
+        place(shown[k], shown[k]->sizeHint());
+    if (fCompactButton) {
+        if (fCompactCount > 0) {
+            place(fCompactButton, fCompactButton->sizeHint());
+            fCompactButton->raise();
+            fCompactButton->show();
+        } else {
+            fCompactButton->hide();
+            HideCompactWindow();
+        }
     }
+    // Those in the compact window are kept beyond the bar's end, out of sight.
+    pos = (column ? area.bottom() : area.right()) + 1;
+    for (qsizetype k = fit; k < shown.size(); ++k)
+        place(shown[k], shown[k]->sizeHint());
     update();
 }

@@ -46,6 +46,22 @@ public:
 
     void SetComponentStyle(TTMSStyle AStyle) override;
 
+    // Compact state: a bar given less room along its row or column than its buttons take keeps the buttons that fit,
+    // ends with a compact button, and offers the others in its compact window, which that button opens. Bars whose
+    // controls are placed by a layout of their own have no compact state.
+    bool Compact() const { return fCompactCount > 0; }
+    QToolButton *CompactButton() const { return fCompactButton; }
+    // The pop-up holding the buttons that did not fit (nullptr until first opened).
+    QWidget *CompactWindow() const { return fCompactWindow; }
+    void ShowCompactWindow();
+    void HideCompactWindow();
+
+Q_SIGNALS:
+    // The compact window was opened.
+    void CompactShow(TAdvToolBar *Bar);
+
+public:
+
     // Room for every shown button at its own size (and for other controls the bar holds after them) plus the caption
     // band: a layout never has to cut a caption.
     QSize sizeHint() const override;
@@ -66,4 +82,8 @@ private:
     TDockAlign fDockAlign = daTop;
     TTMSStyle fStyle = tsWindows10;
     QList<QToolButton *> fButtons;
+    QToolButton *fCompactButton = nullptr;
+    QWidget *fCompactWindow = nullptr;
+    // How many of the last shown buttons live in the compact window.
+    int fCompactCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/uipack/controls.h"
 #include "platform/uipack/stylers.h"
 #include "platform/uipack/theme.h"
+#include "platform/uipack/toolbar.h"
 #include "platform/vcl/align_layout.h"
 #include "platform/vcl/form.h"
 
@@ -8,6 +9,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -127,4 +129,82 @@ TEST(UiPack, AModalFormMinimisedComesBackWhenItsHostIsBroughtForward)
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_TRUE(minimised);
     EXPECT_TRUE(back);
+}
+
+namespace {
+
+// How many of the bar's buttons lie wholly inside it, where a click reaches them.
+int reachableButtons(const TAdvToolBar &Bar)
+{
+    int n = 0;
+    for (int k = 0; k < Bar.ButtonCount(); ++k) {
+        const QRect g = Bar.Button(k)->geometry();
+        if (!Bar.Button(k)->isHidden() && Bar.rect().contains(g))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(UiPack, AToolBarWithoutRoomForItsButtonsOffersTheRestInItsCompactWindow)
+{
+    std::vector<int> clicked;
+    std::vector<TAdvToolBar *> shown;
+    QWidget host;
+    auto *bar = new TAdvToolBar(&host);
+    for (int k = 0; k < 6; ++k) {
+        QToolButton *b = bar->AddButton(QStringLiteral("Button %1").arg(k));
+        QObject::connect(b, &QToolButton::clicked, [&clicked, k] { clicked.push_back(k); });
+    }
+    QObject::connect(bar, &TAdvToolBar::CompactShow, [&shown](TAdvToolBar *b) { shown.push_back(b); });
+    host.resize(2000, 100);
+    bar->setGeometry(0, 0, bar->sizeHint().width(), bar->sizeHint().height());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // Room for every button: no compact state.
+    EXPECT_FALSE(bar->Compact());
+    EXPECT_FALSE(bar->CompactButton()->isVisible());
+    EXPECT_EQ(reachableButtons(*bar), 6);
+    bar->ShowCompactWindow();
+    EXPECT_TRUE(shown.empty()) << "no compact window without a compact state";
+
+    // Room for about half of them: the first ones stay, the compact button ends the bar inside it.
+    bar->resize(bar->sizeHint().width() / 2, bar->height());
+    ASSERT_TRUE(bar->Compact());
+    ASSERT_TRUE(bar->CompactButton()->isVisible());
+    EXPECT_TRUE(bar->rect().contains(bar->CompactButton()->geometry()));
+    const int stay = reachableButtons(*bar);
+    EXPECT_GT(stay, 0);
+    EXPECT_LT(stay, 6);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(bar->rect().contains(bar->Button(k)->geometry()), k < stay) << k;
+    EXPECT_EQ(bar->sizeHint().width(), bar->minimumSizeHint().width()) << "the compact button asks no room";
+
+    // Its click opens the window with the others, and says so.
+    QTest::mouseClick(bar->CompactButton(), Qt::LeftButton);
+    ASSERT_NE(bar->CompactWindow(), nullptr);
+    EXPECT_TRUE(bar->CompactWindow()->isVisible());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], bar);
+    const QList<QToolButton *> inWindow = bar->CompactWindow()->findChildren<QToolButton *>();
+    ASSERT_EQ(inWindow.size(), 6 - stay);
+    EXPECT_EQ(inWindow.front()->text(), QStringLiteral("Button %1").arg(stay));
+    // A command taken from the window runs the bar's button and closes the window.
+    QTest::mouseClick(inWindow.back(), Qt::LeftButton);
+    EXPECT_EQ(clicked, std::vector<int>{5});
+    EXPECT_FALSE(bar->CompactWindow()->isVisible());
+
+    bar->ShowCompactWindow();
+    EXPECT_TRUE(bar->CompactWindow()->isVisible());
+    bar->HideCompactWindow();
+    EXPECT_FALSE(bar->CompactWindow()->isVisible());
+
+    // Given its room back, the bar shows every button again and the window closes.
+    bar->ShowCompactWindow();
+    bar->resize(bar->sizeHint());
+    EXPECT_FALSE(bar->Compact());
+    EXPECT_FALSE(bar->CompactButton()->isVisible());
+    EXPECT_FALSE(bar->CompactWindow()->isVisible());
+    EXPECT_EQ(reachableButtons(*bar), 6);
 }

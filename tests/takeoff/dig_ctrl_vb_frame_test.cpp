@@ -254,3 +254,67 @@ TEST_F(TakeoffFrameTest, ScaleAndFactorGoToTheLastInformationPanel)
 }
 
 } // namespace
+
+// A print run shows the draw list's print preview, not its takeoffs: on the action's write, before showing and after
+// every resize of the window; no other action asks for a preview.
+TEST_F(TakeoffFrameTest, APrintRunDrawsThePreviewOnItsActionShowingAndResize)
+{
+    W.SetTabletAction(taArea);
+    W.PrepareShow();
+    W.resize(700, 500);
+    EXPECT_EQ(List.Previews, 0);
+    const int draws = List.Draws;
+    W.SetTabletAction(taPrint);
+    EXPECT_EQ(List.Previews, 1);
+    EXPECT_EQ(List.Draws, draws) << "a print run does not draw the takeoffs";
+    W.PrepareShow();
+    EXPECT_EQ(List.Previews, 2);
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    const int shown = List.Previews;
+    W.resize(W.width() + 40, W.height() + 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(List.Previews, shown + 1);
+    W.SetTabletAction(taNone);
+    W.resize(W.width() - 40, W.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(List.Previews, shown + 1);
+}
+
+// A toolbar squeezed below its buttons offers the rest in its compact window; asked about in help mode, the window
+// closes again and the toolbars' topic opens. Outside help mode it stays open; hiding the window closes it. (The
+// window's own layout gives every bar its room back when it next lays them out, so the compact button is pressed
+// straight after the squeeze, not through a click at its place.)
+TEST_F(TakeoffFrameTest, ACompactToolbarWindowInHelpModeShowsItsTopic)
+{
+    QFile page(QDir(HelpDir.path()).filePath(QStringLiteral("6760.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    begin(taArea);
+    TAdvToolBar *bar = W.atbFinish;
+    bar->resize(bar->sizeHint().width() / 2, bar->height());
+    ASSERT_TRUE(bar->Compact());
+    bar->CompactButton()->click();
+    ASSERT_NE(bar->CompactWindow(), nullptr);
+    EXPECT_TRUE(bar->CompactWindow()->isVisible());
+    EXPECT_TRUE(Opened.empty());
+    // Hiding the takeoff window closes it.
+    W.hide();
+    EXPECT_FALSE(bar->CompactWindow()->isVisible());
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    bar->resize(bar->sizeHint().width() / 2, bar->height());
+    ASSERT_TRUE(bar->Compact());
+
+    W.SetHelpMode(true);
+    bar->CompactButton()->click();
+    EXPECT_FALSE(bar->CompactWindow()->isVisible());
+    EXPECT_FALSE(W.HelpMode());
+    EXPECT_EQ(lastTopic(), QStringLiteral("6760.html"));
+    // Every toolbar of the ribbon asks the same.
+    TAdvToolBar *scale = W.atbScale;
+    W.SetHelpMode(true);
+    Q_EMIT scale->CompactShow(scale);
+    EXPECT_EQ(Opened.size(), 2u);
+    EXPECT_FALSE(W.HelpMode());
+}

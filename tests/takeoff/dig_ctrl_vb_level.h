@@ -22,11 +22,13 @@ class LevelDrawList : public TNXWCustomDrawList
 {
 public:
     int Draws = 0;
+    int Previews = 0;
     void Draw() override
     {
         ++Draws;
         DrawCell();
     }
+    void Preview() override { ++Previews; }
 
 protected:
     void CircleHook(int, int, int) override {}

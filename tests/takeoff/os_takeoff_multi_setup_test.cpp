@@ -30,6 +30,7 @@
 #include "platform/vcl/screen.h"
 #include "support/modal.h"
 #include "takeoff/open_drawing_dialog.h"
+#include "ui/annotate_dialog.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/layer_panel.h"
@@ -1154,3 +1155,45 @@ TEST_F(PngCopyTest, AWrittenCopyBecomesTheDrawing)
 }
 
 } // namespace
+
+// A comment on a CAD drawing is painted at the size it was laid out at: the zoom the window paints comments with is
+// the one the comment dialog laid them out in, on the CAD view as on the raster one.
+TEST_F(MultiWindowTest, CommentsArePaintedAtTheSizeTheDialogLaidThemOutIn)
+{
+    loadVectorPage(false);
+    loadCad();
+    showWindow();
+    for (TNXWCustomViewer *viewer : {static_cast<TNXWCustomViewer *>(W.DXFViewer),
+                                     static_cast<TNXWCustomViewer *>(W.LEADViewer)}) {
+        SCOPED_TRACE(viewer == W.DXFViewer ? "CAD" : "raster");
+        W.ActivateViewer(viewer);
+        W.ViewerStatusChange();
+        double laidOut = 0;
+        tvxltest::WhenShown<TdlgAdvAnnotate>([&laidOut, this](TdlgAdvAnnotate *d) {
+            laidOut = W.AnnotateDlg()->Zoom;
+            d->SetModalResult(mrCancel);
+        });
+        W.actAnnotateExecute();
+        ASSERT_GT(laidOut, 0);
+        EXPECT_DOUBLE_EQ(W.Annotation1.Zoom, laidOut);
+    }
+}
+
+// With the measurement bar hidden, a drawing's own bar squeezed into its compact state is shown whole again when a
+// takeoff's view options are set; beside the measurement bar it stays as it is.
+TEST_F(MultiWindowTest, ViewOptionsShowTheDrawingsBarWholeWithoutTheMeasurementBar)
+{
+    loadCad();
+    showWindow();
+    W.atbCAD->show();
+    const int whole = W.atbCAD->sizeHint().width();
+    for (bool measuring : {true, false}) {
+        SCOPED_TRACE(measuring ? "measurement bar shown" : "measurement bar hidden");
+        W.atbMeasurement->setVisible(measuring);
+        W.atbCAD->resize(whole / 2, W.atbCAD->height());
+        ASSERT_TRUE(W.atbCAD->Compact());
+        W.PrepareViewOptions();
+        EXPECT_EQ(W.atbCAD->Compact(), measuring);
+        EXPECT_EQ(W.atbCAD->width() == whole, !measuring);
+    }
+}
