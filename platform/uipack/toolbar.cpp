@@ -98,18 +98,27 @@ void TAdvToolBar::paintEvent(QPaintEvent *)
     }
 }
 
+bool TAdvToolBar::column() const
+{
+    return fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
+}
+
+int TAdvToolBar::band() const
+{
+    return (fShowCaption || fState == tsFloating) ? fCaptionHeight : 0;
+}
+
 QSize TAdvToolBar::sizeHint() const
 {
-    const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
-    const int band = (fShowCaption || fState == tsFloating) ? fCaptionHeight : 0;
+    const bool down = column();
     if (layout()) {
         const QSize s = layout()->sizeHint();
-        return QSize(s.width(), s.height() + band);
+        return QSize(s.width(), s.height() + band());
     }
     int along = 2, across = 0;
     auto add = [&](QSize s, int gap) {
-        along += (column ? s.height() : s.width()) + gap;
-        across = std::max(across, column ? s.width() : s.height());
+        along += (down ? s.height() : s.width()) + gap;
+        across = std::max(across, down ? s.width() : s.height());
     };
     for (QToolButton *b : fButtons)
         if (!b->isHidden())
@@ -118,13 +127,73 @@ QSize TAdvToolBar::sizeHint() const
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (!w->isHidden() && !w->isWindow() && !fButtons.contains(qobject_cast<QToolButton *>(w)))
             add(w->sizeHint(), 4);
-    along = std::max(along, 2 + fontMetrics().horizontalAdvance(band > 0 ? fCaption : QString()) + 8);
-    return column ? QSize(across + 2, along + band) : QSize(along, across + 2 + band);
+    along = std::max(along, 2 + fontMetrics().horizontalAdvance(band() > 0 ? fCaption : QString()) + 8);
+    return down ? QSize(across + 2, along + band()) : QSize(along, across + 2 + band());
 }
 
 QSize TAdvToolBar::minimumSizeHint() const
 {
-    return sizeHint();
+    // A bar of buttons in a row continues on a new row where its width ends: it is as narrow as its widest button.
+    if (!hasHeightForWidth())
+        return sizeHint();
+    if (layout()) {
+        const QSize s = layout()->minimumSize();
+        return QSize(s.width(), s.height() + band());
+    }
+    int widest = 0, tallest = 0;
+    for (QToolButton *b : fButtons)
+        if (!b->isHidden()) {
+            widest = std::max(widest, b->sizeHint().width());
+            tallest = std::max(tallest, b->sizeHint().height());
+        }
+    widest = std::max(widest + 4, fontMetrics().horizontalAdvance(band() > 0 ? fCaption : QString()) + 10);
+    return QSize(widest, tallest + 2 + band());
+}
+
+bool TAdvToolBar::hasHeightForWidth() const
+{
+    if (layout())
+        return layout()->hasHeightForWidth();
+    // Only buttons: other controls placed after them keep their one row.
+    if (column())
+        return false;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow() && !fButtons.contains(qobject_cast<QToolButton *>(w)))
+            return false;
+    return true;
+}
+
+int TAdvToolBar::heightForWidth(int width) const
+{
+    if (layout())
+        return layout()->totalHeightForWidth(width) + band();
+    if (!hasHeightForWidth())
+        return sizeHint().height();
+    return placeButtons(QRect(0, band(), width, 0), false) + 1 + band();
+}
+
+int TAdvToolBar::placeButtons(const QRect &area, bool apply) const
+{
+    // Rows as tall as the tallest button; a button that does not fit on a row that has one starts the next row.
+    int tallest = 0;
+    for (QToolButton *b : fButtons)
+        if (!b->isHidden())
+            tallest = std::max(tallest, b->sizeHint().height());
+    const int rowHeight = tallest;
+    int x = area.left() + 2, y = area.top() + 1;
+    for (QToolButton *b : fButtons) {
+        if (b->isHidden())
+            continue;
+        const QSize hint = b->sizeHint();
+        if (x > area.left() + 2 && x + hint.width() > area.left() + area.width() - 1) {
+            x = area.left() + 2;
+            y += rowHeight + 1;
+        }
+        if (apply)
+            b->setGeometry(x, y, hint.width(), rowHeight);
+        x += hint.width() + 1;
+    }
+    return y + rowHeight - area.top();
 }
 
 bool TAdvToolBar::event(QEvent *event)
@@ -148,18 +217,28 @@ void TAdvToolBar::resizeEvent(QResizeEvent *event)
 void TAdvToolBar::LayoutButtons()
 {
     const QRect area = ButtonAreaRect();
-    const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
-    int pos = column ? area.top() + 2 : area.left() + 2;
-    for (QToolButton *b : std::as_const(fButtons)) {
-        if (b->isHidden())
-            continue;
-        const QSize hint = b->sizeHint();
-        if (column) {
-            b->setGeometry(area.left() + 1, pos, std::max(1, area.width() - 2), hint.height());
-            pos += hint.height() + 1;
-        } else {
-            b->setGeometry(pos, area.top() + 1, hint.width(), std::max(1, area.height() - 2));
-            pos += hint.width() + 1;
+    if (column()) {
+        int pos = area.top() + 2;
+        for (QToolButton *b : std::as_const(fButtons)) {
+            if (b->isHidden())
+                continue;
+            const int height = b->sizeHint().height();
+            b->setGeometry(area.left() + 1, pos, std::max(1, area.width() - 2), height);
+            pos += height + 1;
+        }
+    } else if (const int rows = hasHeightForWidth() ? placeButtons(area, false) : 0;
+               rows > placeButtons(QRect(area.topLeft(), QSize(QWIDGETSIZE_MAX / 2, 0)), false) &&
+               rows + 1 <= area.height()) {
+        placeButtons(area, true);
+    } else {
+        // One row as tall as the bar; so too a bar of buttons not (yet) given the height of its rows.
+        int pos = area.left() + 2;
+        for (QToolButton *b : std::as_const(fButtons)) {
+            if (b->isHidden())
+                continue;
+            const int width = b->sizeHint().width();
+            b->setGeometry(pos, area.top() + 1, width, std::max(1, area.height() - 2));
+            pos += width + 1;
         }
     }
     update();

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
@@ -426,28 +428,65 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
         << inViewport.y() << " + " << inViewport.height() << " in " << scroll->viewport()->height();
 }
 
-TEST(WindowTexts, EveryWindowShowsItsTextsWholeAtADevicePixelRatioOfTwo)
+// Opened larger than its screen, the takeoff window is made to fit the screen's free area, frame and all, and its bars
+// wrap inside themselves so that every caption and field is still shown whole. Run again below on the smallest screen
+// the window must serve, at twice the scale.
+TEST(WindowTexts, TheTakeoffWindowFitsItsScreen)
+{
+    interaction::SetInteractive(false);
+    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
+        interaction::SetInteractive(true);
+        interaction::TakeMessages();
+    });
+    TfrmAdvOSTakeoffMulti w;
+    w.resize(kSmallScreenWidth * 2, kSmallScreenHeight * 2);
+    w.show();
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    const QRect free = w.screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+                                                  << w.frameGeometry().width() << " x " << w.frameGeometry().height();
+    EXPECT_LE(w.minimumSize().width(), free.width());
+    EXPECT_LE(w.minimumSize().height(), free.height());
+    const QStringList faults = textFaults(&w);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+}
+
+// The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
+TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale)
 {
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
         GTEST_SKIP() << "this is the process at ratio 2";
+    const QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1, "height": %2,
+                                            "logicalDpi": 96, "logicalBaseDpi": 96}]})")
+                .arg(kSmallScreenWidth)
+                .arg(kSmallScreenHeight)
+                .toUtf8());
+    f.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    // A sharded run would hand the child its shard, in which the two tests it is asked for may not be.
+    // A sharded run would hand the child its shard, in which the tests it is asked for may not be.
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--gtest_filter=WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
-                            "WindowTexts.TheRatioIsTwo")});
+                            "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo")});
     ASSERT_TRUE(p.waitForFinished(240000));
     const QString out = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << qPrintable(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << qPrintable(out);
 }
 
-// In the process started above: the windows really are drawn at ratio 2.
+// In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.
 TEST(WindowTexts, TheRatioIsTwo)
 {
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") != 2)
@@ -456,6 +495,7 @@ TEST(WindowTexts, TheRatioIsTwo)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
+    EXPECT_EQ(w.screen()->availableGeometry().size(), QSize(kSmallScreenWidth / 2, kSmallScreenHeight / 2));
 }
 
 } // namespace
