@@ -428,9 +428,9 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
         << inViewport.y() << " + " << inViewport.height() << " in " << scroll->viewport()->height();
 }
 
-// Opened larger than its screen, the takeoff window is made to fit the screen's free area, frame and all, and its bars
-// wrap inside themselves so that every caption and field is still shown whole. Run again below on the smallest screen
-// the window must serve, at twice the scale.
+// The takeoff window fits the screen's free area, frame and all, with a least size within it, and its bars wrap inside
+// themselves so that every caption and field is still shown whole. Run again below on the smallest screen the window
+// must serve, at twice the scale, where it is opened larger than the screen.
 TEST(WindowTexts, TheTakeoffWindowFitsItsScreen)
 {
     interaction::SetInteractive(false);
@@ -438,19 +438,29 @@ TEST(WindowTexts, TheTakeoffWindowFitsItsScreen)
         interaction::SetInteractive(true);
         interaction::TakeMessages();
     });
-    TfrmAdvOSTakeoffMulti w;
-    w.resize(kSmallScreenWidth * 2, kSmallScreenHeight * 2);
-    w.show();
-
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QCoreApplication::processEvents();
-    const QRect free = w.screen()->availableGeometry();
-    EXPECT_TRUE(free.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
-                                                  << w.frameGeometry().width() << " x " << w.frameGeometry().height();
-    EXPECT_LE(w.minimumSize().width(), free.width());
-    EXPECT_LE(w.minimumSize().height(), free.height());
-    const QStringList faults = textFaults(&w);
-    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+    const QFont original = QApplication::font();
+    QFont larger = original;
+    larger.setPointSizeF(std::max(11.0, original.pointSizeF() * 1.25));
+    for (const QFont &font : {original, larger}) {
+        SCOPED_TRACE(font.pointSizeF());
+        QApplication::setFont(font);
+        TfrmAdvOSTakeoffMulti w;
+        // As large as the owner may ask for: a screen smaller than the window's design makes it smaller.
+        if (w.screen()->availableGeometry().height() < kTakeoffWindowLeast.height())
+            w.resize(kSmallScreenWidth, kSmallScreenHeight);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QRect free = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                          << frame.height();
+        EXPECT_LE(w.minimumSize().width(), free.width());
+        EXPECT_LE(w.minimumSize().height(), free.height());
+        const QStringList faults = textFaults(&w);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+    }
+    QApplication::setFont(original);
 }
 
 // The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
