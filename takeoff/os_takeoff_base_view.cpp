@@ -200,7 +200,8 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     cmbGrid = new QComboBox(atbSnap);
     cmbGrid->addItems(gridCaptions(1));
     cmbGrid->setToolTip(QStringLiteral("Select Snap Grid Size"));
-    for (const auto &[caption, list] : {std::pair{QStringLiteral("Angle:"), cmbAngle}, std::pair{QStringLiteral("Grid:"), cmbGrid}}) {
+    for (const auto &[caption, list] :
+         {std::pair{QStringLiteral("Angle:"), cmbAngle}, std::pair{QStringLiteral("Grid:"), cmbGrid}}) {
         auto *label = new QLabel(caption, atbSnap);
         label->setBuddy(list);
         snapRow->addWidget(label);
