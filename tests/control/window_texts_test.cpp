@@ -463,6 +463,71 @@ TEST(WindowTexts, TheTakeoffWindowFitsItsScreen)
     QApplication::setFont(original);
 }
 
+// What a window shows of one of its widgets once every scroll area around it has scrolled to it: the widget's rectangle
+// as every parent up to the window leaves it.
+QRect shownAfterScrollingTo(QWidget *w, QWidget *window)
+{
+    for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
+            // The whole widget, as the estimator scrolls to it (the area's own call would show a text box's cursor).
+            const QPoint at = w->mapTo(scroll->widget(), QPoint(0, 0));
+            scroll->ensureVisible(at.x() + w->width() / 2, at.y() + w->height() / 2, (w->width() + 1) / 2,
+                                  (w->height() + 1) / 2);
+        }
+    QCoreApplication::processEvents();
+    QRect shown = w->rect();
+    for (QWidget *c = w; c != window; c = c->parentWidget())
+        shown = c->parentWidget()->rect() & shown.translated(c->pos());
+    return shown;
+}
+
+// The drawing manager is designed larger than a small screen at a large scaling (700 x 648 at least): there its frame
+// still lies on the screen's free area, and every control of both pages, Exit, Close and Help among them, is shown
+// whole once the window has scrolled to it. Run again below on a 1366 x 768 screen at twice the scale.
+TEST(WindowTexts, TheManagerFitsItsScreenAndScrollsToEveryControl)
+{
+    interaction::SetInteractive(false);
+    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
+        interaction::SetInteractive(true);
+        interaction::TakeMessages();
+    });
+    const QTemporaryDir settings;
+    TdlgAdvDwgMgr_OS m;
+    m.SetINIFile(settings.filePath(QStringLiteral("manager.ini")));
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QCoreApplication::processEvents();
+    const QRect free = m.screen()->availableGeometry();
+    const QRect frame = m.frameGeometry();
+    EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                      << frame.height() << " on " << free.width() << " x " << free.height();
+    EXPECT_LE(m.minimumWidth(), free.width());
+    EXPECT_LE(m.minimumHeight(), free.height());
+    for (int page = 0; page < m.aoPagerManager->count(); ++page) {
+        m.aoPagerManager->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        QWidget *shownPage = m.aoPagerManager->widget(page);
+        int controls = 0;
+        for (QWidget *w : shownPage->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                                 qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+            if (!control || !w->isVisibleTo(&m) || w->isWindow() || qobject_cast<QComboBox *>(w->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                continue;
+            // A scroll bar's own buttons are not the form's.
+            if (qobject_cast<QScrollBar *>(w->parentWidget()))
+                continue;
+            ++controls;
+            EXPECT_EQ(shownAfterScrollingTo(w, &m).size(), w->size())
+                << "page " << page << ": " << qPrintable(describe(w));
+        }
+        EXPECT_GT(controls, 0) << "page " << page;
+    }
+    for (QWidget *button : {static_cast<QWidget *>(m.agbOK), static_cast<QWidget *>(m.agbCancel),
+                            static_cast<QWidget *>(m.agbHelp)})
+        EXPECT_EQ(shownAfterScrollingTo(button, &m).size(), button->size()) << qPrintable(button->toolTip());
+}
+
 // The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
 TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale)
 {
@@ -489,11 +554,12 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--gtest_filter=WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
-                            "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo")});
+                            "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
+                            "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl")});
     ASSERT_TRUE(p.waitForFinished(240000));
     const QString out = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << qPrintable(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << qPrintable(out);
 }
 
 // In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.
