@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStatusBar>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -340,16 +341,29 @@ TEST_F(PrintPreviewTest, TheWholeSheetIsShownOnASmallScreenAndInANarrowWindow)
         const char *Name;
         QSize Screen;
     };
-    for (const Case c : {Case{"1366x768", QSize(1366, 768)}, Case{"960x540 (1920x1080 at 200 %)", QSize(960, 540)}}) {
+    for (const Case c : {Case{"1366x768", QSize(1366, 768)}, Case{"960x540 (1920x1080 at 200 %)", QSize(960, 540)},
+                         Case{"683x384 (1366x768 at 200 %)", QSize(683, 384)}}) {
         SCOPED_TRACE(c.Name);
         const TScreenOverride screen{TScreenInfo{c.Screen, 96, QRect(QPoint(0, 0), c.Screen)}};
         TfrmAdvPrintPrvwOSM &p = makePreview();
         show(p);
         EXPECT_LE(p.height(), c.Screen.height());
+        // The status bar below the sheet is inside the window, whose bottom is on the screen.
+        EXPECT_TRUE(p.rect().contains(p.StatusBar1->geometry()));
+        EXPECT_LE(p.y() + p.height(), c.Screen.height());
         EXPECT_TRUE(sheetFaults(p).isEmpty()) << sheetFaults(p).join(QLatin1Char('\n')).toStdString();
+        const int shownLeast = p.minimumHeight();
         p.resize(p.minimumWidth(), p.height());
         QCoreApplication::processEvents();
         EXPECT_TRUE(sheetFaults(p).isEmpty()) << "narrowed: " << sheetFaults(p).join(QLatin1Char('\n')).toStdString();
+        // Widened again, its bar takes fewer rows: the window may be as low as it was, its status bar on the screen.
+        p.resize(c.Screen.width() * 95 / 100, p.height());
+        QCoreApplication::processEvents();
+        EXPECT_LE(p.minimumHeight(), std::min(c.Screen.height(), shownLeast)) << "widened";
+        p.resize(p.width(), std::min(p.height(), c.Screen.height()));
+        QCoreApplication::processEvents();
+        EXPECT_LE(p.height(), c.Screen.height()) << "widened";
+        EXPECT_TRUE(p.rect().contains(p.StatusBar1->geometry())) << "widened";
         p.close();
         fPreview.reset();
     }
