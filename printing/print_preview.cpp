@@ -572,6 +572,15 @@ void TfrmAdvPrintPrvw::SetupPage()
     fStyleRect = L.StyleRect;
     StatusPanel1->setText(PaperStatusText(printer, !sbPort_Land->isEnabled(), fPortrait));
     layoutForm();
+    // The window may have come out larger than the page's layout asked for (its least size), and a frame the window
+    // manager has told of is the window's too: the frame is kept on the screen at the size it has.
+    if (!fKeepWindowSize) {
+        const QSize outer = frameGeometry().size().expandedTo(size());
+        const QPoint kept(std::clamp(x(), avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width())),
+                          std::clamp(y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - outer.height())));
+        if (kept != pos())
+            move(kept);
+    }
 }
 
 // --- scale list -------------------------------------------------------------------------------------------------
