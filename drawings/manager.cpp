@@ -1139,12 +1139,28 @@ void TdlgAdvDwgMgr_OS::ArrangeDrawingToolbars()
         if (!t->isHidden())
             bars.append(t);
     for (TNXWAdvToolbar *t : {atbSetup, atbFinish})
-        if (t->parentWidget() == pnlToolbarDrawings)
+        if (t->parentWidget() == pnlToolbarDrawings) {
+            // Fitted again as on the project page: the captions take the font and scaling the window has now.
+            FitToolbar(t);
             bars.append(t);
+        }
+    // The bars wrap into rows where the page is narrower than all of them (they are wider than the window at its
+    // design size): cut off at the right, the last ones (Exit, Close and Help) could not be reached.
+    const int room = pnlToolbarDrawings->width();
+    int top = 1, rowHeight = 0, widest = 0;
     for (TNXWAdvToolbar *t : bars) {
-        t->move(left, 1);
+        if (left > 1 && left + t->width() > room) {
+            left = 1;
+            top += rowHeight + 1;
+            rowHeight = 0;
+        }
+        t->move(left, top);
         left += t->width() + 1;
+        rowHeight = std::max(rowHeight, t->height());
+        widest = std::max(widest, t->width() + 2);
     }
+    pnlToolbarDrawings->setMinimumWidth(widest);
+    pnlToolbarDrawings->setFixedHeight(std::max(89, top + rowHeight + 1));
 }
 
 void TdlgAdvDwgMgr_OS::ApplyStyle(TTMSStyle S)

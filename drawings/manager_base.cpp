@@ -37,6 +37,8 @@
 
 namespace {
 
+constexpr QSize kManagerLeast(700, 648);
+
 constexpr int kProjectPage = 0;
 constexpr int kDrawingsPage = 1;
 constexpr int kToolbarHeight = 58;
@@ -96,7 +98,7 @@ TdlgAdvDwgMgr_Base::TdlgAdvDwgMgr_Base(QWidget *parent)
                    Qt::WindowContextHelpButtonHint);
     SetBorderStyle(bsSizeable);
     resize(712, 797);
-    setMinimumSize(700, 648);
+    setMinimumSize(kManagerLeast);
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
@@ -164,9 +166,18 @@ TdlgAdvDwgMgr_Base::TdlgAdvDwgMgr_Base(QWidget *parent)
         ShortcutEditorDlg1->setUsedShortCuts(static_cast<int>(i), reserved[i]);
     ShortcutEditorDlg1->SetUsedShortCutsSize(static_cast<int>(reserved.size()));
 
+    // On a screen smaller than the form's least size (a small screen at a large scaling) the window is made to fit
+    // and its pages scroll, so that every group and Exit, Close and Help stay in reach; otherwise the scroll area
+    // holds the pages at the window's size and shows no bars.
+    sbForm = new QScrollArea(this);
+    sbForm->setObjectName(QStringLiteral("sbForm"));
+    sbForm->setFrameShape(QFrame::NoFrame);
+    sbForm->setWidgetResizable(true);
+    sbForm->setWidget(aoPagerManager);
+    sbForm->viewport()->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(aoPagerManager);
+    layout->addWidget(sbForm);
     aoPagerManager->setCurrentIndex(kDrawingsPage);
 
     OnShow = [this] { FormShow(); };
@@ -740,6 +751,9 @@ void TdlgAdvDwgMgr_Base::FormShow()
     // Each report line's box was moved by as much as its own caption grew: they stand in one column again.
     projectPanelResized();
     growForProjectPage();
+    // The least size the form was designed for, or what its captions need at this font: on a smaller screen the
+    // window is bounded by the screen and its pages scroll.
+    FitWindowToScreen(this, minimumSize().expandedTo(kManagerLeast));
 }
 
 void TdlgAdvDwgMgr_Base::growForProjectPage()

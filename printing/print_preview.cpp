@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QWheelEvent>
 
@@ -436,9 +437,18 @@ void TfrmAdvPrintPrvw::layoutForm()
     // Never narrower than the widest button and the status texts, never lower than the bar's rows and a page.
     const int least = std::max(pnlControl->layout()->minimumSize().width(),
                                StatusPanel0->sizeHint().width() + StatusPanel1->sizeHint().width() + 48);
-    const int leastHeight = pnlControl->layout()->heightForWidth(std::max(least, width())) + kStatusHeight + 120;
-    if (minimumWidth() < least || minimumHeight() < leastHeight)
-        setMinimumSize(std::max(minimumWidth(), least), std::max(minimumHeight(), leastHeight));
+    // The least height is the one for the window's width now, so that a window widened again, whose bar takes fewer
+    // rows, may be as low as before; and never more than the screen's free height beside the window's frame (a title
+    // bar's height before the frame is known), which would put the status bar below the screen's edge.
+    int leastHeight = pnlControl->layout()->heightForWidth(std::max(least, width())) + kStatusHeight + 120;
+    if (const QScreen *s = screen()) {
+        const QSize frame = frameGeometry().size() - size();
+        const int decoration = frame.isEmpty() ? 32 : frame.height();
+        leastHeight = std::max(1, std::min(leastHeight, s->availableGeometry().height() - decoration));
+    }
+    const QSize leastSize(std::max(minimumWidth(), least), leastHeight);
+    if (minimumSize() != leastSize)
+        setMinimumSize(leastSize);
     const int w = width(), h = height();
     const int bar = std::max(kToolbarHeight, pnlControl->layout()->heightForWidth(w));
     pnlControl->setGeometry(0, 0, w, bar);
@@ -562,6 +572,15 @@ void TfrmAdvPrintPrvw::SetupPage()
     fStyleRect = L.StyleRect;
     StatusPanel1->setText(PaperStatusText(printer, !sbPort_Land->isEnabled(), fPortrait));
     layoutForm();
+    // The window may have come out larger than the page's layout asked for (its least size), and a frame the window
+    // manager has told of is the window's too: the frame is kept on the screen at the size it has.
+    if (!fKeepWindowSize) {
+        const QSize outer = frameGeometry().size().expandedTo(size());
+        const QPoint kept(std::clamp(x(), avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width())),
+                          std::clamp(y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - outer.height())));
+        if (kept != pos())
+            move(kept);
+    }
 }
 
 // --- scale list -------------------------------------------------------------------------------------------------

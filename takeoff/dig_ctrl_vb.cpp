@@ -143,7 +143,8 @@ void TfrmAdvDigCtrl_VB::createControls()
     layout->addLayout(fRibbon);
     auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
-    auto *m = new QHBoxLayout(atbMeasurement);
+    // The fields wrap inside the bar on a narrow window, each with its label.
+    auto *m = new TFlowLayout(atbMeasurement, kBarSpacing);
     // The bars wrap into rows as tall as the tallest of them: padding beyond what a bar holds is paid once a row.
     m->setContentsMargins(kBarPadding);
     edtCount = new QLineEdit(QStringLiteral("0"), atbMeasurement);
@@ -156,7 +157,11 @@ void TfrmAdvDigCtrl_VB::createControls()
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
     }
-    m->addWidget(new QLabel(QStringLiteral("Count:"), atbMeasurement));
+    auto *lblCount = new QLabel(QStringLiteral("Count:"), atbMeasurement);
+    lblCount->setBuddy(edtCount);
+    lblLength->setBuddy(edtLength);
+    lblArea->setBuddy(edtArea);
+    m->addWidget(lblCount);
     m->addWidget(edtCount);
     m->addWidget(lblLength);
     m->addWidget(edtLength);

@@ -36,6 +36,8 @@ class TScreenResolutionWatch;
 
 // The room a takeoff-window bar leaves around the fields it holds.
 inline const QMargins kBarPadding{4, 2, 4, 2};
+// Between the controls of a bar that lays its controls out in rows.
+inline constexpr int kBarSpacing = 6;
 
 // Posted after the second scale (or deskew) point: ends input once pending events ran.
 constexpr QEvent::Type WM_EndInput = MessageEventType(WM_USER + 13);

@@ -10,6 +10,8 @@
 #include "platform/vcl/cursors.h"
 #include "takeoff/rubber_band.h"
 
+#include <QSize>
+
 #include <functional>
 #include <optional>
 
@@ -31,6 +33,9 @@ using TSaveDrawingPromptEvent = std::function<int(bool &AlwaysSave, bool &ShowAg
 QString TakeoffSoundAlias(int SoundAction);
 
 // The largest quantity a measurement field shows whole, and the width that takes in the field's font.
+// The least size the takeoff window is designed for; on a smaller screen, the screen's free area.
+constexpr QSize kTakeoffWindowLeast(640, 480);
+
 QString LargestMeasurementText();
 int MeasurementFieldWidth(const QWidget *Field);
 

@@ -6,6 +6,7 @@
 #include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/toolbar.h"
+#include "platform/vcl/flow_layout.h"
 #include "ui/draw_list_os.h"
 #include "ui/style_combos.h"
 #include "viewers/custom_viewer.h"
@@ -75,10 +76,13 @@ protected:
             const QFontMetrics fm(fBar->window()->font());
             const int p3 = fm.horizontalAdvance(QStringLiteral("Scale: millimeter (Metric) Factor: 125.0000WWW"));
             const int p2 = fm.horizontalAdvance(QStringLiteral("Raster (PDF)W"));
+            // On a narrow window panel 1 gives panel 0 the room for a shortened drawing name.
+            const int least0 = fm.horizontalAdvance(QStringLiteral("Dwg: ...WWWWWW"));
+            const int p1 = std::clamp(fBar->contentsRect().width() - 2 * p2 - p3 - least0, 0, 2 * p2);
             panels[3]->setFixedWidth(p3);
             panels[2]->setFixedWidth(p2);
-            panels[1]->setFixedWidth(2 * p2);
-            panels[0]->setFixedWidth(std::max(0, fBar->contentsRect().width() - 3 * p2 - p3));
+            panels[1]->setFixedWidth(p1);
+            panels[0]->setFixedWidth(std::max(0, fBar->contentsRect().width() - p1 - p2 - p3));
         }
         return false;
     }
@@ -119,7 +123,7 @@ TfrmAdvOSTakeoff_Base::TfrmAdvOSTakeoff_Base(QWidget *parent) : TfrmAdvDigCtrl_V
 void TfrmAdvOSTakeoff_Base::createLevel()
 {
     HelpContext = 3500;
-    setMinimumSize(640, 480);
+    setMinimumSize(kTakeoffWindowLeast);
     fMoveDelta = 10.0;
     actStopTakeoff->setVisible(false);
 
@@ -127,6 +131,7 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     edtCurrent = new QLineEdit(QStringLiteral("0.0"), atbMeasurement);
     edtCurrent->setReadOnly(true);
     edtCurrent->setFocusPolicy(Qt::NoFocus);
+    lblCurrent->setBuddy(edtCurrent);
     if (QLayout *m = atbMeasurement->layout()) {
         m->addWidget(lblCurrent);
         m->addWidget(edtCurrent);
@@ -186,7 +191,7 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     for (TAction *a : {actZoom, actPan, actZoomSelection, actZoomMax, actScrollBars})
         atbZoom->AddButton(QString())->setDefaultAction(a);
     atbSnap = AddToolBar(QStringLiteral("Snap"), HelpContext);
-    auto *snapRow = new QHBoxLayout(atbSnap);
+    auto *snapRow = new TFlowLayout(atbSnap, kBarSpacing);
     snapRow->setContentsMargins(kBarPadding);
     cmbAngle = new QComboBox(atbSnap);
     cmbAngle->addItems({QStringLiteral("None"), QStringLiteral("30 deg"), QStringLiteral("45 deg"),
@@ -195,10 +200,13 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     cmbGrid = new QComboBox(atbSnap);
     cmbGrid->addItems(gridCaptions(1));
     cmbGrid->setToolTip(QStringLiteral("Select Snap Grid Size"));
-    snapRow->addWidget(new QLabel(QStringLiteral("Angle:"), atbSnap));
-    snapRow->addWidget(cmbAngle);
-    snapRow->addWidget(new QLabel(QStringLiteral("Grid:"), atbSnap));
-    snapRow->addWidget(cmbGrid);
+    for (const auto &[caption, list] :
+         {std::pair{QStringLiteral("Angle:"), cmbAngle}, std::pair{QStringLiteral("Grid:"), cmbGrid}}) {
+        auto *label = new QLabel(caption, atbSnap);
+        label->setBuddy(list);
+        snapRow->addWidget(label);
+        snapRow->addWidget(list);
+    }
     connect(cmbAngle, &QComboBox::activated, this, [this](int index) {
         fSnapAngle = index;
         AngleSnapChanged();

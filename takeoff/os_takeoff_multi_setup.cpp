@@ -10,6 +10,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/ini/ini_file.h"
 #include "platform/uipack/toolbar.h"
+#include "platform/vcl/fit_texts.h"
 #include "platform/vcl/minimize_name.h"
 #include "platform/vcl/interaction.h"
 #include "platform/vcl/screen.h"
@@ -602,6 +603,7 @@ void TfrmAdvOSTakeoffMulti::showEvent(QShowEvent *e)
 void TfrmAdvOSTakeoffMulti::formShow()
 {
     restoreOnShow();
+    FitWindowToScreen(this, kTakeoffWindowLeast);
     setToolbarWidths(true);
 
     if (FRestoreAfterShow) {

@@ -10,6 +10,7 @@
 #include "platform/uipack/stylers.h"
 #include "platform/uipack/toolbar.h"
 #include "platform/vcl/cursors.h"
+#include "platform/vcl/flow_layout.h"
 #include "ui/color_lookup.h"
 #include "ui/color_tables.h"
 #include "ui/fill_style.h"
@@ -114,7 +115,7 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
         ribbon->insertWidget(ribbon->indexOf(atbRounding), atbStyle);
         ribbon->insertWidget(ribbon->indexOf(atbRounding), atbStyle_Simple);
     }
-    auto *styleRow = new QHBoxLayout(atbStyle);
+    auto *styleRow = new TFlowLayout(atbStyle, kBarSpacing);
     styleRow->setContentsMargins(kBarPadding);
     cmbStyle = new TNXWAdvTreeCombo(atbStyle);
     cmbStyle->setMinimumWidth(120);
@@ -127,7 +128,7 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
     styleRow->addWidget(NXWStyleExample1);
     styleRow->addWidget(agbChangeStyles);
 
-    auto *simpleRow = new QHBoxLayout(atbStyle_Simple);
+    auto *simpleRow = new TFlowLayout(atbStyle_Simple, kBarSpacing);
     simpleRow->setContentsMargins(kBarPadding);
     const auto labelled = [this, simpleRow](const QString &Caption, QWidget *Control) {
         auto *label = new QLabel(Caption, atbStyle_Simple);
@@ -158,13 +159,15 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
     labelled(QStringLiteral("Width:"), seWidth);
     labelled(QStringLiteral("Fill:"), FillStyleDisplay1);
 
-    auto *roundingRow = new QHBoxLayout(atbRounding);
+    auto *roundingRow = new TFlowLayout(atbRounding, kBarSpacing);
     roundingRow->setContentsMargins(kBarPadding);
     cmbRounding = new TNXWAdvRoundingCombo(atbRounding);
     cmbRounding->setToolTip(QStringLiteral("Select Length Rounding"));
     cmbRounding->LoadList(1);
     cbRoundUp = new TNXWAdvOfficeCheckBox(QStringLiteral("Round Up"), atbRounding);
-    roundingRow->addWidget(new QLabel(QStringLiteral("Length Rounding:"), atbRounding));
+    auto *roundingLabel = new QLabel(QStringLiteral("Length Rounding:"), atbRounding);
+    roundingLabel->setBuddy(cmbRounding);
+    roundingRow->addWidget(roundingLabel);
     roundingRow->addWidget(cmbRounding);
     roundingRow->addWidget(cbRoundUp);
 

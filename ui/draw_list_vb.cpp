@@ -47,9 +47,10 @@ void fitFont(QPainter *canvas, const QString &text, int width, int height)
         if (fm.horizontalAdvance(text) <= width && fm.height() <= height)
             break;
         const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
-        if (pixels <= 4)
+        // Down to a pixel: a page shown small (the preview on a small screen) shows the text small but whole.
+        if (pixels <= 1)
             break;
-        font.setPixelSize(std::max(4, int(pixels * 0.9)));
+        font.setPixelSize(std::max(1, std::min(int(pixels) - 1, int(pixels * 0.9))));
     }
     canvas->setFont(font);
 }

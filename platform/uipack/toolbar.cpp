@@ -28,8 +28,8 @@ void TAdvToolBar::ShowCompactWindow()
     delete fCompactWindow;
     auto *window = new QFrame(this, Qt::Popup);
     window->setFrameShape(QFrame::StyledPanel);
-    const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
-    auto *row = new QBoxLayout(column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, window);
+    const bool down = column();
+    auto *row = new QBoxLayout(down ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, window);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(1);
     QList<QToolButton *> shown;
@@ -54,7 +54,7 @@ void TAdvToolBar::ShowCompactWindow()
     }
     fCompactWindow = window;
     const QRect at = fCompactButton->geometry();
-    window->move(mapToGlobal(column ? at.topRight() : at.bottomLeft()));
+    window->move(mapToGlobal(down ? at.topRight() : at.bottomLeft()));
     window->show();
     Q_EMIT CompactShow(this);
 }
@@ -151,18 +151,27 @@ void TAdvToolBar::paintEvent(QPaintEvent *)
     }
 }
 
+bool TAdvToolBar::column() const
+{
+    return fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
+}
+
+int TAdvToolBar::band() const
+{
+    return (fShowCaption || fState == tsFloating) ? fCaptionHeight : 0;
+}
+
 QSize TAdvToolBar::sizeHint() const
 {
-    const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
-    const int band = (fShowCaption || fState == tsFloating) ? fCaptionHeight : 0;
+    const bool down = column();
     if (layout()) {
         const QSize s = layout()->sizeHint();
-        return QSize(s.width(), s.height() + band);
+        return QSize(s.width(), s.height() + band());
     }
     int along = 2, across = 0;
     auto add = [&](QSize s, int gap) {
-        along += (column ? s.height() : s.width()) + gap;
-        across = std::max(across, column ? s.width() : s.height());
+        along += (down ? s.height() : s.width()) + gap;
+        across = std::max(across, down ? s.width() : s.height());
     };
     for (QToolButton *b : fButtons)
         if (!b->isHidden())
@@ -172,13 +181,74 @@ QSize TAdvToolBar::sizeHint() const
         if (!w->isHidden() && !w->isWindow() && w != fCompactButton &&
             !fButtons.contains(qobject_cast<QToolButton *>(w)))
             add(w->sizeHint(), 4);
-    along = std::max(along, 2 + fontMetrics().horizontalAdvance(band > 0 ? fCaption : QString()) + 8);
-    return column ? QSize(across + 2, along + band) : QSize(along, across + 2 + band);
+    along = std::max(along, 2 + fontMetrics().horizontalAdvance(band() > 0 ? fCaption : QString()) + 8);
+    return down ? QSize(across + 2, along + band()) : QSize(along, across + 2 + band());
 }
 
 QSize TAdvToolBar::minimumSizeHint() const
 {
-    return sizeHint();
+    // A bar of buttons in a row continues on a new row where its width ends: it is as narrow as its widest button.
+    if (!hasHeightForWidth())
+        return sizeHint();
+    if (layout()) {
+        const QSize s = layout()->minimumSize();
+        return QSize(s.width(), s.height() + band());
+    }
+    int widest = 0, tallest = 0;
+    for (QToolButton *b : fButtons)
+        if (!b->isHidden()) {
+            widest = std::max(widest, b->sizeHint().width());
+            tallest = std::max(tallest, b->sizeHint().height());
+        }
+    widest = std::max(widest + 4, fontMetrics().horizontalAdvance(band() > 0 ? fCaption : QString()) + 10);
+    return QSize(widest, tallest + 2 + band());
+}
+
+bool TAdvToolBar::hasHeightForWidth() const
+{
+    if (layout())
+        return layout()->hasHeightForWidth();
+    // Only buttons: other controls placed after them keep their one row.
+    if (column())
+        return false;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow() && w != fCompactButton &&
+            !fButtons.contains(qobject_cast<QToolButton *>(w)))
+            return false;
+    return true;
+}
+
+int TAdvToolBar::heightForWidth(int width) const
+{
+    if (layout())
+        return layout()->totalHeightForWidth(width) + band();
+    if (!hasHeightForWidth())
+        return sizeHint().height();
+    return placeButtons(QRect(0, band(), width, 0), false) + 1 + band();
+}
+
+int TAdvToolBar::placeButtons(const QRect &area, bool apply) const
+{
+    // Rows as tall as the tallest button; a button that does not fit on a row that has one starts the next row.
+    int tallest = 0;
+    for (QToolButton *b : fButtons)
+        if (!b->isHidden())
+            tallest = std::max(tallest, b->sizeHint().height());
+    const int rowHeight = tallest;
+    int x = area.left() + 2, y = area.top() + 1;
+    for (QToolButton *b : fButtons) {
+        if (b->isHidden())
+            continue;
+        const QSize hint = b->sizeHint();
+        if (x > area.left() + 2 && x + hint.width() > area.left() + area.width() - 1) {
+            x = area.left() + 2;
+            y += rowHeight + 1;
+        }
+        if (apply)
+            b->setGeometry(x, y, hint.width(), rowHeight);
+        x += hint.width() + 1;
+    }
+    return y + rowHeight - area.top();
 }
 
 bool TAdvToolBar::event(QEvent *event)
@@ -202,8 +272,24 @@ void TAdvToolBar::resizeEvent(QResizeEvent *event)
 void TAdvToolBar::LayoutButtons()
 {
     const QRect area = ButtonAreaRect();
-    const bool column = fState != tsFloating && (fDockAlign == daLeft || fDockAlign == daRight);
-    const auto along = [column](QSize s) { return column ? s.height() : s.width(); };
+    if (!column()) {
+        // A bar given the height of its rows wraps its buttons into them: all are in sight, none goes to the compact
+        // window.
+        if (const int rows = hasHeightForWidth() ? placeButtons(area, false) : 0;
+            rows > placeButtons(QRect(area.topLeft(), QSize(QWIDGETSIZE_MAX / 2, 0)), false) &&
+            rows + 1 <= area.height()) {
+            placeButtons(area, true);
+            fCompactCount = 0;
+            if (fCompactButton) {
+                fCompactButton->hide();
+                HideCompactWindow();
+            }
+            update();
+            return;
+        }
+    }
+    const bool down = column();
+    const auto along = [down](QSize s) { return down ? s.height() : s.width(); };
     QList<QToolButton *> shown;
     int need = 2;
     for (QToolButton *b : std::as_const(fButtons))
@@ -224,9 +310,9 @@ void TAdvToolBar::LayoutButtons()
         }
     }
     fCompactCount = static_cast<int>(shown.size() - fit);
-    int pos = column ? area.top() + 2 : area.left() + 2;
+    int pos = down ? area.top() + 2 : area.left() + 2;
     const auto place = [&](QWidget *b, QSize hint) {
-        if (column) {
+        if (down) {
             b->setGeometry(area.left() + 1, pos, std::max(1, area.width() - 2), hint.height());
             pos += hint.height() + 1;
         } else {
@@ -247,7 +333,7 @@ void TAdvToolBar::LayoutButtons()
         }
     }
     // Those in the compact window are kept beyond the bar's end, out of sight.
-    pos = (column ? area.bottom() : area.right()) + 1;
+    pos = (down ? area.bottom() : area.right()) + 1;
     for (qsizetype k = fit; k < shown.size(); ++k)
         place(shown[k], shown[k]->sizeHint());
     update();

@@ -65,7 +65,11 @@ public:
     // Room for every shown button at its own size (and for other controls the bar holds after them) plus the caption
     // band: a layout never has to cut a caption.
     QSize sizeHint() const override;
+    // Docked at the top or bottom, or floating, a bar of buttons continues on a new row where its width ends; a bar
+    // with a layout of its own answers as its layout does.
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -74,6 +78,13 @@ protected:
     void LayoutButtons();
 
 private:
+    bool column() const;
+    // The caption band's height, or 0 without one.
+    int band() const;
+    // Places the shown buttons in rows within area (or only measures when apply is false) and answers the height of
+    // the rows from the area's top, the one-pixel margin above them included.
+    int placeButtons(const QRect &area, bool apply) const;
+
     QString fCaption;
     bool fShowCaption = false;
     int fCaptionHeight = 15;

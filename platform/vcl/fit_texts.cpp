@@ -7,9 +7,12 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -170,4 +173,31 @@ void FitTexts(QWidget *Root)
             break;
         Root->resize(Root->size().expandedTo(minimum));
     }
+}
+
+void FitWindowToScreen(QWidget *Window, const QSize &DesignLeast)
+{
+    const QScreen *s = Window->screen();
+    if (!s) {
+        Window->setMinimumSize(DesignLeast);
+        return;
+    }
+    // Before the window is first shown its frame is not known: a title bar's height is kept free for it.
+    const QSize frame = Window->frameGeometry().size() - Window->size();
+    const QSize decoration = frame.isEmpty() ? QSize(8, 32) : frame;
+    const QRect free = s->availableGeometry();
+    const QSize room = (free.size() - decoration).expandedTo(QSize(1, 1));
+    Window->setMinimumSize(DesignLeast.boundedTo(room));
+    // On a screen that holds the design's least size the window keeps the size and place it was given.
+    if (DesignLeast.boundedTo(room) == DesignLeast || Window->isMaximized() || Window->isFullScreen())
+        return;
+    const QSize size = Window->size().boundedTo(room);
+    if (size != Window->size())
+        Window->resize(size);
+    // The frame's top left corner is the window's position.
+    const QSize outer = size + decoration;
+    const QPoint at(std::clamp(Window->x(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+                    std::clamp(Window->y(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    if (at != Window->pos())
+        Window->move(at);
 }

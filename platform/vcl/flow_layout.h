@@ -1,7 +1,9 @@
 #pragma once
 // A row of widgets at their size hints that continues on a new row where the next widget does not fit, so that a
 // strip of tool bars or buttons never cuts a caption in a narrow window: the strip grows taller instead
-// (height-for-width, so the layout above gives it the rows it needs). Hidden widgets take no room.
+// (height-for-width, so the layout above gives it the rows it needs). Hidden widgets take no room. A label stays on
+// the row of the field it names (its buddy, placed right after it), and a widget that wraps inside itself (height
+// for width) is narrowed to a row too narrow for it.
 
 #include <QLayout>
 #include <QList>
@@ -27,6 +29,18 @@ public:
     void setGeometry(const QRect &rect) override;
 
 private:
+    // What is placed as one: an item, or a label and its field.
+    struct Unit
+    {
+        QList<QLayoutItem *> Items;
+        int Width;
+        int Height;
+        bool Wraps;
+        // The least width a unit that wraps can be narrowed to.
+        int Least;
+    };
+    QList<Unit> units() const;
+
     // Lays the items out in rect (or only measures when apply is false) and answers the height used.
     int flow(const QRect &rect, bool apply) const;
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
@@ -426,28 +428,141 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
         << inViewport.y() << " + " << inViewport.height() << " in " << scroll->viewport()->height();
 }
 
-TEST(WindowTexts, EveryWindowShowsItsTextsWholeAtADevicePixelRatioOfTwo)
+// The takeoff window fits the screen's free area, frame and all, with a least size within it, and its bars wrap inside
+// themselves so that every caption and field is still shown whole. Run again below on the smallest screen the window
+// must serve, at twice the scale, where it is opened larger than the screen.
+TEST(WindowTexts, TheTakeoffWindowFitsItsScreen)
+{
+    interaction::SetInteractive(false);
+    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
+        interaction::SetInteractive(true);
+        interaction::TakeMessages();
+    });
+    const QFont original = QApplication::font();
+    QFont larger = original;
+    larger.setPointSizeF(std::max(11.0, original.pointSizeF() * 1.25));
+    for (const QFont &font : {original, larger}) {
+        SCOPED_TRACE(font.pointSizeF());
+        QApplication::setFont(font);
+        TfrmAdvOSTakeoffMulti w;
+        // As large as the owner may ask for: a screen smaller than the window's design makes it smaller.
+        if (w.screen()->availableGeometry().height() < kTakeoffWindowLeast.height())
+            w.resize(kSmallScreenWidth, kSmallScreenHeight);
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QRect free = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                          << frame.height();
+        EXPECT_LE(w.minimumSize().width(), free.width());
+        EXPECT_LE(w.minimumSize().height(), free.height());
+        const QStringList faults = textFaults(&w);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+    }
+    QApplication::setFont(original);
+}
+
+// What a window shows of one of its widgets once every scroll area around it has scrolled to it: the widget's rectangle
+// as every parent up to the window leaves it.
+QRect shownAfterScrollingTo(QWidget *w, QWidget *window)
+{
+    for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
+            // The whole widget, as the estimator scrolls to it (the area's own call would show a text box's cursor).
+            const QPoint at = w->mapTo(scroll->widget(), QPoint(0, 0));
+            scroll->ensureVisible(at.x() + w->width() / 2, at.y() + w->height() / 2, (w->width() + 1) / 2,
+                                  (w->height() + 1) / 2);
+        }
+    QCoreApplication::processEvents();
+    QRect shown = w->rect();
+    for (QWidget *c = w; c != window; c = c->parentWidget())
+        shown = c->parentWidget()->rect() & shown.translated(c->pos());
+    return shown;
+}
+
+// The drawing manager is designed larger than a small screen at a large scaling (700 x 648 at least): there its frame
+// still lies on the screen's free area, and every control of both pages, Exit, Close and Help among them, is shown
+// whole once the window has scrolled to it. Run again below on a 1366 x 768 screen at twice the scale.
+TEST(WindowTexts, TheManagerFitsItsScreenAndScrollsToEveryControl)
+{
+    interaction::SetInteractive(false);
+    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
+        interaction::SetInteractive(true);
+        interaction::TakeMessages();
+    });
+    const QTemporaryDir settings;
+    TdlgAdvDwgMgr_OS m;
+    m.SetINIFile(settings.filePath(QStringLiteral("manager.ini")));
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QCoreApplication::processEvents();
+    const QRect free = m.screen()->availableGeometry();
+    const QRect frame = m.frameGeometry();
+    EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                      << frame.height() << " on " << free.width() << " x " << free.height();
+    EXPECT_LE(m.minimumWidth(), free.width());
+    EXPECT_LE(m.minimumHeight(), free.height());
+    for (int page = 0; page < m.aoPagerManager->count(); ++page) {
+        m.aoPagerManager->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        QWidget *shownPage = m.aoPagerManager->widget(page);
+        int controls = 0;
+        for (QWidget *w : shownPage->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                                 qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+            if (!control || !w->isVisibleTo(&m) || w->isWindow() || qobject_cast<QComboBox *>(w->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                continue;
+            // A scroll bar's own buttons are not the form's.
+            if (qobject_cast<QScrollBar *>(w->parentWidget()))
+                continue;
+            ++controls;
+            EXPECT_EQ(shownAfterScrollingTo(w, &m).size(), w->size())
+                << "page " << page << ": " << qPrintable(describe(w));
+        }
+        EXPECT_GT(controls, 0) << "page " << page;
+    }
+    for (QWidget *button : {static_cast<QWidget *>(m.agbOK), static_cast<QWidget *>(m.agbCancel),
+                            static_cast<QWidget *>(m.agbHelp)})
+        EXPECT_EQ(shownAfterScrollingTo(button, &m).size(), button->size()) << qPrintable(button->toolTip());
+}
+
+// The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
+TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale)
 {
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
         GTEST_SKIP() << "this is the process at ratio 2";
+    const QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1, "height": %2,
+                                            "logicalDpi": 96, "logicalBaseDpi": 96}]})")
+                .arg(kSmallScreenWidth)
+                .arg(kSmallScreenHeight)
+                .toUtf8());
+    f.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    // A sharded run would hand the child its shard, in which the two tests it is asked for may not be.
+    // A sharded run would hand the child its shard, in which the tests it is asked for may not be.
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--gtest_filter=WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
-                            "WindowTexts.TheRatioIsTwo")});
+                            "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
+                            "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl")});
     ASSERT_TRUE(p.waitForFinished(240000));
     const QString out = QString::fromUtf8(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << qPrintable(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << qPrintable(out);
 }
 
-// In the process started above: the windows really are drawn at ratio 2.
+// In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.
 TEST(WindowTexts, TheRatioIsTwo)
 {
     if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") != 2)
@@ -456,6 +571,7 @@ TEST(WindowTexts, TheRatioIsTwo)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
+    EXPECT_EQ(w.screen()->availableGeometry().size(), QSize(kSmallScreenWidth / 2, kSmallScreenHeight / 2));
 }
 
 } // namespace

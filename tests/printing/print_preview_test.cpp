@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStatusBar>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -340,19 +343,68 @@ TEST_F(PrintPreviewTest, TheWholeSheetIsShownOnASmallScreenAndInANarrowWindow)
         const char *Name;
         QSize Screen;
     };
-    for (const Case c : {Case{"1366x768", QSize(1366, 768)}, Case{"960x540 (1920x1080 at 200 %)", QSize(960, 540)}}) {
+    for (const Case c : {Case{"1366x768", QSize(1366, 768)}, Case{"960x540 (1920x1080 at 200 %)", QSize(960, 540)},
+                         Case{"683x384 (1366x768 at 200 %)", QSize(683, 384)}}) {
         SCOPED_TRACE(c.Name);
         const TScreenOverride screen{TScreenInfo{c.Screen, 96, QRect(QPoint(0, 0), c.Screen)}};
         TfrmAdvPrintPrvwOSM &p = makePreview();
         show(p);
         EXPECT_LE(p.height(), c.Screen.height());
+        // The status bar below the sheet is inside the window, whose bottom is on the screen.
+        EXPECT_TRUE(p.rect().contains(p.StatusBar1->geometry()));
+        EXPECT_LE(p.y() + p.height(), c.Screen.height());
+        // On the real screen too (the process below runs at twice the scale on a 1366 x 768 screen).
+        const QRect free = p.screen()->availableGeometry();
+        if (free.size() == c.Screen) {
+            EXPECT_TRUE(free.contains(p.frameGeometry()))
+                << p.frameGeometry().y() << " + " << p.frameGeometry().height() << " on " << free.height();
+        }
         EXPECT_TRUE(sheetFaults(p).isEmpty()) << sheetFaults(p).join(QLatin1Char('\n')).toStdString();
+        const int shownLeast = p.minimumHeight();
         p.resize(p.minimumWidth(), p.height());
         QCoreApplication::processEvents();
         EXPECT_TRUE(sheetFaults(p).isEmpty()) << "narrowed: " << sheetFaults(p).join(QLatin1Char('\n')).toStdString();
+        // Widened again, its bar takes fewer rows: the window may be as low as it was, its status bar on the screen.
+        p.resize(c.Screen.width() * 95 / 100, p.height());
+        QCoreApplication::processEvents();
+        EXPECT_LE(p.minimumHeight(), std::min(c.Screen.height(), shownLeast)) << "widened";
+        p.resize(p.width(), std::min(p.height(), c.Screen.height()));
+        QCoreApplication::processEvents();
+        EXPECT_LE(p.height(), c.Screen.height()) << "widened";
+        EXPECT_TRUE(p.rect().contains(p.StatusBar1->geometry())) << "widened";
+        EXPECT_LE(p.minimumHeight(), p.screen()->availableGeometry().height());
         p.close();
         fPreview.reset();
     }
+}
+
+// The test above again in a process of its own on a 1366 x 768 screen at 200 %, 683 x 384 in the windows' units (the
+// ratio is fixed when the application starts).
+TEST(PrintPreviewScreen, TheWholeSheetIsShownOnA1366By768ScreenAtTwiceTheScale)
+{
+    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
+        GTEST_SKIP() << "this is the process at ratio 2";
+    const QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(config);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366, "height": 768,
+                            "logicalDpi": 96, "logicalBaseDpi": 96}]})");
+    f.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=PrintPreviewTest.TheWholeSheetIsShownOnASmallScreenAndInANarrowWindow")});
+    ASSERT_TRUE(p.waitForFinished(240000));
+    const QString out = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(out);
 }
 
 TEST_F(PrintPreviewTest, WheelOnTheScaleListStepsThroughItAndStopsAtTheEnds)
@@ -422,6 +474,7 @@ TEST_F(PrintPreviewTest, TheWindowOpensWhereItWasClosedAndCentredTheFirstTime)
     TfrmAdvPrintPrvwOSM &first = makePreview();
     show(first);
     const QSize size = first.size();
+    const QSize frame = first.frameGeometry().size();
     // No place saved: centred on the 1280 x 1000 screen.
     const QPoint centre = QRect(0, 0, 1280, 1000).center();
     EXPECT_EQ(first.pos(), QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2));
@@ -436,10 +489,10 @@ TEST_F(PrintPreviewTest, TheWindowOpensWhereItWasClosedAndCentredTheFirstTime)
     fPreview.reset();
 
     // A place saved in one direction only is kept that way and centred the other; a place off this screen is
-    // brought back onto it.
+    // brought back onto it, frame and all.
     for (const auto &[keys, expected] :
          {std::pair{"Left=-1\r\nTop=40\r\n", QPoint(centre.x() - size.width() / 2, 40)},
-          std::pair{"Left=5000\r\nTop=5000\r\n", QPoint(1280 - size.width(), 1000 - size.height())}}) {
+          std::pair{"Left=5000\r\nTop=5000\r\n", QPoint(1280 - frame.width(), 1000 - frame.height())}}) {
         QFile ini(fIni);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QByteArray("[Print Preview]\r\n") + keys);

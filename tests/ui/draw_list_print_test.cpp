@@ -530,35 +530,56 @@ TEST(DrawListPrintPage, TheTitleBlocksFrameStaysInsideThePage)
     }
 }
 
-// A block smaller than its texts in the painter's font (the preview's page on a small screen) shows every text whole:
-// no text runs into the right end of its box, where the box would cut it.
+// A block smaller than its texts in the painter's font shows every text whole: no text runs into the right end of its
+// box, where the box would cut it. The second block is the preview's on a 1366 x 768 screen at 200 %: a page a few
+// hundred device pixels wide, whose boxes are narrower than the program's name and the date at the smallest
+// readable size.
 TEST(DrawListPrintPage, TheTitleBlocksTextsAreWholeInASmallBlock)
 {
-    TNXWAdvDrawListOS dl;
-    dl.ReportTitle1 = QStringLiteral("Project");
-    dl.Job = QStringLiteral("A long project name of the estimator's own choosing");
-    const QRect block(0, 0, 300, 60);
-    QImage img(block.size(), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        QPainter p(&img);
-        QFont big = p.font();
-        big.setPixelSize(24);
-        p.setFont(big);
-        dl.PrintTitleBlock(&p, block, 4, QStringLiteral("1/4\""));
-    }
-    // Each box's last columns before its right end: the first row's box (to the frame at 296) and the last row's
-    // three boxes (to the lines at a quarter and three quarters of the width, and to the frame).
-    const int h = block.height() / 4;
     const struct {
-        int Right, Top, Bottom;
-    } ends[] = {{296, 1, h - 2}, {75 - 4, 3 * h + 1, 58}, {225 - 4, 3 * h + 1, 58}, {296, 3 * h + 1, 58}};
-    for (const auto &e : ends) {
-        int ink = 0;
-        for (int x = e.Right - 3; x < e.Right; ++x)
-            for (int y = e.Top + 1; y < e.Bottom; ++y)
-                ink += qGray(img.pixel(x, y)) < 160;
-        EXPECT_EQ(ink, 0) << "text cut at " << e.Right << ", rows " << e.Top << "-" << e.Bottom;
+        const char *Name;
+        QSize Block;
+        int FontPixels;
+        qreal Ratio;
+    } cases[] = {{"a large font", QSize(300, 60), 24, 1}, {"the preview on a small screen", QSize(163, 24), 12, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNXWAdvDrawListOS dl;
+        dl.ReportTitle1 = QStringLiteral("Project");
+        dl.Job = QStringLiteral("A long project name of the estimator's own choosing");
+        dl.AppProgram = QStringLiteral("Created with Tallyvane XL from Quarnstead, Inc.");
+        const QRect block(QPoint(0, 0), c.Block);
+        QImage img(c.Block * c.Ratio, QImage::Format_RGB32);
+        img.setDevicePixelRatio(c.Ratio);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            QFont font = p.font();
+            font.setPixelSize(c.FontPixels);
+            p.setFont(font);
+            dl.PrintTitleBlock(&p, block, 4, QStringLiteral("1/4\""));
+        }
+        // Each box's last columns before its right end: the first row's box (to the frame) and the last row's three
+        // boxes (to the lines at a quarter and three quarters of the width, and to the frame); each holds its text.
+        const int w = block.width(), h = block.height() / 4;
+        const struct {
+            int Left, Right, Top, Bottom;
+        } boxes[] = {{4, w - 4, 1, h - 2},
+                     {4, w / 4 - 4, 3 * h + 1, block.height() - 2},
+                     {w / 4 + 4, w - w / 4 - 4, 3 * h + 1, block.height() - 2},
+                     {w - w / 4 + 4, w - 4, 3 * h + 1, block.height() - 2}};
+        const auto ink = [&](int x0, int x1, int y0, int y1) {
+            int n = 0;
+            for (int x = int(x0 * c.Ratio); x < int(x1 * c.Ratio); ++x)
+                for (int y = int(y0 * c.Ratio) + 1; y < int(y1 * c.Ratio); ++y)
+                    n += qGray(img.pixel(x, y)) < 160;
+            return n;
+        };
+        for (const auto &b : boxes) {
+            EXPECT_EQ(ink(b.Right - 3, b.Right, b.Top, b.Bottom), 0)
+                << "text cut at " << b.Right << ", rows " << b.Top << "-" << b.Bottom;
+            EXPECT_GT(ink(b.Left, b.Right, b.Top, b.Bottom), 0) << "no text in the box from " << b.Left;
+        }
     }
 }
 
