@@ -4,6 +4,8 @@
 // external references and the layer panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -301,6 +303,101 @@ TEST_F(EntityDisplayTest, SelectLayersOnAndOffGivesBackTheActionAndTheModes)
     EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
     EXPECT_FALSE(W.DXFViewer->EntitySnap());
     W.SetAction(taNone);
+}
+
+// The entity under the pointer is highlighted with the pen of its own line weight on this screen, not the fixed
+// pen of a raster drawing: a 2 mm layer is marked about 8 pixels wide where the fixed pen is 3.
+TEST_F(EntityDisplayTest, AHighlightedEntityTakesItsLineWeightsPen)
+{
+    showCad();
+    cad::TCADDrawing *image = W.DXFViewer->CADImage();
+    ASSERT_NE(image, nullptr);
+    for (cad::TLayer &layer : image->Layers)
+        if (layer.Name == QStringLiteral("C"))
+            layer.LineWeight = 200;
+    W.DXFViewer->SetSelectEntityEnable(true);
+    QWidget *nav = W.DXFViewer->NXWImage()->Nav();
+    // The pointer rests away from every entity first, then on line C (x = 600) near its middle.
+    const QPoint away = screenOf(500, 500);
+    QString units;
+    QTest::mouseMove(nav, away);
+    W.DXFViewer->GetDrawingCoords(away.x(), away.y(), units);
+    QCoreApplication::processEvents();
+    const QImage before = nav->grab().toImage();
+    const QPoint on = screenOf(600, 150) + QPoint(1, 0);
+    QTest::mouseMove(nav, on);
+    W.DXFViewer->GetDrawingCoords(on.x(), on.y(), units);
+    QCoreApplication::processEvents();
+    const QImage after = nav->grab().toImage();
+    // Across the line, away from the pointer's row: the pixels the highlight changed.
+    const int row = screenOf(600, 60).y(), x = screenOf(600, 60).x();
+    int changed = 0;
+    for (int dx = -20; dx <= 20; ++dx)
+        if (before.pixel(x + dx, row) != after.pixel(x + dx, row))
+            ++changed;
+    EXPECT_GE(changed, 6) << "the highlight is as wide as the layer's weight";
+    EXPECT_LE(changed, 10);
+    W.DXFViewer->SetSelectEntityEnable(false);
+}
+
+// A vertex dragged while entity snap is on is marked by the band as a snapped point, as a clicked point is.
+TEST_F(EntityDisplayTest, AVertexDraggedWithEntitySnapIsMarked)
+{
+    showCad();
+    W.DXFViewer->SetSelectEntityEnable(false);
+    W.DXFViewer->SetEntitySnap(true);
+    ASSERT_TRUE(W.DXFViewer->EntitySnap());
+    begin(taArea, QStringLiteral("Sheet1!$D$4"));
+    TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
+    ASSERT_NE(dl.CurrentList(), nullptr);
+    // A figure beside line C, in the window's drawing coordinates.
+    const auto drawing = [this](double X, double Y) {
+        const QPoint s = screenOf(X, Y);
+        return W.ScreenToDrawing(s.x(), s.y());
+    };
+    const TNXWRealPoint corners[] = {drawing(450, 100), drawing(550, 100), drawing(550, 250), drawing(450, 250)};
+    QStringList lines;
+    for (int i = 0; i <= 4; ++i) {
+        const TNXWRealPoint &p = corners[i % 4];
+        lines << QStringLiteral("%1,%2,%3").arg(i == 0 ? 1 : i == 4 ? 4 : 3).arg(p.X, 0, 'f', 3).arg(p.Y, 0, 'f', 3);
+    }
+    dl.CurrentList()->SetText(lines.join(QStringLiteral("\r\n")));
+    TNXWEditObject &editor = *W.EditObjectEditor();
+    editor.Initialize(dl.CurrentList(), 0, taArea, true);
+    auto *working = const_cast<TNXWEditPointList *>(editor.WorkingPointList());
+    dl.EditPointList = &working;
+    dl.SetEditObject(true);
+    dl.SelectedPoint = -1;
+
+    // The pointer comes onto the second vertex, presses and drags it towards line C.
+    QWidget *nav = W.DXFViewer->NXWImage()->Nav();
+    const QPoint from = screenOf(550, 100), to = screenOf(590, 150);
+    QTest::mouseMove(nav, from + QPoint(3, 2));
+    QTest::mouseMove(nav, from);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dl.SelectedPoint, 1) << from.x() << "," << from.y() << " in " << nav->width() << "x" << nav->height();
+    const QImage before = nav->grab().toImage();
+    QTest::mousePress(nav, Qt::LeftButton, {}, from);
+    QTest::mouseMove(nav, (from + to) / 2);
+    QTest::mouseMove(nav, to);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(W.Rubberband().RubberBandOn());
+    EXPECT_TRUE(W.Rubberband().Snap()) << "the dragged vertex's band carries the snap marker";
+    // The marker is a square around the dragged vertex: its left side is painted, where the band's lines only cross.
+    const TNXWRealPoint vertex = W.Rubberband().RubberBand2();
+    const QPoint c = W.Rubberband().OffsetScalePoint(vertex.X, vertex.Y);
+    const int h = 5 * std::max(W.Rubberband().LineWidth(), 1);
+    const QImage during = nav->grab().toImage();
+    int painted = 0;
+    for (int y = c.y() - h + 1; y < c.y() + h; ++y)
+        if (before.pixel(c.x() - h, y) != during.pixel(c.x() - h, y))
+            ++painted;
+    EXPECT_GE(painted, h) << "the square around the vertex is on screen";
+    QTest::mouseRelease(nav, Qt::LeftButton, {}, to);
+    QCoreApplication::processEvents();
+    dl.EditPointList = nullptr;
+    editor.FinishEdit(false);
+    dl.SetEditObject(false);
 }
 
 // A 300 x 200 point page: a closed outline and an open path ending in a curve.
