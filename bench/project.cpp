@@ -163,6 +163,11 @@ void BM_ProjectRead(benchmark::State &state)
 {
     const bool cold = state.range(0) == 1;
     const bool used = state.range(0) == 2;
+    // Warm means the heap keeps what was freed: glibc would otherwise give back to the system whatever free memory
+    // comes to lie at the top of the heap (or was mapped on its own), as the layout of the turn before happens to
+    // allow, and a warm turn would fault in pages as a cold one does. Cold gives it back explicitly, below.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const ProjectTexts texts = writeProject(sharedProject());
     std::unique_ptr<TNXWDrawingListOS> project;
     std::vector<QStringList> lines;
