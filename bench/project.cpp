@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <memory>
@@ -126,15 +127,23 @@ std::vector<QStringList> splitTexts(const ProjectTexts &Texts)
 }
 
 // The project read from its texts against Qt's split of the same texts, in turns. Warm (0): the heap keeps what the
-// turn before freed. Cold (1): the freed memory goes back to the system before each, so that every page is faulted
-// in again, as in a process that opens its first project. Used (2): warm, and every point list then split into its
-// lines, the whole of what the anchor does.
+// turn before freed. Cold (1): the freed memory (the heap's and the list objects' empty slabs) goes back to the system
+// before each, so that every page is faulted in again, as in a process that opens its first project. Used (2): warm,
+// and every point list then split into its lines, the whole of what the anchor does.
 // CPU seconds of the calling thread: on a machine shared with other work, the time the read really took.
 double threadCpuSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Pages the process has faulted in so far: in a cold read they, not the parsing, are what takes the time.
+double minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt);
 }
 
 // Every drawing's point lists asked for their lines, as showing every drawing once would: the point texts are split
@@ -154,20 +163,26 @@ void BM_ProjectRead(benchmark::State &state)
 {
     const bool cold = state.range(0) == 1;
     const bool used = state.range(0) == 2;
+    // Warm means the heap keeps what was freed: glibc would otherwise give back to the system whatever free memory
+    // comes to lie at the top of the heap (or was mapped on its own), as the layout of the turn before happens to
+    // allow, and a warm turn would fault in pages as a cold one does. Cold gives it back explicitly, below.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const ProjectTexts texts = writeProject(sharedProject());
     std::unique_ptr<TNXWDrawingListOS> project;
     std::vector<QStringList> lines;
-    std::vector<double> caseCpu, anchorCpu;
+    std::vector<double> caseCpu, anchorCpu, caseFaults;
     tvxlbench::RunPaired(
         state,
         [&] {
-            const double t0 = threadCpuSeconds();
+            const double t0 = threadCpuSeconds(), f0 = minorFaults();
             project = std::make_unique<TNXWDrawingListOS>();
             readProject(texts, *project);
             if (used)
                 splitEveryPointList(*project);
             benchmark::DoNotOptimize(project->DrawingCount());
             caseCpu.push_back(threadCpuSeconds() - t0);
+            caseFaults.push_back(minorFaults() - f0);
         },
         [&] {
             const double t0 = threadCpuSeconds();
@@ -178,14 +193,17 @@ void BM_ProjectRead(benchmark::State &state)
         [&] {
             project.reset();
             lines = {};
-            if (cold)
+            if (cold) {
                 malloc_trim(0);
+                TListObject::ReleaseFreeMemory();
+            }
         });
     // The same medians in CPU time of the reading thread, which other processes on the machine do not lengthen.
     const double mc = tvxlbench::Median(caseCpu), ma = tvxlbench::Median(anchorCpu);
     state.counters["case_cpu_ms"] = mc * 1000;
     state.counters["anchor_cpu_ms"] = ma * 1000;
     state.counters["cpu_vs_anchor"] = ma > 0 ? mc / ma : 0;
+    state.counters["case_faults"] = tvxlbench::Median(caseFaults);
     state.SetItemsProcessed(state.iterations() * Drawings * CellsPerDrawing);
 }
 BENCHMARK(BM_ProjectRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);

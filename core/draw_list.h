@@ -460,6 +460,29 @@ private:
     int partRing(int s, int e, int counted, TNewPolyArray &ring) const;
     int shapePointCount(int s, int e) const;
     double polygonArea(int s, int e, int counted, int fewest, bool ShowErrors, AreaState &st);
+    // What a part's ring gives: its vertex count, the crossing test, its area and the kernel's error state after
+    // them. Each part of the last area measured keeps these with the lines and settings they were worked out from;
+    // a part whose lines and settings are the same again takes them as they stand, so after an edit only the parts
+    // it touched are worked out again, whichever way the lines were changed.
+    struct RingFacts
+    {
+        int Vertices = 0;
+        bool Simple = true;
+        double Area = 0;
+        int GeoError = 0;
+        QString GeoRoutine;
+    };
+    struct RingMemo
+    {
+        bool Valid = false;
+        int Offsets[4] = {};
+        double Settings[6] = {};
+        TPointLines Lines;
+        RingFacts Facts;
+    };
+    std::vector<RingMemo> fRingMemo;
+    std::size_t fRingMemoNext = 0;
+    RingFacts ringFacts(int s, int e, int counted, int fewest);
     double circleArea(int s, AreaState &st);
     double rectangleArea(int s, AreaState &st);
     void reportSubTotal(double a, bool Convert, AreaState &st);

@@ -333,10 +333,11 @@ void TNXWDrawingListOS::setXRefSearchPaths(int i, const QString &Text)
 int TNXWDrawingListOS::IndexOf(const QString &FileName, int Page, int PathIndex) const
 {
     const QString key = keyText(FileName, Page, PathIndex);
+    // Read in place: a project's read looks up every drawing it files among those before it.
     for (int i = 0; i < Count(); ++i) {
-        const QString line = Strings(i);
+        const QStringView line = StringRef(i);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QStringView lineKey = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
+        const QStringView lineKey = eq < 0 ? line : line.left(eq);
         if (lineKey.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }

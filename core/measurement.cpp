@@ -8,7 +8,10 @@
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -351,10 +354,62 @@ int TNXWCustomDrawList::shapePointCount(int s, int e) const
     return n;
 }
 
+TNXWCustomDrawList::RingFacts TNXWCustomDrawList::ringFacts(int s, int e, int counted, int fewest)
+{
+    const TPointLines &lines = fMeasured->Parsed();
+    // An arc end reads the two lines before it, and whether a line has two before it counts: the lines from two
+    // before the part on are what its facts are worked out from, wherever the part sits in the list.
+    const int lo = std::max(0, s - 2);
+    const int offsets[4] = {s - lo, e - lo, counted - lo, fewest};
+    const double settings[6] = {XRes, YRes, static_cast<double>(Units()), static_cast<double>(fXAxis.axUnits),
+                                static_cast<double>(fYAxis.axUnits), GetTolerance()};
+    const auto from = lines.begin() + lo, to = lines.begin() + e + 1;
+    // Bit for bit: a coordinate of -0 or a NaN is a change like any other.
+    const auto sameLine = [](const TPointLine &a, const TPointLine &b) {
+        return a.Action == b.Action && std::bit_cast<quint64>(a.Point.X) == std::bit_cast<quint64>(b.Point.X) &&
+               std::bit_cast<quint64>(a.Point.Y) == std::bit_cast<quint64>(b.Point.Y);
+    };
+    const auto sameSettings = [&](const double (&kept)[6]) {
+        for (int k = 0; k < 6; ++k)
+            if (std::bit_cast<quint64>(kept[k]) != std::bit_cast<quint64>(settings[k]))
+                return false;
+        return true;
+    };
+    if (fRingMemoNext >= fRingMemo.size())
+        fRingMemo.resize(fRingMemoNext + 1);
+    RingMemo &m = fRingMemo[fRingMemoNext++];
+    if (m.Valid && std::equal(std::begin(offsets), std::end(offsets), std::begin(m.Offsets)) &&
+        sameSettings(m.Settings) && std::equal(m.Lines.begin(), m.Lines.end(), from, to, sameLine)) {
+        SetGeoRoutine(m.Facts.GeoRoutine);
+        SetGeoError(m.Facts.GeoError);
+        return m.Facts;
+    }
+    m.Valid = false;
+    RingFacts f;
+    TNewPolyArray ring;
+    f.Vertices = partRing(s, e, counted, ring);
+    if (f.Vertices >= fewest && f.Vertices <= MaxAreaVertices) {
+        // The ring is measured as entered: a part that does not end on its start point is not closed, and the
+        // kernel says so (estimators rely on that warning to find an outline they never closed).
+        const int vertices = static_cast<int>(ring.size()) - 1;
+        f.Simple = IsSimplePolygon(ring, vertices);
+        if (f.Simple)
+            f.Area = AreaPolyN(ring, vertices);
+    }
+    f.GeoError = GetGeoError();
+    f.GeoRoutine = GetGeoRoutine();
+    std::copy(std::begin(offsets), std::end(offsets), std::begin(m.Offsets));
+    std::copy(std::begin(settings), std::end(settings), std::begin(m.Settings));
+    m.Lines.assign(from, to);
+    m.Facts = f;
+    m.Valid = true;
+    return f;
+}
+
 double TNXWCustomDrawList::polygonArea(int s, int e, int counted, int fewest, bool ShowErrors, AreaState &st)
 {
-    TNewPolyArray ring;
-    const int n = partRing(s, e, counted, ring);
+    const RingFacts f = ringFacts(s, e, counted, fewest);
+    const int n = f.Vertices;
     if (n < fewest)
         return 0;
     if (n > MaxAreaVertices) {
@@ -363,16 +418,12 @@ double TNXWCustomDrawList::polygonArea(int s, int e, int counted, int fewest, bo
                                                                            "several sub areas."));
         return 0;
     }
-    // The ring is measured as entered: a part that does not end on its start point is not closed, and the kernel
-    // says so (estimators rely on that warning to find an outline they never closed).
-    const int vertices = static_cast<int>(ring.size()) - 1;
-
-    if (!IsSimplePolygon(ring, vertices)) {
+    if (!f.Simple) {
         ComplexAreaDetected = true;
         reportSubTotal(0, true, st);
         return 0;
     }
-    double a = AreaPolyN(ring, vertices);
+    double a = f.Area;
     if (lineActionAt(s) == daNegMove)
         a = -a;
     const int err = GetGeoError();
@@ -451,6 +502,7 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
     }
 
     double area = 0;
+    fRingMemoNext = 0;
     const TPointLines &lines = pl->Parsed();
     ForEachFigure(lines, TFigureRules::Area(), [&](const TFigure &f) {
         if (f.Kind == TFigureKind::Annotation)
@@ -499,6 +551,8 @@ int TNXWCustomDrawList::CalcArea(bool ShowErrors)
         }
     });
 
+    // Parts the list no longer has keep nothing.
+    fRingMemo.resize(fRingMemoNext);
     digArea = fAdjFactor * fAdjFactorY * area;
     finiteQuantity(digArea, QStringLiteral("Area Error"), ShowErrors);
     digAreaString = FormatResult(digArea);

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -72,6 +77,212 @@ void forEachBreak(const char16_t *c, qsizetype n, Found &&found)
 }
 
 } // namespace
+
+// --- the slabs list objects are made in
+
+namespace {
+
+// A slab: 2 MiB on a 2 MiB boundary (so that an object finds its slab by its address), one size of object, the
+// free objects kept in a list through their own first bytes. The header takes the slab's first object places.
+struct Slab
+{
+    static constexpr std::size_t Bytes = std::size_t(2) << 20;
+    std::size_t ObjectSize = 0;
+    std::size_t Live = 0;      // objects handed out and not yet freed
+    char *Unused = nullptr;    // places never handed out start here
+    void *Free = nullptr;      // freed places, each holding the next
+    Slab *Next = nullptr;      // the other slabs of the size with room (a doubly linked list)
+    Slab *Prev = nullptr;
+    bool Listed = false;
+
+    char *end() { return reinterpret_cast<char *>(this) + Bytes; }
+    bool full() { return !Free && Unused + ObjectSize > end(); }
+};
+
+// Under AddressSanitizer the objects come from the heap: the sanitizer then sees each one, and its leak check looks
+// for pointers inside them, which it would not do in memory it did not hand out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UseSlabs = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UseSlabs = false;
+#else
+constexpr bool UseSlabs = true;
+#endif
+#else
+constexpr bool UseSlabs = true;
+#endif
+
+constexpr std::size_t Granule = 16;
+constexpr std::size_t LargestPooled = 1024;
+constexpr std::size_t Sizes = LargestPooled / Granule;
+
+struct SlabPool
+{
+    std::mutex Lock;
+    Slab *WithRoom[Sizes] = {};   // slabs of each size that have room
+    std::size_t Slabs[Sizes] = {}; // slabs of each size held
+    std::size_t Empty[Sizes] = {}; // of those, the ones no living object is in
+    std::size_t Bytes = 0;
+};
+
+SlabPool &pool()
+{
+    // Never destroyed: objects may still be freed by destructors that run at exit after it.
+    static SlabPool *p = new SlabPool;
+    return *p;
+}
+
+std::size_t sizeClass(std::size_t size)
+{
+    return (std::max(size, Granule) + Granule - 1) / Granule - 1;
+}
+
+// A fresh slab, or nullptr when the system has no memory for it. Huge pages are asked for from the second slab of a
+// size on: a size that only ever holds a few objects keeps to the pages it touches.
+Slab *newSlab(std::size_t objectSize, bool huge)
+{
+    // Twice the size mapped, then cut to the aligned 2 MiB inside it.
+    const std::size_t span = 2 * Slab::Bytes;
+    void *m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    char *base = static_cast<char *>(m);
+    char *aligned = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(base) + Slab::Bytes - 1) &
+                                             ~(std::uintptr_t(Slab::Bytes) - 1));
+    if (aligned > base)
+        munmap(base, static_cast<std::size_t>(aligned - base));
+    if (char *tail = aligned + Slab::Bytes; tail < base + span)
+        munmap(tail, static_cast<std::size_t>(base + span - tail));
+#ifdef MADV_HUGEPAGE
+    if (huge)
+        madvise(aligned, Slab::Bytes, MADV_HUGEPAGE);
+#else
+    (void)huge;
+#endif
+    Slab *s = new (aligned) Slab;
+    s->ObjectSize = objectSize;
+    const std::size_t header = (sizeof(Slab) + objectSize - 1) / objectSize * objectSize;
+    s->Unused = aligned + header;
+    return s;
+}
+
+void unlist(Slab *&head, Slab *s)
+{
+    if (!s->Listed)
+        return;
+    (s->Prev ? s->Prev->Next : head) = s->Next;
+    if (s->Next)
+        s->Next->Prev = s->Prev;
+    s->Next = s->Prev = nullptr;
+    s->Listed = false;
+}
+
+void list(Slab *&head, Slab *s)
+{
+    if (s->Listed)
+        return;
+    s->Prev = nullptr;
+    s->Next = head;
+    if (head)
+        head->Prev = s;
+    head = s;
+    s->Listed = true;
+}
+
+void dropSlab(SlabPool &p, std::size_t c, Slab *s)
+{
+    unlist(p.WithRoom[c], s);
+    --p.Slabs[c];
+    --p.Empty[c];
+    p.Bytes -= Slab::Bytes;
+    munmap(s, Slab::Bytes);
+}
+
+} // namespace
+
+void *TListObject::operator new(std::size_t Size)
+{
+    if (!UseSlabs || Size > LargestPooled)
+        return ::operator new(Size);
+    const std::size_t c = sizeClass(Size);
+    SlabPool &p = pool();
+    const std::lock_guard<std::mutex> hold(p.Lock);
+    Slab *s = p.WithRoom[c];
+    if (!s) {
+        s = newSlab((c + 1) * Granule, p.Slabs[c] > 0);
+        if (!s)
+            throw std::bad_alloc();
+        ++p.Slabs[c];
+        ++p.Empty[c];
+        p.Bytes += Slab::Bytes;
+        list(p.WithRoom[c], s);
+    }
+    if (s->Live == 0)
+        --p.Empty[c];
+    void *object;
+    if (s->Free) {
+        object = s->Free;
+        s->Free = *static_cast<void **>(object);
+    } else {
+        object = s->Unused;
+        s->Unused += s->ObjectSize;
+    }
+    ++s->Live;
+    if (s->full())
+        unlist(p.WithRoom[c], s);
+    return object;
+}
+
+void TListObject::operator delete(void *Object, std::size_t Size) noexcept
+{
+    if (!Object)
+        return;
+    if (!UseSlabs || Size > LargestPooled) {
+        ::operator delete(Object, Size);
+        return;
+    }
+    const std::size_t c = sizeClass(Size);
+    SlabPool &p = pool();
+    const std::lock_guard<std::mutex> hold(p.Lock);
+    Slab *s = reinterpret_cast<Slab *>(reinterpret_cast<std::uintptr_t>(Object) & ~(std::uintptr_t(Slab::Bytes) - 1));
+    *static_cast<void **>(Object) = s->Free;
+    s->Free = Object;
+    list(p.WithRoom[c], s);
+    if (--s->Live == 0) {
+        // One empty slab of a size stays for the objects to come, so that making and freeing one object over and
+        // over does not map and clear a slab each time; a second goes back at once.
+        ++p.Empty[c];
+        if (p.Empty[c] > 1)
+            dropSlab(p, c, s);
+    }
+}
+
+void TListObject::ReleaseFreeMemory()
+{
+    SlabPool &p = pool();
+    const std::lock_guard<std::mutex> hold(p.Lock);
+    for (std::size_t c = 0; c < Sizes; ++c) {
+        for (Slab *s = p.WithRoom[c]; s;) {
+            Slab *next = s->Next;
+            if (s->Live == 0)
+                dropSlab(p, c, s);
+            s = next;
+        }
+    }
+}
+
+bool TListObject::InSlabs()
+{
+    return UseSlabs;
+}
+
+std::size_t TListObject::SlabBytes()
+{
+    SlabPool &p = pool();
+    const std::lock_guard<std::mutex> hold(p.Lock);
+    return p.Bytes;
+}
 
 void TStringList::changed(TLineChange change, int line)
 {

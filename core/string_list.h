@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -20,10 +21,23 @@ class TNXWPointList;
 class TNXWCustomCellList;
 
 // Base of every object a TStringList line can own.
+//
+// Objects made with new come from slabs of their own size: a project read makes tens of thousands of point lists,
+// and faulting in their pages one at a time cost ten times the read itself. A slab past a size's first is asked of
+// the system in huge pages; a slab is given back once none of its objects is alive any more, except one empty slab
+// of each size, kept for the next objects until ReleaseFreeMemory.
 class TListObject
 {
 public:
     virtual ~TListObject() = default;
+    static void *operator new(std::size_t Size);
+    static void operator delete(void *Object, std::size_t Size) noexcept;
+    // Gives back to the system every slab that holds no living object.
+    static void ReleaseFreeMemory();
+    // Bytes of the slabs asked of the system and not given back (objects larger than a slab serves not counted).
+    static std::size_t SlabBytes();
+    // Whether objects come from the slabs at all (not under AddressSanitizer, which must see every object).
+    static bool InSlabs();
     // What the object is, for the lists that own point lists and cell lists: asked for every cell of every frame, where
     // a dynamic_cast across the two bases showed in the paint time.
     virtual TNXWPointList *AsPointList() { return nullptr; }

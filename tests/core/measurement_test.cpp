@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -648,6 +650,94 @@ TEST_F(Measurement, TheAreaReadsACountPointInAPartAsACorner)
     // The part returns to its start at the circle's first point: the rectangle plus the circle of 1 in radius.
     EXPECT_NEAR(Area({"1,0,0", "3,300,0", "3,300,200", "3,0,200", "8,0,0", "9,100,-100", "10,200,0"}),
                 96 + 16 * Pi, 1e-9);
+}
+
+// The area is worked out again only for the parts an edit touched: every way the cell's lines or the drawing's scale
+// change must give the area a draw list that never measured before gives for the same lines and scale.
+TEST_F(Measurement, AreaAfterEveryKindOfEditEqualsAFreshMeasure)
+{
+    Use(EnglishSingle);
+    const auto line = [](TDrawAction a, double x, double y) { return TNXWPointList::PointLine(a, {x, y}); };
+    // A 2 x 2 in square, a 3 x 2 in rectangle with an arc along its top, and a 1 x 1 in square.
+    const QStringList base{line(daMove, 0, 0),        line(daLine, 200, 0),    line(daLine, 200, 200),
+                           line(daLine, 0, 200),      line(daClose, 0, 0),     line(daMove, 1000, 0),
+                           line(daLine, 1300, 0),     line(daLine, 1300, 200), line(daArc2, 1150, 260),
+                           line(daArc3, 1000, 200),   line(daClose, 1000, 0),  line(daMove, 2000, 0),
+                           line(daLine, 2100, 0),     line(daLine, 2100, 100), line(daLine, 2000, 100),
+                           line(daClose, 2000, 0)};
+    struct Edit
+    {
+        const char *Name;
+        std::function<void(TNXWEditPointList &, TestDrawList &)> Apply;
+    };
+    const std::vector<Edit> edits{
+        {"a corner moved", [](TNXWEditPointList &p, TestDrawList &) { p.setPoint(7, {1400, 200}); }},
+        {"an arc's middle moved", [](TNXWEditPointList &p, TestDrawList &) { p.setPoint(8, {1150, 400}); }},
+        {"a part made negative", [](TNXWEditPointList &p, TestDrawList &) { p.setPointAction(11, daNegMove); }},
+        {"a point inserted before later parts",
+         [](TNXWEditPointList &p, TestDrawList &) { p.InsertPoint(daLine, {100, -100}, 1); }},
+        {"a figure deleted before later parts", [](TNXWEditPointList &p, TestDrawList &) { p.DeletePoint(2); }},
+        {"a line rewritten",
+         [&](TNXWEditPointList &p, TestDrawList &) { p.SetStrings(13, line(daLine, 2100, 300)); }},
+        {"a line deleted", [](TNXWEditPointList &p, TestDrawList &) { p.Delete(3); }},
+        {"two corners swapped into a crossing", [](TNXWEditPointList &p, TestDrawList &) { p.Exchange(12, 13); }},
+        {"a part added", [](TNXWEditPointList &p, TestDrawList &) {
+             p.AddPoint(daMove, {3000, 0});
+             p.AddPoint(daLine, {3400, 0});
+             p.AddPoint(daLine, {3400, 400});
+             p.AddPoint(daClose, {3000, 0});
+         }},
+        {"a stored text set",
+         [&](TNXWEditPointList &p, TestDrawList &) {
+             QStringList other = base;
+             other[2] = line(daLine, 200, 500);
+             p.SetText(other.join(QStringLiteral("\r\n")));
+         }},
+        {"a list copied in",
+         [&](TNXWEditPointList &p, TestDrawList &) {
+             TNXWPointList other;
+             other.SetText(base.mid(5).join(QStringLiteral("\r\n")));
+             p.Assign(other);
+         }},
+        {"metric units", [](TNXWEditPointList &, TestDrawList &l) { l.SetUnits(2); }},
+        {"another resolution", [](TNXWEditPointList &, TestDrawList &l) { l.XRes = 50; }},
+        {"the axes in centimetres",
+         [](TNXWEditPointList &, TestDrawList &l) { l.XAxis()->axUnits = l.YAxis()->axUnits = 2; }},
+    };
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(e.Name);
+        Use(EnglishSingle);
+        List.XRes = 100;
+        auto owned = std::make_unique<TNXWEditPointList>();
+        TNXWEditPointList &points = *owned;
+        Cell().SetPointList(std::move(owned));
+        points.SetText(base.join(QStringLiteral("\r\n")));
+        List.SetTabletAction(taArea);
+        ASSERT_EQ(AreaAll(), 1);
+        const double before = List.digArea;
+        e.Apply(points, List);
+        const int result = AreaAll();
+
+        TNXWDrawingListOS freshDrawings;
+        freshDrawings.AddDrawingEntry(QStringLiteral("plan.tif"), 1, 100, 100, 1000, 1000, -1);
+        TestDrawList fresh;
+        fresh.SetDrawingList(&freshDrawings);
+        fresh.SetSRC(QStringLiteral("Sheet1!$B$7"));
+        fresh.XRes = List.XRes;
+        fresh.YRes = List.YRes;
+        fresh.SetUnits(List.Units());
+        fresh.SetAdjFactor(List.AdjFactor());
+        fresh.XAxis()->axUnits = List.XAxis()->axUnits;
+        fresh.YAxis()->axUnits = List.YAxis()->axUnits;
+        fresh.SetTabletAction(taArea);
+        fresh.CurrentList()->SetText(points.Text());
+        EXPECT_EQ(result, fresh.CalcArea(true));
+        EXPECT_EQ(List.digArea, fresh.digArea);
+        EXPECT_EQ(List.digAreaString, fresh.digAreaString);
+        EXPECT_EQ(List.ComplexAreaDetected, fresh.ComplexAreaDetected);
+        // Each edit changes the area, so a part kept from before the edit would show.
+        EXPECT_NE(List.digArea, before);
+    }
 }
 
 } // namespace

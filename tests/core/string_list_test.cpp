@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -171,6 +174,64 @@ TEST(StringList, MoveAndExchangeCarryObjectsAndTags)
     l.Exchange(0, 2);
     EXPECT_EQ(l.Strings(0), QStringLiteral("b"));
     EXPECT_EQ(l.Objects(0), b);
+}
+
+// List objects of one size come from shared slabs: every object keeps its own bytes however many are made, sizes a
+// slab does not serve still work, and the slabs go back to the system once their objects are gone (one empty slab of
+// a size is kept until the free memory is released).
+template <std::size_t N>
+struct Sized : TListObject
+{
+    explicit Sized(unsigned char mark) { std::memset(bytes, mark, N); }
+    bool intact(unsigned char mark) const
+    {
+        for (unsigned char b : bytes)
+            if (b != mark)
+                return false;
+        return true;
+    }
+    unsigned char bytes[N];
+};
+
+template <std::size_t N>
+void makeAndCheck(int count, std::size_t slabsAtLeast)
+{
+    SCOPED_TRACE(N);
+    const std::size_t before = TListObject::SlabBytes();
+    if (!TListObject::InSlabs())
+        slabsAtLeast = 0;
+    std::vector<std::unique_ptr<TListObject>> objects;
+    for (int i = 0; i < count; ++i)
+        objects.push_back(std::make_unique<Sized<N>>(static_cast<unsigned char>(i)));
+    EXPECT_GE(TListObject::SlabBytes(), before + slabsAtLeast * (std::size_t(2) << 20));
+    // Every other one freed and made again: the places freed are handed out again without touching the others.
+    for (int i = 0; i < count; i += 2)
+        objects[static_cast<std::size_t>(i)] = std::make_unique<Sized<N>>(static_cast<unsigned char>(i + 7));
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(static_cast<Sized<N> &>(*objects[static_cast<std::size_t>(i)])
+                        .intact(static_cast<unsigned char>(i % 2 ? i : i + 7)))
+            << i;
+    objects.clear();
+    EXPECT_LE(TListObject::SlabBytes(), before + (std::size_t(2) << 20)) << "only one empty slab is kept";
+    TListObject::ReleaseFreeMemory();
+    EXPECT_LE(TListObject::SlabBytes(), before);
+}
+
+TEST(StringList, ListObjectsComeFromSlabsThatGoBackWhenEmpty)
+{
+    makeAndCheck<8>(400000, 3);   // the smallest place: 16 bytes
+    makeAndCheck<1000>(5000, 2);  // the largest a slab serves
+    makeAndCheck<5000>(100, 0);   // larger objects come from the heap
+    // An object freed through a list and its base class goes back to its slab.
+    const std::size_t before = TListObject::SlabBytes();
+    {
+        TStringList l;
+        for (int i = 0; i < 20000; ++i)
+            l.AddObject(QString::number(i), std::make_unique<Sized<200>>(1));
+        EXPECT_GE(TListObject::SlabBytes(), before + (TListObject::InSlabs() ? std::size_t(2) << 20 : 0));
+    }
+    TListObject::ReleaseFreeMemory();
+    EXPECT_LE(TListObject::SlabBytes(), before);
 }
 
 TEST(StringList, OutOfRangeIsHarmless)
