@@ -239,7 +239,8 @@ void TListObject::operator delete(void *Object, std::size_t Size) noexcept
     if (!Object)
         return;
     if (!UseSlabs || Size > LargestPooled) {
-        ::operator delete(Object, Size);
+        // The unsized form: clang does not declare the sized one unless sized deallocation is switched on.
+        ::operator delete(Object);
         return;
     }
     const std::size_t c = sizeClass(Size);

@@ -301,6 +301,27 @@ QStringList textFaults(QWidget *window)
     return faults;
 }
 
+// Nobody answers while it lives: a message a window raises stays hidden, and is dropped at the end.
+struct TNobodyAnswers {
+    TNobodyAnswers() { interaction::SetInteractive(false); }
+    ~TNobodyAnswers()
+    {
+        interaction::SetInteractive(true);
+        interaction::TakeMessages();
+    }
+    TNobodyAnswers(const TNobodyAnswers &) = delete;
+    TNobodyAnswers &operator=(const TNobodyAnswers &) = delete;
+};
+
+// The manager as the control opens it: with a settings file, so that a first opening takes its default placement, and
+// with nobody to answer a message it raises without a project.
+struct TManagerAsOpened {
+    TManagerAsOpened() { Manager.SetINIFile(Settings.filePath(QStringLiteral("manager.ini"))); }
+    const TNobodyAnswers Quiet;
+    const QTemporaryDir Settings;
+    TdlgAdvDwgMgr_OS Manager;
+};
+
 QStringList checkEveryWindow()
 {
     // Nobody answers: a message a window raises while it is shown stays hidden.
@@ -384,16 +405,8 @@ TEST(WindowTexts, TheTakeoffWindowsBarsAreNoTallerThanWhatTheyHold)
 // opens tall enough to show every group whole, and on a screen too small for that the page scrolls to its last one.
 TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
 {
-    // Nobody answers: a message the manager raises without a project stays hidden.
-    interaction::SetInteractive(false);
-    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
-        interaction::SetInteractive(true);
-        interaction::TakeMessages();
-    });
-    // With a settings file, as the control gives it, a first opening takes the manager's default placement.
-    const QTemporaryDir settings;
-    TdlgAdvDwgMgr_OS m;
-    m.SetINIFile(settings.filePath(QStringLiteral("manager.ini")));
+    TManagerAsOpened opened;
+    TdlgAdvDwgMgr_OS &m = opened.Manager;
     m.aoPagerManager->setCurrentIndex(0);
     m.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
@@ -433,11 +446,7 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
 // must serve, at twice the scale, where it is opened larger than the screen.
 TEST(WindowTexts, TheTakeoffWindowFitsItsScreen)
 {
-    interaction::SetInteractive(false);
-    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
-        interaction::SetInteractive(true);
-        interaction::TakeMessages();
-    });
+    const TNobodyAnswers quiet;
     const QFont original = QApplication::font();
     QFont larger = original;
     larger.setPointSizeF(std::max(11.0, original.pointSizeF() * 1.25));
@@ -486,14 +495,8 @@ QRect shownAfterScrollingTo(QWidget *w, QWidget *window)
 // whole once the window has scrolled to it. Run again below on a 1366 x 768 screen at twice the scale.
 TEST(WindowTexts, TheManagerFitsItsScreenAndScrollsToEveryControl)
 {
-    interaction::SetInteractive(false);
-    const std::unique_ptr<void, void (*)(void *)> answering(nullptr, [](void *) {
-        interaction::SetInteractive(true);
-        interaction::TakeMessages();
-    });
-    const QTemporaryDir settings;
-    TdlgAdvDwgMgr_OS m;
-    m.SetINIFile(settings.filePath(QStringLiteral("manager.ini")));
+    TManagerAsOpened opened;
+    TdlgAdvDwgMgr_OS &m = opened.Manager;
     m.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
     QCoreApplication::processEvents();

@@ -170,7 +170,8 @@ TEST(UiPack, AToolBarWithoutRoomForItsButtonsOffersTheRestInItsCompactWindow)
     EXPECT_TRUE(shown.empty()) << "no compact window without a compact state";
 
     // Room for about half of them: the first ones stay, the compact button ends the bar inside it.
-    bar->resize(bar->sizeHint().width() / 2, bar->height());
+    const QSize full = bar->sizeHint();
+    bar->resize(full.width() / 2, bar->height());
     ASSERT_TRUE(bar->Compact());
     ASSERT_TRUE(bar->CompactButton()->isVisible());
     EXPECT_TRUE(bar->rect().contains(bar->CompactButton()->geometry()));
@@ -179,7 +180,7 @@ TEST(UiPack, AToolBarWithoutRoomForItsButtonsOffersTheRestInItsCompactWindow)
     EXPECT_LT(stay, 6);
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(bar->rect().contains(bar->Button(k)->geometry()), k < stay) << k;
-    EXPECT_EQ(bar->sizeHint().width(), bar->minimumSizeHint().width()) << "the compact button asks no room";
+    EXPECT_EQ(bar->sizeHint(), full) << "the compact button asks no room";
 
     // Its click opens the window with the others, and says so.
     QTest::mouseClick(bar->CompactButton(), Qt::LeftButton);
