@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -60,11 +59,12 @@
 #include "viewers/layers_dialog.h"
 #include "viewers/mag_pan_windows.h"
 #include "platform/uipack/toolbar.h"
+#include "support/small_screen.h"
 
 namespace {
 
-constexpr int kSmallScreenWidth = 1366;
-constexpr int kSmallScreenHeight = 768;
+using tvxltest::kSmallScreenHeight;
+using tvxltest::kSmallScreenWidth;
 
 struct WindowCase
 {
@@ -534,41 +534,21 @@ TEST(WindowTexts, TheManagerFitsItsScreenAndScrollsToEveryControl)
 // The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
 TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale)
 {
-    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
+    if (tvxltest::AtTwiceTheScale())
         GTEST_SKIP() << "this is the process at ratio 2";
-    const QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1, "height": %2,
-                                            "logicalDpi": 96, "logicalBaseDpi": 96}]})")
-                .arg(kSmallScreenWidth)
-                .arg(kSmallScreenHeight)
-                .toUtf8());
-    f.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    // A sharded run would hand the child its shard, in which the tests it is asked for may not be.
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
-                            "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
-                            "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl")});
-    ASSERT_TRUE(p.waitForFinished(240000));
-    const QString out = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), 0) << qPrintable(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << qPrintable(out);
+    const tvxltest::ChildRun run = tvxltest::RunOnTheSmallScreenAtTwiceTheScale(
+        QStringLiteral("WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
+                       "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
+                       "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl"));
+    ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << qPrintable(run.Output);
 }
 
 // In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.
 TEST(WindowTexts, TheRatioIsTwo)
 {
-    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") != 2)
+    if (!tvxltest::AtTwiceTheScale())
         GTEST_SKIP() << "checked in the process at ratio 2";
     QWidget w;
     w.show();

@@ -17,6 +17,7 @@
 #include "ui/style_sets.h"
 #include "support/modal.h"
 #include "support/pdf_readback.h"
+#include "support/small_screen.h"
 #include "platform/cad/load.h"
 #include "ui/draw_list_n.h"
 #include "viewers/dxf_viewer_base.h"
@@ -32,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -382,29 +382,13 @@ TEST_F(PrintPreviewTest, TheWholeSheetIsShownOnASmallScreenAndInANarrowWindow)
 // ratio is fixed when the application starts).
 TEST(PrintPreviewScreen, TheWholeSheetIsShownOnA1366By768ScreenAtTwiceTheScale)
 {
-    if (qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
+    if (tvxltest::AtTwiceTheScale())
         GTEST_SKIP() << "this is the process at ratio 2";
-    const QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile f(config);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366, "height": 768,
-                            "logicalDpi": 96, "logicalBaseDpi": 96}]})");
-    f.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=PrintPreviewTest.TheWholeSheetIsShownOnASmallScreenAndInANarrowWindow")});
-    ASSERT_TRUE(p.waitForFinished(240000));
-    const QString out = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), 0) << qPrintable(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(out);
+    const tvxltest::ChildRun run = tvxltest::RunOnTheSmallScreenAtTwiceTheScale(
+        QStringLiteral("PrintPreviewTest.TheWholeSheetIsShownOnASmallScreenAndInANarrowWindow"));
+    ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(run.Output);
 }
 
 TEST_F(PrintPreviewTest, WheelOnTheScaleListStepsThroughItAndStopsAtTheEnds)
