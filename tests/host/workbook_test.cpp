@@ -1204,14 +1204,15 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
         const QString printed = folder.filePath(QStringLiteral("printout-%1.pdf").arg(s->Drawing));
         QTableWidget *grid = window->Sheet();
         grid->clearSelection();
-        QList<const TSheetRow *> rows;
+        // By reference: printing reads the project's rows again, so the rows are looked up afresh afterwards.
+        QStringList rows;
         for (int i = 0; i < window->Project().Rows.size(); ++i) {
             const TSheetRow &r = window->Project().Rows.at(i);
             for (const auto &t : taken)
                 if (t.first == r.Reference && t.second->Drawing == s->Drawing) {
                     grid->selectionModel()->select(grid->model()->index(i, 0),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                    rows << &r;
+                    rows << r.Reference;
                 }
         }
         ASSERT_FALSE(rows.isEmpty());
@@ -1242,9 +1243,11 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
         ASSERT_EQ(labels.size(), rows.size());
         // Each row's quantity, to the cent, is a label on the paper.
         QStringList expected;
-        for (const TSheetRow *r : rows) {
-            ASSERT_TRUE(r->Quantity.has_value()) << r->Reference.toStdString();
-            expected << QString::number(*r->Quantity, 'f', 2).replace(QLatin1Char('.'), point);
+        for (const TSheetRow &r : window->Project().Rows) {
+            if (!rows.contains(r.Reference))
+                continue;
+            ASSERT_TRUE(r.Quantity.has_value()) << r.Reference.toStdString();
+            expected << QString::number(*r.Quantity, 'f', 2).replace(QLatin1Char('.'), point);
         }
         expected.sort();
         labels.sort();
