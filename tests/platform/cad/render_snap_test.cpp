@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iostream>
+#include <vector>
 
+#include <QFontDatabase>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 
 using namespace cad;
 
@@ -373,5 +380,135 @@ TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
         const Box b = inkOf(h, mixed);
         EXPECT_NEAR(double(b.Height) / h, double(mixedReference.Height) / 20, 0.08 * mixedReference.Height / 20) << h;
         EXPECT_NEAR(double(b.Width) / h, double(mixedReference.Width) / 20, 0.08 * mixedReference.Width / 20) << h;
+    }
+}
+
+namespace {
+
+// A paint device that keeps the font and text of every text item drawn on it, and draws nothing.
+class TTextRecorder : public QPaintEngine
+{
+public:
+    TTextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { Items.emplace_back(item.font(), item.text()); }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<std::pair<QFont, QString>> Items;
+};
+
+class TTextDevice : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return &Engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: case PdmHeight: return 2000;
+        case PdmWidthMM: case PdmHeightMM: return 529;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+    mutable TTextRecorder Engine;
+};
+
+bool Covers(const QFont &font, const QString &text)
+{
+    QFont f = font;
+    f.setPixelSize(64);
+    const QRawFont raw = QRawFont::fromFont(f);
+    const QList<uint> chars = text.toUcs4();
+    return raw.isValid() && std::all_of(chars.begin(), chars.end(), [&](uint c) { return c < 0x20 || raw.supportsCharacter(c); });
+}
+
+} // namespace
+
+// A drawing names its fonts itself, and Qt's fallback for a character a font lacks searches all installed fonts
+// again for every family and script it is asked for (tens of milliseconds each). Every text is therefore drawn
+// from one font without Qt's fallbacks: its own family's when that has the characters, else an installed one that
+// has them, else its own with the characters missing. A drawing of forty families the machine lacks draws so.
+TEST(CadRender, TextOfFamiliesTheMachineLacksIsDrawnFromOneFontThatHasItsCharacters)
+{
+    const QString lacking = QStringLiteral("No Such Family");
+    // A character the family's stand-in lacks and some installed font has, where the machine has one.
+    QString borrowed;
+    {
+        QFont f(lacking);
+        f.setStyleStrategy(QFont::NoFontMerging);
+        // A CJK or Indic letter, tolerance symbols, a circled digit, mathematical bold A (beyond 16 bits).
+        for (const uint c : {0x4E2Du, 0x0915u, 0x27C2u, 0x2A09u, 0x24EAu, 0x1D400u})
+            if (!Covers(f, QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1))) {
+                const QString s = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+                const QStringList families = QFontDatabase::families();
+                if (std::any_of(families.begin(), families.end(), [&](const QString &fam) { return Covers(QFont(fam), s); })) {
+                    borrowed = s;
+                    break;
+                }
+            }
+    }
+    const QString unassigned = QString(QChar(0x0378));
+    struct Case
+    {
+        QString Text;
+        bool Coverable; // some installed font has every character
+    };
+    std::vector<Case> cases = {{QStringLiteral("EHE"), true},
+                               {QStringLiteral("EH") + QChar(0x0915) + QChar(0x0E01), false},
+                               {QStringLiteral("EHE") + unassigned, false}};
+    if (!borrowed.isEmpty())
+        cases.push_back({QStringLiteral("EHE") + borrowed, true});
+    else
+        std::cout << "no installed font has a character the stand-in lacks: that case is left out\n";
+
+    // Each case in ten families of its own: forty families the machine lacks in all.
+    const int families = 10;
+    int family = 0;
+    for (const Case &k : cases) {
+        tvxlfixtures::TDxfWriter w(0, true);
+        for (int i = 0; i < families; ++i)
+            w.Text(QStringLiteral("0"), 10, 10 + 30 * i, 20, QStringLiteral("x"));
+        const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/fonts.dxf"));
+        TBlock &b = d->Blocks[size_t(d->Layouts[size_t(d->CurrentLayout)].Block)];
+        ASSERT_EQ(b.Texts.size(), size_t(families));
+        for (int i = 0; i < families; ++i, ++family) {
+            TTextStyle s;
+            s.Name = QString::number(family);
+            s.Family = lacking + QLatin1Char(' ') + QString::number(family);
+            d->TextStyles.push_back(s);
+            b.Texts[size_t(i)].Style = int(d->TextStyles.size()) - 1;
+            b.Texts[size_t(i)].Text = k.Text; // as a reader decodes it
+        }
+        TTextDevice device;
+        {
+            QPainter p(&device);
+            TRenderOptions o;
+            o.LevelOfDetail = false;
+            DrawRect(p, *d, Rect(0, 0, 2000, 2000), QRectF(0, 0, 2000, 2000), o);
+        }
+        // A text may come as several items, one per script, all in the text's one font.
+        const auto &items = device.Engine.Items;
+        const std::string what = k.Text.toUtf8().toHex().toStdString();
+        ASSERT_GE(items.size(), size_t(families)) << what;
+        for (const auto &[font, text] : items) {
+            EXPECT_TRUE(font.styleStrategy() & QFont::NoFontMerging) << what << " " << font.family().toStdString();
+            if (k.Coverable) {
+                EXPECT_TRUE(Covers(font, k.Text)) << what << " " << font.family().toStdString();
+            }
+            if (&k == &cases[0]) {
+                EXPECT_TRUE(font.family().startsWith(lacking)) << "a text its family's stand-in has keeps that family";
+            }
+        }
     }
 }
