@@ -78,19 +78,19 @@ const std::vector<std::pair<QString, QRawFont>> &InstalledFonts()
     return fonts;
 }
 
-} // namespace
-
 // Qt's own fallback for a character the font lacks searches the installed fonts again for every family it is asked
 // for and every script: loading each font, and for complex scripts its layout tables, about 70 ms a time. A drawing
 // names its families itself, so a damaged or hostile one with many names and scripts spent minutes there. The text
 // is drawn from one font without Qt's fallbacks instead: the family's own when it has every character, else the
 // first installed family that has them all, else the one that has most (the rest show as missing glyphs). The
-// installed fonts are loaded once, and the choice is kept per text.
-QFont TextFont(const QString &family, const QString &text)
+// installed fonts are loaded once, and the choice is kept per text. `whole` tells whether the family's own font has
+// every character.
+QFont ChooseTextFont(const QString &family, const QString &text, bool &whole)
 {
     QString chosen = family;
     const auto [has, all] = Coverage(OwnFont(family), text);
-    if (has < all) {
+    whole = has == all;
+    if (!whole) {
         thread_local QHash<QString, QString> choices; // text -> family, for texts the family lacks
         const QString key = family + QChar(0) + text;
         auto it = choices.constFind(key);
@@ -112,6 +112,14 @@ QFont TextFont(const QString &family, const QString &text)
     QFont f(chosen);
     f.setStyleStrategy(QFont::NoFontMerging);
     return f;
+}
+
+} // namespace
+
+QFont TextFont(const QString &family, const QString &text)
+{
+    bool whole = false;
+    return ChooseTextFont(family, text, whole);
 }
 
 namespace {
@@ -708,8 +716,8 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     // the painter is a glyph cache of its own. A text that needs other fonts for some of its characters is always
     // drawn from the 64-pixel font of the family that has them, scaled (see TextFont).
     const double px = h / 0.72;
-    QFont f = TextFont(family, t.Text);
-    const bool own = f.family() == family;
+    bool own = false;
+    QFont f = ChooseTextFont(family, t.Text, own);
     const int size = own ? int(std::clamp<long>(std::lround(px), 1, 64)) : 64;
     const double k = own ? (px > 64 ? px / 64 : 1) : px / 64;
     f.setPixelSize(size);

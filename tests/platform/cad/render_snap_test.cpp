@@ -342,47 +342,6 @@ TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
 
 } // namespace
 
-// Text is drawn with fonts of its own pixel size up to 64 pixels, and of 64 pixels scaled to its height above: its
-// letters keep their height and their proportions on both sides.
-TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
-{
-    struct Box
-    {
-        int Width, Height;
-    };
-    const auto inkOf = [](double height, const QString &text) {
-        tvxlfixtures::TDxfWriter w(0, true);
-        w.Text(QStringLiteral("0"), 10, 10, height, text);
-        const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/text.dxf"));
-        // One drawing unit to a pixel.
-        const int side = int(height * 4 + 40);
-        const QImage img = Render(*d, Rect(0, 0, side, side), side, side, false);
-        int x0 = side, x1 = -1, y0 = side, y1 = -1;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                if (!White(img.pixel(x, y)))
-                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        return Box{x1 - x0 + 1, y1 - y0 + 1};
-    };
-    const Box reference = inkOf(20, QStringLiteral("EHE"));
-    ASSERT_GT(reference.Height, 15);
-    const double aspect = double(reference.Width) / reference.Height;
-    for (const double h : {22.0, 23.5, 31.0, 45.0, 47.0, 150.0, 300.0}) {
-        const Box b = inkOf(h, QStringLiteral("EHE"));
-        EXPECT_NEAR(double(b.Height) / h, double(reference.Height) / 20, 0.06) << h;
-        EXPECT_NEAR(double(b.Width) / b.Height, aspect, 0.06 * aspect) << h;
-    }
-    // A text with a character the drawing's font lacks (a script no installed font may cover) is drawn from one
-    // font scaled to its height: still as tall, and its letters as wide, at every height.
-    const QString mixed = QStringLiteral("EHE") + QChar(0x0915);
-    const Box mixedReference = inkOf(20, mixed);
-    for (const double h : {12.0, 20.0, 31.0, 47.0, 150.0}) {
-        const Box b = inkOf(h, mixed);
-        EXPECT_NEAR(double(b.Height) / h, double(mixedReference.Height) / 20, 0.08 * mixedReference.Height / 20) << h;
-        EXPECT_NEAR(double(b.Width) / h, double(mixedReference.Width) / 20, 0.08 * mixedReference.Width / 20) << h;
-    }
-}
-
 namespace {
 
 // A paint device that keeps the font and text of every text item drawn on it, and draws nothing.
@@ -433,7 +392,70 @@ bool Covers(const QFont &font, const QString &text)
     return raw.isValid() && std::all_of(chars.begin(), chars.end(), [&](uint c) { return c < 0x20 || raw.supportsCharacter(c); });
 }
 
+// A character the family's stand-in lacks and some installed font has; empty when the machine has none.
+QString Borrowed(const QString &family)
+{
+    QFont f(family);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    const QStringList families = QFontDatabase::families();
+    // A CJK or Indic letter, tolerance symbols, a circled digit, mathematical bold A (beyond 16 bits).
+    for (const char32_t c : {U'\u4E2D', U'\u0915', U'\u27C2', U'\u2A09', U'\u24EA', U'\U0001D400'}) {
+        const QString s = QString::fromUcs4(&c, 1);
+        if (!Covers(f, s) &&
+            std::any_of(families.begin(), families.end(), [&](const QString &other) { return Covers(QFont(other), s); }))
+            return s;
+    }
+    return {};
+}
+
 } // namespace
+
+// Text is drawn with fonts of its own pixel size up to 64 pixels, and of 64 pixels scaled to its height above: its
+// letters keep their height and their proportions on both sides.
+TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
+{
+    struct Box
+    {
+        int Width, Height;
+    };
+    const auto inkOf = [](double height, const QString &text) {
+        tvxlfixtures::TDxfWriter w(0, true);
+        w.Text(QStringLiteral("0"), 10, 10, height, text);
+        const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/text.dxf"));
+        // The writer's code page has no room for other scripts: the text as a reader decodes it.
+        d->Blocks[size_t(d->Layouts[size_t(d->CurrentLayout)].Block)].Texts.at(0).Text = text;
+        // One drawing unit to a pixel.
+        const int side = int(height * 4 + 40);
+        const QImage img = Render(*d, Rect(0, 0, side, side), side, side, false);
+        int x0 = side, x1 = -1, y0 = side, y1 = -1;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (!White(img.pixel(x, y)))
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        return Box{x1 - x0 + 1, y1 - y0 + 1};
+    };
+    const Box reference = inkOf(20, QStringLiteral("EHE"));
+    ASSERT_GT(reference.Height, 15);
+    const double aspect = double(reference.Width) / reference.Height;
+    for (const double h : {22.0, 23.5, 31.0, 45.0, 47.0, 150.0, 300.0}) {
+        const Box b = inkOf(h, QStringLiteral("EHE"));
+        EXPECT_NEAR(double(b.Height) / h, double(reference.Height) / 20, 0.06) << h;
+        EXPECT_NEAR(double(b.Width) / b.Height, aspect, 0.06 * aspect) << h;
+    }
+    // A text with a character the drawing's font lacks is drawn from one font that has it, scaled to its height:
+    // still as tall, and its letters as wide, at every height.
+    const QString borrowed = Borrowed(QStringLiteral("DejaVu Sans"));
+    if (borrowed.isEmpty())
+        GTEST_SKIP() << "no installed font has a character DejaVu Sans lacks";
+    const QString mixed = QStringLiteral("EHE") + borrowed;
+    const Box mixedReference = inkOf(20, mixed);
+    for (const double h : {12.0, 20.0, 31.0, 47.0, 150.0}) {
+        const Box b = inkOf(h, mixed);
+        EXPECT_NEAR(double(b.Height) / h, double(mixedReference.Height) / 20, 0.08 * mixedReference.Height / 20) << h;
+        EXPECT_NEAR(double(b.Width) / h, double(mixedReference.Width) / 20, 0.08 * mixedReference.Width / 20) << h;
+    }
+}
+
 
 // A drawing names its fonts itself, and Qt's fallback for a character a font lacks searches all installed fonts
 // again for every family and script it is asked for (tens of milliseconds each). Every text is therefore drawn
@@ -443,21 +465,7 @@ TEST(CadRender, TextOfFamiliesTheMachineLacksIsDrawnFromOneFontThatHasItsCharact
 {
     const QString lacking = QStringLiteral("No Such Family");
     // A character the family's stand-in lacks and some installed font has, where the machine has one.
-    QString borrowed;
-    {
-        QFont f(lacking);
-        f.setStyleStrategy(QFont::NoFontMerging);
-        // A CJK or Indic letter, tolerance symbols, a circled digit, mathematical bold A (beyond 16 bits).
-        for (const uint c : {0x4E2Du, 0x0915u, 0x27C2u, 0x2A09u, 0x24EAu, 0x1D400u})
-            if (!Covers(f, QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1))) {
-                const QString s = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
-                const QStringList families = QFontDatabase::families();
-                if (std::any_of(families.begin(), families.end(), [&](const QString &fam) { return Covers(QFont(fam), s); })) {
-                    borrowed = s;
-                    break;
-                }
-            }
-    }
+    const QString borrowed = Borrowed(lacking);
     const QString unassigned = QString(QChar(0x0378));
     struct Case
     {
