@@ -4,6 +4,7 @@
 #include "platform/common/scope_guard.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QHash>
 #include <QImage>
 #include <QPaintEngine>
@@ -16,38 +17,112 @@
 #include <cmath>
 #include <map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace cad {
 
 namespace {
 
-// Whether the family's own font has every character of `text`. A character it lacks sends Qt through its fallback
-// fonts, opening one font file after another until one has it (all of them for a script no installed font
-// covers), and it does so again for every pixel size it is asked for.
-bool OwnFontCovers(const QString &family, const QString &text)
+// The family's first font, without fallbacks, at 64 pixels; kept per thread for the last 32 families asked for.
+const QRawFont &OwnFont(const QString &family)
 {
-    thread_local QHash<QString, QRawFont> fonts; // the family's first font, without fallbacks
+    thread_local QHash<QString, QRawFont> fonts;
     auto it = fonts.constFind(family);
     if (it == fonts.constEnd()) {
         if (fonts.size() >= 32)
             fonts.clear();
         QFont f(family);
         f.setPixelSize(64);
+        f.setStyleStrategy(QFont::NoFontMerging);
         it = fonts.insert(family, QRawFont::fromFont(f));
     }
-    if (!it->isValid())
-        return false;
+    return *it;
+}
+
+// How many of the printable characters of `text` the font has, and how many there are.
+std::pair<qsizetype, qsizetype> Coverage(const QRawFont &font, const QString &text)
+{
+    qsizetype has = 0, all = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
             ++i;
         }
-        if (c >= 0x20 && !it->supportsCharacter(c))
-            return false;
+        if (c < 0x20)
+            continue;
+        ++all;
+        if (font.isValid() && font.supportsCharacter(c))
+            ++has;
     }
-    return true;
+    return {has, all};
 }
+
+// The installed families and their first fonts, loaded once per thread, when a text first needs a font other than
+// its own.
+const std::vector<std::pair<QString, QRawFont>> &InstalledFonts()
+{
+    thread_local const std::vector<std::pair<QString, QRawFont>> fonts = [] {
+        std::vector<std::pair<QString, QRawFont>> v;
+        for (const QString &family : QFontDatabase::families()) {
+            QFont f(family);
+            f.setPixelSize(64);
+            f.setStyleStrategy(QFont::NoFontMerging);
+            QRawFont raw = QRawFont::fromFont(f);
+            if (raw.isValid())
+                v.emplace_back(family, std::move(raw));
+        }
+        return v;
+    }();
+    return fonts;
+}
+
+// Qt's own fallback for a character the font lacks searches the installed fonts again for every family it is asked
+// for and every script: loading each font, and for complex scripts its layout tables, about 70 ms a time. A drawing
+// names its families itself, so a damaged or hostile one with many names and scripts spent minutes there. The text
+// is drawn from one font without Qt's fallbacks instead: the family's own when it has every character, else the
+// first installed family that has them all, else the one that has most (the rest show as missing glyphs). The
+// installed fonts are loaded once, and the choice is kept per text. `whole` tells whether the family's own font has
+// every character.
+QFont ChooseTextFont(const QString &family, const QString &text, bool &whole)
+{
+    QString chosen = family;
+    const auto [has, all] = Coverage(OwnFont(family), text);
+    whole = has == all;
+    if (!whole) {
+        thread_local QHash<QString, QString> choices; // text -> family, for texts the family lacks
+        const QString key = family + QChar(0) + text;
+        auto it = choices.constFind(key);
+        if (it == choices.constEnd()) {
+            qsizetype best = has;
+            for (const auto &[name, raw] : InstalledFonts()) {
+                const qsizetype n = Coverage(raw, text).first;
+                if (n > best)
+                    best = n, chosen = name;
+                if (n == all)
+                    break;
+            }
+            if (choices.size() >= 256)
+                choices.clear();
+            it = choices.insert(key, chosen);
+        }
+        chosen = *it;
+    }
+    QFont f(chosen);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+} // namespace
+
+QFont TextFont(const QString &family, const QString &text)
+{
+    bool whole = false;
+    return ChooseTextFont(family, text, whole);
+}
+
+namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -639,12 +714,12 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     // text the family's font covers gets its own size; above, Qt draws glyphs from their outlines, and a 64-pixel
     // font is scaled by the painter to the text's exact height. Such smaller texts are not scaled: every scale of
     // the painter is a glyph cache of its own. A text that needs other fonts for some of its characters is always
-    // drawn from the 64-pixel font, scaled: Qt searches its fallback fonts once for that size, not once per size.
+    // drawn from the 64-pixel font of the family that has them, scaled (see TextFont).
     const double px = h / 0.72;
-    const bool own = OwnFontCovers(family, t.Text);
+    bool own = false;
+    QFont f = ChooseTextFont(family, t.Text, own);
     const int size = own ? int(std::clamp<long>(std::lround(px), 1, 64)) : 64;
     const double k = own ? (px > 64 ? px / 64 : 1) : px / 64;
-    QFont f(family);
     f.setPixelSize(size);
     const tvxl::PainterState state(p);
     p.setFont(f);

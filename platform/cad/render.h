@@ -6,6 +6,7 @@
 
 #include "platform/cad/drawing.h"
 
+#include <QFont>
 #include <QRectF>
 
 class QPainter;
@@ -23,5 +24,10 @@ struct TRenderOptions
 // `dest` (painter coordinates). Y grows upwards in the drawing and downwards on the device.
 void DrawRect(QPainter &painter, const TCADDrawing &d, const TFRect &source, const QRectF &dest,
               const TRenderOptions &options = {});
+
+// The font a text in `family` is drawn from: that family's when its font has every character of `text`, else the
+// installed family that has them all (or most). Never with Qt's fallback fonts, whose search runs again for every
+// family and script a drawing names.
+QFont TextFont(const QString &family, const QString &text);
 
 } // namespace cad

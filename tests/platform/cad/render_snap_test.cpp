@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iostream>
+#include <vector>
 
+#include <QFontDatabase>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 
 using namespace cad;
 
@@ -335,6 +342,74 @@ TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
 
 } // namespace
 
+namespace {
+
+// A paint device that keeps the font and text of every text item drawn on it, and draws nothing.
+class TTextRecorder : public QPaintEngine
+{
+public:
+    TTextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { Items.emplace_back(item.font(), item.text()); }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::vector<std::pair<QFont, QString>> Items;
+};
+
+class TTextDevice : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return &Engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: case PdmHeight: return 2000;
+        case PdmWidthMM: case PdmHeightMM: return 529;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+    mutable TTextRecorder Engine;
+};
+
+bool Covers(const QFont &font, const QString &text)
+{
+    QFont f = font;
+    f.setPixelSize(64);
+    const QRawFont raw = QRawFont::fromFont(f);
+    const QList<uint> chars = text.toUcs4();
+    return raw.isValid() && std::all_of(chars.begin(), chars.end(), [&](uint c) { return c < 0x20 || raw.supportsCharacter(c); });
+}
+
+// A character the family's stand-in lacks and some installed font has; empty when the machine has none.
+QString Borrowed(const QString &family)
+{
+    QFont f(family);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    const QStringList families = QFontDatabase::families();
+    // A CJK or Indic letter, tolerance symbols, a circled digit, mathematical bold A (beyond 16 bits).
+    for (const char32_t c : {U'\u4E2D', U'\u0915', U'\u27C2', U'\u2A09', U'\u24EA', U'\U0001D400'}) {
+        const QString s = QString::fromUcs4(&c, 1);
+        if (!Covers(f, s) &&
+            std::any_of(families.begin(), families.end(), [&](const QString &other) { return Covers(QFont(other), s); }))
+            return s;
+    }
+    return {};
+}
+
+} // namespace
+
 // Text is drawn with fonts of its own pixel size up to 64 pixels, and of 64 pixels scaled to its height above: its
 // letters keep their height and their proportions on both sides.
 TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
@@ -347,6 +422,8 @@ TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
         tvxlfixtures::TDxfWriter w(0, true);
         w.Text(QStringLiteral("0"), 10, 10, height, text);
         const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/text.dxf"));
+        // The writer's code page has no room for other scripts: the text as a reader decodes it.
+        d->Blocks[size_t(d->Layouts[size_t(d->CurrentLayout)].Block)].Texts.at(0).Text = text;
         // One drawing unit to a pixel.
         const int side = int(height * 4 + 40);
         const QImage img = Render(*d, Rect(0, 0, side, side), side, side, false);
@@ -365,13 +442,81 @@ TEST(CadRender, TextKeepsItsHeightAndShapeAtEverySize)
         EXPECT_NEAR(double(b.Height) / h, double(reference.Height) / 20, 0.06) << h;
         EXPECT_NEAR(double(b.Width) / b.Height, aspect, 0.06 * aspect) << h;
     }
-    // A text with a character the drawing's font lacks (a script no installed font may cover) is drawn from one
-    // font scaled to its height: still as tall, and its letters as wide, at every height.
-    const QString mixed = QStringLiteral("EHE") + QChar(0x0915);
+    // A text with a character the drawing's font lacks is drawn from one font that has it, scaled to its height:
+    // still as tall, and its letters as wide, at every height.
+    const QString borrowed = Borrowed(QStringLiteral("DejaVu Sans"));
+    if (borrowed.isEmpty())
+        GTEST_SKIP() << "no installed font has a character DejaVu Sans lacks";
+    const QString mixed = QStringLiteral("EHE") + borrowed;
     const Box mixedReference = inkOf(20, mixed);
     for (const double h : {12.0, 20.0, 31.0, 47.0, 150.0}) {
         const Box b = inkOf(h, mixed);
         EXPECT_NEAR(double(b.Height) / h, double(mixedReference.Height) / 20, 0.08 * mixedReference.Height / 20) << h;
         EXPECT_NEAR(double(b.Width) / h, double(mixedReference.Width) / 20, 0.08 * mixedReference.Width / 20) << h;
+    }
+}
+
+
+// A drawing names its fonts itself, and Qt's fallback for a character a font lacks searches all installed fonts
+// again for every family and script it is asked for (tens of milliseconds each). Every text is therefore drawn
+// from one font without Qt's fallbacks: its own family's when that has the characters, else an installed one that
+// has them, else its own with the characters missing. A drawing of forty families the machine lacks draws so.
+TEST(CadRender, TextOfFamiliesTheMachineLacksIsDrawnFromOneFontThatHasItsCharacters)
+{
+    const QString lacking = QStringLiteral("No Such Family");
+    // A character the family's stand-in lacks and some installed font has, where the machine has one.
+    const QString borrowed = Borrowed(lacking);
+    const QString unassigned = QString(QChar(0x0378));
+    struct Case
+    {
+        QString Text;
+        bool Coverable; // some installed font has every character
+    };
+    std::vector<Case> cases = {{QStringLiteral("EHE"), true},
+                               {QStringLiteral("EH") + QChar(0x0915) + QChar(0x0E01), false},
+                               {QStringLiteral("EHE") + unassigned, false}};
+    if (!borrowed.isEmpty())
+        cases.push_back({QStringLiteral("EHE") + borrowed, true});
+    else
+        std::cout << "no installed font has a character the stand-in lacks: that case is left out\n";
+
+    // Each case in ten families of its own: forty families the machine lacks in all.
+    const int families = 10;
+    int family = 0;
+    for (const Case &k : cases) {
+        tvxlfixtures::TDxfWriter w(0, true);
+        for (int i = 0; i < families; ++i)
+            w.Text(QStringLiteral("0"), 10, 10 + 30 * i, 20, QStringLiteral("x"));
+        const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/fonts.dxf"));
+        TBlock &b = d->Blocks[size_t(d->Layouts[size_t(d->CurrentLayout)].Block)];
+        ASSERT_EQ(b.Texts.size(), size_t(families));
+        for (int i = 0; i < families; ++i, ++family) {
+            TTextStyle s;
+            s.Name = QString::number(family);
+            s.Family = lacking + QLatin1Char(' ') + QString::number(family);
+            d->TextStyles.push_back(s);
+            b.Texts[size_t(i)].Style = int(d->TextStyles.size()) - 1;
+            b.Texts[size_t(i)].Text = k.Text; // as a reader decodes it
+        }
+        TTextDevice device;
+        {
+            QPainter p(&device);
+            TRenderOptions o;
+            o.LevelOfDetail = false;
+            DrawRect(p, *d, Rect(0, 0, 2000, 2000), QRectF(0, 0, 2000, 2000), o);
+        }
+        // A text may come as several items, one per script, all in the text's one font.
+        const auto &items = device.Engine.Items;
+        const std::string what = k.Text.toUtf8().toHex().toStdString();
+        ASSERT_GE(items.size(), size_t(families)) << what;
+        for (const auto &[font, text] : items) {
+            EXPECT_TRUE(font.styleStrategy() & QFont::NoFontMerging) << what << " " << font.family().toStdString();
+            if (k.Coverable) {
+                EXPECT_TRUE(Covers(font, k.Text)) << what << " " << font.family().toStdString();
+            }
+            if (&k == &cases[0]) {
+                EXPECT_TRUE(font.family().startsWith(lacking)) << "a text its family's stand-in has keeps that family";
+            }
+        }
     }
 }
