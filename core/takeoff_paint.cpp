@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -216,8 +217,11 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
 // x0 + 1/2 plus its slope (truncated to 16.16) times the distance from y0 to the row's centre, then one slope further
 // per row; a crossing's whole part is where a span begins or ends, and between crossings the pixels are filled while
 // the count of crossings to their left is odd. That holds when the painter only moves by whole pixels, without
-// antialiasing, with the outline inside the device (the engine clips crossings at the device's sides).
-void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
+// antialiasing, with the outline between the device's left and right sides (the engine clips crossings there). Above
+// and below the device the engine only leaves rows out: an edge starting above it crosses its first row where
+// stepping down from the edge's top would, so only rows Top .. Bottom are given.
+void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows, int Top = std::numeric_limits<int>::min(),
+                 int Bottom = std::numeric_limits<int>::max())
 {
     struct Edge
     {
@@ -237,12 +241,19 @@ void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
         if (a.y() > b.y())
             std::swap(a, b);
         Edge e{(qint64(a.x()) << 16) + 32768, 0, a.y(), b.y() - 1};
+        if (e.Bottom < Top || e.Top > Bottom)
+            continue;
         if (b.x() != a.x()) {
             const double slope = double(b.x() - a.x()) / double(b.y() - a.y());
             e.Slope = static_cast<qint64>(slope * 65536.);
             // The first row's centre lies half a pixel below the edge's top.
             e.X += (e.Slope * 32768) >> 16;
         }
+        if (e.Top < Top) {
+            e.X += e.Slope * (qint64(Top) - e.Top);
+            e.Top = Top;
+        }
+        e.Bottom = std::min(e.Bottom, Bottom);
         edges.push_back(e);
     }
     if (edges.empty())
@@ -344,18 +355,21 @@ struct BrushPixels
 
 // Fills the outline straight into the image of a surface (see stampSurface) on which the brush is laid from the
 // image's origin moved by the surface's offset; false, and nothing painted, where the outline or the brush does not
-// allow it. The engine clips crossings at the image's sides: the outline keeps a pixel away from them.
+// allow it. The engine clips crossings at the image's left and right sides: the outline keeps a pixel away from
+// them. Above and below the part that may be written to, rows are left out as the engine leaves them out.
 bool fillOutlineInto(const StampSurface &surface, const QPoint *points, int count, const QBrush &brush)
 {
     if (!surface.Image || count < 3)
         return false;
     const QRect box = boundsOf(points, count).translated(surface.Offset);
-    const QRect inside = surface.Image->rect().adjusted(1, 1, -1, -1).intersected(surface.Writable);
+    const QRect writable = surface.Image->rect().intersected(surface.Writable);
+    const QRect inside = surface.Image->rect().adjusted(1, 0, -1, 0).intersected(writable);
     BrushPixels pixels;
-    if (!inside.contains(box) || !pixels.Read(brush, surface.Offset))
+    if (inside.isEmpty() || box.left() < inside.left() || box.right() > inside.right() ||
+        !pixels.Read(brush, surface.Offset))
         return false;
     thread_local std::vector<QRect> rows;
-    outlineRows(points, count, rows);
+    outlineRows(points, count, rows, writable.top() - surface.Offset.y(), writable.bottom() - surface.Offset.y());
     pixels.Write(*surface.Image, rows, surface.Offset);
     return true;
 }
@@ -384,7 +398,7 @@ bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush
     const QRect box = boundsOf(points, count).translated(shift);
     const int deviceWidth = static_cast<int>(device->width() * device->devicePixelRatio());
     const int deviceHeight = static_cast<int>(device->height() * device->devicePixelRatio());
-    if (box.left() < 1 || box.top() < 1 || box.right() >= deviceWidth - 1 || box.bottom() >= deviceHeight - 1)
+    if (box.left() < 1 || box.right() >= deviceWidth - 1 || deviceHeight <= 0)
         return false;
 
     // Straight into the image: the painter's own transform is the device's (a widget's place in its window), the
@@ -395,7 +409,7 @@ bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush
     if (count < kClippedFillVertices)
         return false;
     std::vector<QRect> rows;
-    outlineRows(points, count, rows);
+    outlineRows(points, count, rows, -shift.y(), deviceHeight - 1 - shift.y());
     if (rows.empty())
         return true;
     QRegion area;
