@@ -334,6 +334,21 @@ struct BrushPixels
         uchar *bits = image.bits();
         const qsizetype stride = image.bytesPerLine();
         const int tw = Tile.width(), th = Tile.height();
+        // A hatch covers a few columns of each tile row: those are stepped through a tile's width at a time, not
+        // every pixel of the row looked at. A pixel is written or left alike in any order.
+        thread_local std::vector<int> opaque;
+        thread_local std::vector<int> rowStart;
+        if (!Tile.isNull()) {
+            opaque.clear();
+            rowStart.assign(1, 0);
+            for (int ty = 0; ty < th; ++ty) {
+                const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(ty));
+                for (int tx = 0; tx < tw; ++tx)
+                    if (qAlpha(tile[tx]) != 0)
+                        opaque.push_back(tx);
+                rowStart.push_back(static_cast<int>(opaque.size()));
+            }
+        }
         for (const QRect &r : rows) {
             const int y = r.y() + offset.y(), x0 = r.x() + offset.x();
             auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
@@ -341,13 +356,26 @@ struct BrushPixels
                 fillRun(line + x0, r.width(), Solid);
                 continue;
             }
-            const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(((y - Phase.y()) % th + th) % th));
-            int c = ((x0 - Phase.x()) % tw + tw) % tw;
-            for (int x = x0; x < x0 + r.width(); ++x) {
-                if (qAlpha(tile[c]) != 0)
-                    line[x] = tile[c];
-                if (++c == tw)
-                    c = 0;
+            const int ty = ((y - Phase.y()) % th + th) % th;
+            const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(ty));
+            const int c = ((x0 - Phase.x()) % tw + tw) % tw;
+            const int x1 = x0 + r.width();
+            const int from = rowStart[static_cast<std::size_t>(ty)], to = rowStart[static_cast<std::size_t>(ty) + 1];
+            if (2 * (to - from) <= tw && r.width() >= tw) {
+                for (int k = from; k < to; ++k) {
+                    const int tx = opaque[static_cast<std::size_t>(k)];
+                    const QRgb pixel = tile[tx];
+                    for (int x = x0 + (tx - c + tw) % tw; x < x1; x += tw)
+                        line[x] = pixel;
+                }
+                continue;
+            }
+            int cc = c;
+            for (int x = x0; x < x1; ++x) {
+                if (qAlpha(tile[cc]) != 0)
+                    line[x] = tile[cc];
+                if (++cc == tw)
+                    cc = 0;
             }
         }
     }
