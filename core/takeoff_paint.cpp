@@ -263,6 +263,20 @@ void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows, int 
     for (int y = edges.front().Top; next < edges.size() || !active.empty(); ++y) {
         while (next < edges.size() && edges[next].Top == y)
             active.push_back(&edges[next++]);
+        // The edges are kept in the order of their crossings, which changes little from one row to the next: put
+        // back in order by insertion, or by a full sort where that would shift too many.
+        std::size_t shifts = 0;
+        const std::size_t budget = 8 * active.size() + 64;
+        for (std::size_t i = 1; i < active.size() && shifts <= budget; ++i) {
+            Edge *e = active[i];
+            std::size_t j = i;
+            for (; j > 0 && active[j - 1]->X > e->X; --j)
+                active[j] = active[j - 1];
+            active[j] = e;
+            shifts += i - j;
+        }
+        if (shifts > budget)
+            std::sort(active.begin(), active.end(), [](const Edge *a, const Edge *b) { return a->X < b->X; });
         crossings.clear();
         std::size_t kept = 0;
         for (Edge *e : active) {
@@ -272,7 +286,6 @@ void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows, int 
                 active[kept++] = e;
         }
         active.resize(kept);
-        std::sort(crossings.begin(), crossings.end());
         // Crossings at one place add nothing to fill between them; spans that meet are one rectangle.
         const std::size_t first = rows.size();
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
