@@ -448,6 +448,17 @@ private:
     TDrawAction lineActionAt(int i) const;
     // MakeRXY of line i, from the list's parsed view.
     RXYCoord lineRXY(int i) const;
+    // The last point lineRXY converted, with all the conversion depends on: the segments of a run each convert both
+    // their ends, the end of one being the start of the next.
+    struct RXYMemo
+    {
+        quint64 X = 0, Y = 0, XRes = 0, YRes = 0;
+        int Units = 0, XAxis = 0, YAxis = 0;
+        bool operator==(const RXYMemo &) const = default;
+    };
+    mutable RXYMemo fRXYKey;
+    mutable RXYCoord fRXYValue;
+    mutable bool fRXYKept = false;
     // The list a measurement works through while it runs: looking the current list up through the drawing list
     // for every line took a quarter of an area's time.
     const TNXWPointList *fMeasured = nullptr;

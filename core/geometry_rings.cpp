@@ -35,6 +35,7 @@ struct EdgeBox
 {
     double minX, maxX, minY, maxY;
     int index;
+    int topStrip = 0; // the strip of minY, where the box is swept strip by strip
 };
 
 EdgeBox boxOf(const TNXWLine &e, int index, double eps)
@@ -168,15 +169,21 @@ bool sweepStrips(const std::vector<EdgeBox> &boxes, const TLineArray &edges, dou
         start[s] += start[s - 1];
     std::vector<EdgeBox> inStrips(entries);
     std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-    for (const EdgeBox &b : boxes)
-        for (std::size_t s = stripOf(b.minY); s <= stripOf(b.maxY); ++s)
+    for (EdgeBox b : boxes) {
+        const std::size_t first = stripOf(b.minY);
+        b.topStrip = static_cast<int>(first);
+        for (std::size_t s = first; s <= stripOf(b.maxY); ++s)
             inStrips[fill[s]++] = b;
+    }
     std::vector<EdgeBox> strip;
     for (std::size_t s = 0; s < strips; ++s) {
         strip.assign(inStrips.begin() + static_cast<std::ptrdiff_t>(start[s]),
                      inStrips.begin() + static_cast<std::ptrdiff_t>(start[s + 1]));
         sortByLeft(strip);
-        const auto owns = [&](const EdgeBox &a, const EdgeBox &b) { return stripOf(std::max(a.minY, b.minY)) == s; };
+        // The strip of the higher top of the two: stripOf never falls as y grows, so it is the later of their own.
+        const auto owns = [s](const EdgeBox &a, const EdgeBox &b) {
+            return static_cast<std::size_t>(std::max(a.topStrip, b.topStrip)) == s;
+        };
         if (sweep(strip, edges, eps, anyWillDo, best, bestI, bestJ, owns))
             return true;
     }

@@ -183,7 +183,20 @@ TDrawAction TNXWCustomDrawList::lineActionAt(int i) const
 RXYCoord TNXWCustomDrawList::lineRXY(int i) const
 {
     const TNXWRealPoint p = linePoint(i);
-    return PointRXY({round4(p.X), round4(p.Y)});
+    // Bit for bit, as ringFacts compares: the conversion is the same for the same point and settings.
+    const RXYMemo key{std::bit_cast<quint64>(p.X),
+                      std::bit_cast<quint64>(p.Y),
+                      std::bit_cast<quint64>(XRes),
+                      std::bit_cast<quint64>(YRes),
+                      fPaperUnits >= 0 ? fPaperUnits : Units(),
+                      fXAxis.axUnits,
+                      fYAxis.axUnits};
+    if (fRXYKept && key == fRXYKey)
+        return fRXYValue;
+    fRXYValue = PointRXY({round4(p.X), round4(p.Y)});
+    fRXYKey = key;
+    fRXYKept = true;
+    return fRXYValue;
 }
 
 double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
@@ -191,7 +204,10 @@ double TNXWCustomDrawList::SegmentLength(int iLine, bool bNegative)
     const TNXWPointList *pl = fMeasured ? fMeasured : CurrentList();
     if (!pl || pl->Count() < 2 || iLine < 1 || iLine >= pl->Count())
         return 0;
-    double len = RoundLength(DualDistance(lineRXY(iLine - 1), lineRXY(iLine)));
+    // The start first: it is the end the segment before converted.
+    const RXYCoord from = lineRXY(iLine - 1);
+    const RXYCoord to = lineRXY(iLine);
+    double len = RoundLength(DualDistance(from, to));
     if (bNegative)
         len = -len;
     // A length beyond measure shows as 0; the total that sums it reports the error.

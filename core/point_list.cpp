@@ -45,6 +45,39 @@ char *fixedChars(double value, int decimals, char *out)
     return res.ptr;
 }
 
+// A value under 1e7 to three decimals, the same text fixedChars writes, without its general conversion: a turned or
+// moved figure writes two such coordinates for every one of its lines. value * 1000 is p + e exactly (the product's
+// rounding error e is itself a double), and p - n is exact for n = p rounded to the nearest integer. Only where p is
+// a half does e decide: past the half goes up, short of it down, and a true tie stays with the even n, as fixedChars
+// rounds the exact binary value.
+char *thousandthsChars(double value, char *out)
+{
+    const double p = value * 1000.0;
+    const double e = std::fma(value, 1000.0, -p);
+    double n = std::nearbyint(p);
+    const double f = p - n;
+    if (f == 0.5 && e > 0)
+        n += 1;
+    else if (f == -0.5 && e < 0)
+        n -= 1;
+    auto digits = static_cast<unsigned long long>(std::fabs(n));
+    // A negative value that shows as zero loses its sign.
+    if (n < 0)
+        *out++ = '-';
+    char buf[24];
+    int len = 0;
+    do {
+        buf[len++] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits != 0 || len < 4);
+    for (int k = len - 1; k >= 3; --k)
+        *out++ = buf[k];
+    *out++ = '.';
+    for (int k = 2; k >= 0; --k)
+        *out++ = buf[k];
+    return out;
+}
+
 // The text of a coordinate in a point line, written into out (at least 64 chars); returns its end.
 char *coordChars(double value, char *out)
 {
@@ -64,7 +97,7 @@ char *coordChars(double value, char *out)
     }
     const double magnitude = std::fabs(value);
     if (magnitude < 1e7)
-        return fixedChars(value, 3, out);
+        return thousandthsChars(value, out);
     // At most 10 significant digits: fewer decimals as the integer part grows, then the exponent form.
     if (magnitude < 1e10) {
         const int intDigits = static_cast<int>(std::floor(std::log10(magnitude))) + 1;

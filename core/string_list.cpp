@@ -365,7 +365,7 @@ void TStringList::SetTag(int index, qintptr tag)
     fTags[static_cast<std::size_t>(index)] = tag;
 }
 
-int TStringList::AddObject(const QString &text, std::unique_ptr<TListObject> object)
+int TStringList::addLine(QStringView text, std::unique_ptr<TListObject> object)
 {
     settle(); // the new line's text goes after the buffer's
     fLines.push_back(store(text));

@@ -100,7 +100,9 @@ public:
     void SetTag(int index, qintptr tag);
 
     int Add(const QString &text) { return AddObject(text, nullptr); }
-    int AddObject(const QString &text, std::unique_ptr<TListObject> object);
+    // A line from a view of a text, which is copied into the list's buffer without a string made of it first.
+    int AddView(QStringView text) { return addLine(text, nullptr); }
+    int AddObject(const QString &text, std::unique_ptr<TListObject> object) { return addLine(text, std::move(object)); }
     void Insert(int index, const QString &text) { InsertObject(index, text, nullptr); }
     void InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object);
     void Delete(int index);
@@ -162,6 +164,7 @@ private:
     static constexpr qsizetype MaxBuffer = 0xFFFFFFFF;
 
     void changed(TLineChange change, int line);
+    int addLine(QStringView text, std::unique_ptr<TListObject> object);
     // The text placed at the end of the buffer, as a line stamped anew.
     Line store(QStringView text);
     // Drops the text no line uses when it is as much as what the lines use.

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -216,8 +217,11 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
 // x0 + 1/2 plus its slope (truncated to 16.16) times the distance from y0 to the row's centre, then one slope further
 // per row; a crossing's whole part is where a span begins or ends, and between crossings the pixels are filled while
 // the count of crossings to their left is odd. That holds when the painter only moves by whole pixels, without
-// antialiasing, with the outline inside the device (the engine clips crossings at the device's sides).
-void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
+// antialiasing, with the outline between the device's left and right sides (the engine clips crossings there). Above
+// and below the device the engine only leaves rows out: an edge starting above it crosses its first row where
+// stepping down from the edge's top would, so only rows Top .. Bottom are given.
+void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows, int Top = std::numeric_limits<int>::min(),
+                 int Bottom = std::numeric_limits<int>::max())
 {
     struct Edge
     {
@@ -237,12 +241,19 @@ void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
         if (a.y() > b.y())
             std::swap(a, b);
         Edge e{(qint64(a.x()) << 16) + 32768, 0, a.y(), b.y() - 1};
+        if (e.Bottom < Top || e.Top > Bottom)
+            continue;
         if (b.x() != a.x()) {
             const double slope = double(b.x() - a.x()) / double(b.y() - a.y());
             e.Slope = static_cast<qint64>(slope * 65536.);
             // The first row's centre lies half a pixel below the edge's top.
             e.X += (e.Slope * 32768) >> 16;
         }
+        if (e.Top < Top) {
+            e.X += e.Slope * (qint64(Top) - e.Top);
+            e.Top = Top;
+        }
+        e.Bottom = std::min(e.Bottom, Bottom);
         edges.push_back(e);
     }
     if (edges.empty())
@@ -252,6 +263,20 @@ void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
     for (int y = edges.front().Top; next < edges.size() || !active.empty(); ++y) {
         while (next < edges.size() && edges[next].Top == y)
             active.push_back(&edges[next++]);
+        // The edges are kept in the order of their crossings, which changes little from one row to the next: put
+        // back in order by insertion, or by a full sort where that would shift too many.
+        std::size_t shifts = 0;
+        const std::size_t budget = 8 * active.size() + 64;
+        for (std::size_t i = 1; i < active.size() && shifts <= budget; ++i) {
+            Edge *e = active[i];
+            std::size_t j = i;
+            for (; j > 0 && active[j - 1]->X > e->X; --j)
+                active[j] = active[j - 1];
+            active[j] = e;
+            shifts += i - j;
+        }
+        if (shifts > budget)
+            std::sort(active.begin(), active.end(), [](const Edge *a, const Edge *b) { return a->X < b->X; });
         crossings.clear();
         std::size_t kept = 0;
         for (Edge *e : active) {
@@ -261,7 +286,6 @@ void outlineRows(const QPoint *points, int count, std::vector<QRect> &rows)
                 active[kept++] = e;
         }
         active.resize(kept);
-        std::sort(crossings.begin(), crossings.end());
         // Crossings at one place add nothing to fill between them; spans that meet are one rectangle.
         const std::size_t first = rows.size();
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
@@ -323,6 +347,21 @@ struct BrushPixels
         uchar *bits = image.bits();
         const qsizetype stride = image.bytesPerLine();
         const int tw = Tile.width(), th = Tile.height();
+        // A hatch covers a few columns of each tile row: those are stepped through a tile's width at a time, not
+        // every pixel of the row looked at. A pixel is written or left alike in any order.
+        thread_local std::vector<int> opaque;
+        thread_local std::vector<int> rowStart;
+        if (!Tile.isNull()) {
+            opaque.clear();
+            rowStart.assign(1, 0);
+            for (int ty = 0; ty < th; ++ty) {
+                const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(ty));
+                for (int tx = 0; tx < tw; ++tx)
+                    if (qAlpha(tile[tx]) != 0)
+                        opaque.push_back(tx);
+                rowStart.push_back(static_cast<int>(opaque.size()));
+            }
+        }
         for (const QRect &r : rows) {
             const int y = r.y() + offset.y(), x0 = r.x() + offset.x();
             auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
@@ -330,13 +369,26 @@ struct BrushPixels
                 fillRun(line + x0, r.width(), Solid);
                 continue;
             }
-            const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(((y - Phase.y()) % th + th) % th));
-            int c = ((x0 - Phase.x()) % tw + tw) % tw;
-            for (int x = x0; x < x0 + r.width(); ++x) {
-                if (qAlpha(tile[c]) != 0)
-                    line[x] = tile[c];
-                if (++c == tw)
-                    c = 0;
+            const int ty = ((y - Phase.y()) % th + th) % th;
+            const auto *tile = reinterpret_cast<const QRgb *>(Tile.constScanLine(ty));
+            const int c = ((x0 - Phase.x()) % tw + tw) % tw;
+            const int x1 = x0 + r.width();
+            const int from = rowStart[static_cast<std::size_t>(ty)], to = rowStart[static_cast<std::size_t>(ty) + 1];
+            if (2 * (to - from) <= tw && r.width() >= tw) {
+                for (int k = from; k < to; ++k) {
+                    const int tx = opaque[static_cast<std::size_t>(k)];
+                    const QRgb pixel = tile[tx];
+                    for (int x = x0 + (tx - c + tw) % tw; x < x1; x += tw)
+                        line[x] = pixel;
+                }
+                continue;
+            }
+            int cc = c;
+            for (int x = x0; x < x1; ++x) {
+                if (qAlpha(tile[cc]) != 0)
+                    line[x] = tile[cc];
+                if (++cc == tw)
+                    cc = 0;
             }
         }
     }
@@ -344,18 +396,21 @@ struct BrushPixels
 
 // Fills the outline straight into the image of a surface (see stampSurface) on which the brush is laid from the
 // image's origin moved by the surface's offset; false, and nothing painted, where the outline or the brush does not
-// allow it. The engine clips crossings at the image's sides: the outline keeps a pixel away from them.
+// allow it. The engine clips crossings at the image's left and right sides: the outline keeps a pixel away from
+// them. Above and below the part that may be written to, rows are left out as the engine leaves them out.
 bool fillOutlineInto(const StampSurface &surface, const QPoint *points, int count, const QBrush &brush)
 {
     if (!surface.Image || count < 3)
         return false;
     const QRect box = boundsOf(points, count).translated(surface.Offset);
-    const QRect inside = surface.Image->rect().adjusted(1, 1, -1, -1).intersected(surface.Writable);
+    const QRect writable = surface.Image->rect().intersected(surface.Writable);
+    const QRect inside = surface.Image->rect().adjusted(1, 0, -1, 0).intersected(writable);
     BrushPixels pixels;
-    if (!inside.contains(box) || !pixels.Read(brush, surface.Offset))
+    if (inside.isEmpty() || box.left() < inside.left() || box.right() > inside.right() ||
+        !pixels.Read(brush, surface.Offset))
         return false;
     thread_local std::vector<QRect> rows;
-    outlineRows(points, count, rows);
+    outlineRows(points, count, rows, writable.top() - surface.Offset.y(), writable.bottom() - surface.Offset.y());
     pixels.Write(*surface.Image, rows, surface.Offset);
     return true;
 }
@@ -384,7 +439,7 @@ bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush
     const QRect box = boundsOf(points, count).translated(shift);
     const int deviceWidth = static_cast<int>(device->width() * device->devicePixelRatio());
     const int deviceHeight = static_cast<int>(device->height() * device->devicePixelRatio());
-    if (box.left() < 1 || box.top() < 1 || box.right() >= deviceWidth - 1 || box.bottom() >= deviceHeight - 1)
+    if (box.left() < 1 || box.right() >= deviceWidth - 1 || deviceHeight <= 0)
         return false;
 
     // Straight into the image: the painter's own transform is the device's (a widget's place in its window), the
@@ -395,7 +450,7 @@ bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush
     if (count < kClippedFillVertices)
         return false;
     std::vector<QRect> rows;
-    outlineRows(points, count, rows);
+    outlineRows(points, count, rows, -shift.y(), deviceHeight - 1 - shift.y());
     if (rows.empty())
         return true;
     QRegion area;

@@ -79,7 +79,7 @@ void TNXWEditObject::Initialize(TNXWPointList *APointList, int iIndex, TTabletAc
     // The lines are copied as they are, so that an unchanged edit writes back the very same texts.
     TNXWEditPointList &w = *fWorkingPointList;
     for (int k = fStartIndex; k <= fEndIndex; ++k)
-        w.Add(fPointList->Strings(k));
+        w.AddView(fPointList->StringRef(k));
     w.SetPointCount(w.Count());
     w.SetIndex(w.Count() > 0 ? 0 : -1);
     if (w.Count() == 0)
@@ -564,7 +564,7 @@ void TNXWEditObject::replaceFigureAtEnd()
         fPointList->SetPointCount(fPointList->PointCount() - 1);
     }
     for (int k = 0; k < w.Count(); ++k) {
-        fPointList->Add(w.Strings(k));
+        fPointList->AddView(w.StringRef(k));
         fPointList->SetPointCount(fPointList->PointCount() + 1);
     }
     // The figure now lies at the end: a second move or turn takes these lines, not whatever slid into its place.

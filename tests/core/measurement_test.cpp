@@ -404,6 +404,35 @@ TEST_F(Measurement, ContinuousLengthTable)
     }
 }
 
+// A run measured again after its drawing's resolution or an axis's unit changed: every point is converted anew,
+// also the one the measurement before converted last (a closed run ends on its first point). The square's sides
+// are 300 dots: at 100 dpi 12 in x 4 = 48 ft.
+TEST_F(Measurement, LengthsFollowAChangedResolutionOrAxis)
+{
+    Use(EnglishSingle);
+    const Lines square{"1,100,100", "3,400,100", "3,400,400", "3,100,400", "4,100,100"};
+    EXPECT_NEAR(ContLength(square), 48, 1e-9);
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        double expected;
+    } steps[] = {
+        {"50 dpi: 24 in = 96 ft", [this] { List.XRes = List.YRes = 50; }, 96},
+        {"x axis in centimetres: 2 sides of 6/2.54 in and 2 of 6 in", [this] { List.XAxis()->axUnits = 2; },
+         4 * (2 * 6 / 2.54 + 2 * 6)},
+        {"back to 100 dpi and inches", [this] {
+             List.XRes = List.YRes = 100;
+             List.XAxis()->axUnits = 1;
+         }, 48},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_NEAR(ContLength(square), step.expected, 1e-3);
+    }
+}
+
 TEST_F(Measurement, NegativePartsOfAreaCellsAreNotSubtractedFromItsLength)
 {
     Use(EnglishSingle);

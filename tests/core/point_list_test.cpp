@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -44,6 +49,45 @@ TEST(PointList, WritesCoordinatesAsTheStoredTextExpects)
         EXPECT_EQ(l.Strings(0), QString::fromLatin1(c.line)) << c.line;
         EXPECT_EQ(l.PointCount(), 1);
         EXPECT_EQ(l.Index(), 0); // adding leaves Index alone; a new list starts at 0
+    }
+}
+
+// Coordinates under 1e7 are written to three decimals by a quick path of their own; its text must be the exact
+// value rounded to the nearest thousandth as the standard conversion writes it (a tie to the even thousandth, a
+// negative zero without its sign). Exact binary halves of a thousandth, the doubles either side of a half, of a whole
+// thousandth and of 1e7, and many values of every size, both signs.
+TEST(PointList, ThreeDecimalCoordinatesAreTheExactValueRounded)
+{
+    const auto expected = [](double v) {
+        char buf[80];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+        QString text = QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+        if (text.startsWith(QLatin1Char('-')) && text.mid(1).count(QLatin1Char('0')) == text.size() - 2)
+            text.remove(0, 1);
+        return text;
+    };
+    std::vector<double> values{0.0625,  0.1875, -0.0625, 2.5e-4, -2.5e-4, 1e-300, -1e-300, 0.0005, 1.0005,
+                               -1.0005, 9999999.9995, -9999999.9995, 9999999.99951, 4096.0625, 123.4565};
+    for (int k = 1; k < 4000; k += 7) {
+        for (const double base : {(k + 0.5) / 1000, k / 1000.0, k * 2501.0 + 0.0005, 9999999.0 + k / 4000.0}) {
+            double v = base;
+            for (int step = 0; step < 3; ++step)
+                v = std::nextafter(v, 0.0);
+            for (int step = 0; step < 7; ++step, v = std::nextafter(v, 1e300)) {
+                values.push_back(v);
+                values.push_back(-v);
+            }
+        }
+    }
+    std::mt19937_64 random(52);
+    for (int k = 0; k < 200000; ++k) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-6, 7)(random));
+        values.push_back(k % 2 ? magnitude : -magnitude);
+    }
+    for (const double v : values) {
+        if (v == std::trunc(v) || std::fabs(v) >= 1e7)
+            continue;
+        ASSERT_EQ(TNXWPointList::CoordToStr(v), expected(v)) << std::setprecision(17) << v;
     }
 }
 

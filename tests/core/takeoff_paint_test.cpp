@@ -457,10 +457,10 @@ protected:
 // An outline is filled from its own crossings of the pixel rows, written straight into the image or (many vertices)
 // given to Qt as a clip; it must cover the very pixels Qt's own fill covers, with the brush placed as Qt places it.
 // Reference: the outline filled and stroked straight through QPainter. Outlines that zig-zag, cross themselves
-// (holes where odd-even says so), run along a row in long teeth, lie partly off the canvas, just under the size
-// given as a clip, and small ones; solid, hatched and no fill, drawn and negative; thin and thick, plain and dotted
-// pens; on an opaque and a half-transparent canvas, through a painter moved by whole pixels as a widget's is, and
-// through a clipped painter (nothing written straight into the image).
+// (holes where odd-even says so), run along a row in long teeth, lie partly off the canvas (past the sides, past the
+// top and the bottom), just under the size given as a clip, and small ones; solid, hatched and no fill, drawn and
+// negative; thin and thick, plain and dotted pens; on an opaque and a half-transparent canvas, through a painter moved
+// by whole pixels as a widget's is, and through a clipped painter (nothing written straight into the image).
 TEST_F(TakeoffPaint, OutlinesFillThePixelsQtFills)
 {
     const auto ring = [](int count, double rx, double ry, const std::function<double(int, double)> &radius) {
@@ -491,6 +491,7 @@ TEST_F(TakeoffPaint, OutlinesFillThePixelsQtFills)
         {"self-crossing rose", ring(720, 190, 140, [](int, double a) { return std::cos(5 * a); })},
         {"comb of long teeth", comb},
         {"partly off the canvas", ring(500, 260, 90, [](int k, double) { return k % 3 ? 1.0 : 0.9; })},
+        {"through the top and the bottom", ring(3000, 150, 200, [](int k, double) { return k % 2 ? 1.0 : 0.97; })},
         {"63 points", ring(62, 150, 100, [](int k, double) { return k % 2 ? 1.0 : 0.6; })},
         {"five-sided", {{20, 30}, {140, 30}, {160, 90}, {140, 150}, {20, 150}, {20, 30}}},
         {"bow tie", {{30, 40}, {230, 200}, {230, 40}, {30, 200}, {30, 40}}},
