@@ -3,7 +3,8 @@
 // (32,760 units), against the engine reading the same header and cell line (goal: at most 1.5 times as long; the
 // two run in turn in BM_IsTallyvaneCellVsCellLine_Largest).
 // And the control's life as a workbook opening and closing sees it: the form created, made ready by
-// digitize_setVersion and destroyed (goal: 300 ms at most), against the takeoff adapter's own creation.
+// digitize_setVersion and destroyed (goal: 300 ms at most), against the takeoff adapter's own creation; and the
+// host's first version put on a new form, which themes the form and the takeoff window.
 // The settings and style files live in a temporary folder, as in the tests.
 #include "control_home.h"
 #include "gui_main.h"
@@ -17,12 +18,15 @@
 #include "core/drawing_list.h"
 #include "core/draw_list.h"
 #include "core/stored_text.h"
+#include "platform/uipack/stylers.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_n.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
+#include <memory>
 
 namespace {
 
@@ -237,6 +241,24 @@ void BM_FormLifeCycle(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FormLifeCycle)->Unit(benchmark::kMillisecond);
+
+// The host's first version on a new form: it chooses the theme and puts it over the form and the hidden takeoff
+// window with all their controls (goal: a small part of BM_FormLifeCycle).
+void BM_FirstExcelVersion(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<TTallyvane_IF_Adv>();
+        state.ResumeTiming();
+        f->SetExcelVersion(16);
+        state.PauseTiming();
+        if (f->afsMain()->Style() != tsOffice2016White)
+            state.SkipWithError("the version chose another theme");
+        f.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstExcelVersion)->Unit(benchmark::kMillisecond);
 
 // Anchor: the takeoff adapter alone, which creates the hidden takeoff window.
 void BM_AdapterLifeCycle(benchmark::State &state)

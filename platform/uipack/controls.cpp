@@ -4,6 +4,7 @@
 #include "platform/vcl/form.h"
 #include "platform/vcl/image_list.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -51,6 +52,17 @@ TAdvGlowButton::TAdvGlowButton(const QString &caption, QWidget *parent)
         if (auto *form = qobject_cast<TForm *>(window()))
             form->SetModalResult(ModalResult);
     });
+}
+
+bool TAdvGlowButton::event(QEvent *e)
+{
+    // A button made on a form after the form's style changed takes that style up before its first showing.
+    if (e->type() == QEvent::Polish) {
+        const QString sheet = GlowButtonStyleSheet(this);
+        if (styleSheet() != sheet)
+            setStyleSheet(sheet);
+    }
+    return QPushButton::event(e);
 }
 
 void TAdvGlowButton::SetImages(const TImageList *images)

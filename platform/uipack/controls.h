@@ -54,6 +54,9 @@ public:
     // The button Enter presses; never chosen by focus alone.
     void SetDefault(bool on) { setDefault(on); }
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     void updateGlyph();
 

@@ -1,10 +1,21 @@
 #include "platform/uipack/theme.h"
 
+#include "platform/uipack/controls.h"
+
+#include <QFont>
+#include <QVariant>
 #include <QWidget>
 
 #include <array>
 
 namespace {
+
+// The property ApplyTheme leaves on the form it themed: the style's ordinal.
+const char *const kThemedStyle = "tmsThemedStyle";
+// The style whose sheet the form carries: the first it was themed with.
+const char *const kSheetStyle = "tmsSheetStyle";
+// And the form's font when its controls were last polished under its sheet.
+const char *const kThemedFont = "tmsThemedFont";
 
 TUIPackTheme make(QRgb window, QRgb panel, QRgb button, QRgb buttonText, QRgb text, QRgb highlight, QRgb border)
 {
@@ -85,13 +96,57 @@ QString ThemeStyleSheet(TTMSStyle style)
              t.Highlight.name());
 }
 
+namespace {
+
+// The nearest widget from w up through its parents that ApplyTheme themed.
+const QWidget *themedForm(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(kThemedStyle).isValid())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+QString GlowButtonStyleSheet(const QWidget *button)
+{
+    const QWidget *form = themedForm(button);
+    if (!form)
+        return QString();
+    const QVariant style = form->property(kThemedStyle);
+    return style == form->property(kSheetStyle) ? QString() : ThemeStyleSheet(TMSStyleOf(style.toInt()));
+}
+
 void ApplyTheme(QWidget *root, TTMSStyle style)
 {
     if (!root)
         return;
     root->setPalette(ThemePalette(style));
-    root->setStyleSheet(ThemeStyleSheet(style));
-    for (QWidget *w : root->findChildren<QWidget *>())
+    root->setProperty(kThemedStyle, int(style));
+    // Any change of root's sheet matches and polishes every widget under it again, hundreds in the takeoff window.
+    // So root keeps the sheet of its first style, and a later style puts its own sheet on each glow button, the
+    // only controls the sheet is for. Under a sheet a font given to root reaches its controls only when they are
+    // polished again: when root's font changed since, they are (Qt polishes again also for the same sheet).
+    const QVariant sheetStyle = root->property(kSheetStyle);
+    if (!sheetStyle.isValid() || root->styleSheet() != ThemeStyleSheet(TMSStyleOf(sheetStyle.toInt()))) {
+        root->setProperty(kSheetStyle, int(style));
+        root->setStyleSheet(ThemeStyleSheet(style));
+        root->setProperty(kThemedFont, root->font());
+    } else if (root->property(kThemedFont).value<QFont>() != root->font()) {
+        root->setStyleSheet(root->styleSheet());
+        root->setProperty(kThemedFont, root->font());
+    }
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        // A glow button inside a part that is themed by itself (a child window with a styler of its own) keeps
+        // that part's colours.
+        if (auto *button = qobject_cast<TAdvGlowButton *>(w))
+            if (themedForm(button) == root) {
+                const QString sheet = GlowButtonStyleSheet(button);
+                if (button->styleSheet() != sheet)
+                    button->setStyleSheet(sheet);
+            }
         if (auto *aware = dynamic_cast<ITMSStyle *>(w))
             aware->SetComponentStyle(style);
+    }
 }

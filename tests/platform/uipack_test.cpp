@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -32,6 +33,53 @@ TEST(UiPack, FormStylerThemesTheFormAndItsStyledControls)
     EXPECT_EQ(changes, 4);
     EXPECT_EQ(TMSStyleOf(99), tsWindows10);
     EXPECT_EQ(TMSStyleOf(25), tsOffice2019Gray);
+}
+
+// The face a glow button paints: a spot clear of its caption and border.
+QColor glowFace(TAdvGlowButton *b)
+{
+    b->resize(80, 24);
+    return b->grab().toImage().pixelColor(6, 12);
+}
+
+// Counts the style changes a widget is told of.
+struct StyleChanges : QObject
+{
+    int Count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        Count += e->type() == QEvent::StyleChange;
+        return false;
+    }
+};
+
+TEST(UiPack, GlowButtonsTakeTheirFormsThemeWithoutRepolishingTheRestOfTheForm)
+{
+    QWidget form;
+    auto *button = new TAdvGlowButton(QString(), &form);
+    auto *edit = new QLineEdit(&form);
+    // A part of the form themed by itself, as a child window with a styler of its own is.
+    auto *inner = new QWidget(&form);
+    auto *innerButton = new TAdvGlowButton(QString(), inner);
+    ApplyTheme(inner, tsOffice2016Black);
+    ApplyTheme(&form, tsOffice2016White);
+    StyleChanges changes;
+    edit->installEventFilter(&changes);
+    for (TTMSStyle s : {tsOffice2019Gray, tsWindows10, tsOffice2007Obsidian, tsOffice2007Obsidian}) {
+        ApplyTheme(&form, s);
+        EXPECT_EQ(glowFace(button), ThemeOf(s).Button) << s;
+        EXPECT_EQ(glowFace(innerButton), ThemeOf(tsOffice2016Black).Button) << s;
+        EXPECT_EQ(form.palette().color(QPalette::Window), ThemeOf(s).Window);
+    }
+    // Once the form is themed, a change of its style leaves the other controls alone: none of them is matched and
+    // polished again.
+    EXPECT_EQ(changes.Count, 0);
+
+    // Buttons made after the theme take it up when they are first shown.
+    auto *later = new TAdvGlowButton(QString(), &form);
+    EXPECT_EQ(glowFace(later), ThemeOf(tsOffice2007Obsidian).Button);
+    auto *laterInner = new TAdvGlowButton(QString(), inner);
+    EXPECT_EQ(glowFace(laterInner), ThemeOf(tsOffice2016Black).Button);
 }
 
 TEST(UiPack, WindowsColours)
