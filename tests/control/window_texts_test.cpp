@@ -66,6 +66,17 @@ namespace {
 using tvxltest::kSmallScreenHeight;
 using tvxltest::kSmallScreenWidth;
 
+// The window's frame lies on its screen's free area, and its least size fits there.
+void expectFitsItsScreen(const QWidget &w)
+{
+    const QRect free = w.screen()->availableGeometry();
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                      << frame.height() << " on " << free.width() << " x " << free.height();
+    EXPECT_LE(w.minimumWidth(), free.width());
+    EXPECT_LE(w.minimumHeight(), free.height());
+}
+
 struct WindowCase
 {
     const char *Name;
@@ -460,12 +471,7 @@ TEST(WindowTexts, TheTakeoffWindowFitsItsScreen)
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         QCoreApplication::processEvents();
-        const QRect free = w.screen()->availableGeometry();
-        const QRect frame = w.frameGeometry();
-        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
-                                          << frame.height();
-        EXPECT_LE(w.minimumSize().width(), free.width());
-        EXPECT_LE(w.minimumSize().height(), free.height());
+        expectFitsItsScreen(w);
         const QStringList faults = textFaults(&w);
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
     }
@@ -500,12 +506,7 @@ TEST(WindowTexts, TheManagerFitsItsScreenAndScrollsToEveryControl)
     m.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
     QCoreApplication::processEvents();
-    const QRect free = m.screen()->availableGeometry();
-    const QRect frame = m.frameGeometry();
-    EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
-                                      << frame.height() << " on " << free.width() << " x " << free.height();
-    EXPECT_LE(m.minimumWidth(), free.width());
-    EXPECT_LE(m.minimumHeight(), free.height());
+    expectFitsItsScreen(m);
     for (int page = 0; page < m.aoPagerManager->count(); ++page) {
         m.aoPagerManager->setCurrentIndex(page);
         QCoreApplication::processEvents();
