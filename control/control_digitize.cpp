@@ -1,6 +1,7 @@
 // The takeoffs the workbook asks for: the current cell gets a drawing and a scale if it lacks them, goes into the
 // engine, is measured in the modal takeoff window and is read back; a cell text that outgrew a worksheet cell is
 // refused after the fact (the engine keeps the takeoff, so the estimator can reopen and shorten it).
+#include "control/cell_transaction.h"
 #include "control/control_form.h"
 
 #include "core/cell_info.h"
@@ -12,59 +13,20 @@
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_os.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kDigitizeHelpContext = 376;
 
+// The same scale text, and factors equal to the digits a record keeps.
+bool sameScale(const QString &ScaleA, double FactorA, const QString &ScaleB, double FactorB)
+{
+    return ScaleA == ScaleB && std::abs(FactorA - FactorB) <= 1e-9 * std::max(std::abs(FactorA), std::abs(FactorB));
+}
+
 } // namespace
-
-// The takeoff and scale flows hand the cell's settings and style to the engine before the window opens the drawing's
-// file, and the engine writes them into the cell's line and the drawing's record as it goes. When the file never
-// opens (it is missing and the estimator cancels) nothing was taken off or scaled, so both are put back as they were:
-// a workbook that compares what it reads back must not find a change.
-TTallyvane_IF_Adv::TCellBefore TTallyvane_IF_Adv::cellBeforeOpening() const
-{
-    TCellBefore b;
-    const TNXWCellInfoOS &cell = *fCurrentCell_Info;
-    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
-    if (!drawings || cell.DrawingIndex < 0 || cell.DrawingIndex >= drawings->Count())
-        return b;
-    b.Drawing = cell.DrawingIndex;
-    b.Record = fIF_Takeoff->getDrawingInfo(b.Drawing);
-    b.Reference = cell.CellRef;
-    if (TNXWCellListOS *cells = drawings->getCells(b.Drawing)) {
-        const int current = cells->CellIndex();
-        if (cells->FindCellInfo(cell.CellRef) >= 0) {
-            b.Existed = true;
-            b.Line = cells->CellString();
-        }
-        // Kept as it was: an index past the cells (none current) is kept as none.
-        cells->SetCellIndex(current >= 0 && current < cells->Count() ? current : -1);
-    }
-    return b;
-}
-
-void TTallyvane_IF_Adv::putBackUnopened(const TCellBefore &Before, int Result)
-{
-    if (Result == 1 || fIF_Takeoff->DrawingLoaded())
-        return;
-    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
-    if (!drawings || Before.Drawing < 0 || Before.Drawing >= drawings->Count())
-        return;
-    fIF_Takeoff->setDrawingInfo(Before.Drawing, Before.Record);
-    TNXWCellListOS *cells = drawings->getCells(Before.Drawing);
-    if (!cells)
-        return;
-    const int i = cells->FindCellInfo(Before.Reference);
-    if (i < 0)
-        return;
-    if (Before.Existed) {
-        cells->SetCellString(Before.Line);
-    } else {
-        cells->SetCellIndex(-1);
-        cells->Delete(i);
-    }
-}
 
 int TTallyvane_IF_Adv::digitize_Area(double &Area)
 {
@@ -97,10 +59,13 @@ int TTallyvane_IF_Adv::digitize(TTabletAction Kind, int (TNXWAdvDigitizer_Interf
     int result = 2;
     try {
         if (CheckDrawingLoaded() && CheckScaleSet()) {
-            const TCellBefore before = cellBeforeOpening();
+            // Only a takeoff closed with OK, and shown and measured on its cell's own drawing, is kept.
+            TCellTransaction transaction(*fIF_Takeoff, *fCurrentCell_Info);
             SyncCurrentCell();
             result = (fIF_Takeoff.get()->*Operation)(Value);
-            putBackUnopened(before, result);
+            if (result == 1 && !CheckTakeoffOnItsDrawing())
+                result = 3;
+            transaction.Finish(result == 1);
         }
         UpdateCellAfterTakeoff(result, Kind);
         // Whatever the outcome: the text the workbook will read must still fit a cell (this raises when not).
@@ -138,14 +103,66 @@ bool TTallyvane_IF_Adv::CheckScaleSet()
 void TTallyvane_IF_Adv::SyncCurrentCell()
 {
     TNXWCellInfoOS &c = *fCurrentCell_Info;
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    // The engine looks a reference up on whichever drawing holds it: a line of the cell left on another drawing
+    // would take the takeoff there, at this drawing's scale.
+    if (drawings && c.DrawingIndex >= 0 && c.DrawingIndex < drawings->Count())
+        for (int d = 0; d < drawings->Count(); ++d)
+            if (TNXWCellListOS *cells = d != c.DrawingIndex ? drawings->getCells(d) : nullptr)
+                if (const int found = cells->IndexOfName(c.CellRef); found != -1)
+                    cells->Delete(found);
     fIF_Takeoff->SetDrawingIndex(c.DrawingIndex);
     fIF_Takeoff->SetSRC(c.CellRef);
+    TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
+    // The cell made current on its drawing even when the engine already had its reference: another drawing's
+    // current cell must not take this cell's line.
+    if (dl && !c.CellRef.isEmpty())
+        dl->ChangeSRC(c.CellRef);
     fIF_Takeoff->SetShowHint(ShowHints());
-    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
     if (TNXWCustomCellList *cells = drawings ? drawings->celllist() : nullptr)
         cells->SetCellString(c.MakeCellInfoString());
-    if (TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList())
+    if (dl)
         dl->ApplySettings();
+}
+
+bool TTallyvane_IF_Adv::CheckTakeoffOnItsDrawing()
+{
+    const TNXWCellInfoOS &c = *fCurrentCell_Info;
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    const int d = c.DrawingIndex;
+    if (!drawings || d < 0 || d >= drawings->Count())
+        return true;
+    const auto name = [this](int I) {
+        const QString page = fIF_Takeoff->getDrawing_Page(I);
+        return page.isEmpty() ? QStringLiteral("%1").arg(I) : page;
+    };
+    QString problem;
+    const int shown = fIF_Takeoff->DrawingIndex();
+    const int holder = drawings->FindDrawingNo(c.CellRef);
+    TNXWCellListOS *cells = holder >= 0 ? drawings->getCells(holder) : nullptr;
+    TNXWCellInfoOS taken(c.Units);
+    if (cells && cells->IndexOfName(c.CellRef) >= 0)
+        taken.ExtractFromString(4, cells->StringRef(cells->IndexOfName(c.CellRef)));
+    if (shown != d || holder != d) {
+        problem = QStringLiteral("the takeoff window showed drawing \"%1\", but cell %2 belongs to drawing \"%3\".")
+                      .arg(name(shown >= 0 ? shown : holder), c.CellRef, name(d));
+    } else if (!sameScale(taken.Scale, taken.Factor, drawings->getDrawingScale(d), drawings->getDrawingFactor(d)) ||
+               (drawings->getDrawingDualScale(d) && !sameScale(taken.ScaleY, taken.FactorY,
+                                                               drawings->getDrawingScaleY(d),
+                                                               drawings->getDrawingFactorY(d)))) {
+        problem = QStringLiteral("it was measured at %1 (factor %2), but its drawing \"%3\" is at %4 (factor %5).")
+                      .arg(taken.Scale)
+                      .arg(taken.Factor)
+                      .arg(name(d), drawings->getDrawingScale(d))
+                      .arg(drawings->getDrawingFactor(d));
+    }
+    if (problem.isEmpty())
+        return true;
+    ShowMessage(QStringLiteral("Takeoff Not Stored"),
+                QStringLiteral("The takeoff of cell %1 was not stored: ").arg(c.CellRef) + problem +
+                    QStringLiteral("\n\nNothing was changed. Please take it off again."),
+                mtError, TMsgDlgButtons{mbOK}, kDigitizeHelpContext);
+    return false;
 }
 
 void TTallyvane_IF_Adv::UpdateCellAfterTakeoff(int Result, TTabletAction Kind)

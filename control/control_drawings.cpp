@@ -3,6 +3,7 @@
 #include "control/control_form.h"
 
 #include "core/cell_info.h"
+#include "core/cell_list.h"
 #include "core/drawing_list.h"
 #include "platform/common/exception.h"
 #include "takeoff/digitizer_adapter.h"
@@ -17,7 +18,8 @@ bool TTallyvane_IF_Adv::digitize_SelectDrawing(int &Drawing)
         // list would send the next takeoff nowhere.
         if (chosen < 0 || chosen >= DrawingCount())
             return false;
-        fCurrentCell_Info->DrawingIndex = chosen;
+        // The cell becomes a new cell of that drawing, at its scale, as when the workbook chooses the drawing.
+        moveCurrentCellTo(chosen);
         Drawing = fIF_Takeoff->AbsoluteToVisible(chosen);
         return true;
     } catch (const std::exception &e) {
@@ -45,14 +47,23 @@ void TTallyvane_IF_Adv::SetVisibleDrawingIndex(int Value)
 {
     // An index past the drawings would file the cell against a drawing that does not exist, which the project then
     // refuses when it is opened again.
-    const int count = VisibleDrawingCount();
-    if (Value < 0 || Value >= count)
-        throw Exception(QStringLiteral("There is no drawing %1: the project shows %2 drawing%3 (0 to %4).")
-                            .arg(Value)
-                            .arg(count)
-                            .arg(count == 1 ? QString() : QStringLiteral("s"))
-                            .arg(count - 1));
+    CheckDrawingNumber(Value, VisibleDrawingCount(), QStringLiteral("shows"));
     moveCurrentCellTo(fIF_Takeoff->VisibleToAbsolute(Value));
+}
+
+void TTallyvane_IF_Adv::CheckDrawingNumber(int Value, int Count, const QString &Verb)
+{
+    if (Value >= 0 && Value < Count)
+        return;
+    if (Count == 0)
+        throw Exception(QStringLiteral("There is no drawing %1: the project %2 no drawings.").arg(Value).arg(Verb));
+    // An index past the drawings would file the cell or the record against a drawing that does not exist.
+    throw Exception(QStringLiteral("There is no drawing %1: the project %2 %3 drawing%4 (0 to %5).")
+                        .arg(Value)
+                        .arg(Verb)
+                        .arg(Count)
+                        .arg(Count == 1 ? QString() : QStringLiteral("s"))
+                        .arg(Count - 1));
 }
 
 void TTallyvane_IF_Adv::moveCurrentCellTo(int A)
@@ -65,8 +76,20 @@ void TTallyvane_IF_Adv::moveCurrentCellTo(int A)
         return;
     }
     const QString reference = cell.CellRef;
+    TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    // A line the cell left on its old drawing without a takeoff (a takeoff cancelled there, a scale set) goes: the
+    // engine finds a cell by its reference on whichever drawing holds it. A stored takeoff stays until one on the
+    // new drawing is kept.
+    if (drawings && cell.DrawingIndex >= 0 && cell.DrawingIndex < drawings->Count())
+        if (TNXWCellListOS *cells = drawings->getCells(cell.DrawingIndex))
+            if (const int found = cells->IndexOfName(reference); found != -1) {
+                TNXWCellInfoOS line(cell.Units);
+                line.ExtractFromString(4, cells->StringRef(found));
+                if (line.TabletAction == taNone)
+                    cells->Delete(found);
+            }
     cell.Initialize(cell.Units);
-    if (TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList())
+    if (drawings)
         drawings->SetDrawingNo(A);
     InitCellFromDrawingSettings(cell);
     cell.CellRef = reference;
@@ -108,6 +131,7 @@ QString TTallyvane_IF_Adv::DrawingInfo(int DrawingNo) const
 
 void TTallyvane_IF_Adv::SetDrawingInfo(int DrawingNo, const QString &Value)
 {
+    CheckDrawingNumber(DrawingNo, DrawingCount(), QStringLiteral("has"));
     fIF_Takeoff->setDrawingInfo(DrawingNo, Value);
 }
 
@@ -128,6 +152,7 @@ QString TTallyvane_IF_Adv::XRefSearchPaths(int DrawingNo) const
 
 void TTallyvane_IF_Adv::SetXRefSearchPaths(int DrawingNo, const QString &Value)
 {
+    CheckDrawingNumber(DrawingNo, DrawingCount(), QStringLiteral("has"));
     fIF_Takeoff->setXRefSearchPaths(DrawingNo, Value);
 }
 

@@ -252,18 +252,6 @@ private:
     };
     const TDrawingLookup &drawingLookup(int I) const;
     mutable TDrawingLookup fDrawingLookup;
-    // The current cell's line and its drawing's record before a flow opens the drawing, and putting them back when
-    // the flow ended (Result other than 1) without the drawing open.
-    struct TCellBefore
-    {
-        int Drawing = -1;
-        QString Record;
-        QString Reference;
-        bool Existed = false;
-        QString Line;
-    };
-    TCellBefore cellBeforeOpening() const;
-    void putBackUnopened(const TCellBefore &Before, int Result);
 
     std::unique_ptr<TNXWCellInfoOS> fCurrentCell_Info;
     std::unique_ptr<TNXWAdvMessageDlg> fNXWAdvMessageDlg;
@@ -399,8 +387,12 @@ public:
     // The two gates of a takeoff: the current cell has a drawing, and a scale (each offers to provide it).
     bool CheckDrawingLoaded();
     bool CheckScaleSet();
-    // Pushes the current-cell record into the engine, so that the takeoff window works on the form's view of it.
+    // Pushes the current-cell record into the engine, so that the takeoff window works on the form's view of it:
+    // the cell is made current on its own drawing, and no other drawing keeps a line of its reference.
     void SyncCurrentCell();
+    // The guard before a takeoff is kept: the window showed the cell's own drawing, the cell is on it and measured
+    // at its scale. Otherwise the estimator is told why the takeoff is not stored, and the answer is False.
+    bool CheckTakeoffOnItsDrawing();
     // After a completed takeoff (Result 1) the record reads the cell back from the engine, with kind Kind.
     void UpdateCellAfterTakeoff(int Result, TTabletAction Kind);
 
@@ -408,6 +400,11 @@ public:
     // or the answer that ended it. ForManager: the caller has brought the manager's drawing into the engine and
     // made it current; the current-cell record is then left alone.
     int ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool ForManager);
+    // The factors a scale may have: beyond them the quantities would round to nothing or overflow.
+    static constexpr double kMinScaleFactor = 1e-9;
+    static constexpr double kMaxScaleFactor = 1e9;
+    // Raises an Exception naming Which and the value when Factor is not a finite number within those.
+    static void CheckScaleFactor(double Factor, const QString &Which);
     // The scale dialogs' events: a scale digitized on the drawing, and a change of units.
     int ScaleDlgDigitizeScale(TdlgAdvScale_base *Sender);
     void ScaleDlgChangeUnits(void *Sender, int Units);
@@ -424,8 +421,6 @@ public:
     // The open-drawing dialog, joined to the takeoff window.
     TTakeoffWiring &TakeoffWiring() const { return *fWiring; }
 
-    enum TNXWLastScaleType { ls_Unknown, ls_CAD, ls_NotCAD };
-
 protected:
     // The raster/PDF and the CAD dialog, each after the memory of the last scale's dialog kind.
     int RunRasterScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale, bool DualScales);
@@ -433,11 +428,6 @@ protected:
     // Fills one dialog, shows it and, on OK, reads its units, scale, factor and skew back.
     int RunScaleDialog(TNXWAdvScaleDlg_base &Dialog, int &Units, QString &Scale, double &Factor, double &Skew,
                        bool XScale, bool DualScales);
-
-    int fLastUnits = -1;
-    QString fLastScale;
-    double fLastFactor = 0;
-    TNXWLastScaleType fLastScaleType = ls_Unknown;
 
 private:
     // One of the four takeoffs: the gates, the takeoff, the re-read and the size check.
@@ -507,6 +497,10 @@ public:
     void ManagerOpenDrawing();
     void ManagerRotateDrawing();
     void ManagerBrowseDrawingFile(QString &FileName, int &Page, int &Result, bool SingleDrawing, bool ForManager);
+
+    // Raises an Exception naming the drawing number and the drawings there are when Value is not one of the Count
+    // drawings the project Verb ("has", or "shows" for visible numbers).
+    static void CheckDrawingNumber(int Value, int Count, const QString &Verb);
 
 private:
     // Moves the current cell to drawing A (absolute): its reference stays, its takeoff kind goes.

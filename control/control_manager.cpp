@@ -2,6 +2,7 @@
 // settings and a copy of its drawings, shown modally and read back only after OK. While it is shown, its requests
 // (scale, open, rotate, browse, defaults) work through the engine, which is brought up to date from the manager
 // first and copied back into it after.
+#include "control/cell_transaction.h"
 #include "control/control_form.h"
 
 #include "core/cell_info.h"
@@ -41,12 +42,15 @@ bool TTallyvane_IF_Adv::digitize_ManageDrawings(bool NewCell)
     wireManagerRequests(m);
     m.SetVisibleTab(fProject.DwgMgrVisibleTab);
     fIF_Takeoff->PurgeCache();
+    // The session's requests (scale, load, rotate) work on the engine as it runs; only OK keeps what they did.
+    TCellTransaction transaction(*fIF_Takeoff, *fCurrentCell_Info);
     WriteManagerSettings(NewCell);
     m.SetCaption(QStringLiteral("Tallyvane XL Project/Drawing Manager"));
     m.setFont(fIF_Takeoff->Font());
     const bool ok = m.ShowModal() == mrOk;
     if (ok)
         ReadManagerSettings(NewCell);
+    transaction.Finish(ok);
     return ok;
 }
 
@@ -273,8 +277,10 @@ QString TTallyvane_IF_Adv::ManagerDrawingInfo(int DrawingNo) const
 
 void TTallyvane_IF_Adv::SetManagerDrawingInfo(int DrawingNo, const QString &Value)
 {
-    if (fDwgMgr)
-        fDwgMgr->SetDrawingInfo(DrawingNo, Value);
+    if (!fDwgMgr)
+        return;
+    CheckDrawingNumber(DrawingNo, fDwgMgr->Drawings()->Count(), QStringLiteral("has"));
+    fDwgMgr->SetDrawingInfo(DrawingNo, Value);
 }
 
 QString TTallyvane_IF_Adv::ManagerPathData() const

@@ -2,6 +2,7 @@
 // Print_Append per cell and digitize_Print; the print preview lives from Print_Initiate until digitize_Print ends
 // it. For the length of digitize_Print the report titles are the project's print captions.
 #include "control/cell_texts.h"
+#include "control/cell_transaction.h"
 #include "control/control_form.h"
 
 #include "core/cell_info.h"
@@ -53,6 +54,8 @@ int TTallyvane_IF_Adv::digitize_Print()
 {
     TNXWAdvDigitizer_InterfaceOSM &a = *fIF_Takeoff;
     try {
+        // A print shows the takeoffs; whatever it touched on the way is put back, so it changes no stored text.
+        TCellTransaction transaction(*fIF_Takeoff, *fCurrentCell_Info);
         SyncCurrentCell();
         a.SetSRC(fCurrentCell_Info->CellRef);
         // Without a drawing the preview Print_Initiate made stays for the next try.

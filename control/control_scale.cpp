@@ -1,6 +1,7 @@
 // The scale of a drawing: the questions before it, the scale dialogs (CAD drawings get the drawing-unit dialog,
 // every other kind the raster one), the memory of the last accepted scale, and the members that set the scale or
 // the style without a dialog.
+#include "control/cell_transaction.h"
 #include "control/control_form.h"
 
 #include "core/cell_info.h"
@@ -8,12 +9,15 @@
 #include "core/text_fields.h"
 #include "drawings/manager.h"
 #include "drawings/open_dialog.h"
+#include "platform/common/exception.h"
 #include "platform/vcl/modal_result.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "takeoff/scale_dialogs.h"
 #include "ui/draw_list_os.h"
+
+#include <cmath>
 
 namespace {
 
@@ -60,23 +64,39 @@ int TTallyvane_IF_Adv::ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool
                    : RunRasterScaleDialog(Units, Scale, Factor, Skew, XScale, dual);
     };
 
+    // Each dialog starts on the scale of the drawing it scales (the manager's or the new drawing, which the engine
+    // shows, else the current cell's), so that OK without a choice changes nothing. A drawing without a scale starts
+    // on the dialog's default, or on the unit a CAD file states; never on another drawing's scale.
+    const TNXWDrawingListOS *drawings = a.DrawingList();
+    const int d = ForManager || ForNewDrawing ? a.DrawingIndex() : fCurrentCell_Info->DrawingIndex;
+    const bool known = drawings && d >= 0 && d < drawings->Count();
     int units = fProject.ProjectUnits;
-    QString scale = fLastUnits == fProject.ProjectUnits ? fLastScale : a.Scale();
-    double factor = fLastUnits == fProject.ProjectUnits ? fLastFactor : a.Factor();
-    double skew = scale.isEmpty() ? 0 : a.ScaleSkew();
+    QString scale;
+    double factor = 0;
+    double skew = 0;
+    if (known && !drawings->getDrawingScale(d).isEmpty()) {
+        const int own = drawings->getDrawingUnits(d);
+        // The manager asks in the units of its Drawings page: a scale in other units is no start there.
+        if (!ForManager || own == units) {
+            if (IsUnitsCode(own))
+                units = own;
+            scale = drawings->getDrawingScale(d);
+            factor = drawings->getDrawingFactor(d);
+            skew = drawings->getDrawingScaleSkew(d);
+        }
+    }
     int result = run(units, scale, factor, skew, true);
     if (result != mrOk)
         return result;
-    fLastUnits = units;
-    fLastScale = scale;
-    fLastFactor = factor;
     QString scaleY = scale;
     double factorY = factor;
     if (dual) {
-        units = a.Units();
-        const bool hasScale = !scaleY.isEmpty();
-        scaleY = hasScale ? a.ScaleY() : a.Scale();
-        factorY = hasScale ? a.FactorY() : a.Factor();
+        // The vertical scale starts on the drawing's own, else on the horizontal one just chosen.
+        if (known && !scale.isEmpty() && !drawings->getDrawingScaleY(d).isEmpty() &&
+            drawings->getDrawingUnits(d) == units) {
+            scaleY = drawings->getDrawingScaleY(d);
+            factorY = drawings->getDrawingFactorY(d);
+        }
         result = run(units, scaleY, factorY, skew, false);
         if (result != mrOk)
             return result;
@@ -106,48 +126,25 @@ int TTallyvane_IF_Adv::ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool
 int TTallyvane_IF_Adv::RunRasterScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale,
                                             bool DualScales)
 {
-    // A scale of the other dialog kind means nothing here. The first dialog of all starts on the drawing's own
-    // scale: emptied, the dialog would offer its default and OK would silently change the drawing's scale.
-    if (fLastScaleType != ls_NotCAD) {
-        if (fLastScaleType != ls_Unknown) {
-            Scale.clear();
-            Factor = 0;
-        }
-        fLastScaleType = ls_NotCAD;
-    }
     return RunScaleDialog(*fScaleDlg, Units, Scale, Factor, Skew, XScale, DualScales);
 }
 
 int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Factor, double &Skew, bool XScale,
                                          bool DualScales)
 {
-    if (fLastScaleType != ls_CAD) {
-        if (fLastScaleType != ls_Unknown) {
-            Scale.clear();
-            Factor = 0;
-        }
-        fLastScaleType = ls_CAD;
-    }
     fScaleDlg_CAD->DPI = 100;
-    // A drawing not scaled yet starts from the unit its file states, not from the last drawing's.
+    // A drawing not scaled yet (the flow starts on the drawing's own scale, so an empty one) starts from the unit
+    // its file states. Only when the drawing being scaled is the one a CAD viewer shows: the takeoff window's, or
+    // the manager's, which shows the drawing it scales.
     const TfrmAdvOSTakeoffMulti *window = fIF_Takeoff ? fIF_Takeoff->Window() : nullptr;
-    // Only when the drawing being scaled is the one a CAD viewer shows: the takeoff window's, or the manager's, which
-    // shows the drawing it scales (a drawing just loaded there would otherwise be offered the last CAD scale or
-    // "foot", whatever unit its file states).
     const cad::TCADDrawing *drawing = nullptr;
-    bool scaled = !fIF_Takeoff->Scale().isEmpty();
-    if (window && window->DXFViewer && window->DXFViewer->FileName() == fIF_Takeoff->FileName()) {
+    if (window && window->DXFViewer && window->DXFViewer->FileName() == fIF_Takeoff->FileName())
         drawing = window->DXFViewer->CADImage();
-    } else if (fDwgMgr && fDwgMgr->isVisible() && fDwgMgr->DXFViewer &&
-               fDwgMgr->DXFViewer->FileName() == fIF_Takeoff->FileName()) {
+    else if (fDwgMgr && fDwgMgr->isVisible() && fDwgMgr->DXFViewer &&
+             fDwgMgr->DXFViewer->FileName() == fIF_Takeoff->FileName())
         drawing = fDwgMgr->DXFViewer->CADImage();
-        // Without the takeoff window the engine's scale is not the drawing's: its record tells.
-        const TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
-        const int d = fIF_Takeoff->DrawingIndex();
-        scaled = drawings && d >= 0 && d < drawings->Count() && !drawings->getDrawingScale(d).isEmpty();
-    }
     cad::TFileUnit unit;
-    if (drawing && !scaled && cad::FileUnit(*drawing, unit)) {
+    if (drawing && Scale.isEmpty() && cad::FileUnit(*drawing, unit)) {
         Units = unit.Family;
         Scale = unit.Name;
         Factor = unit.RealPerUnit * 1200;
@@ -213,10 +210,10 @@ int TTallyvane_IF_Adv::digitize_Scale()
     int result = 3;
     try {
         if (CheckDrawingLoaded()) {
+            TCellTransaction transaction(*fIF_Takeoff, *fCurrentCell_Info);
             TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
             if (dl)
                 fCurrentCell_Info->TabletAction = dl->TabletAction();
-            const TCellBefore before = cellBeforeOpening();
             SyncCurrentCell();
             if (dl)
                 dl->SetTabletAction(fCurrentCell_Info->TabletAction);
@@ -224,7 +221,7 @@ int TTallyvane_IF_Adv::digitize_Scale()
             const int d = fCurrentCell_Info->DrawingIndex;
             const bool dual = drawings && d >= 0 && d < drawings->Count() && drawings->getDrawingDualScale(d);
             result = ExecuteScaleFlow(false, dual, false);
-            putBackUnopened(before, result);
+            transaction.Finish(result == mrOk);
             if (drawings)
                 drawings->PurgePhantoms();
         }
@@ -235,21 +232,45 @@ int TTallyvane_IF_Adv::digitize_Scale()
     return result;
 }
 
+void TTallyvane_IF_Adv::CheckScaleFactor(double Factor, const QString &Which)
+{
+    if (std::isfinite(Factor) && Factor >= kMinScaleFactor && Factor <= kMaxScaleFactor)
+        return;
+    throw Exception(QStringLiteral("The %1 %2 is not a scale factor: a factor is a number from %3 to %4. Nothing "
+                                   "was changed.")
+                        .arg(Which, QString::number(Factor, 'g', 17), QString::number(kMinScaleFactor, 'g', 17),
+                             QString::number(kMaxScaleFactor, 'f', 0)));
+}
+
 double TTallyvane_IF_Adv::digitize_ChangeScale(int Units, const QString &Scale, const QString &ScaleY, double Factor,
                                                double FactorY)
 {
+    // A factor that is no scale would be stored in the record and the cell's text, and every quantity taken from
+    // it would be wrong or infinite: it is refused before anything changes.
+    CheckScaleFactor(Factor, QStringLiteral("factor"));
     if (!CheckDrawingLoaded() || !CheckScaleSet())
         return 2.0;
+    const TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+    const int d = fCurrentCell_Info->DrawingIndex;
+    // A dual-scale cell keeps its vertical scale apart; a cell of one scale measures both ways with the one given.
+    const bool dual = fCurrentCell_Info->DualScale ||
+                      (drawings && d >= 0 && d < drawings->Count() && drawings->getDrawingDualScale(d));
+    if (dual)
+        CheckScaleFactor(FactorY, QStringLiteral("vertical factor"));
+    TCellTransaction transaction(*fIF_Takeoff, *fCurrentCell_Info);
     const TTabletAction kind = fCurrentCell_Info->TabletAction;
     SyncCurrentCell();
     if (TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList())
         dl->SetTabletAction(kind);
     fIF_Takeoff->SetUnits(Units);
     fIF_Takeoff->SetScale(Scale);
-    fIF_Takeoff->SetScaleY(ScaleY);
+    fIF_Takeoff->SetScaleY(dual ? ScaleY : Scale);
     fIF_Takeoff->SetFactor(Factor);
-    fIF_Takeoff->SetFactorY(FactorY);
-    return fIF_Takeoff->Digitize_ChangeScale();
+    fIF_Takeoff->SetFactorY(dual ? FactorY : Factor);
+    fIF_Takeoff->SetDualScale(dual);
+    const double quantity = fIF_Takeoff->Digitize_ChangeScale();
+    transaction.Commit();
+    return quantity;
 }
 
 void TTallyvane_IF_Adv::digitize_ChangeStyle(int &Style)

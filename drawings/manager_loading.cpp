@@ -196,9 +196,17 @@ bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)
     TNXWVectorImage *image = fOpenDialog->LeadImage();
     if (fOpenDialog->Reloaded() || fDrawingListOS->FirstOpen()) {
         LEADViewer->SetRotation(0);
-        double m = fDrawingListOS->FirstOpen() ? -1 : fDrawingListOS->Acrobat_Multiplier();
+        const bool framed = !fDrawingListOS->FirstOpen();
+        const double asked = framed ? fDrawingListOS->Acrobat_Multiplier() : -1;
+        double m = asked;
         if (OnResizeTif)
             OnResizeTif(m, this);
+        // The reduction the drawing's takeoffs were taken in was cancelled: the sheet at full size cannot show them,
+        // so it is not shown and its record keeps its frame; the next showing reads the file again.
+        if (framed && asked > 0 && asked != 1 && m == 1) {
+            fOpenDialog->SetLoadedPage(-1);
+            return false;
+        }
         fDrawingListOS->SetAcrobat_Multiplier(m);
         fDrawingListOS->SetDpiX(image->BitmapXRes());
         fDrawingListOS->SetDpiY(image->BitmapYRes());

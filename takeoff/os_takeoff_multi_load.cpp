@@ -418,23 +418,32 @@ bool TfrmAdvOSTakeoffMulti::LoadRasterDrawing(const QString &, const QString &sL
         TNXWVectorImage *image = fOpenDialog->LeadImage();
         if (fOpenDialog->LoadedFileLEAD() != sLoadName || fOpenDialog->LoadedPageLEAD() != page || !image)
             return false;
-        if (!fFirstTime && d && !d->FirstOpen()) {
-            double m = dl.Acrobat_Multiplier();
+        // A drawing shown before has its takeoffs in the frame its record states (multiplier, resolution, size).
+        const bool framed = d && !d->FirstOpen();
+        const double stored = dl.Acrobat_Multiplier();
+        double m = stored;
+        // A reduction asked for and answered with 1 was cancelled: the page stays at full size.
+        bool cancelled = false;
+        if (!fFirstTime && framed) {
             // An unknown resolution leaves the page at the size it was stored with.
             const double ratio = image->BitmapXRes() > 0 ? double(dl.DpiX()) / image->BitmapXRes() : 1.0;
-            if (m > 0) {
-                if (pdf)
-                    m *= ratio;
+            if (m > 0 || (m == -1 && pdf)) {
+                m = m > 0 ? (pdf ? m * ratio : m) : ratio;
+                const double wanted = m;
                 fOpenDialog->ResizeTIF(m, true);
-            } else if (m == -1 && pdf) {
-                m = ratio;
-                fOpenDialog->ResizeTIF(m, true);
+                cancelled = wanted != 1 && m == 1;
             }
         } else {
-            double m = -1;
+            m = -1;
             fOpenDialog->ResizeTIF(m, true);
-            dl.SetAcrobat_Multiplier(m);
+            cancelled = framed && stored > 0 && stored != 1 && m == 1;
         }
+        // The frame the drawing's takeoffs need was not reached: the page at full size cannot show them, so it is not
+        // loaded and the record keeps its frame. (A new drawing kept at full size is the estimator's choice.)
+        if (cancelled)
+            return false;
+        if (fFirstTime || !framed)
+            dl.SetAcrobat_Multiplier(m);
         // The pages of the file just read (the chooser's page count is that of the file it previewed last).
         const int pages = image->InfoTotalPages();
         if (iLoadPage == -1 && !asked && pages > 1) {

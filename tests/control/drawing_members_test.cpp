@@ -112,8 +112,8 @@ TEST_F(DrawingMembersTest, RecordsFoldersAndReferenceFoldersGoOutAndComeBackThro
 
     form->SetXRefSearchPaths(3, QStringLiteral("/site/xrefs;/library"));
     EXPECT_EQ(form->XRefSearchPaths(3), QStringLiteral("/site/xrefs\r\n/library\r\n"));
-    // A drawing number outside the list takes nothing and reads "".
-    form->SetXRefSearchPaths(9, QStringLiteral("/nowhere"));
+    // A drawing number outside the list is refused, takes nothing and reads "".
+    EXPECT_THROW(form->SetXRefSearchPaths(9, QStringLiteral("/nowhere")), Exception);
     EXPECT_EQ(form->XRefSearchPaths(9), QString());
 
     QString described = record;

@@ -184,6 +184,10 @@ TEST_F(ManagerMembersTest, CancelLeavesTheProjectAsItWas)
         QString record = form->ManagerDrawingInfo(0);
         record.replace(QStringLiteral("Ground"), QStringLiteral("Changed"));
         form->SetManagerDrawingInfo(0, record);
+        // A record for a drawing the manager does not have is refused, not dropped without a word.
+        EXPECT_THROW(form->SetManagerDrawingInfo(3, record), Exception);
+        EXPECT_THROW(form->SetManagerDrawingInfo(-1, record), Exception);
+        EXPECT_EQ(m->Drawings()->Count(), 3);
         QTest::mouseClick(m->agbCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(form->digitize_ManageDrawings(true));
@@ -322,7 +326,7 @@ TEST_F(ManagerMembersTest, AScaleRequestThatRaisesRestoresTheProjectUnits)
 }
 
 // "Load..." in the manager opens through the open dialog (help context 6120) into the engine, and the manager lists
-// what the engine got. What a request did stays after Cancel.
+// what the engine got. Cancel ends the session without keeping it.
 TEST_F(ManagerMembersTest, OpenRequestAddsTheDrawingToTheEngineAndTheManager)
 {
     add(QStringLiteral("a.png"));
@@ -342,8 +346,7 @@ TEST_F(ManagerMembersTest, OpenRequestAddsTheDrawingToTheEngineAndTheManager)
     EXPECT_FALSE(form->digitize_ManageDrawings(false));
     EXPECT_EQ(helpContext, 6120);
     EXPECT_EQ(listed, 2);
-    ASSERT_EQ(form->DrawingCount(), 2);
-    EXPECT_EQ(form->AbsoluteFullDrawingName(1), added + QStringLiteral(", Page 1"));
+    EXPECT_EQ(form->DrawingCount(), 1);
 }
 
 // "Rotate..." shows the manager's drawing in the takeoff window for turning, on no cell; the record the window left
@@ -354,7 +357,8 @@ TEST_F(ManagerMembersTest, RotateRequestShowsTheDrawingForTurningAndTakesItsReco
     add(QStringLiteral("b.png"));
     form->SetSRC(QStringLiteral("Sheet1!C5"));
     QString title, cellInWindow;
-    QString recordAfter;
+    QString recordAfter, engineRecord;
+    const QString before = form->DrawingInfo(0);
     WhenShown<TdlgAdvDwgMgr_OS>([&](TdlgAdvDwgMgr_OS *m) {
         clickDrawing(m, 0);
         formtest::answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
@@ -363,12 +367,15 @@ TEST_F(ManagerMembersTest, RotateRequestShowsTheDrawingForTurningAndTakesItsReco
         });
         m->actRotateDrawing->trigger();
         recordAfter = form->ManagerDrawingInfo(0);
+        engineRecord = form->DrawingInfo(0);
         QTest::mouseClick(m->agbCancel, Qt::LeftButton);
     });
     EXPECT_FALSE(form->digitize_ManageDrawings(false));
     EXPECT_TRUE(title.endsWith(QStringLiteral("(Rotate/Deskew Drawing)"))) << title.toStdString();
     EXPECT_EQ(cellInWindow, QStringLiteral("**"));
-    EXPECT_EQ(recordAfter, form->DrawingInfo(0));
+    EXPECT_EQ(recordAfter, engineRecord);
+    // Cancel keeps nothing of the session.
+    EXPECT_EQ(form->DrawingInfo(0).toStdString(), before.toStdString());
 }
 
 TEST_F(ManagerMembersTest, BrowseRequestNamesTheDrawingToLocateInTheOpenDialog)

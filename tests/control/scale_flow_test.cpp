@@ -1,5 +1,5 @@
 // The scale flow of the control form with the real scale dialogs, driven with QTest: the AutoScale warning, the
-// "Multiple Scales" question, the dialog by drawing kind, the memory of the last scale, the vertical dialog, the
+// "Multiple Scales" question, the dialog by drawing kind, where each dialog starts, the vertical dialog, the
 // AutoScale button measuring on the plan in the takeoff window, and the members that set scale and style directly.
 #include "form_driving.h"
 
@@ -229,12 +229,14 @@ TEST_F(ScaleFlowTest, MultipleScalesAnsweredYesNoAndCancel)
     EXPECT_EQ(cell.Scale, QStringLiteral("1/2\""));
 }
 
-// Cancel on the vertical dialog leaves engine and cell as they were, but the horizontal scale is remembered.
-TEST_F(ScaleFlowTest, CancelOnTheVerticalDialogKeepsOnlyTheMemory)
+// Cancel on the vertical dialog leaves engine and cell as they were, and nothing of the horizontal scale chosen
+// reaches the next drawing.
+TEST_F(ScaleFlowTest, CancelOnTheVerticalDialogLeavesEverythingAsItWas)
 {
     useDrawing(QStringLiteral("dual.tif"), true);
     const TNXWCellInfoOS &cell = form->CurrentCell();
     const QString before = cell.MakeCellInfoString();
+    const QString record = drawings->getDrawingInfo(drawings->Count() - 1);
     const QString engineScale = form->IF_Takeoff()->Scale();
     form->Answers = {mrYes};
     ScaleShown y;
@@ -244,25 +246,26 @@ TEST_F(ScaleFlowTest, CancelOnTheVerticalDialogKeepsOnlyTheMemory)
     EXPECT_TRUE(y.Shown);
     EXPECT_EQ(cell.MakeCellInfoString().toStdString(), before.toStdString());
     EXPECT_EQ(form->IF_Takeoff()->Scale().toStdString(), engineScale.toStdString());
+    EXPECT_EQ(drawings->getDrawingInfo(drawings->Count() - 1).toStdString(), record.toStdString());
 
-    // The next flow on a drawing of the same kind starts with the remembered horizontal scale.
+    // The next drawing, without a scale of its own, starts on the dialog's default.
     useDrawing(QStringLiteral("next.tif"));
     ScaleShown next;
     answerScaleDialog<TdlgAdvScale_v2>(&next, QString(), false);
     form->digitize_Scale();
-    EXPECT_EQ(next.Scale, kQuarter);
-    EXPECT_EQ(next.Factor, 48);
+    EXPECT_EQ(next.Scale, QStringLiteral("1/8\""));
+    EXPECT_EQ(next.Factor, 96);
 }
 
-// The last accepted scale is where the next dialog of the same kind starts, across drawings; a change of dialog
-// kind starts empty (the dialog then shows its units' default: 1/8" and 96 for a raster page, "foot" for CAD).
-TEST_F(ScaleFlowTest, TheLastScaleIsRememberedPerDialogKind)
+// Every dialog starts on the scale of the drawing it scales, whatever was accepted for another drawing or in the
+// other dialog kind before: a drawing without a scale starts on the dialog's default (1/8" and 96 for a raster page,
+// "foot" for CAD), a scaled one on its own scale, and OK without a choice leaves its record as it was.
+TEST_F(ScaleFlowTest, EveryDialogStartsOnItsDrawingsOwnScale)
 {
-    useDrawing(QStringLiteral("a.tif"));
+    const int a = useDrawing(QStringLiteral("a.tif"));
     ScaleShown first;
     answerScaleDialog<TdlgAdvScale_v2>(&first, kQuarter, true);
     ASSERT_EQ(form->digitize_Scale(), mrOk);
-    // The first dialog of all starts on the drawing's scale: this drawing has none, so the dialog's default shows.
     EXPECT_EQ(first.Scale, QStringLiteral("1/8\""));
     EXPECT_EQ(first.Factor, 96);
 
@@ -270,8 +273,8 @@ TEST_F(ScaleFlowTest, TheLastScaleIsRememberedPerDialogKind)
     ScaleShown second;
     answerScaleDialog<TdlgAdvScale_v2>(&second, QString(), false);
     EXPECT_EQ(form->digitize_Scale(), mrAbort);
-    EXPECT_EQ(second.Scale, kQuarter);
-    EXPECT_EQ(second.Factor, 48);
+    EXPECT_EQ(second.Scale, QStringLiteral("1/8\""));
+    EXPECT_EQ(second.Factor, 96);
 
     useDrawing(QStringLiteral("c.dxf"));
     ScaleShown cad;
@@ -280,12 +283,16 @@ TEST_F(ScaleFlowTest, TheLastScaleIsRememberedPerDialogKind)
     EXPECT_EQ(cad.Scale, QStringLiteral("foot"));
     EXPECT_EQ(form->CurrentCell().Scale, QStringLiteral("inch"));
 
-    useDrawing(QStringLiteral("d.tif"));
+    // Back on the first drawing after the CAD dialog: its own 1/4", and OK untouched changes nothing.
+    const QString record = drawings->getDrawingInfo(a);
+    form->SetSRC(QStringLiteral("Sheet1!$C$6"));
+    form->SetVisibleDrawingIndex(form->IF_Takeoff()->AbsoluteToVisible(a));
     ScaleShown back;
-    answerScaleDialog<TdlgAdvScale_v2>(&back, QString(), false);
-    form->digitize_Scale();
-    EXPECT_EQ(back.Scale, QStringLiteral("1/8\""));
-    EXPECT_EQ(back.Factor, 96);
+    answerScaleDialog<TdlgAdvScale_v2>(&back, QString(), true);
+    EXPECT_EQ(form->digitize_Scale(), mrOk);
+    EXPECT_EQ(back.Scale, kQuarter);
+    EXPECT_EQ(back.Factor, 48);
+    EXPECT_EQ(drawings->getDrawingInfo(a).toStdString(), record.toStdString());
 }
 
 // The first scale dialog pre-selects the drawing's own scale: OK without a choice must not change it.

@@ -441,6 +441,33 @@ TEST_F(DrawingLoadTest, RasterReloadResizesByTheStoredMultiplier)
     EXPECT_FALSE(Drawings.FirstOpen());
 }
 
+// The estimator cancels the reduction of a sheet: a sheet shown before, whose takeoffs are in the reduced frame its
+// record states, is not shown at full size and keeps its record (whether reopened or read as a file again); a new
+// sheet stays at full size, as chosen.
+TEST_F(DrawingLoadTest, ACancelledReductionNeverChangesTheFrameOfASheetShownBefore)
+{
+    struct Cancelling : RecordingDialog
+    {
+        void ResizeTIF(double &M, bool) override { M = 1; }
+    } dialog;
+    W.SetOpenDialog(&dialog);
+    for (const bool readAsFile : {false, true}) {
+        SCOPED_TRACE(readAsFile);
+        const QString file = touch(readAsFile ? QStringLiteral("big-file.tif") : QStringLiteral("big.tif"));
+        addDrawing(file, 1, tv_Raster, 180);
+        W.NXWDrawListOS1.SetAcrobat_Multiplier(0.9);
+        Drawings.SetFirstOpen(false);
+        const QString record = Drawings.getDrawingInfo(Drawings.DrawingIndex());
+        EXPECT_FALSE(readAsFile ? W.LoadDrawingFile(file, 1, false) : W.LoadDrawing(file, 1));
+        EXPECT_EQ(Drawings.getDrawingInfo(Drawings.DrawingIndex()).toStdString(), record.toStdString());
+    }
+    const QString fresh = touch(QStringLiteral("fresh-big.tif"));
+    addDrawing(fresh, 1, tv_Raster);
+    Drawings.SetFirstOpen(true);
+    EXPECT_TRUE(W.LoadDrawing(fresh, 1));
+    EXPECT_DOUBLE_EQ(W.NXWDrawListOS1.Acrobat_Multiplier(), 1);
+}
+
 // A drawing turned a quarter is read again from its file (it left the cache, or the project was reopened): the page
 // comes from the file unturned and is turned by the stored rotation, so that its cells' points land on the pixels
 // they were taken on. A page the dialog only shows again, as it still holds it, is not turned a second time.

@@ -1,0 +1,375 @@
+// A takeoff, a scale and a drawing choice change the project only when the estimator keeps them: two raster sheets
+// at different scales (the plan at 1/4" = 1'-0", a smaller sheet at 1/8"), opened through the open road. A cancelled
+// takeoff leaves every record, cell line and point as it was; the next takeoff shows its own cell's sheet at that
+// sheet's scale; a takeoff that would be stored against another drawing or scale is refused; bad scale factors and
+// drawing numbers are refused with a message and change nothing.
+#include "form_driving.h"
+#include "support/stored_points.h"
+
+#include "core/cell_info.h"
+#include "core/cell_list.h"
+#include "core/point_list.h"
+#include "fixtures/dxf_writer.h"
+#include "fixtures/sample_plan.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using formtest::answerScaleDialog;
+using formtest::answerTakeoffWindow;
+using formtest::ScaleShown;
+using formtest::ScriptedForm;
+using tvxltest::StoredPoints;
+
+constexpr int kDpi = 200;
+
+// Where the window is on a drawing when it comes up.
+struct Seen
+{
+    bool Shown = false;
+    int Drawing = -1;
+    QString File;
+    double Factor = 0;
+};
+
+// The sheet at 100 % (as the digitize tests view it, so that each click lands on its drawing pixel), then Points
+// clicked.
+void clickPixels(TfrmAdvOSTakeoffMulti *W, const std::vector<QPointF> &Points)
+{
+    W->resize(3600, 2600);
+    QCoreApplication::processEvents();
+    W->LEADViewer->RestoreToFullSize();
+    W->LEADViewer->ZoomCenter(2400, 1800, 100);
+    QCoreApplication::processEvents();
+    for (const QPointF &p : Points) {
+        const QPoint s = W->LEADViewer->PointDrawingToScreen({p.x(), p.y()});
+        QWidget *box = W->LEADViewer->PaintBox();
+        QTest::mouseMove(box, s);
+        QTest::mousePress(box, Qt::LeftButton, {}, s);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, s);
+    }
+}
+
+// When the takeoff window shows: where it is recorded, Points clicked, then Close (OK) or Cancel.
+void takeoffWindow(Seen *S, std::vector<QPointF> Points, bool Keep)
+{
+    answerTakeoffWindow(Keep, [S, Points](TfrmAdvOSTakeoffMulti *w) {
+        S->Shown = true;
+        S->Drawing = w->NXWDrawListOS1.DrawingIndex();
+        S->File = w->NXWDrawListOS1.FullDrawingFileName();
+        S->Factor = w->NXWDrawListOS1.Factor();
+        clickPixels(w, Points);
+    });
+}
+
+const std::vector<QPointF> kRoom = {{1000, 1000}, {1600, 1000}, {1600, 1400}, {1000, 1400}, {1000, 1000}};
+
+class TakeoffTransactionTest : public testing::Test
+{
+protected:
+    static inline QTemporaryDir *Dir = nullptr;
+    static inline QString Plan, Small, Metric;
+    static void SetUpTestSuite()
+    {
+        Dir = new QTemporaryDir;
+        Plan = Dir->filePath(QStringLiteral("plan.tif"));
+        Small = Dir->filePath(QStringLiteral("small.tif"));
+        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 36, 24, kDpi));
+        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Small, 24, 18, kDpi));
+        // A floor plan drawn in centimetres ($INSUNITS 5).
+        Metric = Dir->filePath(QStringLiteral("floor-cm.dxf"));
+        tvxlfixtures::TDxfWriter dxf(5, true);
+        dxf.Layer(QStringLiteral("Walls"), 7);
+        dxf.Polyline(QStringLiteral("Walls"), {{0, 0}, {1200, 0}, {1200, 800}, {0, 800}}, true);
+        QFile f(Metric);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dxf.Finish());
+    }
+    static void TearDownTestSuite()
+    {
+        delete Dir;
+        Dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        form = std::make_unique<ScriptedForm>();
+        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
+        form->IF_Takeoff()->Restore();
+        form->IF_Takeoff()->SetDrawingFilePath(Dir->path());
+        form->IF_Takeoff()->SetSuppressAutoscale(true);
+        drawings = form->IF_Takeoff()->DrawingList();
+        open(Plan, QStringLiteral("C5"), QStringLiteral("1/4\""));
+        open(Small, QStringLiteral("C6"), QStringLiteral("1/8\""));
+        ASSERT_EQ(drawings->Count(), 2);
+        ASSERT_EQ(drawings->getDrawingFactor(0), 48);
+        ASSERT_EQ(drawings->getDrawingFactor(1), 96);
+    }
+
+    // A sheet opened through the open road for a new cell, accepted and given its scale at the prompt.
+    void open(const QString &File, const QString &Ref, const QString &Scale)
+    {
+        form->SetSRC(Ref);
+        formtest::pickInOpenDialog(File);
+        answerTakeoffWindow(true);
+        answerScaleDialog<TdlgAdvScale_v2>(nullptr, Scale, true);
+        ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+        form->Messages.clear();
+    }
+
+    // Everything a workbook could read back: every drawing's record and folders, every cell line with its points,
+    // and the form's current cell.
+    QString project() const
+    {
+        QString s = drawings->PathData() + QStringLiteral("|");
+        for (int d = 0; d < drawings->Count(); ++d) {
+            s += drawings->getDrawingInfo(d) + drawings->getXRefSearchPaths(d) + QStringLiteral("\n");
+            TNXWCellListOS *cells = drawings->getCells(d);
+            for (int i = 0; cells && i < cells->Count(); ++i) {
+                s += QStringLiteral("  ") + cells->StringRef(i) + QStringLiteral("\n");
+                if (TListObject *o = cells->Objects(i))
+                    if (const TNXWPointList *pl = o->AsPointList())
+                        s += QStringLiteral("    ") + pl->Text();
+            }
+        }
+        return s + form->CurrentCell().MakeCellInfoString();
+    }
+
+    // A new row put on drawing D, as the workbook's drawing list does.
+    void newRowOn(const QString &Ref, int D)
+    {
+        form->SetSRC(Ref);
+        form->SetVisibleDrawingIndex(form->IF_Takeoff()->AbsoluteToVisible(D));
+    }
+
+    int area(Seen *S, const std::vector<QPointF> &Points, bool Keep, double *Quantity = nullptr)
+    {
+        takeoffWindow(S, Points, Keep);
+        double q = 0;
+        const int result = form->digitize_Area(q);
+        if (Quantity)
+            *Quantity = q;
+        return result;
+    }
+
+    QTemporaryDir Settings;
+    std::unique_ptr<ScriptedForm> form;
+    TNXWDrawingListOS *drawings = nullptr;
+};
+
+// A takeoff cancelled after no, one or several points, on a new row and on a stored one: every record, line and point
+// is as it was, and the new row left no line on its drawing.
+TEST_F(TakeoffTransactionTest, ACancelledTakeoffLeavesTheProjectAsItWas)
+{
+    Seen kept;
+    newRowOn(QStringLiteral("C8"), 0);
+    ASSERT_EQ(area(&kept, kRoom, true), 1) << form->captions().toStdString();
+    const struct
+    {
+        const char *Row;
+        bool Stored;
+        size_t Points;
+    } cases[] = {{"C9", false, 0}, {"C9", false, 1}, {"C9", false, 4}, {"C8", true, 0}, {"C8", true, 3}};
+    for (const auto &c : cases) {
+        const QString ref = QString::fromLatin1(c.Row);
+        SCOPED_TRACE(c.Row + std::string(" after ") + std::to_string(c.Points) + " points");
+        if (c.Stored)
+            form->SetSRC(ref);
+        else
+            newRowOn(ref, 0);
+        const QString before = project();
+        Seen seen;
+        const std::vector<QPointF> clicks(kRoom.begin() + 1, kRoom.begin() + 1 + long(c.Points));
+        EXPECT_EQ(area(&seen, clicks, false), 2) << form->captions().toStdString();
+        EXPECT_TRUE(seen.Shown);
+        EXPECT_EQ(project().toStdString(), before.toStdString());
+        if (!c.Stored)
+            EXPECT_EQ(drawings->FindDrawingNo(ref), -1);
+    }
+}
+
+// The estimator's path: Area on an empty row of the plan, two points, Cancel; the small sheet chosen for the row;
+// Area again. The window shows the small sheet at its own scale, the plan's record keeps its scale, the row is
+// stored on the small sheet with the points clicked there only; Close (OK) without a point stores none.
+TEST_F(TakeoffTransactionTest, AfterACancelledTakeoffTheRowGoesToTheDrawingChosenNext)
+{
+    const QString planRecord = drawings->getDrawingInfo(0);
+    newRowOn(QStringLiteral("C9"), 0);
+    Seen first;
+    ASSERT_EQ(area(&first, {kRoom[0], kRoom[1]}, false), 2);
+    EXPECT_EQ(first.Drawing, 0);
+
+    newRowOn(QStringLiteral("C9"), 1);
+    Seen second;
+    double quantity = 0;
+    ASSERT_EQ(area(&second, kRoom, true, &quantity), 1) << form->captions().toStdString();
+    EXPECT_EQ(second.Drawing, 1);
+    EXPECT_EQ(second.File, Small);
+    EXPECT_EQ(second.Factor, 96);
+    // 600 x 400 pixels of 96 / 200 / 12 ft.
+    EXPECT_NEAR(quantity, 600 * 400 * std::pow(96.0 / kDpi / 12, 2), 1e-6);
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
+    EXPECT_EQ(drawings->FindDrawingNo(QStringLiteral("C9")), 1);
+    EXPECT_EQ(StoredPoints(form->DrawingData()).size(), kRoom.size() - 1);
+    EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), planRecord.toStdString());
+
+    // Points cancelled on a row never come back into its next takeoff.
+    newRowOn(QStringLiteral("C10"), 0);
+    Seen cancelled;
+    ASSERT_EQ(area(&cancelled, {kRoom[0], kRoom[1], kRoom[2]}, false), 2);
+    newRowOn(QStringLiteral("C10"), 1);
+    Seen empty;
+    double none = -1;
+    EXPECT_EQ(area(&empty, {}, true, &none), 1);
+    EXPECT_EQ(empty.Drawing, 1);
+    EXPECT_TRUE(StoredPoints(form->DrawingData()).empty()) << form->DrawingData().toStdString();
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), planRecord.toStdString());
+}
+
+// The workbook hands the current row's text over again, now naming the small sheet: the next takeoff opens there.
+TEST_F(TakeoffTransactionTest, ARowHandedOverAgainOnAnotherDrawingOpensThere)
+{
+    newRowOn(QStringLiteral("C11"), 1);
+    Seen onSmall;
+    ASSERT_EQ(area(&onSmall, kRoom, true), 1);
+    const QString smallText = form->DrawingData();
+    newRowOn(QStringLiteral("C12"), 0);
+    Seen onPlan;
+    ASSERT_EQ(area(&onPlan, kRoom, true), 1);
+
+    // C12 is current; its text comes back as the small sheet's.
+    form->Append(QStringLiteral("C12"), smallText);
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
+    Seen again;
+    EXPECT_EQ(area(&again, {}, true), 1);
+    EXPECT_EQ(again.Drawing, 1);
+    EXPECT_EQ(again.Factor, 96);
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
+    EXPECT_EQ(drawings->FindDrawingNo(QStringLiteral("C12")), 1);
+}
+
+// The window's drawing choice moves a taken-off row to drawing 0 as a new row there, at that drawing's scale; a
+// re-measure after it leaves the small sheet's record alone.
+TEST_F(TakeoffTransactionTest, SelectDrawingMakesTheRowANewRowOfTheChosenDrawing)
+{
+    newRowOn(QStringLiteral("C13"), 1);
+    Seen taken;
+    ASSERT_EQ(area(&taken, kRoom, true), 1);
+    const QString smallRecord = drawings->getDrawingInfo(1);
+    int chosen = -1;
+    ASSERT_TRUE(form->digitize_SelectDrawing(chosen));
+    EXPECT_EQ(chosen, 0);
+    const TNXWCellInfoOS &cell = form->CurrentCell();
+    EXPECT_EQ(cell.DrawingIndex, 0);
+    EXPECT_EQ(cell.Factor, 48);
+    EXPECT_EQ(cell.Scale, QStringLiteral("1/4\""));
+    EXPECT_TRUE(form->NewCell());
+    EXPECT_EQ(form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/4\""), QStringLiteral("1/4\""), 48, 48),
+              0);
+    EXPECT_EQ(drawings->getDrawingInfo(1).toStdString(), smallRecord.toStdString());
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, 0);
+}
+
+// The guard at the store: a takeoff whose drawing's scale changed under it while the window was open is not written.
+TEST_F(TakeoffTransactionTest, ATakeoffMeasuredAtAnotherScaleThanItsDrawingsIsNotStored)
+{
+    newRowOn(QStringLiteral("C14"), 0);
+    const QString before = project();
+    const QString planRecord = drawings->getDrawingInfo(0);
+    answerTakeoffWindow(true, [this, planRecord](TfrmAdvOSTakeoffMulti *w) {
+        clickPixels(w, kRoom);
+        // The record says 1/8" now, as if another hand had rescaled the plan meanwhile.
+        QString rescaled = planRecord;
+        rescaled.replace(QStringLiteral(",1/4\","), QStringLiteral(",1/8\","));
+        ASSERT_NE(rescaled, planRecord);
+        drawings->setDrawingInfo(0, rescaled);
+    });
+    double quantity = 0;
+    EXPECT_EQ(form->digitize_Area(quantity), 3);
+    EXPECT_TRUE(form->captions().contains(QStringLiteral("Takeoff Not Stored:The takeoff of cell C14 was not stored")))
+        << form->captions().toStdString();
+    EXPECT_EQ(project().toStdString(), before.toStdString());
+}
+
+// Factors that are no scale are refused with a message naming them, and nothing is stored; so are drawing numbers
+// outside the project.
+TEST_F(TakeoffTransactionTest, BadFactorsAndDrawingNumbersAreRefusedAndChangeNothing)
+{
+    newRowOn(QStringLiteral("C15"), 0);
+    Seen taken;
+    ASSERT_EQ(area(&taken, kRoom, true), 1);
+    const QString before = project();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double factor : {0.0, -48.0, 1e308, nan, inf, 1e-300}) {
+        SCOPED_TRACE(factor);
+        try {
+            form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/4\""), QStringLiteral("1/4\""), factor,
+                                       48);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The factor "))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Nothing was changed."))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(project().toStdString(), before.toStdString());
+    }
+    const struct
+    {
+        int Drawing;
+        std::function<void(int)> Put;
+    } puts[] = {{2, [this](int d) { form->SetDrawingInfo(d, form->DrawingInfo(0)); }},
+                {-1, [this](int d) { form->SetDrawingInfo(d, form->DrawingInfo(0)); }},
+                {5, [this](int d) { form->SetXRefSearchPaths(d, QStringLiteral("/x")); }}};
+    for (const auto &p : puts) {
+        SCOPED_TRACE(p.Drawing);
+        try {
+            p.Put(p.Drawing);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("There is no drawing %1: the project has 2 drawings (0 to 1).")
+                                       .arg(p.Drawing));
+        }
+        EXPECT_EQ(project().toStdString(), before.toStdString());
+    }
+}
+
+// A row of a drawing with separate horizontal and vertical scales measured again keeps both.
+TEST_F(TakeoffTransactionTest, ARemeasureOfADualScaleRowKeepsBothScales)
+{
+    newRowOn(QStringLiteral("C16"), 1);
+    Seen taken;
+    ASSERT_EQ(area(&taken, kRoom, true), 1);
+    drawings->SetDrawingIndex(1);
+    drawings->SetDualScale(true);
+    form->SetSRC(QStringLiteral("C5"));
+    form->SetSRC(QStringLiteral("C16"));
+    const double quantity = form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/8\""),
+                                                       QStringLiteral("1/4\""), 96, 48);
+    // 600 pixels across at 96 and 400 down at 48.
+    EXPECT_NEAR(quantity, (600 * 96.0 / kDpi / 12) * (400 * 48.0 / kDpi / 12), 1e-6);
+    EXPECT_EQ(form->CurrentCell().FactorY, 48);
+    EXPECT_EQ(form->FactorY(), 48);
+}
+
+// A centimetre CAD plan added as the third drawing is offered its file's metric unit, not the scale the engine held
+// for the sheet before it.
+TEST_F(TakeoffTransactionTest, ACentimetrePlanAddedLaterIsOfferedItsOwnUnit)
+{
+    form->SetSRC(QStringLiteral("C20"));
+    formtest::pickInOpenDialog(Metric);
+    answerTakeoffWindow(true);
+    ScaleShown offered;
+    answerScaleDialog<TdlgAdvScale_cad>(&offered, QString(), false);
+    form->digitize_OpenDwgFile();
+    ASSERT_TRUE(offered.Shown) << form->captions().toStdString();
+    EXPECT_EQ(offered.Units, kUnitsMetric);
+    EXPECT_NEAR(offered.Factor, 0.01 * 1200, 1e-9);
+}
+
+} // namespace
