@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -65,6 +66,15 @@ void takeoffWindow(Seen *S, std::vector<QPointF> Points, bool Keep)
         S->Factor = w->NXWDrawListOS1.Factor();
         clickPixels(w, Points);
     });
+}
+
+// The points clicked or stored, each once, in a comparable order.
+std::set<std::pair<double, double>> pointSet(const std::vector<QPointF> &Points)
+{
+    std::set<std::pair<double, double>> p;
+    for (const QPointF &q : Points)
+        p.emplace(q.x(), q.y());
+    return p;
 }
 
 const std::vector<QPointF> kRoom = {{1000, 1000}, {1600, 1000}, {1600, 1400}, {1000, 1400}, {1000, 1000}};
@@ -188,8 +198,9 @@ TEST_F(TakeoffTransactionTest, ACancelledTakeoffLeavesTheProjectAsItWas)
         EXPECT_EQ(area(&seen, clicks, false), 2) << form->captions().toStdString();
         EXPECT_TRUE(seen.Shown);
         EXPECT_EQ(project().toStdString(), before.toStdString());
-        if (!c.Stored)
+        if (!c.Stored) {
             EXPECT_EQ(drawings->FindDrawingNo(ref), -1);
+        }
     }
 }
 
@@ -201,7 +212,8 @@ TEST_F(TakeoffTransactionTest, AfterACancelledTakeoffTheRowGoesToTheDrawingChose
     const QString planRecord = drawings->getDrawingInfo(0);
     newRowOn(QStringLiteral("C9"), 0);
     Seen first;
-    ASSERT_EQ(area(&first, {kRoom[0], kRoom[1]}, false), 2);
+    const std::vector<QPointF> cancelledPoints = {{300, 300}, {700, 300}, {700, 500}};
+    ASSERT_EQ(area(&first, cancelledPoints, false), 2);
     EXPECT_EQ(first.Drawing, 0);
 
     newRowOn(QStringLiteral("C9"), 1);
@@ -215,13 +227,13 @@ TEST_F(TakeoffTransactionTest, AfterACancelledTakeoffTheRowGoesToTheDrawingChose
     EXPECT_NEAR(quantity, 600 * 400 * std::pow(96.0 / kDpi / 12, 2), 1e-6);
     EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
     EXPECT_EQ(drawings->FindDrawingNo(QStringLiteral("C9")), 1);
-    EXPECT_EQ(StoredPoints(form->DrawingData()).size(), kRoom.size() - 1);
+    EXPECT_EQ(pointSet(StoredPoints(form->DrawingData())), pointSet(kRoom)) << form->DrawingData().toStdString();
     EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), planRecord.toStdString());
 
     // Points cancelled on a row never come back into its next takeoff.
     newRowOn(QStringLiteral("C10"), 0);
     Seen cancelled;
-    ASSERT_EQ(area(&cancelled, {kRoom[0], kRoom[1], kRoom[2]}, false), 2);
+    ASSERT_EQ(area(&cancelled, cancelledPoints, false), 2);
     newRowOn(QStringLiteral("C10"), 1);
     Seen empty;
     double none = -1;
@@ -353,23 +365,40 @@ TEST_F(TakeoffTransactionTest, ARemeasureOfADualScaleRowKeepsBothScales)
                                                        QStringLiteral("1/4\""), 96, 48);
     // 600 pixels across at 96 and 400 down at 48.
     EXPECT_NEAR(quantity, (600 * 96.0 / kDpi / 12) * (400 * 48.0 / kDpi / 12), 1e-6);
-    EXPECT_EQ(form->CurrentCell().FactorY, 48);
+    // The row as stored now: both scales.
+    form->SetSRC(QStringLiteral("C5"));
+    form->SetSRC(QStringLiteral("C16"));
+    EXPECT_TRUE(form->CurrentCell().DualScale);
+    EXPECT_EQ(form->Factor(), 96);
     EXPECT_EQ(form->FactorY(), 48);
 }
 
-// A centimetre CAD plan added as the third drawing is offered its file's metric unit, not the scale the engine held
-// for the sheet before it.
+// A centimetre CAD plan added as the third drawing is offered what a fresh control offers it as its first: its
+// file's metric unit, not the scale the engine held for the sheet before it.
 TEST_F(TakeoffTransactionTest, ACentimetrePlanAddedLaterIsOfferedItsOwnUnit)
 {
-    form->SetSRC(QStringLiteral("C20"));
-    formtest::pickInOpenDialog(Metric);
-    answerTakeoffWindow(true);
-    ScaleShown offered;
-    answerScaleDialog<TdlgAdvScale_cad>(&offered, QString(), false);
-    form->digitize_OpenDwgFile();
-    ASSERT_TRUE(offered.Shown) << form->captions().toStdString();
-    EXPECT_EQ(offered.Units, kUnitsMetric);
-    EXPECT_NEAR(offered.Factor, 0.01 * 1200, 1e-9);
+    const auto offer = [](ScriptedForm &Form) {
+        Form.SetSRC(QStringLiteral("C20"));
+        formtest::pickInOpenDialog(Metric);
+        answerTakeoffWindow(true);
+        ScaleShown offered;
+        answerScaleDialog<TdlgAdvScale_cad>(&offered, QString(), false);
+        Form.digitize_OpenDwgFile();
+        EXPECT_TRUE(offered.Shown) << Form.captions().toStdString();
+        return offered;
+    };
+    const ScaleShown third = offer(*form);
+    form.reset();
+    QTemporaryDir freshSettings;
+    ScriptedForm fresh;
+    formtest::useSettingsFile(fresh, freshSettings.filePath(QStringLiteral("user.ini")));
+    fresh.IF_Takeoff()->Restore();
+    fresh.IF_Takeoff()->SetDrawingFilePath(Dir->path());
+    const ScaleShown first = offer(fresh);
+    EXPECT_EQ(first.Units, kUnitsMetric);
+    EXPECT_EQ(third.Units, first.Units);
+    EXPECT_EQ(third.Scale, first.Scale);
+    EXPECT_EQ(third.Factor, first.Factor);
 }
 
 } // namespace
