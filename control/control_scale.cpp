@@ -211,15 +211,16 @@ int TTallyvane_IF_Adv::digitize_Scale()
     try {
         if (CheckDrawingLoaded()) {
             TCellTransaction transaction(*fIF_Takeoff, *fCurrentCell_Info);
+            // The drawing's own flag, read before the cell's settings reach the engine.
+            TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
+            const int d = fCurrentCell_Info->DrawingIndex;
+            const bool dual = drawings && d >= 0 && d < drawings->Count() && drawings->getDrawingDualScale(d);
             TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
             if (dl)
                 fCurrentCell_Info->TabletAction = dl->TabletAction();
             SyncCurrentCell();
             if (dl)
                 dl->SetTabletAction(fCurrentCell_Info->TabletAction);
-            TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
-            const int d = fCurrentCell_Info->DrawingIndex;
-            const bool dual = drawings && d >= 0 && d < drawings->Count() && drawings->getDrawingDualScale(d);
             result = ExecuteScaleFlow(false, dual, false);
             transaction.Finish(result == mrOk);
             if (drawings)

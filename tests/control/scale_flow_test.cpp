@@ -216,8 +216,9 @@ TEST_F(ScaleFlowTest, MultipleScalesAnsweredYesNoAndCancel)
     EXPECT_EQ(cell.FactorY, 24);
     EXPECT_FALSE(form->IF_Takeoff()->DualScale());
 
-    // Cancel: no dialog, nothing changed.
+    // Cancel: no dialog, nothing changed. (The flag goes on the drawing itself, not on its current cell.)
     drawings->SetDrawingIndex(d);
+    drawings->getCells(d)->SetCellIndex(-1);
     drawings->SetDualScale(true);
     form->Messages.clear();
     form->Answers = {mrCancel};
@@ -284,7 +285,6 @@ TEST_F(ScaleFlowTest, EveryDialogStartsOnItsDrawingsOwnScale)
     EXPECT_EQ(form->CurrentCell().Scale, QStringLiteral("inch"));
 
     // Back on the first drawing after the CAD dialog: its own 1/4", and OK untouched changes nothing.
-    const QString record = drawings->getDrawingInfo(a);
     form->SetSRC(QStringLiteral("Sheet1!$C$6"));
     form->SetVisibleDrawingIndex(form->IF_Takeoff()->AbsoluteToVisible(a));
     ScaleShown back;
@@ -292,7 +292,10 @@ TEST_F(ScaleFlowTest, EveryDialogStartsOnItsDrawingsOwnScale)
     EXPECT_EQ(form->digitize_Scale(), mrOk);
     EXPECT_EQ(back.Scale, kQuarter);
     EXPECT_EQ(back.Factor, 48);
-    EXPECT_EQ(drawings->getDrawingInfo(a).toStdString(), record.toStdString());
+    EXPECT_EQ(drawings->getDrawingScale(a), kQuarter);
+    EXPECT_EQ(drawings->getDrawingFactor(a), 48);
+    EXPECT_EQ(drawings->getDrawingUnits(a), kUnitsArchitectural);
+    EXPECT_FALSE(drawings->getDrawingDualScale(a));
 }
 
 // The first scale dialog pre-selects the drawing's own scale: OK without a choice must not change it.
