@@ -246,11 +246,11 @@ void TTallyvane_IF_Adv::CheckScaleFactor(double Factor, const QString &Which)
 double TTallyvane_IF_Adv::digitize_ChangeScale(int Units, const QString &Scale, const QString &ScaleY, double Factor,
                                                double FactorY)
 {
+    if (!CheckDrawingLoaded() || !CheckScaleSet())
+        return 2.0;
     // A factor that is no scale would be stored in the record and the cell's text, and every quantity taken from
     // it would be wrong or infinite: it is refused before anything changes.
     CheckScaleFactor(Factor, QStringLiteral("factor"));
-    if (!CheckDrawingLoaded() || !CheckScaleSet())
-        return 2.0;
     const TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
     const int d = fCurrentCell_Info->DrawingIndex;
     // A dual-scale cell keeps its vertical scale apart; a cell of one scale measures both ways with the one given.
