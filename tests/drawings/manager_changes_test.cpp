@@ -243,6 +243,28 @@ protected:
 
 } // namespace
 
+// A sheet shown before, whose takeoffs are in the reduced frame its record states, is reopened in the manager and the
+// estimator cancels its reduction: it is not shown at full size, and its record keeps the frame.
+TEST_F(ManagerChangesTest, ACancelledReductionKeepsTheFrameOfADrawingShownBefore)
+{
+    add(png(QStringLiteral("a.png")));
+    add(png(QStringLiteral("reduced.png")));
+    engine.SetFirstOpen(false);
+    engine.SetAcrobat_Multiplier(0.9);
+    engine.SetDpiX(180);
+    engine.SetDpiY(180);
+    engine.SetSizeX(144);
+    engine.SetSizeY(108);
+    open(0);
+    // Cancel pressed in the resize's busy dialog: the page keeps its size, and the factor that applies to it is 1.
+    m->OnResizeTif = [](double &factor, void *) { factor = 1; };
+    const QString before = m->DrawingInfo(1);
+    clickItem(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->DrawingInfo(1).toStdString(), before.toStdString());
+    EXPECT_FALSE(m->LEADViewer->DrawingLoaded());
+}
+
 TEST_F(ManagerChangesTest, LeavingATurnedOrReducedDrawingOffersItAsAPng)
 {
     const struct {
