@@ -374,31 +374,47 @@ TEST_F(TakeoffTransactionTest, ARemeasureOfADualScaleRowKeepsBothScales)
 }
 
 // A centimetre CAD plan added as the third drawing is offered what a fresh control offers it as its first: its
-// file's metric unit, not the scale the engine held for the sheet before it.
+// file's metric unit, not the scale the engine held for the sheet before it. Both at the prompt after opening it and,
+// when that was cancelled, at the scale of a new row on it.
 TEST_F(TakeoffTransactionTest, ACentimetrePlanAddedLaterIsOfferedItsOwnUnit)
 {
-    const auto offer = [](ScriptedForm &Form) {
+    const auto offers = [](ScriptedForm &Form) {
         Form.SetSRC(QStringLiteral("C20"));
         formtest::pickInOpenDialog(Metric);
         answerTakeoffWindow(true);
-        ScaleShown offered;
-        answerScaleDialog<TdlgAdvScale_cad>(&offered, QString(), false);
+        ScaleShown prompt;
+        answerScaleDialog<TdlgAdvScale_cad>(&prompt, QString(), false);
         Form.digitize_OpenDwgFile();
-        EXPECT_TRUE(offered.Shown) << Form.captions().toStdString();
-        return offered;
+        EXPECT_TRUE(prompt.Shown) << Form.captions().toStdString();
+        Form.SetSRC(QStringLiteral("C21"));
+        Form.SetVisibleDrawingIndex(Form.VisibleDrawingCount() - 1);
+        ScaleShown row;
+        answerScaleDialog<TdlgAdvScale_cad>(&row, QString(), false);
+        Form.digitize_Scale();
+        EXPECT_TRUE(row.Shown) << Form.captions().toStdString();
+        return std::pair{prompt, row};
     };
-    const ScaleShown third = offer(*form);
+    // The project's rows come in as a workbook hands them over.
+    form->SetSRC(QStringLiteral("C5"));
+    const QString c5 = form->DrawingData();
+    form->ClearCells();
+    form->Append(QStringLiteral("C5"), c5);
+    form->CellsLoaded();
+    const auto third = offers(*form);
     form.reset();
     QTemporaryDir freshSettings;
     ScriptedForm fresh;
     formtest::useSettingsFile(fresh, freshSettings.filePath(QStringLiteral("user.ini")));
     fresh.IF_Takeoff()->Restore();
     fresh.IF_Takeoff()->SetDrawingFilePath(Dir->path());
-    const ScaleShown first = offer(fresh);
-    EXPECT_EQ(first.Units, kUnitsMetric);
-    EXPECT_EQ(third.Units, first.Units);
-    EXPECT_EQ(third.Scale, first.Scale);
-    EXPECT_EQ(third.Factor, first.Factor);
+    fresh.IF_Takeoff()->SetSuppressAutoscale(true);
+    const auto first = offers(fresh);
+    for (const auto &[later, own] : {std::pair{third.first, first.first}, std::pair{third.second, first.second}}) {
+        EXPECT_EQ(own.Units, kUnitsMetric);
+        EXPECT_EQ(later.Units, own.Units);
+        EXPECT_EQ(later.Scale, own.Scale);
+        EXPECT_EQ(later.Factor, own.Factor);
+    }
 }
 
 } // namespace
