@@ -351,20 +351,30 @@ TEST_F(TakeoffTransactionTest, BadFactorsAndDrawingNumbersAreRefusedAndChangeNot
     }
 }
 
-// A row of a drawing with separate horizontal and vertical scales measured again keeps both.
+// A row of a drawing with separate horizontal and vertical scales, taken at both, measured again at them keeps the
+// quantity of both, as the workbook re-measures every row of a dual-scale drawing.
 TEST_F(TakeoffTransactionTest, ARemeasureOfADualScaleRowKeepsBothScales)
 {
-    newRowOn(QStringLiteral("C16"), 1);
-    Seen taken;
-    ASSERT_EQ(area(&taken, kRoom, true), 1);
+    // The small sheet becomes dual-scaled, and is given 1/8" across and 1/4" down.
     drawings->SetDrawingIndex(1);
+    drawings->getCells(1)->SetCellIndex(-1);
     drawings->SetDualScale(true);
-    form->SetSRC(QStringLiteral("C5"));
-    form->SetSRC(QStringLiteral("C16"));
-    const double quantity = form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/8\""),
-                                                       QStringLiteral("1/4\""), 96, 48);
+    newRowOn(QStringLiteral("C16"), 1);
+    form->Answers = {mrYes};
+    answerScaleDialog<TdlgAdvScale_v2>(nullptr, QStringLiteral("1/8\""), true, [] {
+        answerScaleDialog<TdlgAdvScale_v2>(nullptr, QStringLiteral("1/4\""), true);
+    });
+    ASSERT_EQ(form->digitize_Scale(), mrOk) << form->captions().toStdString();
+    ASSERT_TRUE(drawings->getDrawingDualScale(1));
+    Seen taken;
+    double quantity = 0;
+    ASSERT_EQ(area(&taken, kRoom, true, &quantity), 1) << form->captions().toStdString();
     // 600 pixels across at 96 and 400 down at 48.
-    EXPECT_NEAR(quantity, (600 * 96.0 / kDpi / 12) * (400 * 48.0 / kDpi / 12), 1e-6);
+    const double both = (600 * 96.0 / kDpi / 12) * (400 * 48.0 / kDpi / 12);
+    ASSERT_NEAR(quantity, both, 1e-6);
+    const double again = form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/8\""),
+                                                    QStringLiteral("1/4\""), 96, 48);
+    EXPECT_NEAR(again, both, 1e-6);
     // The row as stored now: both scales.
     form->SetSRC(QStringLiteral("C5"));
     form->SetSRC(QStringLiteral("C16"));
