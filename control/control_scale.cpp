@@ -263,12 +263,13 @@ double TTallyvane_IF_Adv::digitize_ChangeScale(int Units, const QString &Scale, 
     SyncCurrentCell();
     if (TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList())
         dl->SetTabletAction(kind);
+    // The dual-scale flag first: the engine takes a vertical factor only for a dual-scale cell.
+    fIF_Takeoff->SetDualScale(dual);
     fIF_Takeoff->SetUnits(Units);
     fIF_Takeoff->SetScale(Scale);
     fIF_Takeoff->SetScaleY(dual ? ScaleY : Scale);
     fIF_Takeoff->SetFactor(Factor);
     fIF_Takeoff->SetFactorY(dual ? FactorY : Factor);
-    fIF_Takeoff->SetDualScale(dual);
     const double quantity = fIF_Takeoff->Digitize_ChangeScale();
     transaction.Commit();
     return quantity;

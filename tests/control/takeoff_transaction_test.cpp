@@ -383,6 +383,30 @@ TEST_F(TakeoffTransactionTest, ARemeasureOfADualScaleRowKeepsBothScales)
     EXPECT_EQ(form->FactorY(), 48);
 }
 
+// A row taken at one scale on a drawing that was given separate scales afterwards (as the manager gives them, in its
+// record) is measured again at both.
+TEST_F(TakeoffTransactionTest, ARowOfADrawingMadeDualScaleIsMeasuredAgainAtBothScales)
+{
+    newRowOn(QStringLiteral("C17"), 1);
+    Seen taken;
+    ASSERT_EQ(area(&taken, kRoom, true), 1);
+    form->SetSRC(QStringLiteral("C5"));
+    drawings->SetDrawingIndex(1);
+    drawings->getCells(1)->SetCellIndex(-1);
+    drawings->SetDualScale(true);
+    drawings->SetScaleY(QStringLiteral("1/4\""));
+    drawings->SetFactorY(48);
+    form->SetSRC(QStringLiteral("C17"));
+    ASSERT_FALSE(form->CurrentCell().DualScale);
+    const double quantity = form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/8\""),
+                                                       QStringLiteral("1/4\""), 96, 48);
+    EXPECT_NEAR(quantity, (600 * 96.0 / kDpi / 12) * (400 * 48.0 / kDpi / 12), 1e-6);
+    form->SetSRC(QStringLiteral("C5"));
+    form->SetSRC(QStringLiteral("C17"));
+    EXPECT_TRUE(form->CurrentCell().DualScale);
+    EXPECT_EQ(form->FactorY(), 48);
+}
+
 // A centimetre CAD plan added as the third drawing is offered what a fresh control offers it as its first: its
 // file's metric unit, not the scale the engine held for the sheet before it. Both at the prompt after opening it and,
 // when that was cancelled, at the scale of a new row on it.
