@@ -481,6 +481,35 @@ TEST_F(MultiSheetTest, AReloadedProjectShowsEveryCellOnItsSheet)
     takeoffs(sheets, roundTwice(plan, pdf, cad, 20));
 }
 
+// After the project is reopened, the workbook hands the selected row's text over again, now the text of a takeoff on
+// another sheet (a row copied over it): the next takeoff of the row opens on that sheet, at its scale.
+TEST_F(MultiSheetTest, ARowHandedOverAgainOnAnotherSheetOpensThere)
+{
+    const std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<Step> first = roundTwice(sheets[0], sheets[1], sheets[2]);
+    first.resize(2);
+    takeoffs(sheets, first);
+    const KeptProject kept = keep(*form, {first[0].Ref, first[1].Ref});
+    reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
+    ASSERT_FALSE(HasFatalFailure());
+
+    form->SetSRC(QStringLiteral("Sheet1!$") + first[0].Ref.left(1) + QLatin1Char('$') + first[0].Ref.mid(1));
+    form->Append(first[0].Ref, kept.Cells.at(1).second);
+    Shown seen;
+    answerTakeoffWindow(true, [&seen](TfrmAdvOSTakeoffMulti *w) { record(w, &seen); });
+    double quantity = 0;
+    EXPECT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+    ASSERT_TRUE(seen.Seen);
+    EXPECT_EQ(seen.DrawingIndex, indexOf(sheets[1]));
+    EXPECT_EQ(seen.ViewerFile, sheets[1].File);
+    EXPECT_EQ(seen.ViewerPage, sheets[1].Page);
+    EXPECT_DOUBLE_EQ(seen.Factor, sheets[1].Factor);
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, indexOf(sheets[1]));
+    EXPECT_EQ(StoredPoints(form->DrawingData()), StoredPoints(kept.Cells.at(1).second));
+    expectRecordsKeepTheirScales(sheets);
+}
+
 // Drawings added and scaled in the manager, as a new estimator does: Load, Scale, Exit (OK); then a takeoff on each.
 TEST_F(MultiSheetTest, DrawingsLoadedAndScaledInTheManagerKeepTheirOwnScales)
 {
