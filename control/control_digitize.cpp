@@ -13,18 +13,9 @@
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_os.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 constexpr int kDigitizeHelpContext = 376;
-
-// The same scale text, and factors equal to the digits a record keeps.
-bool sameScale(const QString &ScaleA, double FactorA, const QString &ScaleB, double FactorB)
-{
-    return ScaleA == ScaleB && std::abs(FactorA - FactorB) <= 1e-9 * std::max(std::abs(FactorA), std::abs(FactorB));
-}
 
 } // namespace
 
@@ -124,6 +115,16 @@ void TTallyvane_IF_Adv::SyncCurrentCell()
     if (dl)
         dl->ApplySettings();
 }
+
+namespace {
+
+// The same scale text, and factors equal to the digits a record keeps.
+bool sameScale(const QString &ScaleA, double FactorA, const QString &ScaleB, double FactorB)
+{
+    return ScaleA == ScaleB && TTallyvane_IF_Adv::SameFactor(FactorA, FactorB);
+}
+
+} // namespace
 
 bool TTallyvane_IF_Adv::CheckTakeoffOnItsDrawing()
 {

@@ -405,6 +405,8 @@ public:
     static constexpr double kMaxScaleFactor = 1e9;
     // Raises an Exception naming Which and the value when Factor is not a finite number within those.
     static void CheckScaleFactor(double Factor, const QString &Which);
+    // Two factors equal to the digits a record keeps of them.
+    static bool SameFactor(double A, double B);
     // The scale dialogs' events: a scale digitized on the drawing, and a change of units.
     int ScaleDlgDigitizeScale(TdlgAdvScale_base *Sender);
     void ScaleDlgChangeUnits(void *Sender, int Units);

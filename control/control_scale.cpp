@@ -17,6 +17,7 @@
 #include "takeoff/scale_dialogs.h"
 #include "ui/draw_list_os.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -215,6 +216,20 @@ int TTallyvane_IF_Adv::digitize_Scale()
             TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
             const int d = fCurrentCell_Info->DrawingIndex;
             const bool dual = drawings && d >= 0 && d < drawings->Count() && drawings->getDrawingDualScale(d);
+            // OK on the scale the drawing has, for a cell already at it, changes nothing: nothing is written then.
+            const bool known = drawings && d >= 0 && d < drawings->Count();
+            const auto atDrawingsScale = [&, units = known ? drawings->getDrawingUnits(d) : 0,
+                                          scale = known ? drawings->getDrawingScale(d) : QString(),
+                                          factor = known ? drawings->getDrawingFactor(d) : 0.0,
+                                          skew = known ? drawings->getDrawingScaleSkew(d) : 0.0,
+                                          scaleY = known ? drawings->getDrawingScaleY(d) : QString(),
+                                          factorY = known ? drawings->getDrawingFactorY(d) : 0.0](
+                                             const TNXWCellInfoOS &C) {
+                return known && !scale.isEmpty() && C.Units == units && C.Scale == scale &&
+                       SameFactor(C.Factor, factor) && SameFactor(C.ScaleSkew, skew) && C.DualScale == dual &&
+                       (!dual || (C.ScaleY == scaleY && SameFactor(C.FactorY, factorY)));
+            };
+            const bool cellAtIt = atDrawingsScale(*fCurrentCell_Info);
             TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList();
             if (dl)
                 fCurrentCell_Info->TabletAction = dl->TabletAction();
@@ -222,7 +237,7 @@ int TTallyvane_IF_Adv::digitize_Scale()
             if (dl)
                 dl->SetTabletAction(fCurrentCell_Info->TabletAction);
             result = ExecuteScaleFlow(false, dual, false);
-            transaction.Finish(result == mrOk);
+            transaction.Finish(result == mrOk && !(cellAtIt && atDrawingsScale(*fCurrentCell_Info)));
             if (drawings)
                 drawings->PurgePhantoms();
         }
@@ -231,6 +246,11 @@ int TTallyvane_IF_Adv::digitize_Scale()
         result = 3;
     }
     return result;
+}
+
+bool TTallyvane_IF_Adv::SameFactor(double A, double B)
+{
+    return std::abs(A - B) <= 1e-9 * std::max(std::abs(A), std::abs(B));
 }
 
 void TTallyvane_IF_Adv::CheckScaleFactor(double Factor, const QString &Which)

@@ -287,15 +287,13 @@ TEST_F(ScaleFlowTest, EveryDialogStartsOnItsDrawingsOwnScale)
     // Back on the first drawing after the CAD dialog: its own 1/4", and OK untouched changes nothing.
     form->SetSRC(QStringLiteral("Sheet1!$C$6"));
     form->SetVisibleDrawingIndex(form->IF_Takeoff()->AbsoluteToVisible(a));
+    const QString record = drawings->getDrawingInfo(a);
     ScaleShown back;
     answerScaleDialog<TdlgAdvScale_v2>(&back, QString(), true);
     EXPECT_EQ(form->digitize_Scale(), mrOk);
     EXPECT_EQ(back.Scale, kQuarter);
     EXPECT_EQ(back.Factor, 48);
-    EXPECT_EQ(drawings->getDrawingScale(a), kQuarter);
-    EXPECT_EQ(drawings->getDrawingFactor(a), 48);
-    EXPECT_EQ(drawings->getDrawingUnits(a), kUnitsArchitectural);
-    EXPECT_FALSE(drawings->getDrawingDualScale(a));
+    EXPECT_EQ(drawings->getDrawingInfo(a).toStdString(), record.toStdString());
 }
 
 // The first scale dialog pre-selects the drawing's own scale: OK without a choice must not change it.
