@@ -2,9 +2,9 @@
 // What a call of the workbook may change in the engine, taken when the call begins and put back unless the call ends
 // with OK: the current cell's line and points on every drawing, its place in each cell list, the drawing records and
 // folders, which drawing and which cell are current, and the form's record of the current cell. A takeoff, a scale
-// flow, a manager session or a drawing choice runs inside one; only Commit keeps what it did. Cancel, Escape, a
-// failed load, an exception or the host moving the current cell meanwhile all end in Rollback (the destructor rolls
-// back what was not committed), which leaves every stored text and record as it was, byte for byte.
+// flow, a manager session or a print runs inside one; only Commit keeps what it did. Cancel, Escape, a failed load
+// or an exception all end in Rollback (the destructor rolls back what was not committed), which leaves every stored
+// text and record as it was, byte for byte, and no line or point of the cell behind.
 
 #include <QString>
 #include <QStringList>
