@@ -122,6 +122,32 @@ TEST(GetFactorCADDialog, TheFactorIsWhatTheCalculatorHolds)
     EXPECT_EQ(d.Factor(), 0.0833);
 }
 
+// A factor typed and confirmed with Enter is the dialog's answer; Escape still throws it away.
+TEST(FactorDialogsKeys, EnterAcceptsWhatWasTypedEscapeCancels)
+{
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "Escape");
+        TdlgAdvGetFactorCAD cad;
+        WhenShown<TdlgAdvGetFactorCAD>([&](TdlgAdvGetFactorCAD *f) {
+            f->numFactor->setFocus();
+            typeInto(f->numFactor, u"96"_qs);
+            QTest::keyClick(f->numFactor, enter ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        EXPECT_EQ(cad.ShowModal(), enter ? mrOk : mrCancel);
+        EXPECT_EQ(cad.Factor(), 96);
+
+        TdlgAdvGetFactor lengths;
+        lengths.SetUnits(1);
+        WhenShown<TdlgAdvGetFactor>([&](TdlgAdvGetFactor *f) {
+            f->numInches->setFocus();
+            typeInto(f->numInches, u"0.25"_qs);
+            QTest::keyClick(f->numInches, enter ? Qt::Key_Enter : Qt::Key_Escape);
+        });
+        EXPECT_EQ(lengths.ShowModal(), enter ? mrOk : mrCancel);
+        EXPECT_EQ(lengths.Factor(), 48);
+    }
+}
+
 TEST(ScaleDistanceDialog, EnglishUnitsWithTheFractionCalculator)
 {
     TdlgAdvScaleDist d;
