@@ -113,8 +113,12 @@ int TNXWCustomDrawingList::AbsoluteToVisible(int Index) const
 {
     if (Index < 0)
         return Index;
+    // A hidden drawing, or a number past the list, has no place among the drawings shown: counting on would name
+    // the drawing shown before it.
+    if (Index >= Count() || getHidden(Index))
+        return -1;
     int hidden = 0;
-    for (int k = 0; k <= Index && k < Count(); ++k)
+    for (int k = 0; k < Index; ++k)
         if (getHidden(k))
             ++hidden;
     return Index - hidden;
@@ -122,11 +126,12 @@ int TNXWCustomDrawingList::AbsoluteToVisible(int Index) const
 
 int TNXWCustomDrawingList::VisibleToAbsolute(int Index) const
 {
-    int v = Index;
-    for (int k = 0; k <= v && k < Count(); ++k)
-        if (getHidden(k))
-            ++v;
-    return v;
+    if (Index < 0)
+        return -1;
+    for (int k = 0, shown = 0; k < Count(); ++k)
+        if (!getHidden(k) && shown++ == Index)
+            return k;
+    return -1;
 }
 
 int TNXWCustomDrawingList::VisibleDrawingCount() const
@@ -385,7 +390,9 @@ void TNXWDrawingListOS::UpdateDrawingString()
     QString s;
     s.reserve(256);
     s += fKeyName + comma() + QString::number(fPage) + comma() + QString::number(fPathIdx) + QLatin1Char('=');
-    s += QString::number(fDrawingNo);                                           // 1
+    // Field 1 is the drawing's number, given once when it was added: it stays with the drawing wherever the
+    // drawing moves in the list, so that whatever knows a drawing by it keeps finding the same one.
+    s += QString::number(fDrawingIndex);                                        // 1
     s += comma() + QString::number(fDpiX);                                      // 2
     s += comma() + QString::number(fDpiY);                                      // 3
     s += comma() + QString::number(fSizeX);                                     // 4

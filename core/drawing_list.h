@@ -139,7 +139,8 @@ public:
     void SetDefaultLineColor(TColor Value);
 
     bool Deleted() const { return fDeleted; }
-    // The number read from field 1 of the current descriptor, the highest number given out, the descriptor version.
+    // The number read from field 1 of the current descriptor (the drawing's identity in the project, kept when
+    // drawings are deleted, hidden or moved), the highest number given out, the descriptor version.
     int StoredDrawingIndex() const { return fDrawingIndex; }
     int LastDrawingIndex() const { return fLastDrawingIndex; }
     int ListVersion() const { return fListVersion; }
@@ -385,6 +386,8 @@ public:
 
 private:
     void parsePlaceholder();
+    // The number a drawing added now gets.
+    int nextDrawingNumber();
     // Appends a drawing line with a new cell list and keeps the search-path array in step.
     void appendDrawing(const QString &Descriptor, const QString &Comments, int CellVersion = 4);
     // Replaces line i and its comments from the lines of a record.

@@ -9,6 +9,7 @@
 #include "platform/common/numbers.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -143,8 +144,7 @@ void TNXWDrawingListOS::AddDrawingEntry(const QString &FileName, int Page, int D
                                         int PathIndex)
 {
     checkFileName(FileName);
-    ++fLastDrawingIndex;
-    appendDrawing(keyText(FileName, Page, PathIndex) + QLatin1Char('=') + QString::number(fLastDrawingIndex) +
+    appendDrawing(keyText(FileName, Page, PathIndex) + QLatin1Char('=') + QString::number(nextDrawingNumber()) +
                       MakeDefaultDrawingString(DpiX, DpiY, SizeX, SizeY, 4),
                   QString());
     SetDrawingIndex(Count() - 1);
@@ -153,12 +153,24 @@ void TNXWDrawingListOS::AddDrawingEntry(const QString &FileName, int Page, int D
 void TNXWDrawingListOS::AddDrawing(const QString &FileName, int Page, int Version, int ViewerVersion)
 {
     checkFileName(FileName);
-    ++fLastDrawingIndex;
     const int pathIndex = AddPath(extractFilePath(FileName));
     appendDrawing(keyText(extractFileName(FileName), Page, pathIndex) + QLatin1Char('=') +
-                      QString::number(fLastDrawingIndex) + MakeDefaultDrawingString(200, 200, 1700, 2200, ViewerVersion),
+                      QString::number(nextDrawingNumber()) +
+                      MakeDefaultDrawingString(200, 200, 1700, 2200, ViewerVersion),
                   QString(), Version);
     SetDrawingIndex(Count() - 1);
+}
+
+int TNXWDrawingListOS::nextDrawingNumber()
+{
+    // Above every number given out and every number a drawing holds, read or not yet read: a drawing deleted keeps
+    // its number from being given again, and drawings loaded as text are not all parsed.
+    for (int i = 0; i < Count(); ++i)
+        if (const auto n = TryStrToInt(valueField(i, 1)))
+            fLastDrawingIndex = std::max(fLastDrawingIndex, *n);
+    if (fLastDrawingIndex < std::numeric_limits<int>::max())
+        ++fLastDrawingIndex;
+    return fLastDrawingIndex;
 }
 
 void TNXWDrawingListOS::CopyDrawingInfo(TNXWDrawingListOS &Other) const

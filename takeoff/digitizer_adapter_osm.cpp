@@ -102,16 +102,11 @@ int TNXWAdvDigitizer_InterfaceOSM::Digitize_Scale_N(int &iUnits, QString &sScale
     SetFileNamePaged(file, page);
     if (const auto *owner = dynamic_cast<const TForm *>(parent()))
         w->ShowHint = owner->ShowHint;
-    // Their keys must not delete or close points of the scale; they come back whatever the result.
-    // Every key of each: Close Area/End Line answers to Enter, Return and keypad Enter.
-    const QList<QKeySequence> deleteLast = w->actDeleteLast->shortcuts();
-    const QList<QKeySequence> closeArea = w->actCloseArea_EndLine->shortcuts();
-    const tvxl::ScopeExit restoreShortcuts([&] {
-        w->actDeleteLast->setShortcuts(deleteLast);
-        w->actCloseArea_EndLine->setShortcuts(closeArea);
-    });
-    w->actDeleteLast->setShortcuts(QList<QKeySequence>());
-    w->actCloseArea_EndLine->setShortcuts(QList<QKeySequence>());
+    // Their keys must not delete or close points of the scale; they come back whatever the result, and the settings
+    // the window writes as it closes keep them. Every key of each: Close Area/End Line answers to Enter, Return and
+    // keypad Enter.
+    w->SuspendKeys({w->actDeleteLast, w->actCloseArea_EndLine});
+    const tvxl::ScopeExit restoreShortcuts([w] { w->ResumeKeys(); });
     const int result = w->StartFunction(fCaption + QStringLiteral("(Scale)"), taScale);
     if (result == 1) {
         nFactor = dl.Factor();

@@ -29,6 +29,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <QTimer>
 
 class QComboBox;
@@ -191,6 +193,10 @@ public:
     // the engine's and the band's canvas, tools, tool windows.
     void ActivateViewer(TNXWCustomViewer *Viewer);
     void SaveEntityOptions();
+    // Keys the actions stop answering to for a while (a scale must not close or delete its points by key). The
+    // settings written meanwhile keep them; ResumeKeys gives them back to their actions.
+    void SuspendKeys(const QList<TAction *> &Actions);
+    void ResumeKeys();
     void StartAutoScrollTimer();
     void timScrollTimer();
     void timDrawTimer();
@@ -326,8 +332,12 @@ protected:
     QPoint fFitOrigin;
     bool FSnapToEntityPoint = false;
     bool FSelectEntity = false;
-    // The estimator's entity switches are put aside for a scale or deskew and not yet given back.
+    // The estimator's entity switches are put aside for a scale or deskew and not yet given back, and the viewer
+    // they were taken from (they are that viewer's, whichever shows when they come back).
     bool fEntityOptionsHeld = false;
+    QPointer<TNXWCustomViewer> fEntityOptionsViewer;
+    // The actions whose keys are put aside, with their keys.
+    std::vector<std::pair<QPointer<TAction>, QList<QKeySequence>>> fSuspendedKeys;
     bool fUseAcrobat = false;
     bool fUseVector = true;
     bool fFileSaved = false;

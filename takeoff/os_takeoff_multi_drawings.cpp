@@ -137,8 +137,14 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1GetStyle()
         }
         const tvxl::Temporarily<bool> inhibit(fInhibitChanges, true);
         LoadStyleControls();
-    } else {
+    } else if (const TNXWPointList *points = NXWDrawListOS1.CurrentList(); !points || points->Count() == 0) {
+        // A cell with nothing taken off yet takes the pen the style bar shows.
         ApplyStyleControls();
+    } else {
+        // A stored takeoff keeps its own pen, which the bar may not be able to show (a width past the bar's
+        // range): the bar shows the cell, nothing of the bar goes into it.
+        const tvxl::Temporarily<bool> inhibit(fInhibitChanges, true);
+        LoadStyleControls();
     }
 }
 

@@ -21,6 +21,9 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The select-object and object-edit cursors.
@@ -156,6 +159,7 @@ void TfrmAdvOSTakeoffMulti::SaveEntityOptions()
         return;
     FSnapToEntityPoint = fSelectedViewer->EntitySnap();
     FSelectEntity = fSelectedViewer->SelectEntityEnable();
+    fEntityOptionsViewer = fSelectedViewer;
     fEntityOptionsHeld = true;
 }
 
@@ -164,12 +168,36 @@ void TfrmAdvOSTakeoffMulti::RestoreEntityOptions()
     if (!fEntityOptionsHeld)
         return;
     fEntityOptionsHeld = false;
-    fSelectedViewer->SetEntitySnap(FSnapToEntityPoint);
-    fSelectedViewer->SetSelectEntityEnable(FSelectEntity);
+    // The switches go back to the viewer they were taken from; another viewer shown meanwhile keeps its own.
+    if (TNXWCustomViewer *from = fEntityOptionsViewer) {
+        from->SetEntitySnap(FSnapToEntityPoint);
+        from->SetSelectEntityEnable(FSelectEntity);
+    }
+    fEntityOptionsViewer = nullptr;
+    // The buttons show the switches of the viewer shown.
     const bool supported = fSelectedViewer->SupportsEntitySnap();
     const tvxl::Temporarily<bool> quiet(fInhibitChanges, true);
-    actSelectEntity->setChecked(FSelectEntity && supported);
-    actSnapEntityPoint->setChecked(FSnapToEntityPoint && supported);
+    actSelectEntity->setChecked(fSelectedViewer->SelectEntityEnable() && supported);
+    actSnapEntityPoint->setChecked(fSelectedViewer->EntitySnap() && supported);
+}
+
+void TfrmAdvOSTakeoffMulti::SuspendKeys(const QList<TAction *> &Actions)
+{
+    for (TAction *a : Actions) {
+        // Keys already put aside stay what they were: the action answers to none now.
+        if (!a || std::any_of(fSuspendedKeys.cbegin(), fSuspendedKeys.cend(),
+                              [a](const auto &held) { return held.first == a; }))
+            continue;
+        fSuspendedKeys.emplace_back(a, a->shortcuts());
+        a->setShortcuts(QList<QKeySequence>());
+    }
+}
+
+void TfrmAdvOSTakeoffMulti::ResumeKeys()
+{
+    for (auto &[a, keys] : std::exchange(fSuspendedKeys, {}))
+        if (a)
+            a->setShortcuts(keys);
 }
 
 // --- before showing ----------------------------------------------------------------------------------------------

@@ -216,7 +216,12 @@ void TfrmAdvOSTakeoffMulti::SaveMainSettings(TMemIniFile &Ini) const
     Ini.WriteBool(S, QStringLiteral("Compress PDF Files"), NXWDrawListOS1.CompressPDF);
     Ini.WriteBool(S, QStringLiteral("Print Styles 2nd Page"), NXWDrawListOS1.PrintStyle_2nd);
     Ini.WriteInteger(S, QStringLiteral("Selection Color"), static_cast<int>(SelectionColor()));
-    takeoff_shortcuts::SaveShortcuts(Ini, takeoff_shortcuts::kSection, *alMain);
+    // Keys put aside for a scale are still the estimator's.
+    QHash<const TAction *, TShortCut> kept;
+    for (const auto &[a, keys] : fSuspendedKeys)
+        if (a)
+            kept.insert(a, KeySequenceToShortCut(keys.value(0)));
+    takeoff_shortcuts::SaveShortcuts(Ini, takeoff_shortcuts::kSection, *alMain, kept);
 }
 
 void TfrmAdvOSTakeoffMulti::RestoreWindowSettings(bool AlwaysOptions)

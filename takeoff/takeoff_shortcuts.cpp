@@ -176,11 +176,12 @@ void RestoreShortcuts(const TMemIniFile &Ini, const QString &Section, TActionLis
             r.Action->SetShortCut(r.Final);
 }
 
-void SaveShortcuts(TMemIniFile &Ini, const QString &Section, const TActionList &List)
+void SaveShortcuts(TMemIniFile &Ini, const QString &Section, const TActionList &List,
+                   const QHash<const TAction *, TShortCut> &Kept)
 {
     for (const TSavedAction &saved : SavedActions())
         if (const TAction *a = FindAction(List, saved))
-            Ini.WriteInteger(Section, KeyOf(saved), a->ShortCut());
+            Ini.WriteInteger(Section, KeyOf(saved), Kept.value(a, a->ShortCut()));
 }
 
 } // namespace takeoff_shortcuts

@@ -4,6 +4,7 @@
 // The actions are named by a fixed table rather than by their caption of the moment, because a few actions change
 // caption while the window runs and the key written must not depend on when the window was closed.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,9 @@ TAction *FindAction(const TActionList &List, const TSavedAction &Saved);
 // 0..65535, names no key, is reserved (and not the action's own built-in shortcut) or repeats the shortcut another
 // action of the list ends up with: in those cases the built-in shortcut stays.
 void RestoreShortcuts(const TMemIniFile &Ini, const QString &Section, TActionList &List);
-// Writes every saved action that the list holds, with its current shortcut (0 for none).
-void SaveShortcuts(TMemIniFile &Ini, const QString &Section, const TActionList &List);
+// Writes every saved action that the list holds, with its current shortcut (0 for none); an action in Kept (its
+// keys put aside for a while) with the shortcut kept for it.
+void SaveShortcuts(TMemIniFile &Ini, const QString &Section, const TActionList &List,
+                   const QHash<const TAction *, TShortCut> &Kept = {});
 
 } // namespace takeoff_shortcuts

@@ -97,7 +97,8 @@ TdlgAdvBaseNP::TdlgAdvBaseNP(QWidget *parent)
     btnCancel = makeButton(QStringLiteral("Cancel"), mrCancel, &ilBase, 1, pnlDlgMain);
     btnOK->move(width() - 2 * (kButtonWidth + 8), height() - kButtonHeight - 8);
     btnCancel->move(width() - kButtonWidth - 8, height() - kButtonHeight - 8);
-    btnCancel->SetDefault(true);
+    // Enter accepts what was typed; Escape is there to throw it away.
+    btnOK->SetDefault(true);
     setTabOrder(btnOK, btnCancel);
     // The glyphs are drawn for 96 dpi and scaled to the screen's resolution.
     makeGlyphs(fResolutionWatch->Dpi());

@@ -3,6 +3,7 @@
 #include "core/drawing_list.h"
 #include "ui/style_sets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -492,12 +493,11 @@ void TNXWAdvDrawListOS::getFileInfo(const QString &ref, QString &PrintFileName, 
         TNXWCellListOS *cells = dl->getCells(i);
         if (!cells || cells->FindCellInfo(key) == -1)
             continue;
-        const int d = dl->IndexOfDrawingIndex(cells->DrawingIndex());
-        if (d != -1) {
-            PrintFileName = dl->getFullDrawingFileName(d);
-            Rotation = dl->getDrawing_Rotation(d);
-            Page = dl->getPage(d);
-        }
+        // The drawing that holds the cell is the cell's drawing, wherever it stands in the list and whatever number
+        // it carries.
+        PrintFileName = dl->getFullDrawingFileName(i);
+        Rotation = dl->getDrawing_Rotation(i);
+        Page = dl->getPage(i);
         return;
     }
 }
@@ -674,7 +674,9 @@ void TNXWAdvDrawListOS::ConvertPDF()
     const int remembered = cl->CellIndex();
     // A drawing rescaled by an earlier run keeps its size and resolution: a cell appended later from an old text
     // has its points converted, but must not rescale the drawing a second time.
-    const bool drawingConverted = fConvertedDrawings.count(dl->StoredDrawingIndex()) > 0;
+    const std::optional<TConvertedDrawing> before = convertedDrawing();
+    const bool drawingConverted =
+        before && std::find(fConvertedDrawings.cbegin(), fConvertedDrawings.cend(), *before) != fConvertedDrawings.cend();
     bool anyConverted = false;
     for (int i = 0; i < cl->Count(); ++i) {
         cl->SetCellIndex(i);
@@ -702,9 +704,16 @@ void TNXWAdvDrawListOS::ConvertPDF()
             cl->SetZoomOrigin(QPoint(roundInt(m * o.x()), roundInt(m * o.y())));
             cl->SetPDFConverted(true);
         }
+        fConvertedDrawings.push_back(*convertedDrawing());
     }
-    if (anyConverted)
-        fConvertedDrawings.insert(dl->StoredDrawingIndex());
+}
+
+std::optional<TNXWAdvDrawListOS::TConvertedDrawing> TNXWAdvDrawListOS::convertedDrawing() const
+{
+    const TNXWDrawingListOS *dl = DrawingListOS();
+    if (!dl || dl->DrawingIndex() < 0)
+        return std::nullopt;
+    return TConvertedDrawing{dl->StoredDrawingIndex(), dl->Page(), dl->SizeX(), dl->SizeY(), dl->DpiX(), dl->DpiY()};
 }
 
 void TNXWAdvDrawListOS::DeletePoint(double X, double Y)
@@ -722,7 +731,7 @@ void TNXWAdvDrawListOS::Empty()
     fCellRef.clear();
     fSRC.clear();
     fDefaultCellMessage = false;
-    fConvertedDrawings.clear();
+    // The drawings ConvertPDF rescaled stay remembered: a project loaded again holds them rescaled already.
 }
 
 void TNXWAdvDrawListOS::ClearCellLists()

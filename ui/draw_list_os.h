@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 class TNXWDrawingListOS;
 
@@ -239,6 +240,14 @@ protected:
     QPen fSavedPen;
     QBrush fSavedBrush;
     QPainter::CompositionMode fSavedMode = QPainter::CompositionMode_SourceOver;
-    // Drawings (by their stored number) whose size and resolution were rescaled by ConvertPDF.
-    std::set<int> fConvertedDrawings;
+    // A drawing ConvertPDF rescaled: its number in the project, its page, and the size and resolution the rescale
+    // gave it. A drawing that still holds them is that drawing, already rescaled, also after it moved in the list
+    // or the project was loaded again; the same number with other values is not.
+    struct TConvertedDrawing
+    {
+        int Number, Page, SizeX, SizeY, DpiX, DpiY;
+        bool operator==(const TConvertedDrawing &) const = default;
+    };
+    std::vector<TConvertedDrawing> fConvertedDrawings;
+    std::optional<TConvertedDrawing> convertedDrawing() const;
 };

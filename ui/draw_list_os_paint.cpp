@@ -326,6 +326,8 @@ void TNXWAdvDrawListOS::NewPreview(bool bRotate)
     TNXWCustomCellList *cl = DrawingList() ? DrawingList()->celllist() : nullptr;
     if (!cl)
         return;
+    // Every cell is drawn in its style, selected for it; the current style is the estimator's again afterwards.
+    const TStyleSelectionKeeper keepStyle(UseStyles ? StyleControl.get() : nullptr);
     for (int i = 0; i < cl->Count(); ++i) {
         cl->PrefetchCell(i + 1);
         cl->SetCellIndex(i);

@@ -662,6 +662,8 @@ void TNXWAdvCustomDrawListVB::PrintStyles(QPainter *theCanvas, const QRect &theR
     TNXWCustomCellList *cl = DrawingList() ? DrawingList()->celllist() : nullptr;
     if (!StyleControl || !cl || !theCanvas)
         return;
+    // Each row is read by selecting its style; the estimator's current style is what it was once the legend is out.
+    const TStyleSelectionKeeper keepStyle(StyleControl.get());
     const QFont font = theCanvas->font();
     const int canvasDpi = theCanvas->device() ? theCanvas->device()->logicalDpiY() : 96;
     const double fontPixels =

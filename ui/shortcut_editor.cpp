@@ -365,10 +365,15 @@ void TdlgAdvShortcutEditor::writeBack()
         const TTempShortCut *e = entry(i);
         if (!e)
             continue;
-        if (e->Action)
-            e->Action->SetShortCut(e->ShortCut);
-        else if (e->MenuItem)
-            e->MenuItem->setShortcut(ShortCutToKeySequence(e->ShortCut));
+        // The editor shows one key an action; an action it was not asked to change keeps all of its own (Close
+        // Area answers to Enter, Return and keypad Enter), which setting the one shown would drop.
+        if (e->Action) {
+            if (e->Action->ShortCut() != e->ShortCut)
+                e->Action->SetShortCut(e->ShortCut);
+        } else if (e->MenuItem) {
+            if (KeySequenceToShortCut(e->MenuItem->shortcut()) != e->ShortCut)
+                e->MenuItem->setShortcut(ShortCutToKeySequence(e->ShortCut));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/style_file.h"
 
+#include "core/cell_info.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 #include "platform/ini/safe_rewrite.h"
@@ -134,7 +135,8 @@ TNXWStyleInfo ReadStyleInfo(const QString &Line, int Position)
     s.LineColor = StrToIntDef(SplitComma(rest), 0);
     s.PointStyle = static_cast<TKVPointStyle>(quint8(StrToIntDef(SplitComma(rest), 0)));
     s.LineStyle = quint8(StrToIntDef(SplitComma(rest), 0));
-    s.LineWidth = StrToIntDef(SplitComma(rest), 1);
+    // Bounded as a cell's width is: a style hands its width to every cell taken off in it.
+    s.LineWidth = std::clamp(StrToIntDef(SplitComma(rest), 1), 0, kMaxLineWidth);
     s.FillStyle = StrToIntDef(SplitComma(rest), 4);
     s.StyleIndex = StrToIntDef(SplitComma(rest), Position);
     SplitComma(rest);

@@ -153,6 +153,13 @@ void TNXWAdvStyleSet::SetStyleIndex(int N)
     loadCurrentStyle();
 }
 
+void TNXWAdvStyleSet::RestoreSelection(const TSelection &Kept)
+{
+    fSelected = Kept.Line;
+    fCurrent = Kept.Style;
+    fStyleName = Kept.Name;
+}
+
 void TNXWAdvStyleSet::loadCurrentStyle()
 {
     if (fSelected < 0 || fSelected >= fSetList->Count())

@@ -67,6 +67,16 @@ public:
     // Name part of the current style's line, with its two leading blanks; its list position (-1 before any).
     QString StyleName() const { return fStyleName; }
     int SelectedPosition() const { return fSelected; }
+    // The selection whole (line, style read from it, name), to be put back after a pass that selects other styles
+    // only to read them.
+    struct TSelection
+    {
+        int Line = -1;
+        TNXWStyleInfo Style;
+        QString Name;
+    };
+    TSelection Selection() const { return {fSelected, fCurrent, fStyleName}; }
+    void RestoreSelection(const TSelection &Kept);
 
     // The highest number of any line, group or style (0 for an empty list).
     int MaxIndex() const;
@@ -149,4 +159,27 @@ private:
     TStyleLoadReport fLoadReport;
     // Context of the menu items' connections: they end with the component.
     std::unique_ptr<QObject> fConnections;
+};
+
+// Keeps the style set's selection while it lives: reading other styles through the set (a printed legend, a
+// preview of every cell) leaves the estimator's current style where it was. A null set is allowed.
+class TStyleSelectionKeeper
+{
+public:
+    explicit TStyleSelectionKeeper(TNXWAdvStyleSet *Set) : fSet(Set)
+    {
+        if (fSet)
+            fKept = fSet->Selection();
+    }
+    ~TStyleSelectionKeeper()
+    {
+        if (fSet)
+            fSet->RestoreSelection(fKept);
+    }
+    TStyleSelectionKeeper(const TStyleSelectionKeeper &) = delete;
+    TStyleSelectionKeeper &operator=(const TStyleSelectionKeeper &) = delete;
+
+private:
+    TNXWAdvStyleSet *fSet;
+    TNXWAdvStyleSet::TSelection fKept;
 };

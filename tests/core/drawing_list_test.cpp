@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -74,7 +75,7 @@ TEST(DrawingList, WithoutADrawingThePlaceholderAnswers)
     EXPECT_EQ(list.GetLastTakeoffCellInfo(), QString());
 }
 
-TEST(DrawingList, ParsesTheKeyAndWritesItsPositionAsTheNumber)
+TEST(DrawingList, ParsesTheKeyAndKeepsTheNumberItRead)
 {
     TNXWDrawingListOS list;
     list.LoadPathInfo(QStringLiteral("C:\\Plans\\"));
@@ -125,10 +126,9 @@ TEST(DrawingList, ParsesTheKeyAndWritesItsPositionAsTheNumber)
     EXPECT_EQ(list.LayersFrozen(), QStringLiteral("00001111"));
     EXPECT_FALSE(list.EnableHatches());
 
+    // Written back as read: the number is the drawing's own, not its position.
     list.UpdateDrawingString();
-    QString expected = busyDescriptor();
-    expected.replace(QStringLiteral("=5,"), QStringLiteral("=0,"));
-    EXPECT_EQ(list.Strings(0), expected);
+    EXPECT_EQ(list.Strings(0), busyDescriptor());
 }
 
 TEST(DrawingList, MissingOrGarbledFieldsTakeTheirDefaults)
@@ -248,7 +248,7 @@ TEST(DrawingList, InvalidFolderIsReportedForTheDrawingConcerned)
     EXPECT_EQ(list.FMessageResult, 1);
     EXPECT_EQ(list.PathIdx(), -1);
     EXPECT_EQ(list.FileName(), QStringLiteral("plan.pdf"));
-    EXPECT_TRUE(list.Strings(1).startsWith(QStringLiteral("plan.pdf,2,-1=1,150,")));
+    EXPECT_TRUE(list.Strings(1).startsWith(QStringLiteral("plan.pdf,2,-1=5,150,"))); // its own number kept
     EXPECT_EQ(list.PanWindowWidth(), 320);
 }
 
@@ -397,6 +397,45 @@ TEST(DrawingList, HiddenDrawingsMapBetweenVisibleAndAbsolute)
     EXPECT_EQ(list.VisibleDrawingCount(), 3);
 }
 
+// A drawing's place among the drawings shown names that drawing and no other: a hidden drawing and a number past
+// the list have none, and every visible index leads back to the drawing it came from.
+TEST(DrawingList, VisibleAndAbsoluteNeverNameAnotherDrawing)
+{
+    const struct {
+        const char *name;
+        std::vector<bool> hidden;
+        std::vector<int> visible; // the answer of AbsoluteToVisible for each drawing
+    } cases[] = {
+        {"none hidden", {false, false, false}, {0, 1, 2}},
+        {"the second hidden", {false, true, false, false}, {0, -1, 1, 2}},
+        {"the first hidden", {true, false, false}, {-1, 0, 1}},
+        {"the last hidden", {false, false, true}, {0, 1, -1}},
+        {"two in a row hidden", {false, true, true, false}, {0, -1, -1, 1}},
+        {"all hidden", {true, true}, {-1, -1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNXWDrawingListOS list;
+        for (size_t k = 0; k < c.hidden.size(); ++k) {
+            list.AddDrawing(QStringLiteral("d%1.tif").arg(k), 0, 4, 4);
+            list.SetHide(c.hidden[k]);
+        }
+        const int count = list.Count();
+        int shown = 0;
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(list.AbsoluteToVisible(k), c.visible[static_cast<size_t>(k)]) << k;
+            if (c.visible[static_cast<size_t>(k)] >= 0) {
+                EXPECT_EQ(list.VisibleToAbsolute(c.visible[static_cast<size_t>(k)]), k) << k;
+                ++shown;
+            }
+        }
+        EXPECT_EQ(shown, list.VisibleDrawingCount());
+        EXPECT_EQ(list.AbsoluteToVisible(count), -1);
+        EXPECT_EQ(list.VisibleToAbsolute(shown), -1);
+        EXPECT_EQ(list.VisibleToAbsolute(-1), -1);
+    }
+}
+
 TEST(DrawingList, CellQueriesSearchEveryDrawing)
 {
     TNXWDrawingListOS list;
@@ -462,7 +501,7 @@ TEST(DrawingList, DeleteKeepsTheCurrentDrawingAndDropsItsSearchPaths)
     EXPECT_EQ(list.getXRefSearchPaths(2), QString());
     list.SetDpiX(55);
     EXPECT_EQ(list.Strings(0), d1);
-    EXPECT_TRUE(list.Strings(1).startsWith(QStringLiteral("d2.tif,0,0=1,55,")));
+    EXPECT_TRUE(list.Strings(1).startsWith(QStringLiteral("d2.tif,0,0=2,55,")));
 
     list.Delete(1);
     EXPECT_EQ(list.DrawingNo(), -1);
@@ -473,6 +512,46 @@ TEST(DrawingList, DeleteKeepsTheCurrentDrawingAndDropsItsSearchPaths)
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.PathCount(), 0);
     EXPECT_EQ(list.LastDrawingIndex(), -1);
+}
+
+// A drawing's number is given once, when it is added, and stays with it: rewriting its record, deleting, hiding or
+// moving drawings never hands it to another drawing, and a new drawing never gets a number a drawing holds or held.
+TEST(DrawingList, ADrawingKeepsItsNumberWhereverItMoves)
+{
+    TNXWDrawingListOS list;
+    for (int k = 0; k < 4; ++k)
+        list.AddDrawing(QStringLiteral("d%1.tif").arg(k), 0, 4, 4);
+    const auto positionOf = [&](const QString &File) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Strings(i).startsWith(File + QLatin1Char(',')))
+                return i;
+        return -1;
+    };
+    const auto numberOf = [&](const QString &File) { return valuesOf(list, positionOf(File)).value(0).toInt(); };
+    const auto rewriteAll = [&] {
+        for (int i = 0; i < list.Count(); ++i) {
+            list.SetDrawingIndex(i);
+            list.SetDpiX(list.DpiX() + 1);
+        }
+    };
+    list.Delete(0);
+    list.SetDrawingIndex(0);
+    list.SetHide(true);
+    list.Move(2, 0);
+    list.Exchange(1, 2);
+    rewriteAll();
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_EQ(numberOf(QStringLiteral("d%1.tif").arg(k)), k) << k;
+        EXPECT_EQ(list.IndexOfDrawingIndex(k), positionOf(QStringLiteral("d%1.tif").arg(k))) << k;
+    }
+    list.AddDrawing(QStringLiteral("d4.tif"), 0, 4, 4);
+    EXPECT_EQ(numberOf(QStringLiteral("d4.tif")), 4) << "not the number of the drawing deleted";
+
+    // Records read as text are not parsed yet; a new drawing still takes a number none of them holds.
+    TNXWDrawingListOS loaded;
+    loaded.SetText(QStringLiteral("a.tif,0,-1=4\r\nb.tif,0,-1=9\r\nc.tif,0,-1=x\r\n"));
+    loaded.AddDrawingEntry(QStringLiteral("n.tif"), 0, 100, 100, 10, 10, -1);
+    EXPECT_TRUE(loaded.Strings(3).startsWith(QStringLiteral("n.tif,0,-1=10,"))) << loaded.Strings(3).toStdString();
 }
 
 TEST(DrawingList, DescriptionsCannotSplitTheDescriptor)

@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cmath>
 #include <limits>
 
 #include "core/cell_info.h"
 #include "core/draw_list.h"
 #include "core/point_list.h"
+#include "platform/ini/ini_file.h"
 #include "takeoff/setup_dialog.h"
 #include "ui/draw_list_os.h"
 
@@ -469,6 +471,31 @@ TEST_F(AdapterTest, ScaleRunsOnNoCellWithBothShortcutsClearedAndAlwaysRestored)
     EXPECT_THROW(A->Digitize_Scale_N(units, scale, factor, skew), std::runtime_error);
     EXPECT_EQ(W->actDeleteLast->shortcut(), QKeySequence(Qt::Key_Backspace));
     EXPECT_EQ(W->actCloseArea_EndLine->shortcuts(), closeKeys);
+}
+
+// The window writes its settings as it closes, which it does before the scale's keys come back: what it writes is
+// the estimator's keys, not the none the scale ran with.
+TEST_F(AdapterTest, TheKeysAScalePutsAsideAreSavedAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("takeoff.ini"));
+    W->SetINIFile(ini);
+    W->RestoreWindowSettings();
+    const TShortCut closeKey = W->actCloseArea_EndLine->ShortCut(), deleteKey = W->actDeleteLast->ShortCut();
+    ASSERT_NE(closeKey, 0);
+    ASSERT_NE(deleteKey, 0);
+    W->During = [](RecordingTakeoffWindow &w) { w.SaveWindowSettings(); };
+    int units = 1;
+    QString scale;
+    double factor = 0, skew = 0;
+    for (int result : {1, 2}) {
+        W->Result = result;
+        A->Digitize_Scale_N(units, scale, factor, skew);
+        const TMemIniFile saved(ini);
+        const QString keys = QStringLiteral("Keyboard Shortcuts");
+        EXPECT_EQ(saved.ReadInteger(keys, QStringLiteral("&Close Area/End Line Shortcut"), -1), closeKey) << result;
+        EXPECT_EQ(saved.ReadInteger(keys, QStringLiteral("&Delete Last Point Shortcut"), -1), deleteKey) << result;
+    }
 }
 
 // --- stored texts and drawings -------------------------------------------------------------------------------------

@@ -122,6 +122,34 @@ TEST(GetFactorCADDialog, TheFactorIsWhatTheCalculatorHolds)
     EXPECT_EQ(d.Factor(), 0.0833);
 }
 
+// Shows the dialog, types Text into its edit Edit and presses Key there, as the estimator does; the dialog's answer.
+template <class Dialog, class Edit> int typeAndPress(Dialog &D, Edit *Dialog::*Field, const QString &Text, Qt::Key Key)
+{
+    WhenShown<Dialog>([&](Dialog *f) {
+        (f->*Field)->setFocus();
+        typeInto(f->*Field, Text);
+        QTest::keyClick(f->*Field, Key);
+    });
+    return D.ShowModal();
+}
+
+// A factor typed and confirmed with Enter is the dialog's answer; Escape still throws it away.
+TEST(FactorDialogsKeys, EnterAcceptsWhatWasTypedEscapeCancels)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        const int answer = key == Qt::Key_Escape ? mrCancel : mrOk;
+        TdlgAdvGetFactorCAD cad;
+        EXPECT_EQ(typeAndPress(cad, &TdlgAdvGetFactorCAD::numFactor, u"96"_qs, key), answer);
+        EXPECT_EQ(cad.Factor(), 96);
+
+        TdlgAdvGetFactor lengths;
+        lengths.SetUnits(1);
+        EXPECT_EQ(typeAndPress(lengths, &TdlgAdvGetFactor::numInches, u"0.25"_qs, key), answer);
+        EXPECT_EQ(lengths.Factor(), 48);
+    }
+}
+
 TEST(ScaleDistanceDialog, EnglishUnitsWithTheFractionCalculator)
 {
     TdlgAdvScaleDist d;

@@ -661,21 +661,38 @@ TEST_F(MultiWindowTest, TheBandSnapsToEntitiesAndKeepsItsMarkerWhenSwitchedOff)
     W.SetAction(taNone);
 }
 
+// The switches a scale put aside go back to the viewer they came from, and the buttons show the viewer shown then:
+// when another viewer shows by that time (the scale moved to a raster drawing), it keeps its own switches.
 TEST_F(MultiWindowTest, EntityOptionsAreSavedAndGivenBack)
 {
     loadCad();
-    W.ActivateViewer(W.DXFViewer);
-    W.DXFViewer->SetEntitySnap(false);
-    W.DXFViewer->SetSelectEntityEnable(true);
-    W.SaveEntityOptions();
-    // A scale takes entity points.
-    W.DXFViewer->SetSelectEntityEnable(false);
-    W.DXFViewer->SetEntitySnap(true);
-    W.RestoreEntityOptions();
-    EXPECT_FALSE(W.DXFViewer->EntitySnap());
-    EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
-    EXPECT_TRUE(W.actSelectEntity->isChecked());
-    EXPECT_FALSE(W.actSnapEntityPoint->isChecked());
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another viewer shown" : "the same viewer shown");
+        W.ActivateViewer(W.DXFViewer);
+        W.DXFViewer->SetEntitySnap(false);
+        W.DXFViewer->SetSelectEntityEnable(true);
+        W.SaveEntityOptions();
+        // A scale takes entity points.
+        W.DXFViewer->SetSelectEntityEnable(false);
+        W.DXFViewer->SetEntitySnap(true);
+        bool leadSnap = false;
+        if (another) {
+            W.ActivateViewer(W.LEADViewer);
+            W.LEADViewer->SetEntitySnap(true);
+            W.LEADViewer->SetSelectEntityEnable(false);
+            leadSnap = W.LEADViewer->EntitySnap();
+        }
+        W.RestoreEntityOptions();
+        EXPECT_FALSE(W.DXFViewer->EntitySnap());
+        EXPECT_TRUE(W.DXFViewer->SelectEntityEnable());
+        EXPECT_EQ(W.actSelectEntity->isChecked(), !another);
+        if (another) {
+            EXPECT_EQ(W.LEADViewer->EntitySnap(), leadSnap);
+            EXPECT_FALSE(W.LEADViewer->SelectEntityEnable());
+        } else {
+            EXPECT_FALSE(W.actSnapEntityPoint->isChecked());
+        }
+    }
 }
 
 // A scale, a deskew or a rotation takes entity points; however it ends, the estimator's switches come back and are

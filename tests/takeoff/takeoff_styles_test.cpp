@@ -446,6 +446,35 @@ TEST_F(StylesTest, LoadingTheControlsForACellChangesNothing)
     EXPECT_EQ(Drawings.DefaultLineColor(), 0);
 }
 
+// A stored takeoff made current for a takeoff shows its own pen in the bar and keeps it, a width past the bar's
+// range included; a cell with nothing taken off yet takes the pen the bar shows.
+TEST_F(StylesTest, AStoredCellMadeCurrentKeepsItsOwnPen)
+{
+    running(taArea, false);
+    TNXWTakeoffDrawListN &dl = W.NXWDrawListOS1;
+    dl.OnTestDrawingLoaded = [](bool &Loaded, void *) { Loaded = true; };
+    W.seWidth->setValue(3);
+    W.cmbLineStyle->setCurrentIndex(1);
+
+    dl.SetSRC(QStringLiteral("Sheet1!$C$5"));
+    TNXWCustomCellList *cl = dl.CurrentCellList();
+    cl->SetLineWidth(12);
+    cl->SetLineColor(0x123456);
+    cl->SetLineStyle(4);
+    dl.CurrentList()->AddPoint(daMove, {10, 10});
+    dl.CurrentList()->AddPoint(daLine, {100, 10});
+    const QString stored = cl->CellString();
+    dl.ApplySettings();
+    EXPECT_EQ(cl->CellString(), stored);
+    EXPECT_EQ(cl->LineWidth(), 12);
+    EXPECT_EQ(W.seWidth->value(), 8) << "the bar shows as much of the width as it can";
+    EXPECT_EQ(W.cmbLineStyle->currentIndex(), 4);
+
+    dl.SetSRC(QStringLiteral("Sheet1!$C$6"));
+    EXPECT_EQ(dl.CurrentCellList()->LineStyle(), 4) << "a new cell: the bar's pen";
+    EXPECT_EQ(dl.CurrentCellList()->LineWidth(), 8);
+}
+
 // The colour box's chooser covers the drawing: when it closes during a takeoff the band goes and the drawing is
 // painted again.
 TEST_F(StylesTest, ClosingTheColourChooserTakesTheBandAway)

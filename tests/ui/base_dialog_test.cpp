@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 using tvxltest::WhenShown;
@@ -80,6 +82,27 @@ TEST_F(BaseDialogTest, FixedSizeDialogsOpenAtTheirDesignSizeInsideTheDesktop)
         int result;
         EXPECT_EQ(showAndPlace(dlg, true, &result), c.expected) << c.border;
         EXPECT_EQ(result, mrOk);
+    }
+}
+
+// Enter takes what was typed (OK), Escape throws it away (Cancel), on both forms of the base dialog.
+TEST_F(BaseDialogTest, EnterAcceptsAndEscapeCancels)
+{
+    for (const auto &[key, expected] : {std::pair{Qt::Key_Return, mrOk}, std::pair{Qt::Key_Enter, mrOk},
+                                        std::pair{Qt::Key_Escape, mrCancel}}) {
+        SCOPED_TRACE(key);
+        TestDialog panel;
+        panel.SetINIFile(ini());
+        WhenShown<TdlgAdvBasePanelNP>([key](TdlgAdvBasePanelNP *f) {
+            EXPECT_TRUE(f->btnOK->isDefault());
+            EXPECT_FALSE(f->btnCancel->isDefault());
+            QTest::keyClick(f, key);
+        });
+        EXPECT_EQ(panel.Execute_Int(), expected);
+
+        TdlgAdvBaseNP plain;
+        WhenShown<TdlgAdvBaseNP>([key](TdlgAdvBaseNP *f) { QTest::keyClick(f, key); });
+        EXPECT_EQ(plain.ShowModal(), expected);
     }
 }
 

@@ -240,6 +240,57 @@ TEST(DrawListOSConvertPDF, EachCellAndTheDrawingAreConvertedOnce)
     EXPECT_EQ(dl.DpiX(), 200);
 }
 
+// A drawing is rescaled once, known by its number in the project: not again when its record is read once more after
+// a drawing before it was deleted (its number no longer its position), nor when the project is loaded again. Another
+// drawing under the same number that was never rescaled still is.
+TEST(DrawListOSConvertPDF, ADrawingIsRescaledOnceWhereverItStandsAndAcrossAReload)
+{
+    TNXWAdvDrawListN dl;
+    OpenDrawing(dl);
+    dl.setDrawingFileInfo(QStringLiteral("/plans/plan.pdf"), 0, 100, 100, 1000, 1000);
+    TNXWDrawingListOS *drawings = dl.DrawingListOS();
+    drawings->Delete(0);
+    dl.SetDrawingIndex(0);
+    ASSERT_EQ(drawings->StoredDrawingIndex(), 1);
+    dl.SetViewerType(tv_Acrobat);
+    dl.SetAcrobat_Multiplier(2);
+    const auto oldCell = [&](const char *ref) {
+        AddCell(dl, QLatin1String(ref), taCount, {{daPoint, {5, 7}}});
+        static_cast<TNXWCellListOS *>(dl.CurrentCellList())->SetPDFConverted(false);
+    };
+    oldCell("A1");
+    dl.ConvertPDF();
+    ASSERT_EQ(dl.DpiX(), 200);
+    ASSERT_EQ(dl.SizeX(), 2000);
+
+    dl.SetDrawingIndex(-1);
+    dl.SetDrawingIndex(0);
+    oldCell("A2");
+    dl.ConvertPDF();
+    EXPECT_EQ(dl.CurrentList()->Strings(0), "2,10,14");
+    EXPECT_EQ(dl.DpiX(), 200) << "read again";
+    EXPECT_EQ(dl.SizeX(), 2000);
+
+    const QString record = drawings->getDrawingInfo(0);
+    dl.Empty();
+    drawings->setDrawingInfo(0, record);
+    oldCell("A3");
+    dl.ConvertPDF();
+    EXPECT_EQ(dl.CurrentList()->Strings(0), "2,10,14");
+    EXPECT_EQ(dl.DpiX(), 200) << "loaded again";
+    EXPECT_EQ(dl.DpiY(), 200);
+
+    // The same number on a drawing with the size and resolution it had before any rescale.
+    dl.Empty();
+    QString fresh = record;
+    fresh.replace(QStringLiteral(",200,200,2000,2000,"), QStringLiteral(",100,100,1000,1000,"));
+    ASSERT_NE(fresh, record);
+    drawings->setDrawingInfo(0, fresh);
+    oldCell("A4");
+    dl.ConvertPDF();
+    EXPECT_EQ(dl.DpiX(), 200) << "another project's drawing";
+}
+
 // Only coordinates are in drawing units: colours, fills, widths, styles, texts and an arrow's link to its comment
 // come through the conversion as they stand.
 TEST(DrawListOSConvertPDF, FieldsAfterTheCoordinatesAreKept)

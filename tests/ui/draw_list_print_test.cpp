@@ -16,7 +16,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -236,6 +238,52 @@ TEST(DrawListPrintLegend, OneRowPerStyleAndKindStackedFromTheCorner)
     dl.doPrintStyles(&p, img.rect());
     p.end();
     EXPECT_FALSE(paintedIn(img, img.rect()));
+}
+
+// The legend and the preview read each cell's style by selecting it in the style set: the estimator's current
+// style is the one they found once the page is printed.
+TEST(DrawListPrintLegend, TheCurrentStyleIsTheEstimatorsAfterwards)
+{
+    TScreenOverride screen({QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWAdvStyleSet styles;
+    styles.LoadStyleSets();
+    styles.SetList()->Add(QStringLiteral("  Wall=255,0,1,2,3,7,4,"));
+    styles.SetList()->Add(QStringLiteral("  Door=65280,3,0,1,1,8,4,"));
+    TNXWAdvDrawListOS dl;
+    OpenDrawing(dl);
+    AddThreeCells(dl);
+    for (const auto &[ref, style] : {std::pair{"A1", 1}, std::pair{"A2", 7}, std::pair{"A3", 8}}) {
+        dl.SetSRC(QLatin1String(ref));
+        dl.CurrentCellList()->SetStyle(style);
+    }
+    dl.StyleControl = &styles;
+    dl.UseStyles = true;
+    dl.PrintStyleLegend = true;
+    styles.SetStyleIndex(7);
+    const TNXWStyleInfo current = styles.CurrentStyle();
+    const int line = styles.SelectedPosition();
+    const QString name = styles.StyleName();
+    const std::pair<const char *, std::function<void(QPainter &, const QRect &)>> passes[] = {
+        {"legend", [&](QPainter &p, const QRect &r) { dl.doPrintStyles(&p, r); }},
+        {"preview", [&](QPainter &p, const QRect &) {
+             dl.SetDrawCanvas(&p);
+             dl.NewPreview(false);
+             dl.SetDrawCanvas(nullptr);
+         }},
+    };
+    for (const auto &[what, print] : passes) {
+        SCOPED_TRACE(what);
+        QImage img(800, 600, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        print(p, img.rect());
+        p.end();
+        EXPECT_EQ(styles.StyleIndex(), 7);
+        EXPECT_EQ(styles.CurrentStyle(), current);
+        EXPECT_EQ(styles.SelectedPosition(), line);
+        EXPECT_EQ(styles.StyleName(), name);
+    }
+    dl.StyleControl = nullptr;
 }
 
 TEST(DrawListPreviewPrep, NothingToPrintIsReportedAndTheOwnerClosed)

@@ -399,6 +399,29 @@ TEST(ShortcutEditor, ChangesAreCheckedAndWrittenBackOnOK)
     EXPECT_EQ(a.copy->ShortCut(), scCtrl | VK('C'));
 }
 
+// An action answers to several keys (Close Area to Enter, Return and keypad Enter); the editor shows the first. OK
+// keeps every key of an action the estimator did not change, and a changed one answers to the key chosen.
+TEST(ShortcutEditor, OKKeepsTheKeysOfActionsNotChanged)
+{
+    Actions a;
+    const QList<QKeySequence> copyKeys{QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                                       QKeySequence(Qt::Key_F12)};
+    const QList<QKeySequence> openKeys{QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F11)};
+    a.copy->setShortcuts(copyKeys);
+    a.open->setShortcuts(openKeys);
+    TAdvShortcutEditorDlg dlg;
+    dlg.SetINIFile(iniFile());
+    dlg.SetActionList(&a.list);
+    WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *f) {
+        EXPECT_EQ(gridLines(f).first(), u"Copy=Ctrl+C"_qs);
+        changeRow(f, 2, Qt::Key_F7, false); // Open to F7
+        QTest::mouseClick(f->btnOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_EQ(a.copy->shortcuts(), copyKeys);
+    EXPECT_EQ(a.open->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_F7)});
+}
+
 TEST(ShortcutEditor, CancelKeepsEveryShortcutAndStillAnswersTrue)
 {
     Menus m;

@@ -202,6 +202,20 @@ TEST_F(StyleFile, ReadDefaultsAndLineMakers)
     EXPECT_EQ(StyleLineNumber(MakeGroupLine(QStringLiteral("a]=5"), 2), 0), 2);
 }
 
+// A style's width reaches every cell taken off in it: it is bounded as a cell's own width is where that is read.
+TEST_F(StyleFile, LineWidthIsBoundedAsACellsIs)
+{
+    const struct {
+        const char *width;
+        int read;
+    } cases[] = {{"3", 3}, {"0", 0}, {"1000", 1000}, {"1001", 1000}, {"2147483647", 1000}, {"-5", 0},
+                 {"-2147483648", 0}, {"", 1}, {"x", 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadStyleInfo(QStringLiteral("  Wall=255,0,1,%1,3,7,4,").arg(QLatin1String(c.width)), 0).LineWidth,
+                  c.read)
+            << c.width;
+}
+
 TEST_F(StyleFile, NodesReadAndWriteLines)
 {
     TStyleNode group;
