@@ -129,17 +129,18 @@ def points(text):
     return [tuple(int(v) for v in l.split(",")[1:4]) for l in text.split("\r\n") if l.startswith("3,")]
 
 
-def quantity_of(text, kind, factor, dpi):
-    """What the takeoff measures, worked out from its points: a pixel is factor / dpi inches on the ground; areas in
-    square feet, lengths in feet, counts the points."""
+def quantity_of(text, kind, factor, dpi, factor_y=None):
+    """What the takeoff measures, worked out from its points: a pixel is factor / dpi inches on the ground across
+    (factor_y / dpi down, when the drawing has a second scale); areas in square feet, lengths in feet, counts the
+    points."""
     pts = [(x, y) for _, x, y in points(text)]
-    inch = factor / dpi
+    inch, inch_y = factor / dpi, (factor if factor_y is None else factor_y) / dpi
     if kind == "Count":
         return len(pts)
     if kind == "Area":
         twice = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]))
-        return abs(twice) / 2 * inch * inch / 144
-    return sum(math.hypot(x1 - x0, y1 - y0) for (x0, y0), (x1, y1) in zip(pts, pts[1:])) * inch / 12
+        return abs(twice) / 2 * inch * inch_y / 144
+    return sum(math.hypot((x1 - x0) * inch, (y1 - y0) * inch_y) for (x0, y0), (x1, y1) in zip(pts, pts[1:])) / 12
 
 
 class CalcExtension(unittest.TestCase):
@@ -686,6 +687,25 @@ class CalcExtension(unittest.TestCase):
                 self.assertEqual(printed[r["description"]][2], '1/16"')
                 self.assertAlmostEqual(printed[r["description"]][0], quantity_of(r["cell"], r["type"], 192, 200),
                                        places=6)
+
+    def test_8a_a_dual_scale_drawings_rows_are_measured_at_both_scales_or_kept(self):
+        doc = self.open(self.ods)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        before = self.rows_by_description(doc)
+        # The plan given a second scale, down the sheet: 1/8" = 1'-0" (factor 96) beside 1/4" (48) across.
+        record = self.member(doc, "get_DrawingInfo", 0)
+        self.member(doc, "put_DrawingInfo", 0, record_with(record, {33: "1", 35: '1/8"', 36: "96"}))
+        report = self.macro(doc, "read_back_rows")
+        after = self.rows_by_description(doc)
+        for r in self.project["rows"]:
+            with self.subTest(row=r["description"]):
+                row = sheet_to_ods.row_of(r["reference"])
+                if 'Row %d of "Takeoffs" could not be measured again' % (row + 1) in report:
+                    self.assertEqual(after[r["description"]], before[r["description"]])
+                else:
+                    # Measured again: at both scales, never at the first one alone.
+                    self.assertAlmostEqual(after[r["description"]][0],
+                                           quantity_of(r["cell"], r["type"], 48, 200, factor_y=96), places=6)
 
     def test_8b_showing_and_printing_change_nothing_to_save(self):
         doc = self.open(self.ods)
