@@ -619,11 +619,12 @@ class CalcExtension(unittest.TestCase):
 
     def test_7c_a_sort_from_one_cell_sorts_whole_rows_under_their_headings(self):
         doc = self.open(self.two_ods)
-        self.assertEqual(self.macro(doc, "reload_project"), "")
         sheet = self.takeoffs(doc)
-        label = sheet.getCellByPosition(1, LABEL_ROW).getString()
-        self.assertTrue(label.startswith("New rows are taken off on"), label)
-        headings = [sheet.getCellByPosition(col, HEADING_ROW).getString() for col in range(0, TEXT + 1)]
+        # A workbook of an older version named the chosen drawing in the row just above the headings.
+        sheet.getCellByPosition(1, HEADING_ROW - 1).setString("New rows are taken off on drawing 1: sample-plan.tif")
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        above = [[sheet.getCellByPosition(col, row).getString() for col in range(0, TEXT + 1)]
+                 for row in range(0, HEADING_ROW + 1)]
         height = sheet.getRows().getByIndex(HEADING_ROW).Height
         before = self.rows_by_description(doc)
         # One cell of the descriptions selected, Data > Sort Descending: Calc takes the rows around it.
@@ -632,9 +633,12 @@ class CalcExtension(unittest.TestCase):
         rows = [self.row_of_description(doc, r["description"]) for r in self.two["rows"]]
         self.assertEqual(sorted(rows), list(range(FIRST_ROW, FIRST_ROW + len(rows))))
         self.assertNotEqual(rows, sorted(rows))
-        self.assertEqual(sheet.getCellByPosition(1, LABEL_ROW).getString(), label)
-        self.assertEqual([sheet.getCellByPosition(col, HEADING_ROW).getString() for col in range(0, TEXT + 1)],
-                         headings)
+        # The headings and the line naming the chosen drawing stayed where they were, and the line moved up with the
+        # row above the headings left empty.
+        self.assertEqual([[sheet.getCellByPosition(col, row).getString() for col in range(0, TEXT + 1)]
+                          for row in range(0, HEADING_ROW + 1)], above)
+        self.assertTrue(sheet.getCellByPosition(1, LABEL_ROW).getString().startswith("New rows are taken off on"))
+        self.assertEqual(sheet.getCellByPosition(1, HEADING_ROW - 1).getType().value, "EMPTY")
         self.assertEqual(self.rows_by_description(doc), before)
         # No row grew to the lines of its hidden text.
         self.assertEqual([sheet.getRows().getByIndex(r).Height for r in range(HEADING_ROW, FIRST_ROW + len(rows))],
