@@ -1001,6 +1001,58 @@ TEST_F(WorkbookTest, ShowingATakeoffAndPrintingLeaveTheSheetUnchanged)
         EXPECT_EQ(window->Project().Rows.at(i).StoredText.toStdString(), before.Rows.at(i).StoredText.toStdString()) << i;
 }
 
+// The plan given a second scale down the sheet (1/8" = 1'-0" beside 1/4" across): its rows, measured again, take the
+// quantities of both scales, or keep theirs and are named in a message; never the quantity of the first scale alone.
+TEST_F(WorkbookTest, ADualScaleDrawingsRowsAreMeasuredAtBothScalesOrKept)
+{
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
+    QString record = records.at(0).toString();
+    const qsizetype eq = record.indexOf(QLatin1Char('='));
+    const qsizetype end = record.indexOf(QStringLiteral("\r\n"));
+    QStringList fields = record.mid(eq + 1, end < 0 ? -1 : end - eq - 1).split(QLatin1Char(','));
+    ASSERT_GE(fields.size(), 36);
+    fields[33 - 1] = QStringLiteral("1");
+    fields[35 - 1] = QStringLiteral("1/8\"");
+    fields[36 - 1] = QStringLiteral("96");
+    record = record.left(eq + 1) + fields.join(QLatin1Char(',')) + (end < 0 ? QString() : record.mid(end));
+    records.replace(0, record);
+    doc.insert(QStringLiteral("drawings"), records);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(doc).toJson());
+    f.close();
+    QString error;
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    const TSheetProject before = window->Project();
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    closer.start(10);
+    window->ReadBackRescaledRows();
+    closer.stop();
+    // By hand: a pixel is 0.02 ft across and 0.04 ft down. The living room 1182 x 858 pixels, 23.64 x 34.32 ft; the
+    // wall run 2267 pixels across and 767 down, 45.34 + 30.68 ft; the doors still nine.
+    const double both[] = {811.3248, 76.02, 9};
+    ASSERT_EQ(window->Project().Rows.size(), before.Rows.size());
+    for (int i = 0; i < before.Rows.size(); ++i) {
+        const TSheetRow &r = window->Project().Rows.at(i);
+        SCOPED_TRACE(r.Reference.toStdString());
+        ASSERT_TRUE(r.Quantity.has_value());
+        if (window->LastMessage().contains(r.Reference)) {
+            EXPECT_EQ(r.StoredText, before.Rows.at(i).StoredText);
+            EXPECT_EQ(r.Quantity, before.Rows.at(i).Quantity);
+        } else {
+            EXPECT_NEAR(*r.Quantity, both[i], 1e-6);
+        }
+    }
+}
+
 // Open Drawing while a measured row is selected: the drawing opened is the one new rows are taken off on, not the
 // selected row's.
 TEST_F(WorkbookTest, OpenDrawingOnAMeasuredRowChoosesTheDrawingOpened)

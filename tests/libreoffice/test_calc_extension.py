@@ -557,6 +557,14 @@ class CalcExtension(unittest.TestCase):
                 self.assertEqual(points(text), points(r["cell"]))
                 self.assertAlmostEqual(quantity, quantity_of(r["cell"], r["type"], 192, 200), places=6)
 
+    def expect_own_takeoffs(self, doc):
+        """A takeoff asked on each row, wherever it went, starts from the row's own takeoff."""
+        for r in self.two["rows"]:
+            with self.subTest(row=r["description"]):
+                report, held = self.takeoff_on(doc, self.row_of_description(doc, r["description"]), r["type"])
+                self.assertIn("cannot show a window", report)
+                self.assertEqual(takeoff_of(held), takeoff_of(r["cell"]))
+
     def test_7a_a_sort_of_the_columns_shown_refuses_rows_beside_another_rows_takeoff(self):
         doc = self.open(self.two_ods)
         self.assertEqual(self.macro(doc, "reload_project"), "")
@@ -611,11 +619,7 @@ class CalcExtension(unittest.TestCase):
         self.sort_rows(doc, 1, FACTOR, ascending=False)
         doc.getUndoManager().undo()
         self.assertEqual(self.rows_by_description(doc), before)
-        for r in self.two["rows"]:
-            with self.subTest(row=r["description"]):
-                report, held = self.takeoff_on(doc, self.row_of_description(doc, r["description"]), r["type"])
-                self.assertIn("cannot show a window", report)
-                self.assertEqual(takeoff_of(held), takeoff_of(r["cell"]))
+        self.expect_own_takeoffs(doc)
 
     def test_7c_a_sort_from_one_cell_sorts_whole_rows_under_their_headings(self):
         doc = self.open(self.two_ods)
@@ -643,11 +647,7 @@ class CalcExtension(unittest.TestCase):
         # No row grew to the lines of its hidden text.
         self.assertEqual([sheet.getRows().getByIndex(r).Height for r in range(HEADING_ROW, FIRST_ROW + len(rows))],
                          [height] * (len(rows) + 1))
-        for r in self.two["rows"]:
-            with self.subTest(row=r["description"]):
-                report, held = self.takeoff_on(doc, self.row_of_description(doc, r["description"]), r["type"])
-                self.assertIn("cannot show a window", report)
-                self.assertEqual(takeoff_of(held), takeoff_of(r["cell"]))
+        self.expect_own_takeoffs(doc)
 
     def test_8_a_scale_change_measures_the_drawings_rows_again(self):
         doc = self.open(self.ods)
