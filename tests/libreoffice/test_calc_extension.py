@@ -328,17 +328,23 @@ class CalcExtension(unittest.TestCase):
     def test_3_stored_closed_and_reopened_loads_the_same_project(self):
         doc = self.office.load(self.ods, hidden=False)
         before = (self.project_texts(doc), self.cell_texts(doc), self.summaries(doc))
-        # Stored without the summaries, so that the reopened document shows whether the job ran.
+        # Stored without the summaries, so that the reopened document shows whether the job ran, and with the
+        # quantities in the number formats of a workbook written before units were shown.
+        from com.sun.star.lang import Locale
+        plain = doc.getNumberFormats().queryKey("0.00", Locale(), False)
         for r in self.project["rows"]:
             row = sheet_to_ods.row_of(r["reference"])
             for col in (TYPE, SCALE, FACTOR):
                 self.takeoffs(doc).getCellByPosition(col, row).setString("")
+            self.takeoffs(doc).getCellByPosition(QTY, row).NumberFormat = plain
         copy = os.path.join(self.tmp, "reopened.ods")
         office.store_ods(doc, copy)
         doc.close(True)
         doc = self.open(copy)
         summaries = self.summaries(doc)
         self.assertEqual((self.project_texts(doc), self.cell_texts(doc), summaries), before)
+        self.assertEqual([self.takeoffs(doc).getCellByPosition(QTY, sheet_to_ods.row_of(r["reference"])).getString()
+                          for r in self.project["rows"]], ["405.66 sq ft", "60.68 ft", "9 count"])
 
     def test_4_an_edited_project_sheet_loads_what_is_left(self):
         doc = self.office.load(self.ods, hidden=False)
@@ -590,6 +596,12 @@ class CalcExtension(unittest.TestCase):
                     self.assertNotIn("cannot show a window", report)
                 self.assertEqual(self.row_cells(doc, row), cells)
         self.assertTrue(refused)
+        # Printing them stops before anything is measured again or printed.
+        doc.getCurrentController().select(
+            sheet.getCellRangeByPosition(QTY, FIRST_ROW, QTY, FIRST_ROW + len(self.two["rows"]) - 1))
+        report = self.macro(doc, "print_takeoffs")
+        self.assertIn("is not the row its takeoff", report)
+        self.assertNotIn("cannot show a window", report)
 
         # A scale change measures no row from another row's takeoff: those rows are named and keep what they show.
         shown = {d: v[:4] for d, v in self.rows_by_description(doc).items()}
