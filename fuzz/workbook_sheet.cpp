@@ -1,5 +1,6 @@
 // Sheet files of the stand-in workbook: any bytes read without a crash, and either open nothing with a message or
-// open a sheet that writes and reads back to the same rows and texts; the project data built from it never fails.
+// open a sheet that writes and reads back to the same rows and texts; the project data built from it, and the scale
+// and unit of each row's stored text, never fail.
 #include "host/sheet_file.h"
 
 #include <cstddef>
@@ -41,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     (void)ProjectDataText(first.Project);
     (void)NextSheetReference(first.Project.Rows);
+    // The scale and the unit a row's stored text gives.
+    for (const TSheetRow &r : first.Project.Rows) {
+        const TTakeoffScale scale = StoredTakeoffScale(r.StoredText);
+        check(scale.Units == TakeoffUnits(r.StoredText));
+        (void)QuantityUnit(r.Type, scale.Units);
+    }
     const TSheetRead second = ReadSheet(WriteSheet(first.Project), QStringLiteral("again.json"));
     check(second.Ok);
     check(second.Project.Header == first.Project.Header && second.Project.Folders == first.Project.Folders &&

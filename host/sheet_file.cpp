@@ -195,6 +195,39 @@ QString ProjectDataText(const TSheetProject &project)
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+TTakeoffScale StoredTakeoffScale(const QString &storedText)
+{
+    TTakeoffScale out;
+    for (const QString &line : textLines(storedText))
+        if (line.startsWith(QLatin1String("1,"))) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                return out;
+            const QStringList values = line.mid(eq + 1).split(QLatin1Char(','));
+            bool ok = false;
+            const int units = values.value(0).trimmed().toInt(&ok);
+            if (!ok)
+                return out;
+            out.Units = units;
+            out.Scale = values.value(1);
+            out.Factor = values.value(2).toDouble();
+            return out;
+        }
+    return out;
+}
+
+QString QuantityUnit(const QString &kind, int units)
+{
+    const bool metric = units == 2;
+    if (kind == QLatin1String("Count"))
+        return QStringLiteral("count");
+    if (kind == QLatin1String("Area"))
+        return metric ? QStringLiteral("m\u00b2") : QStringLiteral("sq ft");
+    if (kind == QLatin1String("Cont. Ln.") || kind == QLatin1String("Sec. Ln."))
+        return metric ? QStringLiteral("m") : QStringLiteral("ft");
+    return {};
+}
+
 bool IsSheetReference(const QString &reference)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z]{1,3}[1-9][0-9]{0,5}$"));

@@ -60,6 +60,24 @@ QByteArray WriteSheet(const TSheetProject &project);
 // then the folder table and the first (descriptor) line of every drawing record.
 QString ProjectDataText(const TSheetProject &project);
 
+// The scale a stored takeoff text was measured at, from its level-1 line ("1,=1,1/4\",48,4,OS"): the units code
+// (1 architectural, 2 metric, 3 engineering), the scale text and the factor; units 0 when the text has no such line.
+struct TTakeoffScale
+{
+    int Units = 0;
+    QString Scale;
+    double Factor = 0;
+};
+TTakeoffScale StoredTakeoffScale(const QString &storedText);
+inline int TakeoffUnits(const QString &storedText)
+{
+    return StoredTakeoffScale(storedText).Units;
+}
+// The unit a quantity is in, by its takeoff kind (the control's CellType text) and units code: "sq ft" and "ft" for
+// architectural and engineering scales, "m²" and "m" for metric ones, "count" for a count; empty for a kind
+// without one. A row shows it beside its quantity, so that square feet and feet are never read as one.
+QString QuantityUnit(const QString &kind, int units);
+
 // A worksheet reference the sheet accepts: one to three letters and a row number, at most 9 characters ("C5").
 bool IsSheetReference(const QString &reference);
 // The reference of the row after the last one: the next row number in the column of the last reference ("C8" after

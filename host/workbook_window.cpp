@@ -25,6 +25,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -59,7 +60,23 @@ QString quantityText(const TSheetRow &r)
     if (!r.Quantity)
         return {};
     const int decimals = r.Type == QLatin1String("Count") ? 0 : 2;
-    return QLocale().toString(*r.Quantity, 'f', decimals);
+    const QString unit = QuantityUnit(r.Type, TakeoffUnits(r.StoredText));
+    return QLocale().toString(*r.Quantity, 'f', decimals) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+}
+
+// Factors read back from a stored text, whose number format may round the last digit.
+bool sameFactor(double a, double b)
+{
+    return std::abs(a - b) <= 1e-9 * std::max({std::abs(a), std::abs(b), 1.0});
+}
+
+// The header without the keys that tell where the control was in the last session ("LastDrawing", the drawing shown
+// last): showing a drawing changes them, and that alone is no change of the project.
+QString projectHeader(const QString &header)
+{
+    QStringList lines = header.split(QStringLiteral("\r\n"));
+    lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("LastDrawing="), Qt::CaseInsensitive); });
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -354,7 +371,9 @@ void TWorkbookWindow::readProjectTexts()
             return;
         p.Drawings << record;
     }
-    const bool changed = p.Header != fProject.Header || p.Folders != fProject.Folders || p.Drawings != fProject.Drawings;
+    // The header read back is kept for the next save, but a drawing that was only shown is no change to ask about.
+    const bool changed = projectHeader(p.Header) != projectHeader(fProject.Header) || p.Folders != fProject.Folders ||
+                         p.Drawings != fProject.Drawings;
     fProject = p;
     if (changed)
         setModified(true);
@@ -492,6 +511,7 @@ int TWorkbookWindow::ReadBackRescaledRows()
     if (!fControl.Started())
         return 0;
     int changed = 0;
+    QStringList left;
     for (TSheetRow &r : fProject.Rows) {
         if (r.StoredText.isEmpty() || !selectCell(r.Reference))
             continue;
@@ -513,9 +533,11 @@ int TWorkbookWindow::ReadBackRescaledRows()
         const bool same = newUnits == units && newScale == scale && factor.Ok() && factor.Result.Double == newFactor &&
                           (!dual || (newScaleY == scaleY && factorY.Ok() && factorY.Result.Double == newFactorY));
         // The row Scale was clicked on has its new scale in the control already, but the sheet still holds the text
-        // and quantity it was measured with: that row is read back too.
-        QString held;
-        const bool rowBehind = fControl.GetText("DrawingData", &held).Ok() && held != r.StoredText;
+        // and quantity it was measured with: that row is read back too. Only its scale counts: showing a cell may
+        // change what else the control writes into it (where the view was), and that is no reason to rewrite it.
+        const TTakeoffScale stored = StoredTakeoffScale(r.StoredText);
+        const bool rowBehind = stored.Units != units || stored.Scale != scale || !factor.Ok() ||
+                               !sameFactor(stored.Factor, factor.Result.Double);
         if ((same && !rowBehind) || newScale.isEmpty() || newFactor == 0)
             continue;
         const TTvCall call =
@@ -526,11 +548,22 @@ int TWorkbookWindow::ReadBackRescaledRows()
         if (!report(call, QStringLiteral("digitize_ChangeScale")) || !fControl.GetText("DrawingData", &text).Ok() ||
             text == r.StoredText)
             continue;
+        // The new scale is the engine's until the cell is read again from its text: handed back, the control's cell
+        // takes it, and the row shows the scale and factor its quantity now has. A text that does not carry the
+        // drawing's scale (a dual-scale drawing's second scale included) leaves the row as it was.
+        fControl.Invoke("Append", TV_METHOD, {TTvValue::text(r.Reference), TTvValue::text(text)});
+        QString gotScale, gotScaleY;
+        const TTvCall gotFactor = fControl.Invoke("Factor", TV_GET);
+        const TTvCall gotFactorY = fControl.Invoke("Factory", TV_GET);
+        if (!fControl.GetText("Scale", &gotScale).Ok() || !fControl.GetText("ScaleY", &gotScaleY).Ok() ||
+            !gotFactor.Ok() || !gotFactorY.Ok() || gotScale != newScale || !sameFactor(gotFactor.Result.Double, newFactor) ||
+            (dual && (gotScaleY != newScaleY || !sameFactor(gotFactorY.Result.Double, newFactorY)))) {
+            fControl.Invoke("Append", TV_METHOD, {TTvValue::text(r.Reference), TTvValue::text(r.StoredText)});
+            left << r.Reference;
+            continue;
+        }
         r.Quantity = call.Result.Double;
         r.StoredText = text;
-        // The new scale is the engine's until the cell is read again from its text: handed back, the control's cell
-        // takes it, and the row shows the scale and factor its quantity now has.
-        fControl.Invoke("Append", TV_METHOD, {TTvValue::text(r.Reference), TTvValue::text(r.StoredText)});
         fControl.GetText("CellType", &r.Type);
         fControl.GetText("CellScale", &r.Scale);
         fControl.GetText("FactorString", &r.Factor);
@@ -541,6 +574,15 @@ int TWorkbookWindow::ReadBackRescaledRows()
         const int row = CurrentRow();
         showSheet();
         SelectRow(row);
+    }
+    if (!left.isEmpty()) {
+        fLastMessage = QStringLiteral("%1 could not be measured again at the scale of %2 drawing; %3 the "
+                                      "quantity %4 measured at.")
+                           .arg(left.join(QStringLiteral(", ")),
+                                left.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"),
+                                left.size() == 1 ? QStringLiteral("it keeps") : QStringLiteral("they keep"),
+                                left.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+        QMessageBox::warning(this, QStringLiteral("Tallyvane XL Workbook"), fLastMessage);
     }
     return changed;
 }
@@ -645,15 +687,25 @@ bool TWorkbookWindow::OpenDrawing()
 {
     if (!fControl.Started() || !selectCell(currentReference()))
         return false;
+    const qsizetype before = fProject.Drawings.size();
     const TTvCall call = fControl.Call("digitize_OpenDwgFile");
     const bool opened = report(call, QStringLiteral("digitize_OpenDwgFile")) && call.Result.Bool;
     readProjectTexts();
-    // The drawing just opened is the one the estimator means to take off on next.
-    if (opened) {
-        int32_t visible = -1;
-        if (fControl.GetLong("VisibleDrawingIndex", &visible).Ok())
-            ChooseDrawing(visible);
+    // The drawing just opened is the one the estimator means to take off on next. A drawing new to the project is
+    // found among the records: the control's current drawing may still be the selected row's, and a CAD drawing
+    // whose unit was asked for opens no takeoff window. One that was open already is the one the control shows.
+    int visible = -1;
+    if (fProject.Drawings.size() > before) {
+        for (int i = 0; i < fDrawings->count() && visible < 0; ++i)
+            if (fDrawings->item(i)->data(Qt::UserRole).toString() == recordKey(fProject.Drawings.at(before)))
+                visible = i;
+    } else if (opened) {
+        int32_t shown = -1;
+        if (fControl.GetLong("VisibleDrawingIndex", &shown).Ok())
+            visible = shown;
     }
+    if (visible >= 0)
+        ChooseDrawing(visible);
     return opened;
 }
 

@@ -74,6 +74,30 @@ def install_extension_in(office, oxt):
     manager.addExtension(url, (), "user", manager.createAbortChannel(), _Environment())
 
 
+def _config(office, path):
+    provider = office.ctx.ServiceManager.createInstanceWithContext(
+        "com.sun.star.configuration.ConfigurationProvider", office.ctx)
+    return provider.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
+                                               (prop("nodepath", path),))
+
+
+def quiet_first_start(office):
+    """Calc's own first-start windows kept off the workbook it opens: this version's "What's new" counts as seen and
+    today's tip as shown (the tips still come on the following days, and Help shows what is new)."""
+    product = _config(office, "/org.openoffice.Setup/Product")
+    product.setPropertyValue("ooSetupLastVersion", product.getPropertyValue("ooSetupVersion"))
+    product.commitChanges()
+    misc = _config(office, "/org.openoffice.Office.Common/Misc")
+    misc.setPropertyValue("LastTipOfTheDayShown", int(time.time() // 86400))
+    misc.commitChanges()
+
+
+def first_start_pending():
+    """True when the user's LibreOffice profile has not been made yet (LibreOffice never ran for the user)."""
+    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+    return not os.path.exists(os.path.join(config, "libreoffice", "4", "user", "registrymodifications.xcu"))
+
+
 class Office:
     """One soffice process accepting a pipe, on a profile of its own (profile_dir) or the user's (None); stop() ends
     it and everything it started."""

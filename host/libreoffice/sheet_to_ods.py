@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "python", "pythonpath"))
 
 from tallyvane_calc.project_sheet import Layout, put_quantity, put_stored_text, write_project  # noqa: E402
-from tallyvane_calc.texts import column_index  # noqa: E402
+from tallyvane_calc.texts import column_index, takeoff_units  # noqa: E402
 
 HEADINGS = (("description", "Description"), ("quantity", "Quantity"), ("type", "Type"), ("scale", "Scale"),
             ("factor", "Factor"), ("text", "Stored Text"))
@@ -76,13 +76,14 @@ def fill_document(doc, project, summaries=True):
                              (r.get("reference"), lay.first_row + 1))
         used.add(row)
         first.getCellByPosition(lay.description, row).setString(r.get("description") or "")
-        if isinstance(r.get("quantity"), (int, float)):
-            put_quantity(doc, first, lay, row, r["quantity"], r.get("type") or "")
+        quantity = r.get("quantity") if isinstance(r.get("quantity"), (int, float)) else None
+        if quantity is not None:
+            put_quantity(doc, first, lay, row, quantity, r.get("type") or "", takeoff_units(r.get("cell")))
         if summaries:
             for attr in ("type", "scale", "factor"):
                 first.getCellByPosition(getattr(lay, attr), row).setString(r.get(attr) or "")
         if r.get("cell"):
-            put_stored_text(first, lay, row, r["cell"])
+            put_stored_text(first, lay, row, r["cell"], quantity)
     columns = first.getColumns()
     columns.getByIndex(lay.description).Width = 6000
     columns.getByIndex(lay.text).IsVisible = False

@@ -77,4 +77,29 @@ TEST(SheetFile, TheNewRowFollowsTheLastRowsColumn)
     EXPECT_FALSE(IsSheetReference(QString()));
 }
 
+// A row's quantity is shown with its unit, which its kind and the units of its takeoff text tell.
+TEST(SheetFile, AQuantitysUnitComesFromItsKindAndItsTakeoffsUnits)
+{
+    EXPECT_EQ(TakeoffUnits(QStringLiteral("//Drawing Data//\r\n1,=2,1:50,50,4,OS\r\n2,C5=1\r\n")), 2);
+    EXPECT_EQ(TakeoffUnits(QStringLiteral("//Drawing Data//\r\n1,=3,1:10,120,4,OS\r\n")), 3);
+    EXPECT_EQ(TakeoffUnits(QString()), 0);
+    EXPECT_EQ(TakeoffUnits(QStringLiteral("//Drawing Data//\r\n1,=x,1:50\r\n")), 0);
+    const TTakeoffScale s = StoredTakeoffScale(QStringLiteral("//Drawing Data//\r\n1,=1,1/4\",48,4,OS\r\n"));
+    EXPECT_EQ(s.Units, 1);
+    EXPECT_EQ(s.Scale, QStringLiteral("1/4\""));
+    EXPECT_EQ(s.Factor, 48);
+    const struct
+    {
+        const char *Kind;
+        int Units;
+        const char16_t *Unit;
+    } cases[] = {
+        {"Area", 1, u"sq ft"},     {"Area", 3, u"sq ft"}, {"Area", 2, u"m\u00b2"}, {"Area", 0, u"sq ft"},
+        {"Cont. Ln.", 1, u"ft"},   {"Sec. Ln.", 2, u"m"}, {"Count", 2, u"count"},  {"None", 1, u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuantityUnit(QString::fromLatin1(c.Kind), c.Units), QString::fromUtf16(c.Unit))
+            << c.Kind << " " << c.Units;
+}
+
 } // namespace

@@ -304,10 +304,11 @@ TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
     // Rows, the empty row after them.
     EXPECT_EQ(window->Sheet()->rowCount(), 4);
     EXPECT_EQ(text(0, TWorkbookWindow::colReference), QStringLiteral("C5"));
-    // By hand: the living room 405.6624 sq ft; the wall run 2267 + 767 pixels of 0.02 ft, 60.68 ft; nine doors.
-    EXPECT_EQ(text(0, TWorkbookWindow::colQuantity), QLocale().toString(405.66, 'f', 2));
-    EXPECT_EQ(text(1, TWorkbookWindow::colQuantity), QLocale().toString(60.68, 'f', 2));
-    EXPECT_EQ(text(2, TWorkbookWindow::colQuantity), QStringLiteral("9"));
+    // By hand: the living room 405.6624 sq ft; the wall run 2267 + 767 pixels of 0.02 ft, 60.68 ft; nine doors. Each
+    // quantity shows its unit.
+    EXPECT_EQ(text(0, TWorkbookWindow::colQuantity), QLocale().toString(405.66, 'f', 2) + QStringLiteral(" sq ft"));
+    EXPECT_EQ(text(1, TWorkbookWindow::colQuantity), QLocale().toString(60.68, 'f', 2) + QStringLiteral(" ft"));
+    EXPECT_EQ(text(2, TWorkbookWindow::colQuantity), QStringLiteral("9 count"));
     EXPECT_EQ(text(0, TWorkbookWindow::colType), QStringLiteral("Area"));
     EXPECT_EQ(text(1, TWorkbookWindow::colType), QStringLiteral("Cont. Ln."));
     EXPECT_EQ(text(2, TWorkbookWindow::colType), QStringLiteral("Count"));
@@ -602,8 +603,8 @@ TEST_F(WorkbookTest, ButtonsWaitWhileATakeoffWindowIsOpen)
 
 // Clicks a takeoff button on a row whose drawing's file is missing and answers the control's "File Does Not Exist"
 // with its Cancel button (any other window is recorded and closed). Nothing was measured, so the sheet, the
-// drawings' records and what the control holds for the row are as they were, and the sheet is not marked changed
-// unless the header read back differs: `header` is the one expected, the sheet's own when empty.
+// drawings' records and what the control holds for the row are as they were, and the sheet is not marked changed:
+// `header` is the one expected (it may name another drawing shown last), the sheet's own when empty.
 void CancelAtMissingDrawing(TWorkbookWindow &window, int row, const QString &member, QString header = {})
 {
     const TSheetProject before = window.Project();
@@ -645,7 +646,7 @@ void CancelAtMissingDrawing(TWorkbookWindow &window, int row, const QString &mem
     EXPECT_EQ(asked.join(QLatin1Char(' ')), member == QStringLiteral("Scale")
                                                 ? QStringLiteral("TdlgAdvNoFile TdlgAdvScale_v2")
                                                 : QStringLiteral("TdlgAdvNoFile"));
-    EXPECT_EQ(window.Modified(), header != before.Header) << window.LastMessage().toStdString();
+    EXPECT_FALSE(window.Modified()) << window.LastMessage().toStdString();
     EXPECT_EQ(window.Project().Drawings.join(QLatin1Char('\n')).toStdString(),
               before.Drawings.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(window.Project().Header.toStdString(), header.toStdString());
@@ -961,6 +962,115 @@ void answerScaleDialog(const char *className, const QString &scale, QString *pro
         }
         QTest::mouseClick(visibleButton(d, QStringLiteral("OK")), Qt::LeftButton);
     });
+}
+
+// Looking at a row's takeoff (its takeoff, then Exit (Cancel)) and printing a row (the preview closed) change nothing
+// the sheet has to keep: the header read back then names the drawing shown last, which is no change to ask about.
+// The sheet is marked changed only when the control's drawing records changed.
+TEST_F(WorkbookTest, ShowingATakeoffAndPrintingLeaveTheSheetUnchanged)
+{
+    ASSERT_FALSE(window->Modified());
+    const TSheetProject before = window->Project();
+    const struct
+    {
+        int Row;
+        const char *Button;
+    } shown[] = {{0, "Area"}, {1, "Cont. Length"}};
+    for (const auto &s : shown) {
+        SCOPED_TRACE(s.Row);
+        window->SelectRow(s.Row);
+        bool cancelled = false;
+        QString other;
+        whenTakeoffWindowShows([&cancelled](QWidget *w) { cancelled = leaveTakeoffWindow(w, QStringLiteral("E&xit (Cancel)")); },
+                               &other);
+        clickAction(*window, QString::fromLatin1(s.Button));
+        ASSERT_TRUE(cancelled) << other.toStdString();
+        EXPECT_NE(window->Project().Header, before.Header);
+        EXPECT_EQ(window->Modified(), window->Project().Drawings != before.Drawings);
+    }
+    window->SelectRow(2);
+    bool previewed = false;
+    whenShown("TfrmAdvPrintPrvwOSM", [&previewed](QWidget *preview) {
+        previewed = true;
+        preview->close();
+    });
+    clickAction(*window, QStringLiteral("Print"));
+    ASSERT_TRUE(previewed) << window->LastMessage().toStdString();
+    EXPECT_EQ(window->Modified(), window->Project().Drawings != before.Drawings);
+    for (int i = 0; i < before.Rows.size(); ++i)
+        EXPECT_EQ(window->Project().Rows.at(i).StoredText.toStdString(), before.Rows.at(i).StoredText.toStdString()) << i;
+}
+
+// The plan given a second scale down the sheet (1/8" = 1'-0" beside 1/4" across): its rows, measured again, take the
+// quantities of both scales, or keep theirs and are named in a message; never the quantity of the first scale alone.
+TEST_F(WorkbookTest, ADualScaleDrawingsRowsAreMeasuredAtBothScalesOrKept)
+{
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
+    QString record = records.at(0).toString();
+    const qsizetype eq = record.indexOf(QLatin1Char('='));
+    const qsizetype end = record.indexOf(QStringLiteral("\r\n"));
+    QStringList fields = record.mid(eq + 1, end < 0 ? -1 : end - eq - 1).split(QLatin1Char(','));
+    ASSERT_GE(fields.size(), 36);
+    fields[33 - 1] = QStringLiteral("1");
+    fields[35 - 1] = QStringLiteral("1/8\"");
+    fields[36 - 1] = QStringLiteral("96");
+    record = record.left(eq + 1) + fields.join(QLatin1Char(',')) + (end < 0 ? QString() : record.mid(end));
+    records.replace(0, record);
+    doc.insert(QStringLiteral("drawings"), records);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(doc).toJson());
+    f.close();
+    QString error;
+    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    const TSheetProject before = window->Project();
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    closer.start(10);
+    window->ReadBackRescaledRows();
+    closer.stop();
+    // By hand: a pixel is 0.02 ft across and 0.04 ft down. The living room 1182 x 858 pixels, 23.64 x 34.32 ft; the
+    // wall run 2267 pixels across and 767 down, 45.34 + 30.68 ft; the doors still nine.
+    const double both[] = {811.3248, 76.02, 9};
+    ASSERT_EQ(window->Project().Rows.size(), before.Rows.size());
+    for (int i = 0; i < before.Rows.size(); ++i) {
+        const TSheetRow &r = window->Project().Rows.at(i);
+        SCOPED_TRACE(r.Reference.toStdString());
+        ASSERT_TRUE(r.Quantity.has_value());
+        if (window->LastMessage().contains(r.Reference)) {
+            EXPECT_EQ(r.StoredText, before.Rows.at(i).StoredText);
+            EXPECT_EQ(r.Quantity, before.Rows.at(i).Quantity);
+        } else {
+            EXPECT_NEAR(*r.Quantity, both[i], 1e-6);
+        }
+    }
+}
+
+// Open Drawing while a measured row is selected: the drawing opened is the one new rows are taken off on, not the
+// selected row's.
+TEST_F(WorkbookTest, OpenDrawingOnAMeasuredRowChoosesTheDrawingOpened)
+{
+    const QDir folder(QFileInfo(SampleSheet).absolutePath());
+    const QString copy = folder.filePath(QStringLiteral("opened-plan.tif"));
+    ASSERT_TRUE(QFile::exists(copy) || QFile::copy(folder.filePath(tvxlfixtures::SampleProjectPlanName()), copy));
+    window->SelectRow(0);
+    ASSERT_EQ(window->ChosenDrawing(), 0);
+    pickInOpenDialog(copy, 1);
+    bool shown = false;
+    whenShown("TfrmAdvOSTakeoffMulti", [&shown](QWidget *w) { shown = leaveTakeoffWindow(w, QStringLiteral("&Close (OK)")); });
+    answerScaleDialog("TdlgAdvScale_v2", QStringLiteral("1/4\""));
+    clickAction(*window, QStringLiteral("Open Drawing"));
+    ASSERT_EQ(window->Project().Drawings.size(), 2) << window->LastMessage().toStdString();
+    EXPECT_TRUE(window->Project().Drawings.at(1).startsWith(QStringLiteral("opened-plan.tif,")));
+    EXPECT_EQ(window->ChosenDrawing(), 1) << shown;
+    EXPECT_TRUE(window->DrawingList()->item(1)->font().bold());
 }
 
 // One sheet of the job: its place among the drawings, its file and page, its scale as the sheet shows it, and a

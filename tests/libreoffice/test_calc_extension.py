@@ -41,6 +41,8 @@ SERVER_NAME = "tallyvane-server"
 STOPPED = "The Tallyvane XL server stopped."
 # Columns of a takeoff row (from 0): description B, quantity C, type D, scale E, factor F, stored text G.
 QTY, TYPE, SCALE, FACTOR, TEXT = 2, 3, 4, 5, 6
+# The line naming the chosen drawing (row 2), an empty row above the headings (row 4) and the takeoffs (row 5 on).
+LABEL_ROW, HEADING_ROW, FIRST_ROW = 1, 3, 4
 
 
 def required_env(name):
@@ -127,17 +129,18 @@ def points(text):
     return [tuple(int(v) for v in l.split(",")[1:4]) for l in text.split("\r\n") if l.startswith("3,")]
 
 
-def quantity_of(text, kind, factor, dpi):
-    """What the takeoff measures, worked out from its points: a pixel is factor / dpi inches on the ground; areas in
-    square feet, lengths in feet, counts the points."""
+def quantity_of(text, kind, factor, dpi, factor_y=None):
+    """What the takeoff measures, worked out from its points: a pixel is factor / dpi inches on the ground across
+    (factor_y / dpi down, when the drawing has a second scale); areas in square feet, lengths in feet, counts the
+    points."""
     pts = [(x, y) for _, x, y in points(text)]
-    inch = factor / dpi
+    inch, inch_y = factor / dpi, (factor if factor_y is None else factor_y) / dpi
     if kind == "Count":
         return len(pts)
     if kind == "Area":
         twice = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]))
-        return abs(twice) / 2 * inch * inch / 144
-    return sum(math.hypot(x1 - x0, y1 - y0) for (x0, y0), (x1, y1) in zip(pts, pts[1:])) * inch / 12
+        return abs(twice) / 2 * inch * inch_y / 144
+    return sum(math.hypot((x1 - x0) * inch, (y1 - y0) * inch_y) for (x0, y0), (x1, y1) in zip(pts, pts[1:])) / 12
 
 
 class CalcExtension(unittest.TestCase):
@@ -204,7 +207,7 @@ class CalcExtension(unittest.TestCase):
         for k, r in enumerate(first):
             reference = "C%d" % (5 + len(first) + k)
             moved = dict(r, reference=reference, description=r["description"] + " (sheet 2)",
-                         cell=text_on(r["cell"], reference, 1, '1/8"', 96), scale='1/8"')
+                         cell=text_on(r["cell"], reference, 1, '1/8"', 96), scale='1/8"', factor="96.0000")
             moved["quantity"] = quantity_of(moved["cell"], r["type"], 96, 200)
             rows.append(moved)
         doc = cls.office.new_calc()
@@ -287,10 +290,12 @@ class CalcExtension(unittest.TestCase):
         # The job has handed the project over while the document opened, before any macro ran: the type, scale and
         # factor columns, empty in the file, hold what IsTallyvaneCell says of each row's text.
         self.assertEqual(self.summaries(doc), [[r["type"], r["scale"], r["factor"]] for r in self.project["rows"]])
-        # Quantities carry a number format: two decimals, a count in whole units.
+        # Quantities carry a number format: two decimals, a count in whole units, each with its unit.
         sheet = self.takeoffs(doc)
         self.assertEqual([sheet.getCellByPosition(QTY, sheet_to_ods.row_of(r["reference"])).getString()
-                          for r in self.project["rows"]], ["405.66", "60.68", "9"])
+                          for r in self.project["rows"]], ["405.66 sq ft", "60.68 ft", "9 count"])
+        # What the reload wrote is read from the document's own texts: the workbook is not changed by opening it.
+        self.assertFalse(doc.isModified())
         self.assertEqual(self.macro(doc, "reload_project"), "")
         texts = self.project_texts(doc)
         # The header tells which drawing was shown last in this session: none yet after a reload.
@@ -323,17 +328,23 @@ class CalcExtension(unittest.TestCase):
     def test_3_stored_closed_and_reopened_loads_the_same_project(self):
         doc = self.office.load(self.ods, hidden=False)
         before = (self.project_texts(doc), self.cell_texts(doc), self.summaries(doc))
-        # Stored without the summaries, so that the reopened document shows whether the job ran.
+        # Stored without the summaries, so that the reopened document shows whether the job ran, and with the
+        # quantities in the number formats of a workbook written before units were shown.
+        from com.sun.star.lang import Locale
+        plain = doc.getNumberFormats().queryKey("0.00", Locale(), False)
         for r in self.project["rows"]:
             row = sheet_to_ods.row_of(r["reference"])
             for col in (TYPE, SCALE, FACTOR):
                 self.takeoffs(doc).getCellByPosition(col, row).setString("")
+            self.takeoffs(doc).getCellByPosition(QTY, row).NumberFormat = plain
         copy = os.path.join(self.tmp, "reopened.ods")
         office.store_ods(doc, copy)
         doc.close(True)
         doc = self.open(copy)
         summaries = self.summaries(doc)
         self.assertEqual((self.project_texts(doc), self.cell_texts(doc), summaries), before)
+        self.assertEqual([self.takeoffs(doc).getCellByPosition(QTY, sheet_to_ods.row_of(r["reference"])).getString()
+                          for r in self.project["rows"]], ["405.66 sq ft", "60.68 ft", "9 count"])
 
     def test_4_an_edited_project_sheet_loads_what_is_left(self):
         doc = self.office.load(self.ods, hidden=False)
@@ -394,6 +405,45 @@ class CalcExtension(unittest.TestCase):
         # The next call starts a new server, which gets the project again.
         self.assertEqual((self.project_texts(doc), self.cell_texts(doc)), loaded)
 
+    def test_5a_what_is_typed_into_calc_during_a_takeoff_runs_nothing(self):
+        doc = self.open(self.ods)
+        self.member(doc, "DrawingCount")
+        row = sheet_to_ods.row_of(self.project["rows"][0]["reference"])
+        before = self.row_cells(doc, row)
+        self.select(doc, row)
+        frame = doc.getCurrentController().getFrame()
+        window = frame.getContainerWindow()
+        # The server held still, so that the takeoff waits as it does while its window is open.
+        pids = self.kill_servers(signal.SIGSTOP)
+        self.assertTrue(pids, "no tallyvane-server runs under soffice")
+        answer = {}
+        t = threading.Thread(target=lambda: answer.setdefault("report", self.macro(doc, "area")))
+        t.start()
+        try:
+            waited = time.monotonic() + 30
+            while window.isEnabled() and t.is_alive() and time.monotonic() < waited:
+                time.sleep(0.05)
+            self.assertFalse(window.isEnabled(), "Calc's window takes input during the takeoff")
+            # Meanwhile the estimator types a number and Enter into the selected quantity cell.
+            import uno
+            toolkit = self.office.ctx.ServiceManager.createInstanceWithContext("com.sun.star.awt.Toolkit",
+                                                                             self.office.ctx)
+            for code, char in ((uno.getConstantByName("com.sun.star.awt.Key.NUM7"), "7"),
+                               (uno.getConstantByName("com.sun.star.awt.Key.RETURN"), "\r")):
+                key = uno.createUnoStruct("com.sun.star.awt.KeyEvent")
+                key.Source, key.KeyCode, key.KeyChar = frame.getComponentWindow(), code, char
+                toolkit.keyPress(key)
+                toolkit.keyRelease(key)
+            time.sleep(0.5)
+        finally:
+            for pid in pids:
+                os.kill(pid, signal.SIGCONT)
+        t.join(60)
+        self.assertFalse(t.is_alive())
+        self.assertIn("cannot show a window", answer["report"])
+        self.assertTrue(window.isEnabled())
+        self.assertEqual(self.row_cells(doc, row), before)
+
     def test_6_a_missing_server_is_named_with_tvxl_server(self):
         doc = self.open(self.ods)
         self.member(doc, "DrawingCount")
@@ -434,19 +484,36 @@ class CalcExtension(unittest.TestCase):
     def select(self, doc, row):
         doc.getCurrentController().select(self.takeoffs(doc).getCellByPosition(QTY, row))
 
-    def sort_and_insert(self, doc):
-        """The takeoff rows sorted by description and an empty row put in after the first."""
+    def sort_rows(self, doc, first_column, last_column, ascending=True):
+        """The takeoff rows' cells of the columns given sorted by description, as Data > Sort does with that
+        selection."""
         sheet = self.takeoffs(doc)
-        last = 4 + len(self.two["rows"]) - 1
-        block = sheet.getCellRangeByPosition(0, 4, TEXT, last)
+        last = FIRST_ROW + len(self.two["rows"]) - 1
+        block = sheet.getCellRangeByPosition(first_column, FIRST_ROW, last_column, last)
         import uno
         from com.sun.star.table import TableSortField
         by = TableSortField()
-        by.Field = 1
-        by.IsAscending = True
+        by.Field = 1 - first_column
+        by.IsAscending = ascending
         fields = office.prop("SortFields", uno.Any("[]com.sun.star.table.TableSortField", (by,)))
         uno.invoke(block, "sort", ((fields,),))
-        sheet.getRows().insertByIndex(5, 1)
+
+    def sort_and_insert(self, doc):
+        """The takeoff rows sorted by description and an empty row put in after the first."""
+        self.sort_rows(doc, 0, TEXT)
+        self.takeoffs(doc).getRows().insertByIndex(5, 1)
+
+    def dispatch(self, doc, command):
+        helper = self.office.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper",
+                                                                         self.office.ctx)
+        helper.executeDispatch(doc.getCurrentController().getFrame(), command, "", 0, ())
+
+    def takeoff_on(self, doc, row, kind):
+        """A takeoff of another kind than the row's asked on the row (the window cannot open headless): the report,
+        and the takeoff the control then holds at the row's address."""
+        self.select(doc, row)
+        report = self.macro(doc, "area" if kind == "Count" else "count")
+        return report, self.member(doc, "DrawingData")
 
     def test_7_a_moved_row_is_taken_off_on_its_own_takeoff(self):
         doc = self.open(self.two_ods)
@@ -496,6 +563,104 @@ class CalcExtension(unittest.TestCase):
                 self.assertEqual(points(text), points(r["cell"]))
                 self.assertAlmostEqual(quantity, quantity_of(r["cell"], r["type"], 192, 200), places=6)
 
+    def expect_own_takeoffs(self, doc):
+        """A takeoff asked on each row, wherever it went, starts from the row's own takeoff."""
+        for r in self.two["rows"]:
+            with self.subTest(row=r["description"]):
+                report, held = self.takeoff_on(doc, self.row_of_description(doc, r["description"]), r["type"])
+                self.assertIn("cannot show a window", report)
+                self.assertEqual(takeoff_of(held), takeoff_of(r["cell"]))
+
+    def test_7a_a_sort_of_the_columns_shown_refuses_rows_beside_another_rows_takeoff(self):
+        doc = self.open(self.two_ods)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        # Data > Sort on the columns the estimator sees (B to F), the hidden stored texts left where they were.
+        self.sort_rows(doc, 1, FACTOR, ascending=False)
+        sheet = self.takeoffs(doc)
+        refused = []
+        for r in self.two["rows"]:
+            with self.subTest(row=r["description"]):
+                row = self.row_of_description(doc, r["description"])
+                cells = self.row_cells(doc, row)
+                own = restore_crlf(sheet.getCellByPosition(TEXT, row).getString()) == r["cell"]
+                report, held = self.takeoff_on(doc, row, r["type"])
+                if own:
+                    self.assertIn("cannot show a window", report)
+                    self.assertEqual(takeoff_of(held), takeoff_of(r["cell"]))
+                else:
+                    # Another row's takeoff is beside it: refused before the takeoff was asked, and the report says
+                    # how to put it right.
+                    refused.append(r["description"])
+                    self.assertIn('Row %d of "Takeoffs" is not the row its takeoff' % (row + 1), report)
+                    self.assertIn("Edit > Undo", report)
+                    self.assertNotIn("cannot show a window", report)
+                self.assertEqual(self.row_cells(doc, row), cells)
+        self.assertTrue(refused)
+        # Printing them stops before anything is measured again or printed.
+        doc.getCurrentController().select(
+            sheet.getCellRangeByPosition(QTY, FIRST_ROW, QTY, FIRST_ROW + len(self.two["rows"]) - 1))
+        report = self.macro(doc, "print_takeoffs")
+        self.assertIn("is not the row its takeoff", report)
+        self.assertNotIn("cannot show a window", report)
+
+        # A scale change measures no row from another row's takeoff: those rows are named and keep what they show.
+        shown = {d: v[:4] for d, v in self.rows_by_description(doc).items()}
+        record = self.member(doc, "get_DrawingInfo", 1)
+        self.member(doc, "put_DrawingInfo", 1, record_with(record, {8: '1/16"', 9: "192"}))
+        report = self.macro(doc, "read_back_rows")
+        after = self.rows_by_description(doc)
+        for d in refused:
+            with self.subTest(rescaled=d):
+                self.assertIn('Row %d of "Takeoffs" is not the row' % (self.row_of_description(doc, d) + 1), report)
+                self.assertEqual(after[d][:4], shown[d])
+
+        # Stored and opened again: the rows that are not their takeoff's are told and not loaded, and what they show
+        # is not overwritten by the summaries of the text beside them.
+        kept = os.path.join(self.tmp, "sorted-columns.ods")
+        office.store_ods(doc, kept)
+        doc = self.open(kept)
+        shown = {d: v[:4] for d, v in self.rows_by_description(doc).items()}
+        report = self.macro(doc, "reload_project")
+        self.assertIn("Its takeoff was not loaded.", report)
+        self.assertEqual({d: v[:4] for d, v in self.rows_by_description(doc).items()}, shown)
+
+    def test_7b_undone_the_sort_gives_every_row_its_takeoff_again(self):
+        doc = self.open(self.two_ods)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        before = self.rows_by_description(doc)
+        self.sort_rows(doc, 1, FACTOR, ascending=False)
+        doc.getUndoManager().undo()
+        self.assertEqual(self.rows_by_description(doc), before)
+        self.expect_own_takeoffs(doc)
+
+    def test_7c_a_sort_from_one_cell_sorts_whole_rows_under_their_headings(self):
+        doc = self.open(self.two_ods)
+        sheet = self.takeoffs(doc)
+        # A workbook of an older version named the chosen drawing in the row just above the headings.
+        sheet.getCellByPosition(1, HEADING_ROW - 1).setString("New rows are taken off on drawing 1: sample-plan.tif")
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        above = [[sheet.getCellByPosition(col, row).getString() for col in range(0, TEXT + 1)]
+                 for row in range(0, HEADING_ROW + 1)]
+        height = sheet.getRows().getByIndex(HEADING_ROW).Height
+        before = self.rows_by_description(doc)
+        # One cell of the descriptions selected, Data > Sort Descending: Calc takes the rows around it.
+        doc.getCurrentController().select(sheet.getCellByPosition(1, FIRST_ROW + 1))
+        self.dispatch(doc, ".uno:SortDescending")
+        rows = [self.row_of_description(doc, r["description"]) for r in self.two["rows"]]
+        self.assertEqual(sorted(rows), list(range(FIRST_ROW, FIRST_ROW + len(rows))))
+        self.assertNotEqual(rows, sorted(rows))
+        # The headings and the line naming the chosen drawing stayed where they were, and the line moved up with the
+        # row above the headings left empty.
+        self.assertEqual([[sheet.getCellByPosition(col, row).getString() for col in range(0, TEXT + 1)]
+                          for row in range(0, HEADING_ROW + 1)], above)
+        self.assertTrue(sheet.getCellByPosition(1, LABEL_ROW).getString().startswith("New rows are taken off on"))
+        self.assertEqual(sheet.getCellByPosition(1, HEADING_ROW - 1).getType().value, "EMPTY")
+        self.assertEqual(self.rows_by_description(doc), before)
+        # No row grew to the lines of its hidden text.
+        self.assertEqual([sheet.getRows().getByIndex(r).Height for r in range(HEADING_ROW, FIRST_ROW + len(rows))],
+                         [height] * (len(rows) + 1))
+        self.expect_own_takeoffs(doc)
+
     def test_8_a_scale_change_measures_the_drawings_rows_again(self):
         doc = self.open(self.ods)
         self.assertEqual(self.macro(doc, "reload_project"), "")
@@ -519,7 +684,7 @@ class CalcExtension(unittest.TestCase):
                 self.assertEqual(self.member(doc, "DrawingData"), text)
                 cell = self.takeoffs(doc).getCellByPosition(QTY, sheet_to_ods.row_of(r["reference"]))
                 self.assertEqual(formats.getByKey(cell.NumberFormat).FormatString,
-                                 "0" if r["type"] == "Count" else "0.00")
+                                 {"Count": '0" count"', "Area": '0.00" sq ft"'}.get(r["type"], '0.00" ft"'))
         self.assertEqual(Record(self.member(doc, "get_DrawingInfo", 0)).scale, '1/8"')
 
         # Print brings the rows it prints in line first, so that the printout shows the sheet's quantities (the
@@ -539,10 +704,48 @@ class CalcExtension(unittest.TestCase):
                 self.assertAlmostEqual(printed[r["description"]][0], quantity_of(r["cell"], r["type"], 192, 200),
                                        places=6)
 
+    def test_8a_a_dual_scale_drawings_rows_are_measured_at_both_scales_or_kept(self):
+        doc = self.open(self.ods)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+        before = self.rows_by_description(doc)
+        # The plan given a second scale, down the sheet: 1/8" = 1'-0" (factor 96) beside 1/4" (48) across.
+        record = self.member(doc, "get_DrawingInfo", 0)
+        self.member(doc, "put_DrawingInfo", 0, record_with(record, {33: "1", 35: '1/8"', 36: "96"}))
+        report = self.macro(doc, "read_back_rows")
+        after = self.rows_by_description(doc)
+        for r in self.project["rows"]:
+            with self.subTest(row=r["description"]):
+                row = sheet_to_ods.row_of(r["reference"])
+                if 'Row %d of "Takeoffs" could not be measured again' % (row + 1) in report:
+                    self.assertEqual(after[r["description"]], before[r["description"]])
+                else:
+                    # Measured again: at both scales, never at the first one alone.
+                    self.assertAlmostEqual(after[r["description"]][0],
+                                           quantity_of(r["cell"], r["type"], 48, 200, factor_y=96), places=6)
+
+    def test_8b_showing_and_printing_change_nothing_to_save(self):
+        doc = self.open(self.ods)
+        self.assertFalse(doc.isModified())
+        # After the reload the header names no drawing as shown last; the sheet's names the plan. That alone is no
+        # change of the project.
+        self.assertIn("LastDrawing=-1\r\n", self.member(doc, "DefaultHeader"))
+        self.assertIn("cannot show a window", self.macro(doc, "setup"))
+        self.assertFalse(doc.isModified())
+        # A takeoff on each row (its window cannot open headless), then the rows printed (nor can the preview):
+        # the document changes only when the control's drawing records did.
+        records = self.project_texts(doc)["drawings"]
+        sheet = self.takeoffs(doc)
+        rows = [sheet_to_ods.row_of(r["reference"]) for r in self.project["rows"]]
+        for row, r in zip(rows, self.project["rows"]):
+            self.takeoff_on(doc, row, r["type"])
+        doc.getCurrentController().select(sheet.getCellRangeByPosition(QTY, rows[0], QTY, rows[-1]))
+        self.macro(doc, "print_takeoffs")
+        self.assertEqual(doc.isModified(), self.project_texts(doc)["drawings"] != records)
+
     def test_9_the_chosen_drawing_is_kept_and_follows_its_drawing(self):
         doc = self.office.load(self.two_ods, hidden=False)
         self.assertEqual(self.macro(doc, "reload_project"), "")
-        label = self.takeoffs(doc).getCellByPosition(1, 2)
+        label = self.takeoffs(doc).getCellByPosition(1, LABEL_ROW)
         # None chosen yet: the first drawing shown.
         self.assertTrue(label.getString().startswith("New rows are taken off on drawing 1: sample-plan"),
                         label.getString())
@@ -556,7 +759,7 @@ class CalcExtension(unittest.TestCase):
         doc.close(True)
 
         doc = self.open(kept)
-        label = self.takeoffs(doc).getCellByPosition(1, 2)
+        label = self.takeoffs(doc).getCellByPosition(1, LABEL_ROW)
         self.assertTrue(label.getString().startswith("New rows are taken off on drawing 2: second-"))
         empty = 4 + len(self.two["rows"])
 
@@ -597,7 +800,7 @@ class CalcExtension(unittest.TestCase):
         doc.getCurrentController().select(sheet.getCellByPosition(QTY, 4))
         self.assertIn("Please load a drawing before digitizing.", self.macro(doc, "area"))
         self.assertEqual(sheet.getCellByPosition(QTY, 4).getType().value, "EMPTY")
-        self.assertEqual(sheet.getCellByPosition(1, 2).getString(),
+        self.assertEqual(sheet.getCellByPosition(1, LABEL_ROW).getString(),
                          "New rows: no drawing chosen (Tallyvane > Choose Drawing)")
         self.assertIn("no drawing to choose", self.macro(doc, "choose_drawing_at", 0))
         self.assertTrue(doc.getSheets().hasByName("Tallyvane Project"))

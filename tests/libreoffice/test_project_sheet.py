@@ -9,9 +9,10 @@ import unittest
 SOURCE_DIR = os.environ.get("TVXL_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "host", "libreoffice", "python", "pythonpath"))
 
-from tallyvane_calc import drawings, project_sheet  # noqa: E402
+from tallyvane_calc import drawings, project_sheet, rows  # noqa: E402
 from tallyvane_calc.project_sheet import SHEET_NAME, Layout, read_project, write_project  # noqa: E402
-from tallyvane_calc.texts import column_index, column_letters, project_data_text, restore_crlf  # noqa: E402
+from tallyvane_calc.texts import column_index, column_letters, project_data_text, project_header_text, \
+    quantity_unit, restore_crlf, takeoff_units  # noqa: E402
 
 
 class _Value:
@@ -331,6 +332,70 @@ class Texts(unittest.TestCase):
         self.assertEqual(text, "//Drawing Data//\r\nJob=Sample\r\nold\r\nPathCount=1\r\nDrawingCount=2\r\n"
                                "//Drawing Data Part 2//\r\n/home/estimator/plans/\r\n0,sample-plan.tif,1,200\r\n"
                                "1,second.pdf,2,72\r\n")
+
+    def test_units_of_a_takeoff_and_its_quantity(self):
+        self.assertEqual(takeoff_units('//Drawing Data//\r\n1,=2,1:50,50,4,OS\r\n2,C5=1,2\r\n'), 2)
+        for text in ("", "//Drawing Data//\r\n2,C5=1,2\r\n", "1,=x,1:50\r\n"):
+            self.assertIsNone(takeoff_units(text), repr(text))
+        cases = [("Area", 1, "sq ft"), ("Area", 3, "sq ft"), ("Area", 2, "m\u00b2"), ("Cont. Ln.", 1, "ft"),
+                 ("Sec. Ln.", 2, "m"), ("Count", 2, "count"), ("Count", None, "count"), ("None", 1, ""),
+                 ("Area", None, "sq ft")]
+        for kind, units, unit in cases:
+            with self.subTest(kind=kind, units=units):
+                self.assertEqual(quantity_unit(kind, units), unit)
+        self.assertEqual(project_sheet.quantity_format("Area", 1), '0.00" sq ft"')
+        self.assertEqual(project_sheet.quantity_format("Count", 1), '0" count"')
+        self.assertEqual(project_sheet.quantity_format("None", 1), "0.00")
+
+    def test_a_header_read_back_after_a_drawing_was_shown_is_the_same_project(self):
+        saved = "//Drawing Data//\r\nJob=Sample\r\nLastDrawing=0\r\nUnits=1\r\n"
+        shown = saved.replace("LastDrawing=0", "LastDrawing=-1")
+        self.assertEqual(project_header_text(saved), project_header_text(shown))
+        self.assertNotEqual(project_header_text(saved), project_header_text(saved.replace("Sample", "Other")))
+
+
+class RowsOwnTakeoffs(unittest.TestCase):
+    """A row's stored text against what the row shows: the quantity kept in the text cell's note, the type, scale
+    and factor the text holds."""
+
+    def test_a_row_shows_its_own_takeoff_or_not(self):
+        kept = rows.Figures(405.6624, "Area", '1/4"', "48.0000")
+        cases = [
+            ("its own", rows.Figures(405.6624, "Area", '1/4"', "48.0000"), True),
+            ("summaries not written yet", rows.Figures(405.6624, "", "", ""), True),
+            ("factor in another locale", rows.Figures(405.6624, "Area", '1/4"', "48,0000"), True),
+            ("another row's quantity", rows.Figures(9.0, "Area", '1/4"', "48.0000"), False),
+            ("another row's kind", rows.Figures(405.6624, "Count", '1/4"', "48.0000"), False),
+            ("the same quantity of another kind", rows.Figures(405.6624, "Count", '1/4"', "48.0000"), False),
+            ("the same quantity at another scale", rows.Figures(405.6624, "Area", '1/8"', "96.0000"), False),
+            ("the same quantity at another factor", rows.Figures(405.6624, "Area", '1/4"', "47.0000"), False),
+            ("no quantity beside a measured text", rows.Figures(None, "", "", ""), False),
+        ]
+        for name, shown, want in cases:
+            with self.subTest(name):
+                self.assertEqual(rows.belongs(shown, kept), want)
+        # A text written before notes were kept is checked by its type, scale and factor alone.
+        unnoted = rows.Figures(None, "Area", '1/4"', "48.0000")
+        for name, shown, want in [("its own", rows.Figures(9.0, "Area", '1/4"', "48.0000"), True),
+                                  ("another kind", rows.Figures(9.0, "Count", '1/4"', "48.0000"), False),
+                                  ("another scale", rows.Figures(9.0, "Area", '1/8"', "96.0000"), False),
+                                  ("another factor", rows.Figures(9.0, "Area", '1/4"', "47.0000"), False)]:
+            with self.subTest("without a note: " + name):
+                self.assertEqual(rows.belongs(shown, unnoted), want)
+
+    def test_the_refusal_says_what_happened_and_how_to_put_it_right(self):
+        text = rows.refusal(Layout(), 5, rows.Figures(9.0, "Count", '1/4"', "48.0000"),
+                            rows.Figures(405.6624, "Area", '1/4"', "48.0000"))
+        for part in ('Row 6 of "Takeoffs"', 'the row shows 9 Count at 1/4"', 'the takeoff is 405.66 Area at 1/4"',
+                     "sorted or moved without column G", "Nothing was done.", "Edit > Undo",
+                     "columns A to G", "empty its cell in column G"):
+            self.assertIn(part, text)
+
+    def test_the_note_names_the_quantity_exactly(self):
+        for q in (405.6624, 0.1 + 0.2, 9.0, 1e-300):
+            self.assertEqual(project_sheet.note_quantity(project_sheet.quantity_note(q)), q)
+        for note in ("", "my own note", "Tallyvane XL: the quantity of this takeoff is many."):
+            self.assertIsNone(project_sheet.note_quantity(note), note)
 
 
 if __name__ == "__main__":

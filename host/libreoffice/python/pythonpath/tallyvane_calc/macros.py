@@ -1,14 +1,16 @@
 """What the entries of the "Tallyvane" menu and toolbar do in a Calc document, and the reload the job runs when a
 document opens. Each answers what it had to tell (also shown in a message box when Calc has a display)."""
 
+import contextlib
 import os
 
 import tallyvane
 
 from . import drawings as _drawings
+from . import rows as _rows
 from . import session as _session
 from .project_sheet import SHEET_NAME, find_sheet, put_quantity, put_stored_text, used_rows
-from .texts import cell_address, restore_crlf
+from .texts import cell_address, restore_crlf, takeoff_units
 
 NO_CELL = "**"  # the control's reference of no cell
 SELECT_ROW = 'Select a cell in a takeoff row of the sheet "%s" (row %d or below).'
@@ -44,6 +46,15 @@ def show(ctx, doc, title, text):
         pass
 
 
+def _process_pending_events(ctx):
+    """Lets Calc handle every event that waits for it (what the estimator clicked or typed while a macro ran)."""
+    try:
+        toolkit = ctx.ServiceManager.createInstanceWithContext("com.sun.star.awt.Toolkit", ctx)
+        toolkit.processEventsToIdle()
+    except Exception:
+        pass
+
+
 class _Run:
     """One macro run on one document: its session, its report, and where the selection is."""
 
@@ -52,6 +63,25 @@ class _Run:
         self.doc = doc
         self.session = _session.session_for(doc, is_headless(ctx))
         self.report = _session.Report()
+
+    @contextlib.contextmanager
+    def calc_held(self):
+        """Calc's window takes no input while the control works. Calc handles no event while a macro runs, so what
+        the estimator clicked in it meanwhile (a toolbar button, a menu entry, a cell) would run once the control's
+        window closed: the window stays disabled until those events have reached it, and they are dropped."""
+        try:
+            window = self.doc.getCurrentController().getFrame().getContainerWindow()
+        except Exception:
+            window = None
+        if window is None:
+            yield
+            return
+        window.setEnable(False)
+        try:
+            yield
+        finally:
+            _process_pending_events(self.ctx)
+            window.setEnable(True)
 
     def control(self):
         c = self.session.ready(self.report)
@@ -110,14 +140,23 @@ class _Run:
     def hand_row(self, c, row):
         """Makes the row the control's current cell with the row's own stored text. Rows move (sorted, inserted,
         deleted) without the control knowing: whatever the control holds at the row's address goes, and the row's
-        own text (if it has one) is handed over under that address. Answers the text handed over."""
+        own text (if it has one) is handed over under that address. A text that is not the row's own (a sort left it
+        behind) raises NotOwnTakeoff before anything is handed over. Answers the text handed over."""
         address = cell_address(self.session.layout.quantity, row)
         text = self.stored_text(row)
+        if text:
+            self.check_own(c, row, text)
         self.remove_cells(c, address)
         if text:
             c.Append(address, text)
         c.SRC = address
         return text
+
+    def check_own(self, c, row, text=None):
+        """Raises NotOwnTakeoff when the row's stored text is not the row's own takeoff."""
+        text = self.stored_text(row) if text is None else text
+        if text:
+            _rows.check_own(c, self.session.takeoff_sheet(), self.session.layout, row, text)
 
     def remove_cells(self, c, address):
         """Takes every cell the control holds at the address away (left there by rows that moved, on any drawing).
@@ -191,8 +230,8 @@ def reload_if_project(ctx, doc):
 def _put_row(run, row, quantity, text, kind, scale, factor):
     sheet = run.session.takeoff_sheet()
     lay = run.session.layout
-    put_quantity(run.doc, sheet, lay, row, quantity, kind)
-    put_stored_text(sheet, lay, row, text)
+    put_quantity(run.doc, sheet, lay, row, quantity, kind, takeoff_units(text))
+    put_stored_text(sheet, lay, row, text, quantity)
     sheet.getCellByPosition(lay.type, row).setString(kind)
     sheet.getCellByPosition(lay.scale, row).setString(scale)
     sheet.getCellByPosition(lay.factor, row).setString(factor)
@@ -212,10 +251,14 @@ def takeoff(ctx, doc, member, title):
         run.report.add(SELECT_ROW % (lay.sheet, lay.first_row + 1))
         return run.finish(title)
     try:
-        run.select_row(c, row)
-        result, quantity = getattr(c, member)(0.0)
-        if result == 1:
-            _put_row(run, row, quantity, c.DrawingData, c.CellType, c.CellScale, c.FactorString)
+        with run.calc_held():
+            run.select_row(c, row)
+            result, quantity = getattr(c, member)(0.0)
+            if result == 1:
+                _put_row(run, row, quantity, c.DrawingData, c.CellType, c.CellScale, c.FactorString)
+    except _rows.NotOwnTakeoff as e:
+        run.report.add(str(e))
+        return run.finish(title)
     except tallyvane.TallyvaneError as e:
         run.failed(e, SERVER_STOPPED_ROW)
         return run.finish(title)
@@ -229,9 +272,13 @@ def _simple(ctx, doc, title, call, select=True):
     if c is None:
         return run.finish(title)
     try:
-        if select:
-            run.select_row(c, run.selected_row())
-        call(run, c)
+        with run.calc_held():
+            if select:
+                run.select_row(c, run.selected_row())
+            call(run, c)
+    except _rows.NotOwnTakeoff as e:
+        run.report.add(str(e))
+        return run.finish(title)
     except tallyvane.TallyvaneError as e:
         run.failed(e, None)
         return run.finish(title)
@@ -260,7 +307,11 @@ def follow_drawing_scales(run, c, rows=None):
     for row in rows:
         if not run.stored_text(row):
             continue
-        run.hand_row(c, row)
+        try:
+            run.hand_row(c, row)
+        except _rows.NotOwnTakeoff as e:
+            run.report.add(str(e))
+            continue
         if c.NewCell:
             continue
         d = c.AbsoluteDrawingIndex
@@ -286,7 +337,8 @@ def follow_drawing_scales(run, c, rows=None):
         run.remove_cells(c, address)
         c.Append(address, text)
         c.SRC = address
-        if messages or not ok or new or c.Scale != r.scale or not _same_factor(c.Factor, r.factor):
+        if messages or not ok or new or c.Scale != r.scale or not _same_factor(c.Factor, r.factor) or \
+                (r.dual and (c.ScaleY != scale_y or not _same_factor(c.Factory, factor_y))):
             run.report.add("%s could not be measured again at its drawing's scale %s; it was left as it was. %s"
                            % (where, r.scale_text(), " ".join(messages)))
             run.hand_row(c, row)
@@ -316,11 +368,19 @@ def scale(ctx, doc):
 
 def open_drawing(ctx, doc):
     def call(run, c):
-        # A drawing opened from the workbook is the one the next new rows are taken off on.
-        if c.digitize_OpenDwgFile():
+        # A drawing opened from the workbook is the one the next new rows are taken off on. A drawing new to the
+        # project is found among the records (the control's current drawing may still be the selected row's, and a
+        # CAD drawing whose units were asked for opens no takeoff window); one that was open already is the one the
+        # control shows.
+        before = c.DrawingCount
+        opened = c.digitize_OpenDwgFile()
+        place = None
+        if c.DrawingCount > before:
+            place = next((v for v, d in enumerate(_drawings.visible_drawings(c)) if d[0] >= before), None)
+        elif opened:
             place = c.VisibleDrawingIndex
-            if place >= 0:
-                run.session.choose(c, place)
+        if place is not None and place >= 0:
+            run.session.choose(c, place)
     return _simple(ctx, doc, "Open Drawing", call)
 
 
@@ -433,12 +493,19 @@ def print_takeoffs(ctx, doc):
         run.report.add("Select the rows whose takeoffs to print.")
         return run.finish(title)
     try:
-        follow_drawing_scales(run, c, rows)
-        c.Print_Initiate()
-        c.Print_Setup()
-        for r in rows:
-            c.Print_Append(run.hand_row(c, r))
-        c.digitize_Print()
+        with run.calc_held():
+            # A row beside another row's takeoff stops the print before anything is measured or printed.
+            for r in rows:
+                run.check_own(c, r)
+            follow_drawing_scales(run, c, rows)
+            c.Print_Initiate()
+            c.Print_Setup()
+            for r in rows:
+                c.Print_Append(run.hand_row(c, r))
+            c.digitize_Print()
+    except _rows.NotOwnTakeoff as e:
+        run.report.add(str(e))
+        return run.finish(title)
     except tallyvane.TallyvaneError as e:
         run.failed(e, None)
         return run.finish(title)

@@ -20,7 +20,9 @@ Reading forgives what an edit may have done to the sheet: a row that is missing,
 text belongs or a name it does not know is skipped and told in the report, and the rest is read.
 """
 
-from .texts import column_index, column_letters, restore_crlf
+import re
+
+from .texts import column_index, column_letters, quantity_unit, restore_crlf
 
 SHEET_NAME = "Tallyvane Project"
 DEFAULT_TAKEOFF_SHEET = "Takeoffs"
@@ -227,32 +229,79 @@ def write_project(doc, layout, header, folders, drawings, chosen=None):
 _CLEAR_ALL = 1 | 2 | 4 | 8 | 16 | 32 | 64 | 128 | 256 | 512
 
 
-def put_stored_text(sheet, layout, row, text):
-    """The stored text into the row's hidden cell. The row keeps the height of one line of text (the lines of the
-    hidden cell would otherwise make it grow)."""
-    sheet.getCellByPosition(layout.text, row).setString(text)
+def put_stored_text(sheet, layout, row, text, quantity=None):
+    """The stored text into the row's hidden cell, and with it (as the cell's note) the quantity the row took with
+    that text, when there is one. The row keeps the height of one line of text (the lines of the hidden cell would
+    otherwise make it grow)."""
+    cell = sheet.getCellByPosition(layout.text, row)
+    cell.setString(text)
+    if quantity is not None:
+        put_text_quantity(sheet, cell, quantity)
     sheet.getColumns().getByIndex(layout.text).IsVisible = False
     rows = sheet.getRows()
     rows.getByIndex(row).Height = rows.getByIndex(max(layout.first_row - 1, 0)).Height
 
 
-# Number formats of a quantity: counts whole, lengths and areas with two decimals.
+# The note of a stored text's cell names the quantity the row took with that text. Calc moves a cell's note with the
+# cell, so the note stays with the text when rows are sorted, inserted or cut, while the quantity stays with the
+# columns the estimator sees: when a sort takes only those, the two no longer agree.
+QUANTITY_NOTE = "Tallyvane XL: the quantity of this takeoff is %s."
+_QUANTITY_NOTE = re.compile(r"Tallyvane XL: the quantity of this takeoff is (\S+)\.")
+
+
+def quantity_note(quantity):
+    return QUANTITY_NOTE % repr(float(quantity))
+
+
+def note_quantity(note):
+    """The quantity a stored text's note names; None when the note names none (a text written before notes were
+    kept, or a note of the estimator's)."""
+    m = _QUANTITY_NOTE.fullmatch((note or "").strip())
+    if not m:
+        return None
+    try:
+        return float(m.group(1))
+    except ValueError:
+        return None
+
+
+def put_text_quantity(sheet, cell, quantity):
+    text = quantity_note(quantity)
+    if cell.getAnnotation().getString() != text:
+        sheet.getAnnotations().insertNew(cell.getCellAddress(), text)
+
+
+def text_quantity(sheet, layout, row):
+    """The quantity the row's stored text was written with (from the text cell's note), or None."""
+    return note_quantity(sheet.getCellByPosition(layout.text, row).getAnnotation().getString())
+
+
+# Number formats of a quantity: counts whole, lengths and areas with two decimals, each followed by its unit so that
+# a column total cannot pass square feet off as feet unseen.
 COUNT_FORMAT = "0"
 MEASURE_FORMAT = "0.00"
 
 
-def quantity_format(kind):
-    return COUNT_FORMAT if kind == "Count" else MEASURE_FORMAT
+def quantity_format(kind, units=None):
+    """The number format of a quantity of the kind (the control's CellType text) and units code."""
+    code = COUNT_FORMAT if kind == "Count" else MEASURE_FORMAT
+    unit = quantity_unit(kind, units)
+    return '%s" %s"' % (code, unit) if unit else code
 
 
-def put_quantity(doc, sheet, layout, row, quantity, kind):
-    """The quantity into the row's quantity cell, shown with the number format of its kind (kind: the control's
-    CellType text). The cell keeps the full value; only its display is rounded."""
+def put_quantity(doc, sheet, layout, row, quantity, kind, units=None):
+    """The quantity into the row's quantity cell, shown with the number format of its kind and units (kind: the
+    control's CellType text). The cell keeps the full value; only its display is rounded."""
     cell = sheet.getCellByPosition(layout.quantity, row)
     cell.setValue(quantity)
+    show_quantity_unit(doc, cell, kind, units)
+
+
+def show_quantity_unit(doc, cell, kind, units):
+    """Gives the quantity cell the number format of its kind and units, when it has another."""
     from com.sun.star.lang import Locale  # only inside an office
     formats = doc.getNumberFormats()
-    code = quantity_format(kind)
+    code = quantity_format(kind, units)
     key = formats.queryKey(code, Locale(), False)
     if key == -1:
         key = formats.addNew(code, Locale())

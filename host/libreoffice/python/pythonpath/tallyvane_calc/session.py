@@ -12,8 +12,10 @@ import tallyvane
 
 from . import build_info
 from . import drawings as _drawings
-from .project_sheet import Layout, find_sheet, read_project, used_rows, write_project
-from .texts import cell_address, project_data_text, restore_crlf
+from . import rows as _rows
+from .project_sheet import Layout, find_sheet, read_project, show_quantity_unit, text_quantity, used_rows, \
+    write_project
+from .texts import cell_address, project_data_text, project_header_text, restore_crlf, takeoff_units
 
 TITLE = "Tallyvane XL"
 
@@ -117,6 +119,9 @@ class Session:
         summaries IsTallyvaneCell gives of its text."""
         c = self._new_control()
         project = read_project(self.doc)
+        # What a reload writes (the summaries, the line naming the chosen drawing) is read from the texts the
+        # document keeps: a document that was not modified before is not modified after it.
+        unmodified = not self.doc.isModified()
         if not self.headless:
             # Nothing waits for a click while the rows go in: the messages come in one report at the end.
             c.set_interactive(False)
@@ -128,6 +133,8 @@ class Session:
                     c.set_interactive(True)
                 except tallyvane.TallyvaneError:
                     pass
+            if unmodified and self.doc.isModified():
+                self.doc.setModified(False)
         self.loaded = True
 
     def _reload(self, c, project, report):
@@ -193,7 +200,11 @@ class Session:
             text = restore_crlf(cell.getString())
             try:
                 ok, _, scale, factor, kind_text, _ = c.IsTallyvaneCell(text, 0, "", "", "", False)
-                if ok:
+                # A text a sort left beside another row is not loaded: that row would be measured from it.
+                shown = _rows.shown_figures(sheet, lay, row)
+                kept = _rows.Figures(text_quantity(sheet, lay, row), kind_text, scale, factor)
+                own = ok and _rows.belongs(shown, kept)
+                if own:
                     c.Append(cell_address(lay.quantity, row), text)
             except tallyvane.TallyvaneError as e:
                 if self.stopped(e):
@@ -204,6 +215,9 @@ class Session:
             if not ok:
                 skipped.append("%s: the stored text is not a takeoff of Tallyvane XL." % where)
                 continue
+            if not own:
+                skipped.append(_rows.refusal(lay, row, shown, kept, "Its takeoff was not loaded."))
+                continue
             messages = c.take_messages()
             if messages:
                 skipped.append("%s: %s" % (where, " ".join(messages)))
@@ -213,6 +227,9 @@ class Session:
                 target = sheet.getCellByPosition(col, row)
                 if target.getType().value != "TEXT" or target.getString() != value:
                     target.setString(value)
+            quantity = sheet.getCellByPosition(lay.quantity, row)
+            if quantity.getType().value == "VALUE":
+                show_quantity_unit(self.doc, quantity, kind_text, takeoff_units(text))
 
     # --- after a call ------------------------------------------------------------------------------------------------
 
@@ -227,8 +244,8 @@ class Session:
         drawings = [c.get_DrawingInfo(i) for i in range(c.DrawingCount)]
         kept = read_project(self.doc)
         if kept is not None and not kept.skipped and kept.layout.__dict__ == self.layout.__dict__ and \
-                (kept.header, kept.folders, kept.drawing_list(), kept.chosen) == \
-                (header, folders, drawings, self.chosen):
+                (project_header_text(kept.header or ""), kept.folders, kept.drawing_list(), kept.chosen) == \
+                (project_header_text(header), folders, drawings, self.chosen):
             return
         write_project(self.doc, self.layout, header, folders, drawings, self.chosen)
 
@@ -242,11 +259,18 @@ class Session:
         shown = _drawings.visible_drawings(c)
         place = _drawings.resolve(shown, self.chosen)
         if place is None and shown:
-            if self.chosen is not None and report is not None:
-                report.add("The drawing new rows were taken off on is hidden or no longer in the project: new rows "
-                           "are taken off on %s now (Tallyvane > Choose Drawing changes it)." % shown[0][1])
             place = 0
-        self.chosen = _drawings.choice_of(shown, place) if place is not None else None
+            # A choice the estimator made and lost is replaced (and the document keeps the new one); without a
+            # choice the first drawing shown is taken each time, and nothing is written for it.
+            if self.chosen is not None:
+                if report is not None:
+                    report.add("The drawing new rows were taken off on is hidden or no longer in the project: new "
+                               "rows are taken off on %s now (Tallyvane > Choose Drawing changes it)." % shown[0][1])
+                self.chosen = _drawings.choice_of(shown, place)
+        elif place is not None:
+            self.chosen = _drawings.choice_of(shown, place)
+        elif not shown:
+            self.chosen = None
         self.show_choice(_drawings.label_text(shown, place))
         return place
 
@@ -261,18 +285,26 @@ class Session:
         return True
 
     def label_cell(self):
-        """The cell above the takeoff rows that names the chosen drawing (the description column, two rows above
-        the first takeoff row, so that a heading row stays between); None when the layout leaves no room or the
-        estimator keeps something of their own there."""
+        """The cell above the takeoff rows that names the chosen drawing: the description column, three rows above
+        the first takeoff row, so that the heading row and an empty row stay between. A sort started from one cell
+        of the rows takes the rows and their headings only when nothing touches them from above. None when the layout
+        leaves no room or the estimator keeps something of their own there. A label of an older document, in the row
+        just above the headings, is taken away."""
         lay = self.layout
         sheet = self.takeoff_sheet()
         if sheet is None or lay.first_row < 2:
             return None
-        cell = sheet.getCellByPosition(lay.description, lay.first_row - 2)
-        kind = cell.getType().value
-        if kind == "EMPTY" or (kind == "TEXT" and cell.getString().startswith(_drawings.LABEL_PREFIX)):
-            return cell
-        return None
+        old = sheet.getCellByPosition(lay.description, lay.first_row - 2)
+        if self._is_label(old):
+            old.setString("")
+        if lay.first_row < 3:
+            return None
+        cell = sheet.getCellByPosition(lay.description, lay.first_row - 3)
+        return cell if cell.getType().value == "EMPTY" or self._is_label(cell) else None
+
+    @staticmethod
+    def _is_label(cell):
+        return cell.getType().value == "TEXT" and cell.getString().startswith(_drawings.LABEL_PREFIX)
 
     def show_choice(self, text):
         cell = self.label_cell()

@@ -49,6 +49,39 @@ def project_data_text(header, folders, drawings):
     return "\r\n".join(lines) + "\r\n"
 
 
+def takeoff_units(text):
+    """The units code of a stored takeoff text (the first value of its level-1 line: 1 architectural, 2 metric,
+    3 engineering); None when the text has no such line."""
+    for line in text_lines(text or ""):
+        if line.startswith("1,"):
+            value = line.partition("=")[2].split(",")[0].strip()
+            return int(value) if value.isdigit() else None
+    return None
+
+
+def quantity_unit(kind, units):
+    """The unit a takeoff's quantity is in, by its kind (the control's CellType text) and units code: feet and square
+    feet for architectural and engineering scales, metres and square metres for metric ones; "" when unknown."""
+    if kind == "Count":
+        return "count"
+    metric = units == 2
+    if kind == "Area":
+        return "m\u00b2" if metric else "sq ft"
+    if kind in ("Cont. Ln.", "Sec. Ln."):
+        return "m" if metric else "ft"
+    return ""
+
+
+# Header keys that tell where the control was in the last session, not what the project is: showing a drawing
+# changes them, and that alone is no change the document has to keep.
+SESSION_KEYS = ("LastDrawing",)
+
+
+def project_header_text(header):
+    """The header without its session keys: two headers that differ only there are the same project."""
+    return "\r\n".join(l for l in text_lines(header) if not any(_is_key(l, k) for k in SESSION_KEYS))
+
+
 def column_index(letters):
     """0 for "A", 25 for "Z", 26 for "AA"; None for anything that is not one to three letters."""
     if not isinstance(letters, str) or not re.fullmatch(r"[A-Za-z]{1,3}", letters.strip()):
