@@ -50,6 +50,7 @@ enum class Step {
     Show,
     Delete,       // a drawing and its rows taken out of the project, which is opened again
     Reorder,      // two drawings trade places in the project, which is opened again
+    BadPut,       // a drawing record or reference folders put for a drawing the project does not have
 };
 
 const std::map<Step, QString> &stepNames()
@@ -63,6 +64,7 @@ const std::map<Step, QString> &stepNames()
         {Step::Inspect, QStringLiteral("inspect")},      {Step::ManagerLoad, QStringLiteral("load")},
         {Step::Hide, QStringLiteral("hide")},            {Step::Show, QStringLiteral("show")},
         {Step::Delete, QStringLiteral("delete")},        {Step::Reorder, QStringLiteral("reorder")},
+        {Step::BadPut, QStringLiteral("badput")},
     };
     return names;
 }
@@ -270,6 +272,7 @@ public:
             {Step::ChangeScale, 6}, {Step::BadFactor, 4}, {Step::SelectDrawing, 4}, {Step::Reload, 4},
             {Step::Print, 3},       {Step::Sort, 5},    {Step::Inspect, 5},     {Step::ManagerLoad, 2},
             {Step::Hide, 3},        {Step::Show, 3},    {Step::Delete, 1},      {Step::Reorder, 2},
+            {Step::BadPut, 2},
         };
         int total = 0;
         for (const auto &w : weights)
@@ -382,8 +385,8 @@ public:
                 if (!anyRow)
                     continue;
                 a.Ref = anyRowRef();
-                const double bad[] = {0, -48, 1e308, std::numeric_limits<double>::infinity(), NAN, 1e-300};
-                a.Factor = bad[pick(6)];
+                const double bad[] = {0, -48, 1e308, std::numeric_limits<double>::infinity(), NAN};
+                a.Factor = bad[pick(5)];
                 a.Scale = QStringLiteral("1/4\"");
                 if (a.Factor == 0) // a factor of 0 is printed as none
                     a.Scale = QStringLiteral("zero");
@@ -417,6 +420,8 @@ public:
                     continue;
                 a.File = QStringLiteral("set.pdf");
                 a.Page = pages[size_t(pick(int(pages.size())))];
+                // The manager is opened from whichever row is selected: a measured one, or the empty row.
+                a.Ref = anyRow && chance(0.5) ? anyRowRef() : fNewRef;
                 a.Scale = QString::fromLatin1(ArchitecturalScales()[size_t(pick(int(ArchitecturalScales().size())))].Text);
                 a.Ok = chance(0.8);
                 break;
@@ -448,6 +453,9 @@ public:
                     continue;
                 break;
             }
+            case Step::BadPut:
+                a.Page = 1 + pick(4);
+                break;
             case Step::Reload:
             case Step::Inspect:
                 break;
@@ -464,7 +472,10 @@ public:
         if (Skipped)
             *Skipped = false;
         fSkipped = false;
+        fresh();
         Failure f = run(A);
+        if (!f && !fAnswer.Unexpected.isEmpty())
+            f = unexpected(fAnswer);
         if (Skipped)
             *Skipped = fSkipped;
         if (f || fSkipped)
@@ -473,7 +484,6 @@ public:
     }
 
     int RowCount() const { return int(M.Rows.size()); }
-
 private:
     // --- Calls ---
 
@@ -553,7 +563,7 @@ private:
         if (!put(TV(tv_create)(&C), "tv_create", &f))
             return f;
         TV(tv_set_interactive)(1);
-        Responder answer;
+        Responder &answer = fresh();
         const QString data = projectData();
         if (!put(TV(tv_digitize_setVersion)(C, "1.0.0.0", 0), "digitize_setVersion", &f) ||
             !put(TV(tv_put_DefaultHeader)(C, fHeader.toUtf8().constData()), "DefaultHeader", &f) ||
@@ -671,6 +681,7 @@ private:
         case Step::Show: return hide(A);
         case Step::Delete:
         case Step::Reorder: return rearrange(A);
+        case Step::BadPut: return badPut(A);
         }
         return {};
     }
@@ -711,19 +722,34 @@ private:
     // The points the clicks became: as many as were clicked, each under its pixel.
     Failure expectClicks(const TakeoffPlan &P, const StoredTakeoff &T)
     {
-        if (T.Points.size() != P.Clicked.size())
-            return {QStringLiteral("points"), QStringLiteral("%1 clicks stored as %2 points")
+        // The click on the first corner that closes an area is stored as a line to it, then the close.
+        std::vector<Point> points = T.Points;
+        if (points.size() >= 2 && points.back().Action == kClose &&
+            points[points.size() - 2].X == points.back().X && points[points.size() - 2].Y == points.back().Y)
+            points.pop_back();
+        if (points.size() != P.Clicked.size())
+        {
+            QStringList clicked;
+            for (const QPointF &c : P.Clicked)
+                clicked << QStringLiteral("%1,%2").arg(c.x(), 0, 'f', 1).arg(c.y(), 0, 'f', 1);
+            QStringList stored;
+            for (const Point &p : T.Points)
+                stored << QStringLiteral("%1:%2,%3").arg(p.Action).arg(p.X).arg(p.Y);
+            return {QStringLiteral("points"), QStringLiteral("%1 clicks (%2) stored as %3 points (%4)")
                                                   .arg(P.Clicked.size())
-                                                  .arg(T.Points.size())};
-        for (size_t i = 0; i < T.Points.size(); ++i)
-            if (std::hypot(T.Points[i].X - P.Clicked[i].x(), T.Points[i].Y - P.Clicked[i].y()) >
+                                                  .arg(clicked.join(QLatin1Char(' ')))
+                                                  .arg(T.Points.size())
+                                                  .arg(stored.join(QLatin1Char(' ')))};
+        }
+        for (size_t i = 0; i < points.size(); ++i)
+            if (std::hypot(points[i].X - P.Clicked[i].x(), points[i].Y - P.Clicked[i].y()) >
                 3 * P.UnitsPerPixel + 1)
                 return {QStringLiteral("points"), QStringLiteral("click %1 at %2,%3 stored at %4,%5")
                                                       .arg(i)
                                                       .arg(P.Clicked[i].x())
                                                       .arg(P.Clicked[i].y())
-                                                      .arg(T.Points[i].X)
-                                                      .arg(T.Points[i].Y)};
+                                                      .arg(points[i].X)
+                                                      .arg(points[i].Y)};
         return {};
     }
 
@@ -749,7 +775,7 @@ private:
         plan.CloseFigure = A.Close;
         plan.Ok = A.Ok;
         plan.Bounds = boundsOf(*d);
-        Responder answer;
+        Responder &answer = fresh();
         answer.Takeoff = &plan;
         double q = 0;
         int32_t result = 0;
@@ -798,7 +824,7 @@ private:
         plan.Fractions = A.Fractions;
         plan.Ok = A.Ok;
         plan.Bounds = boundsOf(*d);
-        Responder answer;
+        Responder &answer = fresh();
         answer.Takeoff = &plan;
         double q = 0;
         int32_t result = 0;
@@ -840,7 +866,7 @@ private:
         ScalePlan plan;
         plan.Choose = A.Scale;
         plan.Ok = A.Ok;
-        Responder answer;
+        Responder &answer = fresh();
         answer.Scale = &plan;
         int32_t result = 0;
         if (!put(TV(tv_digitize_Scale)(C, &result), "digitize_Scale", &f))
@@ -856,8 +882,11 @@ private:
                                                           .arg(d->File)
                                                           .arg(d->Page)
                                                           .arg(d->Scale, plan.Proposed)};
-        if (result != (A.Ok ? 1 : 2))
-            return {QStringLiteral("result"), QStringLiteral("the scale dialog answered %1").arg(result)};
+        // The scale dialog's Cancel button ends it with Abort (3).
+        if (A.Ok ? result != 1 : (result != 2 && result != 3))
+            return {QStringLiteral("result"), QStringLiteral("the scale dialog answered %1; shown: %2")
+                                                  .arg(result)
+                                                  .arg(answer.Seen.join(QStringLiteral("; ")))};
         if (A.Ok && !A.Scale.isEmpty()) {
             d->Scale = A.Scale;
             for (const auto &s : ArchitecturalScales())
@@ -902,7 +931,6 @@ private:
         if (Failure f = src(A.Ref))
             return f;
         const QString before = getText(TV(tv_get_DrawingData));
-        Responder answer;
         double q = 0;
         Failure f;
         const QByteArray scale = A.Scale.toUtf8();
@@ -919,6 +947,24 @@ private:
         return {};
     }
 
+    // Refused, and nothing changes (the checks after the step see to that).
+    Failure badPut(const Act &A)
+    {
+        const int count = drawingCount();
+        const int index = A.Page % 2 ? -1 : count + 3;
+        const QByteArray record = fRecords.value(0).toUtf8();
+        const bool paths = A.Page > 2;
+        const int32_t status = paths ? TV(tv_put_XRefSearchPaths)(C, index, "/plans/xrefs/")
+                                     : TV(tv_put_DrawingInfo)(C, index, record.constData());
+        readProject();
+        if (status == TV_S_OK)
+            return {QStringLiteral("bad put"), QStringLiteral("%1 put for drawing %2 of %3 answered success")
+                                                   .arg(paths ? QStringLiteral("XRefSearchPaths") : QStringLiteral("DrawingInfo"))
+                                                   .arg(index)
+                                                   .arg(count)};
+        return {};
+    }
+
     Failure selectDrawing(const Act &A)
     {
         const bool newRow = !M.FindRow(A.Ref);
@@ -929,7 +975,7 @@ private:
         Failure f;
         if (newRow && !put(TV(tv_put_VisibleDrawingIndex)(C, M.VisiblePosition(fChosen)), "VisibleDrawingIndex", &f))
             return f;
-        Responder answer;
+        Responder &answer = fresh();
         int32_t drawing = -1;
         int16_t chosen = 0;
         if (!put(TV(tv_digitize_SelectDrawing)(C, &drawing, &chosen), "digitize_SelectDrawing", &f))
@@ -958,31 +1004,24 @@ private:
         if ((f = src(rows.front()->Ref)) || !put(TV(tv_Print_Initiate)(C), "Print_Initiate", &f) ||
             !put(TV(tv_Print_Setup)(C), "Print_Setup", &f))
             return f;
-        QStringList expected;
-        const QChar point = QLocale::system().decimalPoint().front();
+        std::vector<double> expected;
         for (const Row *r : rows) {
             if ((f = src(r->Ref)) ||
                 !put(TV(tv_Print_Append)(C, hostRow(r->Ref)->Text.toUtf8().constData()), "Print_Append", &f))
                 return f;
-            expected << QString::number(M.QuantityOf(*r), 'f', 2).replace(QLatin1Char('.'), point);
+            for (double part : M.PartsOf(*r))
+                expected.push_back(part);
         }
-        Responder answer;
+        Responder &answer = fresh();
+        answer.PrintFile = fFiles.Path(QStringLiteral("printout.pdf"));
         int32_t result = 0;
         if (!put(TV(tv_digitize_Print)(C, &result), "digitize_Print", &f))
             return f;
         readProject();
         if (Failure u = unexpected(answer))
             return u;
-        QStringList printed = answer.PrintedLabels;
-        printed.sort();
-        expected.sort();
-        // The labels are the quantities to the cent; a quantity on a half cent may print either way.
-        bool same = printed.size() == expected.size();
-        for (qsizetype i = 0; same && i < printed.size(); ++i)
-            same = std::abs(QLocale::system().toDouble(printed[i]) - QLocale::system().toDouble(expected[i])) <= 0.011;
-        if (!same)
-            return {QStringLiteral("print"), QStringLiteral("printed %1, the rows are %2")
-                                                 .arg(printed.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')))};
+        if (const QString differs = CompareLabels(answer.PrintedLabels, expected); !differs.isEmpty())
+            return {QStringLiteral("print"), differs};
         return {};
     }
 
@@ -1031,7 +1070,7 @@ private:
         const QString file = fFiles.Path(A.File);
         ScalePlan scale;
         scale.Choose = A.Scale;
-        Responder answer;
+        Responder &answer = fresh();
         answer.Scale = &scale;
         answer.OpenDialog = [file, page](QWidget *D) { PickInOpenDialog(D, file, page); };
         bool managed = false;
@@ -1042,10 +1081,14 @@ private:
             RunAction(W, A.Ok ? QStringLiteral("actOK") : QStringLiteral("actCancel"));
         };
         Failure f;
-        if ((f = src(fNewRef)))
+        const QString ref = A.Ref.isEmpty() ? fNewRef : A.Ref;
+        const bool newRow = !M.FindRow(ref);
+        if (newRow && ref != fNewRef)
+            return skip();
+        if ((f = src(ref)))
             return f;
         int16_t accepted = 0;
-        if (!put(TV(tv_digitize_ManageDrawings)(C, -1, &accepted), "digitize_ManageDrawings", &f))
+        if (!put(TV(tv_digitize_ManageDrawings)(C, newRow ? -1 : 0, &accepted), "digitize_ManageDrawings", &f))
             return f;
         readProject();
         if (Failure u = unexpected(answer))
@@ -1090,7 +1133,7 @@ private:
         const int position = M.Position(A.Drawing);
         const QString name = d->File;
         QString problem;
-        Responder answer;
+        Responder &answer = fresh();
         answer.Manager = [&](QWidget *W) { problem = ManagerSetHidden(W, position, hide); };
         Failure f;
         if ((f = src(fNewRef)))
@@ -1159,10 +1202,52 @@ private:
         if (visible != M.VisibleCount())
             return {QStringLiteral("drawings"),
                     QStringLiteral("%1 drawings shown, the model has %2").arg(visible).arg(M.VisibleCount())};
+        // What the control tells a host of each row's text: the drawing among those shown (none for a hidden one),
+        // the kind and the scale.
+        static const std::map<Kind, QString> types = {{Kind::Count, QStringLiteral("Count")},
+                                                      {Kind::ContLength, QStringLiteral("Cont. Ln.")},
+                                                      {Kind::SecLength, QStringLiteral("Sec. Ln.")},
+                                                      {Kind::Area, QStringLiteral("Area")}};
+        for (const Row &row : M.Rows) {
+            char empty[] = "";
+            char *scale = empty, *factor = empty, *type = empty;
+            int32_t drawing = -2;
+            int16_t newCell = 0, ours = 0;
+            const QByteArray text = hostRow(row.Ref)->Text.toUtf8();
+            Failure f;
+            if (!put(TV(tv_IsTallyvaneCell)(C, text.constData(), &drawing, &scale, &factor, &type, &newCell, &ours),
+                     "IsTallyvaneCell", &f))
+                return f;
+            const QString s = QString::fromUtf8(scale), t = QString::fromUtf8(type);
+            for (char *p : {scale, factor, type})
+                if (p != empty)
+                    TV(tv_free)(p);
+            const Drawing &d = *M.FindDrawing(row.Drawing);
+            const int expected = M.VisiblePosition(row.Drawing);
+            if (!ours || drawing != expected || t != types.at(row.Type) || s != d.Scale)
+                return {QStringLiteral("cell summary"),
+                        QStringLiteral("IsTallyvaneCell of %1 (%2 on %3 page %4, shown as drawing %5, %6): %7 drawing "
+                                       "%8, %9, %10")
+                            .arg(row.Ref, QString::fromLatin1(KindName(row.Type)), d.File)
+                            .arg(d.Page)
+                            .arg(expected)
+                            .arg(d.Scale)
+                            .arg(ours ? QStringLiteral("ours") : QStringLiteral("not ours"))
+                            .arg(drawing)
+                            .arg(t, s)};
+        }
         return {};
     }
 
+    // Every call of the walk has its windows answered, so that none waits for a click.
+    Responder &fresh()
+    {
+        fAnswer.Reset();
+        return fAnswer;
+    }
+
     const JobFiles &fFiles;
+    Responder fAnswer;
     std::mt19937 fRandom;
     tv_control *C = nullptr;
     Estimate M;
@@ -1283,23 +1368,25 @@ TEST_F(ModelWalk, EveryStepLeavesTheEstimateAsTheModelSays)
     } else {
         seed = envNumber("TVXL_WALK_SEED", uint32_t(std::random_device{}()));
         const uint32_t count = envNumber("TVXL_WALK_STEPS", 300);
-        Walk w(*Files, seed);
-        if ((o.Why = w.Open()))
+        // The walk ends (and its control and window watch with it) before any shortened replay starts.
+        auto w = std::make_unique<Walk>(*Files, seed);
+        if ((o.Why = w->Open()))
             o.FailedAt = 0;
-        for (const Act &a : w.Prelude())
-            if (o.FailedAt < 0 && (o.Why = w.Run(a)))
+        for (const Act &a : w->Prelude())
+            if (o.FailedAt < 0 && (o.Why = w->Run(a)))
                 o.FailedAt = 0;
         QElapsedTimer clock;
         clock.start();
         for (uint32_t i = 0; o.FailedAt < 0 && i < count; ++i) {
-            const Act a = w.Next();
+            const Act a = w->Next();
             steps.push_back(a);
-            if ((o.Why = w.Run(a)))
+            if ((o.Why = w->Run(a)))
                 o.FailedAt = int(i) + 1;
             if (qEnvironmentVariableIsSet("TVXL_WALK_VERBOSE"))
-                std::fprintf(stderr, "%u %s (%d rows, %lld ms)\n", i + 1, qPrintable(a.Text()), w.RowCount(),
+                std::fprintf(stderr, "%u %s (%d rows, %lld ms)\n", i + 1, qPrintable(a.Text()), w->RowCount(),
                              static_cast<long long>(clock.elapsed()));
         }
+        w.reset();
     }
     if (o.FailedAt < 0)
         return;

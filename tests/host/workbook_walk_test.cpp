@@ -143,7 +143,7 @@ protected:
     {
         ScalePlan scale;
         scale.Choose = Scale;
-        Responder answer;
+        Responder &answer = fresh();
         answer.Scale = &scale;
         const QString path = Job->filePath(File);
         answer.OpenDialog = [path, Page](QWidget *D) { PickInOpenDialog(D, path, Page); };
@@ -169,7 +169,7 @@ protected:
     {
         const int position = M.Position(Id);
         QString problem;
-        Responder answer;
+        Responder &answer = fresh();
         answer.Manager = [&](QWidget *W) { problem = ManagerSetHidden(W, position, Hide); };
         window->SelectRow(int(window->Project().Rows.size()));
         clickButton(*window, QStringLiteral("Manage Drawings"));
@@ -185,7 +185,15 @@ protected:
         ASSERT_FALSE(m) << When.toStdString() << ": " << m.Check.toStdString() << ": " << m.Detail.toStdString();
     }
 
+    Responder &fresh()
+    {
+        fAnswer.Reset();
+        return fAnswer;
+    }
+
     QString sheet;
+    // Every click of the walk has the control's windows answered, so that none waits for ever.
+    Responder fAnswer;
     std::unique_ptr<TWorkbookWindow> window;
     Estimate M;
 };
@@ -211,6 +219,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
         M.Rows.push_back({r.Reference, Kind(t.Action), M.Drawings.front().Id, t.Points});
     }
     expectModel(QStringLiteral("the sample opened"));
+    window->SelectRow(int(window->Project().Rows.size()));
     managerLoad(QStringLiteral("set.pdf"), 2, QStringLiteral("1/8\""));
     managerLoad(QStringLiteral("floor-cm.dxf"), 0, QString());
     expectModel(QStringLiteral("two drawings loaded"));
@@ -240,7 +249,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             plan.Bounds = d.Cad ? QRectF() : QRectF(0, 0, d.SizeX, d.SizeY);
             const QString ref = window->NewRowReference();
             did = QStringLiteral("%1 on %2 page %3 as %4, %5").arg(QString::fromLatin1(KindName(kind)), d.File).arg(d.Page).arg(ref, plan.Ok ? QStringLiteral("OK") : QStringLiteral("cancelled"));
-            Responder answer;
+            Responder &answer = fresh();
             answer.Takeoff = &plan;
             clickButton(*window, QString::fromLatin1(buttonOf(kind)));
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
@@ -270,7 +279,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             plan.Bounds = d.Cad ? QRectF() : QRectF(0, 0, d.SizeX, d.SizeY);
             did = QStringLiteral("%1 opened again, %2").arg(row.Ref, plan.Ok ? QStringLiteral("OK") : QStringLiteral("cancelled"));
             window->SelectRow(rowIndex(row.Ref));
-            Responder answer;
+            Responder &answer = fresh();
             answer.Takeoff = &plan;
             clickButton(*window, QString::fromLatin1(buttonOf(row.Type)));
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
@@ -286,7 +295,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
                 plan.Choose = QString::fromLatin1(ArchitecturalScales()[size_t(pick(int(ArchitecturalScales().size())))].Text);
             did = QStringLiteral("Scale on %1: %2").arg(row.Ref, plan.Ok ? (plan.Choose.isEmpty() ? QStringLiteral("OK unchanged") : plan.Choose) : QStringLiteral("Cancel"));
             window->SelectRow(rowIndex(row.Ref));
-            Responder answer;
+            Responder &answer = fresh();
             answer.Scale = &plan;
             clickButton(*window, QStringLiteral("Scale"));
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
@@ -303,25 +312,21 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             const int id = M.Rows[size_t(pick(int(M.Rows.size())))].Drawing;
             QTableWidget *grid = window->Sheet();
             grid->clearSelection();
-            QStringList expected;
-            const QChar point = QLocale::system().decimalPoint().front();
+            std::vector<double> expected;
             for (const Row &r : M.Rows)
                 if (r.Drawing == id) {
                     grid->selectionModel()->select(grid->model()->index(rowIndex(r.Ref), 0),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                    expected << QString::number(M.QuantityOf(r), 'f', 2).replace(QLatin1Char('.'), point);
+                    for (double part : M.PartsOf(r))
+                        expected.push_back(part);
                 }
             did = QStringLiteral("Print of %1").arg(M.FindDrawing(id)->File);
-            Responder answer;
+            Responder &answer = fresh();
+            answer.PrintFile = Job->filePath(QStringLiteral("printout.pdf"));
             clickButton(*window, QStringLiteral("Print"));
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
-            QStringList printed = answer.PrintedLabels;
-            printed.sort();
-            expected.sort();
-            ASSERT_EQ(printed.size(), expected.size()) << did.toStdString();
-            for (qsizetype i = 0; i < printed.size(); ++i)
-                ASSERT_NEAR(QLocale::system().toDouble(printed[i]), QLocale::system().toDouble(expected[i]), 0.011)
-                    << did.toStdString();
+            const QString differs = CompareLabels(answer.PrintedLabels, expected);
+            ASSERT_TRUE(differs.isEmpty()) << did.toStdString() << ": " << differs.toStdString();
         } else if (what == 7 && M.Drawings.size() < 5) {
             int page = 0;
             for (int p = 3; p >= 1; --p)
@@ -331,8 +336,10 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             if (page == 0)
                 continue;
             const QString scale = QString::fromLatin1(ArchitecturalScales()[size_t(pick(int(ArchitecturalScales().size())))].Text);
-            did = QStringLiteral("page %1 of the set loaded at %2").arg(page).arg(scale);
-            window->SelectRow(int(window->Project().Rows.size()));
+            // Whichever row is selected: a measured one, or the empty row.
+            const int row = pick(int(window->Project().Rows.size()) + 1);
+            did = QStringLiteral("page %1 of the set loaded at %2 with row %3 selected").arg(page).arg(scale).arg(row);
+            window->SelectRow(row);
             managerLoad(QStringLiteral("set.pdf"), page, scale);
         } else if (what == 8 && (visible.size() > 1 || !hidden.empty())) {
             const bool hideOne = hidden.empty() || (visible.size() > 1 && pick(2) == 0);

@@ -6,6 +6,7 @@
 // after every step. Header only and Qt Core only, so that tests which link nothing of the control use it.
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -253,9 +254,10 @@ inline double RealPerPaper(const Drawing &D)
     return D.Factor / (D.Units == kMetric ? 100.0 : 12.0);
 }
 
-// The quantity of a takeoff on its drawing: the area of each closed figure (shoelace), the sum of the segments of
-// each run, the sum of the sections, or the number of points. Feet, square feet, metres or square metres.
-inline double Quantity(Kind Type, const std::vector<Point> &P, const Drawing &D)
+// The parts of a takeoff that a printout labels, each with its own quantity: every closed figure of an area (by the
+// shoelace formula), every run of a continuous length (the sum of its segments), every segment of a section
+// length. A count has none. Feet, square feet, metres or square metres.
+inline std::vector<double> Parts(Kind Type, const std::vector<Point> &P, const Drawing &D)
 {
     const double k = RealPerPaper(D);
     const auto px = [&D](const Point &p) { return Paper(p.X, D.DpiX, D.Units); };
@@ -263,42 +265,65 @@ inline double Quantity(Kind Type, const std::vector<Point> &P, const Drawing &D)
     const auto segment = [&](const Point &a, const Point &b) {
         return std::hypot((px(b) - px(a)) * k, (py(b) - py(a)) * k);
     };
+    std::vector<double> parts;
     switch (Type) {
     case Kind::Count:
-        return double(std::count_if(P.begin(), P.end(), [](const Point &p) { return p.Action == kPoint; }));
-    case Kind::ContLength:
-    case Kind::SecLength: {
-        double sum = 0;
+        break;
+    case Kind::SecLength:
         for (size_t i = 1; i < P.size(); ++i)
-            if (P[i].Action == kLine || (Type == Kind::ContLength && P[i].Action == kClose))
-                sum += segment(P[i - 1], P[i]);
-        return sum;
+            if (P[i].Action == kLine)
+                parts.push_back(segment(P[i - 1], P[i]));
+        break;
+    case Kind::ContLength: {
+        // A run goes from a move to the next move (or the end).
+        double run = 0;
+        for (size_t i = 0; i < P.size(); ++i) {
+            if (P[i].Action == kMove && run != 0) {
+                parts.push_back(run);
+                run = 0;
+            }
+            if (i > 0 && (P[i].Action == kLine || P[i].Action == kClose))
+                run += segment(P[i - 1], P[i]);
+        }
+        if (run != 0)
+            parts.push_back(run);
+        break;
     }
     case Kind::Area: {
-        // Each figure runs from a move to the next move (or the end); a figure of fewer than three corners has none.
-        double sum = 0;
-        size_t start = 0;
-        const auto figure = [&](size_t from, size_t to) {
-            if (to - from < 3)
+        // Each figure runs from a move to the next move (or the end); one of fewer than three corners has none.
+        const auto figure = [&](size_t From, size_t To) {
+            if (To - From < 3)
                 return;
             double twice = 0;
-            for (size_t i = from; i < to; ++i) {
-                const Point &a = P[i], &b = P[i + 1 < to ? i + 1 : from];
+            for (size_t i = From; i < To; ++i) {
+                const Point &a = P[i], &b = P[i + 1 < To ? i + 1 : From];
                 twice += a.X * b.Y - b.X * a.Y;
             }
             const double metric = D.Units == kMetric ? 2.54 * 2.54 : 1.0;
             const double paper = std::abs(twice) / 2 / (double(D.DpiX) * D.DpiY) * metric;
-            sum += std::nearbyint(paper * 10000) / 10000 * k * k;
+            parts.push_back(std::nearbyint(paper * 10000) / 10000 * k * k);
         };
+        size_t start = 0;
         for (size_t i = 1; i <= P.size(); ++i)
             if (i == P.size() || P[i].Action == kMove) {
                 figure(start, i);
                 start = i;
             }
-        return sum;
+        break;
     }
     }
-    return 0;
+    return parts;
+}
+
+// The quantity of a takeoff on its drawing: the number of points of a count, else the sum of its parts.
+inline double Quantity(Kind Type, const std::vector<Point> &P, const Drawing &D)
+{
+    if (Type == Kind::Count)
+        return double(std::count_if(P.begin(), P.end(), [](const Point &p) { return p.Action == kPoint; }));
+    double sum = 0;
+    for (double part : Parts(Type, P, D))
+        sum += part;
+    return sum;
 }
 
 // How far a quantity may be from the model's: the paper units are kept to four decimals.
@@ -375,6 +400,11 @@ public:
     {
         const Drawing *d = FindDrawing(R.Drawing);
         return d ? Quantity(R.Type, R.Points, *d) : NAN;
+    }
+    std::vector<double> PartsOf(const Row &R) const
+    {
+        const Drawing *d = FindDrawing(R.Drawing);
+        return d ? Parts(R.Type, R.Points, *d) : std::vector<double>{};
     }
     double ToleranceOf(const Row &R) const
     {
@@ -497,6 +527,27 @@ inline Mismatch Compare(const Estimate &M, const QStringList &Records, const std
             return differs(QStringLiteral("quantity"), QString::number(h->Quantity, 'f', 6), QString::number(q, 'f', 6));
     }
     return {};
+}
+
+// The labels of a printout (quantities to the cent in the user's number format) against the model's parts, in any
+// order. Answers what differs, empty when they agree.
+inline QString CompareLabels(const QStringList &Printed, std::vector<double> Expected)
+{
+    std::vector<double> printed;
+    for (const QString &l : Printed)
+        printed.push_back(QLocale::system().toDouble(l));
+    std::sort(printed.begin(), printed.end());
+    std::sort(Expected.begin(), Expected.end());
+    bool same = printed.size() == Expected.size();
+    for (size_t i = 0; same && i < printed.size(); ++i)
+        same = std::abs(printed[i] - Expected[i]) <= 0.005 + 1e-9;
+    if (same)
+        return {};
+    QStringList expected;
+    for (double e : Expected)
+        expected << QString::number(e, 'f', 4);
+    return QStringLiteral("printed %1, the model's parts are %2")
+        .arg(Printed.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
 }
 
 // Factors of the architectural scales (inches of building per inch of paper) the walks choose from.

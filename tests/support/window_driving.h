@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -172,16 +173,18 @@ inline void PickInOpenDialog(QWidget *D, const QString &File, int Page)
         return cancel();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     const auto previewed = [D, ok] { return !D->property("previewPending").toBool() && ok->isEnabled(); };
-    if (!QTest::qWaitFor(previewed, 15000))
-        return cancel();
-    if (Page > 1) {
-        QWidget *pages = D->findChild<QWidget *>(QStringLiteral("pnlPage"));
-        QSpinBox *spin = pages ? pages->findChild<QSpinBox *>() : nullptr;
-        if (!spin || !QTest::qWaitFor([&] { return spin->maximum() >= Page; }, 15000))
+    // A page is chosen once the file's pages are counted: the dialog may come back to the page it showed last,
+    // which the project may hold already (OK stays off there).
+    QWidget *pages = D->findChild<QWidget *>(QStringLiteral("pnlPage"));
+    QSpinBox *spin = pages ? pages->findChild<QSpinBox *>() : nullptr;
+    if (Page >= 1 && spin && QTest::qWaitFor([&] { return spin->isVisible() && spin->maximum() > 1; }, 3000)) {
+        if (!QTest::qWaitFor([&] { return spin->maximum() >= Page; }, 15000))
             return cancel();
         spin->setValue(Page);
         if (!QTest::qWaitFor([&] { return previewed() && spin->value() == Page; }, 60000))
             return cancel();
+    } else if (!QTest::qWaitFor(previewed, 15000)) {
+        return cancel();
     }
     QTest::mouseClick(ok, Qt::LeftButton);
 }
@@ -262,7 +265,8 @@ inline QString WindowTexts(QWidget *W)
     return t.join(QLatin1Char(' '));
 }
 
-// Answers the windows of one member call after its plans. Lives for that call.
+// Answers the windows of the member calls after the plans set for each call (Reset between calls), and closes any
+// other window, so that a call that shows what nobody planned for records it instead of waiting for ever.
 class Responder
 {
 public:
@@ -277,11 +281,31 @@ public:
     QStringList Seen;
     QStringList Unexpected;
     QStringList PrintedLabels;
+    // Where a print preview's PDF button writes its printout.
+    QString PrintFile;
+
+    // Plans and records emptied for the next call; the default answers only (a window no plan covers is closed).
+    void Reset()
+    {
+        Takeoff = nullptr;
+        Scale = nullptr;
+        Manager = {};
+        OpenDialog = {};
+        MessageButtons = {QStringLiteral("OK"), QStringLiteral("Yes")};
+        Seen.clear();
+        Unexpected.clear();
+        PrintedLabels.clear();
+        PrintFile.clear();
+        // A host may make its application with its first control: the watch starts once there is one.
+        if (!fTimer.isActive() && QCoreApplication::instance())
+            fTimer.start(10);
+    }
 
     Responder()
     {
         QObject::connect(&fTimer, &QTimer::timeout, &fTimer, [this] { tick(); });
-        fTimer.start(10);
+        if (QCoreApplication::instance())
+            fTimer.start(10);
     }
 
 private:
@@ -326,8 +350,19 @@ private:
             return dismiss(W);
         }
         if (cls == QLatin1String("TfrmAdvPrintPrvwOSM")) {
+            // Printed to a PDF file, as the estimator keeps a printout: the labels are the quantities on paper.
+            if (auto *pdf = W->findChild<QAbstractButton *>(QStringLiteral("sbPDF")))
+                QTest::mouseClick(pdf, Qt::LeftButton);
             PrintedLabels = W->property("printedLabels").toStringList();
             W->close();
+            return;
+        }
+        if (cls == QLatin1String("QFileDialog") && !PrintFile.isEmpty()) {
+            // A new file each time: the chooser would ask before replacing the last printout.
+            QFile::remove(PrintFile);
+            if (auto *name = W->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(PrintFile);
+            QMetaObject::invokeMethod(W, "accept");
             return;
         }
         if (cls == QLatin1String("TdlgAdvDwgMgr_OS") && Manager)
