@@ -760,6 +760,56 @@ private:
         return {QStringLiteral("window"), QStringLiteral("unexpected: ") + R.Unexpected.join(QStringLiteral("; "))};
     }
 
+    // A takeoff window run on the current cell as the plan says: it must show the drawing D, and answer 1 when closed
+    // with OK, 2 when cancelled.
+    Failure takeoff(Kind Type, TakeoffPlan &Plan, const Drawing &D, double *Quantity)
+    {
+        Plan.Bounds = boundsOf(D);
+        Responder &answer = fresh();
+        answer.Takeoff = &Plan;
+        int32_t result = 0;
+        Failure f;
+        if (!put(digitizer(Type)(C, Quantity, &result), "digitize", &f))
+            return f;
+        readProject();
+        if (Failure u = unexpected(answer))
+            return u;
+        if (!Plan.Shown)
+            return {QStringLiteral("window"), QStringLiteral("no takeoff window; shown: ") + answer.Seen.join(QStringLiteral("; "))};
+        if (!Plan.Problem.isEmpty())
+            return {QStringLiteral("window"), Plan.Problem};
+        if (Failure w = expectShown(Plan, D))
+            return w;
+        if (result != (Plan.Ok ? 1 : 2))
+            return {QStringLiteral("result"), QStringLiteral("a takeoff %1 answered %2; shown: %3")
+                                                  .arg(Plan.Ok ? QStringLiteral("closed with OK") : QStringLiteral("cancelled"))
+                                                  .arg(result)
+                                                  .arg(answer.Seen.join(QStringLiteral("; ")))};
+        return {};
+    }
+
+    // A measured row made the current cell; Ok false (and the step skipped, or the failure in F) when it cannot be.
+    struct Measured
+    {
+        Row *R = nullptr;
+        HostRow *H = nullptr;
+        Drawing *D = nullptr;
+        Failure F;
+        bool Ok = false;
+    };
+    Measured measured(const QString &Ref)
+    {
+        Measured m;
+        m.R = M.FindRow(Ref);
+        m.H = hostRow(Ref);
+        m.D = m.R ? M.FindDrawing(m.R->Drawing) : nullptr;
+        if (!m.R || !m.H || !m.D)
+            skip();
+        else
+            m.Ok = !(m.F = src(Ref));
+        return m;
+    }
+
     Failure newTakeoff(const Act &A)
     {
         const Drawing *d = M.FindDrawing(A.Drawing);
@@ -774,31 +824,9 @@ private:
         plan.Fractions = A.Fractions;
         plan.CloseFigure = A.Close;
         plan.Ok = A.Ok;
-        plan.Bounds = boundsOf(*d);
-        Responder &answer = fresh();
-        answer.Takeoff = &plan;
         double q = 0;
-        int32_t result = 0;
-        if (!put(digitizer(A.Type)(C, &q, &result), "digitize", &f))
+        if ((f = takeoff(A.Type, plan, *d, &q)) || !A.Ok)
             return f;
-        readProject();
-        if (Failure u = unexpected(answer))
-            return u;
-        if (!plan.Shown)
-            return {QStringLiteral("window"), QStringLiteral("no takeoff window; shown: ") + answer.Seen.join(QStringLiteral("; "))};
-        if (!plan.Problem.isEmpty())
-            return {QStringLiteral("window"), plan.Problem};
-        if (Failure w = expectShown(plan, *d))
-            return w;
-        if (!A.Ok) {
-            if (result != 2)
-                return {QStringLiteral("result"), QStringLiteral("a cancelled takeoff answered %1").arg(result)};
-            return {};
-        }
-        if (result != 1)
-            return {QStringLiteral("result"), QStringLiteral("a takeoff closed with OK answered %1; shown: %2")
-                                                  .arg(result)
-                                                  .arg(answer.Seen.join(QStringLiteral("; ")))};
         const QString text = getText(TV(tv_get_DrawingData));
         const StoredTakeoff t = ReadStoredTakeoff(text);
         if (!t.Error.isEmpty())
@@ -813,40 +841,19 @@ private:
 
     Failure reopen(const Act &A)
     {
-        const Row *row = M.FindRow(A.Ref);
-        HostRow *h = hostRow(A.Ref);
-        if (!row || !h)
-            return skip();
-        const Drawing *d = M.FindDrawing(row->Drawing);
-        if (Failure f = src(A.Ref))
-            return f;
+        const Measured m = measured(A.Ref);
+        if (!m.Ok)
+            return m.F;
+        Failure f;
         TakeoffPlan plan;
         plan.Fractions = A.Fractions;
         plan.Ok = A.Ok;
-        plan.Bounds = boundsOf(*d);
-        Responder &answer = fresh();
-        answer.Takeoff = &plan;
         double q = 0;
-        int32_t result = 0;
-        Failure f;
-        if (!put(digitizer(row->Type)(C, &q, &result), "digitize", &f))
+        if ((f = takeoff(m.R->Type, plan, *m.D, &q)) || !A.Ok)
             return f;
-        readProject();
-        if (Failure u = unexpected(answer))
-            return u;
-        if (!plan.Shown)
-            return {QStringLiteral("window"), QStringLiteral("no takeoff window; shown: ") + answer.Seen.join(QStringLiteral("; "))};
-        if (Failure w = expectShown(plan, *d))
-            return w;
-        if (!A.Ok)
-            return result == 2 ? Failure{}
-                               : Failure{QStringLiteral("result"),
-                                         QStringLiteral("a cancelled takeoff answered %1").arg(result)};
-        if (result != 1)
-            return {QStringLiteral("result"), QStringLiteral("closed with OK, answered %1").arg(result)};
         // Closed with nothing clicked: the row keeps its takeoff, and takes what the control now hands back.
-        h->Text = getText(TV(tv_get_DrawingData));
-        h->Quantity = q;
+        m.H->Text = getText(TV(tv_get_DrawingData));
+        m.H->Quantity = q;
         return {};
     }
 
@@ -898,24 +905,22 @@ private:
 
     Failure changeScale(const Act &A)
     {
-        const Row *row = M.FindRow(A.Ref);
-        HostRow *h = hostRow(A.Ref);
-        Drawing *d = row ? M.FindDrawing(row->Drawing) : nullptr;
-        if (!d || !h || d->Cad)
-            return skip();
-        if (Failure f = src(A.Ref))
-            return f;
-        double q = 0;
+        const Measured m = measured(A.Ref);
+        if (!m.Ok)
+            return m.F;
         Failure f;
+        if (m.D->Cad)
+            return skip();
+        double q = 0;
         const QByteArray scale = A.Scale.toUtf8();
-        if (!put(TV(tv_digitize_ChangeScale)(C, d->Units, scale.constData(), scale.constData(), A.Factor, A.Factor, &q),
+        if (!put(TV(tv_digitize_ChangeScale)(C, m.D->Units, scale.constData(), scale.constData(), A.Factor, A.Factor, &q),
                  "digitize_ChangeScale", &f))
             return f;
-        d->Scale = A.Scale;
-        d->Factor = A.Factor;
-        h->Text = getText(TV(tv_get_DrawingData));
-        h->Quantity = q;
-        if (!put(TV(tv_Append)(C, h->Ref.toUtf8().constData(), h->Text.toUtf8().constData()), "Append", &f))
+        m.D->Scale = A.Scale;
+        m.D->Factor = A.Factor;
+        m.H->Text = getText(TV(tv_get_DrawingData));
+        m.H->Quantity = q;
+        if (!put(TV(tv_Append)(C, m.H->Ref.toUtf8().constData(), m.H->Text.toUtf8().constData()), "Append", &f))
             return f;
         readProject();
         return readBack();
@@ -923,18 +928,14 @@ private:
 
     Failure badFactor(const Act &A)
     {
-        const Row *row = M.FindRow(A.Ref);
-        HostRow *h = hostRow(A.Ref);
-        if (!row || !h)
-            return skip();
-        const Drawing *d = M.FindDrawing(row->Drawing);
-        if (Failure f = src(A.Ref))
-            return f;
+        const Measured m = measured(A.Ref);
+        if (!m.Ok)
+            return m.F;
+        Failure f;
         const QString before = getText(TV(tv_get_DrawingData));
         double q = 0;
-        Failure f;
         const QByteArray scale = A.Scale.toUtf8();
-        if (!put(TV(tv_digitize_ChangeScale)(C, d->Units, scale.constData(), scale.constData(), A.Factor, A.Factor, &q),
+        if (!put(TV(tv_digitize_ChangeScale)(C, m.D->Units, scale.constData(), scale.constData(), A.Factor, A.Factor, &q),
                  "digitize_ChangeScale", &f))
             return f;
         readProject();
@@ -1367,7 +1368,7 @@ TEST_F(ModelWalk, EveryStepLeavesTheEstimateAsTheModelSays)
         o = runSteps(*Files, steps);
     } else {
         seed = envNumber("TVXL_WALK_SEED", uint32_t(std::random_device{}()));
-        const uint32_t count = envNumber("TVXL_WALK_STEPS", 300);
+        const uint32_t count = envNumber("TVXL_WALK_STEPS", 500);
         // The walk ends (and its control and window watch with it) before any shortened replay starts.
         auto w = std::make_unique<Walk>(*Files, seed);
         if ((o.Why = w->Open()))

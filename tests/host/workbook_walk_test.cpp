@@ -37,14 +37,7 @@ namespace {
 // Clicks a toolbar button of the workbook, as the estimator does.
 void clickButton(TWorkbookWindow &W, const QString &Text)
 {
-    QAction *action = W.Action(Text);
-    ASSERT_NE(action, nullptr) << Text.toStdString();
-    for (QToolBar *bar : W.findChildren<QToolBar *>())
-        if (QWidget *button = bar->widgetForAction(action)) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-    FAIL() << "no button for " << Text.toStdString();
+    ASSERT_TRUE(RunAction(&W, Text)) << "no button " << Text.toStdString();
 }
 
 const char *buttonOf(Kind K)
