@@ -722,34 +722,8 @@ private:
     // The points the clicks became: as many as were clicked, each under its pixel.
     Failure expectClicks(const TakeoffPlan &P, const StoredTakeoff &T)
     {
-        // The click on the first corner that closes an area is stored as a line to it, then the close.
-        std::vector<Point> points = T.Points;
-        if (points.size() >= 2 && points.back().Action == kClose &&
-            points[points.size() - 2].X == points.back().X && points[points.size() - 2].Y == points.back().Y)
-            points.pop_back();
-        if (points.size() != P.Clicked.size())
-        {
-            QStringList clicked;
-            for (const QPointF &c : P.Clicked)
-                clicked << QStringLiteral("%1,%2").arg(c.x(), 0, 'f', 1).arg(c.y(), 0, 'f', 1);
-            QStringList stored;
-            for (const Point &p : T.Points)
-                stored << QStringLiteral("%1:%2,%3").arg(p.Action).arg(p.X).arg(p.Y);
-            return {QStringLiteral("points"), QStringLiteral("%1 clicks (%2) stored as %3 points (%4)")
-                                                  .arg(P.Clicked.size())
-                                                  .arg(clicked.join(QLatin1Char(' ')))
-                                                  .arg(T.Points.size())
-                                                  .arg(stored.join(QLatin1Char(' ')))};
-        }
-        for (size_t i = 0; i < points.size(); ++i)
-            if (std::hypot(points[i].X - P.Clicked[i].x(), points[i].Y - P.Clicked[i].y()) >
-                3 * P.UnitsPerPixel + 1)
-                return {QStringLiteral("points"), QStringLiteral("click %1 at %2,%3 stored at %4,%5")
-                                                      .arg(i)
-                                                      .arg(P.Clicked[i].x())
-                                                      .arg(P.Clicked[i].y())
-                                                      .arg(points[i].X)
-                                                      .arg(points[i].Y)};
+        if (const QString differs = CompareClicks(P.Clicked, P.UnitsPerPixel, T.Points); !differs.isEmpty())
+            return {QStringLiteral("points"), differs};
         return {};
     }
 

@@ -150,7 +150,7 @@ protected:
         ASSERT_TRUE(answer.Unexpected.isEmpty()) << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
         ASSERT_EQ(window->Project().Drawings.size(), before + 1) << answer.Seen.join(QStringLiteral("; ")).toStdString();
         Drawing d = LearnDrawing(window->Project().Drawings.last());
-        ASSERT_EQ(d.File, File);
+        ASSERT_EQ(d.File.toStdString(), File.toStdString());
         for (const auto &s : ArchitecturalScales())
             if (Scale == QLatin1String(s.Text))
                 d.Factor = s.Factor;
@@ -254,11 +254,8 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
                 ASSERT_GE(i, 0) << did.toStdString() << ": no row; " << window->LastMessage().toStdString();
                 const StoredTakeoff t = ReadStoredTakeoff(window->Project().Rows.at(i).StoredText);
                 ASSERT_TRUE(t.Error.isEmpty()) << t.Error.toStdString();
-                ASSERT_EQ(t.Points.size(), plan.Clicked.size()) << did.toStdString();
-                for (size_t k = 0; k < t.Points.size(); ++k)
-                    ASSERT_LE(std::hypot(t.Points[k].X - plan.Clicked[k].x(), t.Points[k].Y - plan.Clicked[k].y()),
-                              3 * plan.UnitsPerPixel + 1)
-                        << did.toStdString() << ": click " << k;
+                const QString differs = CompareClicks(plan.Clicked, plan.UnitsPerPixel, t.Points);
+                ASSERT_TRUE(differs.isEmpty()) << did.toStdString() << ": " << differs.toStdString();
                 M.Rows.push_back({ref, kind, id, t.Points});
             }
         } else if (what == 4 && !M.Rows.empty()) {
@@ -293,7 +290,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             clickButton(*window, QStringLiteral("Scale"));
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
             ASSERT_TRUE(plan.Shown) << did.toStdString();
-            ASSERT_EQ(plan.Proposed, d.Scale) << did.toStdString() << ": the dialog proposed another scale";
+            ASSERT_EQ(plan.Proposed.toStdString(), d.Scale.toStdString()) << did.toStdString() << ": the dialog proposed another scale";
             if (plan.Ok && !plan.Choose.isEmpty()) {
                 d.Scale = plan.Choose;
                 for (const auto &s : ArchitecturalScales())

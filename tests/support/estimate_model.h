@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QLocale>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -190,6 +191,31 @@ inline DrawingRecord ReadDrawingRecord(const QString &Record)
     r.Hidden = field(29) == QLatin1String("1");
     r.Dual = field(33) == QLatin1String("1");
     return r;
+}
+
+// The points a takeoff stored against the drawing points under the pixels clicked: one each, in order, each within
+// a few screen pixels (UnitsPerPixel drawing units each). The click on the first corner that closes an area may be
+// stored as a line back to it and then the close. Answers what differs, empty when they agree.
+inline QString CompareClicks(const std::vector<QPointF> &Clicked, double UnitsPerPixel, std::vector<Point> Stored)
+{
+    if (Stored.size() >= 2 && Stored.back().Action == kClose && Stored[Stored.size() - 2].X == Stored.back().X &&
+        Stored[Stored.size() - 2].Y == Stored.back().Y)
+        Stored.pop_back();
+    QStringList clicked, stored;
+    for (const QPointF &c : Clicked)
+        clicked << QStringLiteral("%1,%2").arg(c.x(), 0, 'f', 1).arg(c.y(), 0, 'f', 1);
+    for (const Point &p : Stored)
+        stored << QStringLiteral("%1:%2,%3").arg(p.Action).arg(p.X).arg(p.Y);
+    bool same = Stored.size() == Clicked.size();
+    for (size_t i = 0; same && i < Stored.size(); ++i)
+        same = std::hypot(Stored[i].X - Clicked[i].x(), Stored[i].Y - Clicked[i].y()) <= 3 * UnitsPerPixel + 1;
+    if (same)
+        return {};
+    return QStringLiteral("%1 clicks (%2) stored as %3 points (%4)")
+        .arg(Clicked.size())
+        .arg(clicked.join(QLatin1Char(' ')))
+        .arg(Stored.size())
+        .arg(stored.join(QLatin1Char(' ')));
 }
 
 // --- The estimate ----------------------------------------------------------------------------------------------
