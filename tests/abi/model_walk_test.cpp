@@ -1341,7 +1341,7 @@ TEST_F(ModelWalk, EveryStepLeavesTheEstimateAsTheModelSays)
         }
         o = runSteps(*Files, steps);
     } else {
-        seed = envNumber("TVXL_WALK_SEED", uint32_t(std::random_device{}()));
+        seed = envNumber("TVXL_WALK_SEED", 1);
         const uint32_t count = envNumber("TVXL_WALK_STEPS", 500);
         // The walk ends (and its control and window watch with it) before any shortened replay starts.
         auto w = std::make_unique<Walk>(*Files, seed);

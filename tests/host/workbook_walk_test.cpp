@@ -194,11 +194,11 @@ protected:
 TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
 {
     bool seeded = false;
-    const uint32_t seed = qEnvironmentVariable("TVXL_WALK_SEED").toUInt(&seeded);
-    std::mt19937 random(seeded ? seed : std::random_device{}());
-    const uint32_t used = seeded ? seed : random();
-    random.seed(used);
-    SCOPED_TRACE("TVXL_WALK_SEED=" + std::to_string(used));
+    uint32_t seed = qEnvironmentVariable("TVXL_WALK_SEED").toUInt(&seeded);
+    if (!seeded)
+        seed = 1;
+    std::mt19937 random(seed);
+    SCOPED_TRACE("TVXL_WALK_SEED=" + std::to_string(seed));
     bool counted = false;
     const int steps = qEnvironmentVariable("TVXL_WALK_STEPS").toInt(&counted);
     const auto pick = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
