@@ -4,7 +4,8 @@
 // drawing's record, must be what a model of the estimate kept apart from the control says (support/estimate_model.h).
 // TVXL_WALK_STEPS and TVXL_WALK_SEED choose the length and the seed; TVXL_WALK_REPLAY runs a sequence of steps as a
 // failure printed it (one step a line, or separated by ";"). A failure names the seed, the step, what differed and
-// the steps that replay it, cut down to the fewest that still fail.
+// the steps that replay it, cut down to the fewest that still fail (within TVXL_WALK_SHORTEN_MS, two minutes unless
+// told); TVXL_WALK_VERBOSE prints each step as it runs.
 #include "abi_library.h"
 #include "support/estimate_model.h"
 #include "support/window_driving.h"
