@@ -704,10 +704,7 @@ private:
         return nullptr;
     }
 
-    QRectF boundsOf(const Drawing &D) const
-    {
-        return D.Cad ? QRectF() : QRectF(0, 0, D.SizeX, D.SizeY);
-    }
+    QRectF boundsOf(const Drawing &D) const { return ClickBounds(D); }
 
     // The window named the drawing: its file (with its folder) and page.
     Failure expectShown(const TakeoffPlan &P, const Drawing &D)

@@ -239,7 +239,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
                 for (int i = 0; i < n; ++i)
                     plan.Fractions.emplace_back(fraction(), fraction());
             plan.CloseFigure = plan.Ok && kind == Kind::Area;
-            plan.Bounds = d.Cad ? QRectF() : QRectF(0, 0, d.SizeX, d.SizeY);
+            plan.Bounds = ClickBounds(d);
             const QString ref = window->NewRowReference();
             did = QStringLiteral("%1 on %2 page %3 as %4, %5").arg(QString::fromLatin1(KindName(kind)), d.File).arg(d.Page).arg(ref, plan.Ok ? QStringLiteral("OK") : QStringLiteral("cancelled"));
             Responder &answer = fresh();
@@ -247,6 +247,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             clickButton(*window, QString::fromLatin1(buttonOf(kind)));
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
             ASSERT_TRUE(plan.Shown) << did.toStdString() << ": " << answer.Seen.join(QStringLiteral("; ")).toStdString();
+            ASSERT_TRUE(plan.Problem.isEmpty()) << did.toStdString() << ": " << plan.Problem.toStdString();
             const QString name = QDir::toNativeSeparators(Job->filePath(d.File)) + QStringLiteral(", Page ") + QString::number(d.Page);
             ASSERT_TRUE(plan.Shows.startsWith(name)) << did.toStdString() << ": the window shows " << plan.Shows.toStdString();
             if (plan.Ok) {
@@ -266,7 +267,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             plan.Ok = pick(2) == 0;
             if (!plan.Ok)
                 plan.Fractions = {{fraction(), fraction()}, {fraction(), fraction()}};
-            plan.Bounds = d.Cad ? QRectF() : QRectF(0, 0, d.SizeX, d.SizeY);
+            plan.Bounds = ClickBounds(d);
             did = QStringLiteral("%1 opened again, %2").arg(row.Ref, plan.Ok ? QStringLiteral("OK") : QStringLiteral("cancelled"));
             window->SelectRow(rowIndex(row.Ref));
             Responder &answer = fresh();
@@ -274,6 +275,7 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             clickButton(*window, QString::fromLatin1(buttonOf(row.Type)));
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
             ASSERT_TRUE(plan.Shown) << did.toStdString();
+            ASSERT_TRUE(plan.Problem.isEmpty()) << did.toStdString() << ": " << plan.Problem.toStdString();
         } else if (what == 5 && !M.Rows.empty()) {
             // Scale on a row: another scale, the same one with OK, or Cancel.
             const Row &row = M.Rows[size_t(pick(int(M.Rows.size())))];

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QLocale>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -194,8 +195,9 @@ inline DrawingRecord ReadDrawingRecord(const QString &Record)
 }
 
 // The points a takeoff stored against the drawing points under the pixels clicked: one each, in order, each within
-// a few screen pixels (UnitsPerPixel drawing units each). The click on the first corner that closes an area may be
-// stored as a line back to it and then the close. Answers what differs, empty when they agree.
+// the reach of the object snap (40 screen pixels of UnitsPerPixel drawing units: a click near a line of a CAD plan
+// lands on the line). The click on the first corner that closes an area may be stored as a line back to it and then
+// the close. Answers what differs, empty when they agree.
 inline QString CompareClicks(const std::vector<QPointF> &Clicked, double UnitsPerPixel, std::vector<Point> Stored)
 {
     if (Stored.size() >= 2 && Stored.back().Action == kClose && Stored[Stored.size() - 2].X == Stored.back().X &&
@@ -208,7 +210,7 @@ inline QString CompareClicks(const std::vector<QPointF> &Clicked, double UnitsPe
         stored << QStringLiteral("%1:%2,%3").arg(p.Action).arg(p.X).arg(p.Y);
     bool same = Stored.size() == Clicked.size();
     for (size_t i = 0; same && i < Stored.size(); ++i)
-        same = std::hypot(Stored[i].X - Clicked[i].x(), Stored[i].Y - Clicked[i].y()) <= 3 * UnitsPerPixel + 1;
+        same = std::hypot(Stored[i].X - Clicked[i].x(), Stored[i].Y - Clicked[i].y()) <= 40 * UnitsPerPixel + 1;
     if (same)
         return {};
     return QStringLiteral("%1 clicks (%2) stored as %3 points (%4)")
@@ -265,6 +267,14 @@ inline Drawing LearnDrawing(const QString &Record)
     d.Rotation = r.Rotation;
     d.Cad = r.File.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive);
     return d;
+}
+
+// Where the walks click on a drawing, in drawing units: anywhere on a raster or PDF page; on the centimetre floor
+// plan of the fixtures (a 12 x 8 m slab from 900,900 with a 5 x 4 m room in its corner) the open part of the slab,
+// at least a metre from every line, so that the object snap leaves the clicks where they are.
+inline QRectF ClickBounds(const Drawing &D)
+{
+    return D.Cad ? QRectF(1600, 1000, 400, 600) : QRectF(0, 0, D.SizeX, D.SizeY);
 }
 
 // Paper units of a drawing coordinate: inches (centimetres on a metric drawing), to four decimals.

@@ -19,7 +19,9 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMap>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
@@ -396,6 +398,29 @@ private:
         }
         TakeoffPlan &p = *Takeoff;
         p.Shown = true;
+        // The keys of the window's actions are the estimator's settings: nothing the walks do may change them.
+        QMap<QString, QString> keys;
+        for (QAction *a : W->findChildren<QAction *>())
+            if (!a->text().isEmpty() && !a->shortcuts().isEmpty()) {
+                QStringList k;
+                for (const QKeySequence &s : a->shortcuts())
+                    k << s.toString();
+                keys[a->text()] = k.join(QLatin1Char(' '));
+            }
+        for (QAction *a : W->findChildren<QAction *>())
+            if (!a->text().isEmpty() && fTakeoffKeys.contains(a->text()) && !keys.contains(a->text()))
+                keys[a->text()] = QString();
+        if (fTakeoffKeys.isEmpty()) {
+            fTakeoffKeys = keys;
+        } else {
+            for (auto it = fTakeoffKeys.cbegin(); it != fTakeoffKeys.cend(); ++it)
+                if (keys.contains(it.key()) && keys.value(it.key()) != it.value())
+                    p.Problem = QStringLiteral("the keys of \"%1\" changed from %2 to %3")
+                                    .arg(it.key(), it.value(), keys.value(it.key()).isEmpty() ? QStringLiteral("none")
+                                                                                              : keys.value(it.key()));
+            if (!p.Problem.isEmpty())
+                return leave(false);
+        }
         for (QWidget *c : W->findChildren<QWidget *>())
             if (c->toolTip().contains(QStringLiteral(", Page ")))
                 p.Shows = c->toolTip();
@@ -465,6 +490,8 @@ private:
 
     QTimer fTimer;
     QSet<QWidget *> fHandling;
+    // The keys of the takeoff window's actions the first time it showed (kept across calls).
+    QMap<QString, QString> fTakeoffKeys;
 };
 
 } // namespace tvxlwalk
