@@ -302,6 +302,12 @@ function(tvxl_add_tests)
     target_compile_definitions(test_abi PRIVATE TVXL_LIBRARY="$<TARGET_FILE:TallyvaneXL>"
       TVXL_VERSION="${PROJECT_VERSION}")
     add_dependencies(test_abi TallyvaneXL)
+    # The model walk writes its drawings with the fixture programs of the workbook's tests.
+    if(TARGET tvxl-sample-project AND TARGET tvxl-sheet-files)
+      add_dependencies(test_abi tvxl-sample-project tvxl-sheet-files)
+      target_compile_definitions(test_abi PRIVATE TVXL_SAMPLE_PROJECT_TOOL="$<TARGET_FILE:tvxl-sample-project>"
+        TVXL_SHEET_FILES_TOOL="$<TARGET_FILE:tvxl-sheet-files>")
+    endif()
     gtest_discover_tests(test_abi DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   endif()
