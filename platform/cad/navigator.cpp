@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -523,6 +524,7 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys, uint64_t budget,
             next = keys.size();
         }
     };
+    const auto wall0 = std::chrono::steady_clock::now();
     const int helpers = int(std::min<size_t>(keys.size(), size_t(renderPool().maxThreadCount()))) - 1;
     QSemaphore done;
     for (int i = 0; i < helpers; ++i)
@@ -540,6 +542,8 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys, uint64_t budget,
         total += seconds[k];
     }
     fTileSeconds = total / double(keys.size());
+    fTileWallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / double(keys.size());
 }
 
 void TDrawingNavigator::dropTiles()
@@ -639,13 +643,13 @@ void TDrawingNavigator::renderAheadStep()
         for (const TTileKey &k : batch)
             if (const auto it = fTiles.find(k); it != fTiles.end())
                 budget = std::min(budget, std::max(it->second.Budget, kFrameBudget) * 4);
-        const double seconds = fTileSeconds;
+        const double seconds = fTileSeconds, wall = fTileWallSeconds;
         try {
             renderTiles(batch, budget, true);
         } catch (...) {
             fRefine.clear();
         }
-        fTileSeconds = seconds;
+        fTileSeconds = seconds, fTileWallSeconds = wall;
         for (const TTileKey &k : batch)
             if (const auto it = fTiles.find(k); it != fTiles.end() && !it->second.Complete && it->second.Budget < kRefineBudget)
                 fRefine.push_back(k);
@@ -663,16 +667,17 @@ void TDrawingNavigator::renderAheadStep()
     const size_t n = std::min(fAhead.size() - fAheadNext, size_t(renderPool().maxThreadCount()));
     std::vector<TTileKey> batch(fAhead.begin() + long(fAheadNext), fAhead.begin() + long(fAheadNext + n));
     fAheadNext += n;
-    const double seconds = fTileSeconds; // the view's cost decides about rendering ahead, not the tiles around it
+    // The view's cost decides about rendering ahead, not the tiles around it.
+    const double seconds = fTileSeconds, wall = fTileWallSeconds;
     try {
         renderTiles(batch);
     } catch (...) {
         // A tile that cannot be rendered ahead is rendered, and its failure raised, when a view needs it.
         fAhead.clear();
-        fTileSeconds = seconds;
+        fTileSeconds = seconds, fTileWallSeconds = wall;
         return;
     }
-    fTileSeconds = seconds;
+    fTileSeconds = seconds, fTileWallSeconds = wall;
     fTilesAhead += n;
     evictTiles(std::max(fKeptTiles, fAhead.size()));
     if (fAheadNext < fAhead.size())
@@ -751,7 +756,7 @@ bool TDrawingNavigator::renderDrawing()
     const bool renderNow = fRenderNow;
     fRenderNow = false;
     if (missing > 0 && !renderNow && ProvisionalAbove >= 0 &&
-        fTileSeconds * double(missing) / double(renderPool().maxThreadCount()) > ProvisionalAbove &&
+        fTileWallSeconds * double(missing) > ProvisionalAbove &&
         showProvisional(was, keys, ox, oy)) {
         fViewKeys.clear();
         return true;

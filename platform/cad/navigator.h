@@ -144,7 +144,7 @@ public:
     // Tiles are rendered ahead only for a drawing whose view takes longer than this to render (seconds of one
     // thread): a small drawing renders any view faster than a frame lasts.
     double RenderAheadAbove = 0.004;
-    // A zoom whose missing tiles would take longer than this to render (seconds on all threads, by what tiles cost
+    // A zoom whose missing tiles would take longer than this to render (seconds of wall time, by what tiles cost
     // lately; a frame by default) is shown at once as the last frame scaled to it, and its tiles are rendered as
     // soon as the input waiting has been handled: wheel notches in quick succession each show at once, and the
     // last one is refined. Negative: never.
@@ -282,6 +282,7 @@ private:
     size_t fViewTiles = 0;        // tiles the view and the ring around it cover
     size_t fKeptTiles = 0;        // tiles kept at most
     double fTileSeconds = 0;      // thread time one tile took to render, on average over the last renders
+    double fTileWallSeconds = 0;  // wall time the last render took, per tile it rendered
     uint64_t fTilesAhead = 0;
     QTimer *fAheadTimer = nullptr;
     QTimer *fProvisionalTimer = nullptr; // renders the tiles of a stand-in frame once the input is handled

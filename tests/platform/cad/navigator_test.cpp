@@ -232,6 +232,7 @@ TEST(Navigator, WheelStepsAndPansShowTilesRenderedAheadAsADirectRenderWould)
 {
     TWheelNavigator nav;
     nav.RenderAheadAbove = 0; // this small drawing renders fast: ahead all the same
+    nav.ProvisionalAbove = -1;
     nav.resize(600, 400);
     nav.SetDrawing(Sample());
     nav.FitToSize();
@@ -279,6 +280,7 @@ TEST(Navigator, ADrawingRenderedFastGetsNothingAheadAndKeepsOnlyTheTilesAroundIt
 {
     TWheelNavigator nav;
     nav.RenderAheadAbove = 1e9;
+    nav.ProvisionalAbove = -1; // every notch rendered before it shows, however slow the build
     nav.resize(600, 400);
     nav.SetDrawing(Sample());
     nav.FitToSize();
