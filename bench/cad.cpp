@@ -462,16 +462,19 @@ template <class Step> void RunViewSteps(benchmark::State &state, Step &&step)
 }
 
 // The view's first frame at fit, made of tiles on several threads, against a direct render of the same view on one
-// thread (both with the spatial index built): process CPU, what the tiles cost over one render, and wall time.
-void BM_ViewFirstFrame(benchmark::State &state)
+// thread: process CPU, what the tiles cost over one render, and wall time. With `indexIncluded` the spatial index is
+// built by the frame inside the timing, as a freshly opened drawing gets it, and by the direct render too.
+void RunFirstFrame(benchmark::State &state, bool indexIncluded)
 {
-    std::vector<double> cpu, wall, anchor;
+    std::vector<double> cpu, wall, anchor, anchorWall;
     QImage direct(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<TShownView>(0.0); // shown, not yet fitted
         view->nav.InvalidateDrawing();
         view->nav.FitToSize();
+        if (indexIncluded)
+            Grid()->Invalidate(); // the index goes with it
         state.ResumeTiming();
         const double c0 = ProcessCpuNow();
         const auto w0 = std::chrono::steady_clock::now();
@@ -479,40 +482,8 @@ void BM_ViewFirstFrame(benchmark::State &state)
         wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
         cpu.push_back(ProcessCpuNow() - c0);
         state.PauseTiming();
-        anchor.push_back(Seconds([&] {
-            QPainter p(&direct);
-            cad::DrawRect(p, *Grid(), view->Source(), QRectF(0, 0, 1920, 1080));
-        }));
-        view.reset();
-        state.ResumeTiming();
-    }
-    state.counters["frame_cpu_ms"] = Median(cpu) * 1e3;
-    state.counters["frame_wall_ms"] = Median(wall) * 1e3;
-    state.counters["direct_ms"] = Median(anchor) * 1e3;
-    state.counters["cpu_over_direct"] = Median(cpu) / Median(anchor);
-}
-BENCHMARK(BM_ViewFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The same first frame as a freshly opened drawing gets it: the spatial index is built by the frame, inside the
-// timing. The anchor is a direct render on one thread that builds the index too.
-void BM_ViewFirstFrameIndexIncluded(benchmark::State &state)
-{
-    std::vector<double> cpu, wall, anchor, anchorWall;
-    QImage direct(1920, 1080, QImage::Format_RGB32);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto view = std::make_unique<TShownView>(0.0);
-        view->nav.InvalidateDrawing();
-        view->nav.FitToSize();
-        Grid()->Invalidate(); // the index goes with it
-        state.ResumeTiming();
-        const double c0 = ProcessCpuNow();
-        const auto w0 = std::chrono::steady_clock::now();
-        view->nav.repaint();
-        wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
-        cpu.push_back(ProcessCpuNow() - c0);
-        state.PauseTiming();
-        Grid()->Invalidate();
+        if (indexIncluded)
+            Grid()->Invalidate();
         const auto a0 = std::chrono::steady_clock::now();
         anchor.push_back(Seconds([&] {
             QPainter p(&direct);
@@ -526,7 +497,19 @@ void BM_ViewFirstFrameIndexIncluded(benchmark::State &state)
     state.counters["frame_wall_ms"] = Median(wall) * 1e3;
     state.counters["direct_ms"] = Median(anchor) * 1e3;
     state.counters["direct_wall_ms"] = Median(anchorWall) * 1e3;
+    state.counters["cpu_over_direct"] = Median(cpu) / Median(anchor);
     state.counters["wall_over_direct"] = Median(wall) / Median(anchorWall);
+}
+
+void BM_ViewFirstFrame(benchmark::State &state)
+{
+    RunFirstFrame(state, false);
+}
+BENCHMARK(BM_ViewFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ViewFirstFrameIndexIncluded(benchmark::State &state)
+{
+    RunFirstFrame(state, true);
 }
 BENCHMARK(BM_ViewFirstFrameIndexIncluded)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -251,7 +251,7 @@ private:
     uint64_t fVisits = 0;
     bool fIncomplete = false, fStopped = false;
     bool fEconomising = false; // within the copies of an insert the budget cannot afford in full
-    std::vector<uint64_t> fExpanded; // per block, +1; 0 not yet asked
+    std::vector<uint64_t> fExpanded; // per block, its expanded count (at least 1); 0 not yet asked
     // Copies of expanding blocks drawn this paint where the budget is short, by where they stand on the device and
     // how they are resolved: nested blocks can place the same copy many times over (blocks inserting the level
     // below along a line meet themselves at every level), and a copy drawn again adds nothing.

@@ -228,17 +228,25 @@ QImage DirectRender(const TDrawingNavigator &nav)
     return one;
 }
 
+// The sample fitted in a 600 x 400 view, shown and painted once; false when the window never showed.
+bool ShowSampleFitted(TDrawingNavigator &nav)
+{
+    nav.resize(600, 400);
+    nav.SetDrawing(Sample());
+    nav.FitToSize();
+    nav.show();
+    if (!QTest::qWaitForWindowExposed(&nav))
+        return false;
+    nav.repaint();
+    return true;
+}
+
 TEST(Navigator, WheelStepsAndPansShowTilesRenderedAheadAsADirectRenderWould)
 {
     TWheelNavigator nav;
     nav.RenderAheadAbove = 0; // this small drawing renders fast: ahead all the same
     nav.ProvisionalAbove = -1;
-    nav.resize(600, 400);
-    nav.SetDrawing(Sample());
-    nav.FitToSize();
-    nav.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
-    nav.repaint();
+    ASSERT_TRUE(ShowSampleFitted(nav));
     nav.FinishRenderingAhead();
     EXPECT_GT(nav.TilesRenderedAhead(), 0u);
     struct Step
@@ -456,12 +464,7 @@ TEST(Navigator, AZoomTooCostlyForAFrameShowsTheLastFrameScaledAndThenItsTiles)
 {
     TWheelNavigator nav;
     nav.ProvisionalAbove = 0; // this small drawing renders fast: a stand-in all the same
-    nav.resize(600, 400);
-    nav.SetDrawing(Sample());
-    nav.FitToSize();
-    nav.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
-    nav.repaint();
+    ASSERT_TRUE(ShowSampleFitted(nav));
     EXPECT_FALSE(nav.ShowingProvisional()); // nothing to stand in for the first frame
     // Notches back to back: each shows at once, nothing rendered.
     const uint64_t renders = nav.RenderCount();

@@ -413,6 +413,14 @@ TEST(CadRender, NestedBlocksDrawWhatAPlainWalkDrawsAndCostWhatTheyShow)
             EXPECT_GT(NonWhite(a), 300) << c.levels << lod;
             EXPECT_TRUE(SamePicture(a, b)) << c.levels << lod;
         }
+        // The snap finds what it finds on the flat lines, searching each place once.
+        for (const double radius : {0.5, 20.0}) {
+            const TSnapResult n = Snap(*nested, {2 * 9 + 0.1, 9 + 0.1, 0}, radius), f = Snap(*flat, {2 * 9 + 0.1, 9 + 0.1, 0}, radius);
+            ASSERT_TRUE(n.Found() && f.Found()) << c.levels << radius;
+            EXPECT_EQ(n.Kind, f.Kind) << c.levels << radius;
+            EXPECT_NEAR(n.Point.X, f.Point.X, 1e-9) << c.levels << radius;
+            EXPECT_NEAR(n.Point.Y, f.Point.Y, 1e-9) << c.levels << radius;
+        }
     }
     // Where the walk is small it is drawn copy by copy: every line of the thousand.
     const TDrawingPtr small = LoadFromMemory(NestedDiagonal(3), QStringLiteral("nested.dxf"));
