@@ -523,11 +523,14 @@ BENCHMARK(BM_ViewWheelStep)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMilliseco
 
 // Wheel notches back to back from fit, as a fast wheel sends them: three in, three out, about points spread over the
 // view, each shown at once, with no idle time between them for tiles to be rendered ahead. Everything the view does
-// is timed. The anchor, by turns outside the timing, is a direct render of the view each notch shows.
+// is timed. The anchor, by turns outside the timing, is a direct render of the view each notch shows. Argument 0
+// turns the view's stand-in frame off: every notch renders its tiles before it shows, as the view did before.
 void BM_ViewWheelBackToBack(benchmark::State &state)
 {
     static const QPointF kAt[] = {{960, 540}, {300, 200}, {1600, 900}, {1200, 300}};
     TShownView view(1);
+    if (state.range(0) == 0)
+        view.nav.ProvisionalAbove = -1;
     QImage direct(1920, 1080, QImage::Format_RGB32);
     std::vector<double> cpu, wall, anchor;
     int n = 0;
@@ -554,7 +557,7 @@ void BM_ViewWheelBackToBack(benchmark::State &state)
     state.counters["direct_ms"] = Median(anchor) * 1e3;
     state.counters["wall_over_direct"] = Median(wall) / Median(anchor);
 }
-BENCHMARK(BM_ViewWheelBackToBack)->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_ViewWheelBackToBack)->ArgName("stand_in")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(24);
 
 // A drag by 40 pixels a step, ten steps one way, ten back.
 void BM_ViewPan40(benchmark::State &state)
