@@ -4,7 +4,10 @@
 // and the open up to the first fitted frame, against the same split, by turns in the same run; ezdxf's own readfile
 // as a case of its own (it takes minutes); memory as the peak of the process's anonymous memory during the load
 // against the file's size; painting into a 1920 x 1080 image at fit, 4x and 32x; and the CAD view's wheel steps and
-// pans at those zooms, each against a direct render of the view it shows, by turns in the same run.
+// pans at those zooms, each against a direct render of the view it shows, by turns in the same run. The view's steps
+// with the tiles rendered ahead between them (outside the timing) are one row; wheel notches back to back, with no
+// idle time between them and everything the view does timed, another; the first fitted frame with the spatial index
+// already built one, and with its build inside the timing (as a freshly opened drawing gets it) another.
 #include "platform/cad/dxf_stream.h"
 #include "platform/cad/load.h"
 #include "platform/cad/render.h"
@@ -459,16 +462,19 @@ template <class Step> void RunViewSteps(benchmark::State &state, Step &&step)
 }
 
 // The view's first frame at fit, made of tiles on several threads, against a direct render of the same view on one
-// thread (both with the spatial index built): process CPU, what the tiles cost over one render, and wall time.
-void BM_ViewFirstFrame(benchmark::State &state)
+// thread: process CPU, what the tiles cost over one render, and wall time. With `indexIncluded` the spatial index is
+// built by the frame inside the timing, as a freshly opened drawing gets it, and by the direct render too.
+void RunFirstFrame(benchmark::State &state, bool indexIncluded)
 {
-    std::vector<double> cpu, wall, anchor;
+    std::vector<double> cpu, wall, anchor, anchorWall;
     QImage direct(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
         state.PauseTiming();
         auto view = std::make_unique<TShownView>(0.0); // shown, not yet fitted
         view->nav.InvalidateDrawing();
         view->nav.FitToSize();
+        if (indexIncluded)
+            Grid()->Invalidate(); // the index goes with it
         state.ResumeTiming();
         const double c0 = ProcessCpuNow();
         const auto w0 = std::chrono::steady_clock::now();
@@ -476,19 +482,36 @@ void BM_ViewFirstFrame(benchmark::State &state)
         wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
         cpu.push_back(ProcessCpuNow() - c0);
         state.PauseTiming();
+        if (indexIncluded)
+            Grid()->Invalidate();
+        const auto a0 = std::chrono::steady_clock::now();
         anchor.push_back(Seconds([&] {
             QPainter p(&direct);
             cad::DrawRect(p, *Grid(), view->Source(), QRectF(0, 0, 1920, 1080));
         }));
+        anchorWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a0).count());
         view.reset();
         state.ResumeTiming();
     }
     state.counters["frame_cpu_ms"] = Median(cpu) * 1e3;
     state.counters["frame_wall_ms"] = Median(wall) * 1e3;
     state.counters["direct_ms"] = Median(anchor) * 1e3;
+    state.counters["direct_wall_ms"] = Median(anchorWall) * 1e3;
     state.counters["cpu_over_direct"] = Median(cpu) / Median(anchor);
+    state.counters["wall_over_direct"] = Median(wall) / Median(anchorWall);
+}
+
+void BM_ViewFirstFrame(benchmark::State &state)
+{
+    RunFirstFrame(state, false);
 }
 BENCHMARK(BM_ViewFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ViewFirstFrameIndexIncluded(benchmark::State &state)
+{
+    RunFirstFrame(state, true);
+}
+BENCHMARK(BM_ViewFirstFrameIndexIncluded)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Wheel notches in and out by turns, about points spread over the view.
 void BM_ViewWheelStep(benchmark::State &state)
@@ -497,6 +520,44 @@ void BM_ViewWheelStep(benchmark::State &state)
     RunViewSteps(state, [](TNXWCustomNav &nav, int n) { nav.WheelNotch(n % 2 == 0, {}, kAt[(n / 2) % 4]); });
 }
 BENCHMARK(BM_ViewWheelStep)->Arg(1)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Wheel notches back to back from fit, as a fast wheel sends them: three in, three out, about points spread over the
+// view, each shown at once, with no idle time between them for tiles to be rendered ahead. Everything the view does
+// is timed. The anchor, by turns outside the timing, is a direct render of the view each notch shows. Argument 0
+// turns the view's stand-in frame off: every notch renders its tiles before it shows, as the view did before.
+void BM_ViewWheelBackToBack(benchmark::State &state)
+{
+    static const QPointF kAt[] = {{960, 540}, {300, 200}, {1600, 900}, {1200, 300}};
+    TShownView view(1);
+    if (state.range(0) == 0)
+        view.nav.ProvisionalAbove = -1;
+    QImage direct(1920, 1080, QImage::Format_RGB32);
+    std::vector<double> cpu, wall, anchor;
+    int n = 0;
+    for (auto _ : state) {
+        const double c0 = ProcessCpuNow();
+        const auto w0 = std::chrono::steady_clock::now();
+        view.nav.WheelNotch(n % 6 < 3, {}, kAt[(n / 6) % 4]);
+        view.nav.repaint();
+        wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+        cpu.push_back(ProcessCpuNow() - c0);
+        ++n;
+        state.PauseTiming();
+        anchor.push_back(Seconds([&] {
+            QPainter p(&direct);
+            cad::DrawRect(p, *Grid(), view.Source(), QRectF(0, 0, 1920, 1080));
+        }));
+        state.ResumeTiming();
+    }
+    std::vector<double> sortedWall = wall;
+    std::sort(sortedWall.begin(), sortedWall.end());
+    state.counters["notch_wall_ms"] = Median(wall) * 1e3;
+    state.counters["notch_wall_max_ms"] = sortedWall.back() * 1e3;
+    state.counters["notch_cpu_ms"] = Median(cpu) * 1e3;
+    state.counters["direct_ms"] = Median(anchor) * 1e3;
+    state.counters["wall_over_direct"] = Median(wall) / Median(anchor);
+}
+BENCHMARK(BM_ViewWheelBackToBack)->ArgName("stand_in")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(24);
 
 // A drag by 40 pixels a step, ten steps one way, ten back.
 void BM_ViewPan40(benchmark::State &state)

@@ -44,10 +44,14 @@ struct ShownGrid
     }
 };
 
+// Made when first asked for, freed before the application ends: its widgets cannot outlive it.
+std::unique_ptr<ShownGrid> gShownGrid;
+
 ShownGrid &Grid()
 {
-    static ShownGrid grid;
-    return grid;
+    if (!gShownGrid)
+        gShownGrid = std::make_unique<ShownGrid>();
+    return *gShownGrid;
 }
 
 bool Ready(benchmark::State &state)
@@ -128,5 +132,5 @@ BENCHMARK(BM_UpdateLayersVisible2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv);
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv, {}, [] { gShownGrid.reset(); });
 }

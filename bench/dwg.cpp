@@ -1,28 +1,34 @@
 // DWG loading in its parts, for each drawing of the shared DWG fixtures: starting a Node process (an empty script),
 // the converter's own figures (wasm start, read and convert, writing the records), our mapping of its records (timed
-// here on the captured output), and the whole Load with the converter started ahead. The goal: mapping no longer than the converter's read and
-// convert. Then the mapping of synthetic converter output of 1,000,000 lines against K1's parse of the same lines as
-// a DXF file (goal: within three times).
+// here on the captured output), and the whole open up to the first fitted frame with the converter started ahead,
+// against the converter library's own read and convert (without what our script adds to it). The goal: mapping no
+// longer than the converter's read and convert. Then the mapping of synthetic converter output of 1,000,000 lines
+// against our parse of the same lines as a DXF file (goal: within three times). Without the fixtures, Node.js or
+// the converter's packages the per-drawing cases are reported as skipped, with the reason, and the rest runs.
 #include "platform/cad/dwg_json.h"
 #include "platform/cad/dwg_reader.h"
 #include "platform/cad/load.h"
+#include "platform/cad/render.h"
 
 #include "fixtures/dxf_writer.h"
 #include "support/test_env.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QImage>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +41,7 @@ struct TCaptured
 };
 
 std::vector<TCaptured> gFixtures;
+QString gMissing; // why the per-drawing cases cannot run
 
 QString Node()
 {
@@ -44,36 +51,35 @@ QString Node()
 
 // The converter run once per drawing outside the timings, its records kept for the mapping benchmark. Anything
 // that keeps a drawing from being converted (no fixtures, no Node.js, the converter's packages missing, a drawing
-// the converter fails on) is an error that names what is missing: a run without the per-drawing cases would look
-// like a run that had them.
+// the converter fails on) is said on stderr and shown as a skipped case that names what is missing: a run without
+// the per-drawing cases must not look like a run that had them.
 bool Capture()
 {
+    const auto missing = [](const QString &why) {
+        gMissing = why;
+        std::fprintf(stderr, "bench_dwg: %s\n", qPrintable(why));
+        return false;
+    };
     const QString dir = QDir(tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg")).absolutePath();
     const QStringList files = QDir(dir).entryList({QStringLiteral("*.dwg")}, QDir::Files, QDir::Name);
     const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "bench_dwg: no DWG fixtures in %s\n", qPrintable(dir));
-        return false;
-    }
-    if (Node().isEmpty()) {
-        std::fprintf(stderr, "bench_dwg: Node.js not found (install the Debian package nodejs, or run scripts/setup)\n");
-        return false;
-    }
+    if (files.isEmpty())
+        return missing(QStringLiteral("no DWG fixtures in %1").arg(dir));
+    if (Node().isEmpty())
+        return missing(QStringLiteral("Node.js not found (install the Debian package nodejs, or run scripts/setup)"));
     const QString packages = QFileInfo(s.Script).absolutePath() + QStringLiteral("/node_modules/@mlightcad/libredwg-web");
-    if (!QFileInfo::exists(packages + QStringLiteral("/package.json"))) {
-        std::fprintf(stderr, "bench_dwg: the converter's packages are missing (%s): run npm ci there, or scripts/setup\n",
-                     qPrintable(packages));
-        return false;
-    }
+    if (!QFileInfo::exists(packages + QStringLiteral("/package.json")))
+        return missing(QStringLiteral("the converter's packages are missing (%1): run npm ci there, or scripts/setup")
+                           .arg(packages));
     for (const QString &f : files) {
         TCaptured c;
         c.Path = dir + QLatin1Char('/') + f;
         QProcess p;
         p.start(Node(), {QStringLiteral("--liftoff-only"), s.Script, c.Path}); // as the reader runs it
         if (!p.waitForFinished(120'000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "bench_dwg: the converter failed on %s: %s\n", qPrintable(c.Path),
-                         p.readAllStandardError().left(500).constData());
-            return false;
+            gFixtures.clear();
+            return missing(QStringLiteral("the converter failed on %1: %2")
+                               .arg(c.Path, QString::fromLocal8Bit(p.readAllStandardError().left(500))));
         }
         c.Lines = p.readAllStandardOutput().split('\n');
         for (const QByteArray &line : c.Lines) {
@@ -119,26 +125,29 @@ void BM_DwgMapping(benchmark::State &state, size_t i)
     state.counters["conv_write_ms"] = c.WriteMs;
 }
 
-// The converter's own figures for one drawing in a run of its own (its start excluded): read and convert, and the
-// writing of its records; false when it failed.
-bool ConverterOwnMs(const QString &path, double &readMs, double &writeMs)
+// The converter's own figures for one drawing in a run of its own (its start excluded): the library's read and
+// convert, the same with what our script adds (external reference paths, frozen layers), and the writing of its
+// records; false when it failed.
+bool ConverterOwnMs(const QString &path, double &libraryMs, double &readMs, double &writeMs)
 {
     const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
     QProcess p;
     p.start(Node(), {QStringLiteral("--liftoff-only"), s.Script, path}); // as the reader runs it
     if (!p.waitForFinished(120'000) || p.exitCode() != 0)
         return false;
-    readMs = writeMs = 0;
+    libraryMs = readMs = writeMs = 0;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         if (!line.startsWith("{\"rec\":\"header\"") && !line.startsWith("{\"rec\":\"end\""))
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
         if (o.contains(QLatin1String("readMs")))
             readMs = o.value(QLatin1String("readMs")).toDouble();
+        if (o.contains(QLatin1String("libraryMs")))
+            libraryMs = o.value(QLatin1String("libraryMs")).toDouble();
         if (o.contains(QLatin1String("convertMs")))
             writeMs = o.value(QLatin1String("convertMs")).toDouble();
     }
-    return readMs > 0;
+    return libraryMs > 0 && readMs > 0;
 }
 
 double Median(std::vector<double> v)
@@ -147,33 +156,49 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The whole Load as the user meets it when opening a drawing after another: the converter started ahead by the load
-// before has its library loaded (waited for outside the timing). Against the converter's own read and convert, and
-// its read, convert and writing of the records, each from a run of its own (its start excluded) by turns with the
-// loads, outside the timing: medians of both.
+// The open as the user meets it when opening a drawing after another, up to its first fitted frame (1920 x 1080):
+// the converter started ahead by the load before has its library loaded (waited for outside the timing). Against
+// the converter library's own read and convert, and the same with our script's additions and its writing of the
+// records, each from a run of its own (its start excluded) by turns with the opens, outside the timing: medians.
+// An anchor run that fails is counted, and a case whose anchor runs all failed is an error, not a ratio of 0.
 void BM_DwgLoad(benchmark::State &state, size_t i)
 {
     const TCaptured &c = gFixtures[i];
     (void)cad::Load(c.Path); // so that a converter is started ahead
-    std::vector<double> ms, read, readWrite;
+    std::vector<double> ms, library, readWrite;
+    int failed = 0;
     bool ahead = true;
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    cad::TDrawingPtr d;
     for (auto _ : state) {
         state.PauseTiming();
-        double r = 0, w = 0;
-        if (ConverterOwnMs(c.Path, r, w))
-            read.push_back(r), readWrite.push_back(r + w);
+        d.reset(); // the drawing is freed when it is closed, not when it opens
+        double l = 0, r = 0, w = 0;
+        if (ConverterOwnMs(c.Path, l, r, w))
+            library.push_back(l), readWrite.push_back(r + w);
+        else
+            ++failed;
         ahead = cad::DwgConverterAheadReady(120'000) && ahead;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(cad::Load(c.Path));
+        d = cad::Load(c.Path);
+        {
+            QPainter p(&frame);
+            cad::DrawRect(p, *d, d->Extents(), QRectF(0, 0, frame.width(), frame.height()));
+        }
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    const double load = Median(ms), anchorRead = Median(read), anchorReadWrite = Median(readWrite);
-    state.counters["load_ms"] = load;
-    state.counters["conv_read_convert_ms"] = anchorRead;
+    if (library.empty()) {
+        state.SkipWithError("every run of the converter on its own failed: no anchor");
+        return;
+    }
+    const double load = Median(ms), anchor = Median(library), anchorReadWrite = Median(readWrite);
+    state.counters["first_frame_ms"] = load;
+    state.counters["conv_library_ms"] = anchor;
     state.counters["conv_read_convert_write_ms"] = anchorReadWrite;
-    state.counters["load_over_read"] = anchorRead > 0 ? load / anchorRead : 0;
-    state.counters["load_over_read_write"] = anchorReadWrite > 0 ? load / anchorReadWrite : 0;
+    state.counters["first_frame_over_library"] = load / anchor;
+    state.counters["first_frame_over_read_write"] = anchorReadWrite > 0 ? load / anchorReadWrite : 0;
+    state.counters["anchor_runs_failed"] = failed;
     state.counters["started_ahead"] = ahead;
 }
 
@@ -268,14 +293,21 @@ void BM_DxfParseSameMillion(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the first frame draws text
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (!Capture())
-        return 1;
-    benchmark::RegisterBenchmark("BM_NodeProcessStart", BM_NodeProcessStart)->Unit(benchmark::kMillisecond)->Iterations(5);
-    {
+    if (!Capture()) {
+        benchmark::RegisterBenchmark("BM_DwgFixtures", [](benchmark::State &state) {
+            for (auto _ : state) {
+            }
+            static const std::string why = gMissing.toStdString();
+            state.SkipWithError(why.c_str());
+        })->Iterations(1);
+    } else {
+        benchmark::RegisterBenchmark("BM_NodeProcessStart", BM_NodeProcessStart)->Unit(benchmark::kMillisecond)->Iterations(5);
         for (size_t i = 0; i < gFixtures.size(); ++i) {
             const std::string name = QFileInfo(gFixtures[i].Path).fileName().toStdString();
             benchmark::RegisterBenchmark(("BM_DwgMapping/" + name).c_str(), BM_DwgMapping, i)

@@ -1,7 +1,8 @@
 #pragma once
 // The main of the benchmarks that paint text, render pages or show widgets: they need a GUI application (App is
 // QApplication where widgets are shown), and the offscreen platform (unless another one is asked for) needs no
-// display. Ready, when given, prepares what the benchmarks share and says whether that worked.
+// display. Ready, when given, prepares what the benchmarks share and says whether that worked; Done, when given,
+// frees it while the application still exists (widgets kept in statics would otherwise die after it).
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,8 @@
 namespace tvxlbench {
 
 template <class App = QGuiApplication>
-int RunInGuiApplication(int argc, char **argv, const std::function<bool()> &Ready = {})
+int RunInGuiApplication(int argc, char **argv, const std::function<bool()> &Ready = {},
+                        const std::function<void()> &Done = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -18,11 +20,13 @@ int RunInGuiApplication(int argc, char **argv, const std::function<bool()> &Read
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (Ready && !Ready())
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const bool ready = !Ready || Ready();
+    if (ready)
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    if (Done)
+        Done();
+    return ready ? 0 : 1;
 }
 
 } // namespace tvxlbench

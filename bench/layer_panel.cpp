@@ -55,10 +55,14 @@ struct Shown
     }
 };
 
+// Made when first asked for, freed before the application ends: its widgets cannot outlive it.
+std::unique_ptr<Shown> gShown;
+
 Shown &Bench()
 {
-    static Shown shown;
-    return shown;
+    if (!gShown)
+        gShown = std::make_unique<Shown>();
+    return *gShown;
 }
 
 void BM_ViewerVisibilityString2000(benchmark::State &state)
@@ -113,5 +117,5 @@ BENCHMARK(BM_VisibilityClick2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv, [] { return Bench().Ok; });
+    return tvxlbench::RunInGuiApplication<QApplication>(argc, argv, [] { return Bench().Ok; }, [] { gShown.reset(); });
 }

@@ -525,11 +525,18 @@ std::vector<uint64_t> TCADDrawing::LayerCounts(int layout) const
             v.insert(it, {layer, n});
     };
     std::vector<TCounts> counts(Blocks.size());
-    std::vector<uint8_t> state(Blocks.size(), 0); // 0 not seen, 1 being counted, 2 done
+    // 0 not seen (or to be counted again), 1 being counted, 2 done for good, 3 counted for the insert that asked
+    std::vector<uint8_t> state(Blocks.size(), 0);
     // Depth-first with an explicit stack: deep chains of blocks cannot overflow the call stack; a block met again
-    // while it is being counted (a cycle) or past the nesting limit counts nothing more, as the walk would.
-    struct Frame { int Block; size_t Next; };
-    std::vector<Frame> stack{{top, 0}};
+    // while it is being counted (a cycle) or past the nesting limit counts nothing more, as the walk would. What a
+    // block counts is kept for its other inserts only when nothing in it was cut but inserts of itself: a cycle
+    // through other blocks, or the nesting limit, makes what it holds depend on the blocks above it. Such a block is
+    // counted again where it is met next, as the walk would count it there, while the work stays within a bound
+    // (past it, counts are kept as they are).
+    struct Frame { int Block; size_t Next; bool Cut; };
+    constexpr uint64_t kRecountWork = 20'000'000;
+    uint64_t work = 0;
+    std::vector<Frame> stack{{top, 0, false}};
     state[size_t(top)] = 1;
     while (!stack.empty()) {
         Frame &f = stack.back();
@@ -550,12 +557,16 @@ std::vector<uint64_t> TCADDrawing::LayerCounts(int layout) const
             }
             const TInsert &ins = b.Inserts[e.Data];
             const int child = ins.Block;
-            if (child < 0 || child >= int(Blocks.size()) || state[size_t(child)] == 1 ||
-                stack.size() >= size_t(kMaxNesting))
+            if (child < 0 || child >= int(Blocks.size()))
                 continue;
+            if (state[size_t(child)] == 1 || stack.size() >= size_t(kMaxNesting)) {
+                f.Cut = f.Cut || child != f.Block;
+                continue;
+            }
             if (state[size_t(child)] == 0) {
                 state[size_t(child)] = 1;
-                stack.push_back({child, 0});
+                counts[size_t(child)] = {};
+                stack.push_back({child, 0, false});
                 descended = true;
                 break;
             }
@@ -570,11 +581,17 @@ std::vector<uint64_t> TCADDrawing::LayerCounts(int layout) const
                 c.Inherited = saturatingAdd(c.Inherited, inherited);
             else if (inherited > 0)
                 addTo(c.Fixed, e.Layer, inherited);
+            if (state[size_t(child)] == 3)
+                state[size_t(child)] = 0; // used where it was counted; counted again where met next
         }
         if (descended)
             continue; // the same entity is taken again once its block is counted
-        state[size_t(f.Block)] = 2;
+        work += b.Entities.size() + 1;
+        const bool kept = !f.Cut || work > kRecountWork;
+        state[size_t(f.Block)] = kept ? 2 : 3;
         stack.pop_back();
+        if (!stack.empty() && !kept)
+            stack.back().Cut = true;
     }
     const TCounts &c = counts[size_t(top)];
     for (const auto &[layer, n] : c.Fixed)

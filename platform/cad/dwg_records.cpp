@@ -278,7 +278,8 @@ void TDwgRecordMapper::TState::table(std::string_view rec, const TJsonValue &o)
         TLayer l;
         l.Name = str(o, "name");
         const int aci = integer(o, "colorIndex", 7);
-        l.Colour = aci >= 1 && aci <= 255 ? aci : 7;
+        // A negative colour switches the layer off and keeps its colour for when it is switched on.
+        l.Colour = std::abs(aci) >= 1 && std::abs(aci) <= 255 ? std::abs(aci) : 7;
         l.Visible = !o.value("off").toBool() && aci >= 0;
         l.Frozen = o.value("frozen").toBool();
         l.Plot = num(o, "plotFlag", 1) != 0;
@@ -634,22 +635,52 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
                         if (pts.size() == start)
                             pts.push_back(pointOf(edge.value("start")));
                         pts.push_back(pointOf(edge.value("end")));
-                    } else if (integer(edge, "type") == 2) {
+                    } else if (integer(edge, "type") == 2 || integer(edge, "type") == 3) {
+                        // Circular arcs, and elliptic ones: the major axis's end relative to the centre, the
+                        // minor axis as a ratio of the major, and the angles as the ellipse's parameters.
+                        const bool circular = integer(edge, "type") == 2;
                         const TFPoint c = pointOf(edge.value("center"));
-                        const double r = num(edge, "radius");
+                        const TFPoint major = circular ? TFPoint{} : pointOf(edge.value("end"));
+                        const double r = circular ? num(edge, "radius") : std::hypot(major.X, major.Y);
+                        const double ry = circular ? r : r * num(edge, "lengthOfMinorAxis", 1);
+                        const double rotation = circular ? 0 : std::atan2(major.Y, major.X);
                         double s = num(edge, "startAngle"), en = num(edge, "endAngle");
-                        if (!(r > 0) || !std::isfinite(s) || !std::isfinite(en))
+                        if (!(r > 0) || !std::isfinite(r) || !(ry > 0) || !std::isfinite(ry) || !std::isfinite(s) ||
+                            !std::isfinite(en))
                             continue;
                         if (en <= s)
                             en += kTwoPi;
                         std::vector<TFPoint> arc;
                         if (num(edge, "isCCW", 1) != 0)
-                            ArcPoints(c, r, r, 0, s, en, arc);
+                            ArcPoints(c, r, ry, rotation, s, en, arc);
                         else {
-                            ArcPoints(c, r, r, 0, -en, -s, arc);
+                            ArcPoints(c, r, ry, rotation, -en, -s, arc);
                             std::reverse(arc.begin(), arc.end());
                         }
                         pts.insert(pts.end(), arc.begin(), arc.end());
+                    } else if (integer(edge, "type") == 4) {
+                        // Spline edges: by their fit points when they have them, else by control points and knots.
+                        TSplineData sp;
+                        sp.Degree = integer(edge, "degree", 3);
+                        for (const TJsonValue &v : edge.value("fitDatum"))
+                            sp.Fit.push_back(pointOf(v));
+                        for (const TJsonValue &v : edge.value("controlPoints")) {
+                            const TJsonValue point = v.value("point");
+                            sp.Control.push_back(pointOf(point.isObject() ? point : v));
+                            for (const char *key : {"weight", "w"})
+                                if (const TJsonValue w = v.value(key); w.isDouble()) {
+                                    sp.Weights.push_back(w.toDouble());
+                                    break;
+                                }
+                        }
+                        if (sp.Weights.size() != sp.Control.size() ||
+                            (edge.value("isRational").isBool() && !edge.value("isRational").toBool()))
+                            sp.Weights.clear();
+                        for (const TJsonValue &v : edge.value("knots"))
+                            sp.Knots.push_back(v.toDouble());
+                        std::vector<TFPoint> curve;
+                        if (SplinePoints(sp, curve))
+                            pts.insert(pts.end(), curve.begin(), curve.end());
                     }
                 }
             }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -71,8 +72,18 @@ TFPoint rotated(const TFPoint &p, double degrees)
 
 } // namespace
 
-TDrawingNavigator::TDrawingNavigator(QWidget *parent) : QWidget(parent), fAheadTimer(new QTimer(this))
+TDrawingNavigator::TDrawingNavigator(QWidget *parent)
+    : QWidget(parent), fAheadTimer(new QTimer(this)), fProvisionalTimer(new QTimer(this))
 {
+    fProvisionalTimer->setSingleShot(true);
+    fProvisionalTimer->setInterval(0);
+    connect(fProvisionalTimer, &QTimer::timeout, this, [this] {
+        if (!fProvisional)
+            return;
+        fRenderNow = true;
+        fTilesRefined = true;
+        update();
+    });
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Tiles ahead are rendered a few at a time from the event loop, between the user's input: the drawing is
@@ -463,7 +474,7 @@ namespace {
 
 // One tile: the level's pixels from (u0, v0) on, kTile square, as the view would show them.
 QImage renderTile(const TCADDrawing &d, const TFRect &e, double scale, double phaseX, double phaseY, double u0,
-                  double v0, int side, QRgb background)
+                  double v0, int side, QRgb background, uint64_t budget, bool &complete)
 {
     QImage tile(side, side, QImage::Format_RGB32);
     // Filled first: a tile too small to express in the drawing's units is rendered as nothing, not as garbage.
@@ -471,16 +482,19 @@ QImage renderTile(const TCADDrawing &d, const TFRect &e, double scale, double ph
     const TFRect source{e.Left + (u0 - phaseX) / scale, e.Top - (v0 - phaseY) / scale, 0,
                         e.Left + (u0 + side - phaseX) / scale, e.Top - (v0 + side - phaseY) / scale, 0};
     QPainter p(&tile);
-    DrawRect(p, d, source, QRectF(0, 0, side, side));
+    TRenderOptions o;
+    o.VisitBudget = budget;
+    complete = DrawRect(p, d, source, QRectF(0, 0, side, side), o).Complete;
     return tile;
 }
 
 } // namespace
 
-void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
+void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys, uint64_t budget, bool again)
 {
-    keys.erase(std::remove_if(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) != 0; }),
-               keys.end());
+    if (!again)
+        keys.erase(std::remove_if(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) != 0; }),
+                   keys.end());
     if (keys.empty() || !fDrawing)
         return;
     const TCADDrawing &d = *fDrawing;
@@ -489,6 +503,7 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
                                  int(d.Display.Background >> 16 & 0xFF));
     std::vector<QImage> images(keys.size());
     std::vector<double> seconds(keys.size(), 0);
+    std::unique_ptr<bool[]> complete(new bool[keys.size()]);
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -498,7 +513,8 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
                 const double t0 = threadSeconds();
                 const TTileKey &key = keys[k];
                 images[k] = renderTile(d, e, key.Level.Scale, key.Level.PhaseX, key.Level.PhaseY,
-                                       double(key.I) * kTile, double(key.J) * kTile, kTile, background);
+                                       double(key.I) * kTile, double(key.J) * kTile, kTile, background, budget,
+                                       complete[k]);
                 seconds[k] = threadSeconds() - t0;
             }
         } catch (...) {
@@ -508,6 +524,7 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
             next = keys.size();
         }
     };
+    const auto wall0 = std::chrono::steady_clock::now();
     const int helpers = int(std::min<size_t>(keys.size(), size_t(renderPool().maxThreadCount()))) - 1;
     QSemaphore done;
     for (int i = 0; i < helpers; ++i)
@@ -521,16 +538,20 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
         std::rethrow_exception(failure);
     double total = 0;
     for (size_t k = 0; k < keys.size(); ++k) {
-        fTiles[keys[k]] = TTile{std::move(images[k]), ++fTileClock};
+        fTiles[keys[k]] = TTile{std::move(images[k]), ++fTileClock, budget, complete[k]};
         total += seconds[k];
     }
     fTileSeconds = total / double(keys.size());
+    fTileWallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / double(keys.size());
 }
 
 void TDrawingNavigator::dropTiles()
 {
     fTiles.clear();
     fAhead.clear();
+    fRefine.clear();
+    fViewKeys.clear();
     fAheadNext = 0;
     if (fAheadTimer)
         fAheadTimer->stop();
@@ -563,6 +584,15 @@ void TDrawingNavigator::scheduleAhead(const TLevel &level, int64_t ox, int64_t o
                   wanted);
     fViewTiles = wanted.size();
     fKeptTiles = fViewTiles;
+    // Tiles of the view drawn in part come first, whatever the drawing costs.
+    fRefine.clear();
+    for (const TTileKey &k : fViewKeys) {
+        const auto it = fTiles.find(k);
+        if (it != fTiles.end() && !it->second.Complete && it->second.Budget < kRefineBudget)
+            fRefine.push_back(k);
+    }
+    if (!fRefine.empty())
+        fAheadTimer->start();
     if (!fDrawing || !(fTileSeconds * double(fViewTiles) > RenderAheadAbove))
         return;
     fKeptTiles = fViewTiles * kKeptViews;
@@ -594,8 +624,41 @@ void TDrawingNavigator::scheduleAhead(const TLevel &level, int64_t ox, int64_t o
         fAheadTimer->start();
 }
 
+size_t TDrawingNavigator::TilesIncomplete() const
+{
+    return size_t(std::count_if(fViewKeys.begin(), fViewKeys.end(), [this](const TTileKey &k) {
+        const auto it = fTiles.find(k);
+        return it != fTiles.end() && !it->second.Complete;
+    }));
+}
+
 void TDrawingNavigator::renderAheadStep()
 {
+    if (fDrawing && !fRefine.empty()) {
+        // A few tiles of the view drawn in part, again with four times their budget; shown once rendered.
+        const size_t n = std::min(fRefine.size(), size_t(renderPool().maxThreadCount()));
+        std::vector<TTileKey> batch(fRefine.begin(), fRefine.begin() + long(n));
+        fRefine.erase(fRefine.begin(), fRefine.begin() + long(n));
+        uint64_t budget = kRefineBudget;
+        for (const TTileKey &k : batch)
+            if (const auto it = fTiles.find(k); it != fTiles.end())
+                budget = std::min(budget, std::max(it->second.Budget, kFrameBudget) * 4);
+        const double seconds = fTileSeconds, wall = fTileWallSeconds;
+        try {
+            renderTiles(batch, budget, true);
+        } catch (...) {
+            fRefine.clear();
+        }
+        fTileSeconds = seconds, fTileWallSeconds = wall;
+        for (const TTileKey &k : batch)
+            if (const auto it = fTiles.find(k); it != fTiles.end() && !it->second.Complete && it->second.Budget < kRefineBudget)
+                fRefine.push_back(k);
+        fTilesRefined = true;
+        Refresh();
+        if (!fRefine.empty() || fAheadNext < fAhead.size())
+            fAheadTimer->start();
+        return;
+    }
     if (!fDrawing || fAheadNext >= fAhead.size()) {
         fAhead.clear();
         return;
@@ -604,16 +667,17 @@ void TDrawingNavigator::renderAheadStep()
     const size_t n = std::min(fAhead.size() - fAheadNext, size_t(renderPool().maxThreadCount()));
     std::vector<TTileKey> batch(fAhead.begin() + long(fAheadNext), fAhead.begin() + long(fAheadNext + n));
     fAheadNext += n;
-    const double seconds = fTileSeconds; // the view's cost decides about rendering ahead, not the tiles around it
+    // The view's cost decides about rendering ahead, not the tiles around it.
+    const double seconds = fTileSeconds, wall = fTileWallSeconds;
     try {
         renderTiles(batch);
     } catch (...) {
         // A tile that cannot be rendered ahead is rendered, and its failure raised, when a view needs it.
         fAhead.clear();
-        fTileSeconds = seconds;
+        fTileSeconds = seconds, fTileWallSeconds = wall;
         return;
     }
-    fTileSeconds = seconds;
+    fTileSeconds = seconds, fTileWallSeconds = wall;
     fTilesAhead += n;
     evictTiles(std::max(fKeptTiles, fAhead.size()));
     if (fAheadNext < fAhead.size())
@@ -625,8 +689,42 @@ void TDrawingNavigator::renderAheadStep()
 void TDrawingNavigator::FinishRenderingAhead()
 {
     fAheadTimer->stop();
-    while (!fAhead.empty())
+    while (!fAhead.empty() || !fRefine.empty())
         renderAheadStep();
+}
+
+bool TDrawingNavigator::showProvisional(const TRendered &was, const std::vector<TTileKey> &keys, int64_t ox,
+                                        int64_t oy)
+{
+    // The frame before, of the same drawing, layout, turn and size at another scale, is what stands in (a pan
+    // renders only the tiles it uncovers).
+    if (!fDrawing || was.Scale == fScale || was.Drawing != fDrawing.get() || was.Generation != fGeneration || was.Layout != fDrawing->CurrentLayout ||
+        was.Rotation != fDrawing->Rotation || was.Size != fDrawingBuffer.size() || !(was.Scale > 0) ||
+        fDrawingBuffer.isNull())
+        return false;
+    // A point of the drawing at x on the old frame is at left + (x - oldLeft) * k on the new one.
+    const double k = fScale / was.Scale;
+    const QRectF target(fPicture.Left - was.Left * k, fPicture.Top - was.Top * k, fDrawingBuffer.width() * k,
+                        fDrawingBuffer.height() * k);
+    if (!std::isfinite(target.left()) || !std::isfinite(target.top()) || !std::isfinite(target.width()) ||
+        std::abs(target.left()) > 1e7 || std::abs(target.top()) > 1e7 || target.width() > 1e7)
+        return false;
+    const QImage old = fDrawingBuffer.copy();
+    const unsigned bg = fDrawing->Display.Background;
+    fDrawingBuffer.fill(qRgb(int(bg & 0xFF), int(bg >> 8 & 0xFF), int(bg >> 16 & 0xFF)));
+    {
+        QPainter p(&fDrawingBuffer);
+        p.drawImage(target, old);
+        // The tiles already made for the new view are shown as they are.
+        for (const TTileKey &key : keys)
+            if (const auto it = fTiles.find(key); it != fTiles.end()) {
+                it->second.Used = ++fTileClock;
+                p.drawImage(QPointF(double(key.I * kTile + ox), double(key.J * kTile + oy)), it->second.Image);
+            }
+    }
+    fProvisional = true;
+    fProvisionalTimer->start();
+    return true;
 }
 
 bool TDrawingNavigator::renderDrawing()
@@ -634,13 +732,14 @@ bool TDrawingNavigator::renderDrawing()
     const QSize size = this->size().expandedTo(QSize(1, 1));
     TRendered now{fDrawing.get(), fGeneration, fScale, fDrawing ? fDrawing->Rotation : 0,
                   fDrawing ? fDrawing->CurrentLayout : -1, fPicture.Left, fPicture.Top, size};
-    const TRendered &was = fRendered;
+    const TRendered was = fRendered;
     if (fDrawingBuffer.size() != size)
         fDrawingBuffer = QImage(size, QImage::Format_RGB32);
     const bool sameView = was.Drawing == now.Drawing && was.Generation == now.Generation && was.Scale == now.Scale &&
                           was.Rotation == now.Rotation && was.Layout == now.Layout && was.Size == now.Size;
-    if (sameView && now.Left == was.Left && now.Top == was.Top)
+    if (sameView && now.Left == was.Left && now.Top == was.Top && !fTilesRefined)
         return false;
+    fTilesRefined = false;
     fRendered = now;
     if (!fDrawing) {
         ++fRenderCount;
@@ -652,10 +751,23 @@ bool TDrawingNavigator::renderDrawing()
     const int64_t ox = int64_t(wholePixels(fPicture.Left)), oy = int64_t(wholePixels(fPicture.Top));
     std::vector<TTileKey> keys;
     tilesCovering(level, double(-ox), double(-oy), size.width() - double(ox), size.height() - double(oy), keys);
-    if (std::any_of(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) == 0; })) {
+    const size_t missing =
+        size_t(std::count_if(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) == 0; }));
+    const bool renderNow = fRenderNow;
+    fRenderNow = false;
+    if (missing > 0 && !renderNow && ProvisionalAbove >= 0 &&
+        fTileWallSeconds * double(missing) > ProvisionalAbove &&
+        showProvisional(was, keys, ox, oy)) {
+        fViewKeys.clear();
+        return true;
+    }
+    fProvisional = false;
+    fProvisionalTimer->stop();
+    if (missing > 0) {
         ++fRenderCount;
         renderTiles(keys);
     }
+    fViewKeys = keys;
     const qsizetype bpl = fDrawingBuffer.bytesPerLine();
     for (const TTileKey &k : keys) {
         const auto it = fTiles.find(k);

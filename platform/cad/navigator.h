@@ -137,15 +137,30 @@ public:
     uint64_t RenderCount() const { return fRenderCount; }
     // Tiles rendered ahead of the view so far, and whether some are still to be rendered.
     uint64_t TilesRenderedAhead() const { return fTilesAhead; }
-    bool RenderingAhead() const { return !fAhead.empty(); }
+    bool RenderingAhead() const { return !fAhead.empty() || !fRefine.empty(); }
     size_t TilesKept() const { return fTiles.size(); }
     // Renders every tile still due ahead now (what idle time would do step by step); for tests and benchmarks.
     void FinishRenderingAhead();
     // Tiles are rendered ahead only for a drawing whose view takes longer than this to render (seconds of one
     // thread): a small drawing renders any view faster than a frame lasts.
     double RenderAheadAbove = 0.004;
+    // A zoom whose missing tiles would take longer than this to render (seconds of wall time, by what tiles cost
+    // lately; a frame by default) is shown at once as the last frame scaled to it, and its tiles are rendered as
+    // soon as the input waiting has been handled: wheel notches in quick succession each show at once, and the
+    // last one is refined. Negative: never.
+    double ProvisionalAbove = 0.016;
+    // Whether the frame shown is such a stand-in, its tiles still to come.
+    bool ShowingProvisional() const { return fProvisional; }
     // Side of a tile in pixels.
     static constexpr int kTile = 256;
+    // Entities and copies a tile looks at before the copies still to come are drawn as their extents, for a frame
+    // the user waits for, and at most when tiles so drawn are rendered again while the program is idle (each time
+    // with a budget four times the last): nested blocks and arrays can hold more copies than any frame could
+    // visit, and the view shows them at once, refined while nothing else happens.
+    static constexpr uint64_t kFrameBudget = 250'000;
+    static constexpr uint64_t kRefineBudget = 8'000'000;
+    // Tiles of the view still drawn in part (some copies as their extents).
+    size_t TilesIncomplete() const;
 
     // --- Cursor by number (the program's cursors).
     TCursor CursorId() const { return fCursorId; }
@@ -216,13 +231,15 @@ private:
     {
         QImage Image;
         uint64_t Used = 0;
+        uint64_t Budget = 0;   // the visit budget it was rendered with
+        bool Complete = true;  // every copy drawn as it is
     };
     TLevel levelOf(double scale, double left, double top) const;
     // The tiles of a level covering the level pixels [x0, x1) x [y0, y1).
     static void tilesCovering(const TLevel &level, double x0, double y0, double x1, double y1,
                               std::vector<TTileKey> &out);
-    // Renders the tiles not yet kept, on several threads, and keeps them.
-    void renderTiles(std::vector<TTileKey> keys);
+    // Renders the tiles not yet kept (with `again`, those kept too), on several threads, and keeps them.
+    void renderTiles(std::vector<TTileKey> keys, uint64_t budget = kFrameBudget, bool again = false);
     // Brings fDrawingBuffer up to the view; true when it changed.
     bool renderDrawing();
     void scheduleAhead(const TLevel &level, int64_t ox, int64_t oy);
@@ -258,12 +275,21 @@ private:
     std::map<TTileKey, TTile> fTiles;
     uint64_t fTileClock = 0;
     std::vector<TTileKey> fAhead; // still to render ahead, first first
+    std::vector<TTileKey> fRefine; // tiles of the view drawn in part, to render again with a larger budget
+    std::vector<TTileKey> fViewKeys; // the tiles the view shows
+    bool fTilesRefined = false;    // a tile of the view was rendered again: the view is to be composed again
     size_t fAheadNext = 0;
     size_t fViewTiles = 0;        // tiles the view and the ring around it cover
     size_t fKeptTiles = 0;        // tiles kept at most
     double fTileSeconds = 0;      // thread time one tile took to render, on average over the last renders
+    double fTileWallSeconds = 0;  // wall time the last render took, per tile it rendered
     uint64_t fTilesAhead = 0;
     QTimer *fAheadTimer = nullptr;
+    QTimer *fProvisionalTimer = nullptr; // renders the tiles of a stand-in frame once the input is handled
+    bool fProvisional = false;
+    bool fRenderNow = false;             // the next frame renders its tiles, no stand-in
+    // Shows the last frame moved and scaled to the view now asked for; false when it cannot stand in.
+    bool showProvisional(const TRendered &was, const std::vector<TTileKey> &keys, int64_t ox, int64_t oy);
     QImage fBuffer;
     std::unique_ptr<QPainter> fCanvas;
     bool fComposeDue = true;

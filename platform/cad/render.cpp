@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -144,6 +145,7 @@ public:
             dots.clear();
     }
     void Layout(int layout, const TMatrix &m, const QRectF &clip);
+    TRenderStats Stats() const { return {fVisits, !fIncomplete, fStopped}; }
 
 private:
     struct TStyle
@@ -157,6 +159,20 @@ private:
         }
     };
     void block(int block, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack);
+    void inserted(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, std::vector<int> &stack);
+    // One more entity or copy looked at; true when the paint is to stop.
+    bool tick()
+    {
+        if (fStopped)
+            return true;
+        if ((++fVisits & 4095) == 0 && o.Cancel && o.Cancel->load(std::memory_order_relaxed))
+            fStopped = true;
+        return fStopped;
+    }
+    bool overBudget() const { return o.VisitBudget && fVisits >= o.VisitBudget; }
+    uint64_t expandedCount(int block);
+    // The outline of a block's bounds where a copy of it stands, for a copy the budget left undrawn.
+    void outline(const TFRect &bounds, const TMatrix &m, QRgb colour);
     void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, double scale,
                 std::vector<int> &stack, const TBox &box);
     bool visible(const TEntityVisit &v, const TEntity &e) const;
@@ -232,6 +248,36 @@ private:
     QRgb fLastDotColour = 0;
     std::vector<QPointF> *fLastDots = nullptr;
     std::vector<QPointF> fPoly;
+    uint64_t fVisits = 0;
+    bool fIncomplete = false, fStopped = false;
+    bool fEconomising = false; // within the copies of an insert the budget cannot afford in full
+    std::vector<uint64_t> fExpanded; // per block, its expanded count (at least 1); 0 not yet asked
+    // Copies of expanding blocks drawn this paint where the budget is short, by where they stand on the device and
+    // how they are resolved: nested blocks can place the same copy many times over (blocks inserting the level
+    // below along a line meet themselves at every level), and a copy drawn again adds nothing.
+    struct TCopyKey
+    {
+        int Block;
+        float A, B, C, D;
+        double E, F;
+        int32_t Layer, Colour, LineType;
+        int16_t Weight;
+        bool operator==(const TCopyKey &) const = default;
+    };
+    struct TCopyHash
+    {
+        size_t operator()(const TCopyKey &k) const
+        {
+            size_t h = std::hash<int>()(k.Block);
+            const auto mix = [&h](size_t x) { h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+            mix(std::hash<float>()(k.A)), mix(std::hash<float>()(k.B)), mix(std::hash<float>()(k.C));
+            mix(std::hash<float>()(k.D)), mix(std::hash<double>()(k.E)), mix(std::hash<double>()(k.F));
+            mix(std::hash<int64_t>()(int64_t(k.Layer) << 32 | uint32_t(k.Colour)));
+            mix(std::hash<int64_t>()(int64_t(k.LineType) << 16 | uint16_t(k.Weight)));
+            return h;
+        }
+    };
+    std::unordered_set<TCopyKey, TCopyHash> fDrawn;
 };
 
 QRgb TRenderer::rgbOf(int32_t aci) const
@@ -442,6 +488,8 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
             continue;
         if (o.LevelOfDetail && cell.Box.Width() < pixel && cell.Box.Height() < pixel) {
             // The whole cell is within a pixel: one dot in the colour of its first visible entity.
+            if (tick())
+                return;
             for (uint32_t k = cell.Begin; k < cell.End; ++k) {
                 const TEntity &e = b.Entities[idx.Order[k]];
                 d.Resolve(e, parent, v);
@@ -497,6 +545,8 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
                 todo.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
     }
     for (uint32_t i : todo) {
+        if (tick())
+            return;
         const TEntity &e = b.Entities[i];
         d.Resolve(e, parent, v);
         v.Index = i;
@@ -508,69 +558,135 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     }
 }
 
+uint64_t TRenderer::expandedCount(int block)
+{
+    if (fExpanded.size() != d.Blocks.size())
+        fExpanded.assign(d.Blocks.size(), 0);
+    uint64_t &n = fExpanded[size_t(block)];
+    if (n == 0)
+        n = std::max<uint64_t>(d.ExpandedCount(block), 1);
+    return n;
+}
+
+void TRenderer::outline(const TFRect &bounds, const TMatrix &m, QRgb colour)
+{
+    const QPointF a = dev(m, {bounds.Left, bounds.Bottom, 0}), b = dev(m, {bounds.Right, bounds.Bottom, 0}),
+                  c = dev(m, {bounds.Right, bounds.Top, 0}), dd = dev(m, {bounds.Left, bounds.Top, 0});
+    auto &out = lines({colour, 0, -1});
+    out.emplace_back(a, b), out.emplace_back(b, c), out.emplace_back(c, dd), out.emplace_back(dd, a);
+}
+
+void TRenderer::inserted(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m,
+                         std::vector<int> &stack)
+{
+    if (e.Data >= b.Inserts.size())
+        return;
+    const TLayer *layer = v.Layer >= 0 && v.Layer < int(d.Layers.size()) ? &d.Layers[size_t(v.Layer)] : nullptr;
+    if ((layer && layer->Frozen) || (fFrozen && std::find(fFrozen->begin(), fFrozen->end(), v.Layer) != fFrozen->end()))
+        return;
+    const TInsert &ins = b.Inserts[e.Data];
+    const int child = ins.Block;
+    if (child < 0 || child >= int(d.Blocks.size()) || int(stack.size()) >= TCADDrawing::kMaxNesting ||
+        std::find(stack.begin(), stack.end(), child) != stack.end())
+        return;
+    TFRect childBounds;
+    if (!d.BlockBounds(child, childBounds))
+        return;
+    const TFPoint base = e.Kind == TEntityKind::Insert ? d.Blocks[size_t(child)].Base : TFPoint{};
+    // Only the copies of an array that reach the clip are looked at.
+    const TCopyRange cr = CopiesMeeting(e, ins, base, childBounds, m, fClipBox);
+    if (cr.Empty())
+        return;
+    const bool proxy = e.Kind == TEntityKind::Proxy;
+    const double cs = proxy ? 0 : ins.ColumnSpacing, rs = proxy ? 0 : ins.RowSpacing;
+    const double colStep = std::hypot(cr.Grid.A * cs, cr.Grid.B * cs);
+    const double rowStep = std::hypot(cr.Grid.C * rs, cr.Grid.D * rs);
+    // A copy closer than a pixel to the one drawn before it adds nothing one could see: every k-th is drawn,
+    // which keeps what an array costs to about one copy per pixel it covers, however many it holds.
+    const auto stride = [](double step, int k0, int k1) {
+        if (k1 <= k0 || step >= 1 || !std::isfinite(step))
+            return 1;
+        return step > 0 ? int(std::min(std::ceil(1 / step), double(k1 - k0))) : std::max(1, k1 - k0);
+    };
+    int colStride = stride(colStep, cr.C0, cr.C1), rowStride = stride(rowStep, cr.R0, cr.R1);
+    const TBox first = cr.Copy.Transformed(cr.Grid * TMatrix::Translate(cr.C0 * cs, cr.R0 * rs));
+    const bool denseCols = cr.C1 == cr.C0 || colStep < 1, denseRows = cr.R1 == cr.R0 || rowStep < 1;
+    // The outline of the copies in range: how an array too dense or too costly to draw copy by copy shows.
+    const auto rangeOutline = [&] {
+        const double x0 = cr.Copy.X0 + std::min(cr.C0 * cs, cr.C1 * cs), x1 = cr.Copy.X1 + std::max(cr.C0 * cs, cr.C1 * cs);
+        const double y0 = cr.Copy.Y0 + std::min(cr.R0 * rs, cr.R1 * rs), y1 = cr.Copy.Y1 + std::max(cr.R0 * rs, cr.R1 * rs);
+        outline(TFRect{x0, y1, 0, x1, y0, 0}, cr.Grid, rgbOf(v.Colour));
+    };
+    if (o.LevelOfDetail && first.Width() < 1 && first.Height() < 1 && denseCols && denseRows &&
+        (cr.C1 > cr.C0 || cr.R1 > cr.R0)) {
+        // Copies under a pixel, packed closer than a pixel: the array is drawn as its outline.
+        rangeOutline();
+        return;
+    }
+    // What the copies would cost: the copies in range, each with everything its block expands to.
+    const auto visited = [](int k0, int k1, int step) { return k1 > k0 ? double((k1 - k0 + step - 1) / step + 1) : 1.0; };
+    double copies = visited(cr.C0, cr.C1, colStride) * visited(cr.R0, cr.R1, rowStride);
+    const double childCost = double(expandedCount(child)) + 1;
+    const bool economise = o.VisitBudget && double(fVisits) + copies * childCost > double(o.VisitBudget);
+    const double own = double(d.Blocks[size_t(child)].Entities.size()) + 1;
+    // Within such an insert, copies of blocks that expand further are drawn once where they stand, however few.
+    const bool dedupe = (economise || fEconomising) && childCost > own;
+    if (economise) {
+        const double left = double(o.VisitBudget) - double(fVisits);
+        if (left < 1) {
+            fIncomplete = true;
+            rangeOutline();
+            return;
+        }
+        // An array thinned to the copies the budget left affords, each at least its own entities' worth.
+        const double affordable = std::max(1.0, left / own);
+        if (copies > affordable) {
+            fIncomplete = true;
+            const bool cols = cr.C1 > cr.C0, rows = cr.R1 > cr.R0;
+            const double k = cols && rows ? std::sqrt(copies / affordable) : copies / affordable;
+            const auto thin = [k](int s, int k0, int k1) {
+                return k1 > k0 ? int(std::min(std::ceil(s * k), double(k1 - k0))) : s;
+            };
+            colStride = thin(colStride, cr.C0, cr.C1), rowStride = thin(rowStride, cr.R0, cr.R1);
+        }
+    }
+    const tvxl::Temporarily<bool> economising(fEconomising, fEconomising || economise);
+    const auto next = [](int k, int stride, int last) { return k == last ? last + 1 : std::min(k + stride, last); };
+    for (int row = cr.R0; row <= cr.R1; row = next(row, rowStride, cr.R1))
+        for (int col = cr.C0; col <= cr.C1; col = next(col, colStride, cr.C1)) {
+            if (tick())
+                return;
+            const TMatrix cm = proxy ? m : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
+            const TBox box = ToBox(childBounds).Transformed(cm);
+            if (!box.Intersects(fClipBox))
+                continue;
+            if (o.LevelOfDetail && box.Width() < 1 && box.Height() < 1) {
+                dot(rgbOf(v.Colour), {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2});
+                continue;
+            }
+            if (dedupe) {
+                const auto at = [](double x) { return std::abs(x) < 1e12 ? std::round(x * 64) / 64 : x; };
+                const TCopyKey key{child, float(cm.A), float(cm.B), float(cm.C), float(cm.D), at(cm.E), at(cm.F),
+                                   v.Layer, v.Colour, v.LineType, v.LineWeight};
+                if (!fDrawn.insert(key).second)
+                    continue;
+            }
+            if (fEconomising && overBudget()) {
+                fIncomplete = true;
+                outline(childBounds, cm, rgbOf(v.Colour));
+                continue;
+            }
+            block(child, cm, &v, stack);
+        }
+}
+
 void TRenderer::entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, double scale,
                        std::vector<int> &stack, const TBox &box)
 {
     const bool isInsert = e.Kind == TEntityKind::Insert || e.Kind == TEntityKind::Dimension ||
                           e.Kind == TEntityKind::Table || e.Kind == TEntityKind::Proxy;
     if (isInsert) {
-        if (e.Data >= b.Inserts.size())
-            return;
-        const TLayer *layer = v.Layer >= 0 && v.Layer < int(d.Layers.size()) ? &d.Layers[size_t(v.Layer)] : nullptr;
-        if ((layer && layer->Frozen) ||
-            (fFrozen && std::find(fFrozen->begin(), fFrozen->end(), v.Layer) != fFrozen->end()))
-            return;
-        const TInsert &ins = b.Inserts[e.Data];
-        const int child = ins.Block;
-        if (child < 0 || child >= int(d.Blocks.size()) || int(stack.size()) >= TCADDrawing::kMaxNesting ||
-            std::find(stack.begin(), stack.end(), child) != stack.end())
-            return;
-        TFRect childBounds;
-        if (!d.BlockBounds(child, childBounds))
-            return;
-        const TFPoint base = e.Kind == TEntityKind::Insert ? d.Blocks[size_t(child)].Base : TFPoint{};
-        // Only the copies of an array that reach the clip are looked at.
-        const TCopyRange cr = CopiesMeeting(e, ins, base, childBounds, m, fClipBox);
-        if (cr.Empty())
-            return;
-        const bool proxy = e.Kind == TEntityKind::Proxy;
-        const double cs = proxy ? 0 : ins.ColumnSpacing, rs = proxy ? 0 : ins.RowSpacing;
-        const double colStep = std::hypot(cr.Grid.A * cs, cr.Grid.B * cs);
-        const double rowStep = std::hypot(cr.Grid.C * rs, cr.Grid.D * rs);
-        // A copy closer than a pixel to the one drawn before it adds nothing one could see: every k-th is drawn,
-        // which keeps what an array costs to about one copy per pixel it covers, however many it holds.
-        const auto stride = [](double step, int k0, int k1) {
-            if (k1 <= k0 || step >= 1 || !std::isfinite(step))
-                return 1;
-            return step > 0 ? int(std::min(std::ceil(1 / step), double(k1 - k0))) : std::max(1, k1 - k0);
-        };
-        const int colStride = stride(colStep, cr.C0, cr.C1), rowStride = stride(rowStep, cr.R0, cr.R1);
-        const TBox first = cr.Copy.Transformed(cr.Grid * TMatrix::Translate(cr.C0 * cs, cr.R0 * rs));
-        const bool denseCols = cr.C1 == cr.C0 || colStep < 1, denseRows = cr.R1 == cr.R0 || rowStep < 1;
-        if (o.LevelOfDetail && first.Width() < 1 && first.Height() < 1 && denseCols && denseRows &&
-            (cr.C1 > cr.C0 || cr.R1 > cr.R0)) {
-            // Copies under a pixel, packed closer than a pixel: the array is drawn as its outline.
-            const double x0 = cr.Copy.X0 + std::min(cr.C0 * cs, cr.C1 * cs), x1 = cr.Copy.X1 + std::max(cr.C0 * cs, cr.C1 * cs);
-            const double y0 = cr.Copy.Y0 + std::min(cr.R0 * rs, cr.R1 * rs), y1 = cr.Copy.Y1 + std::max(cr.R0 * rs, cr.R1 * rs);
-            const QPointF a = dev(cr.Grid, {x0, y0, 0}), b = dev(cr.Grid, {x1, y0, 0}), c = dev(cr.Grid, {x1, y1, 0}),
-                          dd = dev(cr.Grid, {x0, y1, 0});
-            auto &out = lines({rgbOf(v.Colour), 0, -1});
-            out.emplace_back(a, b), out.emplace_back(b, c), out.emplace_back(c, dd), out.emplace_back(dd, a);
-            return;
-        }
-        const auto next = [](int k, int stride, int last) { return k == last ? last + 1 : std::min(k + stride, last); };
-        for (int row = cr.R0; row <= cr.R1; row = next(row, rowStride, cr.R1))
-            for (int col = cr.C0; col <= cr.C1; col = next(col, colStride, cr.C1)) {
-                const TMatrix cm = proxy ? m : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
-                const TBox box = ToBox(childBounds).Transformed(cm);
-                if (!box.Intersects(fClipBox))
-                    continue;
-                if (o.LevelOfDetail && box.Width() < 1 && box.Height() < 1) {
-                    dot(rgbOf(v.Colour), {(box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2});
-                    continue;
-                }
-                block(child, cm, &v, stack);
-            }
+        inserted(b, e, v, m, stack);
         return;
     }
     if (!visible(v, e))
@@ -900,6 +1016,10 @@ void TRenderer::viewport(const TBlock &b, const TEntity &e, const TMatrix &m)
     fClip = clip;
     fClipBox = {clip.left(), clip.top(), clip.right(), clip.bottom()};
     fFrozen = &vp.FrozenLayers;
+    // Copies drawn outside this viewport were clipped otherwise: none stands for one in here.
+    std::unordered_set<TCopyKey, TCopyHash> outerDrawn;
+    outerDrawn.swap(fDrawn);
+    const auto restoreDrawn = tvxl::ScopeExit([&] { fDrawn.swap(outerDrawn); });
     std::vector<int> stack;
     if (!d.Layouts.empty())
         block(d.Layouts[0].Block, m * vp.ModelToPaper(c), nullptr, stack);
@@ -911,12 +1031,12 @@ void TRenderer::viewport(const TBlock &b, const TEntity &e, const TMatrix &m)
 
 } // namespace
 
-void DrawRect(QPainter &painter, const TCADDrawing &d, const TFRect &source, const QRectF &dest,
-              const TRenderOptions &options)
+TRenderStats DrawRect(QPainter &painter, const TCADDrawing &d, const TFRect &source, const QRectF &dest,
+                      const TRenderOptions &options)
 {
     const TBox src = ToBox(source);
     if (src.Empty() || !(src.Width() > 0) || !(src.Height() > 0) || dest.isEmpty())
-        return;
+        return {};
     const tvxl::PainterState state(painter);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setClipRect(dest, Qt::IntersectClip);
@@ -936,6 +1056,7 @@ void DrawRect(QPainter &painter, const TCADDrawing &d, const TFRect &source, con
                                                              : painter.clipBoundingRect());
     TRenderer r(painter, d, options);
     r.Layout(d.CurrentLayout, w * m, clip);
+    return r.Stats();
 }
 
 } // namespace cad

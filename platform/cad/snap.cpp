@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 
 namespace cad {
 
@@ -44,6 +46,9 @@ private:
     TBox fQuery;
     std::vector<TCandidate> fCandidates;
     size_t fCopies = 0;
+    // Copies of blocks searched already, by block, where they stand and the layer they take: nested blocks can place
+    // one copy at one spot many times over, and searching it again finds nothing new.
+    std::set<std::tuple<int, float, float, float, float, double, double, int32_t>> fSearched;
     TSnapResult fBest;
     double fBestDistance = 0;
 };
@@ -121,13 +126,20 @@ void TSnapper::collect(int blockIndex, const TMatrix &m, const TEntityVisit *par
             // Only copies that reach the cursor: a block tree of billions is searched near it alone, and so is an
             // array of billions of copies.
             const TCopyRange cr = CopiesMeeting(e, ins, base, childBounds, m, fQuery);
+            const bool expands = d.ExpandedCount(child) > d.Blocks[size_t(child)].Entities.size();
             for (int row = cr.R0; row <= cr.R1 && !full(); ++row)
                 for (int col = cr.C0; col <= cr.C1 && !full(); ++col) {
                     ++fCopies;
                     const TMatrix cm = e.Kind == TEntityKind::Proxy
                                            ? m
                                            : m * ins.Transform(base, col, row, (e.Flags & efMirrored) != 0);
-                    if (ToBox(childBounds).Transformed(cm).Intersects(fQuery))
+                    if (!ToBox(childBounds).Transformed(cm).Intersects(fQuery))
+                        continue;
+                    const auto at = [this](double x) { return std::round(x / fRadius * 4096) * fRadius / 4096; };
+                    if (!expands || fSearched
+                                        .emplace(child, float(cm.A), float(cm.B), float(cm.C), float(cm.D), at(cm.E),
+                                                 at(cm.F), v.Layer)
+                                        .second)
                         collect(child, cm, &v, stack);
                 }
             continue;

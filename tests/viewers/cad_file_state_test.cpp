@@ -126,14 +126,17 @@ TEST_F(CadFileState, LayersFrozenOrOffInTheFileStaySoInViewPanelSnapAndPrint)
     EXPECT_EQ(at(img, 5, 8), qRgb(255, 255, 255));
     EXPECT_FALSE(drawnNear(img, 30, 5));
     EXPECT_FALSE(drawnNear(img, 32, 9));
-    // The snap passes them by.
+    // The snap passes them by: beside the switched-off line and the frozen diagonal nothing snaps, while beside
+    // the wall the wall does.
     viewer.SetEntitySnap(true);
     QString units;
-    const QPoint near = viewer.GetPoint(TFPoint{30, 5, 0});
-    viewer.GetDrawingCoords(near.x(), near.y() + 1, units);
-    if (viewer.SelectedEntity()) {
-        EXPECT_EQ(viewer.ClosestPoint().Layer, layer("Walls"));
-    }
+    const QPoint hidden = viewer.GetPoint(TFPoint{30, 5, 0});
+    viewer.GetDrawingCoords(hidden.x(), hidden.y() + 1, units);
+    EXPECT_FALSE(viewer.SelectedEntity());
+    const QPoint wall = viewer.GetPoint(TFPoint{30, 20, 0});
+    viewer.GetDrawingCoords(wall.x(), wall.y() + 1, units);
+    ASSERT_TRUE(viewer.SelectedEntity());
+    EXPECT_EQ(viewer.ClosestPoint().Layer, layer("Walls"));
     // The printout is drawn the same way.
     QImage print(400, 300, QImage::Format_RGB32);
     print.fill(Qt::white);
@@ -146,9 +149,20 @@ TEST_F(CadFileState, LayersFrozenOrOffInTheFileStaySoInViewPanelSnapAndPrint)
         for (int x = 0; x < print.width(); ++x)
             coloured += print.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(coloured, 0);
+    // Drawn there: the wall; not drawn: the frozen hatch, the switched-off line, the frozen diagonal.
     const TFRect r = viewer.DrawingRectangle();
-    const int hx = int((5 - r.Left) / (r.Right - r.Left) * 400), hy = int((r.Top - 8) / (r.Top - r.Bottom) * 300);
-    EXPECT_EQ(print.pixel(std::clamp(hx, 0, 399), std::clamp(hy, 0, 299)), qRgb(255, 255, 255));
+    const auto printedNear = [&](double x, double y) {
+        const int px = int((x - r.Left) / (r.Right - r.Left) * 400), py = int((r.Top - y) / (r.Top - r.Bottom) * 300);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (print.pixel(std::clamp(px + dx, 0, 399), std::clamp(py + dy, 0, 299)) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(printedNear(30, 20));
+    EXPECT_FALSE(printedNear(5, 8));
+    EXPECT_FALSE(printedNear(30, 5));
+    EXPECT_FALSE(printedNear(32, 9));
 }
 
 // A 100 x 50 model whose stored view shows a 5-unit corner of it, and a paper layout of an A3-sized sheet.

@@ -114,13 +114,15 @@ async function main() {
   if (result.error)
     process.stderr.write(`warning: read code ${result.error}\n`);
   const db = lib.convert(result.data);
+  const libraryDone = performance.now();
   const more = extras(lib, result.data);
   const converted = performance.now();
 
   const h = db.header || {};
   const version = h.ACADVER || (lib.dwg_get_version_type(result.data)?.hdr ?? '');
   await emit({ rec: 'header', version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1,
-               clayout: h.CTAB ?? '', wasmMs: wasmReady - started, readMs: converted - readStarted });
+               clayout: h.CTAB ?? '', wasmMs: wasmReady - started, readMs: converted - readStarted,
+               libraryMs: libraryDone - readStarted });
   const t = db.tables || {};
   for (const e of t.LTYPE?.entries ?? []) await emit({ rec: 'ltype', ...e });
   for (const e of t.LAYER?.entries ?? []) await emit({ rec: 'layer', ...e });

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace cad;
 
@@ -111,6 +113,98 @@ TEST(DwgMapping, VersionImagesWipeoutsProxiesAndFrozenLayers)
     const TViewport &view = d->Blocks[size_t(d->Layouts[sheet].Block)].Viewports[vp->Data];
     ASSERT_EQ(view.FrozenLayers.size(), 1u); // the unknown handle is left out
     EXPECT_EQ(d->Layers[size_t(view.FrozenLayers[0])].Name, QStringLiteral("Furniture"));
+}
+
+// Layers the file freezes or switches off (by its flag, or by a negative colour) come in so, with their colours; the
+// layers beside them stay as they are.
+TEST(DwgMapping, FrozenAndSwitchedOffLayers)
+{
+    const TDrawingPtr d = Map(
+        R"({"rec":"header","version":"AC1032","insunits":1,"tilemode":1})" "\n"
+        R"({"rec":"layer","name":"0","handle":"10","colorIndex":7})" "\n"
+        R"({"rec":"layer","name":"Ice","handle":"11","colorIndex":3,"frozen":true,"off":false})" "\n"
+        R"({"rec":"layer","name":"Dark","handle":"12","colorIndex":2,"frozen":false,"off":true})" "\n"
+        R"({"rec":"layer","name":"Minus","handle":"13","colorIndex":-4})" "\n"
+        R"({"rec":"layer","name":"Shown","handle":"14","colorIndex":1,"frozen":false,"off":false})" "\n"
+        R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n"
+        R"({"rec":"layout","layoutName":"Model","tabOrder":0,"paperSpaceTableId":"1F"})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"LINE","handle":"B1","layer":"Ice","startPoint":{"x":0,"y":0,"z":0},"endPoint":{"x":100,"y":0,"z":0}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"LINE","handle":"B2","layer":"Dark","startPoint":{"x":0,"y":0,"z":0},"endPoint":{"x":0,"y":100,"z":0}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"LINE","handle":"B3","layer":"Shown","startPoint":{"x":0,"y":0,"z":0},"endPoint":{"x":10,"y":5,"z":0}})" "\n");
+    struct Case { const char *name; bool visible, frozen; int colour; };
+    for (const Case c : {Case{"Ice", true, true, 3}, Case{"Dark", false, false, 2}, Case{"Minus", false, false, 4},
+                         Case{"Shown", true, false, 1}}) {
+        const int l = d->LayerIndex(QString::fromLatin1(c.name));
+        ASSERT_GE(l, 0) << c.name;
+        EXPECT_EQ(d->Layers[size_t(l)].Visible, c.visible) << c.name;
+        EXPECT_EQ(d->Layers[size_t(l)].Frozen, c.frozen) << c.name;
+        EXPECT_EQ(d->Layers[size_t(l)].Colour, c.colour) << c.name; // a negative colour keeps its colour for later
+    }
+    // The lines keep their layers, whatever state those are in.
+    std::vector<QString> layers;
+    d->ForEach(0, true, [&](const TEntityVisit &v) {
+        layers.push_back(d->Layers[size_t(v.Layer)].Name);
+        return TWalk::Continue;
+    });
+    EXPECT_EQ(layers, (std::vector<QString>{QStringLiteral("Ice"), QStringLiteral("Dark"), QStringLiteral("Shown")}));
+}
+
+// Hatch boundaries made of edges: lines, circular and elliptic arcs, and splines by control points or fit points
+// all give the loop its points.
+TEST(DwgMapping, HatchBoundariesOfEllipseAndSplineEdges)
+{
+    const auto hatch = [](const char *edges) {
+        return Map(QByteArray(
+            R"({"rec":"header","version":"AC1032","insunits":1,"tilemode":1})" "\n"
+            R"({"rec":"layer","name":"0","handle":"10","colorIndex":7})" "\n"
+            R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n"
+            R"({"rec":"layout","layoutName":"Model","tabOrder":0,"paperSpaceTableId":"1F"})" "\n"
+            R"({"rec":"entity","owner":"1F","type":"HATCH","handle":"H1","layer":"0","patternName":"SOLID","solidFill":1,"boundaryPaths":[{"boundaryPathTypeFlag":1,"edges":[)") +
+            edges + "]}]}\n");
+    };
+    struct Case { const char *name; const char *edges; double x0, y0, x1, y1; size_t minPoints; };
+    const Case cases[] = {
+        {"a whole ellipse, major axis along X",
+         R"({"type":3,"center":{"x":10,"y":10},"end":{"x":4,"y":0},"lengthOfMinorAxis":0.5,"startAngle":0,"endAngle":6.283185307179586,"isCCW":true})",
+         6, 8, 14, 12, 20},
+        {"a whole ellipse, major axis along Y",
+         R"({"type":3,"center":{"x":0,"y":0},"end":{"x":0,"y":3},"lengthOfMinorAxis":0.5,"startAngle":0,"endAngle":6.283185307179586,"isCCW":true})",
+         -1.5, -3, 1.5, 3, 20},
+        {"a half ellipse closed by a line",
+         R"({"type":3,"center":{"x":0,"y":0},"end":{"x":2,"y":0},"lengthOfMinorAxis":0.5,"startAngle":0,"endAngle":3.141592653589793,"isCCW":true},)"
+         R"({"type":1,"start":{"x":-2,"y":0},"end":{"x":2,"y":0}})",
+         -2, 0, 2, 1, 10},
+        {"a spline by control points and knots, closed by a line",
+         R"({"type":4,"degree":2,"knots":[0,0,0,1,1,1],"controlPoints":[{"x":0,"y":0},{"x":5,"y":10},{"x":10,"y":0}],"numberOfFitData":0,"fitDatum":[]},)"
+         R"({"type":1,"start":{"x":10,"y":0},"end":{"x":0,"y":0}})",
+         0, 0, 10, 5, 8},
+        {"a rational spline: a quarter circle",
+         R"({"type":4,"degree":2,"isRational":true,"knots":[0,0,0,1,1,1],"controlPoints":[{"x":1,"y":0,"weight":1},{"x":1,"y":1,"weight":0.7071067811865476},{"x":0,"y":1,"weight":1}]},)"
+         R"({"type":1,"start":{"x":0,"y":1},"end":{"x":0,"y":0}},{"type":1,"start":{"x":0,"y":0},"end":{"x":1,"y":0}})",
+         0, 0, 1, 1, 8},
+        {"a spline by fit points",
+         R"({"type":4,"degree":3,"knots":[],"controlPoints":[],"numberOfFitData":3,"fitDatum":[{"x":0,"y":0},{"x":3,"y":2},{"x":6,"y":0}]})",
+         0, 0, 6, 2, 3},
+    };
+    for (const Case &c : cases) {
+        const TDrawingPtr d = hatch(c.edges);
+        const TEntity *h = First(*d, 0, TEntityKind::Hatch);
+        ASSERT_NE(h, nullptr) << c.name;
+        const TBlock &b = d->Blocks[size_t(d->Layouts[0].Block)];
+        EXPECT_GE(h->Count, c.minPoints) << c.name;
+        const TFRect e = d->Extents(0);
+        EXPECT_NEAR(e.Left, c.x0, 0.02) << c.name;
+        EXPECT_NEAR(e.Bottom, c.y0, 0.02) << c.name;
+        EXPECT_NEAR(e.Right, c.x1, 0.02) << c.name;
+        EXPECT_NEAR(e.Top, c.y1, 0.02) << c.name;
+        // Every point of the rational spline's loop lies on the unit circle or on the axes that close it.
+        if (std::string(c.name).find("rational") != std::string::npos)
+            for (uint32_t i = 0; i < h->Count; ++i) {
+                const TFPoint p = b.PointsOf(*h)[i];
+                const double r = std::hypot(p.X, p.Y);
+                EXPECT_TRUE(std::abs(r - 1) < 1e-6 || std::abs(p.X) < 1e-9 || std::abs(p.Y) < 1e-9) << p.X << " " << p.Y;
+            }
+    }
 }
 
 // The records as JSON: escapes, white space, key order, exponents and repeated keys read as JSON has them, and each

@@ -291,6 +291,43 @@ TEST(CadWalk, LayerCountsGoByBlockAndFollowLayerZeroToTheInsert)
     EXPECT_EQ(d->ExpandedCount(d->Layouts[0].Block), 2 * copies + 1);
 }
 
+TEST(CadWalk, LayerCountsAgreeWithTheWalkWhereCyclesAndTheNestingLimitCutIt)
+{
+    // Each block a line on a layer of its own name; what inserts what, and what the layout inserts.
+    struct Case { const char *name; std::vector<std::pair<QByteArray, QByteArrayList>> blocks; QByteArrayList top; };
+    std::vector<std::pair<QByteArray, QByteArrayList>> chain;
+    for (int i = 0; i < 40; ++i)
+        chain.push_back({"D" + QByteArray::number(i), i ? QByteArrayList{"D" + QByteArray::number(i - 1)} : QByteArrayList{}});
+    const Case cases[] = {
+        {"two blocks inserting each other", {{"A", {"B"}}, {"B", {"A"}}}, {"A", "B"}},
+        {"a cycle of three met at each", {{"A", {"B"}}, {"B", {"C"}}, {"C", {"A"}}}, {"B", "A", "C"}},
+        {"a cycle below a shared block", {{"S", {"A"}}, {"A", {"B", "S"}}, {"B", {"A"}}}, {"S", "B", "A"}},
+        {"a block inserting itself", {{"SELF", {"SELF", "E"}}, {"E", {}}}, {"SELF", "E"}},
+        {"a chain past the nesting limit, and a block of it inserted alone", chain, {"D39", "D12"}},
+    };
+    for (const Case &c : cases) {
+        QByteArray layers = Layer("0", 7), blocks;
+        for (const auto &[name, inserts] : c.blocks) {
+            layers += Layer(name.constData(), 1);
+            QByteArray body = Line(name.constData(), 256, 0, 0, 1, 1);
+            for (const QByteArray &i : inserts)
+                body += Insert(i.constData(), "0", 256);
+            blocks += Block(name.constData(), body);
+        }
+        QByteArray top;
+        for (const QByteArray &i : c.top)
+            top += Insert(i.constData(), "0", 256);
+        const TDrawingPtr d = FromText(File("0\nTABLE\n2\nLAYER\n" + layers + "0\nENDTAB\n", blocks, top));
+        std::vector<uint64_t> walked(d->Layers.size(), 0);
+        d->ForEach(0, true, [&](const TEntityVisit &v) {
+            if (v.Entity->Kind == TEntityKind::Line)
+                ++walked[size_t(v.Layer)];
+            return TWalk::Continue;
+        });
+        EXPECT_EQ(d->LayerCounts(0), walked) << c.name;
+    }
+}
+
 TEST(CadLoad, AReadableReferenceLoadsAfterManyUnreadableOnes)
 {
     QTemporaryDir dir;

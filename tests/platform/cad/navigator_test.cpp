@@ -228,16 +228,25 @@ QImage DirectRender(const TDrawingNavigator &nav)
     return one;
 }
 
-TEST(Navigator, WheelStepsAndPansShowTilesRenderedAheadAsADirectRenderWould)
+// The sample fitted in a 600 x 400 view, shown and painted once; false when the window never showed.
+bool ShowSampleFitted(TDrawingNavigator &nav)
 {
-    TWheelNavigator nav;
-    nav.RenderAheadAbove = 0; // this small drawing renders fast: ahead all the same
     nav.resize(600, 400);
     nav.SetDrawing(Sample());
     nav.FitToSize();
     nav.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    if (!QTest::qWaitForWindowExposed(&nav))
+        return false;
     nav.repaint();
+    return true;
+}
+
+TEST(Navigator, WheelStepsAndPansShowTilesRenderedAheadAsADirectRenderWould)
+{
+    TWheelNavigator nav;
+    nav.RenderAheadAbove = 0; // this small drawing renders fast: ahead all the same
+    nav.ProvisionalAbove = -1;
+    ASSERT_TRUE(ShowSampleFitted(nav));
     nav.FinishRenderingAhead();
     EXPECT_GT(nav.TilesRenderedAhead(), 0u);
     struct Step
@@ -279,6 +288,7 @@ TEST(Navigator, ADrawingRenderedFastGetsNothingAheadAndKeepsOnlyTheTilesAroundIt
 {
     TWheelNavigator nav;
     nav.RenderAheadAbove = 1e9;
+    nav.ProvisionalAbove = -1; // every notch rendered before it shows, however slow the build
     nav.resize(600, 400);
     nav.SetDrawing(Sample());
     nav.FitToSize();
@@ -403,6 +413,82 @@ TEST_F(NavigatorTest, AViewportOpensAtItsHeightAboutItsCentre)
     EXPECT_TRUE(nav.OpenVPort());
     EXPECT_DOUBLE_EQ(nav.Scale(), 4);
     EXPECT_EQ(nav.GetPoint(TFPoint{250, 125, 0}), QPoint(200, 200));
+}
+
+// One INSERT of a one-unit square in an array of 100000 x 100000 copies `spacing` apart.
+TDrawingPtr SquareArray(double spacing)
+{
+    const QByteArray line = "0\nLINE\n8\n0\n10\n%1\n20\n%2\n11\n%3\n21\n%4\n";
+    QByteArray block = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n8\n0\n70\n0\n10\n0\n20\n0\n";
+    const double sq[4][4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+    for (const auto &l : sq)
+        block += QString::fromLatin1(line).arg(l[0]).arg(l[1]).arg(l[2]).arg(l[3]).toLatin1();
+    block += "0\nENDBLK\n0\nENDSEC\n";
+    const QByteArray insert = "0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n70\n100000\n71\n100000\n44\n" +
+                              QByteArray::number(spacing) + "\n45\n" + QByteArray::number(spacing) + "\n0\nENDSEC\n0\nEOF\n";
+    return LoadFromMemory(block + insert, QStringLiteral("/tmp/array.dxf"));
+}
+
+TEST(Navigator, TilesTooCostlyForAFrameShowAtOnceAndAreRefinedWhileIdle)
+{
+    // Zoomed to one unit, a few hundred thousand copies meet every tile: more than a frame's budget.
+    TDrawingNavigator nav;
+    nav.resize(300, 300);
+    nav.SetDrawing(SquareArray(0.002));
+    nav.ZoomToRect(TFRect{50, 51, 0, 51, 50, 0});
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    nav.repaint();
+    EXPECT_GT(nav.TilesIncomplete(), 0u);
+    EXPECT_TRUE(nav.RenderingAhead());
+    const QImage first = nav.Buffer().copy();
+    EXPECT_GT(InkPixels(first), 300 * 300 / 10);
+    // Idle time renders them again with larger budgets until they are whole, and shows them.
+    nav.FinishRenderingAhead();
+    nav.repaint();
+    EXPECT_EQ(nav.TilesIncomplete(), 0u);
+    EXPECT_FALSE(nav.RenderingAhead());
+    QImage full(nav.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&full);
+        TRenderOptions o;
+        o.VisitBudget = 0;
+        const TFPoint tl = nav.ScreenToDrawing(QPointF(0, 0)), br = nav.ScreenToDrawing(QPointF(300, 300));
+        DrawRect(p, *nav.Drawing(), TFRect{tl.X, tl.Y, 0, br.X, br.Y, 0}, QRectF(0, 0, 300, 300), o);
+    }
+    EXPECT_LE(UnmatchedInk(nav.Buffer(), full), 3);
+    EXPECT_LE(UnmatchedInk(full, nav.Buffer()), 3);
+}
+
+TEST(Navigator, AZoomTooCostlyForAFrameShowsTheLastFrameScaledAndThenItsTiles)
+{
+    TWheelNavigator nav;
+    nav.ProvisionalAbove = 0; // this small drawing renders fast: a stand-in all the same
+    ASSERT_TRUE(ShowSampleFitted(nav));
+    EXPECT_FALSE(nav.ShowingProvisional()); // nothing to stand in for the first frame
+    // Notches back to back: each shows at once, nothing rendered.
+    const uint64_t renders = nav.RenderCount();
+    for (int i = 0; i < 3; ++i) {
+        nav.Notch(true, QPointF(250 + 10 * i, 180));
+        nav.repaint();
+        EXPECT_TRUE(nav.ShowingProvisional()) << i;
+        EXPECT_EQ(nav.RenderCount(), renders) << i;
+        EXPECT_GT(InkPixels(nav.Buffer()), 1000) << i;
+    }
+    // The stand-in is the view: its ink lies where a render puts it, give or take the scaling's blur.
+    const QImage direct = DirectRender(nav);
+    EXPECT_LE(UnmatchedInk(direct, nav.Buffer()), InkPixels(direct) / 5);
+    // Once the input is handled the tiles are rendered and shown.
+    for (int i = 0; i < 50 && nav.ShowingProvisional(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(nav.ShowingProvisional());
+    EXPECT_EQ(nav.RenderCount(), renders + 1);
+    EXPECT_LE(UnmatchedInk(nav.Buffer(), direct), 3);
+    EXPECT_LE(UnmatchedInk(direct, nav.Buffer()), 3);
+    // A pan renders what it uncovers, never a stand-in.
+    nav.MovePictureRect(-100, 0);
+    nav.repaint();
+    EXPECT_FALSE(nav.ShowingProvisional());
 }
 
 } // namespace

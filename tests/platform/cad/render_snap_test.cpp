@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -338,6 +339,139 @@ TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
         EXPECT_GT(NonWhite(img), 100) << lod;
     }
     EXPECT_TRUE(Snap(*d, {50, 50, 0}, 1).Found());
+}
+
+// Blocks L0 .. L`levels`: L0 a diagonal line, each level above inserting the one below ten times at (2k, k); the
+// layout inserts the top one. 10^levels lines, all on the line y = x / 2: the copies of every level meet those of
+// the others at 9 * levels + 1 places.
+QByteArray NestedDiagonal(int levels)
+{
+    QByteArray blocks = "0\nBLOCK\n2\nL0\n8\n0\n70\n0\n10\n0\n20\n0\n" + Line("0", 0, 0, 1, 1) + "0\nENDBLK\n";
+    for (int level = 1; level <= levels; ++level) {
+        blocks += "0\nBLOCK\n2\nL" + QByteArray::number(level) + "\n8\n0\n70\n0\n10\n0\n20\n0\n";
+        for (int k = 0; k < 10; ++k)
+            blocks += "0\nINSERT\n8\n0\n2\nL" + QByteArray::number(level - 1) + "\n10\n" + QByteArray::number(2 * k) +
+                      "\n20\n" + QByteArray::number(k) + "\n";
+        blocks += "0\nENDBLK\n";
+    }
+    return Drawing({}, blocks, "0\nINSERT\n8\n0\n2\nL" + QByteArray::number(levels) + "\n10\n0\n20\n0\n");
+}
+
+// The same lines written out one by one, each once.
+QByteArray FlatDiagonal(int levels)
+{
+    QByteArray lines;
+    for (int m = 0; m <= 9 * levels; ++m)
+        lines += Line("0", 2 * m, m, 2 * m + 1, m + 1);
+    return Drawing({}, {}, lines);
+}
+
+// Every pixel drawn in one image has one drawn within a pixel of it in the other: the same picture up to where
+// sums in another order round a coordinate.
+bool SamePicture(const QImage &a, const QImage &b)
+{
+    const auto near = [](const QImage &img, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.rect().contains(x + dx, y + dy) && !White(img.pixel(x + dx, y + dy)))
+                    return true;
+        return false;
+    };
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((!White(a.pixel(x, y)) && !near(b, x, y)) || (!White(b.pixel(x, y)) && !near(a, x, y)))
+                return false;
+    return true;
+}
+
+TRenderStats RenderWith(const TCADDrawing &d, const TFRect &source, QImage &img, const TRenderOptions &o = {})
+{
+    img.fill(Qt::gray);
+    QPainter p(&img);
+    return DrawRect(p, d, source, QRectF(0, 0, img.width(), img.height()), o);
+}
+
+TEST(CadRender, NestedBlocksDrawWhatAPlainWalkDrawsAndCostWhatTheyShow)
+{
+    // Three levels: a walk of every copy is small enough to draw the same picture from; twelve: 10^12 copies, the
+    // cost of a frame goes with the places the copies stand, not with the copies.
+    struct Case { int levels; uint64_t maxVisits; };
+    for (const Case c : {Case{3, 4000}, Case{12, 60000}}) {
+        const TDrawingPtr nested = LoadFromMemory(NestedDiagonal(c.levels), QStringLiteral("nested.dxf"));
+        const TDrawingPtr flat = LoadFromMemory(FlatDiagonal(c.levels), QStringLiteral("flat.dxf"));
+        ASSERT_TRUE(nested && flat);
+        const TFRect e = nested->Extents();
+        EXPECT_DOUBLE_EQ(e.Right, 18 * c.levels + 1) << c.levels;
+        for (const bool lod : {true, false}) {
+            TRenderOptions o;
+            o.LevelOfDetail = lod;
+            QImage a(640, 480, QImage::Format_RGB32), b(640, 480, QImage::Format_RGB32);
+            const TRenderStats s = RenderWith(*nested, e, a, o);
+            RenderWith(*flat, e, b, o);
+            EXPECT_TRUE(s.Complete) << c.levels << lod;
+            EXPECT_LE(s.Visits, c.maxVisits) << c.levels << lod;
+            EXPECT_GT(NonWhite(a), 300) << c.levels << lod;
+            EXPECT_TRUE(SamePicture(a, b)) << c.levels << lod;
+        }
+        // The snap finds what it finds on the flat lines, searching each place once.
+        for (const double radius : {0.5, 20.0}) {
+            const TSnapResult n = Snap(*nested, {2 * 9 + 0.1, 9 + 0.1, 0}, radius), f = Snap(*flat, {2 * 9 + 0.1, 9 + 0.1, 0}, radius);
+            ASSERT_TRUE(n.Found() && f.Found()) << c.levels << radius;
+            EXPECT_EQ(n.Kind, f.Kind) << c.levels << radius;
+            EXPECT_NEAR(n.Point.X, f.Point.X, 1e-9) << c.levels << radius;
+            EXPECT_NEAR(n.Point.Y, f.Point.Y, 1e-9) << c.levels << radius;
+        }
+    }
+    // Where the walk is small it is drawn copy by copy: every line of the thousand.
+    const TDrawingPtr small = LoadFromMemory(NestedDiagonal(3), QStringLiteral("nested.dxf"));
+    QImage img(640, 480, QImage::Format_RGB32);
+    EXPECT_GE(RenderWith(*small, small->Extents(), img).Visits, 1000u);
+}
+
+TEST(CadRender, ABudgetBoundsWhatAFrameVisitsAndSaysWhatItLeftUndrawn)
+{
+    const TDrawingPtr dense = LoadFromMemory(HugeArray(0.001), QStringLiteral("dense.dxf"));
+    const TDrawingPtr nested = LoadFromMemory(NestedDiagonal(12), QStringLiteral("nested.dxf"));
+    // Copies of one-unit squares a thousandth apart, one unit in view: four million copies meet the view, each
+    // larger than it.
+    const TFRect unit = Rect(50, 50, 51, 51);
+    struct Case { const char *name; const TCADDrawing *d; TFRect view; uint64_t budget; bool complete; };
+    const Case cases[] = {
+        {"dense array, one unit", dense.get(), unit, TRenderOptions::kDefaultVisitBudget, false},
+        {"dense array, one unit, small budget", dense.get(), unit, 50000, false},
+        {"dense array fitted", dense.get(), dense->Extents(), TRenderOptions::kDefaultVisitBudget, true},
+        {"nested, a budget under its places", nested.get(), nested->Extents(), 300, false},
+    };
+    for (const Case &c : cases) {
+        for (const bool lod : {true, false}) {
+            TRenderOptions o;
+            o.LevelOfDetail = lod;
+            o.VisitBudget = c.budget;
+            QImage img(480, 480, QImage::Format_RGB32);
+            const TRenderStats s = RenderWith(*c.d, c.view, img, o);
+            // Past the budget only the copies of the blocks already entered are looked at, each once.
+            EXPECT_LE(s.Visits, c.budget + c.budget / 10 + 100) << c.name << lod;
+            EXPECT_EQ(s.Complete, c.complete) << c.name << lod;
+            EXPECT_GT(NonWhite(img), 1000) << c.name << lod;
+        }
+    }
+    // The zoomed array shows its squares' edges as lines across the view, with white between them.
+    QImage img(480, 480, QImage::Format_RGB32);
+    RenderWith(*dense, unit, img);
+    EXPECT_GT(NonWhite(img), 480 * 480 / 10);
+    EXPECT_GT(480 * 480 - NonWhite(img), 480 * 480 / 10);
+}
+
+TEST(CadRender, APaintStopsWhenCancelled)
+{
+    const TDrawingPtr dense = LoadFromMemory(HugeArray(0.001), QStringLiteral("dense.dxf"));
+    const std::atomic<bool> cancel{true};
+    TRenderOptions o;
+    o.Cancel = &cancel;
+    QImage img(480, 480, QImage::Format_RGB32);
+    const TRenderStats s = RenderWith(*dense, Rect(50, 50, 51, 51), img, o);
+    EXPECT_TRUE(s.Cancelled);
+    EXPECT_LE(s.Visits, 4096u);
 }
 
 } // namespace
