@@ -46,6 +46,8 @@ void TTallyvane_IF_Adv::SetVisibleDrawingIndex(int Value)
     // An index past the drawings would file the cell against a drawing that does not exist, which the project then
     // refuses when it is opened again.
     const int count = VisibleDrawingCount();
+    if (count == 0)
+        throw Exception(QStringLiteral("There is no drawing %1: the project shows no drawings.").arg(Value));
     if (Value < 0 || Value >= count)
         throw Exception(QStringLiteral("There is no drawing %1: the project shows %2 drawing%3 (0 to %4).")
                             .arg(Value)
