@@ -34,12 +34,12 @@ std::optional<TGroup> groupOf(TTMSStyle Style)
     }
 }
 
-// The column of a host version in the replacement table: no version, 0 to 14, 15, 16, later.
+// The column of a host version in the replacement table: no version (-1), 0 to 14, 15, 16, any other.
 int versionColumn(int ExcelVersion)
 {
-    if (ExcelVersion < 0)
+    if (ExcelVersion == -1)
         return 0;
-    if (ExcelVersion <= 14)
+    if (ExcelVersion >= 0 && ExcelVersion <= 14)
         return 1;
     if (ExcelVersion == 15)
         return 2;
@@ -108,8 +108,8 @@ bool ThemeChangeWaitsForRestart(int PresentTheme, int ChosenTheme)
 
 void TTallyvane_IF_Adv::SetExcelVersion(int Value)
 {
-    // Only the host's first version chooses the theme; any negative one chooses the default column, and is kept
-    // as given, so that a later put does not choose again.
+    // Only the host's first version chooses the theme; a negative one other than -1 is a version no host has, and
+    // takes the column of every other version. Each value is kept as given, so that a later put does not choose again.
     const int version = Value;
     if (fExcelVersion == -1) {
         const int theme = DefaultThemeForExcelVersion(version);

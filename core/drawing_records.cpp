@@ -15,21 +15,6 @@ namespace {
 
 const QLatin1String CRLF("\r\n");
 
-qsizetype nameStart(const QString &FileName)
-{
-    return std::max(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char('/'))) + 1;
-}
-
-QString extractFilePath(const QString &FileName)
-{
-    return FileName.left(nameStart(FileName));
-}
-
-QString extractFileName(const QString &FileName)
-{
-    return FileName.mid(nameStart(FileName));
-}
-
 bool hasLineBreak(const QString &Text)
 {
     return Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n'));
@@ -153,8 +138,8 @@ void TNXWDrawingListOS::AddDrawingEntry(const QString &FileName, int Page, int D
 void TNXWDrawingListOS::AddDrawing(const QString &FileName, int Page, int Version, int ViewerVersion)
 {
     checkFileName(FileName);
-    const int pathIndex = AddPath(extractFilePath(FileName));
-    appendDrawing(keyText(extractFileName(FileName), Page, pathIndex) + QLatin1Char('=') +
+    const int pathIndex = AddPath(ExtractFilePath(FileName));
+    appendDrawing(keyText(ExtractFileName(FileName), Page, pathIndex) + QLatin1Char('=') +
                       QString::number(nextDrawingNumber()) +
                       MakeDefaultDrawingString(200, 200, 1700, 2200, ViewerVersion),
                   QString(), Version);
@@ -191,8 +176,8 @@ void TNXWDrawingListOS::LoadDrawingInfo(const QString &Record)
     QString pageText = SplitEquals(values);
     const QString path = SplitLastComma(pageText);
     const int page = StrToIntDef(pageText, 0);
-    const int pathIndex = AddPath(extractFilePath(path));
-    const QString name = extractFileName(path);
+    const int pathIndex = AddPath(ExtractFilePath(path));
+    const QString name = ExtractFileName(path);
     const QString rebuilt = keyText(name, page, pathIndex) + QLatin1Char('=') + values + CRLF + commentText(lines, 1);
     const int existing = IndexOf(name, page, pathIndex);
     if (existing == -1) {
@@ -461,7 +446,7 @@ void TNXWDrawingListOS::setDrawingFileName(int i, const QString &FileName)
     QString name, values;
     int page = 0, pathIndex = -1;
     GetDrawingKey(i, name, values, page, pathIndex);
-    const QString newName = extractFileName(FileName);
+    const QString newName = ExtractFileName(FileName);
     SetStrings(i, keyText(newName, page, pathIndex) + QLatin1Char('=') + values);
     // Only the current drawing's fields describe line i; another drawing's name must not leak into them.
     if (i == fDrawingNo) {
@@ -504,8 +489,8 @@ void TNXWDrawingListOS::ReplaceDrawingFileInfo(const QString &FileName, int NewP
     if (fDrawingNo < 0 || fDrawingNo >= Count())
         return;
     checkFileName(FileName);
-    const int pathIndex = AddPath(extractFilePath(FileName));
-    fKeyName = extractFileName(FileName);
+    const int pathIndex = AddPath(ExtractFilePath(FileName));
+    fKeyName = ExtractFileName(FileName);
     fPathIdx = pathIndex;
     fFileName = folderOf(pathIndex) + fKeyName;
     fPage = NewPage;
@@ -531,7 +516,7 @@ void TNXWDrawingListOS::UpdateDrawingPaths(const QString &FileName, int Page, in
     if (Count() == 0)
         return;
     const int current = fDrawingNo;
-    const QString folder = extractFilePath(FileName);
+    const QString folder = ExtractFilePath(FileName);
     switch (UpdateType) {
     case 0:
         checkFileName(FileName);

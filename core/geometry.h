@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 // A point of the kernel; the shared drawing point is the same record.
@@ -143,6 +145,20 @@ void CircleCoefficients(RCircle &circle);
 void CircleEquation(int method, RXYCoord p1, RXYCoord p2, RXYCoord p3, RCircle &circle);
 
 // --- polygon area -------------------------------------------------------------------------------------------------
+
+// A coordinate or quantity rounded to four decimals, as stored texts and the kernel keep them.
+inline double Round4(double v)
+{
+    return std::nearbyint(v * 10000.0) / 10000.0;
+}
+
+// An angle in radians brought into [0, 2π).
+inline double WrapAngle(double a)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    a = std::fmod(a, twoPi);
+    return a < 0 ? a + twoPi : a;
+}
 
 // Area of the closed ring in entries 1..N (entry N repeats entry 1). Error 62 for an open ring, 41 for fewer than
 // 3 entries or a count beyond the array; the result is then 0.

@@ -212,11 +212,6 @@ int scanCrossings(const TLineArray &edges, bool anyWillDo, int &bestI, int &best
     return best;
 }
 
-double round4(double v)
-{
-    return std::nearbyint(v * 10000.0) / 10000.0;
-}
-
 void appendEntry(TNewPolyArray &ring, int &count, RXYCoord p)
 {
     const std::size_t need = std::max(ring.size() + 1, static_cast<std::size_t>(count) + 1);
@@ -356,8 +351,8 @@ void FlattenArc(TNewPolyArray &ring, int &count, RXYCoord p1, RXYCoord p2, RXYCo
     if (circle.R != -1) {
         for (int k = 1; k <= n - 2; ++k) {
             const double a = start + k * step;
-            const TPolyArrayEntry v{RXYCoord{round4(circle.X + circle.R * std::cos(a)),
-                                             round4(circle.Y + circle.R * std::sin(a))},
+            const TPolyArrayEntry v{RXYCoord{Round4(circle.X + circle.R * std::cos(a)),
+                                             Round4(circle.Y + circle.R * std::sin(a))},
                                     true};
             if (count == 1 || !SamePolyPoint(v, ring[static_cast<std::size_t>(count - 1)]))
                 appendEntry(ring, count, v.Coord);

@@ -22,18 +22,6 @@ constexpr double CmPerInch = 2.54;
 constexpr int MaxAreaVertices = 10000;
 constexpr double TwoDegrees = 0.03490658503988659;
 
-double round4(double v)
-{
-    return std::nearbyint(v * 10000.0) / 10000.0;
-}
-
-double wrapAngle(double a)
-{
-    constexpr double twoPi = 2 * std::numbers::pi;
-    a = std::fmod(a, twoPi);
-    return a < 0 ? a + twoPi : a;
-}
-
 } // namespace
 
 bool TNXWCustomDrawList::finiteQuantity(double &Value, const QString &Caption, bool Show)
@@ -89,7 +77,7 @@ RXYCoord TNXWCustomDrawList::PointRXY(const TNXWRealPoint &P) const
         return {};
     const RXYCoord r = PaperUnits(P.X / XRes, P.Y / YRes, fPaperUnits >= 0 ? fPaperUnits : Units(), fXAxis.axUnits,
                                   fYAxis.axUnits);
-    return {round4(r.X), round4(r.Y)};
+    return {Round4(r.X), Round4(r.Y)};
 }
 
 RXYCoord TNXWCustomDrawList::MakeRXY(const QString &Line) const
@@ -97,7 +85,7 @@ RXYCoord TNXWCustomDrawList::MakeRXY(const QString &Line) const
     TDrawAction a = daNone;
     TNXWRealPoint p;
     TNXWPointList::SplitPointLine(Line, a, p);
-    return PointRXY({round4(p.X), round4(p.Y)});
+    return PointRXY({Round4(p.X), Round4(p.Y)});
 }
 
 void TNXWCustomDrawList::unRXY(double rX, double rY, double &dX, double &dY) const
@@ -193,7 +181,7 @@ RXYCoord TNXWCustomDrawList::lineRXY(int i) const
                       fYAxis.axUnits};
     if (fRXYKept && key == fRXYKey)
         return fRXYValue;
-    fRXYValue = PointRXY({round4(p.X), round4(p.Y)});
+    fRXYValue = PointRXY({Round4(p.X), Round4(p.Y)});
     fRXYKey = key;
     fRXYKept = true;
     return fRXYValue;
@@ -265,7 +253,7 @@ double TNXWCustomDrawList::paperArea(double a) const
         if (fYAxis.axUnits == kAxisCentimetres)
             p /= CmPerInch;
     }
-    return round4(p);
+    return Round4(p);
 }
 
 void TNXWCustomDrawList::reportSubTotal(double a, bool Convert, AreaState &st)
@@ -614,7 +602,7 @@ double TNXWCustomDrawList::arcLength(int k, bool Neg)
         RXYCoord prev{c.X + c.R * std::cos(t1), c.Y + c.R * std::sin(t1)};
         len = 0;
         for (int q = 1; q <= m; ++q) {
-            const double t = wrapAngle(t1 + dir * q * TwoDegrees);
+            const double t = WrapAngle(t1 + dir * q * TwoDegrees);
             const RXYCoord pt{c.X + c.R * std::cos(t), c.Y + c.R * std::sin(t)};
             len += DualDistance(prev, pt);
             prev = pt;

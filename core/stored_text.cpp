@@ -11,18 +11,6 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// The text up to and including the last folder separator; Windows projects use "\".
-QString folderPart(const QString &FileName)
-{
-    const qsizetype k = std::max(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char('/')));
-    return k < 0 ? QString() : FileName.left(k + 1);
-}
-
-QString namePart(const QString &FileName)
-{
-    return FileName.mid(folderPart(FileName).size());
-}
-
 // Field Index (0 based) of a comma-separated text, found in one pass without splitting off the fields before it:
 // a project reload reads this for every cell.
 QStringView commaField(QStringView Text, int Index)
@@ -270,8 +258,8 @@ bool TNXWCustomDrawList::fileCell(std::span<const QStringView> Lines, int &i, co
         if (!os)
             return reportMissing();
         try {
-            const int pathIndex = os->AddPath(folderPart(file));
-            drawingNo = os->IndexOf(namePart(file), page, pathIndex);
+            const int pathIndex = os->AddPath(ExtractFilePath(file));
+            drawingNo = os->IndexOf(ExtractFileName(file), page, pathIndex);
             if (drawingNo == -1) {
                 os->AddDrawing(file, page, 4, 1);
                 drawingNo = os->DrawingNo();

@@ -461,13 +461,6 @@ bool fillOutline(QPainter &canvas, const QPoint *points, int count, const QBrush
     return true;
 }
 
-double wrapAngle(double a)
-{
-    constexpr double twoPi = 2 * std::numbers::pi;
-    a = std::fmod(a, twoPi);
-    return a < 0 ? a + twoPi : a;
-}
-
 QPen whiteXorPen()
 {
     QPen pen(QColor(255, 255, 255));
@@ -754,7 +747,7 @@ std::vector<QPoint> TNXWCustomDrawList::ArcScreenPoints(const TNXWRealPoint &P1,
     if (c.R != -1) {
         pts.reserve(static_cast<std::size_t>(n));
         for (int k = 1; k <= n - 2; ++k) {
-            const double t = wrapAngle(start + k * step);
+            const double t = WrapAngle(start + k * step);
             double dx = 0, dy = 0;
             unRXY(c.X + c.R * std::cos(t), c.Y + c.R * std::sin(t), dx, dy);
             pts.push_back(ScreenPoint(dx, dy));

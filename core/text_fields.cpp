@@ -293,6 +293,16 @@ qsizetype extensionDot(const QString &fileName)
 
 } // namespace
 
+QString ExtractFilePath(const QString &FileName)
+{
+    return FileName.left(nameStart(FileName));
+}
+
+QString ExtractFileName(const QString &FileName)
+{
+    return FileName.mid(nameStart(FileName));
+}
+
 QString PagedFileName(const QString &FileName, int Page)
 {
     const qsizetype dot = extensionDot(FileName);

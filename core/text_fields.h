@@ -56,6 +56,11 @@ QString FormatSignificant(double Value, int Digits);
 // "folder\name - Page 3.ext": the page inserted before the extension.
 QString PagedFileName(const QString &FileName, int Page);
 
+// The parts of a file name that may come from a Windows project (either separator splits it): the folder up to and
+// including the last separator (empty when there is none), and the name after it.
+QString ExtractFilePath(const QString &FileName);
+QString ExtractFileName(const QString &FileName);
+
 // File kind from the lower-cased extension: CAD and plot files, DWF, PDF, and raster for everything else.
 TqzFileType GetFileType(const QString &FileName);
 

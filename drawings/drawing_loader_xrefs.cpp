@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "core/text_fields.h"
 #include "platform/cad/drawing.h"
 #include "platform/drivemap/drive_map.h"
 #include "platform/vcl/cursors.h"
@@ -18,19 +19,6 @@ namespace {
 
 // A proxy holding this many entities or fewer is drawn as it is.
 constexpr size_t kProxyExplodeMinimum = 10;
-
-// Names a drawing stores may come from Windows: either separator splits them.
-QString namePart(const QString &path)
-{
-    const qsizetype at = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(at + 1);
-}
-
-QString folderPart(const QString &path)
-{
-    const qsizetype at = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.left(at + 1);
-}
 
 // A name beginning with "." is relative to the drawing's folder; made whole and canonical (".." resolved).
 QString fromDrawingFolder(const QString &name, const QString &drawingFolder)
@@ -69,7 +57,7 @@ bool TNXWDrawingLoader::ResolveXRef(QString &AFileName)
 {
     if (fIgnoreMissingRefs)
         return false;
-    if (namePart(AFileName).endsWith(QStringLiteral(".dgn"), Qt::CaseInsensitive)) {
+    if (ExtractFileName(AFileName).endsWith(QStringLiteral(".dgn"), Qt::CaseInsensitive)) {
         if (OnMessageEvent) {
             TDefaultCursorScope cursor;
             qint32 answer = 0;
@@ -99,7 +87,7 @@ void TNXWDrawingLoader::ResolveImageDefinitions()
         if (d.ImageDefs[i].Loaded)
             continue;
         const QString stored = d.ImageDefs[i].FileName;
-        const QString name = namePart(stored);
+        const QString name = ExtractFileName(stored);
         QString found;
         for (const QString &folder : d.SearchFolders) {
             QString f = folder;
@@ -120,7 +108,7 @@ void TNXWDrawingLoader::ResolveImageDefinitions()
             if (!ResolveMissingReference(answer))
                 continue;
             found = fromDrawingFolder(answer, drawingFolder);
-            const QString folder = folderPart(answer);
+            const QString folder = ExtractFilePath(answer);
             if (!folder.isEmpty() && !d.SearchFolders.contains(folder))
                 d.SearchFolders << folder;
         }

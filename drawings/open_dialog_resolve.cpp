@@ -5,26 +5,10 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include "core/text_fields.h"
 #include "drawings/open_dialog.h"
 #include "ui/dialog_setup.h"
 #include "ui/themed_controls.h"
-
-namespace {
-
-// The name a drawing stores may come from Windows: either separator splits it.
-QString namePart(const QString &path)
-{
-    const qsizetype at = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(at + 1);
-}
-
-QString folderPart(const QString &path)
-{
-    const qsizetype at = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.left(at + 1);
-}
-
-} // namespace
 
 TdlgResolve::TdlgResolve(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 {
@@ -60,8 +44,8 @@ TdlgResolve::TdlgResolve(QWidget *parent) : TdlgAdvBasePanelNP(parent)
 void TdlgResolve::FormShow()
 {
     TdlgAdvBasePanelNP::FormShow();
-    FName = namePart(FFileName);
-    FPath = folderPart(FFileName);
+    FName = ExtractFileName(FFileName);
+    FPath = ExtractFilePath(FFileName);
     SetCaption((FXRef ? QStringLiteral("Missing External Reference - ") : QStringLiteral("Missing External Font - ")) +
                FName);
     Label1->setText(QStringLiteral("The referenced file ") + FName + QStringLiteral(" cannot be located.") +
@@ -99,7 +83,7 @@ QString TdlgResolve::LookupFilter(const QString &AFileName, bool AXRef)
 {
     if (!AXRef)
         return QStringLiteral("Shape Entity SHX|*.shx|");
-    const QString name = namePart(AFileName);
+    const QString name = ExtractFileName(AFileName);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString ext = dot >= 0 ? name.mid(dot) : QString();
     const QString lower = ext.toLower();

@@ -60,16 +60,17 @@ void TfrmAdvDigCtrl_VB::createFrame()
     mnuHelp->addAction(actTOHelp);
     mnuHelp->addSeparator();
     mnuHelpAbout = helpEntry(QStringLiteral("&About..."), &TfrmAdvDigCtrl_VB::OnHelpAbout);
+    // Last in Help, shown only while Shift is held as the Menu button opens.
+    mnu1200X900 = mnuHelp->addAction(QStringLiteral("1200 X 900"));
+    mnu1200X900->setVisible(false);
+    connect(mnu1200X900, &QAction::triggered, this, [this] { resize(1200, 900); });
 
-    // The Menu toolbar opens the same menus as the menu bar, plus the hidden size entry.
+    // The Menu toolbar opens the same menus as the menu bar.
     apmMain = new QMenu(this);
     apmMain->addMenu(mnuEdit);
     apmMain->addMenu(mnuView);
     apmMain->addMenu(mnuOptions);
     apmMain->addMenu(mnuHelp);
-    mnu1200X900 = apmMain->addAction(QStringLiteral("1200 X 900"));
-    mnu1200X900->setVisible(false);
-    connect(mnu1200X900, &QAction::triggered, this, [this] { resize(1200, 900); });
     connect(apmMain, &QMenu::aboutToShow, this,
             [this] { apmMainPopup(QGuiApplication::queryKeyboardModifiers()); });
     atbMenu = new TAdvToolBar(this);

@@ -39,11 +39,6 @@ TNXWUndoEntry undoEntry(TNXWUndoAction action, int index, TDrawAction lastAction
     return entry;
 }
 
-double round4(double v)
-{
-    return std::nearbyint(v * 10000.0) / 10000.0;
-}
-
 } // namespace
 
 TNXWEditObject::TNXWEditObject() = default;
@@ -419,7 +414,7 @@ bool TNXWEditObject::GetIsSimple()
         TDrawAction action;
         TNXWRealPoint p;
         TNXWPointList::SplitPointLine(fWorkingPointList->Strings(k), action, p);
-        p = TNXWRealPoint{round4(p.X), round4(p.Y)};
+        p = TNXWRealPoint{Round4(p.X), Round4(p.Y)};
         if (action == daArc2) {
             middle = p;
             haveMiddle = true;

@@ -6,6 +6,7 @@
 #include "core/vocabulary.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
 #include "takeoff/factor_dialogs.h"
+#include "takeoff/local_numbers.h"
 
 #include "core/drawing_list.h"
 #include "platform/common/numbers.h"
@@ -23,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QStatusBar>
 
@@ -237,7 +237,7 @@ void TfrmAdvOSTakeoff_Base::HandleTakeoffButton(TButtonAction Button, Qt::Keyboa
         fOldPoint.reset();
         if ((action == taContLine || action == taSecLine || action == taArea) && !GetFirstPoint()) {
             const double d = dl->DualDistance(dl->PointRXY(dl->LastPoint()), dl->PointRXY(snapped));
-            edtCurrent->setText(QLocale().toString(d, 'f', dl->NumDecimals));
+            edtCurrent->setText(LocalFixedText(d, dl->NumDecimals));
         }
     }
     SetCursorPoint(P.X, P.Y);

@@ -28,22 +28,6 @@ TVXL_DECLARE_EXCEPTION(eInvalidRepairReturn);
 
 namespace {
 
-// Names from Windows projects may use either separator.
-qsizetype nameStart(const QString &Path)
-{
-    return std::max(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\'))) + 1;
-}
-
-QString folderOf(const QString &Path)
-{
-    return Path.left(nameStart(Path));
-}
-
-QString nameOf(const QString &Path)
-{
-    return Path.mid(nameStart(Path));
-}
-
 // The drawing list keeps names in comma- and equals-separated records: such a name cannot be held.
 bool holdableName(const QString &Name)
 {
@@ -310,15 +294,15 @@ int TfrmAdvOSTakeoffMulti::ShownDrawingIndex() const
 bool TfrmAdvOSTakeoffMulti::BrowseForMissingDrawing(QString &sFileName, int &iPage)
 {
     if (fOpenDialog)
-        fOpenDialog->SetCaption(QStringLiteral("Locate Drawing: ") + nameOf(sFileName) + QStringLiteral(", Page ") +
+        fOpenDialog->SetCaption(QStringLiteral("Locate Drawing: ") + ExtractFileName(sFileName) + QStringLiteral(", Page ") +
                                 QString::number(iPage));
     QString found = sFileName;
     int foundPage = iPage;
     if (BrowseDrawingFile(found, foundPage, true, false) != 1)
         return false;
     int updateType = 0;
-    const bool sameName = nameOf(found).toLower() == nameOf(sFileName).toLower() && foundPage == iPage;
-    if (sameName && folderOf(found) != folderOf(sFileName)) {
+    const bool sameName = ExtractFileName(found).toLower() == ExtractFileName(sFileName).toLower() && foundPage == iPage;
+    if (sameName && ExtractFilePath(found) != ExtractFilePath(sFileName)) {
         const bool single = NXWDrawListOS1.PathCount() == 1;
         updateType = 1;
         if (!OnUpdateDrawingDialog || OnUpdateDrawingDialog(DrawingDialogSettings(), single, updateType) != mrOk)
@@ -427,7 +411,7 @@ void TfrmAdvOSTakeoffMulti::OpenFiles(const QString &StartDir, const QString &Fi
     if (DrawingManager || !MultiPreview) {
         const int folder = drawings->AddPath(fMultiLoadStartDir);
         for (const QString &file : files)
-            if (IsAlreadyOpened(file, 1) < 0 && drawings->IndexOf(nameOf(file), 1, folder) < 0)
+            if (IsAlreadyOpened(file, 1) < 0 && drawings->IndexOf(ExtractFileName(file), 1, folder) < 0)
                 addMultiEntry(file, 1, false);
         return;
     }
@@ -460,14 +444,14 @@ void TfrmAdvOSTakeoffMulti::OpenFilesExecute()
         const QString &file = files.at(i - 1);
         BusyDialog1->FocusOnDialog();
         QCoreApplication::processEvents();
-        BusyDialog1->SetStatusMessage(QStringLiteral("Loading ") + nameOf(file) + QStringLiteral(".") +
+        BusyDialog1->SetStatusMessage(QStringLiteral("Loading ") + ExtractFileName(file) + QStringLiteral(".") +
                                      QLatin1Char('\n') + QStringLiteral("File ") + QString::number(i) +
                                      QStringLiteral(" of ") + QString::number(total) + QStringLiteral("."));
         const THourGlassScope hourglass;
         bool loaded = false, accepted = true;
         // A file gone since the folder was read is skipped like one that does not load.
         if (drawings && QFileInfo(file).isFile() && IsAlreadyOpened(file, 1) < 0 &&
-            drawings->IndexOf(nameOf(file), 1, folder) < 0) {
+            drawings->IndexOf(ExtractFileName(file), 1, folder) < 0) {
             if (fOpenDialog)
                 fOpenDialog->SetAcrobatMultiplier(-1);
             loaded = LoadDrawingFile(file, 1, true);
@@ -510,7 +494,7 @@ void TfrmAdvOSTakeoffMulti::OpenPages(const QString &sFileName, int PageCount, b
     const tvxl::Temporarily<bool> multi(fMultiOpen, true);
     BusyDialog1->OnExecute = [this](void *) { OpenPagesExecute(); };
     BusyDialog1->Tag = DrawingManager ? 1 : 0;
-    BusyDialog1->Caption = QStringLiteral("Loading Multiple Pages from ") + nameOf(sFileName);
+    BusyDialog1->Caption = QStringLiteral("Loading Multiple Pages from ") + ExtractFileName(sFileName);
     BusyDialog1->SetProgressMax(2 * PageCount);
     BusyDialog1->SetCancelVisible(true);
     BusyDialog1->SetProgressVisible(true);
@@ -535,7 +519,7 @@ void TfrmAdvOSTakeoffMulti::OpenPagesExecute()
     });
     if (!drawings)
         return;
-    const int folder = drawings->AddPath(folderOf(file));
+    const int folder = drawings->AddPath(ExtractFilePath(file));
     for (int i = 1; i <= fMultiLoadPageCount; ++i) {
         BusyDialog1->FocusOnDialog();
         BusyDialog1->SetStatusMessage(QStringLiteral("Loading page ") + QString::number(i) + QStringLiteral(" of ") +
@@ -544,7 +528,7 @@ void TfrmAdvOSTakeoffMulti::OpenPagesExecute()
         QCoreApplication::processEvents();
         if (BusyDialog1->Cancelled())
             return;
-        if (IsAlreadyOpened(file, i) < 0 && drawings->IndexOf(nameOf(file), i, folder) < 0) {
+        if (IsAlreadyOpened(file, i) < 0 && drawings->IndexOf(ExtractFileName(file), i, folder) < 0) {
             if (fOpenDialog)
                 fOpenDialog->SetAcrobatMultiplier(-1);
             const bool loaded = QFileInfo(file).isFile() && LoadDrawingFile(file, i, true);

@@ -26,21 +26,6 @@
 
 namespace {
 
-qsizetype nameStart(const QString &Path)
-{
-    return std::max(Path.lastIndexOf(QLatin1Char('/')), Path.lastIndexOf(QLatin1Char('\\'))) + 1;
-}
-
-QString folderOf(const QString &Path)
-{
-    return Path.left(nameStart(Path));
-}
-
-QString nameOf(const QString &Path)
-{
-    return Path.mid(nameStart(Path));
-}
-
 // The version of projects whose drawings may hold a view stored in another frame.
 constexpr int kOldCreationVersion = 150995220;
 
@@ -653,7 +638,7 @@ int TfrmAdvOSTakeoffMulti::BrowseDrawingFile(QString &sFileName, int &iPage, boo
     dlg.SetHelpFile(HelpFile);
     dlg.SetDoNotParse(true);
     dlg.SetSingleFileMode(SingleDrawing);
-    dlg.SetInitialPath(!sFileName.isEmpty()        ? folderOf(sFileName)
+    dlg.SetInitialPath(!sFileName.isEmpty()        ? ExtractFilePath(sFileName)
                        : !DrawingFilePath.isEmpty() ? DrawingFilePath
                                                     : DefaultDrawingFilePath);
     dlg.SetEnableAcrobat(dlg.AcrobatEnabled() && UseAcrobat());
@@ -681,11 +666,11 @@ int TfrmAdvOSTakeoffMulti::BrowseDrawingFile(QString &sFileName, int &iPage, boo
     if (answer != mrOk)
         return 0;
     const QString chosen = dlg.FileName();
-    DrawingFilePath = folderOf(chosen);
+    DrawingFilePath = ExtractFilePath(chosen);
     DefaultDrawingFilePath = dlg.CustomButtonPath();
     if (dlg.LoadAllFiles()) {
         const QString suffix = QFileInfo(chosen).suffix();
-        OpenFiles(folderOf(chosen), suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, DrawingManager);
+        OpenFiles(ExtractFilePath(chosen), suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, DrawingManager);
         return 2;
     }
     if (dlg.LoadAllPages()) {
@@ -708,10 +693,10 @@ bool TfrmAdvOSTakeoffMulti::DoReplaceDrawing()
     int page = oldPage;
     if (BrowseDrawingFile(file, page, true, false) == 0)
         return false;
-    if (nameOf(file).toLower() != nameOf(oldFile).toLower() || page != oldPage) {
+    if (ExtractFileName(file).toLower() != ExtractFileName(oldFile).toLower() || page != oldPage) {
         fDwgFileUpdateType = 0;
         dl.UpdateDrawingPaths(file, page, 0);
-    } else if (folderOf(file) != folderOf(oldFile)) {
+    } else if (ExtractFilePath(file) != ExtractFilePath(oldFile)) {
         int updateType = 0;
         if (OnUpdateDrawingDialog &&
             OnUpdateDrawingDialog(DrawingDialogSettings(), dl.PathCount() == 1, updateType) == mrOk) {

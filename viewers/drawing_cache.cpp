@@ -202,10 +202,15 @@ void TNXWDrawingCache::CacheDrawing(const QString &AFileName, TNXWViewerType AVi
     if (AIndex < 0)
         return;
     if (TDrawingCacheItem *item = fDrawingCache.Items(fDrawingCache.IsInCache(AFileName, APage))) {
+        // Refreshed either way; a viewer that holds nothing to copy leaves the entry's own copy as it was, rather
+        // than emptying a page that can still be shown again.
         if (canStore(item->ViewerType))
             store(*item);
+        else
+            item->LastAccess = nextStamp();
         return;
     }
+    // A new entry with nothing in it would be taken for a page that can be shown again, and show a blank one.
     if (!canStore(AViewerType))
         return;
     // While, not if: a cache that was filled beyond a lowered maximum shrinks back to it.

@@ -218,6 +218,18 @@ TEST_F(ControlFormTest, AVisibleDrawingIndexPastTheDrawingsIsRefused)
     }
 }
 
+// Without drawings the refusal says so, instead of naming a range that runs backwards.
+TEST_F(ControlFormTest, AVisibleDrawingIndexWithoutDrawingsSaysThereAreNone)
+{
+    form->SetSRC(QStringLiteral("A9"));
+    try {
+        form->SetVisibleDrawingIndex(0);
+        ADD_FAILURE() << "accepted";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("There is no drawing 0: the project shows no drawings."));
+    }
+}
+
 TEST_F(ControlFormTest, AppendAddsReplacesAndDeletes)
 {
     addDrawings({"/plans/a.tif"});

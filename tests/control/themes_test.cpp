@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -45,7 +47,7 @@ TEST(ThemeTables, TheHostVersionChoosesTheDefaultTheme)
     const struct
     {
         int version, theme;
-    } cases[] = {{-1, 20}, {-5, 20}, {0, 18}, {12, 18}, {14, 18}, {15, 14}, {16, 19}, {17, 23}, {99, 23}};
+    } cases[] = {{-1, 20}, {-5, 23}, {INT_MIN, 23}, {0, 18}, {12, 18}, {14, 18}, {15, 14}, {16, 19}, {17, 23}, {99, 23}};
     for (const auto &c : cases)
         EXPECT_EQ(DefaultThemeForExcelVersion(c.version), c.theme) << c.version;
 }
@@ -67,7 +69,8 @@ TEST(ThemeTables, StylesNoLongerOfferedAreReplacedByGroupAndVersion)
         {tsOffice2010Black, 15, tsOffice2013Gray, 13},  {tsOffice2010Black, 16, tsOffice2016Black, 17},
         {tsOffice2010Black, 20, tsOffice2019Black, 21}, {tsWindowsXP, 16, tsWindows10, 20},
         {tsWindowsVista, -1, tsWindows10, 20},          {tsWindows7, 15, tsWindows10, 20},
-        {tsWindows8, 17, tsWindows10, 20},
+        {tsWindows8, 17, tsWindows10, 20},               {tsOffice2003Blue, -2, tsOffice2019White, 23},
+        {tsOffice2010Black, -7, tsOffice2019Black, 21},
     };
     for (const auto &c : cases) {
         const std::optional<TThemeReplacement> r = UnsupportedThemeReplacement(c.style, c.version);
@@ -164,12 +167,13 @@ TEST_F(FormThemeTest, ANegativeVersionIsAFirstVersionToo)
     RecordingForm f;
     f.SetExcelVersion(-5);
     EXPECT_EQ(f.ExcelVersion(), -5);
-    EXPECT_EQ(f.Theme(), 20);
+    // A version no host has takes the theme of every other version, not the one of no version at all.
+    EXPECT_EQ(f.Theme(), 23);
     // A later put no longer chooses.
     f.SetExcelVersion(15);
     EXPECT_EQ(f.ExcelVersion(), 15);
-    EXPECT_EQ(f.Theme(), 20);
-    EXPECT_EQ(f.IF_Takeoff()->DefaultTheme(), 20);
+    EXPECT_EQ(f.Theme(), 23);
+    EXPECT_EQ(f.IF_Takeoff()->DefaultTheme(), 23);
 }
 
 TEST_F(FormThemeTest, AStoredThemeWinsOverAVersionPutLater)

@@ -121,6 +121,9 @@ TEST_F(TakeoffFrameTest, MainMenuShowsTheSizeEntryWithShiftAndItsTopicInHelpMode
     EXPECT_FALSE(W.mnu1200X900->isVisible());
     W.apmMainPopup(Qt::ShiftModifier);
     EXPECT_TRUE(W.mnu1200X900->isVisible());
+    // It is the Help menu's last entry, not one of the Menu button's own.
+    EXPECT_EQ(W.mnuHelp->actions().constLast(), W.mnu1200X900);
+    EXPECT_FALSE(W.apmMain->actions().contains(W.mnu1200X900));
     W.mnu1200X900->trigger();
     EXPECT_EQ(W.size(), QSize(1200, 900));
     W.SetHelpMode(true);

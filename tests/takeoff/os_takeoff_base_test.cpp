@@ -212,6 +212,24 @@ TEST_F(OSTakeoffTest, BandAndLiveDistanceFollowTheSnappedPointer)
     EXPECT_EQ(W.edtCurrent->text(), QStringLiteral("0.0"));
 }
 
+// The live length is fixed notation in the user's decimal separator, as the factor is: thousands never grouped.
+TEST_F(OSTakeoffTest, TheLiveLengthGroupsNoThousands)
+{
+    const QLocale was;
+    const tvxl::ScopeExit restore([was] { QLocale::setDefault(was); });
+    List.NumDecimals = 2;
+    for (const auto &[locale, text] : {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "2500.00"},
+                                       std::pair{QLocale(QLocale::German, QLocale::Germany), "2500,00"}}) {
+        QLocale::setDefault(locale);
+        List.CurrentList()->Clear();
+        begin(taContLine);
+        W.Click(100, 100);
+        W.SetBandStart(List.LastPoint());
+        W.Move(250100, 100); // 2,500 inches of the sheet at 100 pixels an inch
+        EXPECT_EQ(W.edtCurrent->text(), QLatin1String(text)) << locale.name().toStdString();
+    }
+}
+
 TEST_F(OSTakeoffTest, BandCountsByAction)
 {
     struct Case

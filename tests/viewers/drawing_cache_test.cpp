@@ -310,6 +310,23 @@ TEST_F(DrawingCacheTest, NothingIsCachedWithoutTheViewerOrItsDrawing)
     EXPECT_EQ(cache.DrawingCache().Count(), 0);
 }
 
+// A refresh while the viewer holds nothing still counts as an access, and keeps the entry's own copy.
+TEST_F(DrawingCacheTest, ARefreshWithNothingShownTouchesTheEntryAndKeepsItsCopy)
+{
+    CacheCAD(QStringLiteral("/plans/a.dxf"), 0);
+    now += 10;
+    CacheCAD(QStringLiteral("/plans/b.dxf"), 1);
+    const TDrawingCacheItem *a = cache.DrawingCache().Items(0);
+    const cad::TDrawingPtr graphic = a->CADGraphic();
+    ASSERT_NE(graphic, nullptr);
+    now += 10;
+    cadViewer.setFileNamePaged(QString(), 0, nullptr);
+    cache.CacheDrawing(QStringLiteral("/plans/a.dxf"), tv_CAD, 0, 0);
+    EXPECT_EQ(a->CADGraphic(), graphic);
+    // b is now the one touched longest ago.
+    EXPECT_EQ(cache.DrawingCache().Oldest(), 1);
+}
+
 // An image entry keeps the page and its PDF state but no second screen bitmap; restoring rebuilds that from the
 // page, whatever the viewer showed meanwhile.
 TEST_F(DrawingCacheTest, ImageEntriesKeepThePageWithoutAScreenBitmap)
