@@ -3,6 +3,7 @@
 #include "control/cell_texts.h"
 #include "control/control_form.h"
 
+#include "core/drawing_numbers.h"
 #include "core/cell_info.h"
 #include "core/cell_list.h"
 #include "core/drawing_list.h"
@@ -236,6 +237,9 @@ bool TTallyvane_IF_Adv::IsTallyvaneCell(const QString &CellText, int &DrawingNo,
     }
     TNXWCellInfoOS stored(fProject.ProjectUnits);
     stored.ExtractFromString(4, kind.CellLine);
+    // The text names its drawing by the number in the drawing's record.
+    if (const TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList())
+        stored.DrawingIndex = PositionOfDrawingNumber(*drawings, stored.DrawingIndex);
     fillCellSummary(stored, DrawingNo, CellScale, FactorString);
     CellType = CellTypeText(stored.TabletAction);
     NewCell = false;

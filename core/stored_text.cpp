@@ -2,6 +2,7 @@
 #include "core/stored_text.h"
 
 #include "core/draw_list.h"
+#include "core/drawing_numbers.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
 
@@ -28,6 +29,32 @@ QStringView commaField(QStringView Text, int Index)
         start = k + 1;
     }
     return field == Index ? Text.mid(start) : QStringView();
+}
+
+// The cell line of a stored text with its drawing (field 27) named by the number in the drawing's record rather than
+// by its position; unchanged where the two agree, as in every project whose drawings were never deleted or moved.
+QString withDrawingNumber(const QString &Line, const TNXWCustomDrawingList *Drawings)
+{
+    const auto *os = dynamic_cast<const TNXWDrawingListOS *>(Drawings);
+    const qsizetype eq = Line.indexOf(QLatin1Char('='));
+    if (!os || eq < 0)
+        return Line;
+    qsizetype start = eq + 1;
+    for (int f = 0; f < 26; ++f) {
+        start = Line.indexOf(QLatin1Char(','), start);
+        if (start < 0)
+            return Line;
+        ++start;
+    }
+    const qsizetype end = Line.indexOf(QLatin1Char(','), start);
+    const qsizetype length = end < 0 ? Line.size() - start : end - start;
+    const std::optional<int> position = TryStrToInt(QStringView(Line).mid(start, length));
+    const int number = position ? DrawingNumberAt(*os, *position) : -1;
+    if (number < 0 || number == *position)
+        return Line;
+    QString out = Line;
+    out.replace(start, length, QString::number(number));
+    return out;
 }
 
 // The lines of a body as views into it, broken as SplitBodyLines breaks them. A cell's text fits without an
@@ -159,7 +186,7 @@ QString TNXWCustomDrawList::compressDrawing()
             FieldText(cell ? cl->Scale() : fScale) + QLatin1Char(',') + FloatToStr(cell ? cl->Factor() : fFactor) +
             QStringLiteral(",4,OS") + CRLF;
     if (cl->Count() > 0 && cl->HasCurrentCell()) {
-        text += QStringLiteral("2,") + cl->CellInfo().MakeCellInfoString() + CRLF;
+        text += QStringLiteral("2,") + withDrawingNumber(cl->CellInfo().MakeCellInfoString(), fDrawingList) + CRLF;
         if (const TNXWPointList *pl = cl->pointlist())
             for (int i = 0; i < pl->Count(); ++i) {
                 text += QLatin1String("3,");
@@ -236,6 +263,9 @@ bool TNXWCustomDrawList::fileCell(std::span<const QStringView> Lines, int &i, co
         // No "=": no fields, drawing 0.
         const qsizetype eq = payload.indexOf(QLatin1Char('='));
         drawingNo = eq < 0 ? 0 : StrToIntDef(commaField(payload.mid(eq + 1), 26), 0);
+        // The text names the drawing by the number in its record, which survives deleted and moved drawings.
+        if (const auto *os = dynamic_cast<const TNXWDrawingListOS *>(fDrawingList))
+            drawingNo = PositionOfDrawingNumber(*os, drawingNo);
         // A number that names no drawing would file the cell into whatever drawing happens to be current.
         if (drawingNo < 0 || drawingNo >= fDrawingList->Count())
             return reportMissing();

@@ -268,6 +268,14 @@ bool TdlgAdvDwgMgr_OS::loadCAD()
     DXFViewer->SetDisplayWhiteBackground(fDrawingListOS->WhiteBackground());
     if (fOpenDialog->Reloaded())
         DXFViewer->SetRotation(0);
+    // A drawing read from its file for the first time (or again) takes the frame the CAD viewer gives it, as the
+    // takeoff window's loading does: its record must not keep the placeholder frame a new drawing starts with.
+    if (fOpenDialog->Reloaded() || fDrawingListOS->FirstOpen()) {
+        fDrawingListOS->SetDpiX(DXFViewer->DpiX());
+        fDrawingListOS->SetDpiY(DXFViewer->DpiY());
+        fDrawingListOS->SetSizeX(DXFViewer->SizeX());
+        fDrawingListOS->SetSizeY(DXFViewer->SizeY());
+    }
     return true;
 }
 

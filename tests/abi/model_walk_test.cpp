@@ -903,15 +903,15 @@ private:
         const Measured m = measured(A.Ref);
         if (!m.Ok)
             return m.F;
-        Failure f;
         const QString before = getText(TV(tv_get_DrawingData));
         double q = 0;
         const QByteArray scale = A.Scale.toUtf8();
-        if (!put(TV(tv_digitize_ChangeScale)(C, m.D->Units, scale.constData(), scale.constData(), A.Factor, A.Factor, &q),
-                 "digitize_ChangeScale", &f))
-            return f;
+        const int32_t status =
+            TV(tv_digitize_ChangeScale)(C, m.D->Units, scale.constData(), scale.constData(), A.Factor, A.Factor, &q);
         readProject();
-        // Refused: the cell and the drawing keep their scale (the records are checked after every step).
+        // Refused with a reason: the cell and the drawing keep their scale (the records are checked after every step).
+        if (status == TV_S_OK)
+            return {QStringLiteral("bad factor"), QStringLiteral("a factor of %1 was taken as a success").arg(A.Factor)};
         const QString after = getText(TV(tv_get_DrawingData));
         if (after != before)
             return {QStringLiteral("bad factor"), QStringLiteral("a factor of %1 was stored:\n%2")

@@ -1,6 +1,7 @@
 // The stored takeoff text: what the workbook keeps of a cell, read back into the project and written again.
 #include "draw_list_fixture.h"
 
+#include "core/drawing_numbers.h"
 #include "core/stored_text.h"
 
 namespace {
@@ -149,6 +150,40 @@ TEST_F(StoredText, OlderTextsNameTheirDrawingByFileAndPage)
     r.List.Append(body, QStringLiteral("D10"));
     EXPECT_EQ(r.Drawings.Count(), 2);
     EXPECT_EQ(r.Cells().Count(), 2);
+}
+
+// A stored text names its drawing by the number in the drawing's record, so a cell still finds its drawing after an
+// earlier drawing was deleted, and is written back naming the same number.
+TEST_F(StoredText, ACellFindsItsDrawingByNumberAfterAnEarlierOneWasDeleted)
+{
+    Reader r;
+    r.Drawings.AddDrawingEntry(QStringLiteral("a.tif"), 1, 100, 100, 10, 10, -1);
+    r.Drawings.AddDrawingEntry(QStringLiteral("b.tif"), 1, 100, 100, 10, 10, -1);
+    const int number = DrawingNumberAt(r.Drawings, 2);
+    ASSERT_GE(number, 2);
+    r.Drawings.Delete(0);
+    ASSERT_EQ(DrawingNumberAt(r.Drawings, 1), number) << "b keeps its number";
+    // The cell's text as it was written while b stood third.
+    QStringList lines = List.compressDrawing().split(CRLF);
+    const qsizetype eq = lines[1].indexOf(QLatin1Char('='));
+    QStringList fields = lines[1].mid(eq + 1).split(QLatin1Char(','));
+    fields[26] = QString::number(number);
+    lines[1] = lines[1].left(eq + 1) + fields.join(QLatin1Char(','));
+    const QString body = lines.join(CRLF);
+    r.List.Append(body, QStringLiteral("B7"));
+    EXPECT_TRUE(r.Missing.empty());
+    EXPECT_EQ(r.Drawings.getCellCount(0), 0);
+    EXPECT_EQ(r.Drawings.getCellCount(1), 1);
+    EXPECT_EQ(r.Drawings.DrawingNo(), 1);
+    // Inside the project the cell names b's place; its text names b's number again.
+    EXPECT_EQ(r.Drawings.celllist()->DrawingIndex(), 1);
+    EXPECT_EQ(r.List.compressDrawing(), body);
+    // A number no drawing holds is missing, never another drawing.
+    fields[26] = QStringLiteral("7");
+    lines[1] = lines[1].left(eq + 1) + fields.join(QLatin1Char(','));
+    r.List.Append(lines.join(CRLF), QStringLiteral("B8"));
+    EXPECT_EQ(r.Missing.size(), 1u);
+    EXPECT_EQ(r.Drawings.getCellCount(0) + r.Drawings.getCellCount(1), 1);
 }
 
 TEST_F(StoredText, DrawingNumberOutOfRangeIsMissingNotFiledElsewhere)
