@@ -3,14 +3,12 @@
 sheets and takeoff rows changed at random (seeded, so a failure can be run again): the sheet is read, the project
 handed to a control and the stored texts appended, and nothing raises. What cannot be read is skipped and told.
 
-The run takes TVXL_RANDOM_SECONDS seconds when that is set (a long run, as a fuzz target runs), else a fixed number
-of documents; TVXL_RANDOM_SEED picks the seed.
+The runs are those of host/python/tests/random_runs.py (TVXL_RANDOM_SECONDS for a long run, TVXL_RANDOM_SEED for
+the seed).
 """
 
 import os
-import random
 import sys
-import time
 import types
 import unittest
 
@@ -24,24 +22,20 @@ sys.modules.setdefault("tallyvane_calc.build_info", types.SimpleNamespace(VERSIO
 
 from tallyvane_calc import session  # noqa: E402
 from tallyvane_calc.project_sheet import SHEET_NAME, Layout, read_project, write_project  # noqa: E402
-from test_project_sheet import Doc, Sheet, record  # noqa: E402
+from test_project_sheet import Doc, FakeControl, record  # noqa: E402
+from tests.random_runs import seeded_runs  # noqa: E402  (host/python/tests)
 
 TAKEOFF = ("//Drawing Data//\r\n1,=1,1/4\",48,4,OS\r\n2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU\r\n")
 
 
-class ReloadControl:
-    """The members a reload calls, answering as a control does; a drawing number past its drawings is refused as
-    the control refuses it."""
+class ReloadControl(FakeControl):
+    """The members a reload calls, answering as a control does, over the drawing records handed to it."""
 
     def __init__(self):
-        self.records = []
-        self.calls = 0
-
-    def _call(self):
-        self.calls += 1
+        super().__init__([])
 
     def digitize_setVersion(self, version, xlam):
-        self._call()
+        pass
 
     def take_messages(self):
         return []
@@ -50,7 +44,6 @@ class ReloadControl:
         if name in ("DefaultHeader", "DefaultData", "PathData"):
             if not isinstance(value, str):
                 raise AssertionError("%s given %r" % (name, value))
-            self._call()
             return
         object.__setattr__(self, name, value)
 
@@ -62,7 +55,7 @@ class ReloadControl:
         self.records.append(text)
 
     def ClearCells(self):
-        self._call()
+        pass
 
     def IsTallyvaneCell(self, text, drawing, scale, factor, kind, new):
         if not isinstance(text, str):
@@ -74,30 +67,10 @@ class ReloadControl:
             raise AssertionError("Append(%r, %r)" % (ref, text))
 
     def CellsLoaded(self):
-        self._call()
+        pass
 
     def ApplyDefaults(self):
-        self._call()
-
-    @property
-    def DrawingCount(self):
-        return len(self.records)
-
-    def get_DrawingInfo(self, i):
-        return self.records[i]
-
-    def get_Hidden(self, i):
-        return False
-
-    @property
-    def VisibleDrawingCount(self):
-        return len(self.records)
-
-    def get_VisibleDrawingName(self, v):
-        return "drawing %d" % v
-
-    def get_VisibleDescription(self, v):
-        return ""
+        pass
 
 
 KEYS = ["Takeoff Sheet", "First Row", "Description Column", "Quantity Column", "Type Column", "Scale Column",
@@ -184,21 +157,14 @@ class ProjectSheetRandom(unittest.TestCase):
                 self.assertTrue(any(told in line for line in reload(doc).lines))
 
     def test_any_edit_reloads_without_an_error(self):
-        seed = int(os.environ.get("TVXL_RANDOM_SEED", "1"))
-        seconds = float(os.environ.get("TVXL_RANDOM_SECONDS", "0"))
-        rng = random.Random(seed)
-        deadline = time.monotonic() + seconds
-        runs = 0
-        while (runs < 3000) if seconds <= 0 else (time.monotonic() < deadline):
+        seed, rng, runs = seeded_runs(3000)
+        for run in runs:
             doc = random_doc(rng)
-            runs += 1
             try:
                 reload(doc)
             except Exception as e:  # noqa: BLE001  (what the test looks for)
                 sheet = doc.getSheets().getByName(SHEET_NAME)
-                self.fail("document %d of seed %d: %s: %s\n%r" % (runs, seed, type(e).__name__, e, sheet.rows()))
-        if seconds > 0:
-            print("%d documents in %.0f s" % (runs, seconds))
+                self.fail("document %d of seed %d: %s: %s\n%r" % (run, seed, type(e).__name__, e, sheet.rows()))
 
 
 if __name__ == "__main__":

@@ -2,19 +2,18 @@
 well-formed conversation (seeded, so a failure can be run again). Every call answers or raises TallyvaneError, never
 another exception; a server that broke the protocol is taken for stopped.
 
-The run takes TVXL_RANDOM_SECONDS seconds when that is set (a long run, as a fuzz target runs), else a fixed number
-of conversations; TVXL_RANDOM_SEED picks the seed.
+The runs are those of tests/random_runs.py (TVXL_RANDOM_SECONDS for a long run, TVXL_RANDOM_SEED for the seed).
 """
 
 import json
 import os
 import random
 import tempfile
-import time
 import unittest
 from unittest import mock
 
 from tests import support  # noqa: F401  (the package on the path)
+from tests.random_runs import seeded_runs
 from tallyvane import TallyvaneError, _server
 from tallyvane._errors import E_SERVER_STOPPED
 from tallyvane._table import BOOL, COLOR, DOUBLE, GET, LONG, METHOD, PUT, TEXT, VOID
@@ -233,21 +232,12 @@ class ServerRepliesRandom(unittest.TestCase):
                     self.assertEqual(scripted(folder, changed), [])
 
     def test_any_reply_answers_or_raises_tallyvane_error(self):
-        seed = int(os.environ.get("TVXL_RANDOM_SEED", "1"))
-        seconds = float(os.environ.get("TVXL_RANDOM_SECONDS", "0"))
-        rng = random.Random(seed)
-        deadline = time.monotonic() + seconds
-        runs = 0
+        seed, rng, runs = seeded_runs(2000)
         with tempfile.TemporaryDirectory() as folder:
-            while (runs < 2000) if seconds <= 0 else (time.monotonic() < deadline):
-                state = rng.getstate()
+            for run in runs:
                 escaped = converse(rng, folder)
-                runs += 1
                 if escaped:
-                    rng.setstate(state)
-                    self.fail("conversation %d of seed %d: %s" % (runs, seed, "; ".join(escaped)))
-        if seconds > 0:
-            print("%d conversations in %.0f s" % (runs, seconds))
+                    self.fail("conversation %d of seed %d: %s" % (run, seed, "; ".join(escaped)))
 
 
 if __name__ == "__main__":
