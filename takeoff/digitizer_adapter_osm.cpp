@@ -355,6 +355,9 @@ int TNXWAdvDigitizer_InterfaceOSM::Digitize_Setup()
     try {
         w->RestoreSettings(TMemIniFile(w->INIFile()));
         const std::unique_ptr<TdlgAdvOSSetup_V4> dialog = std::make_unique<TdlgAdvOSSetup_V4>();
+        // What goes wrong in the dialog itself (its own settings that cannot be written as it closes) is told the
+        // way the adapter's messages are, not only logged.
+        dialog->OnMessageEvent = OnMessageEvent;
         fSetupDialog = dialog.get();
         const tvxl::ScopeExit clearField([this] { fSetupDialog = nullptr; });
         setupToDialog(*dialog);

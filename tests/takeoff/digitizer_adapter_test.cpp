@@ -17,6 +17,7 @@
 #include "core/cell_info.h"
 #include "core/draw_list.h"
 #include "core/point_list.h"
+#include "platform/vcl/application.h"
 #include "takeoff/setup_dialog.h"
 #include "ui/draw_list_os.h"
 
@@ -748,6 +749,21 @@ TEST_F(AdapterTest, SetupOKWhoseSettingsCannotBeWrittenKeepsTheChoicesAndSaysWhy
         << Messages[0].Text.toStdString();
     EXPECT_GT(Messages[0].Text.size(), ini.size() + 40);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// An error that escapes one of the setup dialog's own handlers (its settings written as it closes) is told, with the
+// dialog's caption, where the adapter's messages go.
+TEST_F(AdapterTest, AnErrorInTheSetupDialogIsTold)
+{
+    A->AnswerSetup = [](TdlgAdvOSSetup_V4 &D) {
+        Application().HandleException(&D, Exception(QStringLiteral("Unable to write the settings.")));
+        return int(mrCancel);
+    };
+    EXPECT_EQ(A->Digitize_Setup(), mrCancel);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_FALSE(Messages[0].Caption.isEmpty());
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Unable to write the settings."));
+    EXPECT_EQ(Messages[0].Type, mtError);
 }
 
 // The setup dialog's Edit Shortcuts is wired to the window's shortcut editor.
