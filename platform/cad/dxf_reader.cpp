@@ -1811,9 +1811,13 @@ bool SanePoint(const TFPoint &p)
 
 void SaneTextShape(double &widthFactor, double &oblique)
 {
-    constexpr double kMaxOblique = 85 * kDeg;
-    widthFactor = widthFactor > 0 ? std::clamp(widthFactor, 0.01, 100.0) : 1;
+    constexpr double kMaxOblique = 85 * kDeg, kMaxWidth = 100;
+    widthFactor = widthFactor > 0 ? std::clamp(widthFactor, 0.01, kMaxWidth) : 1;
     oblique = std::isfinite(oblique) ? std::clamp(oblique, -kMaxOblique, kMaxOblique) : 0;
+    // The slant stretches a glyph as the width factor does: together no more than the widest text. (A glyph of a
+    // wide text slanted at 85 degrees is more than the font engine can render.)
+    if (widthFactor * std::abs(std::tan(oblique)) > kMaxWidth)
+        oblique = std::copysign(std::atan(kMaxWidth / widthFactor), oblique);
 }
 
 void CheckCancel(const TLoadOptions &options)

@@ -163,7 +163,8 @@ TEST(CadLoad, BadInputGivesAnErrorOrSkipsTheEntity)
 }
 
 // Text width factors and obliques are read within what drawing programs allow, from DXF texts and styles and from
-// proxy graphics alike: a factor of 1e257 once asked the font engine for a glyph it could not make.
+// proxy graphics alike: a factor of 1e257 once asked the font engine for a glyph it could not make, and so did a
+// factor of 100 slanted at 85 degrees.
 TEST(CadLoad, TextWidthFactorsAndObliquesAreBounded)
 {
     constexpr double kDegree = M_PI / 180;
@@ -172,7 +173,8 @@ TEST(CadLoad, TextWidthFactorsAndObliquesAreBounded)
         double wantWidth, wantOblique;
     } cases[] = {
         {"0.75", "15", 0.75, 15 * kDegree},
-        {"1e257", "1e257", 100, 85 * kDegree},
+        {"1e257", "1e257", 100, 45 * kDegree}, // slanted only as far as makes it no wider than a factor of 100
+        {"10", "85", 10, std::atan(10.0)},
         {"0.0001", "-89", 0.01, -85 * kDegree},
         {"-3", "-1e300", 1, -85 * kDegree},
         {"0", "0", 1, 0},
