@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +53,9 @@ struct TEntry
 // --- state ---------------------------------------------------------------------------------------------------------
 
 thread_local std::string tlErrorText;
-// The thread of the application the controls live on, known once a control was created.
-std::thread::id gAppThread;
-bool gAppThreadKnown = false;
+// The thread of the application the controls live on: none until the first tv_create claims it. Claimed before the
+// application is made, so that of two threads creating the first control at once only one makes it.
+std::atomic<std::thread::id> gAppThread{std::thread::id()};
 // A member call is running (only ever touched on the application's thread).
 bool gBusy = false;
 // The host chose interactive or not itself: the library's own choice at start no longer applies.
@@ -90,7 +91,8 @@ int32_t failMisuse(int32_t Status)
 
 bool onAppThread()
 {
-    return !gAppThreadKnown || std::this_thread::get_id() == gAppThread;
+    const std::thread::id app = gAppThread.load(std::memory_order_acquire);
+    return app == std::thread::id() || app == std::this_thread::get_id();
 }
 
 // The checks every call on a control starts with.
@@ -440,14 +442,24 @@ extern "C" TV_API int32_t tv_create(tv_control **control)
     if (!control)
         return failMisuse(TV_E_POINTER);
     *control = nullptr;
-    if (!onAppThread())
+    std::thread::id claimed;
+    if (!gAppThread.compare_exchange_strong(claimed, std::this_thread::get_id(), std::memory_order_acq_rel) &&
+        claimed != std::this_thread::get_id())
         return failMisuse(TV_E_WRONG_THREAD);
+    // A first call that fails before an application lives on its thread gives the thread back.
+    const bool claimedNow = claimed == std::thread::id();
+    const auto giveBack = [claimedNow](int32_t status) {
+        const QCoreApplication *made = QCoreApplication::instance();
+        if (claimedNow && !(qobject_cast<const QApplication *>(made) && made->thread() == QThread::currentThread()))
+            gAppThread.store(std::thread::id(), std::memory_order_release);
+        return status;
+    };
     QCoreApplication *app = QCoreApplication::instance();
     if (app && !qobject_cast<QApplication *>(app))
-        return fail(TV_E_UNEXPECTED,
-                    "Tallyvane XL needs a QApplication: the host's application cannot show windows.");
+        return giveBack(fail(TV_E_UNEXPECTED,
+                             "Tallyvane XL needs a QApplication: the host's application cannot show windows."));
     if (app && app->thread() != QThread::currentThread())
-        return failMisuse(TV_E_WRONG_THREAD);
+        return giveBack(failMisuse(TV_E_WRONG_THREAD));
     try {
         if (!app) {
             // Nobody could see a window on a display that is not there.
@@ -463,8 +475,6 @@ extern "C" TV_API int32_t tv_create(tv_control **control)
             if (!gHostChoseInteraction && (platform == u"offscreen" || platform == u"minimal"))
                 interaction::SetInteractive(false);
         }
-        gAppThread = std::this_thread::get_id();
-        gAppThreadKnown = true;
         auto c = std::make_unique<tv_control>();
         c->Object = std::make_unique<TITallyvane_IF>();
         *control = c.release();
@@ -474,7 +484,7 @@ extern "C" TV_API int32_t tv_create(tv_control **control)
     } catch (const std::exception &E) {
         tlErrorText = E.what();
     }
-    return TV_E_UNEXPECTED;
+    return giveBack(TV_E_UNEXPECTED);
 }
 
 extern "C" TV_API int32_t tv_release(tv_control *control)

@@ -129,10 +129,15 @@ bool TNXWDrawingLoader::OpenVectorFile(const QString &AFileName, int ADPI)
     const int code = LEADImage1->LastReturnCode();
     if (!loaded && code != kPDFNotVector) {
         const int libraryError = kPDFLoadFailed - code;
-        if (code <= kPDFLoadFailed && libraryError >= kFirstLibraryError && libraryError <= kLastLibraryError)
-            RaiseOwnerMessage(QStringLiteral("PDF Error"), PDFErrorText(libraryError));
-        else
+        if (code <= kPDFLoadFailed && libraryError >= kFirstLibraryError && libraryError <= kLastLibraryError) {
+            // The library's number, and the reader's own reason beside it (a file too large, damaged, changed).
+            const QString reason = QuickPDF()->LastErrorText();
+            RaiseOwnerMessage(QStringLiteral("PDF Error"),
+                              reason.isEmpty() ? PDFErrorText(libraryError)
+                                               : PDFErrorText(libraryError) + QStringLiteral("\n\n") + reason);
+        } else {
             ShowImageError(AFileName);
+        }
         return false;
     }
     if (!loaded && fDefaultPDFOpen != fo_Vector) {
@@ -595,11 +600,23 @@ bool TNXWDrawingLoader::OpenCADFile(const QString &AFileName)
     const THourGlassScope busy;
     ForgetCADFile(AFileName);
     ShowOpeningFile(AFileName);
+    QString reason;
     try {
         FsgPaintBox->LoadFromFile(AFileName, !isDwgName(AFileName));
-    } catch (const std::exception &) {
-        // A file the readers refuse leaves no graphic; the caller says "Unable to Load Drawing".
+    } catch (const Exception &e) {
+        reason = e.Message();
+    } catch (const std::bad_alloc &) {
+        reason = QStringLiteral("There is not enough memory to load the drawing.");
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (!reason.isEmpty()) {
+        // A file the readers refuse leaves no graphic, and the owner hears why (as for a raster or a PDF); a preview
+        // shows the reason under "Unable to Load Drawing".
         FsgPaintBox->SetPicture(nullptr);
+        RaiseOwnerMessage(QStringLiteral("Error Opening Drawing"),
+                          QStringLiteral("An error occurred opening the drawing file \n%1\n\n%2").arg(AFileName, reason));
+        return false;
     }
     return CADFileRead(AFileName);
 }

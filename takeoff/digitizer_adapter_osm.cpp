@@ -9,6 +9,7 @@
 #include "ui/style_sets.h"
 
 #include <QApplication>
+#include <QDir>
 
 TNXWAdvDigitizer_InterfaceOSM::TNXWAdvDigitizer_InterfaceOSM(QObject *AOwner, bool Designing)
     : TNXWAdvDigitizer_InterfaceOSM_Base(AOwner)
@@ -349,12 +350,26 @@ int TNXWAdvDigitizer_InterfaceOSM::Digitize_Setup()
     try {
         w->RestoreSettings(TMemIniFile(w->INIFile()));
         const std::unique_ptr<TdlgAdvOSSetup_V4> dialog = std::make_unique<TdlgAdvOSSetup_V4>();
+        // What goes wrong in the dialog itself (its own settings that cannot be written as it closes) is told the
+        // way the adapter's messages are, not only logged.
+        dialog->OnMessageEvent = OnMessageEvent;
         fSetupDialog = dialog.get();
         const tvxl::ScopeExit clearField([this] { fSetupDialog = nullptr; });
         setupToDialog(*dialog);
         const int result = TNXWAdvDigitizer_InterfaceOSM_Base::Digitize_Setup();
-        if (result == mrOk)
-            setupFromDialog(*dialog);
+        if (result == mrOk) {
+            try {
+                setupFromDialog(*dialog);
+            } catch (const std::exception &e) {
+                // The choices are taken all the same; the estimator hears that they last only for this session.
+                const auto *own = dynamic_cast<const Exception *>(&e);
+                message(QStringLiteral("Setup"),
+                        QStringLiteral("The settings could not be written to \"%1\".\n%2")
+                            .arg(QDir::toNativeSeparators(w->INIFile()),
+                                 own ? own->Message() : QString::fromUtf8(e.what())),
+                        mtError);
+            }
+        }
         return result;
     } catch (const std::exception &) {
         return 3;
@@ -394,11 +409,11 @@ void TNXWAdvDigitizer_InterfaceOSM::setupFromDialog(TdlgAdvOSSetup_V4 &Dialog)
     w.EnableAutoScroll = Dialog.EnableAutoScroll();
     w.SoundAction = Dialog.SoundAction();
     w.SoundFile = Dialog.SoundFile();
-    saveWindowSettings();
     w.SetRubberbandWidth(Dialog.RubberbandWidth());
     w.EnableTrace = Dialog.EnableTrace();
     w.TraceResolution = Dialog.TraceResolution();
-    saveWindowSettings();
     w.SetTakeoffSelection(Dialog.TakeoffSelection());
     FTakeoffCursorColorBlue = Dialog.CursorColor();
+    // Written once every choice is taken: a file that cannot be written loses none of them.
+    saveWindowSettings();
 }

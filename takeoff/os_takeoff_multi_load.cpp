@@ -353,7 +353,13 @@ bool TfrmAdvOSTakeoffMulti::LoadCADDrawing(const QString &, const QString &sLoad
             d->setXRefSearchPaths(d->DrawingIndex(), fOpenDialog->XRefSearchPath().join(QLatin1Char('\n')));
         setCADGrid();
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The reader's own refusals were told by the loader; what fails after it is told here, not passed over.
+        if (!SuppressLoadMessages)
+            MessageDlg(QStringLiteral("Error Opening Drawing"),
+                       QStringLiteral("An error occurred opening the drawing file \n%1\n\n%2")
+                           .arg(sLoadName, QString::fromUtf8(e.what())),
+                       mtError, TMsgDlgButtons{mbOK}, 0);
         return false;
     }
 }

@@ -17,6 +17,7 @@ struct ErrorText
 };
 
 constexpr ErrorText kTexts[] = {
+    {-1591, -1591, "File Read Error: the drawing changed while it was read"},
     {-1590, -1590, "Drawing conversion took too long and was stopped"},
     {-1589, -1589, "DCF Filter missing"},
     {-1588, -1588, "JLS Filter missing"},

@@ -26,8 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 #ifndef TVXL_DWG_CONVERTER_DIR
 #define TVXL_DWG_CONVERTER_DIR ""
 #endif
@@ -69,6 +67,9 @@ public:
     {
         CloseFd(In), CloseFd(Out), CloseFd(Err);
         if (Pid > 0) {
+            // The converter leads a process group of its own: whatever it started goes with it, and nothing is
+            // left holding its pipes.
+            ::kill(-Pid, SIGKILL);
             ::kill(Pid, SIGKILL);
             int status = 0;
             while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
@@ -107,6 +108,19 @@ public:
     }
 };
 
+// The converter's environment: only what a program needs to run (its search path, home, temporary folder and
+// language). Nothing else of the host's reaches the converter: NODE_OPTIONS or NODE_PATH would change what its
+// runtime loads or whether it starts at all, LD_PRELOAD would load libraries into it.
+std::vector<QByteArray> converterEnvironment()
+{
+    static const char *const kKept[] = {"PATH", "HOME", "TMPDIR", "LANG", "LC_ALL", "LC_CTYPE", "TZ"};
+    std::vector<QByteArray> env;
+    for (const char *name : kKept)
+        if (qEnvironmentVariableIsSet(name))
+            env.push_back(QByteArray(name) + '=' + qgetenv(name));
+    return env;
+}
+
 std::unique_ptr<TChild> spawnChild(const QString &program, const QStringList &args, QString &error)
 {
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -133,8 +147,18 @@ std::unique_ptr<TChild> spawnChild(const QString &program, const QStringList &ar
     for (QByteArray &a : argBytes)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> envBytes = converterEnvironment();
+    std::vector<char *> envp;
+    for (QByteArray &e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, prog.constData(), &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, prog.constData(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     TChild::CloseFd(in[1]), TChild::CloseFd(out[1]), TChild::CloseFd(err[1]);
     if (rc != 0) {

@@ -311,6 +311,7 @@ void TDwgRecordMapper::TState::table(std::string_view rec, const TJsonValue &o)
         s.Height = num(o, "fixedTextHeight");
         s.WidthFactor = num(o, "widthFactor", 1);
         s.Oblique = num(o, "obliqueAngle");
+        SaneTextShape(s.WidthFactor, s.Oblique);
         D.TextStyles.push_back(std::move(s));
     } else if (rec == "vport") {
         if (str(o, "name").compare(QLatin1String("*Active"), Qt::CaseInsensitive) == 0) {
@@ -422,6 +423,7 @@ bool TDwgRecordMapper::TState::text(int block, const TJsonValue &o, const TJsonV
         tx.Rotation = num(t, "rotation");
         tx.WidthFactor = num(t, "xScale", 1);
         tx.Oblique = num(t, "obliqueAngle");
+        SaneTextShape(tx.WidthFactor, tx.Oblique);
         tx.HAlign = uint8_t(std::clamp(integer(t, "halign"), 0, 5));
         tx.VAlign = uint8_t(std::clamp(integer(t, "valign"), 0, 3));
         if (tx.HAlign >= 3) // aligned, middle and fitted read as centred

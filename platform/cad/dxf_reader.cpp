@@ -455,6 +455,7 @@ void TDxfReader::tables()
                 }
             }
             if (!(flags & 1)) { // shape files are not text styles
+                SaneTextShape(s.WidthFactor, s.Oblique);
                 d.TextStyles.push_back(s);
                 fLastStyle = -2;
             }
@@ -1246,8 +1247,7 @@ void TDxfReader::textEntity(int block, const TCommon &c, TEntityKind kind)
     if (!std::isfinite(t.Height) || !std::isfinite(t.Rotation) || !std::isfinite(t.WidthFactor) ||
         !std::isfinite(t.Oblique))
         return;
-    if (!(t.WidthFactor > 0))
-        t.WidthFactor = 1;
+    SaneTextShape(t.WidthFactor, t.Oblique);
     TFPoint pos = a;
     if ((h != 0 || v != 0) && hasB) {
         if (h == 3 || h == 5) { // aligned or fitted between the two points
@@ -1807,6 +1807,17 @@ bool SanePoint(const TFPoint &p)
 {
     constexpr double limit = 1e15;
     return std::abs(p.X) <= limit && std::abs(p.Y) <= limit && std::abs(p.Z) <= limit; // NaN fails too
+}
+
+void SaneTextShape(double &widthFactor, double &oblique)
+{
+    constexpr double kMaxOblique = 85 * kDeg, kMaxWidth = 100;
+    widthFactor = widthFactor > 0 ? std::clamp(widthFactor, 0.01, kMaxWidth) : 1;
+    oblique = std::isfinite(oblique) ? std::clamp(oblique, -kMaxOblique, kMaxOblique) : 0;
+    // The slant stretches a glyph as the width factor does: together no more than the widest text. (A glyph of a
+    // wide text slanted at 85 degrees is more than the font engine can render.)
+    if (widthFactor * std::abs(std::tan(oblique)) > kMaxWidth)
+        oblique = std::copysign(std::atan(kMaxWidth / widthFactor), oblique);
 }
 
 void CheckCancel(const TLoadOptions &options)

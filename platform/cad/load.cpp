@@ -3,6 +3,7 @@
 #include "platform/cad/dwg_reader.h"
 #include "platform/cad/dwf_reader.h"
 
+#include "platform/common/file_mapping.h"
 #include "platform/common/scope_guard.h"
 #include "platform/imaging/imaging.h"
 
@@ -158,6 +159,11 @@ struct TLoadState
 
 TDrawingPtr loadBytes(const QByteArray &bytes, const QString &path, const TLoadOptions &o, TLoadState &state);
 
+QString changedWhileRead(const QString &path)
+{
+    return QStringLiteral("Cannot read %1: the drawing changed while it was read").arg(path);
+}
+
 TDrawingPtr loadFile(const QString &path, const TLoadOptions &o, TLoadState &state)
 {
     QFile f(path);
@@ -167,18 +173,30 @@ TDrawingPtr loadFile(const QString &path, const TLoadOptions &o, TLoadState &sta
         throw ECADLoadError(QStringLiteral("The file is too large to load: %1").arg(path));
     if (!f.open(QIODevice::ReadOnly))
         throw ECADLoadError(QStringLiteral("Cannot read %1").arg(path));
-    // Mapped rather than read: the readers keep nothing of the bytes, so a large drawing is not held twice.
-    const qint64 size = f.size();
-    if (size > 0) {
-        if (uchar *mapped = f.map(0, size)) {
-            const auto unmap = tvxl::ScopeExit([&] { f.unmap(mapped); });
-            return loadBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size)), path, o,
-                             state);
+    // Mapped rather than read: the readers keep nothing of the bytes, so a large drawing is not held twice. A file
+    // that changes under the readers (cut short, rewritten) is refused, whatever they made of it.
+    tvxl::TFileMapping mapping;
+    if (mapping.Map(f.handle())) {
+        f.close();
+        if (mapping.Size() > o.MaxFileBytes)
+            throw ECADLoadError(QStringLiteral("The file is too large to load: %1").arg(path));
+        TDrawingPtr d;
+        try {
+            d = loadBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(mapping.Data()),
+                                                  qsizetype(mapping.Size())),
+                          path, o, state);
+        } catch (...) {
+            if (!mapping.Changed())
+                throw;
         }
+        if (mapping.Changed())
+            throw ECADLoadError(changedWhileRead(path));
+        return d;
     }
+    const qint64 size = f.size();
     const QByteArray bytes = f.readAll();
     if (bytes.size() != size)
-        throw ECADLoadError(QStringLiteral("Cannot read %1").arg(path));
+        throw ECADLoadError(changedWhileRead(path));
     return loadBytes(bytes, path, o, state);
 }
 

@@ -172,8 +172,7 @@ int DecodeProxyGraphics(const QByteArray &data, TCADDrawing &d, TBlock &target, 
             if (body.Bad() || !std::isfinite(t.Height) || !std::isfinite(t.WidthFactor) || !std::isfinite(t.Oblique))
                 break;
             t.Rotation = std::atan2(dir.Y, dir.X);
-            if (!(t.WidthFactor > 0))
-                t.WidthFactor = 1;
+            SaneTextShape(t.WidthFactor, t.Oblique);
             TEntity *e = add(TEntityKind::Text, {pos});
             if (e) {
                 e->Data = uint32_t(target.Texts.size());

@@ -27,4 +27,9 @@ void AdviseHugePages(const void *data, size_t bytes);
 // Adds a point, refusing non-finite or absurd coordinates (false: the entity is to be skipped).
 bool SanePoint(const TFPoint &p);
 
+// A text's shape as drawing programs allow it: a width factor of 0.01 to 100 (one that is not positive reads as 1)
+// and an oblique angle within 85 degrees of upright (radians), slanting no further than makes the glyphs as wide as
+// a width factor of 100 would. Beyond them the font engine would be asked for glyphs of absurd size.
+void SaneTextShape(double &widthFactor, double &oblique);
+
 } // namespace cad

@@ -50,6 +50,7 @@ constexpr int WmfFilterMissing = -349;
 constexpr int ImageSize = -910;
 constexpr int EpsFilterMissing = -1550;
 constexpr int ConversionTimedOut = -1590; // a converter process (Ghostscript) ran past its time limit and was stopped
+constexpr int FileChanged = -1591;        // the file was cut short or rewritten while it was read
 } // namespace code
 
 // File formats as InfoFormat reports them. Only PNG's number is fixed by callers (the save format).

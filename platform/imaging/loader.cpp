@@ -4,6 +4,8 @@
 
 #include "platform/imaging/codecs.h"
 
+#include "platform/common/file_mapping.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -302,7 +304,8 @@ void SetImageDpi(QImage &image, int xDpi, int yDpi)
 
 namespace {
 
-// The bytes of a file, mapped where the system allows and read otherwise.
+// The bytes of a file, mapped where the system allows and read otherwise. The mapping is guarded: a file cut short
+// while it is decoded reads as zeros past its new end, and Changed() then refuses whatever the decoder made of it.
 class FileBytes
 {
 public:
@@ -315,32 +318,35 @@ public:
             return code::FileNotFound;
         if (fi.isDir())
             return code::FileOpen;
-        fFile.setFileName(fileName);
-        if (!fFile.open(QIODevice::ReadOnly))
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
             return code::FileOpen;
-        const qint64 size = fFile.size();
+        const qint64 size = file.size();
         if (size <= 0)
             return code::FileFormat;
-        if (uchar *p = fFile.map(0, size)) {
-            fSource.data = p;
+        if (fMapping.Map(file.handle())) {
+            fSource.data = fMapping.Data();
+            fSource.size = fMapping.Size();
         } else {
             try {
-                fCopy = fFile.readAll();
+                fCopy = file.readAll();
             } catch (const std::bad_alloc &) {
                 return code::NoMemory;
             }
             if (fCopy.size() != size)
-                return code::FileRead;
+                return code::FileChanged;
             fSource.data = reinterpret_cast<const unsigned char *>(fCopy.constData());
+            fSource.size = size;
         }
-        fSource.size = size;
         fSource.nameHint = fileName;
         return code::Success;
     }
     const Source &Get() const { return fSource; }
+    // What an operation on the bytes answered, unless the file changed under it.
+    int Checked(int rc) const { return fMapping.Changed() ? code::FileChanged : rc; }
 
 private:
-    QFile fFile;
+    tvxl::TFileMapping fMapping;
     QByteArray fCopy;
     Source fSource;
 };
@@ -459,7 +465,7 @@ int ReadFileInfo(const QString &fileName, FileInfo &info, const Progress &progre
         info.Name = fileName;
         return rc;
     }
-    return infoFrom(bytes.Get(), info, progress);
+    return bytes.Checked(infoFrom(bytes.Get(), info, progress));
 }
 
 int ReadFileInfo(const QByteArray &data, const QString &nameHint, FileInfo &info, const Progress &progress)
@@ -478,7 +484,10 @@ int LoadBitmap(const QString &fileName, int bitsPerPixel, int page, Bitmap &bitm
         info.Name = fileName;
         return rc;
     }
-    return loadFrom(bytes.Get(), bitsPerPixel, page, bitmap, info, progress);
+    const int loaded = bytes.Checked(loadFrom(bytes.Get(), bitsPerPixel, page, bitmap, info, progress));
+    if (loaded == code::FileChanged)
+        bitmap.Free();
+    return loaded;
 }
 
 int LoadBitmap(const QByteArray &data, const QString &nameHint, int bitsPerPixel, int page, Bitmap &bitmap,

@@ -150,6 +150,36 @@ int writeTemp(const QString &tmp, const QByteArray &bytes, mode_t mode)
     return err;
 }
 
+// Makes `to` (a template name ending in XXXXXX, filled in here) a second name of `from`, or a durable copy of it
+// where the file system has no hard links; returns 0 or the error number.
+int linkOrCopy(const QByteArray &from, QByteArray &to)
+{
+    const int reserved = ::mkostemp(to.data(), O_CLOEXEC);
+    if (reserved < 0)
+        return errno;
+    ::close(reserved);
+    ::unlink(to.constData());
+    if (::link(from.constData(), to.constData()) == 0)
+        return 0;
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS)
+        return errno;
+    QFile source(QFile::decodeName(from));
+    if (!source.open(QIODevice::ReadOnly))
+        return EIO;
+    const QByteArray bytes = source.readAll();
+    struct stat st;
+    const mode_t mode = ::fstat(source.handle(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errno;
+    int err = source.error() != QFileDevice::NoError ? EIO : writeAllDurably(fd, bytes);
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0)
+        ::unlink(to.constData());
+    return err;
+}
+
 } // namespace
 
 QString SafeRewriteTempName(const QString &fileName)
@@ -175,23 +205,25 @@ void SafeRewriteFile(const QString &linkOrFile, const QByteArray &bytes)
     if (err != 0)
         raiseCreate(tmp, err);
 
-    // The old backup gives way only to a readable file: when the file is missing or cannot be read, the backup is
-    // the last readable copy of the settings and stays until the new file is in place.
-    const bool fileReadable = exists(fileName) && readable(fileName);
-    if (fileReadable && exists(backup)) {
-        err = injectedFault(TRewriteStep::DeleteBackup, backup);
-        if (err == 0 && ::unlink(nativeName(backup).constData()) != 0)
-            err = errno;
-        if (err != 0)
-            raiseStep("Unable to delete old backup file - ", backup, err);
-    }
-
-    if (fileReadable) {
+    // The backup is made beside the file (a second link to it, or a copy where the file system has no links) and
+    // then takes the backup's name in one rename; the new file takes the file's name in another. The file's name
+    // thus always holds either the old or the new content, whenever the process or the power stops. The old backup
+    // gives way only to a readable file: when the file is missing or cannot be read, the backup is the last readable
+    // copy of the settings and stays.
+    if (exists(fileName) && readable(fileName)) {
+        QByteArray partial = nativeName(backup) + ".XXXXXX";
         err = injectedFault(TRewriteStep::MakeBackup, backup);
-        if (err == 0 && ::rename(nativeName(fileName).constData(), nativeName(backup).constData()) != 0)
-            err = errno;
+        if (err == 0)
+            err = linkOrCopy(nativeName(fileName), partial);
         if (err != 0)
             raiseStep("Unable to create backup file - ", backup, err);
+        err = injectedFault(TRewriteStep::DeleteBackup, backup);
+        if (err == 0 && ::rename(partial.constData(), nativeName(backup).constData()) != 0)
+            err = errno;
+        if (err != 0) {
+            ::unlink(partial.constData());
+            raiseStep("Unable to delete old backup file - ", backup, err);
+        }
     }
 
     err = injectedFault(TRewriteStep::RenameTemp, tmp);
@@ -200,6 +232,7 @@ void SafeRewriteFile(const QString &linkOrFile, const QByteArray &bytes)
     if (err != 0)
         raiseStep("Unable to rename temp file - ", tmp, err);
     syncFolderOf(fileName);
+    injectedFault(TRewriteStep::Done, fileName);
 }
 
 void SafeRewriteLines(const QString &fileName, const QStringList &lines, TTextEncoding encoding,
@@ -217,12 +250,34 @@ void SafeRewriteLines(const QString &fileName, const QStringList &lines, TTextEn
     SafeRewriteFile(fileName, EncodeText(text, encoding));
 }
 
+namespace {
+
+// Of the copies a rewrite leaves beside a missing file, the newer: the backup, or the ".tmp" file (always complete:
+// it takes that name only whole), which wins a tie. Empty when neither is there.
+QString newestCopyOf(const QString &fileName)
+{
+    const QString backup = SafeRewriteBackupName(fileName);
+    const QString tmp = SafeRewriteTempName(fileName);
+    struct stat b, t;
+    const bool hasBackup = ::stat(nativeName(backup).constData(), &b) == 0;
+    const bool hasTmp = ::stat(nativeName(tmp).constData(), &t) == 0;
+    if (!hasTmp)
+        return hasBackup ? backup : QString();
+    if (!hasBackup)
+        return tmp;
+    const auto ns = [](const struct stat &st) { return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec; };
+    return ns(b) > ns(t) ? backup : tmp;
+}
+
+} // namespace
+
 bool ReadRewrittenFile(const QString &linkOrFile, QByteArray *bytes)
 {
-    // Newest first as the steps leave them: the file; its backup when a rewrite failed after moving it aside; the
-    // complete ".tmp" when both are gone (it only ever carries that name whole).
+    // The file; when it is missing, the newest complete copy beside it.
     const QString fileName = resolveLinks(linkOrFile);
-    for (const QString &name : {fileName, SafeRewriteBackupName(fileName), SafeRewriteTempName(fileName)}) {
+    for (const QString &name : {fileName, newestCopyOf(fileName)}) {
+        if (name.isEmpty())
+            continue;
         QFile f(name);
         if (!f.exists())
             continue;
@@ -242,10 +297,10 @@ void EnsureFileExists(const QString &linkOrFile)
     if (exists(fileName))
         return;
     makeFolderOf(fileName);
-    // A rewrite stopped after moving the file aside: bring the newest readable copy back instead of starting empty.
-    for (const QString &copy : {SafeRewriteBackupName(fileName), SafeRewriteTempName(fileName)})
-        if (exists(copy) && QFile::copy(copy, fileName))
-            return;
+    // The file is gone (removed by hand, or a save of an older version stopped between its renames): bring the
+    // newest complete copy back instead of starting empty.
+    if (const QString copy = newestCopyOf(fileName); !copy.isEmpty() && QFile::copy(copy, fileName))
+        return;
     const int fd = ::open(nativeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int err = errno;

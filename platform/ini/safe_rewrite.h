@@ -1,8 +1,8 @@
 #pragma once
-// The one way the program rewrites a file: the new content goes to "<name>.tmp" first, the current file then becomes
-// the "<name>.~ini" backup (an older backup is deleted first), and the new file finally takes the name. A crash or a
-// failure at any step leaves either the old file, or its backup beside the complete new ".tmp" file, readable; the
-// last readable copy is never deleted. The new file keeps the permission bits of the one it replaces, and a file
+// The one way the program rewrites a file: the new content goes to "<name>.tmp" first, the current file is then kept
+// as the "<name>.~ini" backup (a second link to it, or a copy, replacing an older backup in one rename), and the new
+// file finally takes the name in one rename. A crash or a failure at any step leaves the old file or the new one under
+// the name; the last readable copy is never deleted. The new file keeps the permission bits of the one it replaces, and a file
 // name that is a symbolic link is rewritten at the link's target, so the link stays.
 
 #include <QByteArray>
@@ -22,8 +22,8 @@ QString SafeRewriteBackupName(const QString &fileName);
 // Rewrites fileName with bytes through the steps above, creating its folder when missing. Failures raise the
 // project's Exception with these texts (code: the system error number in decimal):
 //   "Cannot create file \"<tmp>\". <reason>"                        (.tmp not written; nothing else touched)
-//   "Unable to delete old backup file - <backup> - Error <code>"
-//   "Unable to create backup file - <backup> - Error <code>"
+//   "Unable to create backup file - <backup> - Error <code>"       (the backup's copy was not made)
+//   "Unable to delete old backup file - <backup> - Error <code>"   (the copy did not replace the old backup)
 //   "Unable to rename temp file - <tmp> - Error <code>"
 void SafeRewriteFile(const QString &fileName, const QByteArray &bytes);
 
@@ -31,16 +31,17 @@ void SafeRewriteFile(const QString &fileName, const QByteArray &bytes);
 void SafeRewriteLines(const QString &fileName, const QStringList &lines, TTextEncoding encoding = TTextEncoding::Utf8,
                       const QString &lineBreak = QStringLiteral("\r\n"));
 
-// Reads a file that SafeRewriteFile maintains: the file itself, else its backup (a rewrite failed after the file had
-// been moved aside), else the complete ".tmp" file. False when none is there, or the first one there is unreadable.
+// Reads a file that SafeRewriteFile maintains: the file itself, else the newer of its backup and the complete ".tmp"
+// file (left by a save of an older version that stopped between its renames, or by a file removed by hand). False
+// when none is there, or the one chosen is unreadable.
 bool ReadRewrittenFile(const QString &fileName, QByteArray *bytes);
 
-// Makes sure fileName exists: an existing file is left alone; a missing one is restored from its backup, else from
-// the ".tmp" file, else created empty (with its folder). Raises "Cannot create file \"<name>\". <reason>" on failure.
+// Makes sure fileName exists: an existing file is left alone; a missing one is restored from the newer of its backup
+// and the ".tmp" file, else created empty (with its folder). Raises "Cannot create file \"<name>\". <reason>" on failure.
 void EnsureFileExists(const QString &fileName);
 
-// Test hook: called before each step; a non-zero return makes that step fail with that error number, as the disk
-// would. Pass an empty function to remove it.
-enum class TRewriteStep { WriteTemp, DeleteBackup, MakeBackup, RenameTemp };
+// Test hook: called before each step (and once after the last, with Done); a non-zero return makes that step fail
+// with that error number, as the disk would. Pass an empty function to remove it.
+enum class TRewriteStep { WriteTemp, DeleteBackup, MakeBackup, RenameTemp, Done };
 using TRewriteFaultHook = std::function<int(TRewriteStep step, const QString &path)>;
 void SetRewriteFaultHook(TRewriteFaultHook hook);

@@ -23,6 +23,7 @@ constexpr int kMaxOrderItems = 100000;
 constexpr int kMaxParentChain = 64;
 
 std::atomic<qsizetype> gMaxContentBytes{qsizetype(256) * 1024 * 1024};
+std::atomic<qsizetype> gMaxFileBytes{qsizetype(1) << 30};
 
 long long ObjGenKey(int id, int gen)
 {
@@ -113,37 +114,59 @@ void PdfDocument::SetMaxContentBytes(qsizetype bytes)
     gMaxContentBytes.store(std::max<qsizetype>(bytes, 1024));
 }
 
+qsizetype PdfDocument::MaxFileBytes()
+{
+    return gMaxFileBytes.load();
+}
+
+void PdfDocument::SetMaxFileBytes(qsizetype bytes)
+{
+    gMaxFileBytes.store(std::max<qsizetype>(bytes, 0));
+}
+
+bool ReadPdfFile(const QString &fileName, QByteArray *bytes, int *errorCode, QString *errorText)
+{
+    const auto refuse = [&](int code, const QString &text) {
+        if (errorCode)
+            *errorCode = code;
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    QFile f(fileName);
+    const QFileInfo fi(fileName);
+    if (!fi.exists())
+        return refuse(pdfErrorFileNotFound, QStringLiteral("File not found: %1").arg(fileName));
+    // A folder of that name or a file without read permission exists: it cannot be opened, and the text says why.
+    if (fi.isDir() || !f.open(QIODevice::ReadOnly))
+        return refuse(pdfErrorCannotOpen,
+                      fi.isDir() ? QStringLiteral("%1 is a folder, not a file").arg(fileName)
+                      : f.error() == QFileDevice::PermissionsError
+                          ? QStringLiteral("Permission denied: %1 cannot be read").arg(fileName)
+                          : QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+    // The whole document is held in memory while it is open: one past the limit is refused before it is read.
+    const qint64 size = f.size();
+    if (size > PdfDocument::MaxFileBytes())
+        return refuse(pdfErrorCannotOpen, QStringLiteral("The file is too large to load: %1").arg(fileName));
+    try {
+        *bytes = f.read(size);
+    } catch (const std::bad_alloc &) {
+        return refuse(pdfErrorCannotOpen, QStringLiteral("There is not enough memory to load %1").arg(fileName));
+    }
+    if (f.error() != QFileDevice::NoError)
+        return refuse(pdfErrorCannotOpen, QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+    if (bytes->size() != size || !f.atEnd())
+        return refuse(pdfErrorCannotOpen,
+                      QStringLiteral("Cannot read %1: the drawing changed while it was read").arg(fileName));
+    return true;
+}
+
 std::unique_ptr<PdfDocument> PdfDocument::LoadFromFile(const QString &fileName, const QByteArray &password,
                                                        int *errorCode, QString *errorText)
 {
-    QFile f(fileName);
-    const QFileInfo fi(fileName);
-    if (!fi.exists()) {
-        if (errorCode)
-            *errorCode = pdfErrorFileNotFound;
-        if (errorText)
-            *errorText = QStringLiteral("File not found: %1").arg(fileName);
+    QByteArray bytes;
+    if (!ReadPdfFile(fileName, &bytes, errorCode, errorText))
         return nullptr;
-    }
-    // A folder of that name or a file without read permission exists: it cannot be opened, and the text says why.
-    if (fi.isDir() || !f.open(QIODevice::ReadOnly)) {
-        if (errorCode)
-            *errorCode = pdfErrorCannotOpen;
-        if (errorText)
-            *errorText = fi.isDir() ? QStringLiteral("%1 is a folder, not a file").arg(fileName)
-                         : f.error() == QFileDevice::PermissionsError
-                             ? QStringLiteral("Permission denied: %1 cannot be read").arg(fileName)
-                             : QStringLiteral("%1: %2").arg(fileName, f.errorString());
-        return nullptr;
-    }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (errorCode)
-            *errorCode = pdfErrorCannotOpen;
-        if (errorText)
-            *errorText = f.errorString();
-        return nullptr;
-    }
     return Open(std::move(bytes), fileName, password, errorCode, errorText);
 }
 

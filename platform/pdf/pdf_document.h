@@ -61,6 +61,11 @@ struct PdfOrderItem
     int Level = 0; // nesting depth, 0 at the top
 };
 
+// Reads a whole PDF file for a document or a renderer. False with the reason (a pdfError code and a text naming the
+// file) for a file that is missing, cannot be opened, is larger than PdfDocument::MaxFileBytes(), does not fit in
+// memory, or changes while it is read.
+bool ReadPdfFile(const QString &fileName, QByteArray *bytes, int *errorCode, QString *errorText);
+
 class PdfDocument
 {
 public:
@@ -112,6 +117,9 @@ public:
     // Limit of decoded page content; the object limits of the content parser are set against it.
     static qsizetype MaxContentBytes();
     static void SetMaxContentBytes(qsizetype bytes);
+    // Limit of a document file: it is held whole in memory while it is open.
+    static qsizetype MaxFileBytes();
+    static void SetMaxFileBytes(qsizetype bytes);
 
 private:
     PdfDocument();

@@ -1,9 +1,11 @@
 #include "platform/pdf/pdf_renderer.h"
 
+#include "platform/pdf/pdf_document.h"
 #include "platform/pdf/qpdf_compat.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfDocument>
 
 #include <qpdf/Buffer.hh>
@@ -285,16 +287,17 @@ bool PdfPageRenderer::IsLoaded() const
 bool PdfPageRenderer::LoadFile(const QString &fileName, const QByteArray &password)
 {
     Clear();
-    QFile f(fileName);
-    if (!f.exists()) {
+    if (!QFileInfo::exists(fileName)) {
         d->Error = QStringLiteral("File not found.");
         return false;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        d->Error = QStringLiteral("Could not open input file.");
+    QByteArray bytes;
+    QString error;
+    if (!ReadPdfFile(fileName, &bytes, nullptr, &error)) {
+        d->Error = error;
         return false;
     }
-    return Load(f.readAll(), password);
+    return Load(bytes, password);
 }
 
 bool PdfPageRenderer::Load(const QByteArray &bytes, const QByteArray &password)

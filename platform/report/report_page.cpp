@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,11 +25,82 @@
 
 namespace {
 
+// What is written, gathered and handed to a file descriptor in large writes; the first write the file does not take
+// whole (a full disk, a folder on a file system mounted read-only, a file size limit) is kept with its reason, and
+// nothing more is written after it. Qt's own file device may forget such a failure by its next write.
+class FdWriter : public QIODevice
+{
+public:
+    explicit FdWriter(int fd) : fFd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    ~FdWriter() override
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    FdWriter(const FdWriter &) = delete;
+    FdWriter &operator=(const FdWriter &) = delete;
+
+    // Writes out what is gathered; the reason of the first failure, empty when every byte was taken.
+    QString Flush()
+    {
+        if (fFailure.isEmpty())
+            writeOut();
+        return fFailure;
+    }
+    // Closes the descriptor; the reason of a failure, as Flush.
+    QString Close()
+    {
+        Flush();
+        const int fd = std::exchange(fFd, -1);
+        if (::close(fd) != 0 && fFailure.isEmpty())
+            fFailure = QString::fromLocal8Bit(std::strerror(errno));
+        return fFailure;
+    }
+    QString Failure() const { return fFailure; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (!fFailure.isEmpty())
+            return -1;
+        fPending.append(data, len);
+        if (fPending.size() >= kChunk)
+            writeOut();
+        return fFailure.isEmpty() ? len : -1;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 256 * 1024;
+    void writeOut()
+    {
+        const char *p = fPending.constData();
+        qsizetype left = fPending.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fFd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fFailure = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+                break;
+            }
+            p += n;
+            left -= n;
+        }
+        fPending.clear();
+    }
+
+    int fFd;
+    QByteArray fPending;
+    QString fFailure;
+};
+
 // A file written whole or not at all: the bytes go to a new file beside it, which takes its name only when they are
 // all written, so a failed print leaves the previous file as it was. The file keeps the permission bits of the one it
 // replaces (a new one is made as any new file, within the umask), and a name that is a symbolic link is written at
 // the link's target. A printed page can be printed again, so it is not forced onto the disk before it takes the name:
-// that wait was about a fifth of a page's print.
+// that wait was about a fifth of a page's print. A failure names its reason (a full disk, a folder that cannot be
+// written).
 class ReplacingFile
 {
 public:
@@ -49,50 +123,47 @@ public:
                 break;
         }
         if (fd < 0)
-            fail();
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
         if (replaces)
             (void)::fchmod(fd, old.st_mode & 07777);
-        if (!fFile.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            discard();
-            fail();
-        }
+        fFile = std::make_unique<FdWriter>(fd);
     }
     ~ReplacingFile()
     {
-        if (!fDone)
-            discard();
+        if (!fDone) {
+            fFile.reset();
+            ::unlink(QFile::encodeName(fPart).constData());
+        }
     }
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;
 
-    QIODevice *Device() { return &fFile; }
+    QIODevice *Device() { return fFile.get(); }
 
-    // The written file takes the name; raises when a write failed or the name cannot be taken.
+    // The written file takes the name; raises with the reason when a write failed or the name cannot be taken.
     void Commit()
     {
-        const bool written = fFile.error() == QFileDevice::NoError && fFile.flush();
-        fFile.close();
-        if (!written || fFile.error() != QFileDevice::NoError ||
-            ::rename(QFile::encodeName(fPart).constData(), QFile::encodeName(fTarget).constData()) != 0)
-            fail();
+        if (const QString failure = fFile->Close(); !failure.isEmpty())
+            fail(failure);
+        if (::rename(QFile::encodeName(fPart).constData(), QFile::encodeName(fTarget).constData()) != 0)
+            fail(QString::fromLocal8Bit(std::strerror(errno)));
         fDone = true;
+    }
+    // Raises the reason when the file did not take what it was given (the file is discarded with this object).
+    void ThrowIfNotWritten()
+    {
+        if (const QString failure = fFile->Flush(); !failure.isEmpty())
+            fail(failure);
     }
 
 private:
-    void discard()
+    [[noreturn]] void fail(const QString &reason) const
     {
-        fFile.close();
-        ::unlink(QFile::encodeName(fPart).constData());
-        fDone = true;
-    }
-    [[noreturn]] void fail() const
-    {
-        throw ReportException(QStringLiteral("Unable to write the PDF file %1.").arg(fName));
+        throw ReportException(QStringLiteral("Unable to write the PDF file %1. %2").arg(fName, reason));
     }
 
     QString fName, fTarget, fPart;
-    QFile fFile;
+    std::unique_ptr<FdWriter> fFile;
     bool fDone = false;
 };
 
@@ -206,7 +277,7 @@ void ReportPage::ExportToPDF(const QString &fileName, bool compress)
     QBuffer buffer;
     if (!compress)
         buffer.open(QIODevice::WriteOnly);
-    {
+    try {
         QPdfWriter writer(compress ? file.Device() : &buffer);
         writer.setResolution(PdfResolution);
         writer.setCreator(QStringLiteral("Tallyvane XL"));
@@ -215,6 +286,10 @@ void ReportPage::ExportToPDF(const QString &fileName, bool compress)
                                               QPageLayout::Point, QMarginsF())))
             throw ReportException(QStringLiteral("Page margins leave no room to print on."));
         renderPages(writer, PdfResolution);
+    } catch (const ReportException &) {
+        // A page that could not be started because the file could not take it: the file's reason is the one.
+        file.ThrowIfNotWritten();
+        throw;
     }
     if (!compress)
         file.Device()->write(uncompressed(buffer.data()));

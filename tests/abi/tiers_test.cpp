@@ -15,8 +15,11 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <array>
 #include <functional>
+#include <latch>
 #include <thread>
+#include <vector>
 
 using namespace tvabi;
 
@@ -213,6 +216,41 @@ protected:
 TEST_F(Start, ABareCoreApplicationIsRefused)
 {
     EXPECT_EXIT(bareCoreApplication(), testing::ExitedWithCode(0), "");
+}
+
+// Threads that make the first control at the same moment: one makes it (and the one application), the others are
+// refused as calls from another thread, and nothing is made twice.
+[[noreturn]] void racingFirstControls()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    constexpr int kThreads = 8;
+    std::latch start(kThreads);
+    std::array<int32_t, kThreads> status{};
+    std::array<tv_control *, kThreads> made{};
+    std::vector<std::thread> threads;
+    const auto create = TV(tv_create);
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            status[size_t(i)] = create(&made[size_t(i)]);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    int made1 = 0, refused = 0;
+    for (int i = 0; i < kThreads; ++i) {
+        if (status[size_t(i)] == TV_S_OK && made[size_t(i)])
+            ++made1;
+        else if (status[size_t(i)] == TV_E_WRONG_THREAD && !made[size_t(i)])
+            ++refused;
+    }
+    // The application's thread has ended with its control: the process ends without tearing either down.
+    std::_Exit(made1 == 1 && refused == kThreads - 1 && QCoreApplication::instance() ? 0 : 1);
+}
+
+TEST_F(Start, OfThreadsMakingTheFirstControlAtOnceOneWins)
+{
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EXIT(racingFirstControls(), testing::ExitedWithCode(0), "") << "run " << run;
 }
 
 [[noreturn]] void withoutDisplay()

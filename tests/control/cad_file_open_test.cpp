@@ -7,6 +7,7 @@
 #include "core/cell_info.h"
 #include "drawings/small_dialogs.h"
 #include "fixtures/dxf_writer.h"
+#include "platform/cad/load.h"
 #include "takeoff/factor_dialogs.h"
 
 #include <QFile>
@@ -80,6 +81,42 @@ protected:
     std::unique_ptr<ScriptedForm> form;
     TNXWDrawingListOS *drawings = nullptr;
 };
+
+// A CAD file the readers refuse, opened for a takeoff, is told with the reader's reason, as a raster or a PDF that
+// cannot be read is; no window opens.
+TEST_F(CadFileUnitsTest, AnUnreadableDrawingIsToldWithTheReadersReason)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"garbage.dxf", "0\nBANANA\n0\nEOF\n"},
+        {"cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n"},
+        {"garbage.plt", "\x01\x02 not a plot \xff"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const QString path = Files.filePath(QString::fromLatin1(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        QString reason;
+        try {
+            cad::Load(path);
+        } catch (const ECADLoadError &e) {
+            reason = e.Message();
+        }
+        ASSERT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(form->IF_Takeoff()->Digitize_OpenDrawingFile(path, 1, false));
+        const QString told = form->captions();
+        EXPECT_TRUE(told.contains(QStringLiteral("Error Opening Drawing:An error occurred opening the drawing file \n") +
+                                  path + QStringLiteral("\n\n") + reason))
+            << told.toStdString();
+    }
+}
 
 TEST_F(CadFileUnitsTest, ADrawingNotScaledYetIsOfferedTheUnitItsFileStates)
 {

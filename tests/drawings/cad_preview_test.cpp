@@ -131,6 +131,38 @@ TEST(CadLoader, LoadCadReadsAFileOnceAndAFailedReadLeavesNothing)
     EXPECT_TRUE(loader.Reloaded());
 }
 
+// A CAD file the readers refuse is told to the owner as a raster's or a PDF's is, with the reader's reason.
+TEST(CadLoader, AnUnreadableDrawingTellsTheOwnerWhy)
+{
+    CadFolder folder;
+    writeFile(folder.path("garbage.plt"), QByteArray("\x01\x02 no plot at all \xff"));
+    writeFile(folder.path("garbage.dwg"), QByteArray("AC1032 and nothing of a drawing"));
+    Loader loader;
+    std::vector<std::pair<QString, QString>> messages;
+    loader.OnMessageEvent = [&](const QString &caption, const QString &text, TMsgDlgType type, TMsgDlgButtons,
+                                qint32, TMsgDlgBtn, qint32 &, void *) {
+        EXPECT_EQ(type, mtError);
+        messages.emplace_back(caption, text);
+    };
+    for (const char *name : {"broken.dxf", "missing.dxf", "garbage.plt", "garbage.dwg"}) {
+        SCOPED_TRACE(name);
+        // The reader's own words.
+        QString reason;
+        try {
+            cad::Load(folder.path(name));
+        } catch (const ECADLoadError &e) {
+            reason = e.Message();
+        }
+        ASSERT_FALSE(reason.isEmpty());
+        messages.clear();
+        EXPECT_FALSE(loader.LoadCAD(folder.path(name), 0, false));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].first, QStringLiteral("Error Opening Drawing"));
+        EXPECT_EQ(messages[0].second, QStringLiteral("An error occurred opening the drawing file \n%1\n\n%2")
+                                          .arg(folder.path(name), reason));
+    }
+}
+
 TEST(CadLoader, TheDefaultLayoutIsTheLayoutCalledModel)
 {
     CadFolder folder;

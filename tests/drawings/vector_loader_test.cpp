@@ -3,12 +3,15 @@
 #include "drawings/drawing_loader.h"
 #include "drawings/preview_worker.h"
 #include "fixtures/pdf_writer.h"
+#include "platform/common/scope_guard.h"
+#include "platform/pdf/pdf_document.h"
 #include "viewers/pdf_library.h"
 #include "viewers/vector_image.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <optional>
 #include <QTemporaryDir>
@@ -140,6 +143,23 @@ TEST(VectorLoader, UnreadablePdfsGiveOneMessageAndLeaveNothingRecorded)
         EXPECT_EQ(l.owner.at(0).caption, QString::fromLatin1(c.caption));
         EXPECT_EQ(l.LoadedFileVector(), QString());
     }
+}
+
+// A PDF larger than a document may be is refused before it is read, and the message says so.
+TEST(VectorLoader, APdfOverTheSizeLimitSaysItIsTooLarge)
+{
+    PdfFolder d;
+    const qsizetype limit = PdfDocument::MaxFileBytes();
+    const tvxl::ScopeExit restore([limit] { PdfDocument::SetMaxFileBytes(limit); });
+    PdfDocument::SetMaxFileBytes(QFileInfo(d.plan).size() - 1);
+    Loader l;
+    EXPECT_EQ(l.LoadVector(d.plan, 1, -1, false), -1);
+    ASSERT_EQ(l.owner.size(), 1u);
+    EXPECT_EQ(l.owner[0].caption, u"PDF Error"_qs);
+    EXPECT_TRUE(l.owner[0].text.endsWith(u"\n\nThe file is too large to load: "_qs + d.plan)) << l.owner[0].text.toStdString();
+    EXPECT_EQ(l.LoadedFileVector(), QString());
+    PdfDocument::SetMaxFileBytes(limit);
+    EXPECT_EQ(l.LoadVector(d.plan, 1, -1, false), 1);
 }
 
 TEST(VectorLoader, StreamsLoadWithTheirOwnName)

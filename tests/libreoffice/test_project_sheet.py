@@ -70,14 +70,33 @@ class _Cursor:
         return A()
 
 
+class _Count:
+    def __init__(self, n):
+        self.n = n
+
+    def getCount(self):
+        return self.n
+
+
 class Sheet:
     def __init__(self, name):
         self.name = name
         self.cells = {}
         self.IsVisible = True
 
+    # Calc's sheets: 16384 columns (A to XFD) of 1048576 rows; a cell past them is refused.
+    COLUMNS, ROWS = 16384, 1048576
+
     def getCellByPosition(self, col, row):
+        if not (0 <= col < self.COLUMNS and 0 <= row < self.ROWS):
+            raise IndexError("no cell at column %d, row %d" % (col, row))  # Calc's IndexOutOfBoundsException
         return Cell(self, (col, row))
+
+    def getColumns(self):
+        return _Count(self.COLUMNS)
+
+    def getRows(self):
+        return _Count(self.ROWS)
 
     def getCellRangeByPosition(self, c0, r0, c1, r1):
         return _Range(self, c0, r0, c1, r1)

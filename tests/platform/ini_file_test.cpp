@@ -232,10 +232,10 @@ TEST_F(IniFileTest, OldSettingsStayReadableWhenTheFinalRenameFails)
             EXPECT_EQ(e.Message(), u"Unable to rename temp file - "_qs + path(u"settings.tmp"_qs) + u" - Error 28"_qs);
         }
         SetRewriteFaultHook({});
-        EXPECT_FALSE(QFile::exists(path()));
-        // A reader in the meantime sees the settings as they were before the failed rewrite.
+        // The settings are still under their name as they were before the failed rewrite.
+        EXPECT_TRUE(QFile::exists(path()));
         EXPECT_EQ(TMemIniFile(path()).ReadInteger(u"Main"_qs, u"Theme"_qs, 0), 20);
-        // A store that must exist comes back from the backup, not empty.
+        // A store that must exist is left as it is.
         EnsureFileExists(path());
         EXPECT_EQ(get(), QByteArray("[Main]\nTheme=20\n"));
     }

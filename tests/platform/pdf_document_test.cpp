@@ -1,5 +1,6 @@
 // Loading PDF documents: pages, boxes, rotation, content, optional content, and what broken files give.
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_renderer.h"
 
 #include "fixtures/pdf_writer.h"
 
@@ -158,6 +159,34 @@ TEST(PdfDocument, BrokenFilesGiveTheLibraryError)
     auto open = Load(tvxltest::EncryptedPdf(good, "", "owner"));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->PageContent(1), QByteArray("0 0 m 5 5 l S"));
+}
+
+// A file past the size limit is refused before it is read, by the document and by the renderer alike.
+TEST(PdfDocument, AFileOverTheSizeLimitIsRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plan.pdf"));
+    const QByteArray good = tvxltest::SinglePagePdf("0 0 m 5 5 l S");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(good);
+    }
+    const qsizetype limit = PdfDocument::MaxFileBytes();
+    EXPECT_GE(limit, qsizetype(1) << 30);
+    PdfDocument::SetMaxFileBytes(good.size() - 1);
+    int code = 0;
+    QString text;
+    EXPECT_EQ(PdfDocument::LoadFromFile(file, QByteArray(), &code, &text), nullptr);
+    EXPECT_EQ(code, pdfErrorCannotOpen);
+    EXPECT_EQ(text, QStringLiteral("The file is too large to load: ") + file);
+    PdfPageRenderer r;
+    EXPECT_FALSE(r.LoadFile(file));
+    EXPECT_EQ(r.LastError(), text);
+    PdfDocument::SetMaxFileBytes(good.size());
+    EXPECT_NE(PdfDocument::LoadFromFile(file, QByteArray(), &code, &text), nullptr);
+    EXPECT_TRUE(r.LoadFile(file)) << r.LastError().toStdString();
+    PdfDocument::SetMaxFileBytes(limit);
 }
 
 TEST(PdfDocument, DamagedFilesAreRecovered)

@@ -15,8 +15,12 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -175,6 +179,58 @@ TEST_F(ReportPageTest, FailingPageHandlerKeepsThePreviousFile)
     EXPECT_EQ(f.readAll(), QByteArray("previous"));
     // Nothing of the failed file is left beside it.
     EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
+}
+
+// A PDF file that cannot be written names the reason: a folder that is not there, a disk that takes no more
+// (a file size limit stands in for a full disk: the writes fail with EFBIG as they would with ENOSPC). The previous
+// file stays, and nothing of the failed one is left beside it.
+TEST_F(ReportPageTest, AFileThatCannotBeWrittenSaysWhy)
+{
+    ReportPage r;
+    r.PageCount = 2;
+    r.OnPrintQRep = [](int, QImage &image, int) {
+        // Noise does not compress: the file outgrows the limit below.
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * 31 + y * 17) % 253, (x ^ y) & 0xFF));
+    };
+    const QString missing = path("no such folder/plan.pdf");
+    try {
+        r.ExportToPDF(missing, true);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to write the PDF file %1. %2").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    }
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString file = path("full.pdf");
+    const auto exportToAFullDisk = [&] {
+        {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly) || f.write("previous") != 8)
+                std::_Exit(3);
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{8 * 1024, 8 * 1024};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        for (const bool compress : {true, false}) {
+            try {
+                r.ExportToPDF(file, compress);
+                std::_Exit(1);
+            } catch (const ReportException &e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+                if (!e.Message().startsWith(QStringLiteral("Unable to write the PDF file %1. ").arg(file)) ||
+                    !e.Message().endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+                    std::_Exit(2);
+            }
+            QFile kept(file);
+            if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != "previous" ||
+                QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden) != QStringList{"full.pdf"})
+                std::_Exit(4);
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(exportToAFullDisk(), ::testing::ExitedWithCode(0), "Unable to write the PDF file");
 }
 
 // The file a print replaces keeps its permission bits, and a name that is a link stays a link to the new file; a

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray readAll(const QString &name)
@@ -66,10 +69,9 @@ TEST(SafeRewrite, AFailureAtAnyStepLeavesTheOldContentReadable)
          "<missing>"},
         {TRewriteStep::DeleteBackup, "Unable to delete old backup file - %1 - Error 28", "Sets.~ini", "old", "older",
          "new"},
-        {TRewriteStep::MakeBackup, "Unable to create backup file - %1 - Error 28", "Sets.~ini", "old", "<missing>",
+        {TRewriteStep::MakeBackup, "Unable to create backup file - %1 - Error 28", "Sets.~ini", "old", "older",
          "new"},
-        {TRewriteStep::RenameTemp, "Unable to rename temp file - %1 - Error 28", "Sets.tmp", "<missing>", "old",
-         "new"},
+        {TRewriteStep::RenameTemp, "Unable to rename temp file - %1 - Error 28", "Sets.tmp", "old", "old", "new"},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -90,6 +92,51 @@ TEST(SafeRewrite, AFailureAtAnyStepLeavesTheOldContentReadable)
         QByteArray seen;
         ASSERT_TRUE(ReadRewrittenFile(name, &seen));
         EXPECT_EQ(seen, QByteArray("old")) << c.message;
+    }
+}
+
+// A save stopped dead before each of its steps and after the last (the process killed, the power cut): the file's
+// name holds the old content or the new one, whole, and that is what is read; the next save goes through.
+TEST(SafeRewrite, AStopAtAnyStepLeavesTheOldOrTheNewFileUnderItsName)
+{
+    const struct {
+        TRewriteStep step;
+        QByteArray seen;
+    } cases[] = {
+        {TRewriteStep::WriteTemp, "old"},  {TRewriteStep::MakeBackup, "old"}, {TRewriteStep::DeleteBackup, "old"},
+        {TRewriteStep::RenameTemp, "old"}, {TRewriteStep::Done, "new"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.step));
+        QTemporaryDir dir;
+        const QString name = dir.filePath(u"Sets.ini"_qs);
+        const QString backup = dir.filePath(u"Sets.~ini"_qs);
+        writeAll(name, "old");
+        writeAll(backup, "older");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SetRewriteFaultHook([&](TRewriteStep step, const QString &) {
+                if (step == c.step)
+                    _exit(0);
+                return 0;
+            });
+            try {
+                SafeRewriteFile(name, "new");
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(readAll(name), c.seen);
+        QByteArray seen;
+        ASSERT_TRUE(ReadRewrittenFile(name, &seen));
+        EXPECT_EQ(seen, c.seen);
+        SafeRewriteFile(name, "newer");
+        EXPECT_EQ(readAll(name), QByteArray("newer"));
+        EXPECT_EQ(readAll(backup), c.seen);
     }
 }
 
@@ -138,11 +185,10 @@ TEST(SafeRewrite, TheLastReadableCopyIsNeverDeleted)
     SetRewriteFaultHook({});
     EXPECT_EQ(readAll(backup), QByteArray("only copy"));
     EXPECT_EQ(readAll(tmp), QByteArray("newest"));
+    // What is read is the newest complete copy, the ".tmp" file, not the older backup; so without the backup.
     QByteArray seen;
     ASSERT_TRUE(ReadRewrittenFile(name, &seen));
-    EXPECT_EQ(seen, QByteArray("only copy"));
-
-    // Without the backup as well, what is read is the complete ".tmp" file, and a missing file comes back from it.
+    EXPECT_EQ(seen, QByteArray("newest"));
     ASSERT_TRUE(QFile::remove(backup));
     ASSERT_TRUE(ReadRewrittenFile(name, &seen));
     EXPECT_EQ(seen, QByteArray("newest"));

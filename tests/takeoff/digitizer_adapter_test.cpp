@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "core/draw_list.h"
 #include "core/point_list.h"
 #include "platform/ini/ini_file.h"
+#include "platform/vcl/application.h"
 #include "takeoff/setup_dialog.h"
 #include "ui/draw_list_os.h"
 
@@ -746,6 +748,48 @@ TEST_F(AdapterTest, SetupOKTakesTheDialogsValuesAndCancelChangesNothing)
     EXPECT_TRUE(W->FastMode);
     EXPECT_EQ(W->RubberbandWidth(), 3);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// OK with a settings file that cannot be written: every choice is taken for the session and the estimator hears why
+// it will not last.
+TEST_F(AdapterTest, SetupOKWhoseSettingsCannotBeWrittenKeepsTheChoicesAndSaysWhy)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("not a folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString ini = dir.filePath(QStringLiteral("not a folder/settings.ini"));
+    W->SetINIFile(ini);
+    A->AnswerSetup = [](TdlgAdvOSSetup_V4 &D) {
+        D.SetEnableTrace(false);
+        D.SetRubberbandWidth(3);
+        return int(mrOk);
+    };
+    EXPECT_EQ(A->Digitize_Setup(), mrOk);
+    EXPECT_FALSE(W->EnableTrace);
+    EXPECT_EQ(W->RubberbandWidth(), 3);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Caption, QStringLiteral("Setup"));
+    EXPECT_EQ(Messages[0].Type, mtError);
+    EXPECT_TRUE(Messages[0].Text.startsWith(QStringLiteral("The settings could not be written to \"%1\".\n").arg(ini)))
+        << Messages[0].Text.toStdString();
+    EXPECT_GT(Messages[0].Text.size(), ini.size() + 40);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// An error that escapes one of the setup dialog's own handlers (its settings written as it closes) is told, with the
+// dialog's caption, where the adapter's messages go.
+TEST_F(AdapterTest, AnErrorInTheSetupDialogIsTold)
+{
+    A->AnswerSetup = [](TdlgAdvOSSetup_V4 &D) {
+        Application().HandleException(&D, Exception(QStringLiteral("Unable to write the settings.")));
+        return int(mrCancel);
+    };
+    EXPECT_EQ(A->Digitize_Setup(), mrCancel);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_FALSE(Messages[0].Caption.isEmpty());
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Unable to write the settings."));
+    EXPECT_EQ(Messages[0].Type, mtError);
 }
 
 // The setup dialog's Edit Shortcuts is wired to the window's shortcut editor.

@@ -321,7 +321,7 @@ TEST_F(StyleFile, InterruptedSavesNeverLoseTheLibrary)
         {TRewriteStep::WriteTemp, "Cannot create file", true},
         {TRewriteStep::DeleteBackup, "Unable to delete old backup file - ", true},
         {TRewriteStep::MakeBackup, "Unable to create backup file - ", true},
-        {TRewriteStep::RenameTemp, "Unable to rename temp file - ", false},
+        {TRewriteStep::RenameTemp, "Unable to rename temp file - ", true},
     };
     for (const Case &c : cases) {
         QTemporaryDir d;

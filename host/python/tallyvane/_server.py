@@ -92,7 +92,7 @@ class Server:
                                                        [(a["name"], a["type"], a.get("byref", False))
                                                         for a in m.get("args") or []])
                              for m in reply["members"]]
-        except (KeyError, TypeError, ValueError):
+        except (KeyError, TypeError, ValueError, OverflowError):  # OverflowError: a number too large for a member
             self._stop(kill=True)
             raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT) from None
         except TallyvaneError:
@@ -189,7 +189,7 @@ class Server:
         line = self._read_line()
         try:
             reply = json.loads(line.decode("utf-8"))
-        except ValueError:
+        except (ValueError, RecursionError):  # RecursionError: nested deeper than the decoder goes
             raise _Stopped("a line that is not JSON: %r" % line[:200], broken=True) from None
         if not isinstance(reply, dict) or not isinstance(reply.get("status"), int) or isinstance(reply["status"], bool):
             raise _Stopped("a line that is not a reply: %r" % line[:200], broken=True)
@@ -226,8 +226,9 @@ class Server:
                 result = _from_json(member.result_type, reply["result"]["value"])
             back = reply.get("args") or []
             outputs = [_from_json(arg.type, back[k]["value"]) for k, arg in enumerate(member.args) if arg.byref]
-        except (KeyError, IndexError, TypeError, ValueError):
-            # A reply that says success but lacks what it must hold: the server is not speaking the protocol.
+        except (KeyError, IndexError, TypeError, ValueError, OverflowError):
+            # A reply that says success but lacks what it must hold (or a number no double holds): the server is not
+            # speaking the protocol.
             with self._lock:
                 self._stop(kill=True)
             raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT) from None

@@ -333,6 +333,55 @@ TEST_F(DwgConverter, AConverterIsNotWaitedForOnceItsLastRecordIsIn)
     EXPECT_NE(::kill(pid, 0), 0) << "the converter is still running";
 }
 
+// Gone, or a zombie nobody has reaped yet.
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+// A converter that ends while a process it started still holds its pipes: the load stops at its time limit, and
+// that process is ended with it.
+TEST_F(DwgConverter, WhatTheConverterStartedEndsWithIt)
+{
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    TEnv conv("TVXL_DWG_CONVERTER",
+              Converter("sleep 30 &\necho $! > '" + pidFile.toLocal8Bit() + "'\nexit 0\n").toLocal8Bit());
+    TEnv timeout("TVXL_DWG_TIMEOUT_MS", "1000");
+    EXPECT_THROW(Load(Drawing()), ECADLoadError);
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 250 && !ended(pid); ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(ended(pid)) << "the converter's child is still running";
+}
+
+// The converter sees only the variables a program needs, none of what the host's process was given.
+TEST_F(DwgConverter, TheConverterRunsInACleanEnvironment)
+{
+    const QString envFile = dir.filePath(QStringLiteral("env"));
+    TEnv conv("TVXL_DWG_CONVERTER", Converter("env > '" + envFile.toLocal8Bit() + "'\n" + Records()).toLocal8Bit());
+    TEnv nodeOptions("NODE_OPTIONS", "--require /tmp/evil.js");
+    TEnv nodePath("NODE_PATH", "/tmp/evil");
+    TEnv other("TVXL_SOMETHING_ELSE", "1");
+    const TDrawingPtr d = Load(Drawing());
+    QFile f(envFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList names;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (const qsizetype eq = line.indexOf('='); eq > 0)
+            names << QString::fromLatin1(line.left(eq));
+    for (const char *gone : {"NODE_OPTIONS", "NODE_PATH", "TVXL_SOMETHING_ELSE", "TVXL_DWG_CONVERTER"})
+        EXPECT_FALSE(names.contains(QLatin1String(gone))) << gone;
+    EXPECT_TRUE(names.contains(QStringLiteral("PATH"))) << names.join(u' ').toStdString();
+}
+
 TEST_F(DwgConverter, CancelKillsTheConverter)
 {
     TEnv conv("TVXL_DWG_CONVERTER", Converter("sleep 30\n").toLocal8Bit());

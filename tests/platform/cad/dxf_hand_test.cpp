@@ -3,12 +3,15 @@
 #include "cad_test_util.h"
 
 #include "platform/cad/load.h"
+#include "platform/cad/readers.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 
@@ -156,6 +159,58 @@ TEST(CadLoad, BadInputGivesAnErrorOrSkipsTheEntity)
             ASSERT_EQ(m.Hatches.size(), 1u);
             EXPECT_TRUE(m.Hatches[0].Solid); // pattern lines that never advance are dropped
         }
+    }
+}
+
+// Text width factors and obliques are read within what drawing programs allow, from DXF texts and styles and from
+// proxy graphics alike: a factor of 1e257 once asked the font engine for a glyph it could not make, and so did a
+// factor of 100 slanted at 85 degrees.
+TEST(CadLoad, TextWidthFactorsAndObliquesAreBounded)
+{
+    constexpr double kDegree = M_PI / 180;
+    const struct {
+        const char *width, *oblique; // as written: the oblique in degrees
+        double wantWidth, wantOblique;
+    } cases[] = {
+        {"0.75", "15", 0.75, 15 * kDegree},
+        {"1e257", "1e257", 100, 45 * kDegree}, // slanted only as far as makes it no wider than a factor of 100
+        {"10", "85", 10, std::atan(10.0)},
+        {"0.0001", "-89", 0.01, -85 * kDegree},
+        {"-3", "-1e300", 1, -85 * kDegree},
+        {"0", "0", 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        const QByteArray style = QByteArray("0\nSTYLE\n2\nWIDE\n3\ntxt.shx\n70\n0\n41\n") + c.width + "\n50\n" +
+                                 c.oblique + "\n";
+        const QByteArray text = QByteArray("0\nTEXT\n7\nWIDE\n10\n0\n20\n0\n40\n2.5\n41\n") + c.width + "\n51\n" +
+                                c.oblique + "\n1\nWIDE TEXT\n";
+        const TDrawingPtr d = FromText(File(style, {}, text));
+        const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
+        ASSERT_EQ(m.Texts.size(), 1u);
+        EXPECT_DOUBLE_EQ(m.Texts[0].WidthFactor, c.wantWidth);
+        EXPECT_NEAR(m.Texts[0].Oblique, c.wantOblique, 1e-12);
+        ASSERT_EQ(d->TextStyles.size(), 1u);
+        EXPECT_DOUBLE_EQ(d->TextStyles[0].WidthFactor, c.wantWidth);
+        EXPECT_NEAR(d->TextStyles[0].Oblique, c.wantOblique, 1e-12);
+
+        // The same text as a proxy's graphics (width factor and oblique as read, the oblique in radians).
+        QByteArray g;
+        const auto i32 = [&](int32_t v) { g.append(reinterpret_cast<const char *>(&v), 4); };
+        const auto dbl = [&](double v) { g.append(reinterpret_cast<const char *>(&v), 8); };
+        i32(0), i32(1);
+        i32(8 + 9 * 8 + 3 * 8 + 12), i32(10);
+        for (double v : {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0})
+            dbl(v);
+        dbl(2.5), dbl(std::strtod(c.width, nullptr)), dbl(std::strtod(c.oblique, nullptr) * kDegree);
+        g.append("WIDE TEXT\0\0\0", 12);
+        TCADDrawing p;
+        p.Layers.resize(1);
+        p.Blocks.resize(1);
+        ASSERT_EQ(DecodeProxyGraphics(g, p, p.Blocks[0], 0), 1);
+        ASSERT_EQ(p.Blocks[0].Texts.size(), 1u);
+        EXPECT_DOUBLE_EQ(p.Blocks[0].Texts[0].WidthFactor, c.wantWidth);
+        EXPECT_NEAR(p.Blocks[0].Texts[0].Oblique, c.wantOblique, 1e-12);
     }
 }
 

@@ -20,6 +20,7 @@ Reading forgives what an edit may have done to the sheet: a row that is missing,
 text belongs or a name it does not know is skipped and told in the report, and the rest is read.
 """
 
+import math
 import re
 
 from .texts import column_index, column_letters, quantity_unit, restore_crlf
@@ -84,6 +85,16 @@ def _kind(cell):
     return cell.getType().value  # "EMPTY", "VALUE", "TEXT" or "FORMULA"
 
 
+def _whole(cell, least=0, most=None):
+    """The whole number a cell holds, from least to most; None for anything else."""
+    if _kind(cell) != "VALUE":
+        return None
+    v = cell.getValue()
+    if not math.isfinite(v) or v != int(v) or v < least or (most is not None and v > most):
+        return None
+    return int(v)
+
+
 def _row_label(row, name=None):
     if name:
         return 'row %d (%s)' % (row + 1, name)
@@ -111,7 +122,11 @@ def read_project(doc):
     seen = set()     # rows read
     present = set()  # rows there at all, read or skipped
     column_names = dict(COLUMN_ROWS)
-    for row in range(used_rows(sheet)):
+    # What a sheet of this document holds: a column or first row past it, or a drawing numbered past the rows that
+    # could hold the drawings, can only be an edit's.
+    columns, rows = sheet.getColumns().getCount(), sheet.getRows().getCount()
+    last = used_rows(sheet)
+    for row in range(last):
         key_cell = sheet.getCellByPosition(0, row)
         if _kind(key_cell) == "EMPTY":
             continue
@@ -119,10 +134,13 @@ def read_project(doc):
         present.add(key)
         value = sheet.getCellByPosition(1, row)
         if key == "Drawing":
-            if _kind(value) != "VALUE" or value.getValue() != int(value.getValue()) or value.getValue() < 0:
+            number = _whole(value)
+            if number is None:
                 p.skipped.append('%s: the drawing number is not a whole number.' % _row_label(row, key))
                 continue
-            number = int(value.getValue())
+            if number >= last:
+                p.skipped.append('%s: drawing %d is past the rows of this sheet.' % (_row_label(row, key), number))
+                continue
             record = sheet.getCellByPosition(2, row)
             if _kind(record) not in ("TEXT", "EMPTY"):
                 p.skipped.append('%s: the drawing record is not a text.' % _row_label(row, "Drawing %d" % number))
@@ -139,18 +157,19 @@ def read_project(doc):
         if key == "Chosen Drawing":
             seen.add(key)
             record = sheet.getCellByPosition(2, row)
-            if _kind(value) != "VALUE" or value.getValue() != int(value.getValue()) or value.getValue() < 0 or \
-                    _kind(record) != "TEXT":
+            number = _whole(value)
+            if number is None or _kind(record) != "TEXT":
                 p.skipped.append('%s: not a drawing number and its key.' % _row_label(row, key))
                 continue
-            p.chosen = (int(value.getValue()), record.getString())
+            p.chosen = (number, record.getString())
             continue
         if key == "First Row":
-            if _kind(value) != "VALUE" or value.getValue() != int(value.getValue()) or value.getValue() < 1:
+            first = _whole(value, 1, rows)
+            if first is None:
                 p.skipped.append('%s: not a row number.' % _row_label(row, key))
                 continue
             seen.add(key)
-            p.layout.first_row = int(value.getValue()) - 1
+            p.layout.first_row = first - 1
             continue
         if key not in column_names and key not in ("Takeoff Sheet", "Header", "Folders"):
             p.skipped.append('%s: "%s" is not a row of this sheet.' % (_row_label(row), key))
@@ -161,7 +180,7 @@ def read_project(doc):
         text = value.getString()
         if key in column_names:
             index = column_index(text)
-            if index is None:
+            if index is None or index >= columns:
                 p.skipped.append('%s: "%s" is not a column.' % (_row_label(row, key), text))
                 continue
             setattr(p.layout, column_names[key], index)
