@@ -577,10 +577,10 @@ bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const 
     const QRect clip = dest.toAlignedRect();
     const QImage &page = fhBitmap.Shown();
     if (page.cacheKey() == fDrawingBitmap.cacheKey()) {
-        paintPage(hDevContext, fRenderer, page, src, dest, clip);
+        paintPage(hDevContext, fRenderer, page, src, dest, clip, PartRequest());
     } else {
         imaging::PageRenderer once;
-        paintPage(hDevContext, once, page, src, dest, clip);
+        paintPage(hDevContext, once, page, src, dest, clip, PartRequest());
     }
     return result(imaging::code::Success);
 }

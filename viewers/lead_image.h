@@ -220,7 +220,7 @@ private:
     // Paints src of the page (page pixels) onto dest, limited to clip, from picture (the drawing bitmap or the page);
     // answers the device pixels the page covers there.
     QRect paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture, const QRectF &src,
-                    const QRectF &dest, const QRect &clip, const PartRequest &background = {});
+                    const QRectF &dest, const QRect &clip, const PartRequest &background);
     // PaintCanvas and PaintMagnified: the page painted, the rest of the client filled with the image's colour.
     void paintCanvas(QPainter &canvas, const QRectF &src, const QRectF &dest, const QRect &client,
                      const PartRequest &background);
