@@ -554,7 +554,7 @@ QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &rendere
             shown |= (paintedPixels(src, dest, W, H) & QRect(0, 0, device->width(), device->height()))
                          .translated(-origin) &
                      QRect(QPoint(0, 0), frame);
-        const QSize m = background.Margin;
+        const QSize m = background.Margin.expandedTo(QSize(0, 0));
         shown = shown.adjusted(-m.width(), -m.height(), m.width(), m.height()) & QRect(QPoint(0, 0), frame);
         requestPart(*background.Slot, page, frame, shown);
         return area;

@@ -214,7 +214,7 @@ private:
     struct PartRequest
     {
         PartSlot *Slot = nullptr;
-        QSize Margin;
+        QSize Margin; // none when not valid
     };
 
     // Paints src of the page (page pixels) onto dest, limited to clip, from picture (the drawing bitmap or the page);

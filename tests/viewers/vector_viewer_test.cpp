@@ -222,9 +222,9 @@ TEST_F(VectorViewerTest, MagnifierShowsTheSharpPartFromTheBackgroundAndKeepsTheV
 
     // The corner of the walls' outline, where the magnified copy and the sharp page differ.
     adv.UpdateMagWindow({400, 400});
-    magBox->repaint();
+    const QImage standIn = shown();
     EXPECT_TRUE(image.DrawingMagnifiedPart()) << "the sharp part is drawn on the worker, not in the paint";
-    EXPECT_NE(shown(), expected()) << "the magnified copy stands in until the part arrives";
+    EXPECT_NE(standIn, expected()) << "the magnified copy stands in until the part arrives";
     ASSERT_TRUE(magnified.wait(20000));
     QCoreApplication::processEvents(); // the update it asked for
     EXPECT_EQ(shown(), expected());
@@ -232,9 +232,8 @@ TEST_F(VectorViewerTest, MagnifierShowsTheSharpPartFromTheBackgroundAndKeepsTheV
 
     // A few pixels on: still within the part that arrived, shown sharp at once.
     adv.UpdateMagWindow({410, 405});
-    magBox->repaint();
-    EXPECT_FALSE(image.DrawingMagnifiedPart());
     EXPECT_EQ(shown(), expected());
+    EXPECT_FALSE(image.DrawingMagnifiedPart());
 
     // The viewer's part was not dropped for the magnifier's.
     adv.PaintBox()->repaint();
