@@ -46,26 +46,31 @@ struct SyntaxError
     qsizetype At;
 };
 
+// Writes C in UTF-8 at O (a surrogate in the three-byte form it would have had); answers the end.
+char *putUtf8(char *O, char32_t C)
+{
+    if (C < 0x80) {
+        *O++ = char(C);
+    } else if (C < 0x800) {
+        *O++ = char(0xC0 | (C >> 6));
+        *O++ = char(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        *O++ = char(0xE0 | (C >> 12));
+        *O++ = char(0x80 | ((C >> 6) & 0x3F));
+        *O++ = char(0x80 | (C & 0x3F));
+    } else {
+        *O++ = char(0xF0 | (C >> 18));
+        *O++ = char(0x80 | ((C >> 12) & 0x3F));
+        *O++ = char(0x80 | ((C >> 6) & 0x3F));
+        *O++ = char(0x80 | (C & 0x3F));
+    }
+    return O;
+}
+
 void appendUtf8(QByteArray &Out, char32_t C)
 {
     char b[4];
-    int n = 0;
-    if (C < 0x80) {
-        b[n++] = char(C);
-    } else if (C < 0x800) {
-        b[n++] = char(0xC0 | (C >> 6));
-        b[n++] = char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        b[n++] = char(0xE0 | (C >> 12));
-        b[n++] = char(0x80 | ((C >> 6) & 0x3F));
-        b[n++] = char(0x80 | (C & 0x3F));
-    } else {
-        b[n++] = char(0xF0 | (C >> 18));
-        b[n++] = char(0x80 | ((C >> 12) & 0x3F));
-        b[n++] = char(0x80 | ((C >> 6) & 0x3F));
-        b[n++] = char(0x80 | (C & 0x3F));
-    }
-    Out.append(b, n);
+    Out.append(b, putUtf8(b, C) - b);
 }
 
 // The length of the well-formed UTF-8 sequence at P (before End), 0 when there is none. Surrogates are not
@@ -304,50 +309,73 @@ private:
         return u;
     }
 
+    // Where the string that starts at P ends: its closing quote.
+    const unsigned char *closingQuote(const unsigned char *P) const
+    {
+        for (;;) {
+            while (fEnd - P >= 8 && plainWord(P))
+                P += 8;
+            if (P >= fEnd)
+                break;
+            if (*P == '"')
+                return P;
+            P += *P == '\\' ? 2 : 1;
+        }
+        throw SyntaxError{"a string without its closing quote", fEnd - fBegin};
+    }
+
     void string(QByteArray &Out, bool &HasNul)
     {
         ++fP; // the opening quote
+        // A text is never longer than its JSON form: its room is made once and it is written in place.
+        const unsigned char *const close = closingQuote(fP);
+        Out.resize(close - fP);
+        char *o = Out.data();
         const unsigned char *run = fP;
-        for (;;) {
-            while (fEnd - fP >= 8 && plainWord(fP))
+        const auto flush = [&] {
+            std::memcpy(o, run, size_t(fP - run));
+            o += fP - run;
+        };
+        while (fP != close) {
+            while (close - fP >= 8 && plainWord(fP))
                 fP += 8;
-            if (fP == fEnd)
-                fail("a string without its closing quote");
+            if (fP == close)
+                break;
             const unsigned char c = *fP;
-            if (c == '"' || c == '\\') {
-                Out.append(reinterpret_cast<const char *>(run), fP - run);
+            if (c == '\\') {
+                flush();
                 ++fP;
-                if (c == '"')
-                    return;
-                escape(Out, HasNul);
+                o = escape(o, HasNul);
                 run = fP;
             } else if (c < 0x20) {
                 fail("a control character in a string");
             } else if (c < 0x80) {
                 ++fP;
             } else {
-                const int n = utf8Length(fP, fEnd);
+                const int n = utf8Length(fP, close);
                 if (n == 0)
                     fail("bytes that are not UTF-8");
                 fP += n;
             }
         }
+        flush();
+        ++fP; // the closing quote
+        Out.resize(o - Out.data());
     }
 
-    void escape(QByteArray &Out, bool &HasNul)
+    // Writes the character of the escape after a backslash at O; answers where the text goes on.
+    char *escape(char *O, bool &HasNul)
     {
-        if (fP == fEnd)
-            fail("a string without its closing quote");
         const unsigned char c = *fP++;
         switch (c) {
-        case '"': Out.append('"'); return;
-        case '\\': Out.append('\\'); return;
-        case '/': Out.append('/'); return;
-        case 'b': Out.append('\b'); return;
-        case 'f': Out.append('\f'); return;
-        case 'n': Out.append('\n'); return;
-        case 'r': Out.append('\r'); return;
-        case 't': Out.append('\t'); return;
+        case '"': *O = '"'; return O + 1;
+        case '\\': *O = '\\'; return O + 1;
+        case '/': *O = '/'; return O + 1;
+        case 'b': *O = '\b'; return O + 1;
+        case 'f': *O = '\f'; return O + 1;
+        case 'n': *O = '\n'; return O + 1;
+        case 'r': *O = '\r'; return O + 1;
+        case 't': *O = '\t'; return O + 1;
         case 'u': break;
         default: fail("an unknown escape");
         }
@@ -364,7 +392,7 @@ private:
                 fP = back; // a surrogate without its partner; the next escape is read on its own
         }
         // A surrogate without its partner keeps the three-byte form it would have had.
-        appendUtf8(Out, u);
+        return putUtf8(O, u);
     }
 
     const unsigned char *const fBegin;
@@ -615,14 +643,40 @@ void AppendString(QByteArray &Out, QStringView Text)
     Out.append('"');
 }
 
-void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
+namespace {
+
+// The JSON string of the library's bytes, given in pieces to Put(const char *, size): runs of UTF-8 as they are,
+// escapes, and U+FFFD for a byte that is not UTF-8.
+template <class Put>
+void escapeUtf8(QByteArrayView Bytes, Put &&put)
 {
-    Out.reserve(Out.size() + Bytes.size() + 2);
-    Out.append('"');
     const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
     const unsigned char *const end = begin + Bytes.size();
     const unsigned char *p = begin, *run = begin;
-    const auto flush = [&] { Out.append(reinterpret_cast<const char *>(run), p - run); };
+    const auto flush = [&] {
+        if (p != run)
+            put(reinterpret_cast<const char *>(run), size_t(p - run));
+    };
+    const auto escaped = [&](char16_t u) {
+        static const char hex[] = "0123456789abcdef";
+        char e[6] = {'\\', 0, 0, 0, 0, 0};
+        switch (u) {
+        case u'"': e[1] = '"'; break;
+        case u'\\': e[1] = '\\'; break;
+        case u'\n': e[1] = 'n'; break;
+        case u'\r': e[1] = 'r'; break;
+        case u'\t': e[1] = 't'; break;
+        case u'\b': e[1] = 'b'; break;
+        case u'\f': e[1] = 'f'; break;
+        default:
+            e[1] = 'u';
+            e[2] = hex[(u >> 12) & 0xF], e[3] = hex[(u >> 8) & 0xF], e[4] = hex[(u >> 4) & 0xF], e[5] = hex[u & 0xF];
+            put(e, 6);
+            return;
+        }
+        put(e, 2);
+    };
+    put("\"", 1);
     while (p != end) {
         while (end - p >= 8 && plainWord(p))
             p += 8;
@@ -641,21 +695,37 @@ void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
             flush();
             if (c == 0xED && end - p >= 3 && (p[1] & 0xE0) == 0xA0 && (p[2] & 0xC0) == 0x80) {
                 // The three-byte form of a surrogate without its partner: escaped as the character it stands for.
-                appendEscape(Out, char16_t(0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+                escaped(char16_t(0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
                 p += 3;
             } else {
-                Out.append("\xEF\xBF\xBD", 3); // a byte that is not UTF-8 shows as the replacement character
+                put("\xEF\xBF\xBD", 3); // a byte that is not UTF-8 shows as the replacement character
                 ++p;
             }
             run = p;
             continue;
         }
         flush();
-        appendEscape(Out, c);
+        escaped(c);
         run = ++p;
     }
     flush();
-    Out.append('"');
+    put("\"", 1);
+}
+
+} // namespace
+
+void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
+{
+    // Measured first, then written in place: a text of many megabytes is written once, into room made once.
+    size_t n = 0;
+    escapeUtf8(Bytes, [&n](const char *, size_t k) { n += k; });
+    const qsizetype at = Out.size();
+    Out.resize(at + qsizetype(n));
+    char *o = Out.data() + at;
+    escapeUtf8(Bytes, [&o](const char *piece, size_t k) {
+        std::memcpy(o, piece, k);
+        o += k;
+    });
 }
 
 void AppendDouble(QByteArray &Out, double D)
