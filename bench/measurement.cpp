@@ -69,6 +69,33 @@ QString ringsWithArcs()
     return l.Text();
 }
 
+// One ring of 10,000 points without arcs: a wavy outline around a centre, closed back on its first point.
+QString onePartOf10000()
+{
+    TNXWPointList l;
+    constexpr int Points = 10000;
+    for (int j = 0; j < Points; ++j) {
+        const double t = 2 * std::numbers::pi * (j == Points - 1 ? 0 : j) / (Points - 1);
+        const double radius = 4000 + 150 * std::sin(t * 60);
+        const TNXWRealPoint p{std::round((8000 + radius * std::cos(t)) * 1000) / 1000,
+                              std::round((8000 + radius * std::sin(t)) * 1000) / 1000};
+        l.AddPoint(j == 0 ? daMove : j == Points - 1 ? daClose : daLine, p);
+    }
+    return l.Text();
+}
+
+// The same figure moved by half a unit: every line differs from the figure's own.
+QString shifted(const QString &Text)
+{
+    TNXWPointList l;
+    l.SetText(Text);
+    for (int i = 0; i < l.Count(); ++i) {
+        const TPointLine line = l.Line(i);
+        l.SetStrings(i, TNXWPointList::PointLine(line.Action, {line.Point.X + 0.5, line.Point.Y + 0.5}));
+    }
+    return l.Text();
+}
+
 // The anchor's points: every line read once with from_chars (action, X, Y).
 struct AnchorPoint
 {
@@ -175,19 +202,54 @@ void BM_CalcAreaAfterEdit(benchmark::State &state)
 }
 BENCHMARK(BM_CalcAreaAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Every line read again (the cell's text set anew, as from a stored text): CalcArea against the same anchor.
+// After one line of a cell of one part of 10,000 points changed (a point in the middle moved, and back at the next
+// turn): CalcArea against reading every line with from_chars and the shoelace sum.
+void BM_CalcAreaOnePartAfterEdit(benchmark::State &state)
+{
+    Project p;
+    TNXWPointList *pl = p.List.CurrentList();
+    const QString text = onePartOf10000();
+    pl->SetText(text);
+    p.List.CalcArea(true);
+    const int edited = pl->Count() / 2 + 3;
+    const TPointLine before = pl->Line(edited);
+    const QString lines[2] = {pl->Strings(edited),
+                              TNXWPointList::PointLine(daLine, {before.Point.X + 0.5, before.Point.Y - 0.25})};
+    const std::vector<QByteArray> bytes = anchorBytes(text);
+    std::vector<AnchorPoint> points;
+    int turn = 0;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            pl->SetStrings(edited, lines[++turn % 2]);
+            p.List.CalcArea(true);
+            benchmark::DoNotOptimize(p.List.digArea);
+        },
+        [&] {
+            readAnchorPoints(bytes, points);
+            benchmark::DoNotOptimize(shoelace(points));
+        });
+    if (!(p.List.digArea > 0))
+        state.SkipWithError("the figure measured no area");
+    state.SetItemsProcessed(state.iterations() * pl->Count());
+}
+BENCHMARK(BM_CalcAreaOnePartAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Every line read again (the cell's text set anew, as from a stored text, the figure moved by turns so that no
+// line is the one measured before): CalcArea against the same anchor.
 void BM_CalcAreaAfterNewText(benchmark::State &state)
 {
     Project p;
     TNXWPointList *pl = p.List.CurrentList();
-    const QString text = ringsWithArcs();
-    pl->SetText(text);
-    const std::vector<QByteArray> bytes = anchorBytes(text);
+    const QString texts[2] = {ringsWithArcs(), shifted(ringsWithArcs())};
+    pl->SetText(texts[0]);
+    const std::vector<QByteArray> bytes = anchorBytes(texts[0]);
     std::vector<AnchorPoint> points;
+    int turn = 0;
     tvxlbench::RunPaired(
         state,
         [&] {
-            pl->SetText(text);
+            pl->SetText(texts[++turn % 2]);
             p.List.CalcArea(true);
             benchmark::DoNotOptimize(p.List.digArea);
         },

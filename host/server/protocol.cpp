@@ -28,14 +28,6 @@ struct JValue
     std::vector<JValue> Items;
     std::vector<std::pair<QByteArray, JValue>> Members;
 
-    // The member's value; the last one when the key is given more than once. Null when there is none.
-    const JValue *find(QByteArrayView Key) const
-    {
-        for (auto it = Members.rbegin(); it != Members.rend(); ++it)
-            if (QByteArrayView(it->first) == Key)
-                return &it->second;
-        return nullptr;
-    }
 };
 
 constexpr int kMaxDepth = 256;
@@ -420,6 +412,20 @@ struct Refusal
     QString Text;
 };
 
+// The value of an object's member, null when there is none. A key the server reads given twice is refused: JSON
+// readers differ on which one counts.
+const JValue *member(const JValue &O, const char *Key)
+{
+    const JValue *found = nullptr;
+    for (const auto &[name, value] : O.Members)
+        if (QByteArrayView(name) == QByteArrayView(Key)) {
+            if (found)
+                throw Refusal{QStringLiteral("\"%1\" is given twice.").arg(QLatin1String(Key))};
+            found = &value;
+        }
+    return found;
+}
+
 QString argText(qsizetype Index, const QString &What)
 {
     return QStringLiteral("Argument %1: %2").arg(Index + 1).arg(What);
@@ -435,17 +441,17 @@ Value readArg(JValue &J, qsizetype Index)
     if (J.Type != JValue::Object)
         throw Refusal{argText(Index, QStringLiteral("it must be an object with \"type\" and \"value\"."))};
     Value v;
-    const std::optional<int32_t> type = int32Of(J.find("type"));
+    const std::optional<int32_t> type = int32Of(member(J, "type"));
     if (!type)
         throw Refusal{argText(Index, QStringLiteral("\"type\" must be an integer."))};
     v.Type = *type;
-    if (const JValue *byref = J.find("byref")) {
+    if (const JValue *byref = member(J, "byref")) {
         if (byref->Type == JValue::True || byref->Type == JValue::False)
             v.ByRef = byref->Type == JValue::True;
         else if (byref->Type != JValue::Null)
             throw Refusal{argText(Index, QStringLiteral("\"byref\" must be true or false."))};
     }
-    JValue *value = const_cast<JValue *>(J.find("value"));
+    JValue *value = const_cast<JValue *>(member(J, "value"));
     switch (v.Type) {
     case TV_LONG: {
         const std::optional<int32_t> i = int32Of(value);
@@ -501,7 +507,7 @@ Value readArg(JValue &J, qsizetype Index)
 
 int64_t controlOf(const JValue &O)
 {
-    const std::optional<int64_t> c = integerOf(O.find("control"));
+    const std::optional<int64_t> c = integerOf(member(O, "control"));
     if (!c)
         throw Refusal{QStringLiteral("\"control\" must be the integer that create answered.")};
     return *c;
@@ -509,7 +515,7 @@ int64_t controlOf(const JValue &O)
 
 int32_t requiredInt32(const JValue &O, const char *Name)
 {
-    const std::optional<int32_t> i = int32Of(O.find(Name));
+    const std::optional<int32_t> i = int32Of(member(O, Name));
     if (!i)
         throw Refusal{QStringLiteral("\"%1\" must be an integer from -2147483648 to 2147483647.")
                           .arg(QLatin1String(Name))};
@@ -556,11 +562,16 @@ Parsed ParseRequest(QByteArrayView Line)
         p.Error = QStringLiteral("The request is not a JSON object.");
         return p;
     }
-    p.Req.Id = integerOf(o.find("id"));
+    try {
+        p.Req.Id = integerOf(member(o, "id"));
+    } catch (const Refusal &r) {
+        p.Error = r.Text;
+        return p;
+    }
     try {
         if (!p.Req.Id)
             throw Refusal{QStringLiteral("The request has no integer \"id\".")};
-        const JValue *op = o.find("op");
+        const JValue *op = member(o, "op");
         QByteArray name = "invoke";
         if (op && op->Type == JValue::String)
             name = op->Text;
@@ -581,7 +592,7 @@ Parsed ParseRequest(QByteArrayView Line)
             p.Req.Control = controlOf(o);
             p.Req.Dispid = requiredInt32(o, "dispid");
             p.Req.MemberKind = requiredInt32(o, "kind");
-            JValue *args = const_cast<JValue *>(o.find("args"));
+            JValue *args = const_cast<JValue *>(member(o, "args"));
             if (args && args->Type == JValue::Array) {
                 p.Req.Args.reserve(args->Items.size());
                 for (size_t i = 0; i < args->Items.size(); ++i)

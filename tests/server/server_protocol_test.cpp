@@ -430,6 +430,10 @@ TEST_F(ServerTest, MalformedLinesAreRefusedAndChangeNothing)
          QJsonValue::Null, "not JSON"},
         {"control character in a text", "{\"id\":4,\"op\":\"a\tb\"}", QJsonValue::Null, "not JSON"},
         {"surrogate in UTF-8 bytes", "{\"id\":4,\"op\":\"\xed\xa0\x80\"}", QJsonValue::Null, "not JSON"},
+        {"id given twice", R"({"id":4,"id":5,"op":"members"})", QJsonValue::Null, "\"id\" is given twice"},
+        {"value given twice", R"({"id":4,"control":)" + c + R"(,)" + helpPut +
+                                  R"(,"args":[{"type":4,"value":"a","value":"b"}]})",
+         4, "\"value\" is given twice"},
         {"nested too deeply", "{\"id\":4,\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}",
          QJsonValue::Null, "not JSON"},
         {"bool too large", R"({"id":4,"control":)" + c + R"(,)" + helpPut + R"(,"args":[{"type":3,"value":40000}]})",
