@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -172,19 +173,18 @@ void BM_CalcArea(benchmark::State &state)
 }
 BENCHMARK(BM_CalcArea)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// After one line of the cell changed (a point in the middle moved, and back at the next turn): CalcArea against
-// reading every line with from_chars and the shoelace sum, the least any reader of the text can do.
-void BM_CalcAreaAfterEdit(benchmark::State &state)
+// One line of a cell's text (a point in the middle) changed, and back at the next turn, with CalcArea after each
+// change, against reading every line with from_chars and the shoelace sum, the least any reader of the text can do.
+// Moved gives the changed line from the line as it was; answers the last area measured.
+double runAfterEdit(benchmark::State &state, const QString &Text, const std::function<QString(const TPointLine &)> &Moved)
 {
     Project p;
     TNXWPointList *pl = p.List.CurrentList();
-    const QString text = ringsWithArcs();
-    pl->SetText(text);
+    pl->SetText(Text);
     p.List.CalcArea(true);
     const int edited = pl->Count() / 2 + 3;
-    const QString lines[2] = {pl->Strings(edited),
-                              TNXWPointList::PointLine(daLine, {7000.125, 7000.5})};
-    const std::vector<QByteArray> bytes = anchorBytes(text);
+    const QString lines[2] = {pl->Strings(edited), Moved(pl->Line(edited))};
+    const std::vector<QByteArray> bytes = anchorBytes(Text);
     std::vector<AnchorPoint> points;
     int turn = 0;
     tvxlbench::RunPaired(
@@ -199,39 +199,25 @@ void BM_CalcAreaAfterEdit(benchmark::State &state)
             benchmark::DoNotOptimize(shoelace(points));
         });
     state.SetItemsProcessed(state.iterations() * pl->Count());
+    return p.List.digArea;
+}
+
+// Twenty rings with arcs, one point moved far.
+void BM_CalcAreaAfterEdit(benchmark::State &state)
+{
+    runAfterEdit(state, ringsWithArcs(),
+                 [](const TPointLine &) { return TNXWPointList::PointLine(daLine, {7000.125, 7000.5}); });
 }
 BENCHMARK(BM_CalcAreaAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// After one line of a cell of one part of 10,000 points changed (a point in the middle moved, and back at the next
-// turn): CalcArea against reading every line with from_chars and the shoelace sum.
+// One part of 10,000 points, one point moved a little (the part stays simple).
 void BM_CalcAreaOnePartAfterEdit(benchmark::State &state)
 {
-    Project p;
-    TNXWPointList *pl = p.List.CurrentList();
-    const QString text = onePartOf10000();
-    pl->SetText(text);
-    p.List.CalcArea(true);
-    const int edited = pl->Count() / 2 + 3;
-    const TPointLine before = pl->Line(edited);
-    const QString lines[2] = {pl->Strings(edited),
-                              TNXWPointList::PointLine(daLine, {before.Point.X + 0.5, before.Point.Y - 0.25})};
-    const std::vector<QByteArray> bytes = anchorBytes(text);
-    std::vector<AnchorPoint> points;
-    int turn = 0;
-    tvxlbench::RunPaired(
-        state,
-        [&] {
-            pl->SetStrings(edited, lines[++turn % 2]);
-            p.List.CalcArea(true);
-            benchmark::DoNotOptimize(p.List.digArea);
-        },
-        [&] {
-            readAnchorPoints(bytes, points);
-            benchmark::DoNotOptimize(shoelace(points));
-        });
-    if (!(p.List.digArea > 0))
+    const double area = runAfterEdit(state, onePartOf10000(), [](const TPointLine &l) {
+        return TNXWPointList::PointLine(daLine, {l.Point.X + 0.5, l.Point.Y - 0.25});
+    });
+    if (!(area > 0))
         state.SkipWithError("the figure measured no area");
-    state.SetItemsProcessed(state.iterations() * pl->Count());
 }
 BENCHMARK(BM_CalcAreaOnePartAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -1,6 +1,7 @@
 #include "host/server/protocol.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -93,7 +94,10 @@ int utf8Length(const unsigned char *P, const unsigned char *End)
     return 0;
 }
 
-// Eight bytes at a time: whether any of them is a quote, a backslash, below 0x20 or at 0x80 and above.
+// Eight bytes at a time: true when none of them is a quote, a backslash or below 0x20, nor (unless HighsArePlain)
+// at 0x80 and above. The bytes of a UTF-8 sequence are all at 0x80 and above, so a quote or a backslash is never
+// one of them.
+template <bool HighsArePlain = false>
 inline bool plainWord(const unsigned char *P)
 {
     uint64_t w;
@@ -101,7 +105,37 @@ inline bool plainWord(const unsigned char *P)
     constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     const auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
     const uint64_t control = (w - ones * 0x20) & ~w & highs; // bytes below 0x20 (high bit clear)
-    return ((w & highs) | control | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\'))) == 0;
+    const uint64_t high = HighsArePlain ? 0 : w & highs;
+    return (high | control | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\'))) == 0;
+}
+
+// The bytes a JSON string holds as they are: all but quotes, backslashes and those below 0x20.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 256; ++c)
+        t[size_t(c)] = c != '"' && c != '\\';
+    return t;
+}();
+
+// Whether the bytes are UTF-8 throughout (surrogates' three-byte forms are not).
+bool validUtf8(const unsigned char *P, const unsigned char *End)
+{
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    while (P != End) {
+        if (End - P >= 8) {
+            uint64_t w;
+            std::memcpy(&w, P, sizeof w);
+            if ((w & highs) == 0) {
+                P += 8;
+                continue;
+            }
+        }
+        const int n = utf8Length(P, End);
+        if (n == 0)
+            return false;
+        P += n;
+    }
+    return true;
 }
 
 class JsonReader
@@ -305,13 +339,19 @@ private:
     const unsigned char *closingQuote(const unsigned char *P) const
     {
         for (;;) {
-            while (fEnd - P >= 8 && plainWord(P))
+            while (fEnd - P >= 8 && plainWord<true>(P))
                 P += 8;
+            // Byte by byte for at most a word: a control character also stops a whole word from passing.
+            const unsigned char *const stop = P + std::min<qsizetype>(8, fEnd - P);
+            while (P < stop && *P != '"' && *P != '\\')
+                ++P;
             if (P >= fEnd)
                 break;
+            if (P == stop)
+                continue;
             if (*P == '"')
                 return P;
-            P += *P == '\\' ? 2 : 1;
+            P += 2; // the escaped byte is never the closing quote
         }
         throw SyntaxError{"a string without its closing quote", fEnd - fBegin};
     }
@@ -321,36 +361,38 @@ private:
         ++fP; // the opening quote
         // A text is never longer than its JSON form: its room is made once and it is written in place.
         const unsigned char *const close = closingQuote(fP);
+        if (!validUtf8(fP, close)) {
+            // To the first byte that is not, for the reason's place.
+            for (int n; fP < close && (n = utf8Length(fP, close)) > 0;)
+                fP += n;
+            fail("bytes that are not UTF-8");
+        }
         Out.resize(close - fP);
         char *o = Out.data();
-        const unsigned char *run = fP;
-        const auto flush = [&] {
-            std::memcpy(o, run, size_t(fP - run));
-            o += fP - run;
-        };
         while (fP != close) {
-            while (close - fP >= 8 && plainWord(fP))
+            if (close - fP >= 8 && plainWord<true>(fP)) {
+                std::memcpy(o, fP, 8);
+                o += 8;
                 fP += 8;
-            if (fP == close)
-                break;
+                continue;
+            }
+            // Byte by byte up to the next one that needs a look, for at most a word.
+            const unsigned char *const stop = std::min(close, fP + 8);
+            while (fP != stop && kPlainByte[*fP])
+                *o++ = char(*fP++);
+            if (fP == stop)
+                continue;
             const unsigned char c = *fP;
             if (c == '\\') {
-                flush();
                 ++fP;
                 o = escape(o, HasNul);
-                run = fP;
             } else if (c < 0x20) {
                 fail("a control character in a string");
-            } else if (c < 0x80) {
-                ++fP;
             } else {
-                const int n = utf8Length(fP, close);
-                if (n == 0)
-                    fail("bytes that are not UTF-8");
-                fP += n;
+                *o++ = char(c); // checked as UTF-8 above
+                ++fP;
             }
         }
-        flush();
         ++fP; // the closing quote
         Out.resize(o - Out.data());
     }
@@ -688,9 +730,15 @@ void escapeUtf8(QByteArrayView Bytes, Put &&put)
         put(e, 2);
     };
     put("\"", 1);
+    const bool valid = validUtf8(begin, end);
     while (p != end) {
-        while (end - p >= 8 && plainWord(p))
-            p += 8;
+        if (valid) {
+            while (end - p >= 8 && plainWord<true>(p))
+                p += 8;
+        } else {
+            while (end - p >= 8 && plainWord(p))
+                p += 8;
+        }
         if (p == end)
             break;
         const unsigned char c = *p;
@@ -699,6 +747,10 @@ void escapeUtf8(QByteArrayView Bytes, Put &&put)
             continue;
         }
         if (c >= 0x80) {
+            if (valid) {
+                ++p;
+                continue;
+            }
             if (const int n = utf8Length(p, end)) {
                 p += n;
                 continue;
@@ -725,8 +777,63 @@ void escapeUtf8(QByteArrayView Bytes, Put &&put)
 
 } // namespace
 
+// The escape of a byte below 0x20, a quote or a backslash: its length, and the text at E.
+int escapeOf(unsigned char C, char *E)
+{
+    static const char hex[] = "0123456789abcdef";
+    E[0] = '\\';
+    switch (C) {
+    case '"': E[1] = '"'; return 2;
+    case '\\': E[1] = '\\'; return 2;
+    case '\n': E[1] = 'n'; return 2;
+    case '\r': E[1] = 'r'; return 2;
+    case '\t': E[1] = 't'; return 2;
+    case '\b': E[1] = 'b'; return 2;
+    case '\f': E[1] = 'f'; return 2;
+    default: break;
+    }
+    E[1] = 'u', E[2] = '0', E[3] = '0', E[4] = hex[C >> 4], E[5] = hex[C & 0xF];
+    return 6;
+}
+
 void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
 {
+    const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
+    const unsigned char *const end = begin + Bytes.size();
+    if (validUtf8(begin, end)) {
+        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped, eight bytes at a time
+        // where there are none.
+        qsizetype n = Bytes.size() + 2;
+        char e[6];
+        for (const unsigned char *p = begin; p != end; ++p) {
+            if (end - p >= 8 && plainWord<true>(p)) {
+                p += 7;
+                continue;
+            }
+            if (!kPlainByte[*p])
+                n += escapeOf(*p, e) - 1;
+        }
+        const qsizetype at = Out.size();
+        Out.resize(at + n);
+        char *o = Out.data() + at;
+        *o++ = '"';
+        for (const unsigned char *p = begin; p != end;) {
+            if (end - p >= 8 && plainWord<true>(p)) {
+                std::memcpy(o, p, 8);
+                o += 8;
+                p += 8;
+                continue;
+            }
+            // Byte by byte up to the next one to escape, for at most a word.
+            const unsigned char *const stop = std::min(end, p + 8);
+            while (p != stop && kPlainByte[*p])
+                *o++ = char(*p++);
+            if (p != stop)
+                o += escapeOf(*p++, o);
+        }
+        *o = '"';
+        return;
+    }
     // Measured first, then written in place: a text of many megabytes is written once, into room made once.
     size_t n = 0;
     escapeUtf8(Bytes, [&n](const char *, size_t k) { n += k; });
