@@ -94,11 +94,11 @@ int utf8Length(const unsigned char *P, const unsigned char *End)
     return 0;
 }
 
-// Eight bytes at a time: true when none of them is a quote, a backslash or below 0x20, nor (unless HighsArePlain)
-// at 0x80 and above. The bytes of a UTF-8 sequence are all at 0x80 and above, so a quote or a backslash is never
-// one of them.
+// Eight bytes at a time: a mask whose lowest set bit falls in the first byte that is a quote, a backslash or below
+// 0x20, or (unless HighsArePlain) at 0x80 and above; 0 when there is none. The bytes of a UTF-8 sequence are all at
+// 0x80 and above, so a quote or a backslash is never one of them.
 template <bool HighsArePlain = false>
-inline bool plainWord(const unsigned char *P)
+inline uint64_t specialBytes(const unsigned char *P)
 {
     uint64_t w;
     std::memcpy(&w, P, sizeof w);
@@ -106,7 +106,19 @@ inline bool plainWord(const unsigned char *P)
     const auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
     const uint64_t control = (w - ones * 0x20) & ~w & highs; // bytes below 0x20 (high bit clear)
     const uint64_t high = HighsArePlain ? 0 : w & highs;
-    return (high | control | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\'))) == 0;
+    return high | control | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\'));
+}
+
+template <bool HighsArePlain = false>
+inline bool plainWord(const unsigned char *P)
+{
+    return specialBytes<HighsArePlain>(P) == 0;
+}
+
+// The index of the byte a mask of specialBytes names first.
+inline int firstByte(uint64_t Mask)
+{
+    return __builtin_ctzll(Mask) / 8;
 }
 
 // The bytes a JSON string holds as they are: all but quotes, backslashes and those below 0x20.
@@ -129,6 +141,7 @@ bool validUtf8(const unsigned char *P, const unsigned char *End)
                 P += 8;
                 continue;
             }
+            P += firstByte(w & highs);
         }
         const int n = utf8Length(P, End);
         if (n == 0)
@@ -339,19 +352,20 @@ private:
     const unsigned char *closingQuote(const unsigned char *P) const
     {
         for (;;) {
-            while (fEnd - P >= 8 && plainWord<true>(P))
-                P += 8;
-            // Byte by byte for at most a word: a control character also stops a whole word from passing.
-            const unsigned char *const stop = P + std::min<qsizetype>(8, fEnd - P);
-            while (P < stop && *P != '"' && *P != '\\')
-                ++P;
+            if (fEnd - P >= 8) {
+                if (const uint64_t m = specialBytes<true>(P)) {
+                    P += firstByte(m);
+                } else {
+                    P += 8;
+                    continue;
+                }
+            }
             if (P >= fEnd)
                 break;
-            if (P == stop)
-                continue;
             if (*P == '"')
                 return P;
-            P += 2; // the escaped byte is never the closing quote
+            // The escaped byte is never the closing quote; a control character is refused when the text is read.
+            P += *P == '\\' ? 2 : 1;
         }
         throw SyntaxError{"a string without its closing quote", fEnd - fBegin};
     }
@@ -370,18 +384,19 @@ private:
         Out.resize(close - fP);
         char *o = Out.data();
         while (fP != close) {
-            if (close - fP >= 8 && plainWord<true>(fP)) {
+            if (close - fP >= 8) {
+                // A word copied whole; the bytes before the first that needs a look are kept of it.
+                const uint64_t m = specialBytes<true>(fP);
                 std::memcpy(o, fP, 8);
-                o += 8;
-                fP += 8;
+                const int plain = m ? firstByte(m) : 8;
+                o += plain;
+                fP += plain;
+                if (plain == 8)
+                    continue;
+            } else if (kPlainByte[*fP]) {
+                *o++ = char(*fP++);
                 continue;
             }
-            // Byte by byte up to the next one that needs a look, for at most a word.
-            const unsigned char *const stop = std::min(close, fP + 8);
-            while (fP != stop && kPlainByte[*fP])
-                *o++ = char(*fP++);
-            if (fP == stop)
-                continue;
             const unsigned char c = *fP;
             if (c == '\\') {
                 ++fP;
@@ -806,9 +821,13 @@ void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
         qsizetype n = Bytes.size() + 2;
         char e[6];
         for (const unsigned char *p = begin; p != end; ++p) {
-            if (end - p >= 8 && plainWord<true>(p)) {
-                p += 7;
-                continue;
+            if (end - p >= 8) {
+                const uint64_t m = specialBytes<true>(p);
+                if (!m) {
+                    p += 7;
+                    continue;
+                }
+                p += firstByte(m);
             }
             if (!kPlainByte[*p])
                 n += escapeOf(*p, e) - 1;
@@ -818,18 +837,21 @@ void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
         char *o = Out.data() + at;
         *o++ = '"';
         for (const unsigned char *p = begin; p != end;) {
-            if (end - p >= 8 && plainWord<true>(p)) {
+            if (end - p >= 8) {
+                // A word copied whole (the room ahead is at least the rest of the text); the bytes before the first
+                // to escape are kept of it.
+                const uint64_t m = specialBytes<true>(p);
                 std::memcpy(o, p, 8);
-                o += 8;
-                p += 8;
+                const int plain = m ? firstByte(m) : 8;
+                o += plain;
+                p += plain;
+                if (plain == 8)
+                    continue;
+            } else if (kPlainByte[*p]) {
+                *o++ = char(*p++);
                 continue;
             }
-            // Byte by byte up to the next one to escape, for at most a word.
-            const unsigned char *const stop = std::min(end, p + 8);
-            while (p != stop && kPlainByte[*p])
-                *o++ = char(*p++);
-            if (p != stop)
-                o += escapeOf(*p++, o);
+            o += escapeOf(*p++, o);
         }
         *o = '"';
         return;
