@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -65,6 +66,33 @@ QString ringsWithArcs()
                 a = daArc3;
             l.AddPoint(a, p);
         }
+    }
+    return l.Text();
+}
+
+// One ring of 10,000 points without arcs: a wavy outline around a centre, closed back on its first point.
+QString onePartOf10000()
+{
+    TNXWPointList l;
+    constexpr int Points = 10000;
+    for (int j = 0; j < Points; ++j) {
+        const double t = 2 * std::numbers::pi * (j == Points - 1 ? 0 : j) / (Points - 1);
+        const double radius = 4000 + 150 * std::sin(t * 60);
+        const TNXWRealPoint p{std::round((8000 + radius * std::cos(t)) * 1000) / 1000,
+                              std::round((8000 + radius * std::sin(t)) * 1000) / 1000};
+        l.AddPoint(j == 0 ? daMove : j == Points - 1 ? daClose : daLine, p);
+    }
+    return l.Text();
+}
+
+// The same figure moved by half a unit: every line differs from the figure's own.
+QString shifted(const QString &Text)
+{
+    TNXWPointList l;
+    l.SetText(Text);
+    for (int i = 0; i < l.Count(); ++i) {
+        const TPointLine line = l.Line(i);
+        l.SetStrings(i, TNXWPointList::PointLine(line.Action, {line.Point.X + 0.5, line.Point.Y + 0.5}));
     }
     return l.Text();
 }
@@ -145,19 +173,18 @@ void BM_CalcArea(benchmark::State &state)
 }
 BENCHMARK(BM_CalcArea)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// After one line of the cell changed (a point in the middle moved, and back at the next turn): CalcArea against
-// reading every line with from_chars and the shoelace sum, the least any reader of the text can do.
-void BM_CalcAreaAfterEdit(benchmark::State &state)
+// One line of a cell's text (a point in the middle) changed, and back at the next turn, with CalcArea after each
+// change, against reading every line with from_chars and the shoelace sum, the least any reader of the text can do.
+// Moved gives the changed line from the line as it was; answers the last area measured.
+double runAfterEdit(benchmark::State &state, const QString &Text, const std::function<QString(const TPointLine &)> &Moved)
 {
     Project p;
     TNXWPointList *pl = p.List.CurrentList();
-    const QString text = ringsWithArcs();
-    pl->SetText(text);
+    pl->SetText(Text);
     p.List.CalcArea(true);
     const int edited = pl->Count() / 2 + 3;
-    const QString lines[2] = {pl->Strings(edited),
-                              TNXWPointList::PointLine(daLine, {7000.125, 7000.5})};
-    const std::vector<QByteArray> bytes = anchorBytes(text);
+    const QString lines[2] = {pl->Strings(edited), Moved(pl->Line(edited))};
+    const std::vector<QByteArray> bytes = anchorBytes(Text);
     std::vector<AnchorPoint> points;
     int turn = 0;
     tvxlbench::RunPaired(
@@ -172,22 +199,43 @@ void BM_CalcAreaAfterEdit(benchmark::State &state)
             benchmark::DoNotOptimize(shoelace(points));
         });
     state.SetItemsProcessed(state.iterations() * pl->Count());
+    return p.List.digArea;
+}
+
+// Twenty rings with arcs, one point moved far.
+void BM_CalcAreaAfterEdit(benchmark::State &state)
+{
+    runAfterEdit(state, ringsWithArcs(),
+                 [](const TPointLine &) { return TNXWPointList::PointLine(daLine, {7000.125, 7000.5}); });
 }
 BENCHMARK(BM_CalcAreaAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Every line read again (the cell's text set anew, as from a stored text): CalcArea against the same anchor.
+// One part of 10,000 points, one point moved a little (the part stays simple).
+void BM_CalcAreaOnePartAfterEdit(benchmark::State &state)
+{
+    const double area = runAfterEdit(state, onePartOf10000(), [](const TPointLine &l) {
+        return TNXWPointList::PointLine(daLine, {l.Point.X + 0.5, l.Point.Y - 0.25});
+    });
+    if (!(area > 0))
+        state.SkipWithError("the figure measured no area");
+}
+BENCHMARK(BM_CalcAreaOnePartAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Every line read again (the cell's text set anew, as from a stored text, the figure moved by turns so that no
+// line is the one measured before): CalcArea against the same anchor.
 void BM_CalcAreaAfterNewText(benchmark::State &state)
 {
     Project p;
     TNXWPointList *pl = p.List.CurrentList();
-    const QString text = ringsWithArcs();
-    pl->SetText(text);
-    const std::vector<QByteArray> bytes = anchorBytes(text);
+    const QString texts[2] = {ringsWithArcs(), shifted(ringsWithArcs())};
+    pl->SetText(texts[0]);
+    const std::vector<QByteArray> bytes = anchorBytes(texts[0]);
     std::vector<AnchorPoint> points;
+    int turn = 0;
     tvxlbench::RunPaired(
         state,
         [&] {
-            pl->SetText(text);
+            pl->SetText(texts[++turn % 2]);
             p.List.CalcArea(true);
             benchmark::DoNotOptimize(p.List.digArea);
         },

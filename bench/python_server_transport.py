@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The Python module's server transport with large texts: a project text of 1, 8 and 32 MB put and read back
-through tallyvane.Control(server=True), against the same two requests made by a minimal client of the server's
-protocol in the same run (one write, replies read into one growing buffer). Goal: the module within 1.5 times the
-minimal client at every size, so that its time grows in proportion to the text.
+through tallyvane.Control(server=True), against the pipes alone in the same run: cat echoing the put's request line
+(the same bytes up and down as the put and the get) through a socket and a pipe as the module talks to the server.
+Goal: the module within 3 times the echo at every size, so that its time grows in proportion to the text.
 
     /usr/bin/python3 bench/python_server_transport.py [build folder]   (default: build)
 """
@@ -12,6 +12,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,65 +48,50 @@ def through_module(text):
     return took
 
 
-class MinimalClient:
-    def __init__(self):
-        ours, theirs = socket.socketpair()
-        self.proc = subprocess.Popen([os.environ["TVXL_SERVER"]], stdin=theirs.fileno(), stdout=subprocess.PIPE)
-        theirs.close()
-        self.sock = ours
-        self.out = self.proc.stdout.fileno()
-        self.buffer = bytearray()
-        self.next_id = 1
-
-    def request(self, fields):
-        fields = dict(fields, id=self.next_id)
-        self.next_id += 1
-        self.sock.sendall(json.dumps(fields, ensure_ascii=False).encode("utf-8") + b"\n")
-        searched = 0
-        while True:
-            end = self.buffer.find(b"\n", searched)
-            if end >= 0:
-                line = bytes(self.buffer[:end])
-                del self.buffer[:end + 1]
-                return json.loads(line)
-            searched = len(self.buffer)
-            chunk = os.read(self.out, 1 << 20)
-            if not chunk:
-                raise RuntimeError("the server stopped")
-            self.buffer += chunk
-
-    def close(self):
-        self.sock.close()
-        self.proc.wait(timeout=30)
-
-
-def through_minimal_client(text):
-    client = MinimalClient()
+def through_pipe_echo(text):
+    """The put's request line written to cat through a socket, and read back whole from its pipe."""
+    line = json.dumps({"id": 2, "op": "invoke", "control": 1, "dispid": DEFAULT_DATA, "kind": PUT,
+                       "args": [{"type": TEXT, "byref": False, "value": text}]},
+                      ensure_ascii=False).encode("utf-8") + b"\n"
+    ours, theirs = socket.socketpair()
+    proc = subprocess.Popen(["cat"], stdin=theirs.fileno(), stdout=subprocess.PIPE)
+    theirs.close()
+    out = proc.stdout.fileno()
     try:
-        control = client.request({"op": "create"})["control"]
         start = time.perf_counter()
-        client.request({"op": "invoke", "control": control, "dispid": DEFAULT_DATA, "kind": PUT,
-                        "args": [{"type": TEXT, "byref": False, "value": text}]})
-        back = client.request({"op": "invoke", "control": control, "dispid": DEFAULT_DATA, "kind": GET,
-                               "args": []})["result"]["value"]
+        # Written from another thread: cat answers while the line is still coming, as the pipes let it.
+        writer = threading.Thread(target=ours.sendall, args=(line,))
+        writer.start()
+        buffer = bytearray()
+        searched = 0
+        while buffer.find(b"\n", searched) < 0:
+            searched = len(buffer)
+            chunk = os.read(out, 1 << 20)
+            if not chunk:
+                raise RuntimeError("cat stopped")
+            buffer += chunk
         took = time.perf_counter() - start
-        client.request({"op": "release", "control": control})
+        writer.join()
     finally:
-        client.close()
-    assert back == text
+        ours.close()
+        proc.wait(timeout=30)
+    assert bytes(buffer) == line
     return took
 
 
 def main():
-    print("%8s %12s %12s %8s %10s" % ("text", "module s", "minimal s", "ratio", "module s/MB"))
+    print("%8s %12s %12s %8s %10s" % ("text", "module s", "echo s", "ratio", "module s/MB"))
     worst = 0.0
     for megabytes in (1, 8, 32):
         text = text_of(megabytes)
-        module = min(through_module(text) for _ in range(2))
-        minimal = min(through_minimal_client(text) for _ in range(2))
-        worst = max(worst, module / minimal)
-        print("%6d MB %12.3f %12.3f %8.2f %10.3f" % (megabytes, module, minimal, module / minimal, module / megabytes))
-    print("worst ratio %.2f (goal: 1.5 at most)" % worst)
+        module, echo = [], []
+        for _ in range(3):  # by turns, medians
+            module.append(through_module(text))
+            echo.append(through_pipe_echo(text))
+        module, echo = sorted(module)[1], sorted(echo)[1]
+        worst = max(worst, module / echo)
+        print("%6d MB %12.3f %12.3f %8.2f %10.3f" % (megabytes, module, echo, module / echo, module / megabytes))
+    print("worst ratio %.2f (goal: 3 at most)" % worst)
     tallyvane._server.shutdown()
 
 

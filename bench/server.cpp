@@ -4,7 +4,11 @@
 // the workbook does on opening (goal: 2 s at most through the server), against the same through the C interface.
 // Request lines are made before the clock runs: what is timed is writing them, the server's work and reading the
 // replies, one request at a time as a client waits for each answer.
+// The server as fast as its pipe: a project text of 1, 8 and 32 MB put into DefaultData and read back, and one
+// Units get, each against cat echoing the same request line through the same kind of pipes, the two by turns in one
+// run (goal: at most 3 times the echo).
 #include "gui_main.h"
+#include "paired.h"
 #include "server/in_process.h"
 #include "server/server_pipe.h"
 
@@ -29,8 +33,9 @@ struct Shared
     tv_control *Local = nullptr;
     QTemporaryDir ServerFolders;
     tvxltest::ServerPipe Server;
+    tvxltest::ServerPipe Echo; // cat: what the pipes alone cost
     qint64 Remote = 0;
-    int Units = 0, Append = 0, ClearCells = 0, CellsLoaded = 0;
+    int Units = 0, Append = 0, ClearCells = 0, CellsLoaded = 0, DefaultData = 0;
     QStringList Refs, Texts;
 };
 
@@ -89,6 +94,7 @@ bool prepare()
     s.Append = s.Lib.find_member("Append");
     s.ClearCells = s.Lib.find_member("ClearCells");
     s.CellsLoaded = s.Lib.find_member("CellsLoaded");
+    s.DefaultData = s.Lib.find_member("DefaultData");
 
     std::map<std::string, std::optional<std::string>> env;
     for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TVXL_MACHINE_DIR",
@@ -106,6 +112,10 @@ bool prepare()
     if (!created || created->value("status").toInt() != 0)
         return false;
     s.Remote = created->value("control").toInteger();
+    if (!s.Echo.Start(QStringLiteral("/bin/cat"))) {
+        std::fprintf(stderr, "cannot start /bin/cat\n");
+        return false;
+    }
 
     for (int i = 0; i < kSheetRows; ++i) {
         s.Refs << QStringLiteral("C%1").arg(i + 5);
@@ -187,6 +197,64 @@ void BM_SheetOf20000ThroughServer(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SheetOf20000ThroughServer)->Unit(benchmark::kMillisecond);
+
+// A project text without the stored-text marker, which the control keeps whole: lines with accents, quotes, a
+// backslash and characters outside the BMP, as a workbook's cell may hold.
+QString projectText(qsizetype Bytes)
+{
+    const QString piece = QStringLiteral("Plan \u00e9tage 2, \"Nord\" C:\\plans \U0001F4D0 1/4\" = 1'-0\"\r\n");
+    const qsizetype n = Bytes / piece.toUtf8().size();
+    QString text;
+    text.reserve(n * piece.size());
+    for (qsizetype i = 0; i < n; ++i)
+        text += piece;
+    return text;
+}
+
+void BM_DefaultDataPutGet(benchmark::State &state)
+{
+    Shared &s = *gShared;
+    const qsizetype bytes = qsizetype(state.range(0)) << 20;
+    const QByteArray put =
+        line(5, s.Remote, s.DefaultData, TV_PUT, {QJsonObject{{"type", TV_TEXT}, {"value", projectText(bytes)}}});
+    const QByteArray get = line(6, s.Remote, s.DefaultData, TV_GET, {});
+    bool ok = true;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            const std::optional<QByteArray> stored = s.Server.Exchange(put);
+            const std::optional<QByteArray> back = stored ? s.Server.Exchange(get) : std::nullopt;
+            ok = ok && stored && stored->contains(",\"status\":0,") && back && back->size() > bytes;
+        },
+        [&] {
+            const std::optional<QByteArray> echo = s.Echo.Exchange(put);
+            ok = ok && echo && echo->size() == put.size() - 1;
+        });
+    if (!ok)
+        state.SkipWithError("a put or get through the server, or the echo, failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * put.size() * 2);
+}
+BENCHMARK(BM_DefaultDataPutGet)->ArgName("MB")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_UnitsVsEcho(benchmark::State &state)
+{
+    Shared &s = *gShared;
+    const QByteArray request = line(2, s.Remote, s.Units, TV_GET, {});
+    bool ok = true;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            const std::optional<QByteArray> reply = s.Server.Exchange(request);
+            ok = ok && reply && reply->contains(",\"status\":0,");
+        },
+        [&] {
+            const std::optional<QByteArray> echo = s.Echo.Exchange(request);
+            ok = ok && echo;
+        });
+    if (!ok)
+        state.SkipWithError("the Units get through the server, or the echo, failed");
+}
+BENCHMARK(BM_UnitsVsEcho)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1);
 
 } // namespace
 

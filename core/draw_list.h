@@ -490,6 +490,8 @@ private:
         double Settings[6] = {};
         TPointLines Lines;
         RingFacts Facts;
+        // The ring's edges when the crossing test ran on them: an edit then tests only the edges it changed.
+        TLineArray Edges;
     };
     std::vector<RingMemo> fRingMemo;
     std::size_t fRingMemoNext = 0;

@@ -3,6 +3,7 @@
 #include "platform/common/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -263,10 +264,62 @@ int FindEdgeCrossing(const TLineArray &edges, int &i, int &j)
 bool IsSimplePolygon(const TNewPolyArray &ring, int n)
 {
     TLineArray edges;
-    if (BuildPolygonEdges(edges, ring, n) <= 2)
+    BuildPolygonEdges(edges, ring, n);
+    return IsSimpleEdges(edges);
+}
+
+bool IsSimpleEdges(const TLineArray &edges)
+{
+    if (edges.size() <= 2)
         return true;
     int i = 0, j = 0;
     return scanCrossings(edges, true, i, j) == 0;
+}
+
+std::optional<bool> StaysSimple(const TLineArray &before, const TLineArray &after)
+{
+    if (before.size() != after.size())
+        return std::nullopt;
+    if (after.size() <= 2)
+        return true;
+    // Bit for bit: an edge that is not exactly the same is tried again.
+    const auto same = [](const TNXWLine &a, const TNXWLine &b) {
+        return std::bit_cast<quint64>(a.pt0.X) == std::bit_cast<quint64>(b.pt0.X) &&
+               std::bit_cast<quint64>(a.pt0.Y) == std::bit_cast<quint64>(b.pt0.Y) &&
+               std::bit_cast<quint64>(a.pt1.X) == std::bit_cast<quint64>(b.pt1.X) &&
+               std::bit_cast<quint64>(a.pt1.Y) == std::bit_cast<quint64>(b.pt1.Y);
+    };
+    std::vector<int> changed;
+    const std::size_t n = after.size();
+    // Past this many, the sweep over the whole ring costs less than each changed edge against all.
+    const std::size_t most = std::max<std::size_t>(8, n / 64);
+    for (std::size_t k = 0; k < n; ++k)
+        if (!same(before[k], after[k])) {
+            if (changed.size() == most)
+                return std::nullopt;
+            changed.push_back(static_cast<int>(k));
+        }
+    const double eps = eps2();
+    std::vector<EdgeBox> boxes;
+    boxes.reserve(changed.size());
+    for (const int c : changed)
+        boxes.push_back(boxOf(after[static_cast<std::size_t>(c)], c, eps));
+    for (std::size_t k = 0; k < n; ++k) {
+        const EdgeBox e = boxOf(after[k], static_cast<int>(k), eps);
+        for (const EdgeBox &b : boxes) {
+            const int other = static_cast<int>(k);
+            // A pair of two changed edges is tried once, from the higher one; as in the sweep, only pairs whose
+            // widened boxes overlap can give a result.
+            if (other == b.index || (other < b.index && std::binary_search(changed.begin(), changed.end(), other)))
+                continue;
+            if (e.minX > b.maxX || e.maxX < b.minX || e.minY > b.maxY || e.maxY < b.minY)
+                continue;
+            const int i = std::min(other, b.index), j = std::max(other, b.index);
+            if (pairResult(after[static_cast<std::size_t>(i)], after[static_cast<std::size_t>(j)], eps) != 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 int Orientation(TNXWRealPoint p, TNXWRealPoint q, TNXWRealPoint r)

@@ -4,6 +4,8 @@
 
 #include "core/geometry.h"
 
+#include <optional>
+
 // Both coordinate differences within 2·eps.
 bool SameRealPoint(TNXWRealPoint p, TNXWRealPoint q);
 bool SamePolyPoint(const TPolyArrayEntry &p, const TPolyArrayEntry &q);
@@ -19,6 +21,13 @@ int FindEdgeCrossing(const TLineArray &edges, int &i, int &j);
 
 // True when no two edges of the ring cross; a ring of at most two edges is always simple.
 bool IsSimplePolygon(const TNewPolyArray &ring, int n);
+// The same for the edges BuildPolygonEdges gave.
+bool IsSimpleEdges(const TLineArray &edges);
+// Whether the edges `after` are simple, when `before` were and `after` holds the same number of edges, most of them
+// the very same: only the edges that changed are tried, each against every other edge (a pair of unchanged edges
+// gives what it gave before). Empty when the counts differ or too many edges changed for that to pay; the caller
+// then tests the whole ring.
+std::optional<bool> StaysSimple(const TLineArray &before, const TLineArray &after);
 
 // Turn of p→q→r: 0 straight (exactly), 1 clockwise (with Y up), 2 counter-clockwise.
 int Orientation(TNXWRealPoint p, TNXWRealPoint q, TNXWRealPoint r);

@@ -382,21 +382,27 @@ TNXWCustomDrawList::RingFacts TNXWCustomDrawList::ringFacts(int s, int e, int co
     if (fRingMemoNext >= fRingMemo.size())
         fRingMemo.resize(fRingMemoNext + 1);
     RingMemo &m = fRingMemo[fRingMemoNext++];
-    if (m.Valid && std::equal(std::begin(offsets), std::end(offsets), std::begin(m.Offsets)) &&
-        sameSettings(m.Settings) && std::equal(m.Lines.begin(), m.Lines.end(), from, to, sameLine)) {
+    const bool samePart = m.Valid && std::equal(std::begin(offsets), std::end(offsets), std::begin(m.Offsets)) &&
+                          sameSettings(m.Settings);
+    if (samePart && std::equal(m.Lines.begin(), m.Lines.end(), from, to, sameLine)) {
         SetGeoRoutine(m.Facts.GeoRoutine);
         SetGeoError(m.Facts.GeoError);
         return m.Facts;
     }
+    // The same part with some of its lines changed, which was simple: its unchanged edges still do not cross.
+    const bool wasSimple = samePart && m.Facts.Simple && !m.Edges.empty();
     m.Valid = false;
     RingFacts f;
     TNewPolyArray ring;
+    TLineArray edges;
     f.Vertices = partRing(s, e, counted, ring);
     if (f.Vertices >= fewest && f.Vertices <= MaxAreaVertices) {
         // The ring is measured as entered: a part that does not end on its start point is not closed, and the
         // kernel says so (estimators rely on that warning to find an outline they never closed).
         const int vertices = static_cast<int>(ring.size()) - 1;
-        f.Simple = IsSimplePolygon(ring, vertices);
+        BuildPolygonEdges(edges, ring, vertices);
+        const std::optional<bool> stays = wasSimple ? StaysSimple(m.Edges, edges) : std::nullopt;
+        f.Simple = stays ? *stays : IsSimpleEdges(edges);
         if (f.Simple)
             f.Area = AreaPolyN(ring, vertices);
     }
@@ -406,6 +412,7 @@ TNXWCustomDrawList::RingFacts TNXWCustomDrawList::ringFacts(int s, int e, int co
     std::copy(std::begin(settings), std::end(settings), std::begin(m.Settings));
     m.Lines.assign(from, to);
     m.Facts = f;
+    m.Edges = std::move(edges);
     m.Valid = true;
     return f;
 }

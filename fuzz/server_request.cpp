@@ -1,12 +1,14 @@
 // Request lines as tallyvane-server reads them from its client: any line is a request or a refusal with its
-// reason, never a crash; and the reply that gives a request's arguments back is JSON that reads back to the same
-// values (texts with unpaired surrogates and control characters, doubles to the last bit).
+// reason, never a crash; a line the server takes is JSON to Qt's own reader too, with the same values (texts in the
+// library's bytes, doubles to the last bit); and the reply that gives a request's arguments back is JSON that reads
+// back to the same values (texts with unpaired surrogates and control characters, doubles to the last bit).
 #include "host/server/protocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,16 +21,24 @@ void check(bool ok)
         __builtin_trap();
 }
 
-bool hasUnpairedSurrogate(const QString &Text)
+bool sameBits(double a, double b)
 {
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        if (c.isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return true;
+    return std::memcmp(&a, &b, sizeof a) == 0 || (a == 0 && b == 0);
+}
+
+// The double a JSON value stands for as an argument: a number, or the text of one that is not finite.
+double doubleOf(const QJsonValue &V)
+{
+    if (V.isString()) {
+        const QString t = V.toString();
+        return t == QLatin1String("NaN") ? std::nan("") : t.startsWith(QLatin1Char('-')) ? -INFINITY : INFINITY;
     }
-    return false;
+    return V.toDouble();
+}
+
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || sameBits(a, b);
 }
 
 } // namespace
@@ -47,7 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!parsed.Ok)
         return 0;
 
-    // Every argument given back, as the reply to an invoke does.
+    // What the server took, Qt's reader takes too, with the same arguments.
+    QJsonParseError error{};
+    const QJsonObject request = QJsonDocument::fromJson(QByteArray(line.data(), line.size()), &error).object();
+    check(error.error == QJsonParseError::NoError);
+    check(request.value(QLatin1String("id")).toInteger() == *parsed.Req.Id);
+    const QJsonArray given = request.value(QLatin1String("args")).toArray();
+    if (parsed.Req.Kind == tvserver::Op::Invoke)
+        check(static_cast<size_t>(given.size()) == parsed.Req.Args.size());
+
+    // Every argument given back, as the reply to an invoke gives the in/out ones.
     reply.clear();
     tvserver::OpenReply(reply, parsed.Req.Id, 0, u"");
     reply.append(",\"args\":[");
@@ -59,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reply.append(']');
     tvserver::CloseReply(reply, {});
     check(reply.count('\n') == 1);
-    QJsonParseError error{};
     const QJsonObject back = QJsonDocument::fromJson(reply, &error).object();
     check(error.error == QJsonParseError::NoError);
     check(back.value(QLatin1String("id")).toInteger() == *parsed.Req.Id);
@@ -67,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(static_cast<size_t>(args.size()) == parsed.Req.Args.size());
     for (size_t i = 0; i < parsed.Req.Args.size(); ++i) {
         const tvserver::Value &v = parsed.Req.Args[i];
+        const QJsonValue in = given.at(static_cast<qsizetype>(i)).toObject().value(QLatin1String("value"));
         const QJsonObject a = args.at(static_cast<qsizetype>(i)).toObject();
         check(a.value(QLatin1String("type")).toInteger() == v.Type);
         check(a.value(QLatin1String("byref")).toBool() == v.ByRef);
@@ -76,16 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case TV_BOOL:
         case TV_COLOR:
             check(value.toInteger() == v.Integer);
+            check(in.toInteger() == v.Integer);
             break;
-        case TV_DOUBLE: {
-            const double d = value.toDouble();
-            check(std::memcmp(&d, &v.Double, sizeof d) == 0 || (d == 0 && v.Double == 0));
+        case TV_DOUBLE:
+            check(sameDouble(doubleOf(value), v.Double));
+            check(sameDouble(doubleOf(in), v.Double) || (in.isDouble() && in.toDouble() == v.Double));
             break;
-        }
         case TV_TEXT:
-            check(v.TextNull ? value.isNull() : value.toString() == v.Text);
-            // The library gets UTF-8 unless the text holds a surrogate without its partner.
-            check(v.TextNull || hasUnpairedSurrogate(v.Text) || v.Bytes == v.Text.toUtf8());
+            check(v.TextNull ? value.isNull() && in.isNull() : value.toString() == in.toString());
+            // The library gets the text's UTF-8, a surrogate without its partner in the form it would have had.
+            check(v.TextNull || v.Bytes == tvserver::LibraryBytes(in.toString()));
             check(v.TextNull || std::strlen(v.Bytes.constData()) == static_cast<size_t>(v.Bytes.size()));
             break;
         default:

@@ -53,8 +53,9 @@ TNXWLEADImage::TNXWLEADImage(QWidget *parent) : QWidget(parent)
 TNXWLEADImage::~TNXWLEADImage()
 {
     // A part still on its way is not drawn when its turn comes; one being drawn ends on its own, unheard.
-    if (fZoomCancel)
-        fZoomCancel->store(true);
+    for (PartSlot *slot : {&fViewPart, &fMagnifiedPart})
+        if (slot->Cancel)
+            slot->Cancel->store(true);
 }
 
 bool TNXWLEADImage::result(int code)
@@ -431,23 +432,28 @@ QRect paintedPixels(const QRectF &source, const QRectF &dest, int W, int H)
 
 bool TNXWLEADImage::DrawingPart() const
 {
-    return fZoomWatcher != nullptr;
+    return fViewPart.Watcher != nullptr;
 }
 
-void TNXWLEADImage::requestPart(qint64 page, const QSize &frame, const QRect &part)
+bool TNXWLEADImage::DrawingMagnifiedPart() const
 {
-    if (fZoomWatcher && fZoomWanted.Page == page && fZoomWanted.Frame == frame && fZoomWanted.Part.contains(part))
+    return fMagnifiedPart.Watcher != nullptr;
+}
+
+void TNXWLEADImage::requestPart(PartSlot &slot, qint64 page, const QSize &frame, const QRect &part)
+{
+    if (slot.Watcher && slot.Wanted.Page == page && slot.Wanted.Frame == frame && slot.Wanted.Part.contains(part))
         return; // already on its way
     // The view has moved on: a request not yet begun is skipped, one being drawn is dropped when it ends.
-    if (fZoomCancel)
-        fZoomCancel->store(true);
-    fZoomWatcher.reset();
-    fZoomWanted = ZoomedPart{page, frame, part, QImage()};
+    if (slot.Cancel)
+        slot.Cancel->store(true);
+    slot.Watcher.reset();
+    slot.Wanted = ZoomedPart{page, frame, part, QImage()};
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto promise = std::make_shared<QPromise<QImage>>();
-    fZoomCancel = cancel;
-    fZoomWatcher = std::make_unique<QFutureWatcher<QImage>>();
-    QFutureWatcher<QImage> *watcher = fZoomWatcher.get();
+    slot.Cancel = cancel;
+    slot.Watcher = std::make_unique<QFutureWatcher<QImage>>();
+    QFutureWatcher<QImage> *watcher = slot.Watcher.get();
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { partArrived(watcher); });
     watcher->setFuture(promise->future());
     promise->start();
@@ -471,27 +477,36 @@ void TNXWLEADImage::requestPart(qint64 page, const QSize &frame, const QRect &pa
 
 void TNXWLEADImage::partArrived(QFutureWatcher<QImage> *watcher)
 {
-    if (watcher != fZoomWatcher.get())
+    PartSlot *slot = watcher == fViewPart.Watcher.get()        ? &fViewPart
+                     : watcher == fMagnifiedPart.Watcher.get() ? &fMagnifiedPart
+                                                               : nullptr;
+    if (!slot)
         return;
     const QFuture<QImage> future = watcher->future();
-    ZoomedPart arrived = std::move(fZoomWanted);
-    fZoomWanted = ZoomedPart();
-    fZoomCancel.reset();
+    ZoomedPart arrived = std::move(slot->Wanted);
+    slot->Wanted = ZoomedPart();
+    slot->Cancel.reset();
     // Its own signal is being delivered: it goes once that is over.
-    fZoomWatcher.release()->deleteLater();
+    slot->Watcher.release()->deleteLater();
     if (future.resultCount() == 0 || !fhBitmap.IsDrawnOnRequest() || arrived.Page != fhBitmap.Shown().cacheKey())
         return;
     arrived.Image = future.result();
-    fZoomed = std::move(arrived);
+    slot->Have = std::move(arrived);
+    if (slot == &fMagnifiedPart) {
+        Q_EMIT MagnifiedPartDrawn();
+        return;
+    }
     Q_EMIT PartDrawn();
     update();
 }
 
 QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture,
-                               const QRectF &src, const QRectF &dest, const QRect &clip, bool inBackground)
+                               const QRectF &src, const QRectF &dest, const QRect &clip, const PartRequest &background)
 {
-    if (!fZoomed.Image.isNull() && (!fhBitmap.IsDrawnOnRequest() || fZoomed.Page != fhBitmap.Shown().cacheKey()))
-        fZoomed = ZoomedPart(); // of a page no longer shown
+    for (PartSlot *slot : {&fViewPart, &fMagnifiedPart})
+        if (!slot->Have.Image.isNull() &&
+            (!fhBitmap.IsDrawnOnRequest() || slot->Have.Page != fhBitmap.Shown().cacheKey()))
+            slot->Have = ZoomedPart(); // of a page no longer shown
     if (picture.isNull())
         return {};
     if (!fhBitmap.IsDrawnOnRequest() || picture.cacheKey() != fhBitmap.Shown().cacheKey() || src.width() <= 0 ||
@@ -524,10 +539,11 @@ QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &rendere
     // Zoomed in past the reduced copy: only the part in view is drawn, at the zoom's own resolution.
     const QSize frame(static_cast<int>(std::lround(W * kx)), static_cast<int>(std::lround(H * ky)));
     const QRect part = area.translated(-origin) & QRect(QPoint(0, 0), frame);
-    if (inBackground && !part.isEmpty()) {
+    if (background.Slot && !part.isEmpty()) {
         const qint64 page = picture.cacheKey();
-        if (fZoomed.Page == page && fZoomed.Frame == frame && fZoomed.Part.contains(part)) {
-            painter.drawImage(part.topLeft() + origin, fZoomed.Image, part.translated(-fZoomed.Part.topLeft()));
+        const ZoomedPart &have = background.Slot->Have;
+        if (have.Page == page && have.Frame == frame && have.Part.contains(part)) {
+            painter.drawImage(part.topLeft() + origin, have.Image, part.translated(-have.Part.topLeft()));
             return area;
         }
         // Until the sharp part arrives, the copy shown at fit stands in, scaled. What is asked for is all of the
@@ -538,7 +554,9 @@ QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &rendere
             shown |= (paintedPixels(src, dest, W, H) & QRect(0, 0, device->width(), device->height()))
                          .translated(-origin) &
                      QRect(QPoint(0, 0), frame);
-        requestPart(page, frame, shown);
+        const QSize m = background.Margin.expandedTo(QSize(0, 0));
+        shown = shown.adjusted(-m.width(), -m.height(), m.width(), m.height()) & QRect(QPoint(0, 0), frame);
+        requestPart(*background.Slot, page, frame, shown);
         return area;
     }
     QImage drawn;
@@ -559,10 +577,10 @@ bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const 
     const QRect clip = dest.toAlignedRect();
     const QImage &page = fhBitmap.Shown();
     if (page.cacheKey() == fDrawingBitmap.cacheKey()) {
-        paintPage(hDevContext, fRenderer, page, src, dest, clip);
+        paintPage(hDevContext, fRenderer, page, src, dest, clip, PartRequest());
     } else {
         imaging::PageRenderer once;
-        paintPage(hDevContext, once, page, src, dest, clip);
+        paintPage(hDevContext, once, page, src, dest, clip, PartRequest());
     }
     return result(imaging::code::Success);
 }
@@ -570,16 +588,28 @@ bool TNXWLEADImage::PaintDC(QPainter &hDevContext, const TRect &ASrcRect, const 
 bool TNXWLEADImage::PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect,
                                 const TRect &AClientRect, bool InBackground)
 {
-    const QRectF src = toRectF(ASrcRect), dest = toRectF(ADestRect);
-    const QRect client = ToQRect(AClientRect);
-    const QRect painted = paintPage(ACanvas, fRenderer, fDrawingBitmap, src, dest, client, InBackground);
+    paintCanvas(ACanvas, toRectF(ASrcRect), toRectF(ADestRect), ToQRect(AClientRect),
+                {InBackground ? &fViewPart : nullptr, {}});
+    return true;
+}
+
+void TNXWLEADImage::PaintMagnified(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect)
+{
+    const QRect client = ToQRect(ADestRect);
+    // The pointer moves on by about a magnifier's size before it leaves the part asked for.
+    paintCanvas(ACanvas, toRectF(ASrcRect), toRectF(ADestRect), client, {&fMagnifiedPart, client.size()});
+}
+
+void TNXWLEADImage::paintCanvas(QPainter &canvas, const QRectF &src, const QRectF &dest, const QRect &client,
+                                const PartRequest &background)
+{
+    const QRect painted = paintPage(canvas, fRenderer, fDrawingBitmap, src, dest, client, background);
     // Everything of the client the page does not cover takes the image's colour, so no stale pixels remain beside
     // or beyond the page (also where the source reaches past the page's edges).
     QRegion rest(client);
     rest -= QRegion(painted);
     for (const QRect &r : rest)
-        ACanvas.fillRect(r, fColor);
-    return true;
+        canvas.fillRect(r, fColor);
 }
 
 void TNXWLEADImage::paintEvent(QPaintEvent *event)
@@ -666,7 +696,8 @@ qint64 TNXWLEADImage::MemoryUsed() const
         return bytes;
     };
     const qint64 page = fhBitmap.Shown().cacheKey();
-    qint64 n = held(fhBitmap) + fRenderer.MemoryUsed() + fZoomed.Image.sizeInBytes();
+    qint64 n = held(fhBitmap) + fRenderer.MemoryUsed() + fViewPart.Have.Image.sizeInBytes() +
+               fMagnifiedPart.Have.Image.sizeInBytes();
     if (fDrawingBitmap.cacheKey() != page)
         n += fDrawingBitmap.sizeInBytes();
     if (fhBackupBitmap.Shown().cacheKey() != page)

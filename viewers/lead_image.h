@@ -150,8 +150,16 @@ public:
     // scaled, while the part in view is drawn sharp on a worker thread; PartDrawn tells when it can be painted.
     bool PaintCanvas(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect, const TRect &AClientRect,
                      bool InBackground = false);
+    // Paints the source rectangle into the destination as a magnifier shows it: a page drawn on request that is
+    // magnified past its shown copy is painted from that copy, scaled, while the sharp part is drawn on a worker
+    // thread, with a magnifier's width and height around it so that the next pointer moves find it drawn;
+    // MagnifiedPartDrawn tells when it can be painted. Kept apart from the viewer's own part, so that neither
+    // drops the other's.
+    void PaintMagnified(QPainter &ACanvas, const TRect &ASrcRect, const TRect &ADestRect);
     // A sharp part asked for by a paint in the background is still being drawn.
     bool DrawingPart() const;
+    // The same for the magnifier's part.
+    bool DrawingMagnifiedPart() const;
     void UpdateDPI(int DPIX, int DPIY);
     bool ForceRepaint();
     bool QueryNewPalette();
@@ -169,6 +177,8 @@ public:
 Q_SIGNALS:
     // The sharp part the last paint in the background asked for has arrived: painting again shows it.
     void PartDrawn();
+    // The same for the last magnified paint.
+    void MagnifiedPartDrawn();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -183,13 +193,40 @@ protected:
     bool failOpening(int code, const QString &fileName);
 
 private:
+    // A part of a page drawn on request at a zoom past its shown copy: Page is the shown copy's cache key.
+    struct ZoomedPart
+    {
+        qint64 Page = 0;
+        QSize Frame;
+        QRect Part;
+        QImage Image;
+    };
+    // The sharp part one client of the image (the viewer, the magnifier) paints from, and the one on its way.
+    struct PartSlot
+    {
+        ZoomedPart Have;   // arrived, painted while the page and zoom are the same and it covers what is shown
+        ZoomedPart Wanted; // on its way (Image unused)
+        std::shared_ptr<std::atomic<bool>> Cancel;
+        std::unique_ptr<QFutureWatcher<QImage>> Watcher;
+    };
+    // How a paint gets a part zoomed past the shown copy: drawn at once, or asked of a slot's worker with a margin
+    // (in frame pixels) around what is shown.
+    struct PartRequest
+    {
+        PartSlot *Slot = nullptr;
+        QSize Margin; // none when not valid
+    };
+
     // Paints src of the page (page pixels) onto dest, limited to clip, from picture (the drawing bitmap or the page);
     // answers the device pixels the page covers there.
     QRect paintPage(QPainter &painter, imaging::PageRenderer &renderer, const QImage &picture, const QRectF &src,
-                    const QRectF &dest, const QRect &clip, bool inBackground = false);
-    // Has `part` of the page (of the shown copy `page`) at `frame` drawn on the worker thread, dropping a request
-    // still on its way for anything else.
-    void requestPart(qint64 page, const QSize &frame, const QRect &part);
+                    const QRectF &dest, const QRect &clip, const PartRequest &background);
+    // PaintCanvas and PaintMagnified: the page painted, the rest of the client filled with the image's colour.
+    void paintCanvas(QPainter &canvas, const QRectF &src, const QRectF &dest, const QRect &client,
+                     const PartRequest &background);
+    // Has `part` of the page (of the shown copy `page`) at `frame` drawn on the worker thread for the slot, dropping
+    // the slot's request still on its way for anything else.
+    void requestPart(PartSlot &slot, qint64 page, const QSize &frame, const QRect &part);
     void partArrived(QFutureWatcher<QImage> *watcher);
     // Records a return code; true when it is success.
     bool result(int code);
@@ -212,16 +249,6 @@ private:
     QPainter *fCanvas = nullptr;
     imaging::PageRenderer fRenderer;
 
-    // A part of a page drawn on request at a zoom past its shown copy: Page is the shown copy's cache key.
-    struct ZoomedPart
-    {
-        qint64 Page = 0;
-        QSize Frame;
-        QRect Part;
-        QImage Image;
-    };
-    ZoomedPart fZoomed;     // arrived, painted while the page and zoom are the same and it covers what is shown
-    ZoomedPart fZoomWanted; // on its way (Image unused)
-    std::shared_ptr<std::atomic<bool>> fZoomCancel;
-    std::unique_ptr<QFutureWatcher<QImage>> fZoomWatcher;
+    PartSlot fViewPart;
+    PartSlot fMagnifiedPart;
 };

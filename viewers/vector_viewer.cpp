@@ -832,12 +832,18 @@ TNXWAdvVectorViewer::TNXWAdvVectorViewer(QWidget *parent)
         w.SetINIFile(ININame());
         w.SetUseRegistry(false);
         w.SetAllowCloseButton(true);
-        w.SetOnPaintDrawing([this](QPainter &Canvas, const TRect &SrcRect, const TRect &DestRect, void *) {
-            paintPart(Canvas, SrcRect, DestRect);
-        });
     };
     setUp(*FMagWindow, QStringLiteral("Mag Window"));
     setUp(*FPanWindow, QStringLiteral("Pan Window"));
+    // The magnifier follows the pointer: a page drawn on request is magnified from its shown copy until the sharp
+    // part, drawn on a worker thread, arrives; the pointer's moves never wait for the page to be drawn.
+    FMagWindow->SetOnPaintDrawing([this](QPainter &Canvas, const TRect &SrcRect, const TRect &DestRect, void *) {
+        if (fLEADImage)
+            fLEADImage->PaintMagnified(Canvas, SrcRect, DestRect);
+    });
+    FPanWindow->SetOnPaintDrawing([this](QPainter &Canvas, const TRect &SrcRect, const TRect &DestRect, void *) {
+        paintPart(Canvas, SrcRect, DestRect);
+    });
     FPanWindow->SetOnZoom([this](int Zoom, void *) {
         const QPoint c = Center();
         ZoomCenter(c.x(), c.y(), Zoom);
@@ -863,6 +869,18 @@ void TNXWAdvVectorViewer::paintPart(QPainter &Canvas, const TRect &SrcRect, cons
 {
     if (fLEADImage)
         fLEADImage->PaintCanvas(Canvas, SrcRect, DestRect, DestRect);
+}
+
+void TNXWAdvVectorViewer::SetLEADImage(TNXWLEADImage *value)
+{
+    TNXWVectorViewer_Base::SetLEADImage(value);
+    // By its handle: the image left may be gone already.
+    disconnect(fMagnifiedPartDrawn);
+    if (value)
+        fMagnifiedPartDrawn = connect(value, &TNXWLEADImage::MagnifiedPartDrawn, this, [this] {
+            if (TfrmAdvLMag *form = FMagWindow ? FMagWindow->MagForm() : nullptr)
+                form->PaintBox1->update();
+        });
 }
 
 bool TNXWAdvVectorViewer::MagWindowVisible() const

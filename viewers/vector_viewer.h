@@ -243,10 +243,12 @@ public:
     void SetMagPanMessageHandle(QObject *value) override;
     void UpdateMagWindow(const TNXWRealPoint &AMagCenter) override;
     void UpdatePanWindow() override;
+    void SetLEADImage(TNXWLEADImage *value) override;
 
 private:
     void paintPart(QPainter &Canvas, const TRect &SrcRect, const TRect &DestRect);
 
     std::unique_ptr<TNXWAdvLMag> FMagWindow;
     std::unique_ptr<TNXWAdvLPan> FPanWindow;
+    QMetaObject::Connection fMagnifiedPartDrawn;
 };

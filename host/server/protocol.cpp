@@ -1,39 +1,462 @@
 #include "host/server/protocol.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace tvserver {
 
 namespace {
 
-constexpr int64_t kNoInteger = std::numeric_limits<int64_t>::min();
-
-// The JSON integer of V, when V is a number with no fraction that fits in 64 bits.
-std::optional<int64_t> integerOf(const QJsonValue &V)
+// The request line read as JSON by a reader of its own: texts go straight from the line's bytes to the bytes the
+// library takes, without a JSON document or a UTF-16 copy between, so a request of many megabytes costs about
+// what copying it does.
+struct JValue
 {
-    if (!V.isDouble())
-        return std::nullopt;
-    const qint64 i = V.toInteger(kNoInteger);
-    if (i == kNoInteger) {
-        // toInteger answers its default also for the smallest integer itself.
-        if (V.toDouble() == -9223372036854775808.0)
-            return i;
-        return std::nullopt;
+    enum Kind { Null, False, True, Number, String, Array, Object };
+    Kind Type = Null;
+    bool IsInteger = false; // a number that is a whole 64-bit integer (written so, or a double with no fraction)
+    int64_t Integer = 0;
+    double Double = 0;
+    QByteArray Text;    // a string in the library's form (see LibraryBytes)
+    bool HasNul = false; // the string holds U+0000
+    std::vector<JValue> Items;
+    std::vector<std::pair<QByteArray, JValue>> Members;
+
+};
+
+constexpr int kMaxDepth = 256;
+
+struct SyntaxError
+{
+    const char *What;
+    qsizetype At;
+};
+
+// Writes C in UTF-8 at O (a surrogate in the three-byte form it would have had); answers the end.
+char *putUtf8(char *O, char32_t C)
+{
+    if (C < 0x80) {
+        *O++ = char(C);
+    } else if (C < 0x800) {
+        *O++ = char(0xC0 | (C >> 6));
+        *O++ = char(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        *O++ = char(0xE0 | (C >> 12));
+        *O++ = char(0x80 | ((C >> 6) & 0x3F));
+        *O++ = char(0x80 | (C & 0x3F));
+    } else {
+        *O++ = char(0xF0 | (C >> 18));
+        *O++ = char(0x80 | ((C >> 12) & 0x3F));
+        *O++ = char(0x80 | ((C >> 6) & 0x3F));
+        *O++ = char(0x80 | (C & 0x3F));
     }
-    return i;
+    return O;
 }
 
-std::optional<int32_t> int32Of(const QJsonValue &V)
+void appendUtf8(QByteArray &Out, char32_t C)
+{
+    char b[4];
+    Out.append(b, putUtf8(b, C) - b);
+}
+
+// The length of the well-formed UTF-8 sequence at P (before End), 0 when there is none. Surrogates are not
+// characters: their three-byte forms are not UTF-8 and answer 0.
+int utf8Length(const unsigned char *P, const unsigned char *End)
+{
+    const unsigned char c = P[0];
+    const qsizetype left = End - P;
+    const auto cont = [&](int i) { return i < left && (P[i] & 0xC0) == 0x80; };
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2))
+            return 0;
+        if ((c == 0xE0 && P[1] < 0xA0) || (c == 0xED && P[1] >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3))
+            return 0;
+        if ((c == 0xF0 && P[1] < 0x90) || (c == 0xF4 && P[1] >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Eight bytes at a time: a mask whose lowest set bit falls in the first byte that is a quote, a backslash or below
+// 0x20, or (unless HighsArePlain) at 0x80 and above; 0 when there is none. The bytes of a UTF-8 sequence are all at
+// 0x80 and above, so a quote or a backslash is never one of them.
+template <bool HighsArePlain = false>
+inline uint64_t specialBytes(const unsigned char *P)
+{
+    uint64_t w;
+    std::memcpy(&w, P, sizeof w);
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    const uint64_t control = (w - ones * 0x20) & ~w & highs; // bytes below 0x20 (high bit clear)
+    const uint64_t high = HighsArePlain ? 0 : w & highs;
+    return high | control | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\'));
+}
+
+template <bool HighsArePlain = false>
+inline bool plainWord(const unsigned char *P)
+{
+    return specialBytes<HighsArePlain>(P) == 0;
+}
+
+// The index of the byte a mask of specialBytes names first.
+inline int firstByte(uint64_t Mask)
+{
+    return __builtin_ctzll(Mask) / 8;
+}
+
+// The bytes a JSON string holds as they are: all but quotes, backslashes and those below 0x20.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 256; ++c)
+        t[size_t(c)] = c != '"' && c != '\\';
+    return t;
+}();
+
+// Whether the bytes are UTF-8 throughout (surrogates' three-byte forms are not).
+bool validUtf8(const unsigned char *P, const unsigned char *End)
+{
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    while (P != End) {
+        if (End - P >= 8) {
+            uint64_t w;
+            std::memcpy(&w, P, sizeof w);
+            if ((w & highs) == 0) {
+                P += 8;
+                continue;
+            }
+            P += firstByte(w & highs);
+        }
+        const int n = utf8Length(P, End);
+        if (n == 0)
+            return false;
+        P += n;
+    }
+    return true;
+}
+
+class JsonReader
+{
+public:
+    explicit JsonReader(QByteArrayView Line)
+        : fBegin(reinterpret_cast<const unsigned char *>(Line.data())), fP(fBegin), fEnd(fBegin + Line.size())
+    {
+    }
+
+    JValue Document()
+    {
+        skipBlanks();
+        JValue v = value(0);
+        skipBlanks();
+        if (fP != fEnd)
+            fail("garbage after the value");
+        return v;
+    }
+
+private:
+    [[noreturn]] void fail(const char *What) const { throw SyntaxError{What, fP - fBegin}; }
+
+    void skipBlanks()
+    {
+        while (fP != fEnd && (*fP == ' ' || *fP == '\t' || *fP == '\n' || *fP == '\r'))
+            ++fP;
+    }
+
+    void expectWord(const char *Word)
+    {
+        const size_t n = std::strlen(Word);
+        if (size_t(fEnd - fP) < n || std::memcmp(fP, Word, n) != 0)
+            fail("an unknown word");
+        fP += n;
+    }
+
+    JValue value(int Depth)
+    {
+        if (fP == fEnd)
+            fail("the line ends where a value should be");
+        JValue v;
+        switch (*fP) {
+        case '{': object(v, Depth + 1); break;
+        case '[': array(v, Depth + 1); break;
+        case '"':
+            v.Type = JValue::String;
+            string(v.Text, v.HasNul);
+            break;
+        case 't': expectWord("true"); v.Type = JValue::True; break;
+        case 'f': expectWord("false"); v.Type = JValue::False; break;
+        case 'n': expectWord("null"); v.Type = JValue::Null; break;
+        default:
+            if (*fP == '-' || (*fP >= '0' && *fP <= '9'))
+                number(v);
+            else
+                fail("an unexpected character");
+        }
+        return v;
+    }
+
+    void object(JValue &V, int Depth)
+    {
+        if (Depth > kMaxDepth)
+            fail("values nested too deeply");
+        V.Type = JValue::Object;
+        ++fP;
+        skipBlanks();
+        if (fP != fEnd && *fP == '}') {
+            ++fP;
+            return;
+        }
+        for (;;) {
+            skipBlanks();
+            if (fP == fEnd || *fP != '"')
+                fail("a key should be a string");
+            QByteArray key;
+            bool nul = false;
+            string(key, nul);
+            skipBlanks();
+            if (fP == fEnd || *fP != ':')
+                fail("a colon should follow the key");
+            ++fP;
+            skipBlanks();
+            V.Members.emplace_back(std::move(key), value(Depth));
+            skipBlanks();
+            if (fP != fEnd && *fP == ',') {
+                ++fP;
+                continue;
+            }
+            if (fP != fEnd && *fP == '}') {
+                ++fP;
+                return;
+            }
+            fail("a comma or a closing brace should follow a value");
+        }
+    }
+
+    void array(JValue &V, int Depth)
+    {
+        if (Depth > kMaxDepth)
+            fail("values nested too deeply");
+        V.Type = JValue::Array;
+        ++fP;
+        skipBlanks();
+        if (fP != fEnd && *fP == ']') {
+            ++fP;
+            return;
+        }
+        for (;;) {
+            skipBlanks();
+            V.Items.push_back(value(Depth));
+            skipBlanks();
+            if (fP != fEnd && *fP == ',') {
+                ++fP;
+                continue;
+            }
+            if (fP != fEnd && *fP == ']') {
+                ++fP;
+                return;
+            }
+            fail("a comma or a closing bracket should follow a value");
+        }
+    }
+
+    void number(JValue &V)
+    {
+        const unsigned char *start = fP;
+        const auto digits = [&] {
+            const unsigned char *from = fP;
+            while (fP != fEnd && *fP >= '0' && *fP <= '9')
+                ++fP;
+            return fP - from;
+        };
+        if (*fP == '-')
+            ++fP;
+        if (fP != fEnd && *fP == '0')
+            ++fP;
+        else if (digits() == 0)
+            fail("a number without digits");
+        bool whole = true;
+        if (fP != fEnd && *fP == '.') {
+            ++fP;
+            whole = false;
+            if (digits() == 0)
+                fail("a number without digits after its point");
+        }
+        if (fP != fEnd && (*fP == 'e' || *fP == 'E')) {
+            ++fP;
+            whole = false;
+            if (fP != fEnd && (*fP == '+' || *fP == '-'))
+                ++fP;
+            if (digits() == 0)
+                fail("a number without digits in its exponent");
+        }
+        V.Type = JValue::Number;
+        const char *first = reinterpret_cast<const char *>(start), *last = reinterpret_cast<const char *>(fP);
+        if (whole) {
+            int64_t i = 0;
+            const auto r = std::from_chars(first, last, i);
+            if (r.ec == std::errc() && r.ptr == last) {
+                V.IsInteger = true;
+                V.Integer = i;
+                V.Double = i == 0 && *first == '-' ? -0.0 : double(i);
+                return;
+            }
+        }
+        const auto r = std::from_chars(first, last, V.Double);
+        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(V.Double))
+            fail("a number out of range");
+        // A double with no fraction that a 64-bit integer holds counts as that integer.
+        if (V.Double >= -9223372036854775808.0 && V.Double < 9223372036854775808.0 &&
+            V.Double == std::trunc(V.Double)) {
+            V.IsInteger = true;
+            V.Integer = static_cast<int64_t>(V.Double);
+        }
+    }
+
+    unsigned hex4()
+    {
+        if (fEnd - fP < 4)
+            fail("a \\u escape cut short");
+        unsigned u = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char c = fP[i];
+            u <<= 4;
+            if (c >= '0' && c <= '9')
+                u |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                u |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                u |= c - 'A' + 10;
+            else
+                fail("a \\u escape that is not hexadecimal");
+        }
+        fP += 4;
+        return u;
+    }
+
+    // Where the string that starts at P ends: its closing quote.
+    const unsigned char *closingQuote(const unsigned char *P) const
+    {
+        for (;;) {
+            if (fEnd - P >= 8) {
+                if (const uint64_t m = specialBytes<true>(P)) {
+                    P += firstByte(m);
+                } else {
+                    P += 8;
+                    continue;
+                }
+            }
+            if (P >= fEnd)
+                break;
+            if (*P == '"')
+                return P;
+            // The escaped byte is never the closing quote; a control character is refused when the text is read.
+            P += *P == '\\' ? 2 : 1;
+        }
+        throw SyntaxError{"a string without its closing quote", fEnd - fBegin};
+    }
+
+    void string(QByteArray &Out, bool &HasNul)
+    {
+        ++fP; // the opening quote
+        // A text is never longer than its JSON form: its room is made once and it is written in place.
+        const unsigned char *const close = closingQuote(fP);
+        if (!validUtf8(fP, close)) {
+            // To the first byte that is not, for the reason's place.
+            for (int n; fP < close && (n = utf8Length(fP, close)) > 0;)
+                fP += n;
+            fail("bytes that are not UTF-8");
+        }
+        Out.resize(close - fP);
+        char *o = Out.data();
+        while (fP != close) {
+            if (close - fP >= 8) {
+                // A word copied whole; the bytes before the first that needs a look are kept of it.
+                const uint64_t m = specialBytes<true>(fP);
+                std::memcpy(o, fP, 8);
+                const int plain = m ? firstByte(m) : 8;
+                o += plain;
+                fP += plain;
+                if (plain == 8)
+                    continue;
+            } else if (kPlainByte[*fP]) {
+                *o++ = char(*fP++);
+                continue;
+            }
+            const unsigned char c = *fP;
+            if (c == '\\') {
+                ++fP;
+                o = escape(o, HasNul);
+            } else if (c < 0x20) {
+                fail("a control character in a string");
+            } else {
+                *o++ = char(c); // checked as UTF-8 above
+                ++fP;
+            }
+        }
+        ++fP; // the closing quote
+        Out.resize(o - Out.data());
+    }
+
+    // Writes the character of the escape after a backslash at O; answers where the text goes on.
+    char *escape(char *O, bool &HasNul)
+    {
+        const unsigned char c = *fP++;
+        switch (c) {
+        case '"': *O = '"'; return O + 1;
+        case '\\': *O = '\\'; return O + 1;
+        case '/': *O = '/'; return O + 1;
+        case 'b': *O = '\b'; return O + 1;
+        case 'f': *O = '\f'; return O + 1;
+        case 'n': *O = '\n'; return O + 1;
+        case 'r': *O = '\r'; return O + 1;
+        case 't': *O = '\t'; return O + 1;
+        case 'u': break;
+        default: fail("an unknown escape");
+        }
+        char32_t u = hex4();
+        if (u == 0)
+            HasNul = true;
+        if (QChar::isHighSurrogate(u) && fEnd - fP >= 6 && fP[0] == '\\' && fP[1] == 'u') {
+            const unsigned char *back = fP;
+            fP += 2;
+            const char32_t low = hex4();
+            if (QChar::isLowSurrogate(low))
+                u = QChar::surrogateToUcs4(char16_t(u), char16_t(low));
+            else
+                fP = back; // a surrogate without its partner; the next escape is read on its own
+        }
+        // A surrogate without its partner keeps the three-byte form it would have had.
+        return putUtf8(O, u);
+    }
+
+    const unsigned char *const fBegin;
+    const unsigned char *fP;
+    const unsigned char *const fEnd;
+};
+
+std::optional<int64_t> integerOf(const JValue *V)
+{
+    if (!V || V->Type != JValue::Number || !V->IsInteger)
+        return std::nullopt;
+    return V->Integer;
+}
+
+std::optional<int32_t> int32Of(const JValue *V)
 {
     const std::optional<int64_t> i = integerOf(V);
     if (!i || *i < std::numeric_limits<int32_t>::min() || *i > std::numeric_limits<int32_t>::max())
@@ -46,27 +469,46 @@ struct Refusal
     QString Text;
 };
 
+// The value of an object's member, null when there is none. A key the server reads given twice is refused: JSON
+// readers differ on which one counts.
+const JValue *member(const JValue &O, const char *Key)
+{
+    const JValue *found = nullptr;
+    for (const auto &[name, value] : O.Members)
+        if (QByteArrayView(name) == QByteArrayView(Key)) {
+            if (found)
+                throw Refusal{QStringLiteral("\"%1\" is given twice.").arg(QLatin1String(Key))};
+            found = &value;
+        }
+    return found;
+}
+
 QString argText(qsizetype Index, const QString &What)
 {
     return QStringLiteral("Argument %1: %2").arg(Index + 1).arg(What);
 }
 
-Value readArg(const QJsonValue &J, qsizetype Index)
+// JSON has no number that is not finite: such a double goes as one of these texts, both ways.
+constexpr std::pair<const char *, double> kNotFinite[] = {{"NaN", std::numeric_limits<double>::quiet_NaN()},
+                                                          {"Infinity", std::numeric_limits<double>::infinity()},
+                                                          {"-Infinity", -std::numeric_limits<double>::infinity()}};
+
+Value readArg(JValue &J, qsizetype Index)
 {
-    if (!J.isObject())
+    if (J.Type != JValue::Object)
         throw Refusal{argText(Index, QStringLiteral("it must be an object with \"type\" and \"value\"."))};
-    const QJsonObject o = J.toObject();
     Value v;
-    const std::optional<int32_t> type = int32Of(o.value(QLatin1String("type")));
+    const std::optional<int32_t> type = int32Of(member(J, "type"));
     if (!type)
         throw Refusal{argText(Index, QStringLiteral("\"type\" must be an integer."))};
     v.Type = *type;
-    const QJsonValue byref = o.value(QLatin1String("byref"));
-    if (byref.isBool())
-        v.ByRef = byref.toBool();
-    else if (!byref.isUndefined() && !byref.isNull())
-        throw Refusal{argText(Index, QStringLiteral("\"byref\" must be true or false."))};
-    const QJsonValue value = o.value(QLatin1String("value"));
+    if (const JValue *byref = member(J, "byref")) {
+        if (byref->Type == JValue::True || byref->Type == JValue::False)
+            v.ByRef = byref->Type == JValue::True;
+        else if (byref->Type != JValue::Null)
+            throw Refusal{argText(Index, QStringLiteral("\"byref\" must be true or false."))};
+    }
+    JValue *value = const_cast<JValue *>(member(J, "value"));
     switch (v.Type) {
     case TV_LONG: {
         const std::optional<int32_t> i = int32Of(value);
@@ -76,9 +518,17 @@ Value readArg(const QJsonValue &J, qsizetype Index)
         break;
     }
     case TV_DOUBLE:
-        if (!value.isDouble())
-            throw Refusal{argText(Index, QStringLiteral("a double must be a number."))};
-        v.Double = value.toDouble();
+        if (value && value->Type == JValue::Number) {
+            v.Double = value->Double;
+        } else {
+            const auto named = std::find_if(std::begin(kNotFinite), std::end(kNotFinite), [&](const auto &n) {
+                return value && value->Type == JValue::String && value->Text == n.first;
+            });
+            if (named == std::end(kNotFinite))
+                throw Refusal{argText(Index, QStringLiteral("a double must be a number, \"NaN\", \"Infinity\" or "
+                                                            "\"-Infinity\"."))};
+            v.Double = named->second;
+        }
         break;
     case TV_BOOL: {
         const std::optional<int64_t> i = integerOf(value);
@@ -88,13 +538,12 @@ Value readArg(const QJsonValue &J, qsizetype Index)
         break;
     }
     case TV_TEXT:
-        if (value.isNull()) {
+        if (value && value->Type == JValue::Null) {
             v.TextNull = true;
-        } else if (value.isString()) {
-            v.Text = value.toString();
-            if (v.Text.contains(QChar(0)))
+        } else if (value && value->Type == JValue::String) {
+            if (value->HasNul)
                 throw Refusal{argText(Index, QStringLiteral("a text cannot hold the character U+0000."))};
-            v.Bytes = LibraryBytes(v.Text);
+            v.Bytes = std::move(value->Text);
         } else {
             throw Refusal{argText(Index, QStringLiteral("a text must be a string or null."))};
         }
@@ -108,51 +557,50 @@ Value readArg(const QJsonValue &J, qsizetype Index)
     }
     default:
         // A type the server does not know goes to the library as it is, which answers it.
-        v.Raw = value;
         break;
     }
     return v;
 }
 
-int64_t controlOf(const QJsonObject &O)
+int64_t controlOf(const JValue &O)
 {
-    const std::optional<int64_t> c = integerOf(O.value(QLatin1String("control")));
+    const std::optional<int64_t> c = integerOf(member(O, "control"));
     if (!c)
         throw Refusal{QStringLiteral("\"control\" must be the integer that create answered.")};
     return *c;
 }
 
-int32_t requiredInt32(const QJsonObject &O, const char *Name)
+int32_t requiredInt32(const JValue &O, const char *Name)
 {
-    const std::optional<int32_t> i = int32Of(O.value(QLatin1String(Name)));
+    const std::optional<int32_t> i = int32Of(member(O, Name));
     if (!i)
         throw Refusal{QStringLiteral("\"%1\" must be an integer from -2147483648 to 2147483647.")
                           .arg(QLatin1String(Name))};
     return *i;
 }
 
-void appendUtf8(QByteArray &Out, char32_t C)
-{
-    if (C < 0x80) {
-        Out.append(char(C));
-    } else if (C < 0x800) {
-        Out.append(char(0xC0 | (C >> 6)));
-        Out.append(char(0x80 | (C & 0x3F)));
-    } else if (C < 0x10000) {
-        Out.append(char(0xE0 | (C >> 12)));
-        Out.append(char(0x80 | ((C >> 6) & 0x3F)));
-        Out.append(char(0x80 | (C & 0x3F)));
-    } else {
-        Out.append(char(0xF0 | (C >> 18)));
-        Out.append(char(0x80 | ((C >> 12) & 0x3F)));
-        Out.append(char(0x80 | ((C >> 6) & 0x3F)));
-        Out.append(char(0x80 | (C & 0x3F)));
-    }
-}
-
 void appendInteger(QByteArray &Out, int64_t I)
 {
-    Out.append(QByteArray::number(static_cast<qlonglong>(I)));
+    char buf[24];
+    const char *end = std::to_chars(buf, buf + sizeof buf, I).ptr;
+    Out.append(buf, end - buf);
+}
+
+void appendEscape(QByteArray &Out, char16_t U)
+{
+    static const char hex[] = "0123456789abcdef";
+    switch (U) {
+    case u'"': Out.append("\\\"", 2); return;
+    case u'\\': Out.append("\\\\", 2); return;
+    case u'\n': Out.append("\\n", 2); return;
+    case u'\r': Out.append("\\r", 2); return;
+    case u'\t': Out.append("\\t", 2); return;
+    case u'\b': Out.append("\\b", 2); return;
+    case u'\f': Out.append("\\f", 2); return;
+    default: break;
+    }
+    const char e[] = {'\\', 'u', hex[(U >> 12) & 0xF], hex[(U >> 8) & 0xF], hex[(U >> 4) & 0xF], hex[U & 0xF]};
+    Out.append(e, sizeof e);
 }
 
 } // namespace
@@ -160,53 +608,57 @@ void appendInteger(QByteArray &Out, int64_t I)
 Parsed ParseRequest(QByteArrayView Line)
 {
     Parsed p;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(Line.data(), Line.size()), &error);
-    if (error.error != QJsonParseError::NoError) {
-        p.Error = QStringLiteral("The request is not JSON: %1 at byte %2.").arg(error.errorString()).arg(error.offset);
+    JValue o;
+    try {
+        o = JsonReader(Line).Document();
+    } catch (const SyntaxError &e) {
+        p.Error = QStringLiteral("The request is not JSON: %1 at byte %2.").arg(QLatin1String(e.What)).arg(e.At);
         return p;
     }
-    if (!doc.isObject()) {
+    if (o.Type != JValue::Object) {
         p.Error = QStringLiteral("The request is not a JSON object.");
         return p;
     }
-    const QJsonObject o = doc.object();
-    p.Req.Id = integerOf(o.value(QLatin1String("id")));
+    try {
+        p.Req.Id = integerOf(member(o, "id"));
+    } catch (const Refusal &r) {
+        p.Error = r.Text;
+        return p;
+    }
     try {
         if (!p.Req.Id)
             throw Refusal{QStringLiteral("The request has no integer \"id\".")};
-        const QJsonValue op = o.value(QLatin1String("op"));
-        QString name = QStringLiteral("invoke");
-        if (op.isString())
-            name = op.toString();
-        else if (!op.isUndefined() && !op.isNull())
+        const JValue *op = member(o, "op");
+        QByteArray name = "invoke";
+        if (op && op->Type == JValue::String)
+            name = op->Text;
+        else if (op && op->Type != JValue::Null)
             throw Refusal{QStringLiteral("\"op\" must be a text.")};
-        if (name == QLatin1String("create")) {
+        if (name == "create") {
             p.Req.Kind = Op::Create;
-        } else if (name == QLatin1String("release")) {
+        } else if (name == "release") {
             p.Req.Kind = Op::Release;
             p.Req.Control = controlOf(o);
-        } else if (name == QLatin1String("members")) {
+        } else if (name == "members") {
             p.Req.Kind = Op::Members;
-        } else if (name == QLatin1String("set_interactive")) {
+        } else if (name == "set_interactive") {
             p.Req.Kind = Op::SetInteractive;
             p.Req.Interactive = requiredInt32(o, "value");
-        } else if (name == QLatin1String("invoke")) {
+        } else if (name == "invoke") {
             p.Req.Kind = Op::Invoke;
             p.Req.Control = controlOf(o);
             p.Req.Dispid = requiredInt32(o, "dispid");
             p.Req.MemberKind = requiredInt32(o, "kind");
-            const QJsonValue args = o.value(QLatin1String("args"));
-            if (args.isArray()) {
-                const QJsonArray a = args.toArray();
-                p.Req.Args.reserve(static_cast<size_t>(a.size()));
-                for (qsizetype i = 0; i < a.size(); ++i)
-                    p.Req.Args.push_back(readArg(a.at(i), i));
-            } else if (!args.isUndefined() && !args.isNull()) {
+            JValue *args = const_cast<JValue *>(member(o, "args"));
+            if (args && args->Type == JValue::Array) {
+                p.Req.Args.reserve(args->Items.size());
+                for (size_t i = 0; i < args->Items.size(); ++i)
+                    p.Req.Args.push_back(readArg(args->Items[i], static_cast<qsizetype>(i)));
+            } else if (args && args->Type != JValue::Null) {
                 throw Refusal{QStringLiteral("\"args\" must be an array.")};
             }
         } else {
-            throw Refusal{QStringLiteral("Unknown op \"%1\".").arg(name)};
+            throw Refusal{QStringLiteral("Unknown op \"%1\".").arg(QString::fromUtf8(name))};
         }
     } catch (const Refusal &r) {
         p.Error = r.Text;
@@ -235,39 +687,200 @@ QByteArray LibraryBytes(QStringView Text)
 
 void AppendString(QByteArray &Out, QStringView Text)
 {
-    static const char hex[] = "0123456789abcdef";
     Out.append('"');
     const qsizetype n = Text.size();
+    qsizetype run = 0; // start of the characters not yet written that need no escape
+    const auto flush = [&](qsizetype upTo) {
+        if (upTo > run)
+            Out.append(QStringView(Text.data() + run, upTo - run).toUtf8());
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = Text[i].unicode();
-        switch (u) {
-        case u'"': Out.append("\\\""); continue;
-        case u'\\': Out.append("\\\\"); continue;
-        case u'\n': Out.append("\\n"); continue;
-        case u'\r': Out.append("\\r"); continue;
-        case u'\t': Out.append("\\t"); continue;
-        case u'\b': Out.append("\\b"); continue;
-        case u'\f': Out.append("\\f"); continue;
-        default: break;
-        }
+        if (u >= 0x20 && u != u'"' && u != u'\\' && !QChar::isSurrogate(u))
+            continue;
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(Text[i + 1].unicode())) {
-            appendUtf8(Out, QChar::surrogateToUcs4(u, Text[i + 1].unicode()));
             ++i;
-        } else if (u < 0x20 || QChar::isSurrogate(u)) {
-            // Control characters, and a surrogate without its partner, which UTF-8 cannot carry.
-            const char e[] = {'\\', 'u', hex[(u >> 12) & 0xF], hex[(u >> 8) & 0xF], hex[(u >> 4) & 0xF], hex[u & 0xF]};
-            Out.append(e, sizeof e);
-        } else {
-            appendUtf8(Out, u);
+            continue;
         }
+        flush(i);
+        // Control characters, quotes, backslashes, and a surrogate without its partner, which UTF-8 cannot carry.
+        appendEscape(Out, u);
+        run = i + 1;
     }
+    flush(n);
     Out.append('"');
+}
+
+namespace {
+
+// The JSON string of the library's bytes, given in pieces to Put(const char *, size): runs of UTF-8 as they are,
+// escapes, and U+FFFD for a byte that is not UTF-8.
+template <class Put>
+void escapeUtf8(QByteArrayView Bytes, Put &&put)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
+    const unsigned char *const end = begin + Bytes.size();
+    const unsigned char *p = begin, *run = begin;
+    const auto flush = [&] {
+        if (p != run)
+            put(reinterpret_cast<const char *>(run), size_t(p - run));
+    };
+    const auto escaped = [&](char16_t u) {
+        static const char hex[] = "0123456789abcdef";
+        char e[6] = {'\\', 0, 0, 0, 0, 0};
+        switch (u) {
+        case u'"': e[1] = '"'; break;
+        case u'\\': e[1] = '\\'; break;
+        case u'\n': e[1] = 'n'; break;
+        case u'\r': e[1] = 'r'; break;
+        case u'\t': e[1] = 't'; break;
+        case u'\b': e[1] = 'b'; break;
+        case u'\f': e[1] = 'f'; break;
+        default:
+            e[1] = 'u';
+            e[2] = hex[(u >> 12) & 0xF], e[3] = hex[(u >> 8) & 0xF], e[4] = hex[(u >> 4) & 0xF], e[5] = hex[u & 0xF];
+            put(e, 6);
+            return;
+        }
+        put(e, 2);
+    };
+    put("\"", 1);
+    const bool valid = validUtf8(begin, end);
+    while (p != end) {
+        if (valid) {
+            while (end - p >= 8 && plainWord<true>(p))
+                p += 8;
+        } else {
+            while (end - p >= 8 && plainWord(p))
+                p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++p;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (valid) {
+                ++p;
+                continue;
+            }
+            if (const int n = utf8Length(p, end)) {
+                p += n;
+                continue;
+            }
+            flush();
+            if (c == 0xED && end - p >= 3 && (p[1] & 0xE0) == 0xA0 && (p[2] & 0xC0) == 0x80) {
+                // The three-byte form of a surrogate without its partner: escaped as the character it stands for.
+                escaped(char16_t(0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+                p += 3;
+            } else {
+                put("\xEF\xBF\xBD", 3); // a byte that is not UTF-8 shows as the replacement character
+                ++p;
+            }
+            run = p;
+            continue;
+        }
+        flush();
+        escaped(c);
+        run = ++p;
+    }
+    flush();
+    put("\"", 1);
+}
+
+} // namespace
+
+// The escape of a byte below 0x20, a quote or a backslash: its length, and the text at E.
+int escapeOf(unsigned char C, char *E)
+{
+    static const char hex[] = "0123456789abcdef";
+    E[0] = '\\';
+    switch (C) {
+    case '"': E[1] = '"'; return 2;
+    case '\\': E[1] = '\\'; return 2;
+    case '\n': E[1] = 'n'; return 2;
+    case '\r': E[1] = 'r'; return 2;
+    case '\t': E[1] = 't'; return 2;
+    case '\b': E[1] = 'b'; return 2;
+    case '\f': E[1] = 'f'; return 2;
+    default: break;
+    }
+    E[1] = 'u', E[2] = '0', E[3] = '0', E[4] = hex[C >> 4], E[5] = hex[C & 0xF];
+    return 6;
+}
+
+void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
+    const unsigned char *const end = begin + Bytes.size();
+    if (validUtf8(begin, end)) {
+        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped, eight bytes at a time
+        // where there are none.
+        qsizetype n = Bytes.size() + 2;
+        char e[6];
+        for (const unsigned char *p = begin; p != end; ++p) {
+            if (end - p >= 8) {
+                const uint64_t m = specialBytes<true>(p);
+                if (!m) {
+                    p += 7;
+                    continue;
+                }
+                p += firstByte(m);
+            }
+            if (!kPlainByte[*p])
+                n += escapeOf(*p, e) - 1;
+        }
+        const qsizetype at = Out.size();
+        Out.resize(at + n);
+        char *o = Out.data() + at;
+        *o++ = '"';
+        for (const unsigned char *p = begin; p != end;) {
+            if (end - p >= 8) {
+                // A word copied whole (the room ahead is at least the rest of the text); the bytes before the first
+                // to escape are kept of it.
+                const uint64_t m = specialBytes<true>(p);
+                std::memcpy(o, p, 8);
+                const int plain = m ? firstByte(m) : 8;
+                o += plain;
+                p += plain;
+                if (plain == 8)
+                    continue;
+            } else if (kPlainByte[*p]) {
+                *o++ = char(*p++);
+                continue;
+            }
+            o += escapeOf(*p++, o);
+        }
+        *o = '"';
+        return;
+    }
+    // Measured first, then written in place: a text of many megabytes is written once, into room made once.
+    size_t n = 0;
+    escapeUtf8(Bytes, [&n](const char *, size_t k) { n += k; });
+    const qsizetype at = Out.size();
+    Out.resize(at + qsizetype(n));
+    char *o = Out.data() + at;
+    escapeUtf8(Bytes, [&o](const char *piece, size_t k) {
+        std::memcpy(o, piece, k);
+        o += k;
+    });
 }
 
 void AppendDouble(QByteArray &Out, double D)
 {
     if (!std::isfinite(D)) {
-        Out.append("null");
+        for (const auto &[name, value] : kNotFinite)
+            if (std::isnan(D) ? std::isnan(value) : value == D) {
+                Out.append('"');
+                Out.append(name);
+                Out.append('"');
+                return;
+            }
+    }
+    if (D == 0 && std::signbit(D)) {
+        Out.append("-0.0"); // "-0" reads back as the integer 0 in most readers
         return;
     }
     // Shortest text that reads back to the same bits, with a point whatever the process locale.
@@ -294,18 +907,11 @@ void AppendValue(QByteArray &Out, const Value &V)
         if (V.TextNull)
             Out.append("null");
         else
-            AppendString(Out, V.Text);
+            AppendUtf8(Out, V.Bytes);
         break;
-    default: {
-        // Given back as it came; JSON has no bare values at the top, so it goes through an array of one.
-        if (V.Raw.isUndefined() || V.Raw.isNull()) {
-            Out.append("null");
-        } else {
-            const QByteArray a = QJsonDocument(QJsonArray{V.Raw}).toJson(QJsonDocument::Compact);
-            Out.append(a.mid(1, a.size() - 2));
-        }
+    default:
+        Out.append("null");
         break;
-    }
     }
     Out.append('}');
 }

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -33,9 +32,7 @@ struct Value
     int64_t Integer = 0; // long, bool and colour
     double Double = 0;
     bool TextNull = false; // a text given as JSON null: the library gets a null pointer
-    QString Text;          // as JSON gave it, unpaired surrogates and all
-    QByteArray Bytes;      // Text for the library (see LibraryBytes); NUL-terminated
-    QJsonValue Raw;        // the value of a type the server does not know, given back as it came
+    QByteArray Bytes;      // a text as the library takes it (see LibraryBytes); NUL-terminated
 };
 
 struct Request
@@ -63,9 +60,13 @@ Parsed ParseRequest(QByteArrayView Line);
 // form it would have had, which is not UTF-8, so the library refuses it as it refuses any bad text.
 QByteArray LibraryBytes(QStringView Text);
 
-// Reply writing. A reply is built by appending to one buffer; texts are escaped, doubles get 17 significant digits
-// (a double that is not finite has no JSON form and is written as null).
+// Reply writing. A reply is built by appending to one buffer; texts are escaped, doubles get the shortest digits
+// that read back to the same bits (a double that is not finite has no JSON number and is written as the text
+// "NaN", "Infinity" or "-Infinity", the texts a request may give for one).
 void AppendString(QByteArray &Out, QStringView Text);
+// A text in the library's bytes: UTF-8 is copied as it is, the three-byte form of a surrogate without its partner
+// is escaped as that character, and any other byte that is not UTF-8 shows as U+FFFD.
+void AppendUtf8(QByteArray &Out, QByteArrayView Bytes);
 void AppendDouble(QByteArray &Out, double D);
 void AppendValue(QByteArray &Out, const Value &V);
 // {"id":..,"status":..,"error":".." with no closing brace: the op's own fields follow, then CloseReply.

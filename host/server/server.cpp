@@ -72,8 +72,11 @@ Server::~Server() = default;
 // Input arrives here also while a member's window runs its own event loop: a line read then is answered at once.
 void Server::readInput()
 {
-    char buf[65536];
-    const ssize_t n = ::read(fIn, buf, sizeof buf);
+    // As much as the pipe or socket holds at once: a request of many megabytes comes in few reads.
+    if (fReadBuffer.isEmpty())
+        fReadBuffer.resize(qsizetype(1) << 20);
+    char *buf = fReadBuffer.data();
+    const ssize_t n = ::read(fIn, buf, static_cast<size_t>(fReadBuffer.size()));
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (n <= 0) {
@@ -293,7 +296,8 @@ QByteArray Server::invoke(const Request &Req)
         case TV_COLOR: r.Integer = result.v.color; break;
         case TV_TEXT:
             r.TextNull = result.v.text == nullptr;
-            r.Text = QString::fromUtf8(result.v.text);
+            if (result.v.text)
+                r.Bytes = QByteArray::fromRawData(result.v.text, qsizetype(std::strlen(result.v.text)));
             break;
         default: break;
         }
@@ -304,32 +308,38 @@ QByteArray Server::invoke(const Request &Req)
     if (result.type == TV_TEXT && result.v.text)
         fLib.free_text(result.v.text);
 
+    // Only what the caller gets back: the in/out values the call wrote, in their places (an argument passed by
+    // value is null there); nothing of a call that failed.
     out.append(",\"args\":[");
-    for (size_t i = 0; i < Req.Args.size(); ++i) {
+    for (size_t i = 0; status == TV_S_OK && i < Req.Args.size(); ++i) {
         if (i)
             out.append(',');
         const tv_variant &v = vars[i];
         if (!Req.Args[i].ByRef) {
-            AppendValue(out, Req.Args[i]);
+            out.append("null");
             continue;
         }
-        Value back = Req.Args[i];
+        Value back;
+        back.Type = Req.Args[i].Type;
+        back.ByRef = true;
+        char *written = nullptr; // an in/out text the library handed out in place of the caller's
         switch (back.Type) {
         case TV_LONG: back.Integer = v.v.l; break;
         case TV_DOUBLE: back.Double = v.v.d; break;
         case TV_BOOL: back.Integer = v.v.b; break;
         case TV_COLOR: back.Integer = v.v.color; break;
         case TV_TEXT:
-            if (v.v.text != given[i]) {
-                back.TextNull = v.v.text == nullptr;
-                back.Text = QString::fromUtf8(v.v.text);
-                if (v.v.text)
-                    fLib.free_text(v.v.text);
-            }
+            if (v.v.text != given[i])
+                written = v.v.text;
+            back.TextNull = v.v.text == nullptr;
+            if (v.v.text)
+                back.Bytes = QByteArray::fromRawData(v.v.text, qsizetype(std::strlen(v.v.text)));
             break;
         default: break;
         }
         AppendValue(out, back);
+        if (written)
+            fLib.free_text(written);
     }
     out.append(']');
     CloseReply(out, takeMessages());

@@ -74,6 +74,7 @@ private:
     QSocketNotifier *fNotifier = nullptr;
     QTimer *fCloser = nullptr;
     LineFramer fFramer{kMaxLine};
+    QByteArray fReadBuffer;
     std::deque<QByteArray> fQueue;
     bool fProcessingScheduled = false;
     bool fInCall = false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -224,6 +225,74 @@ TEST_F(GeometryRings, CrossingSearchOfManyEdgesAgreesWithTheSearchOverEveryPair)
         r.push_back(r[1]);
         check(r, "zig-zag " + std::to_string(round));
     }
+}
+
+// A simple ring edited in a few vertices: the test of the changed edges alone says what the test of the whole ring
+// says, for edits that keep it simple, make two edges cross, touch or run back along each other; it declines when
+// the edge count changed or too many edges did.
+TEST_F(GeometryRings, EditedRingIsTestedByItsChangedEdgesAsByTheWholeRing)
+{
+    std::mt19937 rng(4242);
+    const auto wavy = [](int count) {
+        TNewPolyArray r(1);
+        for (int k = 0; k < count; ++k) {
+            const double a = 2 * std::numbers::pi * k / count, f = k % 2 ? 1.0 : 0.97;
+            r.push_back({{std::round(900 * f * std::cos(a) * 8) / 8, std::round(500 * f * std::sin(a) * 8) / 8},
+                         false});
+        }
+        r.push_back(r[1]);
+        return r;
+    };
+    const auto edgesOf = [](const TNewPolyArray &r) {
+        TLineArray e;
+        BuildPolygonEdges(e, r, n(r));
+        return e;
+    };
+    int crossed = 0, kept = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int count = 200 + 40 * (round % 10);
+        const TNewPolyArray before = wavy(count);
+        const TLineArray edgesBefore = edgesOf(before);
+        ASSERT_TRUE(IsSimpleEdges(edgesBefore));
+        TNewPolyArray after = before;
+        const int moves = 1 + round % 3;
+        for (int m = 0; m < moves; ++m) {
+            // A vertex (not the closing one) moved a little, or onto another vertex's place near or far.
+            const std::size_t at = 2 + rng() % static_cast<std::size_t>(count - 2);
+            if (round % 4 == 0) {
+                const std::size_t to = 1 + (at + rng() % 5) % static_cast<std::size_t>(count);
+                after[at].Coord = after[to].Coord;
+            } else {
+                std::uniform_real_distribution<double> step(-12, 12);
+                after[at].Coord.X += std::round(step(rng) * 8) / 8;
+                after[at].Coord.Y += std::round(step(rng) * 8) / 8;
+            }
+        }
+        const TLineArray edgesAfter = edgesOf(after);
+        const std::optional<bool> stays = StaysSimple(edgesBefore, edgesAfter);
+        if (edgesAfter.size() != edgesBefore.size()) {
+            EXPECT_FALSE(stays) << round;
+            continue;
+        }
+        ASSERT_TRUE(stays) << round;
+        const bool whole = IsSimpleEdges(edgesAfter);
+        ASSERT_EQ(*stays, whole) << round;
+        (whole ? kept : crossed)++;
+    }
+    EXPECT_GT(crossed, 30);
+    EXPECT_GT(kept, 30);
+
+    // Declined: another edge count, or more edges changed than are worth trying one by one.
+    const TNewPolyArray r = wavy(400);
+    const TLineArray edges = edgesOf(r);
+    EXPECT_FALSE(StaysSimple(edges, TLineArray(edges.begin(), edges.end() - 1)));
+    TLineArray moved = edges;
+    for (TNXWLine &e : moved) {
+        e.pt0.X += 0.5;
+        e.pt1.X += 0.5;
+    }
+    EXPECT_FALSE(StaysSimple(edges, moved));
+    EXPECT_TRUE(StaysSimple(edges, edges).value_or(false));
 }
 
 TEST_F(GeometryRings, ArcSweep)

@@ -710,6 +710,7 @@ TEST_F(Measurement, AreaAfterEveryKindOfEditEqualsAFreshMeasure)
          [&](TNXWEditPointList &p, TestDrawList &) { p.SetStrings(13, line(daLine, 2100, 300)); }},
         {"a line deleted", [](TNXWEditPointList &p, TestDrawList &) { p.Delete(3); }},
         {"two corners swapped into a crossing", [](TNXWEditPointList &p, TestDrawList &) { p.Exchange(12, 13); }},
+        {"a corner moved across its own part", [](TNXWEditPointList &p, TestDrawList &) { p.setPoint(2, {-100, 100}); }},
         {"a part added", [](TNXWEditPointList &p, TestDrawList &) {
              p.AddPoint(daMove, {3000, 0});
              p.AddPoint(daLine, {3400, 0});

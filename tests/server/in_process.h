@@ -117,12 +117,18 @@ struct TvLibrary
         if (result.type == TV_TEXT && result.v.text)
             free_text(result.v.text);
         out.insert(QLatin1String("result"), r);
+        // What the caller gets back: each in/out value in its place (null for an argument passed by value), and
+        // nothing of a call that failed.
         QJsonArray args;
-        for (qsizetype i = 0; i < Args.size(); ++i) {
+        for (qsizetype i = 0; status == TV_S_OK && i < Args.size(); ++i) {
             QJsonObject a = Args[i].toObject();
-            a.insert(QLatin1String("byref"), a.value(QLatin1String("byref")).toBool());
             const tv_variant &v = vars[static_cast<size_t>(i)];
-            if (v.byref && v.type >= TV_LONG && v.type <= TV_COLOR) {
+            if (!v.byref) {
+                args.append(QJsonValue::Null);
+                continue;
+            }
+            a.insert(QLatin1String("byref"), true);
+            if (v.type >= TV_LONG && v.type <= TV_COLOR) {
                 if (v.type != TV_TEXT || v.v.text != given[static_cast<size_t>(i)]) {
                     a.insert(QLatin1String("value"), valueOf(v, nullptr));
                     if (v.type == TV_TEXT && v.v.text)

@@ -97,12 +97,8 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
         for (;;) {
-            const qsizetype nl = fBuffer.indexOf('\n');
-            if (nl >= 0) {
-                QByteArray line = fBuffer.left(nl);
-                fBuffer.remove(0, nl + 1);
+            if (std::optional<QByteArray> line = takeLine())
                 return line;
-            }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -113,12 +109,46 @@ public:
                 continue;
             if (r <= 0)
                 return std::nullopt;
-            char buf[65536];
-            const ssize_t n = ::read(fOut, buf, sizeof buf);
-            if (n <= 0)
+            if (!readSome())
                 return std::nullopt;
-            fBuffer.append(buf, n);
         }
+    }
+
+    // Writes Line while reading what comes back, until a whole line has come: a peer that answers as it reads (a
+    // plain echo) never waits for this end to finish writing. nullopt when no line came within TimeoutMs.
+    std::optional<QByteArray> Exchange(const QByteArray &Line, int TimeoutMs = 30000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+        const int flags = ::fcntl(fIn, F_GETFL);
+        ::fcntl(fIn, F_SETFL, flags | O_NONBLOCK);
+        const char *p = Line.constData();
+        qsizetype left = Line.size();
+        std::optional<QByteArray> line;
+        while (!(line = takeLine())) {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (wait.count() <= 0)
+                break;
+            pollfd fds[2] = {{fOut, POLLIN, 0}, {left > 0 ? fIn : -1, POLLOUT, 0}};
+            const int r = ::poll(fds, 2, static_cast<int>(wait.count()));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            if (fds[1].revents & (POLLOUT | POLLERR)) {
+                const ssize_t n = ::write(fIn, p, static_cast<size_t>(left));
+                if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
+                if (n > 0) {
+                    p += n;
+                    left -= n;
+                }
+            }
+            if ((fds[0].revents & (POLLIN | POLLHUP)) && !readSome())
+                break;
+        }
+        ::fcntl(fIn, F_SETFL, flags);
+        return line;
     }
 
     std::optional<QJsonObject> Read(int TimeoutMs = 30000)
@@ -187,10 +217,36 @@ public:
     }
 
 private:
+    // The first whole line in the buffer; each byte is searched for the line end once, so a line of many megabytes
+    // costs its length.
+    std::optional<QByteArray> takeLine()
+    {
+        const qsizetype nl = fBuffer.indexOf('\n', fSearched);
+        if (nl < 0) {
+            fSearched = fBuffer.size();
+            return std::nullopt;
+        }
+        QByteArray line = fBuffer.left(nl);
+        fBuffer.remove(0, nl + 1);
+        fSearched = 0;
+        return line;
+    }
+
+    bool readSome()
+    {
+        char buf[1 << 16];
+        const ssize_t n = ::read(fOut, buf, sizeof buf);
+        if (n <= 0)
+            return n < 0 && errno == EINTR;
+        fBuffer.append(buf, n);
+        return true;
+    }
+
     pid_t fPid = -1;
     int fIn = -1;
     int fOut = -1;
     QByteArray fBuffer;
+    qsizetype fSearched = 0; // bytes of fBuffer known to hold no line end
     std::optional<int> fStatus;
 };
 

@@ -422,6 +422,20 @@ TEST_F(ServerTest, MalformedLinesAreRefusedAndChangeNothing)
          4, "a long"},
         {"double a text", R"({"id":4,"control":)" + c + R"(,)" + helpPut + R"(,"args":[{"type":2,"value":"1.5"}]})",
          4, "a double"},
+        {"double a lower-case nan", R"({"id":4,"control":)" + c + R"(,)" + helpPut +
+                                        R"(,"args":[{"type":2,"value":"nan"}]})",
+         4, "a double"},
+        {"number out of range", R"({"id":4,"control":)" + c + R"(,)" + helpPut +
+                                    R"(,"args":[{"type":2,"value":1e400}]})",
+         QJsonValue::Null, "not JSON"},
+        {"control character in a text", "{\"id\":4,\"op\":\"a\tb\"}", QJsonValue::Null, "not JSON"},
+        {"surrogate in UTF-8 bytes", "{\"id\":4,\"op\":\"\xed\xa0\x80\"}", QJsonValue::Null, "not JSON"},
+        {"id given twice", R"({"id":4,"id":5,"op":"members"})", QJsonValue::Null, "\"id\" is given twice"},
+        {"value given twice", R"({"id":4,"control":)" + c + R"(,)" + helpPut +
+                                  R"(,"args":[{"type":4,"value":"a","value":"b"}]})",
+         4, "\"value\" is given twice"},
+        {"nested too deeply", "{\"id\":4,\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}",
+         QJsonValue::Null, "not JSON"},
         {"bool too large", R"({"id":4,"control":)" + c + R"(,)" + helpPut + R"(,"args":[{"type":3,"value":40000}]})",
          4, "a bool"},
         {"bool as JSON true", R"({"id":4,"control":)" + c + R"(,)" + helpPut + R"(,"args":[{"type":3,"value":true}]})",
@@ -487,19 +501,71 @@ TEST_F(ServerTest, IdsAreGivenBackWhole)
     }
 }
 
-// Doubles keep every bit through the server, both ways.
+// Doubles keep every bit through the server, both ways: an in/out double the member leaves as it was (a takeoff
+// without a drawing answers 2) comes back as it went. One that is not finite goes and comes back as its text.
 TEST_F(ServerTest, DoublesKeepEveryBit)
 {
-    const int changeScale = dispid("digitize_ChangeScale");
+    const int area = dispid("digitize_Area");
     for (const double d : {0.1, 1.0 / 3.0, 1e-300, 123456789.123456789, -2.5e17, 5e-324}) {
         SCOPED_TRACE(d);
-        const auto [viaServer, here] =
-            both(changeScale, TV_METHOD, {longArg(1), textArg(QStringLiteral("1/4\"")), textArg(QString()),
-                                          doubleArg(d), doubleArg(d)});
+        const auto [viaServer, here] = both(area, TV_METHOD, {doubleArg(d, true)});
         EXPECT_TRUE(same(viaServer, here)) << qPrintable(dump(viaServer)) << "\n" << qPrintable(dump(here));
-        const double back = viaServer.value("args")[3].toObject().value("value").toDouble();
+        EXPECT_EQ(resultValue(viaServer).toInt(), 2);
+        const double back = viaServer.value("args")[0].toObject().value("value").toDouble();
         EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
     }
+    // Negative zero keeps its sign (the test's own JSON writer would not send it).
+    const QByteArray line = R"({"id":90,"control":)" + QByteArray::number(remote) + R"(,"dispid":)" +
+                            QByteArray::number(area) + R"(,"kind":1,"args":[{"type":2,"byref":true,"value":-0.0}]})";
+    ASSERT_TRUE(server->Pipe.Send(line + '\n'));
+    const std::optional<QByteArray> zero = server->Pipe.ReadLine();
+    ASSERT_TRUE(zero);
+    EXPECT_TRUE(zero->contains(R"("args":[{"type":2,"byref":true,"value":-0.0}])")) << zero->constData();
+    for (const char *text : {"NaN", "Infinity", "-Infinity"}) {
+        SCOPED_TRACE(text);
+        const std::optional<QJsonObject> reply =
+            server->Pipe.Call(invokeRequest(++nextId, remote, area, TV_METHOD, {arg(TV_DOUBLE, text, true)}));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->value("status").toInt(), 0) << qPrintable(dump(*reply));
+        EXPECT_EQ(reply->value("args")[0].toObject().value("value").toString(), QLatin1String(text));
+    }
+}
+
+// The reply gives back only what the caller gets: the in/out values in their places, an argument passed by value
+// as null, and no arguments at all for a call that failed. A text put of many megabytes is not sent back.
+TEST_F(ServerTest, RepliesCarryOnlyWhatComesBack)
+{
+    const QString big(4 << 20, QLatin1Char('x'));
+    QByteArray line = QJsonDocument(invokeRequest(++nextId, remote, dispid("HelpFile"), TV_PUT, {textArg(big)}))
+                          .toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(server->Pipe.Send(line + '\n'));
+    std::optional<QByteArray> reply = server->Pipe.ReadLine();
+    ASSERT_TRUE(reply);
+    EXPECT_LT(reply->size(), 200) << reply->left(200).constData();
+    EXPECT_TRUE(reply->contains(R"("args":[null])")) << reply->constData();
+
+    const auto [viaServer, here] =
+        both(dispid("IsTallyvaneCell"), TV_METHOD,
+             {textArg(kStoredArea), longArg(-5, true), textArg(QString(), true), textArg(QString(), true),
+              textArg(QString(), true), boolArg(-1, true)});
+    EXPECT_TRUE(same(viaServer, here)) << qPrintable(dump(viaServer)) << "\n" << qPrintable(dump(here));
+    const QJsonArray args = viaServer.value("args").toArray();
+    ASSERT_EQ(args.size(), 6);
+    EXPECT_TRUE(args[0].isNull());
+    for (int i = 1; i < 6; ++i)
+        EXPECT_TRUE(args[i].toObject().value("byref").toBool()) << i;
+
+    // Refused before it ran: nothing of its arguments comes back, the in/out one included.
+    line = QJsonDocument(invokeRequest(++nextId, remote, dispid("digitize_ChangeStyle"), TV_METHOD,
+                                       {textArg(big, true)}))
+               .toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(server->Pipe.Send(line + '\n'));
+    reply = server->Pipe.ReadLine();
+    ASSERT_TRUE(reply);
+    EXPECT_LT(reply->size(), 300) << reply->left(300).constData();
+    EXPECT_TRUE(reply->contains(R"("args":[])")) << reply->constData();
+    EXPECT_TRUE(reply->contains(QByteArray(R"("status":)") + QByteArray::number(TV_E_TYPEMISMATCH)))
+        << reply->constData();
 }
 
 // The server writes its doubles as JSON numbers whatever its locale: under a German one the C library writes a comma.
@@ -514,13 +580,11 @@ TEST(ServerLocale, DoublesStayJsonNumbersUnderAGermanLocale)
     const std::optional<QJsonObject> created = server.Pipe.Call(request(1, "create"));
     ASSERT_TRUE(created);
     const qint64 control = created->value("control").toInteger();
-    const int changeScale = library().find_member("digitize_ChangeScale");
-    const std::optional<QJsonObject> reply = server.Pipe.Call(invokeRequest(
-        2, control, changeScale, TV_METHOD,
-        {longArg(1), textArg(QStringLiteral("1/4\"")), textArg(QString()), doubleArg(2.5), doubleArg(0.5)}));
+    const int area = library().find_member("digitize_Area");
+    const std::optional<QJsonObject> reply =
+        server.Pipe.Call(invokeRequest(2, control, area, TV_METHOD, {doubleArg(2.5, true)}));
     ASSERT_TRUE(reply) << "the reply is not JSON";
-    EXPECT_EQ(reply->value("args")[3].toObject().value("value").toDouble(), 2.5) << qPrintable(dump(*reply));
-    EXPECT_EQ(reply->value("args")[4].toObject().value("value").toDouble(), 0.5) << qPrintable(dump(*reply));
+    EXPECT_EQ(reply->value("args")[0].toObject().value("value").toDouble(), 2.5) << qPrintable(dump(*reply));
 }
 
 TEST(ServerLife, EndsWhenItsInputClosesAndAnswersALastLineWithoutItsEnd)

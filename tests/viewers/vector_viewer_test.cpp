@@ -177,6 +177,70 @@ TEST_F(VectorViewerTest, ZoomedInThePageTurnsSharpWhenItsPartArrives)
     EXPECT_FALSE(image.DrawingPart());
 }
 
+// The magnifier follows the pointer without drawing the page on the pointer's time: a move shows the fitted copy
+// magnified at once, the sharp part around the pointer arrives from the worker and is then what the magnifier
+// shows (the page's own pixels at that zoom), a move within that part needs nothing drawn, and the viewer's own
+// zoomed part is kept beside the magnifier's.
+TEST_F(VectorViewerTest, MagnifierShowsTheSharpPartFromTheBackgroundAndKeepsTheViewersOwn)
+{
+    TNXWAdvVectorViewer adv;
+    adv.SetLEADImage(&image);
+    adv.SetDrawingLoaded(true);
+    adv.SetViewerType(tv_Vector);
+    adv.resize(500, 500);
+    adv.show();
+    QCoreApplication::processEvents();
+    adv.RestoreToFullSize();
+    // The viewer zoomed in has its own sharp part.
+    QSignalSpy viewPart(&image, &TNXWLEADImage::PartDrawn);
+    adv.ZoomCenter(1200, 800, 300);
+    adv.PaintBox()->repaint();
+    ASSERT_TRUE(viewPart.wait(20000));
+    adv.PaintBox()->repaint();
+    ASSERT_FALSE(image.DrawingPart());
+
+    adv.SetMagWindowVisible(true);
+    TfrmAdvLMag *mag = adv.MagWindow()->MagForm();
+    ASSERT_NE(mag, nullptr);
+    QWidget *magBox = mag->PaintBox1;
+    ASSERT_FALSE(magBox->size().isEmpty());
+    // What the magnifier must show: the page at its zoom drawn directly, and its cross.
+    const auto expected = [&] {
+        QImage sharp(magBox->size(), QImage::Format_RGB32);
+        sharp.fill(Qt::white);
+        QPainter p(&sharp);
+        image.PaintCanvas(p, mag->SrcRect(), mag->DestRect(), mag->DestRect());
+        p.setPen(QPen(Qt::red, 1, Qt::SolidLine));
+        const int x = mag->DestRect().Width() / 2 + mag->CursorOffset().x();
+        const int y = mag->DestRect().Height() / 2 + mag->CursorOffset().y();
+        p.drawLine(x, 0, x, magBox->height());
+        p.drawLine(0, y, magBox->width(), y);
+        return sharp;
+    };
+    const auto shown = [&] { return magBox->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QSignalSpy magnified(&image, &TNXWLEADImage::MagnifiedPartDrawn);
+
+    // The corner of the walls' outline, where the magnified copy and the sharp page differ.
+    adv.UpdateMagWindow({400, 400});
+    const QImage standIn = shown();
+    EXPECT_TRUE(image.DrawingMagnifiedPart()) << "the sharp part is drawn on the worker, not in the paint";
+    EXPECT_NE(standIn, expected()) << "the magnified copy stands in until the part arrives";
+    ASSERT_TRUE(magnified.wait(20000));
+    QCoreApplication::processEvents(); // the update it asked for
+    EXPECT_EQ(shown(), expected());
+    EXPECT_FALSE(image.DrawingMagnifiedPart());
+
+    // A few pixels on: still within the part that arrived, shown sharp at once.
+    adv.UpdateMagWindow({410, 405});
+    EXPECT_EQ(shown(), expected());
+    EXPECT_FALSE(image.DrawingMagnifiedPart());
+
+    // The viewer's part was not dropped for the magnifier's.
+    adv.PaintBox()->repaint();
+    EXPECT_FALSE(image.DrawingPart());
+    EXPECT_EQ(viewPart.count(), 1);
+}
+
 TEST_F(VectorViewerTest, ZoomsAreLimitedByThePageAndTheRectangleZoomIsNot)
 {
     image.SetMaxZoom(100);

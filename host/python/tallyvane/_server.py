@@ -10,6 +10,7 @@ looking alive.
 """
 
 import json
+import math
 import os
 import select
 import socket
@@ -166,11 +167,8 @@ class Server:
                 raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT)
             request = dict(request, id=self._next_id)
             self._next_id += 1
-            try:
-                line = json.dumps(request, ensure_ascii=False, allow_nan=False).encode("utf-8") + b"\n"
-            except ValueError:
-                raise TallyvaneError(E_INVALIDARG, "A number that is not finite cannot be sent to the Tallyvane XL "
-                                     "server.") from None
+            # Doubles that are not finite went as texts (_to_json): the line is strict JSON.
+            line = json.dumps(request, ensure_ascii=False, allow_nan=False).encode("utf-8") + b"\n"
             try:
                 self._send(line)
                 reply = self._read_reply(request["id"])
@@ -243,9 +241,15 @@ class Server:
             return messages
 
 
+# JSON has no number that is not finite: the server takes and gives such a double as one of these texts.
+_NOT_FINITE = {"NaN": math.nan, "Infinity": math.inf, "-Infinity": -math.inf}
+
+
 def _to_json(value_type, value):
     if value_type == BOOL:
         return -1 if value else 0
+    if value_type == DOUBLE and not math.isfinite(value):
+        return "NaN" if math.isnan(value) else "Infinity" if value > 0 else "-Infinity"
     return value
 
 
@@ -255,6 +259,8 @@ def _from_json(value_type, value):
             raise TypeError("not an integer")
         return value != 0 if value_type == BOOL else value
     if value_type == DOUBLE:
+        if isinstance(value, str) and value in _NOT_FINITE:
+            return _NOT_FINITE[value]
         if not isinstance(value, (int, float)) or isinstance(value, bool):
             raise TypeError("not a number")
         return float(value)

@@ -61,7 +61,11 @@ def check_value(member, arg, value):
     if t == DOUBLE:
         if not isinstance(value, numbers.Real):
             raise _mismatch(member, arg, "a number", value)
-        return float(value)
+        try:
+            return float(value)
+        except OverflowError:
+            raise TallyvaneError(E_TYPEMISMATCH, "%s: the argument %s is too large for a double." %
+                                 (member.name, arg.name)) from None
     if t == BOOL:
         if not isinstance(value, numbers.Integral):
             raise _mismatch(member, arg, "True or False", value)

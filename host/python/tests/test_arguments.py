@@ -44,7 +44,7 @@ def random_value(rnd):
     kind = rnd.randrange(9)
     if kind == 0:
         return rnd.choice([0, 1, -1, INT32[0], INT32[1], INT32[0] - 1, INT32[1] + 1, 0xFFFFFFFF, 1 << 32, -(1 << 63),
-                           1 << 100])
+                           1 << 100, 10 ** 400, -(10 ** 400)])
     if kind == 1:
         return rnd.randrange(-(1 << 40), 1 << 40) >> rnd.randrange(41)
     if kind == 2:
@@ -55,6 +55,8 @@ def random_value(rnd):
     if kind == 4:
         return rnd.uniform(-1e9, 1e9) * 10.0 ** rnd.randrange(-20, 20)
     if kind == 5:
+        if rnd.random() < 0.1:
+            return fractions.Fraction(10 ** 400, 3)
         return fractions.Fraction(rnd.randrange(-50, 50), rnd.randrange(1, 9))
     if kind in (6, 7):
         return random_text(rnd)
@@ -75,8 +77,11 @@ def expected(arg_type, value):
     if arg_type == _table.BOOL:
         return ("ok", bool(value)) if integral else ("error", E_TYPEMISMATCH)
     if arg_type == _table.DOUBLE:
-        if integral or isinstance(value, (float, fractions.Fraction)):
-            return ("ok", float(value))
+        if isinstance(value, float):
+            return ("ok", value)
+        if integral or isinstance(value, fractions.Fraction):
+            # A number past the largest double is refused, not rounded to infinity.
+            return ("ok", float(value)) if abs(value) <= sys.float_info.max else ("error", E_TYPEMISMATCH)
         return ("error", E_TYPEMISMATCH)
     if arg_type == _table.TEXT:
         if not isinstance(value, str):
@@ -155,6 +160,26 @@ class ArgumentCases:
             ok = got[0] == want[0] and (all(same(a, b) for a, b in zip(got[1], want[1])) if got[0] == "ok"
                                         else got == want)
             self.assertTrue(ok, "seed %d: IsTallyvaneCell%r gave %r, expected %r" % (SEED, tuple(values), got, want))
+
+    def test_doubles_in_and_out_come_back_as_they_went(self):
+        # A takeoff without a drawing answers 2 and leaves its in/out value as it was: the value as the control saw
+        # it. Not finite, the largest, the smallest and negative zero too, the same on both transports.
+        fresh = tallyvane.Control(server=self.server)
+        try:
+            fresh.set_interactive(False)
+            values = [0.0, -0.0, 0.1 + 0.2, 5e-324, 1.7976931348623157e308, math.inf, -math.inf, math.nan, 7,
+                      fractions.Fraction(1, 3)] + [random_value(self.rnd) for _ in range(CASES // 5)]
+            for value in values:
+                want = expected(_table.DOUBLE, value)
+                got = self.call(fresh.digitize_Area, value)
+                if want[0] == "ok":
+                    want = ("ok", (2, want[1]))
+                ok = got[0] == want[0] and (all(same(a, b) for a, b in zip(got[1], want[1])) if got[0] == "ok"
+                                            else got == want)
+                self.assertTrue(ok, "seed %d: digitize_Area(%r) gave %r, expected %r" % (SEED, value, got, want))
+        finally:
+            fresh.take_messages()
+            fresh.close()
 
     def test_texts_and_numbers_put_come_back_or_leave_the_old_value(self):
         # A project text without the stored-text marker is kept whole; a version below 0 is kept as -1.
