@@ -574,14 +574,15 @@ void TfrmAdvOSTakeoffMulti::setToolbarWidths(bool Scaled)
     };
     const int ppi = Screen().PixelsPerInch;
     // The design widths are the least a bar takes: a bar whose buttons and fields need more gets more, so no caption
-    // is cut whatever the font.
+    // is cut whatever the font. A bar that can go compact on a short window may go down to its compact width.
     for (const auto &[bar, width] : bars) {
         if (!bar)
             continue;
         if (!Scaled)
-            bar->setMinimumWidth(width);
+            bar->setMinimumWidth(std::min(width, bar->CompactWidth()));
         else if (!bar->isHidden())
-            bar->setMinimumWidth(static_cast<int>(RoundHalfEven(static_cast<double>(width) * ppi / 96)));
+            bar->setMinimumWidth(std::min(static_cast<int>(RoundHalfEven(static_cast<double>(width) * ppi / 96)),
+                                          bar->CompactWidth()));
         bar->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }

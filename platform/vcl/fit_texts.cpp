@@ -188,8 +188,7 @@ void FitWindowToScreen(QWidget *Window, const QSize &DesignLeast)
     const QRect free = s->availableGeometry();
     const QSize room = (free.size() - decoration).expandedTo(QSize(1, 1));
     Window->setMinimumSize(DesignLeast.boundedTo(room));
-    // On a screen that holds the design's least size the window keeps the size and place it was given.
-    if (DesignLeast.boundedTo(room) == DesignLeast || Window->isMaximized() || Window->isFullScreen())
+    if (Window->isMaximized() || Window->isFullScreen())
         return;
     const QSize size = Window->size().boundedTo(room);
     if (size != Window->size())

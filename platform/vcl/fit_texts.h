@@ -12,7 +12,6 @@ void FitTexts(QWidget *Root);
 class QSize;
 
 // A window designed larger than its screen (a small screen, a large scaling): its least size is the design's as far
-// as the screen's free area holds it beside the window's frame, and the window is made no larger than that area and
-// moved into it, so that its frame is on the screen whole. On a screen that holds the design's least size the window
-// keeps the size and place it was given.
+// as the screen's free area holds it beside the window's frame. Any window, whatever size it was given, is made no
+// larger than that area and moved into it, so that its frame is on the screen whole.
 void FitWindowToScreen(QWidget *Window, const QSize &DesignLeast);
