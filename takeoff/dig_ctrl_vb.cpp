@@ -314,7 +314,11 @@ void TfrmAdvDigCtrl_VB::showLineLength(int index, bool negative)
 {
     fDrawList->LineLength(index, negative);
     edtLength->setText(fDrawList->digLengthString);
-    edtArea->setText(fDrawList->digSegmentString);
+    // The field reads "Area:" while an area is drawn: it shows the area so far, not the last side.
+    if (fTabletAction == taArea)
+        CalcAreaShow(false);
+    else
+        edtArea->setText(fDrawList->digSegmentString);
 }
 
 void TfrmAdvDigCtrl_VB::ReCalculate(TTabletAction tAction)

@@ -574,15 +574,14 @@ void TfrmAdvOSTakeoffMulti::setToolbarWidths(bool Scaled)
     };
     const int ppi = Screen().PixelsPerInch;
     // The design widths are the least a bar takes: a bar whose buttons and fields need more gets more, so no caption
-    // is cut whatever the font. A bar that can go compact on a short window may go down to its compact width.
+    // is cut whatever the font. On a short window a bar may go down to its compact width (limitToolbarRows).
     for (const auto &[bar, width] : bars) {
         if (!bar)
             continue;
         if (!Scaled)
-            bar->setMinimumWidth(std::min(width, bar->CompactWidth()));
+            bar->setMinimumWidth(width);
         else if (!bar->isHidden())
-            bar->setMinimumWidth(std::min(static_cast<int>(RoundHalfEven(static_cast<double>(width) * ppi / 96)),
-                                          bar->CompactWidth()));
+            bar->setMinimumWidth(static_cast<int>(RoundHalfEven(static_cast<double>(width) * ppi / 96)));
         bar->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
@@ -606,6 +605,7 @@ void TfrmAdvOSTakeoffMulti::formShow()
     restoreOnShow();
     FitWindowToScreen(this, kTakeoffWindowLeast);
     setToolbarWidths(true);
+    limitToolbarRows();
 
     if (FRestoreAfterShow) {
         FRestoreAfterShow = false;

@@ -27,6 +27,7 @@ void fitToScreen(QWidget *Dialog)
         Dialog->setProperty(kDesignLeast, least);
     }
     FitWindowToScreen(Dialog, least.toSize());
+    KeepWindowOnScreen(Dialog);
 }
 
 constexpr int kButtonWidth = 72;

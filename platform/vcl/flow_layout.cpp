@@ -154,6 +154,11 @@ int TFlowLayout::rowHeight() const
     return tallest;
 }
 
+bool TFlowLayout::Limits(int Width) const
+{
+    return fHeightLimit > 0 && flow(QRect(0, 0, Width, 0), false, 0) > fHeightLimit;
+}
+
 int TFlowLayout::limitedFlow(const QRect &rect, bool apply) const
 {
     if (fHeightLimit <= 0)

@@ -32,6 +32,8 @@ public:
     // The height the rows should not exceed; 0, the default, for none.
     int HeightLimit() const { return fHeightLimit; }
     void SetHeightLimit(int Limit);
+    // True when the rows the items take at the width are taller than the limit.
+    bool Limits(int Width) const;
 
     // Puts a widget at index (at the end when index is out of range).
     void insertWidget(int index, QWidget *widget);
