@@ -754,6 +754,7 @@ void TdlgAdvDwgMgr_Base::FormShow()
     // The least size the form was designed for, or what its captions need at this font: on a smaller screen the
     // window is bounded by the screen and its pages scroll.
     FitWindowToScreen(this, minimumSize().expandedTo(kManagerLeast));
+    KeepWindowOnScreen(this);
 }
 
 void TdlgAdvDwgMgr_Base::growForProjectPage()

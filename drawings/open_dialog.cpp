@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -208,14 +210,18 @@ void TdlgShellOpenAdv::buildToolbar()
 
 void TdlgShellOpenAdv::buildPlaces()
 {
-    Panel7 = new QWidget(pnlDlgMain);
+    // The places scroll on a dialog too low for all of them (a small screen, a large scaling).
+    auto *scroll = new QScrollArea(pnlDlgMain);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Panel7 = scroll;
     Panel7->setObjectName(QStringLiteral("Panel7"));
-    Panel7->resize(kPlacesWidth, height());
-    sbMyDocs = placeButton(QStringLiteral("Documents"), QStyle::SP_DirHomeIcon, Panel7);
-    sbDesktop = placeButton(QStringLiteral("Desktop"), QStyle::SP_DesktopIcon, Panel7);
-    sbMyComp = placeButton(QStringLiteral("Computer"), QStyle::SP_ComputerIcon, Panel7);
-    sbCustom = placeButton(QStringLiteral("Drawings"), QStyle::SP_DirIcon, Panel7);
-    sbTemp = placeButton(QStringLiteral("Temp"), QStyle::SP_DirClosedIcon, Panel7);
+    auto *places = new QWidget;
+    sbMyDocs = placeButton(QStringLiteral("Documents"), QStyle::SP_DirHomeIcon, places);
+    sbDesktop = placeButton(QStringLiteral("Desktop"), QStyle::SP_DesktopIcon, places);
+    sbMyComp = placeButton(QStringLiteral("Computer"), QStyle::SP_ComputerIcon, places);
+    sbCustom = placeButton(QStringLiteral("Drawings"), QStyle::SP_DirIcon, places);
+    sbTemp = placeButton(QStringLiteral("Temp"), QStyle::SP_DirClosedIcon, places);
     int top = 4;
     for (QToolButton *b : {sbMyDocs, sbDesktop, sbMyComp, sbCustom, sbTemp}) {
         b->setGeometry(4, top, kPlacesWidth - 8, kPlaceHeight);
@@ -223,8 +229,20 @@ void TdlgShellOpenAdv::buildPlaces()
         if (b != sbCustom)
             connect(b, &QToolButton::clicked, this, [this, b] { PlaceClicked(b); });
     }
+    places->resize(kPlacesWidth, top);
+    scroll->setWidget(places);
+    // As wide as the places and a scroll bar beside them, whatever width their captions gave them.
+    places->installEventFilter(this);
+    fitPlacesWidth();
     sbCustom->installEventFilter(this);
     connect(sbCustom, &QToolButton::clicked, this, [this] { CustomClicked(); });
+}
+
+void TdlgShellOpenAdv::fitPlacesWidth()
+{
+    auto *scroll = static_cast<QScrollArea *>(Panel7);
+    if (QWidget *places = scroll->widget())
+        Panel7->setFixedWidth(places->width() + scroll->verticalScrollBar()->sizeHint().width());
 }
 
 void TdlgShellOpenAdv::buildCentre()
@@ -743,7 +761,9 @@ bool TdlgShellOpenAdv::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Resize:
-        if (watched == Panel1)
+        if (Panel7 && watched == static_cast<QScrollArea *>(Panel7)->widget())
+            fitPlacesWidth();
+        else if (watched == Panel1)
             layoutToolbar();
         else if (watched == pnlList)
             listPanelResize();

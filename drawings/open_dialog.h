@@ -184,6 +184,8 @@ private:
     bool HasSettingsStore() const;
     void buildToolbar();
     void buildPlaces();
+    // The places' panel takes their width and a scroll bar's.
+    void fitPlacesWidth();
     void buildCentre();
     void buildButtonRow();
     void setHelpContexts();

@@ -144,6 +144,8 @@ void TfrmAdvDigCtrl_VB::createControls()
     auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
     // The fields wrap inside the bar on a narrow window, each with its label.
+    // The quantities stay in sight: the fields wrap rather than fold.
+    atbMeasurement->SetFoldable(false);
     auto *m = new TFlowLayout(atbMeasurement, kBarSpacing);
     // The bars wrap into rows as tall as the tallest of them: padding beyond what a bar holds is paid once a row.
     m->setContentsMargins(kBarPadding);
@@ -210,6 +212,8 @@ TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpConte
 {
     auto *tb = new TAdvToolBar(this);
     tb->SetCaption(Caption);
+    // On a window too short for all the bars' rows a bar of controls folds behind its compact button.
+    tb->SetFoldable(true);
     tb->setProperty("HelpContext", HelpContext);
     connect(tb, &TAdvToolBar::CompactShow, this, &TfrmAdvDigCtrl_VB::atbFinishCompactShow);
     fRibbon->addWidget(tb);
@@ -310,7 +314,11 @@ void TfrmAdvDigCtrl_VB::showLineLength(int index, bool negative)
 {
     fDrawList->LineLength(index, negative);
     edtLength->setText(fDrawList->digLengthString);
-    edtArea->setText(fDrawList->digSegmentString);
+    // The field reads "Area:" while an area is drawn: it shows the area so far, not the last side.
+    if (fTabletAction == taArea)
+        CalcAreaShow(false);
+    else
+        edtArea->setText(fDrawList->digSegmentString);
 }
 
 void TfrmAdvDigCtrl_VB::ReCalculate(TTabletAction tAction)

@@ -247,6 +247,8 @@ protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    // Keeps the tool bars' rows within what leaves the drawing half of the window's height.
+    void limitToolbarRows();
     // A toolbar's compact window opened: in help mode it is closed again and the toolbars' topic shown.
     void atbFinishCompactShow(TAdvToolBar *Bar);
     // Runs the handler of an action unless help mode takes the click for the action's help.

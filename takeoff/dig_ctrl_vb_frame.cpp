@@ -273,8 +273,38 @@ void TfrmAdvDigCtrl_VB::hideEvent(QHideEvent *e)
 void TfrmAdvDigCtrl_VB::resizeEvent(QResizeEvent *e)
 {
     TForm::resizeEvent(e);
+    limitToolbarRows();
     if (fTabletAction == taPrint && fDrawList)
         fDrawList->Preview();
+}
+
+void TfrmAdvDigCtrl_VB::limitToolbarRows()
+{
+    // The drawing keeps half the window's height at least: the bars take what the other half leaves beside the menu
+    // and the status bars, and go compact on a window too short for all their rows.
+    int others = 0, parts = 0;
+    for (QWidget *w : {static_cast<QWidget *>(mnuMain), static_cast<QWidget *>(sbInfo),
+                       static_cast<QWidget *>(sbDigitizer)})
+        if (w && !w->isHidden()) {
+            others += w->sizeHint().height();
+            ++parts;
+        }
+    // The gaps between the bars, the status bars and the drawing; the menu bar has none.
+    const int gaps = std::max(0, layout() ? layout()->spacing() : 0) * parts;
+    fRibbon->SetHeightLimit(std::max(1, height() - (height() + 1) / 2 - others - gaps));
+    // A bar's design width is its least on a window that holds every row; on a short one it may go down to its
+    // compact width. The design width is kept while lowered, and taken again when the window holds the rows.
+    const bool shortWindow = fRibbon->Limits(width());
+    const char *const kDesign = "tvxlDesignWidth", *const kLowered = "tvxlLoweredWidth";
+    for (TAdvToolBar *bar : findChildren<TAdvToolBar *>(Qt::FindDirectChildrenOnly)) {
+        if (bar->minimumWidth() != bar->property(kLowered).toInt())
+            bar->setProperty(kDesign, bar->minimumWidth());
+        const int design = bar->property(kDesign).toInt();
+        const int least = shortWindow ? std::min(design, bar->CompactWidth()) : design;
+        bar->setProperty(kLowered, least);
+        if (bar->minimumWidth() != least)
+            bar->setMinimumWidth(least);
+    }
 }
 
 void TfrmAdvDigCtrl_VB::atbFinishCompactShow(TAdvToolBar *Bar)

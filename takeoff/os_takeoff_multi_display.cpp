@@ -37,18 +37,23 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
+        // The bar lays its buttons out after its filters have seen the event: the controls follow once it has.
         if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest)
-            place();
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
     void place()
     {
-        int x = fBar->ButtonAreaRect().left();
-        for (int i = 0; i < fBar->ButtonCount(); ++i)
-            x = std::max(x, fBar->Button(i)->geometry().right() + 1);
+        // After the last button in sight: a compact bar keeps the buttons it has no room for beyond its end.
         const QRect area = fBar->ButtonAreaRect();
+        int x = area.left();
+        for (int i = 0; i < fBar->ButtonCount(); ++i)
+            if (QToolButton *b = fBar->Button(i); !b->isHidden() && b->geometry().left() <= area.right())
+                x = std::max(x, b->geometry().right() + 1);
+        if (QToolButton *more = fBar->CompactButton(); more && !more->isHidden())
+            x = std::max(x, more->geometry().right() + 1);
         fControls->adjustSize();
         fControls->move(x + 2, area.top() + std::max(0, (area.height() - fControls->height()) / 2));
     }

@@ -574,7 +574,7 @@ void TfrmAdvOSTakeoffMulti::setToolbarWidths(bool Scaled)
     };
     const int ppi = Screen().PixelsPerInch;
     // The design widths are the least a bar takes: a bar whose buttons and fields need more gets more, so no caption
-    // is cut whatever the font.
+    // is cut whatever the font. On a short window a bar may go down to its compact width (limitToolbarRows).
     for (const auto &[bar, width] : bars) {
         if (!bar)
             continue;
@@ -605,6 +605,7 @@ void TfrmAdvOSTakeoffMulti::formShow()
     restoreOnShow();
     FitWindowToScreen(this, kTakeoffWindowLeast);
     setToolbarWidths(true);
+    limitToolbarRows();
 
     if (FRestoreAfterShow) {
         FRestoreAfterShow = false;

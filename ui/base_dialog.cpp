@@ -10,25 +10,24 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QVariant>
 
 namespace {
 
-// A dialog designed taller than the screen (a small screen, a large scaling) is made as low as the screen, down to
-// its least size, so that its buttons at the bottom are not left off the screen.
+// A dialog designed larger than the screen (a small screen, a large scaling) is made no larger than the screen's free
+// area, its least size with it, and moved into that area, so that its buttons at the bottom are not left off the
+// screen. The least size it was designed with is kept from the first fitting: a later one, on another screen, starts
+// from it again.
 void fitToScreen(QWidget *Dialog)
 {
-    const QScreen *s = Dialog->screen();
-    if (!s)
-        return;
-    const QSize frame = Dialog->frameGeometry().size() - Dialog->size();
-    const QSize decoration = frame.isEmpty() ? QSize(8, 32) : frame;
-    // Never below what its contents need: a dialog cut inside is no better than one cut by the screen's edge.
-    const QSize least = Dialog->minimumSize().expandedTo(Dialog->minimumSizeHint());
-    const QSize room = (s->availableGeometry().size() - decoration).expandedTo(least);
-    // Only its height: the buttons stand at the bottom, and a narrower dialog would squeeze captions a layout
-    // does not know the width of.
-    if (Dialog->height() > room.height())
-        Dialog->resize(Dialog->width(), room.height());
+    const char *const kDesignLeast = "tvxlDesignLeast";
+    QVariant least = Dialog->property(kDesignLeast);
+    if (!least.isValid()) {
+        least = Dialog->minimumSize();
+        Dialog->setProperty(kDesignLeast, least);
+    }
+    FitWindowToScreen(Dialog, least.toSize());
+    KeepWindowOnScreen(Dialog);
 }
 
 constexpr int kButtonWidth = 72;

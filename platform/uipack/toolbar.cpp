@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLayout>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 TAdvToolBar::TAdvToolBar(QWidget *parent)
@@ -20,10 +21,60 @@ TAdvToolBar::TAdvToolBar(QWidget *parent)
     fCompactButton = compact;
 }
 
+void TAdvToolBar::SetFoldable(bool Value)
+{
+    fFoldable = Value;
+    fitFolding();
+    updateGeometry();
+}
+
+QLayout *TAdvToolBar::controlsLayout() const
+{
+    return layout() ? layout() : fFolded ? fFolded->layout() : nullptr;
+}
+
+void TAdvToolBar::fitFolding()
+{
+    QLayout *l = controlsLayout();
+    // Moving the layout adds and removes children, which lays the bar out again: not while it moves.
+    if (!l || column() || width() <= 0 || fFolding)
+        return;
+    const QScopedValueRollback<bool> folding(fFolding, true);
+    // The controls need their one row's width, or the height their layout takes at the bar's width.
+    const QRect area = ButtonAreaRect();
+    const bool room = area.width() >= l->sizeHint().width() ||
+                      (l->hasHeightForWidth() && area.height() >= l->totalHeightForWidth(area.width()));
+    if (!fFolded && fFoldable && !room) {
+        auto *window = new QFrame(this, Qt::Popup);
+        window->setFrameShape(QFrame::StyledPanel);
+        // The window takes the layout and with it the controls it places.
+        window->setLayout(l);
+        fFolded = window;
+        updateGeometry();
+    } else if (fFolded && (room || !fFoldable)) {
+        QWidget *window = fFolded;
+        fFolded = nullptr;
+        window->hide();
+        // The bar takes its layout back; the controls come with it and show again unless hidden on purpose.
+        setLayout(window->layout());
+        delete window;
+        fCompactButton->hide();
+        updateGeometry();
+    }
+}
+
 void TAdvToolBar::ShowCompactWindow()
 {
     if (!Compact())
         return;
+    if (fFolded) {
+        const QRect at = fCompactButton->geometry();
+        fFolded->adjustSize();
+        fFolded->move(mapToGlobal(at.bottomLeft()));
+        fFolded->show();
+        Q_EMIT CompactShow(this);
+        return;
+    }
     // Made again at each opening from the buttons left out now: which ones depends on the room the bar has.
     delete fCompactWindow;
     auto *window = new QFrame(this, Qt::Popup);
@@ -63,6 +114,8 @@ void TAdvToolBar::HideCompactWindow()
 {
     if (fCompactWindow)
         fCompactWindow->hide();
+    if (fFolded)
+        fFolded->hide();
 }
 
 void TAdvToolBar::SetCaption(const QString &caption)
@@ -164,8 +217,8 @@ int TAdvToolBar::band() const
 QSize TAdvToolBar::sizeHint() const
 {
     const bool down = column();
-    if (layout()) {
-        const QSize s = layout()->sizeHint();
+    if (QLayout *l = controlsLayout()) {
+        const QSize s = l->sizeHint();
         return QSize(s.width(), s.height() + band());
     }
     int along = 2, across = 0;
@@ -185,9 +238,31 @@ QSize TAdvToolBar::sizeHint() const
     return down ? QSize(across + 2, along + band()) : QSize(along, across + 2 + band());
 }
 
+int TAdvToolBar::trailingWidth() const
+{
+    int width = 0;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow() && w != fCompactButton &&
+            !fButtons.contains(qobject_cast<QToolButton *>(w)))
+            width += w->sizeHint().width() + 4;
+    return width;
+}
+
+int TAdvToolBar::CompactWidth() const
+{
+    const int whole = sizeHint().width();
+    if (column() || !fCompactButton)
+        return whole;
+    if (controlsLayout())
+        return fFoldable ? std::min(whole, 4 + fCompactButton->sizeHint().width()) : whole;
+    return std::min(whole, 2 + fCompactButton->sizeHint().width() + 1 + trailingWidth());
+}
+
 QSize TAdvToolBar::minimumSizeHint() const
 {
     // A bar of buttons in a row continues on a new row where its width ends: it is as narrow as its widest button.
+    if (fFolded || (fFoldable && layout()))
+        return QSize(CompactWidth(), sizeHint().height());
     if (!hasHeightForWidth())
         return sizeHint();
     if (layout()) {
@@ -206,8 +281,8 @@ QSize TAdvToolBar::minimumSizeHint() const
 
 bool TAdvToolBar::hasHeightForWidth() const
 {
-    if (layout())
-        return layout()->hasHeightForWidth();
+    if (QLayout *l = controlsLayout())
+        return l->hasHeightForWidth();
     // Only buttons: other controls placed after them keep their one row.
     if (column())
         return false;
@@ -220,8 +295,8 @@ bool TAdvToolBar::hasHeightForWidth() const
 
 int TAdvToolBar::heightForWidth(int width) const
 {
-    if (layout())
-        return layout()->totalHeightForWidth(width) + band();
+    if (QLayout *l = controlsLayout())
+        return l->totalHeightForWidth(width) + band();
     if (!hasHeightForWidth())
         return sizeHint().height();
     return placeButtons(QRect(0, band(), width, 0), false) + 1 + band();
@@ -271,7 +346,17 @@ void TAdvToolBar::resizeEvent(QResizeEvent *event)
 
 void TAdvToolBar::LayoutButtons()
 {
+    fitFolding();
     const QRect area = ButtonAreaRect();
+    if (fFolded) {
+        // Only the compact button, which opens the window holding the controls.
+        const QSize hint = fCompactButton->sizeHint();
+        fCompactButton->setGeometry(area.left() + 2, area.top() + 1, hint.width(), std::max(1, area.height() - 2));
+        fCompactButton->raise();
+        fCompactButton->show();
+        update();
+        return;
+    }
     if (!column()) {
         // A bar given the height of its rows wraps its buttons into them: all are in sight, none goes to the compact
         // window.
@@ -297,7 +382,8 @@ void TAdvToolBar::LayoutButtons()
             shown.append(b);
             need += along(b->sizeHint()) + 1;
         }
-    const int room = along(area.size());
+    // Controls placed after the buttons keep their room.
+    const int room = along(area.size()) - (down ? 0 : trailingWidth());
     qsizetype fit = shown.size();
     if (!layout() && fCompactButton && need > room && room > 0) {
         // The buttons that fit before the compact button stay; the rest go to the compact window.

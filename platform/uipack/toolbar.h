@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/uipack/tms_style.h"
+#include "platform/vcl/flow_layout.h"
 
 class QToolButton;
 
@@ -14,7 +15,7 @@ enum TToolBarState { tsDocked, tsFloating, tsFixed };
 enum TDockAlign { daLeft, daTop, daRight, daBottom };
 enum TCaptionPosition { cpTop, cpBottom };
 
-class TAdvToolBar : public QWidget, public ITMSStyle
+class TAdvToolBar : public QWidget, public ITMSStyle, public TCompactWidth
 {
     Q_OBJECT
 
@@ -49,12 +50,22 @@ public:
     // Compact state: a bar given less room along its row or column than its buttons take keeps the buttons that fit,
     // ends with a compact button, and offers the others in its compact window, which that button opens. Bars whose
     // controls are placed by a layout of their own have no compact state.
-    bool Compact() const { return fCompactCount > 0; }
+    bool Compact() const { return fCompactCount > 0 || fFolded; }
     QToolButton *CompactButton() const { return fCompactButton; }
     // The pop-up holding the buttons that did not fit (nullptr until first opened).
     QWidget *CompactWindow() const { return fCompactWindow; }
     void ShowCompactWindow();
     void HideCompactWindow();
+    // On one row: the compact button and the controls after the buttons (a folding bar: its compact button alone);
+    // a bar that cannot go compact answers its size hint's width.
+    int CompactWidth() const override;
+
+    // A bar whose controls a layout of its own places may fold: given less room than they need, it shows only its
+    // compact button, and its compact window holds the controls. Off by default: a bar whose fields must stay in
+    // sight wraps them instead.
+    bool Foldable() const { return fFoldable; }
+    void SetFoldable(bool Value);
+    bool Folded() const { return fFolded != nullptr; }
 
 Q_SIGNALS:
     // The compact window was opened.
@@ -84,6 +95,12 @@ private:
     // Places the shown buttons in rows within area (or only measures when apply is false) and answers the height of
     // the rows from the area's top, the one-pixel margin above them included.
     int placeButtons(const QRect &area, bool apply) const;
+    // The width of the controls placed after the buttons, with their gaps.
+    int trailingWidth() const;
+    // The layout of the bar's controls, in the bar or in its compact window while folded.
+    QLayout *controlsLayout() const;
+    // Folds or unfolds a foldable bar for the room it has now.
+    void fitFolding();
 
     QString fCaption;
     bool fShowCaption = false;
@@ -97,4 +114,8 @@ private:
     QWidget *fCompactWindow = nullptr;
     // How many of the last shown buttons live in the compact window.
     int fCompactCount = 0;
+    bool fFoldable = false;
+    bool fFolding = false;
+    // The compact window holding the controls' layout while the bar is folded.
+    QWidget *fFolded = nullptr;
 };

@@ -175,22 +175,26 @@ void FitTexts(QWidget *Root)
     }
 }
 
-void FitWindowToScreen(QWidget *Window, const QSize &DesignLeast)
+namespace {
+
+// The frame's extra size beside the window; before the window is first shown its frame is not known, and a title
+// bar's height is kept free for it.
+QSize decorationOf(const QWidget *Window)
+{
+    const QSize frame = Window->frameGeometry().size() - Window->size();
+    return frame.isEmpty() ? QSize(8, 32) : frame;
+}
+
+} // namespace
+
+void KeepWindowOnScreen(QWidget *Window)
 {
     const QScreen *s = Window->screen();
-    if (!s) {
-        Window->setMinimumSize(DesignLeast);
+    if (!s || Window->isMaximized() || Window->isFullScreen())
         return;
-    }
-    // Before the window is first shown its frame is not known: a title bar's height is kept free for it.
-    const QSize frame = Window->frameGeometry().size() - Window->size();
-    const QSize decoration = frame.isEmpty() ? QSize(8, 32) : frame;
+    const QSize decoration = decorationOf(Window);
     const QRect free = s->availableGeometry();
     const QSize room = (free.size() - decoration).expandedTo(QSize(1, 1));
-    Window->setMinimumSize(DesignLeast.boundedTo(room));
-    // On a screen that holds the design's least size the window keeps the size and place it was given.
-    if (DesignLeast.boundedTo(room) == DesignLeast || Window->isMaximized() || Window->isFullScreen())
-        return;
     const QSize size = Window->size().boundedTo(room);
     if (size != Window->size())
         Window->resize(size);
@@ -200,4 +204,19 @@ void FitWindowToScreen(QWidget *Window, const QSize &DesignLeast)
                     std::clamp(Window->y(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
     if (at != Window->pos())
         Window->move(at);
+}
+
+void FitWindowToScreen(QWidget *Window, const QSize &DesignLeast)
+{
+    const QScreen *s = Window->screen();
+    if (!s) {
+        Window->setMinimumSize(DesignLeast);
+        return;
+    }
+    const QSize room = (s->availableGeometry().size() - decorationOf(Window)).expandedTo(QSize(1, 1));
+    Window->setMinimumSize(DesignLeast.boundedTo(room));
+    // On a screen that holds the design's least size the window keeps the size and place it was given.
+    if (DesignLeast.boundedTo(room) == DesignLeast)
+        return;
+    KeepWindowOnScreen(Window);
 }

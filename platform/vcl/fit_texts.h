@@ -13,6 +13,10 @@ class QSize;
 
 // A window designed larger than its screen (a small screen, a large scaling): its least size is the design's as far
 // as the screen's free area holds it beside the window's frame, and the window is made no larger than that area and
-// moved into it, so that its frame is on the screen whole. On a screen that holds the design's least size the window
-// keeps the size and place it was given.
+// moved into it (KeepWindowOnScreen), so that its frame is on the screen whole. On a screen that holds the design's
+// least size the window keeps the size and place it was given.
 void FitWindowToScreen(QWidget *Window, const QSize &DesignLeast);
+
+// The window made no larger than its screen's free area beside its frame and moved into it (a maximised or full-screen
+// window is left as it is).
+void KeepWindowOnScreen(QWidget *Window);

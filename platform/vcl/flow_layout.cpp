@@ -64,7 +64,16 @@ bool TFlowLayout::hasHeightForWidth() const
 
 int TFlowLayout::heightForWidth(int width) const
 {
-    return flow(QRect(0, 0, width, 0), false);
+    return limitedFlow(QRect(0, 0, width, 0), false);
+}
+
+void TFlowLayout::SetHeightLimit(int Limit)
+{
+    Limit = std::max(0, Limit);
+    if (Limit == fHeightLimit)
+        return;
+    fHeightLimit = Limit;
+    invalidate();
 }
 
 QSize TFlowLayout::sizeHint() const
@@ -87,11 +96,11 @@ QSize TFlowLayout::sizeHint() const
 QSize TFlowLayout::minimumSize() const
 {
     // The widest unit: every other one can go on a row of its own, and a unit that wraps inside itself can be as
-    // narrow as its own least width.
+    // narrow as its own least width, one with a compact form as its compact width.
     QSize size;
     const QList<Unit> all = units();
     for (const Unit &u : all)
-        size = size.expandedTo(QSize(u.Wraps ? u.Least : u.Width, u.Height));
+        size = size.expandedTo(QSize(std::min(u.Wraps ? u.Least : u.Width, u.Compact), u.Height));
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -99,7 +108,7 @@ QSize TFlowLayout::minimumSize() const
 void TFlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    flow(rect, true);
+    limitedFlow(rect, true);
 }
 
 // A label and the field it names are one unit: a row never ends between them.
@@ -116,7 +125,9 @@ QList<TFlowLayout::Unit> TFlowLayout::units() const
         if (QWidget *w = item->widget())
             least = least.expandedTo(w->minimumSizeHint());
         Unit u{{item}, s.width(), s.height(), item->hasHeightForWidth(),
-               item->hasHeightForWidth() ? std::min(s.width(), least.width()) : s.width()};
+               item->hasHeightForWidth() ? std::min(s.width(), least.width()) : s.width(), s.width()};
+        if (auto *c = dynamic_cast<const TCompactWidth *>(item->widget()))
+            u.Compact = std::clamp(c->CompactWidth(), 1, s.width());
         auto *label = qobject_cast<QLabel *>(item->widget());
         if (label && label->buddy() && i + 1 < fItems.size() && fItems[i + 1]->widget() == label->buddy() &&
             !fItems[i + 1]->isEmpty()) {
@@ -124,6 +135,7 @@ QList<TFlowLayout::Unit> TFlowLayout::units() const
             u.Items.append(fItems[i]);
             u.Width += spacing() + b.width();
             u.Least = u.Width;
+            u.Compact = u.Width;
             u.Height = std::max(u.Height, b.height());
         }
         all.append(u);
@@ -131,59 +143,137 @@ QList<TFlowLayout::Unit> TFlowLayout::units() const
     return all;
 }
 
-int TFlowLayout::flow(const QRect &rect, bool apply) const
+int TFlowLayout::rowHeight() const
 {
-    const QRect area = rect.marginsRemoved(contentsMargins());
     // Every row is as tall as the tallest item, shown or not: a bar that appears or goes leaves the rows' height,
-    // and what lies below them, where it was. A bar that wraps inside itself makes its row taller.
+    // and what lies below them, where it was.
     int tallest = 0;
     for (QLayoutItem *item : fItems)
         if (QWidget *w = item->widget())
             tallest = std::max(tallest, w->sizeHint().expandedTo(w->minimumSize()).height());
-    int x = area.x(), y = area.y(), rowHeight = tallest;
-    const int gap = spacing();
-    // Items of one row share its height, centred on it.
-    QList<QPair<QLayoutItem *, QRect>> row;
-    auto placeRow = [&] {
-        if (apply)
-            for (const auto &[item, r] : std::as_const(row))
-                item->setGeometry(QRect(r.x(), r.y() + (rowHeight - r.height()) / 2, r.width(), r.height()));
-        row.clear();
+    return tallest;
+}
+
+bool TFlowLayout::Limits(int Width) const
+{
+    return fHeightLimit > 0 && flow(QRect(0, 0, Width, 0), false, 0) > fHeightLimit;
+}
+
+int TFlowLayout::limitedFlow(const QRect &rect, bool apply) const
+{
+    if (fHeightLimit <= 0)
+        return flow(rect, apply, 0);
+    const int free = flow(rect, false, 0);
+    if (free <= fHeightLimit)
+        return apply ? flow(rect, true, 0) : free;
+    // The most rows that stay within the limit; one when even that does not.
+    int rows = 1;
+    const int most = std::max(1, static_cast<int>(fItems.size()));
+    for (int r = 2; r <= most && flow(rect, false, r) <= fHeightLimit; ++r)
+        rows = r;
+    return flow(rect, apply, rows);
+}
+
+int TFlowLayout::flow(const QRect &rect, bool apply, int rows) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const int tallest = rowHeight(), gap = spacing();
+    struct Placed
+    {
+        const Unit *U;
+        int Width;
+        int Height;
     };
+    QList<QList<Placed>> lines(1);
     const QList<Unit> all = units();
+    int x = area.x();
     for (const Unit &u : all) {
+        // Within a number of rows, a unit with a compact form stays on one row instead of wrapping inside itself.
+        const bool wraps = u.Wraps && (rows == 0 || u.Compact >= u.Width);
         int width = u.Width, height = u.Height;
         const int rest = area.x() + area.width() - x;
         // A unit that wraps inside itself takes what is left of a row where it can: a row less.
-        if (u.Wraps && x > area.x() && width > rest && rest >= u.Least) {
+        if (wraps && x > area.x() && width > rest && rest >= u.Least) {
             width = rest;
             height = u.Items.first()->heightForWidth(width);
-        } else if (x > area.x() && width > rest) {
-            placeRow();
+        } else if (x > area.x() && width > rest && (rows == 0 || lines.size() < rows)) {
+            lines.append(QList<Placed>());
             x = area.x();
-            y += rowHeight + gap;
-            rowHeight = tallest;
         }
         // Alone on a row too narrow for it, a unit that wraps inside itself takes the row's width and the height it
         // then needs.
-        if (u.Wraps && width > area.width()) {
+        if (wraps && width > area.width()) {
             width = std::max(u.Least, area.width());
             height = u.Items.first()->heightForWidth(width);
+        } else if (width > area.width()) {
+            // One that does not wrap but has a compact form takes it.
+            width = std::max(u.Compact, area.width());
         }
-        if (u.Items.size() == 1) {
-            row.append({u.Items.first(), QRect(QPoint(x, y), QSize(width, height))});
-        } else {
-            int at = x;
-            for (QLayoutItem *item : u.Items) {
-                const QSize s = item->sizeHint();
-                row.append({item, QRect(QPoint(at, y), s)});
-                at += s.width() + gap;
+        lines.last().append({&u, width, height});
+        x += width + gap;
+    }
+    // The last row allowed holds the rest: its compact units share its width down to their compact widths, in
+    // proportion to what each gives up; what even that cannot hold goes on further rows.
+    if (rows > 0 && lines.size() == rows) {
+        QList<Placed> rest = lines.takeLast();
+        while (!rest.isEmpty()) {
+            QList<Placed> line;
+            int full = 0, least = 0;
+            while (!rest.isEmpty()) {
+                const Placed &p = rest.first();
+                const int addGap = line.isEmpty() ? 0 : gap;
+                const int compact = std::min(p.Width, p.U->Compact);
+                if (!line.isEmpty() && least + addGap + compact > area.width())
+                    break;
+                full += addGap + p.Width;
+                least += addGap + compact;
+                line.append(rest.takeFirst());
+            }
+            if (full > area.width()) {
+                const int spare = std::max(0, area.width() - least);
+                const int givenUp = full - least;
+                int handedOut = 0, givenUpSoFar = 0;
+                for (Placed &p : line) {
+                    const int compact = std::min(p.Width, p.U->Compact);
+                    if (givenUp <= 0 || compact >= p.Width)
+                        continue;
+                    // Cumulative shares, so that the widths add up to the row's width exactly.
+                    givenUpSoFar += p.Width - compact;
+                    const int upTo = static_cast<int>(static_cast<qint64>(spare) * givenUpSoFar / givenUp);
+                    const int width = compact + std::min(p.Width - compact, upTo - handedOut);
+                    handedOut += width - compact;
+                    p.Width = width;
+                    p.Height = std::min(p.Height, tallest);
+                }
+            }
+            lines.append(line);
+        }
+    }
+    // Items of one row share its height, centred on it.
+    int y = area.y();
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        int rowHeight = tallest;
+        for (const Placed &p : std::as_const(lines[r]))
+            rowHeight = std::max(rowHeight, p.Height);
+        if (apply) {
+            int at = area.x();
+            for (const Placed &p : std::as_const(lines[r])) {
+                if (p.U->Items.size() == 1) {
+                    p.U->Items.first()->setGeometry(
+                        QRect(at, y + (rowHeight - p.Height) / 2, p.Width, p.Height));
+                } else {
+                    int itemAt = at;
+                    for (QLayoutItem *item : p.U->Items) {
+                        const QSize s = item->sizeHint();
+                        item->setGeometry(QRect(QPoint(itemAt, y + (rowHeight - s.height()) / 2), s));
+                        itemAt += s.width() + gap;
+                    }
+                }
+                at += p.Width + gap;
             }
         }
-        x += width + gap;
-        rowHeight = std::max(rowHeight, height);
+        y += rowHeight + (r + 1 < lines.size() ? gap : 0);
     }
-    placeRow();
     const QMargins m = contentsMargins();
-    return y + rowHeight - rect.y() + m.bottom();
+    return y - rect.y() + m.bottom();
 }

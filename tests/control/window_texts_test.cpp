@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
@@ -141,6 +142,7 @@ std::vector<WindowCase> everyWindow()
         window<TdlgAdvBusy>("busy"),
         window<TdlgBusy>("busy hour glass"),
         window<TNXWAdvAbout_Base_Dlg>("about"),
+        window<TKVAdvAbout_Dlg>("about as the control shows it"),
         window<Tdlg_AdvCredits>("credits"),
         window<TdlgWhatsNew>("what's new"),
         window<TfrmAdvTitle>("title block"),
@@ -208,6 +210,13 @@ TextRoom roomOf(QWidget *w)
         contents = QStyle::SE_RadioButtonContents;
     need.rwidth() += iconWidth;
     return {need, b->style()->subElementRect(contents, &opt, b)};
+}
+
+// A button a compact tool bar keeps beyond its end: the bar's compact window offers it.
+bool offeredByCompactBar(QWidget *w)
+{
+    auto *bar = qobject_cast<TAdvToolBar *>(w->parentWidget());
+    return bar && bar->Compact() && w->geometry().left() > bar->ButtonAreaRect().right();
 }
 
 bool insideScrollArea(QWidget *w, QWidget *window)
@@ -290,7 +299,7 @@ QStringList textFaults(QWidget *window)
         }
         if (auto *t = qobject_cast<QToolButton *>(w); t && arrowOverCaption(t))
             faults << QStringLiteral("%1 draws its menu arrow over its caption").arg(describe(w));
-        if (insideScrollArea(w, window))
+        if (insideScrollArea(w, window) || offeredByCompactBar(w))
             continue;
         // What the parents leave of the widget: its text must still be there.
         QRect shown = w->rect();
@@ -532,6 +541,151 @@ TEST(WindowTexts, TheManagerFitsItsScreenAndScrollsToEveryControl)
         EXPECT_EQ(shownAfterScrollingTo(button, &m).size(), button->size()) << qPrintable(button->toolTip());
 }
 
+bool isContainer(QWidget *w)
+{
+    return qobject_cast<TAdvToolBar *>(w) || qobject_cast<QStatusBar *>(w) || qobject_cast<QGroupBox *>(w) ||
+           qobject_cast<QAbstractScrollArea *>(w);
+}
+
+// What a user reads or works in a window, and the bars, panels and lists that hold it: each must be shown whole and
+// none may lie over another. A part of a list box, spin box, scroll bar or tab bar is its owner's.
+bool isPlacedControl(QWidget *w)
+{
+    QWidget *parent = w->parentWidget();
+    if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent) ||
+        qobject_cast<QScrollBar *>(parent) || qobject_cast<QTabBar *>(parent))
+        return false;
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return !l->text().isEmpty();
+    return qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+           qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTabBar *>(w) || isContainer(w);
+}
+
+// The widget's rectangle in the window's units as every parent up to the window leaves it (empty when nothing of it
+// is shown).
+QRect shownInWindow(QWidget *w, QWidget *window)
+{
+    QRect shown = w->rect();
+    QPoint offset;
+    for (QWidget *c = w; c != window; c = c->parentWidget()) {
+        offset += c->pos();
+        shown &= c->parentWidget()->rect().translated(-offset);
+    }
+    return shown.translated(offset);
+}
+
+bool inside(QWidget *w, QWidget *ancestor)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+// The faults of a window's place on its screen and of its controls' places in it, one line each: the frame lies on
+// the screen's free area, every control is shown whole (once the window scrolls to it, inside a scroll area), and no
+// control lies over another that is not its parent.
+QStringList placementFaults(QWidget *window)
+{
+    QStringList faults;
+    const QRect free = window->screen()->availableGeometry();
+    if (!free.contains(window->frameGeometry()))
+        faults << QStringLiteral("its frame %1,%2 %3 x %4 leaves the screen's free area %5 x %6")
+                      .arg(window->frameGeometry().x())
+                      .arg(window->frameGeometry().y())
+                      .arg(window->frameGeometry().width())
+                      .arg(window->frameGeometry().height())
+                      .arg(free.width())
+                      .arg(free.height());
+    QList<QWidget *> controls;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->window() == window && w->isVisibleTo(window) && isPlacedControl(w) && !offeredByCompactBar(w))
+            controls << w;
+    // A control is shown whole; a bar, group or list taller than a scrolled page shows what it holds by scrolling.
+    for (QWidget *w : std::as_const(controls))
+        if (!isContainer(w) && shownAfterScrollingTo(w, window).size() != w->size())
+            faults << QStringLiteral("%1 is not shown whole").arg(describe(w));
+    // Where everything is at rest, scroll areas back at their start.
+    for (QScrollArea *scroll : window->findChildren<QScrollArea *>()) {
+        scroll->horizontalScrollBar()->setValue(0);
+        scroll->verticalScrollBar()->setValue(0);
+    }
+    QCoreApplication::processEvents();
+    QList<QRect> shown;
+    for (QWidget *w : std::as_const(controls))
+        shown << shownInWindow(w, window);
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget *a = controls[i], *b = controls[j];
+            if (inside(a, b) || inside(b, a) || !shown[i].intersects(shown[j]))
+                continue;
+            const QRect both = shown[i] & shown[j];
+            faults << QStringLiteral("%1 and %2 overlap in %3 x %4 at %5,%6")
+                          .arg(describe(a), describe(b))
+                          .arg(both.width())
+                          .arg(both.height())
+                          .arg(both.x())
+                          .arg(both.y());
+        }
+    return faults;
+}
+
+// The takeoff window leaves its drawing at least half of its height, whichever bars it shows.
+QString drawingRoomFault(TfrmAdvOSTakeoffMulti &w)
+{
+    if (2 * w.pnlMain->height() >= w.height())
+        return {};
+    return QStringLiteral("the drawing has %1 of the window's %2 pixels' height").arg(w.pnlMain->height()).arg(w.height());
+}
+
+// Every window and dialog lies on its screen's free area with every control whole and apart; the takeoff window,
+// with the bars of a CAD drawing too, keeps half its height for the drawing. Run again below on a 1366 x 768 screen at
+// twice the scale and on a 1920 x 1080 screen.
+TEST(WindowTexts, EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart)
+{
+    const TNobodyAnswers quiet;
+    std::vector<WindowCase> cases = everyWindow();
+    cases.push_back({"takeoff window with the CAD bars",
+                     [] {
+                         auto w = std::make_unique<TfrmAdvOSTakeoffMulti>();
+                         w->ShowCADToolbar(true);
+                         w->ShowVectorToolbar(true);
+                         return std::unique_ptr<QWidget>(std::move(w));
+                     },
+                     QSize(kSmallScreenWidth, kSmallScreenHeight)});
+    QStringList faults;
+    for (const WindowCase &c : cases) {
+        std::unique_ptr<QWidget> w = c.Make();
+        // A size asked for is one the owner gives, which leaves the screen room for the frame.
+        if (!c.Size.isEmpty())
+            w->resize(c.Size.boundedTo(w->screen()->availableGeometry().size() - QSize(16, 40)));
+        w->show();
+        if (!w->isVisible())
+            continue;
+        (void)QTest::qWaitForWindowExposed(w.get(), 2000);
+        QCoreApplication::processEvents();
+        QStringList found = placementFaults(w.get());
+        if (auto *takeoff = dynamic_cast<TfrmAdvOSTakeoffMulti *>(w.get()))
+            found << drawingRoomFault(*takeoff);
+        found.removeAll(QString());
+        for (const QString &f : std::as_const(found))
+            faults << QStringLiteral("%1: %2").arg(QLatin1String(c.Name), f);
+        w->hide();
+    }
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
+}
+
+TEST(WindowTexts, EveryWindowLiesOnA1920By1080Screen)
+{
+    if (tvxltest::OnTheLargeScreen() || tvxltest::AtTwiceTheScale())
+        GTEST_SKIP() << "this is a process of its own";
+    const tvxltest::ChildRun run = tvxltest::RunOnTheLargeScreen(
+        QStringLiteral("WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart"));
+    ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(run.Output);
+}
+
 // The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
 TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale)
 {
@@ -540,10 +694,11 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale
     const tvxltest::ChildRun run = tvxltest::RunOnTheSmallScreenAtTwiceTheScale(
         QStringLiteral("WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
                        "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
-                       "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl"));
+                       "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl:"
+                       "WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << qPrintable(run.Output);
 }
 
 // In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -194,6 +195,44 @@ int reachableButtons(const TAdvToolBar &Bar)
 }
 
 } // namespace
+
+// A foldable bar of controls given less room than they need on one row shows only its compact button, whose window
+// holds the controls; given the room back, the controls come back into the bar.
+TEST(UiPack, AFoldableToolBarOfControlsFoldsBehindItsCompactButton)
+{
+    QWidget host;
+    auto *bar = new TAdvToolBar(&host);
+    auto *row = new QHBoxLayout(bar);
+    auto *edit = new QLineEdit(QStringLiteral("a field of some width"), bar);
+    edit->setMinimumWidth(200);
+    row->addWidget(edit);
+    bar->SetFoldable(true);
+    host.resize(1000, 100);
+    const QSize full = bar->sizeHint();
+    bar->setGeometry(0, 0, full.width(), full.height());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_FALSE(bar->Folded());
+    EXPECT_LT(bar->CompactWidth(), full.width());
+
+    bar->resize(full.width() / 3, full.height());
+    ASSERT_TRUE(bar->Folded());
+    EXPECT_TRUE(bar->Compact());
+    EXPECT_TRUE(bar->CompactButton()->isVisible());
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(bar->sizeHint(), full) << "folded, the bar still asks for its controls' room";
+    QTest::mouseClick(bar->CompactButton(), Qt::LeftButton);
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_NE(edit->window(), host.window()) << "the field is in the compact window";
+    bar->HideCompactWindow();
+
+    bar->resize(full);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->Folded());
+    EXPECT_EQ(edit->parentWidget(), bar);
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_FALSE(bar->CompactButton()->isVisible());
+}
 
 TEST(UiPack, AToolBarWithoutRoomForItsButtonsOffersTheRestInItsCompactWindow)
 {

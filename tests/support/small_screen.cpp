@@ -13,7 +13,15 @@ bool AtTwiceTheScale()
     return qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2;
 }
 
-ChildRun RunOnTheSmallScreenAtTwiceTheScale(const QString &Filter)
+bool OnTheLargeScreen()
+{
+    return qEnvironmentVariable("TVXL_TEST_SCREEN") == QStringLiteral("large");
+}
+
+namespace {
+
+// One screen of width x height pixels at the given scale; `mark` names the screen to the child (TVXL_TEST_SCREEN).
+ChildRun runOnScreen(const QString &Filter, int width, int height, int scale, const QString &mark)
 {
     ChildRun run;
     const QTemporaryDir dir;
@@ -25,14 +33,15 @@ ChildRun RunOnTheSmallScreenAtTwiceTheScale(const QString &Filter)
     }
     f.write(QStringLiteral(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": %1, "height": %2,
                                             "logicalDpi": 96, "logicalBaseDpi": 96}]})")
-                .arg(kSmallScreenWidth)
-                .arg(kSmallScreenHeight)
+                .arg(width)
+                .arg(height)
                 .toUtf8());
     f.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    env.insert(QStringLiteral("TVXL_TEST_SCREEN"), mark);
     // A sharded run would hand the child its shard, in which the tests it is asked for may not be.
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
@@ -46,6 +55,18 @@ ChildRun RunOnTheSmallScreenAtTwiceTheScale(const QString &Filter)
     run.ExitCode = p.exitCode();
     run.Output = QString::fromUtf8(p.readAll());
     return run;
+}
+
+} // namespace
+
+ChildRun RunOnTheSmallScreenAtTwiceTheScale(const QString &Filter)
+{
+    return runOnScreen(Filter, kSmallScreenWidth, kSmallScreenHeight, 2, QStringLiteral("small"));
+}
+
+ChildRun RunOnTheLargeScreen(const QString &Filter)
+{
+    return runOnScreen(Filter, kLargeScreenWidth, kLargeScreenHeight, 1, QStringLiteral("large"));
 }
 
 } // namespace tvxltest

@@ -94,6 +94,22 @@ TEST_F(TakeoffWindowTest, AreaClosesAtFirstPointAndShowsTheArea)
     EXPECT_EQ(W.Prompt, QStringLiteral("Select first point on perimeter of area."));
 }
 
+// While the area is drawn its field, "Area:", shows the area measured (the figures closed so far), never the length
+// of the side just drawn.
+TEST_F(TakeoffWindowTest, TheAreaFieldShowsTheAreaWhileItIsDrawn)
+{
+    begin(taArea);
+    EXPECT_EQ(W.lblArea->text(), QStringLiteral("Area:"));
+    square();
+    EXPECT_EQ(W.edtArea->text(), List.digAreaString);
+    EXPECT_NE(W.edtArea->text(), List.digSegmentString) << "the last side";
+    key(Qt::Key_Return);
+    click(60, 60);
+    click(70, 60);
+    EXPECT_NEAR(List.digArea, 16.0, 1e-6);
+    EXPECT_EQ(W.edtArea->text(), List.digAreaString) << "the first square, while the second figure is drawn";
+}
+
 TEST_F(TakeoffWindowTest, BackspaceAfterCloseReopensTheRunAndKeepsItsStart)
 {
     begin(taArea);
