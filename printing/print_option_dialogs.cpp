@@ -48,10 +48,7 @@ TdlgAdvPrintOptions::TdlgAdvPrintOptions(QWidget *parent) : TdlgAdvBasePanelNP(p
 bool TdlgAdvPrintOptions::FormHelp(int helpContext)
 {
     // F1 on a control with a context of its own opens that page; elsewhere the form's.
-    for (QWidget *w = focusWidget(); w && w != this; w = w->parentWidget())
-        if (const int own = w->property("HelpContext").toInt())
-            return TdlgAdvBasePanelNP::FormHelp(own);
-    return TdlgAdvBasePanelNP::FormHelp(helpContext);
+    return TdlgAdvBasePanelNP::FormHelp(FocusedHelpContext(helpContext));
 }
 
 bool TdlgAdvPrintOptions::PrintStyle_2nd() const

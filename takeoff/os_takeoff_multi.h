@@ -666,6 +666,7 @@ public:
     // Style application.
     void NXWStyleSet1StyleMenuClick(int StyleIndex, QObject *Sender);
     void StylePaletteStyleSelect(int StyleIndex);
+    void StylePaletteGroupSelect();
     void StylePaletteHelpClick();
     // The style sets' editor; on OK the palette is built again.
     void btnChangeStylesClick();

@@ -857,7 +857,8 @@ void TfrmAdvOSTakeoffMulti::ActivateViewer(TNXWCustomViewer *Viewer)
     Viewer->SetDithering(false);
     Viewer->setAllTools(kDrawModeTools[0], kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
     Viewer->SetViewScrollBars(actScrollBars->isChecked());
-    // 11-12: the comments and the band draw on this viewer (through the selected viewer).
+    // 11-12: the comments and the band draw on this viewer (through the selected viewer); the band starts again.
+    NXWRubberband.ResetBandCount();
     if (auto *os = drawings()) {
         Viewer->SetPanWindowHeight(os->PanWindowHeight());
         Viewer->SetPanWindowWidth(os->PanWindowWidth());

@@ -7,6 +7,7 @@
 #include "platform/vcl/screen.h"
 
 #include <QEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -401,6 +402,51 @@ QRect TNXWAdvToolbar::ButtonAreaRect() const
         break;
     }
     return r;
+}
+
+TNXWAdvToolbar::TNXWAdvToolbar(QWidget *parent) : TAdvToolBar(parent)
+{
+    // Entering and leaving repaint the bar: its caption has colours for the pointer being over it.
+    setAttribute(Qt::WA_Hover);
+}
+
+void TNXWAdvToolbar::SetCaptionColors(const std::optional<TToolbarCaptionColors> &Colors)
+{
+    fCaptionColors = Colors;
+    update();
+}
+
+QColor TNXWAdvToolbar::PaintCaptionBand(QPainter &Painter, const QRect &Band)
+{
+    if (!fCaptionColors)
+        return TAdvToolBar::PaintCaptionBand(Painter, Band);
+    const TToolbarCaptionColors &c = *fCaptionColors;
+    const bool hot = testAttribute(Qt::WA_UnderMouse);
+    const qint32 from = hot ? c.CaptionHot : c.Caption;
+    const qint32 to = hot ? c.CaptionHot : c.CaptionTo;
+    if (from >= 0) {
+        if (to >= 0 && to != from) {
+            // Shaded across the band: top to bottom for a band along the bar, left to right for one at its side.
+            const bool across = Band.width() >= Band.height();
+            QLinearGradient shade(Band.topLeft(), across ? Band.bottomLeft() : Band.topRight());
+            shade.setColorAt(0, WinColor(from));
+            shade.setColorAt(1, WinColor(to));
+            Painter.fillRect(Band, shade);
+        } else {
+            Painter.fillRect(Band, WinColor(from));
+        }
+    }
+    const qint32 border = hot ? c.BorderHot : c.Border;
+    if (border >= 0) {
+        Painter.save();
+        Painter.setPen(QPen(WinColor(border), 1));
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRect(Band.adjusted(0, 0, -1, -1));
+        Painter.restore();
+    }
+    const qint32 text = hot ? c.TextHot : c.Text;
+    // Without a text colour the caption is written in the style's (an empty band paints nothing).
+    return text >= 0 ? WinColor(text) : TAdvToolBar::PaintCaptionBand(Painter, QRect());
 }
 
 void TNXWAdvToolbar::paintEvent(QPaintEvent *event)

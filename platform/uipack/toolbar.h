@@ -14,6 +14,8 @@ enum TToolBarState { tsDocked, tsFloating, tsFixed };
 enum TDockAlign { daLeft, daTop, daRight, daBottom };
 enum TCaptionPosition { cpTop, cpBottom };
 
+class QPainter;
+
 class TAdvToolBar : public QWidget, public ITMSStyle
 {
     Q_OBJECT
@@ -74,6 +76,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Fills the caption band and answers the colour its caption is written in; the style's colours here.
+    virtual QColor PaintCaptionBand(QPainter &Painter, const QRect &Band);
     void resizeEvent(QResizeEvent *event) override;
     void LayoutButtons();
 

@@ -12,6 +12,7 @@
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
 #include "platform/common/scope_guard.h"
+#include "platform/help/help.h"
 #include "platform/pdf/pdf_renderer.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_sets.h"
@@ -36,6 +37,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -508,6 +510,44 @@ TEST_F(PrintPreviewTest, HelpWithAltShowsTheSizesThePageWasLaidOutFrom)
     // Without Alt it is help again (there is no help file here, so nothing opens).
     QTest::mouseClick(p.sbHelp, Qt::LeftButton);
     EXPECT_EQ(fMessages.size(), 1);
+}
+
+// F1 on a control with a topic of its own opens that topic; the Help button and F1 elsewhere open the preview's.
+TEST_F(PrintPreviewTest, ControlsHaveHelpTopicsOfTheirOwn)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    const std::pair<QWidget *, int> topics[] = {
+        {p.sbPrint, 244}, {p.sbPrintSetup, 245}, {p.sbPDF, 246},            {p.sbFont, 247},   {p.sbRotCCW, 248},
+        {p.sbRotCW, 249}, {p.sbBorder, 250},     {p.sbMeasurements, 253}, {p.sbStyles, 254}, {p.cmbScale, 255}};
+    for (const auto &[control, topic] : topics)
+        EXPECT_EQ(control->property("HelpContext").toInt(), topic) << control->objectName().toStdString();
+
+    QTemporaryDir help;
+    for (const char *page : {"244.html", "255.html", "5500.html"}) {
+        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    p.SetHelpFile(help.path());
+    std::vector<QString> opened;
+    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
+        opened.push_back(url.fileName());
+        return true;
+    });
+    const tvxl::ScopeExit restore([&previous] { SetOpenUrlFunction(previous); });
+    show(p);
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    for (const auto &[control, page] : {std::pair<QWidget *, QString>{p.cmbScale, QStringLiteral("255.html")},
+                                        std::pair<QWidget *, QString>{p.sbPrint, QStringLiteral("244.html")}}) {
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), page);
+    }
+    QTest::mouseClick(p.sbHelp, Qt::LeftButton);
+    EXPECT_EQ(opened.back(), QStringLiteral("5500.html"));
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_TRUE(fMessages.isEmpty());
 }
 
 TEST_F(PrintPreviewTest, MarginsWiderThanThePageFallBackToHalfAnInch)

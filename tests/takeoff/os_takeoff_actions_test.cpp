@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QTableWidget>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -22,6 +25,8 @@
 #include "fake_open_dialog.h"
 #include "fixtures/sample_plan.h"
 #include "platform/common/scope_guard.h"
+#include "platform/help/help.h"
+#include "platform/vcl/cursors.h"
 #include "platform/sysinfo/memory_status.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "ui/annotate_dialog.h"
@@ -555,6 +560,59 @@ TEST_F(WindowActions, AStyleClickedOnThePaletteIsTheTakeoffsStyle)
     EXPECT_EQ(dl.FillStyle(), style.FillStyle);
     EXPECT_EQ(W.StylePalette->SelectedStyle(), last);
     EXPECT_EQ(W.Rubberband().LineColor(), style.LineColor) << "the band in the takeoff's colour";
+}
+
+// In help mode opening a palette group or clicking the style example asks for a topic, and help mode ends.
+TEST_F(WindowActions, HelpModeOnThePalettesGroupsAndTheStyleExampleShowsTheirTopics)
+{
+    W.NXWStyleSet1->StyleFile = Work.filePath(QStringLiteral("StyleSets.ini"));
+    QFile file(W.NXWStyleSet1->StyleFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Default]=0\r\n  Default=0,0,0,1,2,1,4,\r\n[Walls]=2\r\n  Partition=65280,3,1,4,5,3,4,\r\n");
+    file.close();
+    W.NXWStyleSet1->LoadStyleSets();
+    W.NXWStyleSet1->CreatePalette(W.StylePalette);
+    QTableWidget *grid = W.StylePalette->Grid();
+    int walls = -1;
+    for (int r = 1; r < grid->rowCount() && walls < 0; ++r)
+        if (grid->item(r, TNXWADVStylePalette::colKind) &&
+            grid->item(r, TNXWADVStylePalette::colKind)->text() == QLatin1String("G"))
+            walls = r;
+    ASSERT_GT(walls, 0);
+
+    W.HelpContext = 3500;
+    QTemporaryDir help;
+    for (const char *page : {"3500.html", "3690.html"}) {
+        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    W.HelpFile = help.path();
+    std::vector<QString> opened;
+    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
+        opened.push_back(url.fileName());
+        return true;
+    });
+    const tvxl::ScopeExit restore([&previous] {
+        SetOpenUrlFunction(previous);
+        SetScreenCursor(crDefault);
+    });
+    // Outside help mode a group opens without a question.
+    Q_EMIT grid->cellClicked(walls, 0);
+    EXPECT_TRUE(opened.empty());
+    Q_EMIT grid->cellClicked(0, 0);
+
+    W.SetHelpMode(true);
+    Q_EMIT grid->cellClicked(walls, 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), QStringLiteral("3500.html"));
+    EXPECT_FALSE(W.HelpMode());
+
+    W.NXWStyleExample1->show();
+    W.SetHelpMode(true);
+    QTest::mouseClick(W.NXWStyleExample1, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), QStringLiteral("3690.html"));
+    EXPECT_FALSE(W.HelpMode());
 }
 
 // --- printing the chosen cells ----------------------------------------------------------------------------------------
