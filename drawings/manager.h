@@ -100,8 +100,8 @@ public:
     QString PathData() const;
     void SetPathData(const QString &Value);
     // The colour dialog the comment and line style dialogs open: the owner's, so its custom colours are shared.
-    TSelectColorDlg *SelectColorDlg() const { return AnnotateDlg->SelectColorDlg; }
-    void SetSelectColorDlg(TSelectColorDlg *Value) { AnnotateDlg->SelectColorDlg = Value; }
+    TSelectColorDlg *SelectColorDlg() const;
+    void SetSelectColorDlg(TSelectColorDlg *Value);
     bool ShowScrollBars() const;
     void SetShowScrollBars(bool Value);
     QString XRefSearchPaths(int DrawingNo) const;

@@ -336,6 +336,16 @@ void TdlgAdvDwgMgr_OS::closeAnnotation()
     EndAnnotation();
 }
 
+TSelectColorDlg *TdlgAdvDwgMgr_OS::SelectColorDlg() const
+{
+    return AnnotateDlg->SelectColorDlg;
+}
+
+void TdlgAdvDwgMgr_OS::SetSelectColorDlg(TSelectColorDlg *Value)
+{
+    AnnotateDlg->SelectColorDlg = Value;
+}
+
 // --- The line style dialogs -----------------------------------------------------------------------------------------
 
 void TdlgAdvDwgMgr_OS::prepareLineStyleDialog(TdlgAdvLineStyle &Dlg, const QString &Section, int Width,

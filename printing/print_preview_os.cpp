@@ -8,6 +8,7 @@
 #include "platform/uipack/controls.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/screen.h"
+#include "ui/focused_help.h"
 #include "ui/draw_list_n.h"
 #include "ui/style_sets.h"
 #include "viewers/raster_viewer.h"
@@ -61,7 +62,7 @@ bool TfrmAdvPrintPrvwOS::FormHelp(int helpContext)
     if (HelpFile.isEmpty())
         return false;
     QString error;
-    if (!ShowHelpContext(HelpFile, FocusedHelpContext(helpContext), &error))
+    if (!ShowHelpContext(HelpFile, FocusedHelpContext(this, helpContext), &error))
         ShowMessageBox(QStringLiteral("Help"), error, mtError);
     return true;
 }

@@ -68,7 +68,7 @@ public:
     QStringList PrintedLabels() const;
     IPreviewPaintBox &PaintBox() const { return *fPaintBox; }
     bool CADMode() const;
-    bool RasterMode() const;
+    bool RasterMode() const override;
     // A too small raster print scale only warns; this switch keeps even the warning away.
     bool SuppressPrintScaleWarning = false;
     bool fEnableAcrobat = false;
