@@ -225,11 +225,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    QColor PaintCaptionBand(QPainter &Painter, const QRect &Band) override;
 
 private:
     enum TBandSide { bsNoBand, bsTopBand, bsBottomBand, bsLeftBand, bsRightBand };
     TBandSide BandSide() const;
+    // The caption band in the bar's own colours, over the style's.
+    void paintOwnCaption(QPainter &Painter) const;
 
     TColor fBarColor = clBtnFace;
     std::optional<TToolbarCaptionColors> fCaptionColors;

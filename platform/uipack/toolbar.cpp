@@ -139,7 +139,8 @@ void TAdvToolBar::paintEvent(QPaintEvent *)
     const QRect band = CaptionRect();
     if (band.isEmpty())
         return;
-    p.setPen(PaintCaptionBand(p, band));
+    p.fillRect(band, t.Border);
+    p.setPen(t.HighlightText);
     if (band.width() >= band.height() || fCaption.isEmpty()) {
         p.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, fCaption);
     } else {
@@ -148,13 +149,6 @@ void TAdvToolBar::paintEvent(QPaintEvent *)
         p.rotate(-90);
         p.drawText(QRect(4, 0, band.height() - 8, band.width()), Qt::AlignLeft | Qt::AlignVCenter, fCaption);
     }
-}
-
-QColor TAdvToolBar::PaintCaptionBand(QPainter &Painter, const QRect &Band)
-{
-    const TUIPackTheme &t = ThemeOf(fStyle);
-    Painter.fillRect(Band, t.Border);
-    return t.HighlightText;
 }
 
 bool TAdvToolBar::column() const

@@ -14,8 +14,6 @@ enum TToolBarState { tsDocked, tsFloating, tsFixed };
 enum TDockAlign { daLeft, daTop, daRight, daBottom };
 enum TCaptionPosition { cpTop, cpBottom };
 
-class QPainter;
-
 class TAdvToolBar : public QWidget, public ITMSStyle
 {
     Q_OBJECT
@@ -76,8 +74,6 @@ public:
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    // Fills the caption band and answers the colour its caption is written in; the style's colours here.
-    virtual QColor PaintCaptionBand(QPainter &Painter, const QRect &Band);
     void resizeEvent(QResizeEvent *event) override;
     void LayoutButtons();
 

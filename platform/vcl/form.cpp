@@ -172,14 +172,6 @@ bool TForm::FormHelp(int)
     return false;
 }
 
-int TForm::FocusedHelpContext(int Fallback) const
-{
-    for (const QWidget *w = focusWidget(); w && w != this; w = w->parentWidget())
-        if (const int own = w->property("HelpContext").toInt())
-            return own;
-    return Fallback;
-}
-
 void TForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {

@@ -67,9 +67,6 @@ protected:
     virtual void HandleException(const QString &message);
     // F1 on the form: the help request with the form's help context. Answers whether it was handled.
     virtual bool FormHelp(int helpContext);
-    // The help context of the focused control, or of the nearest of its parents inside the form that has one
-    // (the "HelpContext" property); Fallback when none has.
-    int FocusedHelpContext(int Fallback) const;
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -408,6 +408,44 @@ TEST_F(WindowActions, SizeWarningWritesThePerCentInTheUsersNumberFormat)
     EXPECT_TRUE(W.Messages[0].Text.startsWith(QStringLiteral("Takeoff size is at 75,0%of Maximum. ")));
 }
 
+// A count a few points short of 32,760 units, the workbook's "//Drawing Data//" line included: each click answers
+// the warning, OK ends the count with 1, and the text comes back whole when the workbook hands it in again.
+TEST_F(WindowActions, ACountClickedUpTo32760UnitsEndsWithOkAndComesBackWhole)
+{
+    TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
+    dl.DrawingList()->celllist()->SetTabletAction(taCount);
+    const int header = static_cast<int>(QStringLiteral("//Drawing Data//\r\n").size());
+    const auto count = [this](int Points) {
+        whenShown([this, Points](ActionsWindow *w) {
+            fullSizeView(w);
+            w->Messages.clear();
+            for (int i = 0; i < Points; ++i)
+                clickFeet(w, 5 + i, 5);
+            QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        });
+        return W.StartFunction(QStringLiteral("Count"), taCount);
+    };
+    // What one point adds to the stored text (the points lie on one row of whole-foot pixels of the same width).
+    fillCellText(dl, 20000);
+    ASSERT_EQ(count(1), mrOk);
+    const int perPoint = static_cast<int>(dl.compressDrawing().size()) - 20000;
+    ASSERT_GT(perPoint, 0);
+
+    const int points = 4;
+    fillCellText(dl, 32760 - header - points * perPoint);
+    EXPECT_EQ(count(points), mrOk);
+    const QString stored = dl.compressDrawing();
+    EXPECT_EQ(stored.size() + header, 32760);
+    ASSERT_GE(W.Messages.size(), size_t(points));
+    for (const Shown &m : W.Messages) {
+        EXPECT_EQ(m.Caption, QStringLiteral("Takeoff Size"));
+        EXPECT_TRUE(m.Text.contains(QStringLiteral("Strongly suggest"))) << m.Text.toStdString();
+    }
+    dl.Append(stored, dl.SRC());
+    EXPECT_EQ(dl.compressDrawing(), stored);
+    EXPECT_EQ(dl.CurrentList()->Count(), 2 + points);
+}
+
 // A count cell a few points short of the warning: each click past 75 % answers the warning, and the count ends
 // with OK and all its points.
 TEST_F(WindowActions, CountPointsPastThreeQuartersWarnAtEachPoint)
