@@ -138,7 +138,8 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1GetStyle()
         const tvxl::Temporarily<bool> inhibit(fInhibitChanges, true);
         LoadStyleControls();
     } else {
-        ApplyStyleControls();
+        // The new cell takes the simple style controls.
+        ApplyCellStyle();
     }
 }
 

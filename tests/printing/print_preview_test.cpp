@@ -12,10 +12,10 @@
 #include "fixtures/sample_plan.h"
 #include "fixtures/sample_takeoffs.h"
 #include "platform/common/scope_guard.h"
-#include "platform/help/help.h"
 #include "platform/pdf/pdf_renderer.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_sets.h"
+#include "support/help_pages.h"
 #include "support/modal.h"
 #include "support/pdf_readback.h"
 #include "support/small_screen.h"
@@ -37,7 +37,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -522,18 +521,9 @@ TEST_F(PrintPreviewTest, ControlsHaveHelpTopicsOfTheirOwn)
     for (const auto &[control, topic] : topics)
         EXPECT_EQ(control->property("HelpContext").toInt(), topic) << control->objectName().toStdString();
 
-    QTemporaryDir help;
-    for (const char *page : {"244.html", "255.html", "5500.html"}) {
-        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    p.SetHelpFile(help.path());
-    std::vector<QString> opened;
-    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
-        opened.push_back(url.fileName());
-        return true;
-    });
-    const tvxl::ScopeExit restore([&previous] { SetOpenUrlFunction(previous); });
+    tvxltest::THelpPages help({QStringLiteral("244.html"), QStringLiteral("255.html"), QStringLiteral("5500.html")});
+    p.SetHelpFile(help.Path());
+    const std::vector<QString> &opened = help.Opened;
     show(p);
     p.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&p));

@@ -1,6 +1,7 @@
 // The takeoff window's actions on the sample plan (200 dpi, 1/4" = 1'-0", so 50 sheet pixels to the foot), driven
 // offscreen as the estimator drives them: aligning the sheet by two points, turning it, saving the turned page,
 // the size warning of a nearly full cell, printing the chosen cells and the drawing and memory reports.
+#include "support/help_pages.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include "fake_open_dialog.h"
 #include "fixtures/sample_plan.h"
 #include "platform/common/scope_guard.h"
-#include "platform/help/help.h"
 #include "platform/vcl/cursors.h"
 #include "platform/sysinfo/memory_status.h"
 #include "takeoff/os_takeoff_multi.h"
@@ -171,6 +171,18 @@ protected:
         QTest::mouseRelease(box, Qt::LeftButton, {}, p);
     }
     int openDrawing() { return W.StartFunction(QStringLiteral("Digitizer Control (Open Drawing)"), taNone); }
+    // Two style groups, Default and Walls, of one style each, in the style set and the palette. Fields: colour,
+    // point style, line style, width, fill, number, 4, marker text.
+    void loadStyleSets()
+    {
+        W.NXWStyleSet1->StyleFile = Work.filePath(QStringLiteral("StyleSets.ini"));
+        QFile file(W.NXWStyleSet1->StyleFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Default]=0\r\n  Default=0,0,0,1,2,1,4,\r\n[Walls]=2\r\n  Partition=65280,3,1,4,5,3,4,\r\n");
+        file.close();
+        W.NXWStyleSet1->LoadStyleSets();
+        W.NXWStyleSet1->CreatePalette(W.StylePalette);
+    }
 };
 
 // --- deskew and rotation --------------------------------------------------------------------------------------------
@@ -567,14 +579,7 @@ TEST_F(WindowActions, CommentIsPlacedAtTheNextClickThenTheTakeoffGoesOn)
 
 TEST_F(WindowActions, AStyleClickedOnThePaletteIsTheTakeoffsStyle)
 {
-    // Fields: colour, point style, line style, width, fill, number, 4, marker text.
-    W.NXWStyleSet1->StyleFile = Work.filePath(QStringLiteral("StyleSets.ini"));
-    QFile file(W.NXWStyleSet1->StyleFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Default]=0\r\n  Default=0,0,0,1,2,1,4,\r\n[Walls]=2\r\n  Partition=65280,3,1,4,5,3,4,\r\n");
-    file.close();
-    W.NXWStyleSet1->LoadStyleSets();
-    W.NXWStyleSet1->CreatePalette(W.StylePalette);
+    loadStyleSets();
     // The last style of the set differs from the default one that a new cell starts with.
     const int last = W.NXWStyleSet1->MaxIndex();
     W.NXWStyleSet1->SetStyleIndex(last);
@@ -603,13 +608,7 @@ TEST_F(WindowActions, AStyleClickedOnThePaletteIsTheTakeoffsStyle)
 // In help mode opening a palette group or clicking the style example asks for a topic, and help mode ends.
 TEST_F(WindowActions, HelpModeOnThePalettesGroupsAndTheStyleExampleShowsTheirTopics)
 {
-    W.NXWStyleSet1->StyleFile = Work.filePath(QStringLiteral("StyleSets.ini"));
-    QFile file(W.NXWStyleSet1->StyleFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Default]=0\r\n  Default=0,0,0,1,2,1,4,\r\n[Walls]=2\r\n  Partition=65280,3,1,4,5,3,4,\r\n");
-    file.close();
-    W.NXWStyleSet1->LoadStyleSets();
-    W.NXWStyleSet1->CreatePalette(W.StylePalette);
+    loadStyleSets();
     QTableWidget *grid = W.StylePalette->Grid();
     int walls = -1;
     for (int r = 1; r < grid->rowCount() && walls < 0; ++r)
@@ -619,21 +618,10 @@ TEST_F(WindowActions, HelpModeOnThePalettesGroupsAndTheStyleExampleShowsTheirTop
     ASSERT_GT(walls, 0);
 
     W.HelpContext = 3500;
-    QTemporaryDir help;
-    for (const char *page : {"3500.html", "3690.html"}) {
-        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    W.HelpFile = help.path();
-    std::vector<QString> opened;
-    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
-        opened.push_back(url.fileName());
-        return true;
-    });
-    const tvxl::ScopeExit restore([&previous] {
-        SetOpenUrlFunction(previous);
-        SetScreenCursor(crDefault);
-    });
+    tvxltest::THelpPages help({QStringLiteral("3500.html"), QStringLiteral("3690.html")});
+    W.HelpFile = help.Path();
+    const std::vector<QString> &opened = help.Opened;
+    const tvxl::ScopeExit restore([] { SetScreenCursor(crDefault); });
     // Outside help mode a group opens without a question.
     Q_EMIT grid->cellClicked(walls, 0);
     EXPECT_TRUE(opened.empty());

@@ -2,6 +2,7 @@
 // from a known distance, deskew, the end of input per action, closing with the save question, and the snap controls.
 #include "os_takeoff_level.h"
 #include "takeoff/snap_math.h"
+#include "support/help_pages.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
@@ -753,21 +754,10 @@ TEST_F(OSTakeoffTest, HelpModeClickOnAMeasurementFieldOrASnapListShowsTheToolbar
     const int snapTopic = W.atbSnap->property("HelpContext").toInt();
     ASSERT_NE(snapTopic, 0);
     const QString snapPage = QString::number(snapTopic) + QStringLiteral(".html");
-    QTemporaryDir help;
-    for (const QString &page : {QStringLiteral("3500.html"), QStringLiteral("3610.html"), snapPage}) {
-        QFile f(QDir(help.path()).filePath(page));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    W.HelpFile = help.path();
-    std::vector<QString> opened;
-    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
-        opened.push_back(url.fileName());
-        return true;
-    });
-    const tvxl::ScopeExit restore([&previous] {
-        SetOpenUrlFunction(previous);
-        SetScreenCursor(crDefault);
-    });
+    tvxltest::THelpPages help({QStringLiteral("3500.html"), QStringLiteral("3610.html"), snapPage});
+    W.HelpFile = help.Path();
+    std::vector<QString> &opened = help.Opened;
+    const tvxl::ScopeExit restore([] { SetScreenCursor(crDefault); });
     begin(taArea);
     QTest::mouseClick(W.edtArea, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(opened.empty()) << "outside help mode a click is no question";
