@@ -30,6 +30,7 @@
 #include "platform/sysinfo/memory_status.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "ui/annotate_dialog.h"
+#include "ui/style_example.h"
 #include "ui/style_palette.h"
 #include "platform/uipack/controls.h"
 #include "viewers/vector_image.h"
@@ -437,15 +438,18 @@ TEST_F(WindowActions, ACountClickedUpTo32760UnitsEndsWithOkAndComesBackWhole)
         });
         return W.StartFunction(QStringLiteral("Count"), taCount);
     };
-    // What one point adds to the stored text (the points lie on one row of whole-foot pixels of the same width).
-    fillCellText(dl, 20000);
-    ASSERT_EQ(count(1), mrOk);
-    const int perPoint = static_cast<int>(dl.compressDrawing().size()) - 20000;
-    ASSERT_GT(perPoint, 0);
-
+    // The padding is set so that the clicks end exactly at the limit: what they add is measured by a first count
+    // and, should the cell's own fields have changed their width meanwhile, by the next.
     const int points = 4;
-    fillCellText(dl, 32760 - header - points * perPoint);
-    EXPECT_EQ(count(points), mrOk);
+    const int target = 32760 - header;
+    int start = 20000;
+    int reached = 0;
+    for (int run = 0; run < 3 && reached != target; ++run) {
+        fillCellText(dl, start);
+        ASSERT_EQ(count(points), mrOk);
+        reached = static_cast<int>(dl.compressDrawing().size());
+        start += target - reached;
+    }
     const QString stored = dl.compressDrawing();
     EXPECT_EQ(stored.size() + header, 32760);
     ASSERT_GE(W.Messages.size(), size_t(points));

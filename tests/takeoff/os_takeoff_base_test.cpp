@@ -24,6 +24,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/vcl/cursors.h"
 #include "platform/sound/sound.h"
+#include "platform/uipack/toolbar.h"
 #include "platform/vcl/screen.h"
 
 using namespace tvxltest;
@@ -767,7 +768,7 @@ TEST_F(OSTakeoffTest, HelpModeClickOnAMeasurementFieldOrASnapListShowsTheToolbar
         {W.cmbAngle, snapPage},                      {W.cmbGrid, snapPage},
     };
     for (const auto &[control, page] : rows) {
-        SCOPED_TRACE(control->objectName() + page);
+        SCOPED_TRACE(page.toStdString());
         W.SetHelpMode(true);
         QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
         ASSERT_FALSE(opened.empty());

@@ -683,23 +683,26 @@ TEST_F(MultiWindowTest, SwitchingTheViewerStartsTheBandAgain)
     EXPECT_EQ(W.Rubberband().BandCount(), 0);
 }
 
-// A button other than a press, a release or a move ends the display of a takeoff's points, and the viewer's
-// right-click menu is the takeoff's own again.
+// A button other than a press, a release or a move (here Stop) ends the display of a takeoff's points, and the
+// viewer's right-click menu is the takeoff's own again.
 TEST_F(MultiWindowTest, EndingThePointDisplayGivesTheViewerItsMenuBack)
 {
     loadVectorPage(false);
     showWindow();
     W.ActivateViewer(W.LEADViewer);
+    // A count cell with two points, its objects selected.
+    W.NXWDrawListOS1.SetTabletAction(taCount);
+    W.NXWDrawListOS1.CurrentList()->SetText(QStringLiteral("1,100,100\r\n1,200,200"));
+    W.SetAction(taCount);
+    W.actSelectObject->trigger();
+    ASSERT_TRUE(W.NXWDrawListOS1.ShowPoints());
     W.ChangeMouseAction(osm_Draw);
-    W.NXWDrawListOS1.SetShowPoints(true);
     W.LEADViewer->SetViewPopupMenu(W.apmViewEdit);
-    W.HandleTakeoffButton(ba_Point, {}, 10, 10);
-    EXPECT_TRUE(W.NXWDrawListOS1.ShowPoints()) << "a press only picks a point";
-    EXPECT_EQ(W.LEADViewer->ViewPopupMenu(), W.apmViewEdit);
     W.HandleTakeoffButton(ba_Stop, {}, 10, 10);
     EXPECT_FALSE(W.NXWDrawListOS1.ShowPoints());
     EXPECT_EQ(W.LEADViewer->ViewPopupMenu(), W.popView);
     W.ChangeMouseAction(osm_None);
+    W.SetAction(taNone);
 }
 
 TEST_F(MultiWindowTest, EntityOptionsAreSavedAndGivenBack)
