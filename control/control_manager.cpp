@@ -39,6 +39,7 @@ bool TTallyvane_IF_Adv::digitize_ManageDrawings(bool NewCell)
     m.HelpFile = fIF_Takeoff->HelpFile();
     m.SetHelpContextProject(kHelpContextProject);
     m.SetHelpContextDrawing(kHelpContextDrawing);
+    m.SetSelectColorDlg(fIF_Takeoff->SelectColorDlg());
     wireManagerRequests(m);
     m.SetVisibleTab(fProject.DwgMgrVisibleTab);
     fIF_Takeoff->PurgeCache();
@@ -76,6 +77,7 @@ void TTallyvane_IF_Adv::WriteManagerSettings(bool NewCell)
     if (!fDwgMgr)
         return;
     TdlgAdvDwgMgr_OS &m = *fDwgMgr;
+    fIF_Takeoff->SetShowHint(ShowHints());
     m.SetJob(fIF_Takeoff->Job());
     m.SetLocation(fIF_Takeoff->Location());
     m.SetMeasurement(fIF_Takeoff->Measurement());

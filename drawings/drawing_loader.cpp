@@ -716,6 +716,31 @@ bool TNXWDrawingLoader::LoadCAD(const QString &NewFileName, int NewPage, bool AR
     return true;
 }
 
+bool TNXWDrawingLoader::UsePDFEngine() const
+{
+    return LEADImage1->UsePDFEngine();
+}
+
+void TNXWDrawingLoader::SetUsePDFEngine(bool value)
+{
+    LEADImage1->SetUsePDFEngine(value);
+}
+
+bool TNXWDrawingLoader::DoNotParse() const
+{
+    return LEADImage1->DoNotParse();
+}
+
+void TNXWDrawingLoader::SetDoNotParse(bool value)
+{
+    LEADImage1->SetDoNotParse(value);
+}
+
+void TNXWDrawingLoader::SetAntiAlias(bool)
+{
+    LEADImage1->SetAntiAliasing(true);
+}
+
 QString TNXWDrawingLoader::LoadedDrawing() const
 {
     switch (fLastOpen) {

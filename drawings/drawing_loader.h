@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -145,6 +146,22 @@ public:
     int DPI() const;
     bool Reloaded() const { return FReloaded; }
     void SetReloaded(bool value) { FReloaded = value; }
+    // The preview image's own PDF engine and its choice not to parse pages into entities.
+    bool UsePDFEngine() const;
+    void SetUsePDFEngine(bool value);
+    bool DoNotParse() const;
+    void SetDoNotParse(bool value);
+    // The preview is always drawn smoothed: any write turns the image's anti-aliasing on.
+    bool AntiAlias() const { return true; }
+    void SetAntiAlias(bool value);
+    // Kept for callers that hand a multiplier and a page size to an external PDF viewer; none renders here, so no
+    // page is ever acquired and PDFSize reads (-1, -1).
+    double FixedAcrobatMultiplier() const { return fFixedMultiplier; }
+    void SetFixedAcrobatMultiplier(double value) { fFixedMultiplier = value; }
+    bool PDFReload() const { return FPDFReload; }
+    void SetPDFReload(bool value) { FPDFReload = value; }
+    QPoint PDFSize() const { return QPoint(-1, -1); }
+    void SetPDFSize(const QPoint &value) { fPDFSize = value; }
 
     QString AppName = QStringLiteral("Tallyvane XL");
     // The loader's own messages; the owner shows them and answers in AResult.
@@ -210,6 +227,9 @@ protected:
     std::vector<int> fLayoutEntries;
     double fAcrobatMultiplier = -1;
     double fResizeMult = 1;
+    double fFixedMultiplier = -1;
+    bool FPDFReload = false;
+    QPoint fPDFSize{-1, -1};
     std::unique_ptr<TAdvBusyDialog> fBusyDialog;
     bool FReloaded = false;
     // The image holds page 1 as the open read it, not yet shown.

@@ -99,6 +99,9 @@ public:
     void SetOpenDialog(TdlgShellOpenAdv *Value);
     QString PathData() const;
     void SetPathData(const QString &Value);
+    // The colour dialog the comment and line style dialogs open: the owner's, so its custom colours are shared.
+    TSelectColorDlg *SelectColorDlg() const;
+    void SetSelectColorDlg(TSelectColorDlg *Value);
     bool ShowScrollBars() const;
     void SetShowScrollBars(bool Value);
     QString XRefSearchPaths(int DrawingNo) const;

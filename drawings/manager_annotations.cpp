@@ -11,6 +11,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/modal_result.h"
 #include "platform/vcl/screen.h"
+#include "ui/color_select.h"
 #include "ui/line_style_dialog.h"
 #include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
@@ -334,6 +335,16 @@ void TdlgAdvDwgMgr_OS::closeAnnotation()
         Annotation1.AddHighlight(h);
     }
     EndAnnotation();
+}
+
+TSelectColorDlg *TdlgAdvDwgMgr_OS::SelectColorDlg() const
+{
+    return AnnotateDlg->SelectColorDlg;
+}
+
+void TdlgAdvDwgMgr_OS::SetSelectColorDlg(TSelectColorDlg *Value)
+{
+    AnnotateDlg->SelectColorDlg = Value;
 }
 
 // --- The line style dialogs -----------------------------------------------------------------------------------------

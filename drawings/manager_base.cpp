@@ -1054,16 +1054,13 @@ void TdlgAdvDwgMgr_Base::ApplyStyle(TTMSStyle S)
     asbManager->setIcon(QIcon());
     leaveRoomForMenuArrow(asbManager);
     const TColor bar = StyleFormColor(S);
-    const std::optional<TManagerCaptionColors> colours = ManagerCaptionColors(S);
-    for (TNXWAdvToolbar *t : findChildren<TNXWAdvToolbar *>()) {
-        if (colours) {
-            QPalette p = t->palette();
-            if (colours->Caption >= 0)
-                p.setColor(QPalette::Window, ColorToQColor(colours->Caption));
-            p.setColor(QPalette::WindowText, ColorToQColor(colours->Text));
-            t->setPalette(p);
-        }
-    }
+    // The captions of every tool bar in the style's own colours where it has them, else in the style's look.
+    std::optional<TToolbarCaptionColors> captions;
+    if (const std::optional<TManagerCaptionColors> c = ManagerCaptionColors(S))
+        captions = TToolbarCaptionColors{c->CaptionBorder, c->CaptionBorderHot, c->Caption, c->CaptionHot,
+                                         c->CaptionTo,     c->Text,             c->TextHot};
+    for (TNXWAdvToolbar *t : findChildren<TNXWAdvToolbar *>())
+        t->SetCaptionColors(captions);
     for (TNXWAdvToolbar *t : {atbDrawing, atbHidden, atbSetup, atbFinish})
         t->SetBarColor(bar);
     // The File button in the colour of its style group (in every state), and the File menu's selected item in the

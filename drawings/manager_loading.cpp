@@ -12,6 +12,7 @@
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/modal_result.h"
 #include "platform/uipack/edits.h"
+#include "viewers/draw_mode_tools.h"
 #include "ui/style_combos.h"
 #include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
@@ -413,7 +414,7 @@ void TdlgAdvDwgMgr_OS::SelectViewer(TNXWCustomViewer *Viewer)
     Viewer->setGeometry(pnlViewer->rect());
     Viewer->show();
     Viewer->raise();
-    Viewer->setAllTools(ttNone, ttZoom, ttPan, ttZoom);
+    SetDrawModeTools(*Viewer);
     Viewer->SetViewScrollBars(actScrollBars->isChecked());
     ViewerMouseIF.SetViewer(Viewer);
 }
@@ -465,7 +466,7 @@ void TdlgAdvDwgMgr_OS::SetActionTools(TAction *Action, TOSMouseAction MouseActio
         fSelectedViewer->setAllTools(Tool, Tool, Tool, Tool);
     } else {
         UpdateMouseAction();
-        fSelectedViewer->setAllTools(ttNone, ttZoom, ttPan, ttZoom);
+        SetDrawModeTools(*fSelectedViewer);
     }
 }
 

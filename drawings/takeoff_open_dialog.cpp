@@ -245,22 +245,22 @@ void TTakeoffOpenDialog::SetLoadedFileVector(const QString &Value)
 
 bool TTakeoffOpenDialog::UsePDFEngine() const
 {
-    return fDialog.LeadImage()->UsePDFEngine();
+    return fDialog.UsePDFEngine();
 }
 
 void TTakeoffOpenDialog::SetUsePDFEngine(bool Value)
 {
-    fDialog.LeadImage()->SetUsePDFEngine(Value);
+    fDialog.SetUsePDFEngine(Value);
 }
 
 bool TTakeoffOpenDialog::DoNotParse() const
 {
-    return fDialog.LeadImage()->DoNotParse();
+    return fDialog.DoNotParse();
 }
 
 void TTakeoffOpenDialog::SetDoNotParse(bool Value)
 {
-    fDialog.LeadImage()->SetDoNotParse(Value);
+    fDialog.SetDoNotParse(Value);
 }
 
 int TTakeoffOpenDialog::DPI() const

@@ -1,6 +1,7 @@
 #include "printing/print_option_dialogs.h"
 
 #include "platform/vcl/modal_result.h"
+#include "ui/focused_help.h"
 #include "ui/dialog_setup.h"
 #include "ui/themed_controls.h"
 
@@ -48,10 +49,7 @@ TdlgAdvPrintOptions::TdlgAdvPrintOptions(QWidget *parent) : TdlgAdvBasePanelNP(p
 bool TdlgAdvPrintOptions::FormHelp(int helpContext)
 {
     // F1 on a control with a context of its own opens that page; elsewhere the form's.
-    for (QWidget *w = focusWidget(); w && w != this; w = w->parentWidget())
-        if (const int own = w->property("HelpContext").toInt())
-            return TdlgAdvBasePanelNP::FormHelp(own);
-    return TdlgAdvBasePanelNP::FormHelp(helpContext);
+    return TdlgAdvBasePanelNP::FormHelp(FocusedHelpContext(this, helpContext));
 }
 
 bool TdlgAdvPrintOptions::PrintStyle_2nd() const

@@ -1,11 +1,14 @@
 #include "printing/print_preview_os.h"
 
+#include "platform/help/help.h"
+
 #include "core/drawing_list.h"
 #include "platform/common/numbers.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/controls.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/screen.h"
+#include "ui/focused_help.h"
 #include "ui/draw_list_n.h"
 #include "ui/style_sets.h"
 #include "viewers/raster_viewer.h"
@@ -47,6 +50,21 @@ TfrmAdvPrintPrvwOS::TfrmAdvPrintPrvwOS(QWidget *parent) : TfrmAdvPrintPrvw(paren
     connect(sbDrawing, &QPushButton::clicked, this, [this] { InvalidatePreview(); });
     connect(sbTakeoff, &QPushButton::clicked, this, [this] { InvalidatePreview(); });
     connect(sbStyles, &QPushButton::clicked, this, [this] { InvalidatePreview(); });
+    const std::pair<QWidget *, int> topics[] = {
+        {sbPrint, 244}, {sbPrintSetup, 245}, {sbPDF, 246},            {sbFont, 247},   {sbRotCCW, 248},
+        {sbRotCW, 249}, {sbBorder, 250},     {sbMeasurements, 253}, {sbStyles, 254}, {cmbScale, 255}};
+    for (const auto &[control, topic] : topics)
+        control->setProperty("HelpContext", topic);
+}
+
+bool TfrmAdvPrintPrvwOS::FormHelp(int helpContext)
+{
+    if (HelpFile.isEmpty())
+        return false;
+    QString error;
+    if (!ShowHelpContext(HelpFile, FocusedHelpContext(this, helpContext), &error))
+        ShowMessageBox(QStringLiteral("Help"), error, mtError);
+    return true;
 }
 
 QList<QWidget *> TfrmAdvPrintPrvwOS::viewButtons() const

@@ -44,6 +44,8 @@ public:
     void OnPreview(double MinX, double MinY, double MaxX, double MaxY);
 
 protected:
+    // Help for the focused control when it has a topic of its own, else the preview's, from the help file.
+    bool FormHelp(int helpContext) override;
     // The descendant's draw list, typed.
     TNXWAdvDrawListN *drawList() const;
     void PosSaverRestoring() override;
@@ -66,7 +68,7 @@ public:
     QStringList PrintedLabels() const;
     IPreviewPaintBox &PaintBox() const { return *fPaintBox; }
     bool CADMode() const;
-    bool RasterMode() const;
+    bool RasterMode() const override;
     // A too small raster print scale only warns; this switch keeps even the warning away.
     bool SuppressPrintScaleWarning = false;
     bool fEnableAcrobat = false;

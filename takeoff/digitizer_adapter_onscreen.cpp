@@ -461,27 +461,9 @@ void TNXWAdvDigitizer_InterfaceOSM_Base::PrintInitiate()
     frmPreview->SetPrintStyle_2nd(w->NXWDrawListOS1.PrintStyle_2nd);
     frmPreview->SetCompressPDF(w->NXWDrawListOS1.CompressPDF);
     frmPreview->SetSuppressPrintScaleWarning(w->SuppressScaleMessage);
-    frmPreview->SetShowHint(fShowHint);
+    frmPreview->SetShowHint(w->ShowHint);
     frmPreview->Initialize();
 }
-
-namespace {
-
-// The raster viewer goes with the preview for raster and PDF files; for DWF only when the drawing is shown as a
-// raster (or by default in the older viewers); never for CAD, which the preview draws itself.
-bool lendsRasterViewer(TqzFileType Type, const TNXWAdvDrawListOS &List)
-{
-    switch (Type) {
-    case qzft_CAD:
-        return false;
-    case qzft_CAD2:
-        return List.ViewerType() == tv_Raster || (List.ViewerType() == tv_Default && List.ViewerVersion() <= 2);
-    default:
-        return true;
-    }
-}
-
-} // namespace
 
 int TNXWAdvDigitizer_InterfaceOSM_Base::Digitize_Print(const QStringList &)
 {
@@ -513,7 +495,9 @@ int TNXWAdvDigitizer_InterfaceOSM_Base::Digitize_Print(const QStringList &)
     p.SetFileType(type);
     const int page = w->PageNo();
     const int rotation = dl.Rotation();
-    if (lendsRasterViewer(type, dl))
+    // The raster viewer goes with the preview when the preview shows the drawing as a raster (a raster or PDF file,
+    // a DWF sheet shown as a raster); never for CAD, which the preview draws itself.
+    if (p.RasterMode())
         p.SetLEADViewer(w->LEADViewer);
     if (!p.LoadDrawingFile(file, page, rotation)) {
         message(QStringLiteral("Print"), QStringLiteral("Unable to load drawing file - ") + file + QLatin1Char('.'),

@@ -212,6 +212,9 @@ void TfrmAdvOSTakeoff_Base::HandleTakeoffButton(TButtonAction Button, Qt::Keyboa
         if (Button == ba_NoAction || Button == ba_Point || Button == ba_NoButton) {
             dl->TestPoint(P.X, P.Y);
         } else {
+            // The point display ends: the viewer's menu is the takeoff's own again.
+            if (fSelectedViewer)
+                fSelectedViewer->SetViewPopupMenu(popView);
             dl->SetShowPoints(false);
             RestoreTakeoffCursor();
         }
@@ -409,6 +412,8 @@ bool TfrmAdvOSTakeoff_Base::ScaleFromKnownDistance()
     dlg.HelpFile = HelpFile;
     dlg.SetUnits(dl->Units());
     dlg.SetAllowMillimeters(true);
+    dlg.DialogFormStyler()->SetEnabled(true);
+    dlg.SetTheme(Theme);
     dlg.setFont(font());
     double D = 0;
     for (;;) {

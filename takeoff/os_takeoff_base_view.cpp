@@ -206,6 +206,9 @@ void TfrmAdvOSTakeoff_Base::createLevel()
         label->setBuddy(list);
         snapRow->addWidget(label);
         snapRow->addWidget(list);
+        // In help mode pressing a list asks for the snap toolbar's topic instead of opening its drop-down.
+        list->setProperty("HelpContext", atbSnap->property("HelpContext"));
+        list->installEventFilter(this);
     }
     connect(cmbAngle, &QComboBox::activated, this, [this](int index) {
         fSnapAngle = index;

@@ -63,10 +63,6 @@ constexpr QEvent::Type WM_ShowToolWindows = MessageEventType(WM_USER + 25);
 // A magnifier or pan window the user closed.
 constexpr QEvent::Type WM_MagPanClosed = MessageEventType(WM_USER + 32);
 
-// The pointer-tool codes of the drawing mode: plain, Shift, Ctrl, Ctrl+Shift (pan with Ctrl, as the middle button).
-// A viewer switch and unchecking zoom or pan both set these, so a Ctrl+Shift drag zooms whatever came before.
-constexpr TTool kDrawModeTools[4] = {ttNone, ttZoom, ttPan, ttZoom};
-
 // The divisor of metric CAD factors: 1200 x 3.280833 as a 64-bit product, so a metre drawing unit shows exactly 1.
 constexpr double kMetricCADFactorDivisor = 3936.9995999999996;
 
@@ -676,6 +672,7 @@ public:
     // Style application.
     void NXWStyleSet1StyleMenuClick(int StyleIndex, QObject *Sender);
     void StylePaletteStyleSelect(int StyleIndex);
+    void StylePaletteGroupSelect();
     void StylePaletteHelpClick();
     // The style sets' editor; on OK the palette is built again.
     void btnChangeStylesClick();

@@ -100,6 +100,7 @@ void TfrmAdvOSTakeoffMulti::createWindowActions()
     StylePalette = new TNXWADVStylePalette(this);
     StylePalette->hide();
     connect(StylePalette, &TNXWADVStylePalette::OnStyleSelect, this, &TfrmAdvOSTakeoffMulti::StylePaletteStyleSelect);
+    connect(StylePalette, &TNXWADVStylePalette::OnGroupSelect, this, &TfrmAdvOSTakeoffMulti::StylePaletteGroupSelect);
     connect(StylePalette, &TNXWADVStylePalette::OnHelpClick, this, &TfrmAdvOSTakeoffMulti::StylePaletteHelpClick);
 }
 

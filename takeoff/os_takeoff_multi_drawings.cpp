@@ -123,7 +123,7 @@ void TfrmAdvOSTakeoffMulti::NXWDrawListOS1GetStyle()
         LoadStyleControls();
     } else if (const TNXWPointList *points = NXWDrawListOS1.CurrentList(); !points || points->Count() == 0) {
         // A cell with nothing taken off yet takes the pen the style bar shows.
-        ApplyStyleControls();
+        ApplyCellStyle();
     } else {
         // A stored takeoff keeps its own pen, which the bar may not be able to show (a width past the bar's
         // range): the bar shows the cell, nothing of the bar goes into it.

@@ -165,6 +165,12 @@ void TfrmAdvOSTakeoffMulti::StylePaletteStyleSelect(int StyleIndex)
     NXWStyleSet1StyleMenuClick(StyleIndex, StylePalette);
 }
 
+void TfrmAdvOSTakeoffMulti::StylePaletteGroupSelect()
+{
+    // The palette opens the group itself; in help mode the click is also the question about the palette.
+    HelpContextClick(HelpContextOf(StylePalette));
+}
+
 void TfrmAdvOSTakeoffMulti::StylePaletteHelpClick()
 {
     ShowHelpContext(HelpFile, HelpContextOf(StylePalette));

@@ -8,6 +8,7 @@
 #include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
 #include "platform/uipack/toolbar.h"
+#include "viewers/draw_mode_tools.h"
 #include "ui/annotate_dialog.h"
 #include "ui/shortcut_editor.h"
 #include "ui/style_sets.h"
@@ -296,7 +297,7 @@ void TfrmAdvOSTakeoffMulti::SelectMouseTool(TAction *Action, TOSMouseAction Mous
     if (Action->isChecked())
         fSelectedViewer->setAllTools(Tool, Tool, Tool, Tool);
     else
-        fSelectedViewer->setAllTools(kDrawModeTools[0], kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
+        SetDrawModeTools(*fSelectedViewer);
     if (fSelectedViewer->SupportsZoomRectangle())
         fSelectedViewer->SetZoomRectangle(actZoomSelection->isChecked());
 }

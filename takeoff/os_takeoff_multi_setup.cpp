@@ -16,6 +16,7 @@
 #include "platform/vcl/screen.h"
 #include "takeoff/dig_ctrl_vb_sets.h"
 #include "takeoff/open_drawing_dialog.h"
+#include "viewers/draw_mode_tools.h"
 #include "ui/annotate_dialog.h"
 #include "ui/busy_dialog.h"
 #include "ui/style_legend.h"
@@ -856,9 +857,10 @@ void TfrmAdvOSTakeoffMulti::ActivateViewer(TNXWCustomViewer *Viewer)
     // 10
     Viewer->raise();
     Viewer->SetDithering(false);
-    Viewer->setAllTools(kDrawModeTools[0], kDrawModeTools[1], kDrawModeTools[2], kDrawModeTools[3]);
+    SetDrawModeTools(*Viewer);
     Viewer->SetViewScrollBars(actScrollBars->isChecked());
-    // 11-12: the comments and the band draw on this viewer (through the selected viewer).
+    // 11-12: the comments and the band draw on this viewer (through the selected viewer); the band starts again.
+    NXWRubberband.ResetBandCount();
     if (auto *os = drawings()) {
         Viewer->SetPanWindowHeight(os->PanWindowHeight());
         Viewer->SetPanWindowWidth(os->PanWindowWidth());

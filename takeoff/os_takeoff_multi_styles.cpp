@@ -185,12 +185,13 @@ void TfrmAdvOSTakeoffMulti::createStyleTools()
 
     routeStyleMessages();
     // In help mode a click on the style and rounding controls shows their toolbar's topic.
-    for (QWidget *w : std::initializer_list<QWidget *>{cmbStyle, cmbLineStyle, cmbPointStyle})
+    // A click on the style example only ever asks what it is.
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbStyle, cmbLineStyle, cmbPointStyle, NXWStyleExample1})
         w->setProperty("HelpContext", kStyleToolbarHelpContext);
     for (QWidget *w : std::initializer_list<QWidget *>{cmbRounding, cbRoundUp})
         w->setProperty("HelpContext", kRoundingToolbarHelpContext);
     for (QWidget *w : std::initializer_list<QWidget *>{atbStyle, atbStyle_Simple, cmbStyle, cmbLineStyle,
-                                                       cmbPointStyle, cmbRounding, cbRoundUp})
+                                                       cmbPointStyle, NXWStyleExample1, cmbRounding, cbRoundUp})
         w->installEventFilter(this);
 
     connect(cmbStyle, &QComboBox::activated, this, [this] { cmbStyleCloseUp(); });

@@ -57,6 +57,8 @@ public:
 
     bool RubberBandOn() const { return fRubberBandOn; }
     int BandCount() const { return fBandCount; }
+    // A band begun on another view starts again from no segment; one still on screen is erased as it was drawn.
+    void ResetBandCount() { fBandCount = 0; }
     bool Snap() const { return FSnap; }
     TNXWRealPoint RubberBand1() const { return fRubberBand1; }
     TNXWRealPoint RubberBand2() const { return fRubberBand2; }

@@ -78,6 +78,9 @@ public:
     virtual void SetYRes(double Value) = 0;
     virtual void SetStyle(int Value) = 0;
     virtual void SetFileType(TqzFileType Value) = 0;
+    // Whether the preview shows the drawing as a raster, by the file type and the viewer type of the cell's drawing
+    // in its own draw list (a DWF sheet may be either); asked after both are set.
+    virtual bool RasterMode() const = 0;
     // The takeoff window's raster viewer, whose page is shown and printed (raster drawings only; not owned).
     virtual void SetLEADViewer(TNXWLEADViewer *Value) = 0;
     // False when the drawing cannot be shown; the adapter then reports it and frees the preview.

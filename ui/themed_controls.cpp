@@ -7,6 +7,7 @@
 #include "platform/vcl/screen.h"
 
 #include <QEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -403,11 +404,67 @@ QRect TNXWAdvToolbar::ButtonAreaRect() const
     return r;
 }
 
+TNXWAdvToolbar::TNXWAdvToolbar(QWidget *parent) : TAdvToolBar(parent)
+{
+    // Entering and leaving repaint the bar: its caption has colours for the pointer being over it.
+    setAttribute(Qt::WA_Hover);
+}
+
+void TNXWAdvToolbar::SetCaptionColors(const std::optional<TToolbarCaptionColors> &Colors)
+{
+    fCaptionColors = Colors;
+    update();
+}
+
+void TNXWAdvToolbar::paintOwnCaption(QPainter &Painter) const
+{
+    const QRect band = CaptionRect();
+    if (!fCaptionColors || band.isEmpty())
+        return;
+    const TToolbarCaptionColors &c = *fCaptionColors;
+    const bool hot = testAttribute(Qt::WA_UnderMouse);
+    const qint32 from = hot ? c.CaptionHot : c.Caption;
+    const qint32 to = hot ? c.CaptionHot : c.CaptionTo;
+    // Along the bar the band shades from top to bottom, at its side from left to right.
+    const bool along = band.width() >= band.height();
+    if (from >= 0) {
+        if (to >= 0 && to != from) {
+            QLinearGradient shade(band.topLeft(), along ? band.bottomLeft() : band.topRight());
+            shade.setColorAt(0, WinColor(from));
+            shade.setColorAt(1, WinColor(to));
+            Painter.fillRect(band, shade);
+        } else {
+            Painter.fillRect(band, WinColor(from));
+        }
+    }
+    const qint32 border = hot ? c.BorderHot : c.Border;
+    if (border >= 0) {
+        Painter.setPen(QPen(WinColor(border), 1));
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawRect(band.adjusted(0, 0, -1, -1));
+    }
+    const qint32 text = hot ? c.TextHot : c.Text;
+    if (text < 0 || Caption().isEmpty())
+        return;
+    Painter.save();
+    Painter.setPen(WinColor(text));
+    if (along) {
+        Painter.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, Caption());
+    } else {
+        // A band at the side carries its caption turned upwards.
+        Painter.translate(band.left(), band.bottom());
+        Painter.rotate(-90);
+        Painter.drawText(QRect(4, 0, band.height() - 8, band.width()), Qt::AlignLeft | Qt::AlignVCenter, Caption());
+    }
+    Painter.restore();
+}
+
 void TNXWAdvToolbar::paintEvent(QPaintEvent *event)
 {
     TAdvToolBar::paintEvent(event);
     const QRect area = ButtonAreaRect();
     QPainter p(this);
+    paintOwnCaption(p);
     p.setPen(QPen(WinColor(fBarColor), 1));
     const int x = area.left() + area.width() - 2;
     p.drawLine(QPointF(x, area.top()), QPointF(x, area.top() + area.height()));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <functional>
+#include <optional>
 
 #include "core/vocabulary.h"
 #include "platform/uipack/controls.h"
@@ -196,6 +197,14 @@ private:
     const TImageList *fImageList = nullptr;
 };
 
+// The caption band's own colours, Windows colour values (a negative value is none): its border, its fill (shading
+// into CaptionTo when there is one) and its text, each with the colour it takes while the pointer is over the bar.
+// The fill shades into CaptionHot itself while the pointer is over the bar.
+struct TToolbarCaptionColors
+{
+    qint32 Border, BorderHot, Caption, CaptionHot, CaptionTo, Text, TextHot;
+};
+
 // A tool bar whose caption band scales with the screen's resolution and sits on the side the bar is docked to; a
 // separator line in BarColor closes the button area on the right.
 class TNXWAdvToolbar : public TAdvToolBar
@@ -203,10 +212,13 @@ class TNXWAdvToolbar : public TAdvToolBar
     Q_OBJECT
 
 public:
-    using TAdvToolBar::TAdvToolBar;
+    explicit TNXWAdvToolbar(QWidget *parent = nullptr);
 
     TColor BarColor() const { return fBarColor; }
     void SetBarColor(TColor color);
+    // Without colours of its own the band takes the style's.
+    const std::optional<TToolbarCaptionColors> &CaptionColors() const { return fCaptionColors; }
+    void SetCaptionColors(const std::optional<TToolbarCaptionColors> &Colors);
 
     QRect CaptionRect() const override;
     QRect ButtonAreaRect() const override;
@@ -217,6 +229,9 @@ protected:
 private:
     enum TBandSide { bsNoBand, bsTopBand, bsBottomBand, bsLeftBand, bsRightBand };
     TBandSide BandSide() const;
+    // The caption band in the bar's own colours, over the style's.
+    void paintOwnCaption(QPainter &Painter) const;
 
     TColor fBarColor = clBtnFace;
+    std::optional<TToolbarCaptionColors> fCaptionColors;
 };

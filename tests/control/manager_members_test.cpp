@@ -195,6 +195,30 @@ TEST_F(ManagerMembersTest, CancelLeavesTheProjectAsItWas)
     EXPECT_EQ(form->dlgDwgMgr(), nullptr);
 }
 
+// The manager is opened with the form's hints setting given to the takeoff window again, and its comment and line
+// style dialogs choose colours in the takeoff window's colour dialog.
+TEST_F(ManagerMembersTest, TheManagerGetsTheHintsSettingAndTheColourDialog)
+{
+    add(QStringLiteral("a.png"));
+    form->SetSRC(QStringLiteral("Sheet1!C5"));
+    TSelectColorDlg *colours = form->IF_Takeoff()->SelectColorDlg();
+    ASSERT_NE(colours, nullptr);
+    for (bool hints : {false, true}) {
+        form->SetShowHints(hints);
+        form->IF_Takeoff()->SetShowHint(!hints);
+        TSelectColorDlg *given = nullptr;
+        bool hintShown = !hints;
+        WhenShown<TdlgAdvDwgMgr_OS>([&](TdlgAdvDwgMgr_OS *m) {
+            given = m->SelectColorDlg();
+            hintShown = form->IF_Takeoff()->ShowHint();
+            QTest::mouseClick(m->agbCancel, Qt::LeftButton);
+        });
+        EXPECT_FALSE(form->digitize_ManageDrawings(false));
+        EXPECT_EQ(given, colours);
+        EXPECT_EQ(hintShown, hints);
+    }
+}
+
 // The drawing the cell comes back to after OK: without NewCell the one the engine showed when the manager opened,
 // whatever was chosen in it; with NewCell the chosen one. Drawing 1 is hidden, so visible and absolute numbers differ.
 TEST_F(ManagerMembersTest, WithHiddenDrawingsTheOldDrawingOrTheChosenOneIsTheCellsAfterOk)

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <functional>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -192,6 +193,56 @@ TEST_F(TakeoffWiringTest, TheRotationDialogTakesTheWindowsHelpContextAndTheme)
     EXPECT_EQ(W.OnRotateDialog(settings, rotation), mrCancel);
     EXPECT_EQ(helpContext, 5660);
     EXPECT_EQ(theme, tsOffice2007Obsidian);
+}
+
+// The other small dialogs and the open dialog wear the window's theme as the Rotation dialog does.
+TEST_F(TakeoffWiringTest, TheSmallDialogsAndTheOpenDialogWearTheWindowsTheme)
+{
+    W.SetTheme(tsOffice2007Obsidian);
+    const TDrawingDialogSettings settings = W.DrawingDialogSettings();
+    TTMSStyle theme = tsCustom;
+    const auto seen = [&theme](TdlgAdvBaseNP *d) {
+        theme = d->Theme();
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+    };
+    const std::pair<const char *, std::function<void()>> rows[] = {
+        {"no file",
+         [&] {
+             WhenShown<TdlgAdvNoFile>(seen);
+             W.OnNoFileDialog(settings, F->Other, true);
+         }},
+        {"select page",
+         [&] {
+             WhenShown<TdlgAdvSelPageL>(seen);
+             int page = 1;
+             W.OnSelectPageDialog(settings, F->Other, 2, page);
+         }},
+        {"update drawing",
+         [&] {
+             WhenShown<TdlgAdvUpdateDrawing>(seen);
+             int type = 0;
+             W.OnUpdateDrawingDialog(settings, true, type);
+         }},
+        {"save drawing",
+         [&] {
+             WhenShown<Tdlg_AdvSaveDrawing>(seen);
+             bool always = false, again = true;
+             W.OnSaveDrawingPrompt(always, again);
+         }},
+        {"open dialog",
+         [&] {
+             WhenShown<TdlgShellOpenAdv>(seen);
+             QString file = F->Other;
+             int page = 0;
+             W.BrowseDrawingFile(file, page, true, false);
+         }},
+    };
+    for (const auto &[name, open] : rows) {
+        SCOPED_TRACE(name);
+        theme = tsCustom;
+        open();
+        EXPECT_EQ(theme, tsOffice2007Obsidian);
+    }
 }
 
 // A raster page left for another and shown again comes from the cache: the dialog reads nothing, and the view the

@@ -55,6 +55,36 @@ struct Loader : PreviewParent, TNXWDrawingLoader
     }
 };
 
+// The PDF engine and parsing choices are the preview image's; anti-aliasing is always on; the external viewer's
+// multiplier, reload flag and page size are only kept.
+TEST(DrawingLoader, ForwardingAndStoredProperties)
+{
+    Loader l;
+    TNXWVectorImage &image = *l.LeadImage();
+    for (bool on : {true, false}) {
+        l.SetUsePDFEngine(on);
+        EXPECT_EQ(image.UsePDFEngine(), on);
+        image.SetUsePDFEngine(!on);
+        EXPECT_EQ(l.UsePDFEngine(), !on);
+        l.SetDoNotParse(on);
+        EXPECT_EQ(image.DoNotParse(), on);
+        image.SetDoNotParse(!on);
+        EXPECT_EQ(l.DoNotParse(), !on);
+        image.SetAntiAliasing(false);
+        l.SetAntiAlias(on);
+        EXPECT_TRUE(image.AntiAliasing()) << "whatever the value";
+        EXPECT_TRUE(l.AntiAlias());
+    }
+    EXPECT_DOUBLE_EQ(l.FixedAcrobatMultiplier(), -1);
+    l.SetFixedAcrobatMultiplier(2.5);
+    EXPECT_DOUBLE_EQ(l.FixedAcrobatMultiplier(), 2.5);
+    EXPECT_FALSE(l.PDFReload());
+    l.SetPDFReload(true);
+    EXPECT_TRUE(l.PDFReload());
+    l.SetPDFSize(QPoint(612, 792));
+    EXPECT_EQ(l.PDFSize(), QPoint(-1, -1)) << "no page is acquired without an external viewer";
+}
+
 TEST(DrawingLoader, ASecondLoadOfTheSamePageReadsNothing)
 {
     Drawings d;

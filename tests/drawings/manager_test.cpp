@@ -916,6 +916,30 @@ TEST_F(ManagerTest, TheFileButtonMenuGlowButtonsAndViewerTakeTheLook)
     EXPECT_EQ(m->LEADViewer->property("HelpContext").toInt(), 3530);
 }
 
+// The styles with caption colours of their own give every tool bar's caption its border, its hot and its "to"
+// colours as well as its fill and text; the other styles leave the captions in the style's look.
+TEST_F(ManagerTest, TheStyleGivesTheToolbarCaptionsTheirColours)
+{
+    fill(-1);
+    m->SetStyle(tsOffice2019Black);
+    const std::optional<TManagerCaptionColors> black = ManagerCaptionColors(tsOffice2019Black);
+    ASSERT_TRUE(black.has_value());
+    for (TNXWAdvToolbar *t : {m->atbDrawing, m->atbHidden, m->atbSetup, m->atbFinish}) {
+        const std::optional<TToolbarCaptionColors> c = t->CaptionColors();
+        ASSERT_TRUE(c.has_value());
+        EXPECT_EQ(c->Border, black->CaptionBorder);
+        EXPECT_EQ(c->BorderHot, black->CaptionBorderHot);
+        EXPECT_EQ(c->Caption, black->Caption);
+        EXPECT_EQ(c->CaptionHot, black->CaptionHot);
+        EXPECT_EQ(c->CaptionTo, black->CaptionTo);
+        EXPECT_EQ(c->Text, black->Text);
+        EXPECT_EQ(c->TextHot, black->TextHot);
+    }
+    m->SetStyle(tsOffice2013LightGray);
+    for (TNXWAdvToolbar *t : m->findChildren<TNXWAdvToolbar *>())
+        EXPECT_FALSE(t->CaptionColors().has_value());
+}
+
 TEST_F(ManagerTest, TheStyleChoosesTheCaseOfThePageCaptions)
 {
     fill(-1);

@@ -15,6 +15,7 @@
 #include "platform/pdf/pdf_renderer.h"
 #include "platform/vcl/screen.h"
 #include "ui/style_sets.h"
+#include "support/help_pages.h"
 #include "support/modal.h"
 #include "support/pdf_readback.h"
 #include "support/small_screen.h"
@@ -508,6 +509,35 @@ TEST_F(PrintPreviewTest, HelpWithAltShowsTheSizesThePageWasLaidOutFrom)
     // Without Alt it is help again (there is no help file here, so nothing opens).
     QTest::mouseClick(p.sbHelp, Qt::LeftButton);
     EXPECT_EQ(fMessages.size(), 1);
+}
+
+// F1 on a control with a topic of its own opens that topic; the Help button and F1 elsewhere open the preview's.
+TEST_F(PrintPreviewTest, ControlsHaveHelpTopicsOfTheirOwn)
+{
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    const std::pair<QWidget *, int> topics[] = {
+        {p.sbPrint, 244}, {p.sbPrintSetup, 245}, {p.sbPDF, 246},            {p.sbFont, 247},   {p.sbRotCCW, 248},
+        {p.sbRotCW, 249}, {p.sbBorder, 250},     {p.sbMeasurements, 253}, {p.sbStyles, 254}, {p.cmbScale, 255}};
+    for (const auto &[control, topic] : topics)
+        EXPECT_EQ(control->property("HelpContext").toInt(), topic) << control->objectName().toStdString();
+
+    tvxltest::THelpPages help({QStringLiteral("244.html"), QStringLiteral("255.html"), QStringLiteral("5500.html")});
+    p.SetHelpFile(help.Path());
+    const std::vector<QString> &opened = help.Opened;
+    show(p);
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    for (const auto &[control, page] : {std::pair<QWidget *, QString>{p.cmbScale, QStringLiteral("255.html")},
+                                        std::pair<QWidget *, QString>{p.sbPrint, QStringLiteral("244.html")}}) {
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), page);
+    }
+    QTest::mouseClick(p.sbHelp, Qt::LeftButton);
+    EXPECT_EQ(opened.back(), QStringLiteral("5500.html"));
+    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_TRUE(fMessages.isEmpty());
 }
 
 TEST_F(PrintPreviewTest, MarginsWiderThanThePageFallBackToHalfAnInch)

@@ -78,6 +78,7 @@ public:
     bool Multi = false;
     bool ThrowOnAppend = false;
     TNXWLEADViewer *LentViewer = nullptr;
+    bool Raster = true;
     int ModalShows = 0;
 
     void SetINIFile(const QString &V) override { Log << QStringLiteral("INIFile ") + V; }
@@ -127,6 +128,7 @@ public:
     void SetYRes(double V) override { Log << QStringLiteral("YRes %1").arg(V); }
     void SetStyle(int V) override { Log << QStringLiteral("Style %1").arg(V); }
     void SetFileType(TqzFileType V) override { Log << QStringLiteral("FileType %1").arg(int(V)); }
+    bool RasterMode() const override { return Raster; }
     void SetLEADViewer(TNXWLEADViewer *V) override
     {
         LentViewer = V;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <limits>
 
@@ -19,7 +20,9 @@
 #include "core/point_list.h"
 #include "platform/ini/ini_file.h"
 #include "platform/vcl/application.h"
+#include "support/modal.h"
 #include "takeoff/setup_dialog.h"
+#include "ui/shortcut_editor.h"
 #include "ui/draw_list_os.h"
 
 using tvxltest::RecordingPreview;
@@ -644,6 +647,26 @@ TEST_F(AdapterTest, PrintShowsThePreviewLendsTheRasterViewerAndKeepsTheChoices)
     EXPECT_FALSE(W->NXWDrawListOS1.PrintMetaFiles);
 }
 
+// The raster viewer is lent exactly when the preview itself shows the drawing as a raster (its own draw list says
+// how a DWF sheet is shown), and the preview takes the takeoff window's hint setting.
+TEST_F(AdapterTest, PrintLendsTheRasterViewerWhenThePreviewShowsARasterAndPassesTheWindowsHints)
+{
+    for (bool raster : {false, true}) {
+        SCOPED_TRACE(raster);
+        A->SetShowHint(true);
+        W->ShowHint = false;
+        A->PrintInitiate();
+        ASSERT_NE(LastPreview, nullptr);
+        EXPECT_TRUE(PreviewLog.contains(QStringLiteral("ShowHint 0")));
+        EXPECT_FALSE(PreviewLog.contains(QStringLiteral("ShowHint 1")));
+        LastPreview->Raster = raster;
+        EXPECT_EQ(A->Digitize_Print({}), 1);
+        EXPECT_EQ(PreviewLog.contains(QStringLiteral("LEADViewer")), raster);
+        EXPECT_TRUE(PreviewLog.contains(QStringLiteral("ShowModal")));
+        PreviewLog.clear();
+    }
+}
+
 TEST_F(AdapterTest, PrintFromTakeoffAppendsTheCellsAndRestoresTheTitles)
 {
     A->SetReportTitle1(QStringLiteral("One"));
@@ -792,16 +815,44 @@ TEST_F(AdapterTest, AnErrorInTheSetupDialogIsTold)
     EXPECT_EQ(Messages[0].Type, mtError);
 }
 
-// The setup dialog's Edit Shortcuts is wired to the window's shortcut editor.
-TEST_F(AdapterTest, SetupsEditShortcutsIsWired)
+// The setup dialog's Edit Shortcuts opens the window's shortcut editor: a key changed there and confirmed is the
+// action's, and the setup's OK writes it to the window's settings file.
+TEST_F(AdapterTest, SetupsEditShortcutsChangesAKeyThatIsSaved)
 {
-    bool wired = false;
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("settings.ini"));
+    A->SetINIFile(settings);
+    ASSERT_EQ(W->INIFile(), settings);
+    const TShortCut f7 = 0x76;
+    ASSERT_NE(W->actCircle->ShortCut(), f7);
+    bool shown = false;
     A->AnswerSetup = [&](TdlgAdvOSSetup_V4 &D) {
-        wired = static_cast<bool>(D.OnEditMenuShortcuts);
-        return int(mrCancel);
+        tvxltest::WhenShown<TdlgAdvShortcutEditor>([&](TdlgAdvShortcutEditor *f) {
+            shown = true;
+            int row = -1;
+            for (int r = 1; r < f->vleShortCut->RowCount() && row < 0; ++r)
+                if (f->vleShortCut->GetCellText(0, r) == QStringLiteral("Circle"))
+                    row = r;
+            EXPECT_GT(row, 0);
+            f->vleShortCut->SetRow(row);
+            tvxltest::WhenShown<TdlgAdvShortcutChange>([](TdlgAdvShortcutChange *d) {
+                for (QAbstractButton *toggle : {d->btnCtrl, d->btnShift, d->btnAlt})
+                    if (toggle->isChecked())
+                        QTest::mouseClick(toggle, Qt::LeftButton);
+                QTest::keyClick(d->edtShortcut, Qt::Key_F7);
+                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            });
+            QTest::mouseClick(f->btnChange, Qt::LeftButton);
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(D.btnEditShortcuts, Qt::LeftButton);
+        return int(mrOk);
     };
-    EXPECT_EQ(A->Digitize_Setup(), mrCancel);
-    EXPECT_TRUE(wired);
+    EXPECT_EQ(A->Digitize_Setup(), mrOk);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(W->actCircle->ShortCut(), f7);
+    const TMemIniFile saved(settings);
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("Keyboard Shortcuts"), QStringLiteral("Circle Shortcut"), 0), f7);
 }
 
 TEST_F(AdapterTest, SetupThatRaisesAnswersThreeWithTheCursorBack)

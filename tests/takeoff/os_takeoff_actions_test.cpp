@@ -1,12 +1,16 @@
 // The takeoff window's actions on the sample plan (200 dpi, 1/4" = 1'-0", so 50 sheet pixels to the foot), driven
 // offscreen as the estimator drives them: aligning the sheet by two points, turning it, saving the turned page,
 // the size warning of a nearly full cell, printing the chosen cells and the drawing and memory reports.
+#include "support/help_pages.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QTableWidget>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -22,9 +26,11 @@
 #include "fake_open_dialog.h"
 #include "fixtures/sample_plan.h"
 #include "platform/common/scope_guard.h"
+#include "platform/vcl/cursors.h"
 #include "platform/sysinfo/memory_status.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "ui/annotate_dialog.h"
+#include "ui/style_example.h"
 #include "ui/style_palette.h"
 #include "platform/uipack/controls.h"
 #include "viewers/vector_image.h"
@@ -166,6 +172,18 @@ protected:
         QTest::mouseRelease(box, Qt::LeftButton, {}, p);
     }
     int openDrawing() { return W.StartFunction(QStringLiteral("Digitizer Control (Open Drawing)"), taNone); }
+    // Two style groups, Default and Walls, of one style each, in the style set and the palette. Fields: colour,
+    // point style, line style, width, fill, number, 4, marker text.
+    void loadStyleSets()
+    {
+        W.NXWStyleSet1->StyleFile = Work.filePath(QStringLiteral("StyleSets.ini"));
+        QFile file(W.NXWStyleSet1->StyleFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Default]=0\r\n  Default=0,0,0,1,2,1,4,\r\n[Walls]=2\r\n  Partition=65280,3,1,4,5,3,4,\r\n");
+        file.close();
+        W.NXWStyleSet1->LoadStyleSets();
+        W.NXWStyleSet1->CreatePalette(W.StylePalette);
+    }
 };
 
 // --- deskew and rotation --------------------------------------------------------------------------------------------
@@ -403,6 +421,47 @@ TEST_F(WindowActions, SizeWarningWritesThePerCentInTheUsersNumberFormat)
     EXPECT_TRUE(W.Messages[0].Text.startsWith(QStringLiteral("Takeoff size is at 75,0%of Maximum. ")));
 }
 
+// A count a few points short of 32,760 units, the workbook's "//Drawing Data//" line included: each click answers
+// the warning, OK ends the count with 1, and the text comes back whole when the workbook hands it in again.
+TEST_F(WindowActions, ACountClickedUpTo32760UnitsEndsWithOkAndComesBackWhole)
+{
+    TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
+    dl.DrawingList()->celllist()->SetTabletAction(taCount);
+    const int header = static_cast<int>(QStringLiteral("//Drawing Data//\r\n").size());
+    const auto count = [this](int Points) {
+        whenShown([this, Points](ActionsWindow *w) {
+            fullSizeView(w);
+            w->Messages.clear();
+            for (int i = 0; i < Points; ++i)
+                clickFeet(w, 5 + i, 5);
+            QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
+        });
+        return W.StartFunction(QStringLiteral("Count"), taCount);
+    };
+    // The padding is set so that the clicks end exactly at the limit: what they add is measured by a first count
+    // and, should the cell's own fields have changed their width meanwhile, by the next.
+    const int points = 4;
+    const int target = 32760 - header;
+    int start = 20000;
+    int reached = 0;
+    for (int run = 0; run < 3 && reached != target; ++run) {
+        fillCellText(dl, start);
+        ASSERT_EQ(count(points), mrOk);
+        reached = static_cast<int>(dl.compressDrawing().size());
+        start += target - reached;
+    }
+    const QString stored = dl.compressDrawing();
+    EXPECT_EQ(stored.size() + header, 32760);
+    ASSERT_GE(W.Messages.size(), size_t(points));
+    for (const Shown &m : W.Messages) {
+        EXPECT_EQ(m.Caption, QStringLiteral("Takeoff Size"));
+        EXPECT_TRUE(m.Text.contains(QStringLiteral("Strongly suggest"))) << m.Text.toStdString();
+    }
+    dl.Append(stored, dl.SRC());
+    EXPECT_EQ(dl.compressDrawing(), stored);
+    EXPECT_EQ(dl.CurrentList()->Count(), 2 + points);
+}
+
 // A count cell a few points short of the warning: each click past 75 % answers the warning, and the count ends
 // with OK and all its points.
 TEST_F(WindowActions, CountPointsPastThreeQuartersWarnAtEachPoint)
@@ -524,14 +583,7 @@ TEST_F(WindowActions, CommentIsPlacedAtTheNextClickThenTheTakeoffGoesOn)
 
 TEST_F(WindowActions, AStyleClickedOnThePaletteIsTheTakeoffsStyle)
 {
-    // Fields: colour, point style, line style, width, fill, number, 4, marker text.
-    W.NXWStyleSet1->StyleFile = Work.filePath(QStringLiteral("StyleSets.ini"));
-    QFile file(W.NXWStyleSet1->StyleFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Default]=0\r\n  Default=0,0,0,1,2,1,4,\r\n[Walls]=2\r\n  Partition=65280,3,1,4,5,3,4,\r\n");
-    file.close();
-    W.NXWStyleSet1->LoadStyleSets();
-    W.NXWStyleSet1->CreatePalette(W.StylePalette);
+    loadStyleSets();
     // The last style of the set differs from the default one that a new cell starts with.
     const int last = W.NXWStyleSet1->MaxIndex();
     W.NXWStyleSet1->SetStyleIndex(last);
@@ -555,6 +607,42 @@ TEST_F(WindowActions, AStyleClickedOnThePaletteIsTheTakeoffsStyle)
     EXPECT_EQ(dl.FillStyle(), style.FillStyle);
     EXPECT_EQ(W.StylePalette->SelectedStyle(), last);
     EXPECT_EQ(W.Rubberband().LineColor(), style.LineColor) << "the band in the takeoff's colour";
+}
+
+// In help mode opening a palette group or clicking the style example asks for a topic, and help mode ends.
+TEST_F(WindowActions, HelpModeOnThePalettesGroupsAndTheStyleExampleShowsTheirTopics)
+{
+    loadStyleSets();
+    QTableWidget *grid = W.StylePalette->Grid();
+    int walls = -1;
+    for (int r = 1; r < grid->rowCount() && walls < 0; ++r)
+        if (grid->item(r, TNXWADVStylePalette::colKind) &&
+            grid->item(r, TNXWADVStylePalette::colKind)->text() == QLatin1String("G"))
+            walls = r;
+    ASSERT_GT(walls, 0);
+
+    W.HelpContext = 3500;
+    tvxltest::THelpPages help({QStringLiteral("3500.html"), QStringLiteral("3690.html")});
+    W.HelpFile = help.Path();
+    const std::vector<QString> &opened = help.Opened;
+    const tvxl::ScopeExit restore([] { SetScreenCursor(crDefault); });
+    // Outside help mode a group opens without a question.
+    Q_EMIT grid->cellClicked(walls, 0);
+    EXPECT_TRUE(opened.empty());
+    Q_EMIT grid->cellClicked(0, 0);
+
+    W.SetHelpMode(true);
+    Q_EMIT grid->cellClicked(walls, 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.back(), QStringLiteral("3500.html"));
+    EXPECT_FALSE(W.HelpMode());
+
+    W.NXWStyleExample1->show();
+    W.SetHelpMode(true);
+    QTest::mouseClick(W.NXWStyleExample1, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.back(), QStringLiteral("3690.html"));
+    EXPECT_FALSE(W.HelpMode());
 }
 
 // --- printing the chosen cells ----------------------------------------------------------------------------------------

@@ -2,10 +2,12 @@
 // from a known distance, deskew, the end of input per action, closing with the save question, and the snap controls.
 #include "os_takeoff_level.h"
 #include "takeoff/snap_math.h"
+#include "support/help_pages.h"
 #include "support/modal.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/vcl/cursors.h"
 #include "platform/sound/sound.h"
+#include "platform/uipack/toolbar.h"
 #include "platform/vcl/screen.h"
 
 using namespace tvxltest;
@@ -252,6 +255,7 @@ TEST_F(OSTakeoffTest, BandCountsByAction)
 TEST_F(OSTakeoffTest, ScaleFromAKnownDistance)
 {
     W.Distances = {{mrOk, QStringLiteral("abc")}, {mrOk, QStringLiteral("0")}, {mrOk, QStringLiteral("64")}};
+    W.Theme = tsOffice2007Obsidian;
     whenShown([](OSTakeoffTestLevel *w) {
         QCoreApplication::sendPostedEvents(w, WM_ScalePrompt);
         // The right point first: the left one is taken as the start.
@@ -264,6 +268,9 @@ TEST_F(OSTakeoffTest, ScaleFromAKnownDistance)
     EXPECT_EQ(W.Messages[1].Text, QStringLiteral("Number can only contain digits and decimal."));
     EXPECT_EQ(W.Messages[2].Text, QStringLiteral("The distance must be greater than 0."));
     EXPECT_EQ(W.DistanceShown, 3);
+    // The dialog wears the window's theme.
+    EXPECT_EQ(W.DistanceTheme, tsOffice2007Obsidian);
+    EXPECT_TRUE(W.DistanceStyled);
     // 64 ft over one inch of paper.
     EXPECT_DOUBLE_EQ(List.Factor(), 64 * 12);
     EXPECT_EQ(W.Skew(), 0);
@@ -759,32 +766,34 @@ TEST_F(OSTakeoffTest, CellAndDrawingQueriesGoToTheEngine)
     W.InitDrawingData();
 }
 
-// In help mode a click on a measurement field asks for the measurement toolbar's topic, as a click on the bar does.
-TEST_F(OSTakeoffTest, HelpModeClickOnAMeasurementFieldShowsTheToolbarTopic)
+// In help mode a click on a measurement field asks for the measurement toolbar's topic, as a click on the bar does;
+// pressing a snap list asks for the snap toolbar's topic and does not open its drop-down.
+TEST_F(OSTakeoffTest, HelpModeClickOnAMeasurementFieldOrASnapListShowsTheToolbarTopic)
 {
-    QTemporaryDir help;
-    for (const char *page : {"3500.html", "3610.html"}) {
-        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    W.HelpFile = help.path();
-    std::vector<QString> opened;
-    const TOpenUrlFunction previous = SetOpenUrlFunction([&opened](const QUrl &url) {
-        opened.push_back(url.fileName());
-        return true;
-    });
-    const tvxl::ScopeExit restore([&previous] {
-        SetOpenUrlFunction(previous);
-        SetScreenCursor(crDefault);
-    });
+    const int snapTopic = W.atbSnap->property("HelpContext").toInt();
+    ASSERT_NE(snapTopic, 0);
+    const QString snapPage = QString::number(snapTopic) + QStringLiteral(".html");
+    tvxltest::THelpPages help({QStringLiteral("3500.html"), QStringLiteral("3610.html"), snapPage});
+    W.HelpFile = help.Path();
+    std::vector<QString> &opened = help.Opened;
+    const tvxl::ScopeExit restore([] { SetScreenCursor(crDefault); });
     begin(taArea);
     QTest::mouseClick(W.edtArea, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_TRUE(opened.empty()) << "outside help mode a click is no question";
-    for (QLineEdit *field : {W.edtCount, W.edtLength, W.edtArea, W.edtCurrent}) {
+    const std::pair<QWidget *, QString> rows[] = {
+        {W.edtCount, QStringLiteral("3610.html")},   {W.edtLength, QStringLiteral("3610.html")},
+        {W.edtArea, QStringLiteral("3610.html")},    {W.edtCurrent, QStringLiteral("3610.html")},
+        {W.cmbAngle, snapPage},                      {W.cmbGrid, snapPage},
+    };
+    for (const auto &[control, page] : rows) {
+        SCOPED_TRACE(page.toStdString());
         W.SetHelpMode(true);
-        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
         ASSERT_FALSE(opened.empty());
-        EXPECT_EQ(opened.back(), QStringLiteral("3610.html"));
+        EXPECT_EQ(opened.back(), page);
         EXPECT_FALSE(W.HelpMode());
+        if (auto *list = qobject_cast<QComboBox *>(control)) {
+            EXPECT_FALSE(list->view()->isVisible()) << "the question does not open the drop-down";
+        }
     }
 }

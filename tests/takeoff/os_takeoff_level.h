@@ -47,6 +47,8 @@ public:
     // Each showing of the distance dialog: its modal result and the text typed.
     std::deque<std::pair<int, QString>> Distances;
     int DistanceShown = 0;
+    TTMSStyle DistanceTheme = tsCustom;
+    bool DistanceStyled = false;
     std::vector<std::pair<RXYCoord, RXYCoord>> Deskews;
 
     QString FileName() const override { return QStringLiteral("plan.tif"); }
@@ -122,6 +124,8 @@ protected:
     int ShowDistanceDialog(TdlgAdvScaleDist &Dialog) override
     {
         ++DistanceShown;
+        DistanceTheme = Dialog.Theme();
+        DistanceStyled = Dialog.DialogFormStyler()->Enabled();
         if (Distances.empty())
             return mrCancel;
         auto [result, text] = Distances.front();

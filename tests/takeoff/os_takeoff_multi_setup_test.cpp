@@ -661,6 +661,50 @@ TEST_F(MultiWindowTest, TheBandSnapsToEntitiesAndKeepsItsMarkerWhenSwitchedOff)
     W.SetAction(taNone);
 }
 
+// A band of two segments drawn on one viewer does not carry its segment count to the next one.
+TEST_F(MultiWindowTest, SwitchingTheViewerStartsTheBandAgain)
+{
+    loadVectorPage(false);
+    showWindow();
+    W.ActivateViewer(W.LEADViewer);
+    W.LEADViewer->RestoreToFullSize();
+    W.Rubberband().SetEnabled(true);
+    W.Rubberband().Rubberband({0, 0}, {400, 400}, {800, 0}, true, false, 2);
+    ASSERT_TRUE(W.Rubberband().RubberBandOn());
+    ASSERT_EQ(W.Rubberband().BandCount(), 2);
+    for (TNXWCustomViewer *v : {static_cast<TNXWCustomViewer *>(W.DXFViewer), static_cast<TNXWCustomViewer *>(W.LEADViewer)}) {
+        W.ActivateViewer(v);
+        EXPECT_FALSE(W.Rubberband().RubberBandOn());
+        EXPECT_EQ(W.Rubberband().BandCount(), 0);
+        W.Rubberband().Rubberband({0, 0}, {400, 400}, {800, 0}, true, false, 1);
+    }
+    // The same viewer again resets the count too: the band is begun anew.
+    W.ActivateViewer(W.LEADViewer);
+    EXPECT_EQ(W.Rubberband().BandCount(), 0);
+}
+
+// A button other than a press, a release or a move (here Stop) ends the display of a takeoff's points, and the
+// viewer's right-click menu is the takeoff's own again.
+TEST_F(MultiWindowTest, EndingThePointDisplayGivesTheViewerItsMenuBack)
+{
+    loadVectorPage(false);
+    showWindow();
+    W.ActivateViewer(W.LEADViewer);
+    // A count cell with two points, its objects selected.
+    W.NXWDrawListOS1.SetTabletAction(taCount);
+    W.NXWDrawListOS1.CurrentList()->SetText(QStringLiteral("1,100,100\r\n1,200,200"));
+    W.SetAction(taCount);
+    W.actSelectObject->trigger();
+    ASSERT_TRUE(W.NXWDrawListOS1.ShowPoints());
+    W.ChangeMouseAction(osm_Draw);
+    W.LEADViewer->SetViewPopupMenu(W.apmViewEdit);
+    W.HandleTakeoffButton(ba_Stop, {}, 10, 10);
+    EXPECT_FALSE(W.NXWDrawListOS1.ShowPoints());
+    EXPECT_EQ(W.LEADViewer->ViewPopupMenu(), W.popView);
+    W.ChangeMouseAction(osm_None);
+    W.SetAction(taNone);
+}
+
 // The switches a scale put aside go back to the viewer they came from, and the buttons show the viewer shown then:
 // when another viewer shows by that time (the scale moved to a raster drawing), it keeps its own switches.
 TEST_F(MultiWindowTest, EntityOptionsAreSavedAndGivenBack)
@@ -752,6 +796,46 @@ TEST_F(MultiWindowTest, TheDrawingMenuTurnsOnlyWhatRotateCan)
     EXPECT_TRUE(W.mnuDrawingRotate->isEnabled());
     EXPECT_TRUE(W.actRotOther->isEnabled());
     EXPECT_TRUE(W.mnuDrawingDeskew->isEnabled());
+
+    // A DWF sheet cannot be turned either.
+    W.SetFile_Type(qzft_CAD2);
+    W.mnuDrawingClick();
+    EXPECT_FALSE(W.mnuDrawingRotate->isEnabled());
+    EXPECT_FALSE(W.mnuDrawingDeskew->isEnabled());
+    W.SetFile_Type(qzft_Unknown);
+}
+
+// Turning the drawing is offered only while nothing is measured and no mouse mode runs.
+TEST_F(MultiWindowTest, TheDrawingIsTurnedOnlyWhileNoActionRuns)
+{
+    W.LEADViewer->SetViewerType(tv_Raster);
+    W.LEADViewer->SetDrawingLoaded(true);
+    W.NXWDrawListOS1.SetViewerType(tv_Raster);
+    showWindow();
+    W.ActivateViewer(W.LEADViewer);
+    struct Row
+    {
+        const char *Name;
+        TTabletAction Action;
+        TOSMouseAction Mouse;
+        bool Offered;
+    };
+    const Row rows[] = {
+        {"idle", taNone, osm_None, true},
+        {"measuring", taArea, osm_Draw, false},
+        {"an action without a mouse mode", taCount, osm_None, false},
+        {"a mouse mode without an action", taNone, osm_Draw, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Name);
+        W.SetAction(r.Action);
+        W.ChangeMouseAction(r.Mouse);
+        W.mnuDrawingClick();
+        EXPECT_EQ(W.mnuDrawingRotate->isEnabled(), r.Offered);
+        EXPECT_EQ(W.mnuDrawingDeskew->isEnabled(), r.Offered);
+    }
+    W.SetAction(taNone);
+    W.ChangeMouseAction(osm_None);
 }
 
 TEST_F(MultiWindowTest, TheSnapPanelNamesTheEntityMode)

@@ -160,10 +160,25 @@ TEST_F(SamplePlanTakeoff, ScaleAcrossTheBuildingThenItsArea)
         clickFeet(w, 0, 24);
         QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
         EXPECT_DOUBLE_EQ(w->NXWDrawListOS1.digArea, 64 * 40 - 22 * 24);
+        // Positive again: a circle of 10 ft radius about (50, 20) through three points.
+        QTest::keyClick(w, Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+        clickFeet(w, 40, 20);
+        clickFeet(w, 60, 20);
+        clickFeet(w, 50, 30);
+        EXPECT_NEAR(w->NXWDrawListOS1.digArea, 64 * 40 - 22 * 24 + M_PI * 100, 1e-2);
+        // A 20 x 10 ft room whose right end is a half circle of 5 ft radius about (30, 33).
+        clickFeet(w, 10, 28);
+        clickFeet(w, 30, 28);
+        QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);
+        clickFeet(w, 35, 33); // the arc's middle point
+        clickFeet(w, 30, 38); // its end
+        clickFeet(w, 10, 38);
+        QTest::keyClick(w, Qt::Key_Return);
         QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
     });
     EXPECT_EQ(W.StartFunction(QStringLiteral("Area"), taArea), mrOk);
-    EXPECT_DOUBLE_EQ(W.NXWDrawListOS1.digArea, 64 * 40 - 22 * 24);
+    EXPECT_NEAR(W.NXWDrawListOS1.digArea, 64 * 40 - 22 * 24 + M_PI * 100 + 20 * 10 + M_PI * 25 / 2, 1e-2);
 }
 
 TEST_F(SamplePlanTakeoff, LiveLengthAndBackspaceOnALine)

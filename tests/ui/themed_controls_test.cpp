@@ -350,4 +350,47 @@ TEST(ThemedToolbar, SeparatorLineClosesTheButtonArea)
     EXPECT_NE(shot.pixelColor(117, 15), QColor(Qt::red));
 }
 
+// Caption colours of its own: the band is filled (and shaded) in them, framed by its border, and takes the hot ones
+// while the pointer is over the bar; without them it keeps the style's look.
+TEST(ThemedToolbar, CaptionBandTakesItsOwnAndItsHotColours)
+{
+    const TScreenOverride screen({QSize(1920, 1080), 96, QRect(0, 0, 1920, 1080)});
+    TNXWAdvToolbar plain;
+    plain.resize(200, 60);
+    plain.SetShowCaption(true);
+    const QRect band = plain.CaptionRect();
+    ASSERT_GT(band.height(), 4);
+    ASSERT_GT(band.width(), 40);
+    const QPoint inside(band.right() - 4, band.center().y());
+    const QColor styled = plain.grab().toImage().pixelColor(inside);
+
+    TNXWAdvToolbar bar;
+    bar.resize(200, 60);
+    bar.SetShowCaption(true);
+    ASSERT_EQ(bar.CaptionRect(), band);
+    // Windows colour values: red in the low byte.
+    const qint32 red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+    bar.SetCaptionColors(TToolbarCaptionColors{red, -1, green, blue, -1, 0, 0});
+    QImage shot = bar.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(band.topLeft()), QColor(Qt::red)) << "the border";
+    EXPECT_EQ(shot.pixelColor(inside), QColor(Qt::green));
+
+    bar.setAttribute(Qt::WA_UnderMouse, true);
+    shot = bar.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(inside), QColor(Qt::blue)) << "hot";
+    EXPECT_EQ(shot.pixelColor(band.topLeft()), QColor(Qt::blue)) << "no hot border";
+    bar.setAttribute(Qt::WA_UnderMouse, false);
+
+    // Shaded from the caption colour at the top to the "to" colour at the bottom.
+    bar.SetCaptionColors(TToolbarCaptionColors{-1, -1, green, green, blue, 0, 0});
+    shot = bar.grab().toImage();
+    const QColor top = shot.pixelColor(inside.x(), band.top());
+    const QColor bottom = shot.pixelColor(inside.x(), band.bottom());
+    EXPECT_GT(top.green(), bottom.green());
+    EXPECT_LT(top.blue(), bottom.blue());
+
+    bar.SetCaptionColors(std::nullopt);
+    EXPECT_EQ(bar.grab().toImage().pixelColor(inside), styled);
+}
+
 } // namespace
