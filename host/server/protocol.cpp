@@ -17,6 +17,8 @@ namespace {
 // The request line read as JSON by a reader of its own: texts go straight from the line's bytes to the bytes the
 // library takes, without a JSON document or a UTF-16 copy between, so a request of many megabytes costs about
 // what copying it does.
+struct JMember;
+
 struct JValue
 {
     enum Kind { Null, False, True, Number, String, Array, Object };
@@ -27,8 +29,14 @@ struct JValue
     QByteArray Text;    // a string in the library's form (see LibraryBytes)
     bool HasNul = false; // the string holds U+0000
     std::vector<JValue> Items;
-    std::vector<std::pair<QByteArray, JValue>> Members;
+    // A vector of a type complete only below: std::pair of this type would need it complete here.
+    std::vector<JMember> Members;
+};
 
+struct JMember
+{
+    QByteArray Key;
+    JValue Value;
 };
 
 constexpr int kMaxDepth = 256;
@@ -233,7 +241,7 @@ private:
                 fail("a colon should follow the key");
             ++fP;
             skipBlanks();
-            V.Members.emplace_back(std::move(key), value(Depth));
+            V.Members.push_back(JMember{std::move(key), value(Depth)});
             skipBlanks();
             if (fP != fEnd && *fP == ',') {
                 ++fP;
