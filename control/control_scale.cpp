@@ -148,7 +148,7 @@ int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Fac
     if (drawing && Scale.isEmpty() && cad::FileUnit(*drawing, unit)) {
         Units = unit.Family;
         Scale = unit.Name;
-        Factor = unit.RealPerUnit * 1200;
+        Factor = TdlgAdvScale_cad::OwnerFactor(unit.Family, unit.RealPerUnit);
     }
     return RunScaleDialog(*fScaleDlg_CAD, Units, Scale, Factor, Skew, XScale, DualScales);
 }

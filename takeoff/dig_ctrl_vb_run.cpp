@@ -294,9 +294,9 @@ int TfrmAdvDigCtrl_VB::StartFunction(const QString &sCaption, TTabletAction tAct
         edtLength->clear();
         edtArea->clear();
         if (pointCount() == 0) {
+            // A cell without points measures nothing: what an earlier takeoff measured must not come back with it.
             fDrawList->digArea = 0;
-            if (tAction != taCount && tAction != taContLine)
-                fDrawList->digLength = 0;
+            fDrawList->digLength = 0;
         } else {
             ReCalculate(tAction);
         }

@@ -67,11 +67,22 @@ void TdlgAdvScale_cad::SetUnits(int Value)
     rgElevation->Button(0)->setText(Value == 2 ? QStringLiteral("Meters") : QStringLiteral("Feet"));
 }
 
+double TdlgAdvScale_cad::OwnerFactor(int Units, double RealPerUnit)
+{
+    if (Units == kUnitsMetric)
+        return RealPerUnit * kOwnerFactor * kReadFeetPerMeter;
+    return RealPerUnit * kOwnerFactor;
+}
+
 double TdlgAdvScale_cad::Factor() const
 {
-    if (fUnits == kUnitsMetric)
-        return fFactor * kOwnerFactor * kReadFeetPerMeter;
-    return fFactor * kOwnerFactor;
+    return OwnerFactor(fUnits, fFactor);
+}
+
+void TdlgAdvScale_cad::SetOwnerFactor(double Value)
+{
+    // A stored metric factor counts feet: the form works in metres.
+    ApplyFactor(fUnits == kUnitsMetric ? Value / kReadFeetPerMeter : Value, false);
 }
 
 void TdlgAdvScale_cad::SetAutoScaleFactor(double Value)

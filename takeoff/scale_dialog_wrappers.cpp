@@ -48,7 +48,7 @@ int TNXWAdvScaleDlg_base::run(bool phase2)
     form->OnChangeUnits = OnChangeUnits;
     form->SetUnits(fUnits >= 1 && fUnits <= 3 ? fUnits : 1);
     form->SetScale(fScale);
-    form->SetFactor(fFactor);
+    form->SetOwnerFactor(fFactor);
     form->SetScaleSkew(ScaleSkew);
     form->btnHelp->setVisible(ShowHelpButton);
     form->SetPhase_2(phase2);

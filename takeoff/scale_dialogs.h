@@ -54,6 +54,8 @@ public:
     virtual void SetScale(const QString &Value) = 0;
     virtual double Factor() const { return fFactor; }
     virtual void SetFactor(double Value) { ApplyFactor(Value, false); }
+    // The factor as the owner stores it, the one Factor gives back: OK without a change gives back what came in.
+    virtual void SetOwnerFactor(double Value) { SetFactor(Value); }
     double AutoScaleFactor() const { return Factor(); }
     virtual void SetAutoScaleFactor(double Value) { SetFactor(Value); }
     double ScaleSkew() const { return fScaleSkew; }
@@ -173,6 +175,9 @@ public:
     void SetScale(const QString &Value) override;
     // Towards the owner: 1200 × feet per drawing unit (metric: × 3.280833 more).
     double Factor() const override;
+    void SetOwnerFactor(double Value) override;
+    // The factor the owner stores for a drawing unit of RealPerUnit feet (English) or metres (metric).
+    static double OwnerFactor(int Units, double RealPerUnit);
     void SetAutoScaleFactor(double Value) override;
     void FillScaleList(bool WithExtra) override;
     void UnitsChanged() override;

@@ -170,6 +170,46 @@ TEST_F(CadFileUnitsTest, ADrawingWithoutAStatedUnitOrAlreadyScaledKeepsWhatItHas
     EXPECT_EQ(scaled.Scale, QStringLiteral("inch"));
 }
 
+TEST_F(CadFileUnitsTest, OkInAnUntouchedUnitDialogKeepsTheDrawingsFactor)
+{
+    // The stored factor counts feet per drawing unit (x 1200); the dialog shows metres for a metric unit.
+    const struct
+    {
+        int InsUnits;
+        int Units;
+        const char *Scale;
+        double Factor;
+    } cases[] = {
+        {5, 2, "unknown", 0.01 * 1200 * 3.280833},
+        {4, 2, "millimeter", 0.001 * 1200 * 3.280833},
+        {1, 1, "inch", 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.InsUnits);
+        fresh();
+        formtest::answerTakeoffWindow(true);
+        ASSERT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(
+            writePlan(QStringLiteral("plan%1.dxf").arg(c.InsUnits), c.InsUnits), 1, false));
+        const int d = drawings->DrawingIndex();
+        form->CurrentCell().DrawingIndex = d;
+        // The unit the file states, accepted.
+        answerScaleDialog<TdlgAdvScale_cad>(nullptr, {}, true);
+        EXPECT_EQ(form->digitize_Scale(), mrOk);
+        EXPECT_EQ(drawings->getDrawingUnits(d), c.Units);
+        EXPECT_EQ(drawings->getDrawingScale(d), QString::fromLatin1(c.Scale));
+        const double accepted = drawings->getDrawingFactor(d);
+        EXPECT_NEAR(accepted, c.Factor, 1e-9 * c.Factor);
+        const QString record = drawings->getDrawingInfo(d);
+        // Scale again, OK without a change: the dialog offers the drawing's factor and nothing is rewritten.
+        ScaleShown seen;
+        answerScaleDialog<TdlgAdvScale_cad>(&seen, {}, true);
+        EXPECT_EQ(form->digitize_Scale(), mrOk);
+        ASSERT_TRUE(seen.Shown);
+        EXPECT_NEAR(seen.Factor, accepted, 1e-9 * accepted);
+        EXPECT_EQ(drawings->getDrawingInfo(d).toStdString(), record.toStdString());
+    }
+}
+
 TEST_F(CadFileUnitsTest, EntitiesNotShownAreToldInTheStatusBarWithTheirKindsBehindIt)
 {
     const auto open = [this](const QString &File) {

@@ -244,6 +244,34 @@ TEST_F(TakeoffTransactionTest, AfterACancelledTakeoffTheRowGoesToTheDrawingChose
     EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), planRecord.toStdString());
 }
 
+// An area cancelled after its points were measured, then a takeoff of each kind closed with OK and no point on the
+// same row: the row measures nothing, not what the cancelled points measured.
+TEST_F(TakeoffTransactionTest, ATakeoffClosedWithNoPointAfterACancelledOneMeasuresNothing)
+{
+    const struct
+    {
+        const char *Kind;
+        int (ScriptedForm::*Digitize)(double &);
+    } cases[] = {{"cont. length", &ScriptedForm::digitize_ContLen},
+                 {"sec. length", &ScriptedForm::digitize_SecLen},
+                 {"count", &ScriptedForm::digitize_Count},
+                 {"area", &ScriptedForm::digitize_Area}};
+    int row = 12;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        newRowOn(QStringLiteral("C%1").arg(row++), 0);
+        Seen cancelled;
+        ASSERT_EQ(area(&cancelled, kRoom, false), 2);
+        Seen empty;
+        takeoffWindow(&empty, {}, true);
+        double quantity = -1;
+        EXPECT_EQ((form.get()->*c.Digitize)(quantity), 1) << form->captions().toStdString();
+        EXPECT_TRUE(empty.Shown);
+        EXPECT_EQ(quantity, 0);
+        EXPECT_TRUE(StoredPoints(form->DrawingData()).empty()) << form->DrawingData().toStdString();
+    }
+}
+
 // The workbook hands the current row's text over again, now naming the small sheet: the next takeoff opens there.
 TEST_F(TakeoffTransactionTest, ARowHandedOverAgainOnAnotherDrawingOpensThere)
 {
