@@ -27,7 +27,13 @@ void fitToScreen(QWidget *Dialog)
         Dialog->setProperty(kDesignLeast, least);
     }
     FitWindowToScreen(Dialog, least.toSize());
-    KeepWindowOnScreen(Dialog);
+    // A dialog the screen's free area holds keeps the size and place it was given; a larger one is made to fit it.
+    if (const QScreen *s = Dialog->screen()) {
+        const QSize outer = Dialog->frameGeometry().size().expandedTo(Dialog->size());
+        const QSize free = s->availableGeometry().size();
+        if (outer.width() > free.width() || outer.height() > free.height())
+            KeepWindowOnScreen(Dialog);
+    }
 }
 
 constexpr int kButtonWidth = 72;

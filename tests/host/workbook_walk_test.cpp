@@ -250,9 +250,14 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             ASSERT_TRUE(plan.Problem.isEmpty()) << did.toStdString() << ": " << plan.Problem.toStdString();
             const QString name = QDir::toNativeSeparators(Job->filePath(d.File)) + QStringLiteral(", Page ") + QString::number(d.Page);
             ASSERT_TRUE(plan.Shows.startsWith(name)) << did.toStdString() << ": the window shows " << plan.Shows.toStdString();
-            if (plan.Ok) {
+            // A length of one point ends as a cancel does: a length needs a second point to be one.
+            const bool stored = plan.Ok && !((kind == Kind::ContLength || kind == Kind::SecLength) && n == 1);
+            if (!stored) {
+                ASSERT_LT(rowIndex(ref), 0) << did.toStdString() << ": a row was made";
+            } else {
                 const int i = rowIndex(ref);
-                ASSERT_GE(i, 0) << did.toStdString() << ": no row; " << window->LastMessage().toStdString();
+                ASSERT_GE(i, 0) << did.toStdString() << ": no row; " << window->LastMessage().toStdString() << "; "
+                                << answer.Seen.join(QStringLiteral("; ")).toStdString();
                 const StoredTakeoff t = ReadStoredTakeoff(window->Project().Rows.at(i).StoredText);
                 ASSERT_TRUE(t.Error.isEmpty()) << t.Error.toStdString();
                 const QString differs = CompareClicks(plan.Clicked, plan.UnitsPerPixel, t.Points);

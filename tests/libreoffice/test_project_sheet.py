@@ -46,6 +46,29 @@ class Cell:
     def setValue(self, value):
         self.sheet.cells[self.key] = value
 
+    # A cell's note, which Calc moves with the cell.
+    def getAnnotation(self):
+        return _Note(self.sheet.notes.get(self.key, ""))
+
+    def getCellAddress(self):
+        return self.key
+
+
+class _Note:
+    def __init__(self, text):
+        self.text = text
+
+    def getString(self):
+        return self.text
+
+
+class _Notes:
+    def __init__(self, sheet):
+        self.sheet = sheet
+
+    def insertNew(self, address, text):
+        self.sheet.notes[address] = text
+
 
 class _Range:
     def __init__(self, sheet, c0, r0, c1, r1):
@@ -82,6 +105,7 @@ class Sheet:
     def __init__(self, name):
         self.name = name
         self.cells = {}
+        self.notes = {}
         self.IsVisible = True
 
     # Calc's sheets: 16384 columns (A to XFD) of 1048576 rows; a cell past them is refused.
@@ -94,6 +118,9 @@ class Sheet:
 
     def getColumns(self):
         return _Count(self.COLUMNS)
+
+    def getAnnotations(self):
+        return _Notes(self)
 
     def getRows(self):
         return _Count(self.ROWS)

@@ -25,6 +25,9 @@ from tallyvane_calc.project_sheet import SHEET_NAME, Layout, read_project, write
 from test_project_sheet import Doc, FakeControl, record  # noqa: E402
 from tests.random_runs import seeded_runs  # noqa: E402  (host/python/tests)
 
+# Number formats come from the office's own service; outside an office the quantity cell keeps its value alone.
+session.show_quantity_unit = lambda doc, cell, kind, units: None
+
 TAKEOFF = ("//Drawing Data//\r\n1,=1,1/4\",48,4,OS\r\n2,C5=3109,4291,1173,2031,3166432,5,2,0,7,0,1/4\",48,2,RFU\r\n")
 
 

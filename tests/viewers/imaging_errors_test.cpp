@@ -26,14 +26,15 @@ TEST(ImagingErrors, TextsByCode)
         {-1481, "Barcode Error"},          {-1381, "Barcode Error"},      {-420, "Barcode Error"},
         {-570, "Twain Error"},             {-563, "Unknown error"},       {-82, "Twain Error"},
         {-85, "Unknown error"},            {-912, "Invalid password"},    {-722, "Invalid password"},
-        {-1591, "Unknown error"},          {-1497, "RAW Filter missing"}, {-33, "Unknown error"},
+        {-1591, "File Read Error: the drawing changed while it was read"}, {-1592, "Unknown error"},
+        {-1497, "RAW Filter missing"},     {-33, "Unknown error"},
         {INT_MIN, "Unknown error"},        {INT_MAX, "Unknown error"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetLEADErrorText(c.code), QString::fromLatin1(c.text)) << c.code;
 }
 
-// The table holds 572 codes with 248 distinct texts; counting them guards against a lost or doubled range.
+// The table holds 573 codes with 249 distinct texts; counting them guards against a lost or doubled range.
 TEST(ImagingErrors, TableCoversItsCodes)
 {
     int known = 0;
@@ -45,8 +46,8 @@ TEST(ImagingErrors, TableCoversItsCodes)
             texts.insert(t);
         }
     }
-    EXPECT_EQ(known, 573);
-    EXPECT_EQ(texts.size(), 249);
+    EXPECT_EQ(known, 574);
+    EXPECT_EQ(texts.size(), 250);
 }
 
 } // namespace
