@@ -43,10 +43,12 @@ void TTallyvane_IF_Adv::SetSRC(const QString &Reference)
     try {
         TNXWCellInfoOS &cell = *fCurrentCell_Info;
         const QString key = TNXWCustomDrawList::CellKey(Reference);
-        if (key == cell.CellRef)
-            return;
         TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList();
         const int holder = drawings ? drawings->FindDrawingNo(key) : -1;
+        // The same row selected again keeps what was done to it since, except when it was moved off its stored
+        // takeoff to a drawing where it has none (a drawing chosen for it): selected again, the row is its takeoff.
+        if (key == cell.CellRef && !(NewCell() && holder != -1 && holder != cell.DrawingIndex))
+            return;
         const int d = holder != -1 ? holder : cell.DrawingIndex;
         cell.Initialize(cell.Units);
         cell.DrawingIndex = d;

@@ -316,6 +316,31 @@ TEST_F(TakeoffTransactionTest, SelectDrawingMakesTheRowANewRowOfTheChosenDrawing
     EXPECT_EQ(form->CurrentCell().DrawingIndex, 0);
 }
 
+// A measured row moved to another drawing by a drawing choice, then selected again by the workbook, is its stored
+// takeoff again: a scale set for it re-measures its takeoff on its own drawing and leaves the chosen one alone.
+TEST_F(TakeoffTransactionTest, ARowSelectedAgainAfterADrawingChoiceIsItsStoredTakeoff)
+{
+    newRowOn(QStringLiteral("C13"), 1);
+    Seen taken;
+    ASSERT_EQ(area(&taken, kRoom, true), 1);
+    const QString stored = form->DrawingData();
+    const QString planRecord = drawings->getDrawingInfo(0);
+    int chosen = -1;
+    ASSERT_TRUE(form->digitize_SelectDrawing(chosen));
+    ASSERT_EQ(form->CurrentCell().DrawingIndex, 0);
+    form->SetSRC(QStringLiteral("C13"));
+    EXPECT_EQ(form->CurrentCell().DrawingIndex, 1);
+    EXPECT_FALSE(form->NewCell());
+    EXPECT_EQ(form->DrawingData().toStdString(), stored.toStdString());
+    // 600 x 400 pixels of 48 / 200 / 12 ft.
+    EXPECT_NEAR(form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/4\""), QStringLiteral("1/4\""), 48,
+                                           48),
+                600 * 400 * std::pow(48.0 / kDpi / 12, 2), 1e-6);
+    EXPECT_EQ(drawings->getDrawingFactor(1), 48);
+    EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), planRecord.toStdString());
+    EXPECT_EQ(pointSet(StoredPoints(form->DrawingData())), pointSet(kRoom));
+}
+
 // The guard at the store: a takeoff whose drawing's scale changed under it while the window was open is not written.
 TEST_F(TakeoffTransactionTest, ATakeoffMeasuredAtAnotherScaleThanItsDrawingsIsNotStored)
 {
