@@ -3,7 +3,7 @@
 // selected), its on-screen engine, the rubber band on the selected viewer's back buffer, the object editor and the
 // auto-scroll, draw and select timers. The viewers' pointer, paint, status and size events come through here and
 // become the second level's points (snapped to entity points, angles or the grid), the editor's drags, or a redraw of
-// the takeoffs over the drawing. The window keeps its options in the settings section "Main", switches between its
+// the takeoffs over the drawing. The window keeps its options in the settings section its owner gives it, switches between its
 // viewers when a drawing of the other kind is shown, and writes a PNG copy of a rotated or deskewed raster drawing.
 // Loading drawings, the window's actions, styles and layer commands give their meaning to the operations left
 // empty here.
@@ -98,8 +98,11 @@ public:
     explicit TfrmAdvOSTakeoffMulti(QWidget *parent = nullptr);
     ~TfrmAdvOSTakeoffMulti() override;
 
-    // The settings section of the window's options.
+    // The settings section the window keeps its options and placement in until its owner gives another.
     static inline const QString kSettingsSection = QStringLiteral("Main");
+    // The section the options are read from and written to: the placement's section (INISection; when that is
+    // empty, the section the position saver falls back to, the window's name).
+    QString SettingsSection() const;
 
     QWidget *pnlTakeoff;
     // The layer list left of the viewers, and the splitter that sizes it.
@@ -152,7 +155,7 @@ public:
     bool HaveSaved() const { return fHaveSaved; }
 
 
-    // --- settings of section "Main": the lower levels' keys, then this level's -----------------------------------
+    // --- settings of the window's section: the lower levels' keys, then this level's ------------------------------
     // Booleans are written "0"/"1"; nothing is written before the keys were read once.
     void RestoreSettings(const TMemIniFile &Ini);
     void SaveSettings(TMemIniFile &Ini) const;
@@ -809,7 +812,7 @@ private:
     // ===== the window's own options, its keyboard shortcuts and the stores of its components
     //       (os_takeoff_multi_settings.cpp, takeoff_shortcuts.cpp) ================================================
 public:
-    // The placement and the options of "Main"; the shortcuts go to their own section of the same file.
+    // The placement and the options of the window's section; the shortcuts go to their own section of the same file.
     std::unique_ptr<TFormPosSaver> FormPosSaver1;
     std::unique_ptr<TAdvShortcutEditorDlg> ShortcutEditorDlg1;
     QAction *mnuOptEditShortcuts = nullptr;
@@ -843,7 +846,7 @@ public:
     void SavePrintSettings();
     // Options > "Edit Keyboard Shortcuts...": the shortcut editor over the window's actions.
     void EditShortcutsExecute();
-    // The level's own keys of "Main" (run before the lower levels' keys) and the shortcut section.
+    // The level's own keys of the window's section (run before the lower levels' keys) and the shortcut section.
     void RestoreMainSettings(const TMemIniFile &Ini);
     void SaveMainSettings(TMemIniFile &Ini) const;
 

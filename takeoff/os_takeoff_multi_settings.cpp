@@ -1,4 +1,4 @@
-// The takeoff window's own options in "Main", its keyboard shortcuts, its placement and the stores it hands to the
+// The takeoff window's own options in its settings section, its keyboard shortcuts, its placement and the stores it hands to the
 // components that keep settings of their own.
 #include "takeoff/os_takeoff_multi.h"
 #include "takeoff/takeoff_shortcuts.h"
@@ -19,11 +19,6 @@ namespace {
 constexpr TColor kDefaultSelectionColor = 16776960; // aqua
 constexpr int kShortcutEditorHelpContext = 2395;
 
-const QString &mainSection()
-{
-    return TfrmAdvOSTakeoffMulti::kSettingsSection;
-}
-
 } // namespace
 
 void TfrmAdvOSTakeoffMulti::createSettingsComponents()
@@ -39,7 +34,8 @@ void TfrmAdvOSTakeoffMulti::createSettingsComponents()
     FormPosSaver1->DefaultHeight = std::max(411, screen.height() * 9 / 10);
     FormPosSaver1->DefaultLeft = std::max(0, (screen.width() - FormPosSaver1->DefaultWidth) / 2);
     FormPosSaver1->DefaultTop = std::max(0, (screen.height() - FormPosSaver1->DefaultHeight) / 2);
-    FormPosSaver1->SetIniSection(mainSection());
+    // Until the owner names another, the window's section is the one the control gives it.
+    SetINISection(kSettingsSection);
     FormPosSaver1->Restoring = [this](void *) {
         if (fOptionsWithPlacement)
             RestoreSettings(TMemIniFile(FormPosSaver1->IniName));
@@ -178,11 +174,18 @@ void TfrmAdvOSTakeoffMulti::SetINISection(const QString &Value)
     FormPosSaver1->SetIniSection(Value);
 }
 
+QString TfrmAdvOSTakeoffMulti::SettingsSection() const
+{
+    // The options sit beside the placement, in the section the position saver writes it to.
+    const QString &section = FormPosSaver1->IniSection();
+    return section.isEmpty() ? FormPosSaver1->Name() : section;
+}
+
 // --- reading and writing --------------------------------------------------------------------------------------------
 
 void TfrmAdvOSTakeoffMulti::RestoreMainSettings(const TMemIniFile &Ini)
 {
-    const QString &S = mainSection();
+    const QString S = SettingsSection();
     const int screenDpi = Screen().PixelsPerInch;
     // Kept for what the saver does not know; the saver alone converts the placement, so it is never scaled twice.
     const int lastDpi = Ini.ReadInteger(S, QStringLiteral("Last Screen Pixels per Inch"), screenDpi);
@@ -204,7 +207,7 @@ void TfrmAdvOSTakeoffMulti::RestoreMainSettings(const TMemIniFile &Ini)
 
 void TfrmAdvOSTakeoffMulti::SaveMainSettings(TMemIniFile &Ini) const
 {
-    const QString &S = mainSection();
+    const QString S = SettingsSection();
     Ini.WriteInteger(S, QStringLiteral("Last Screen Pixels per Inch"), Screen().PixelsPerInch);
     Ini.WriteBool(S, QStringLiteral("Share Styles"), ShareStyles());
     Ini.WriteBool(S, QStringLiteral("Allow Writing"), AllowWriting());

@@ -1,7 +1,7 @@
 // The concrete takeoff window's life: its components and their wiring, creation and destruction, the options it keeps
-// in "Main", showing and hiding (toolbar widths follow the screen), Shift and the viewer's popup, the mouse wheel, the
-// tool windows on minimise and restore, the switch between its two viewers, the drawing name in the status bar, the
-// drawing cache and the PNG copy of a changed raster drawing.
+// in its settings section, showing and hiding (toolbar widths follow the screen), Shift and the viewer's popup, the
+// mouse wheel, the tool windows on minimise and restore, the switch between its two viewers, the drawing name in the
+// status bar, the drawing cache and the PNG copy of a changed raster drawing.
 #include "takeoff/os_takeoff_multi.h"
 
 #include "core/drawing_list.h"
@@ -442,9 +442,9 @@ bool TfrmAdvOSTakeoffMulti::CADScaling() const
 
 namespace {
 
-int readRanged(const TMemIniFile &Ini, const QString &Key, int Default, int Min, int Max)
+int readRanged(const TMemIniFile &Ini, const QString &Section, const QString &Key, int Default, int Min, int Max)
 {
-    const int v = Ini.ReadInteger(TfrmAdvOSTakeoffMulti::kSettingsSection, Key, Default);
+    const int v = Ini.ReadInteger(Section, Key, Default);
     return v < Min || v > Max ? Default : v;
 }
 
@@ -452,7 +452,7 @@ int readRanged(const TMemIniFile &Ini, const QString &Key, int Default, int Min,
 
 void TfrmAdvOSTakeoffMulti::RestoreSettings(const TMemIniFile &Ini)
 {
-    const QString &S = kSettingsSection;
+    const QString S = SettingsSection();
     RestoreMainSettings(Ini);
     RestoreBaseSettings(Ini, S);
     LEADViewer->SetAnti_Aliasing(true);
@@ -462,14 +462,14 @@ void TfrmAdvOSTakeoffMulti::RestoreSettings(const TMemIniFile &Ini)
     actPanWindow->setChecked(Ini.ReadBool(S, QStringLiteral("Show Pan Window"), false));
     actMagWindow->setChecked(Ini.ReadBool(S, QStringLiteral("Show Magnifier Window"), false));
     actViewLayerList->setChecked(Ini.ReadBool(S, QStringLiteral("Show Layer Panel"), true));
-    const int panelWidth = readRanged(Ini, QStringLiteral("Layer Panel Width"), 78, 0, 10000);
+    const int panelWidth = readRanged(Ini, S, QStringLiteral("Layer Panel Width"), 78, 0, 10000);
     LayerPanel->resize(panelWidth, LayerPanel->height());
     splLayers->setSizes({panelWidth, std::max(1, splLayers->width() - panelWidth)});
     DXFViewer->SetEntitySnap(Ini.ReadBool(S, QStringLiteral("CAD Snap Entity Point"), true));
-    DXFViewer->SetSelectEntity(readRanged(Ini, QStringLiteral("CAD Entity Selection Type"), 2, 0, 3));
+    DXFViewer->SetSelectEntity(readRanged(Ini, S, QStringLiteral("CAD Entity Selection Type"), 2, 0, 3));
     DXFViewer->SetSelectEntityEnable(Ini.ReadBool(S, QStringLiteral("CAD Entity Selection"), false));
     LEADViewer->SetEntitySnap(Ini.ReadBool(S, QStringLiteral("PDF Snap Entity Point"), true));
-    LEADViewer->SetSelectEntity(readRanged(Ini, QStringLiteral("PDF Entity Selection Type"), 2, 0, 3));
+    LEADViewer->SetSelectEntity(readRanged(Ini, S, QStringLiteral("PDF Entity Selection Type"), 2, 0, 3));
     LEADViewer->SetSelectEntityEnable(Ini.ReadBool(S, QStringLiteral("PDF Entity Selection"), false));
     fUseAcrobat = Ini.ReadBool(S, QStringLiteral("Use Acrobat"), false);
     fUseVector = Ini.ReadBool(S, QStringLiteral("Use Vector PDF"), true);
@@ -483,7 +483,7 @@ void TfrmAdvOSTakeoffMulti::RestoreSettings(const TMemIniFile &Ini)
     mnuViewDrawingComments->setChecked(Ini.ReadBool(S, QStringLiteral("Show Drawing Comments"), true));
     EnableAutoScroll = Ini.ReadBool(S, QStringLiteral("Enable Auto Scroll"), true);
     SetHideEmptyLayers(Ini.ReadBool(S, QStringLiteral("Hide Empty Layers"), true));
-    NXWDrawListOS1.GridColor = readRanged(Ini, QStringLiteral("Grid Color"), 0xC0DCC0, 0, 0xFFFFFF);
+    NXWDrawListOS1.GridColor = readRanged(Ini, S, QStringLiteral("Grid Color"), 0xC0DCC0, 0, 0xFFFFFF);
     NXWDrawListOS1.NumberPoints = Ini.ReadBool(S, QStringLiteral("Show Point Numbers"), true);
     SetRubberbandWidth(Ini.ReadInteger(S, QStringLiteral("Rubberband Width"), 1));
     mnuOptPanningShowTakeoff->setChecked(Ini.ReadBool(S, QStringLiteral("Show Takeoff While Panning"), true));
@@ -509,12 +509,12 @@ void TfrmAdvOSTakeoffMulti::RestoreSettings(const TMemIniFile &Ini)
                 if (Ini.ReadInteger(S, key, -1) == -1)
                     k.Set(k.Default);
             } else {
-                k.Set(readRanged(Ini, key, k.Default, k.Min, k.Max));
+                k.Set(readRanged(Ini, S, key, k.Default, k.Min, k.Max));
             }
         }
     }
     EnableTrace = Ini.ReadBool(S, QStringLiteral("Enable Trace"), true);
-    TraceResolution = readRanged(Ini, QStringLiteral("Trace Resolution"), 1, 0, 2);
+    TraceResolution = readRanged(Ini, S, QStringLiteral("Trace Resolution"), 1, 0, 2);
     UpdateMoveDelta();
     fHaveRestored = true;
 }
@@ -523,7 +523,7 @@ void TfrmAdvOSTakeoffMulti::SaveSettings(TMemIniFile &Ini) const
 {
     if (!fHaveRestored)
         return;
-    const QString &S = kSettingsSection;
+    const QString S = SettingsSection();
     SaveMainSettings(Ini);
     SaveBaseSettings(Ini, S);
     Ini.WriteBool(S, QStringLiteral("Antialiasing"), LEADViewer->Anti_Aliasing());

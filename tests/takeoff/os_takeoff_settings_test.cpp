@@ -381,6 +381,68 @@ TEST_F(SettingsTest, ThePrintFlowWritesItsTwoKeys)
     EXPECT_EQ(stored(Main, QStringLiteral("Print Styles 2nd Page")), QStringLiteral("1"));
 }
 
+// Two estimators' windows in one file: a window given a section of its own reads and writes its options and its
+// placement there, and the next window given that section opens as the estimator left it; "Main" stays as it was.
+TEST_F(SettingsTest, AWindowGivenASectionKeepsItsOptionsThereAcrossARestart)
+{
+    const QString Other = QStringLiteral("Estimator 2");
+    for (const auto &[k, v] : {std::pair{"Left", "40"}, std::pair{"Top", "30"}, std::pair{"Width", "640"},
+                              std::pair{"Height", "480"}, std::pair{"WindowState", "0"},
+                              std::pair{"Show Drawing Comments", "1"}, std::pair{"Scroll Bars", "1"},
+                              std::pair{"Show Takeoff While Panning", "1"}})
+        store(Main, QString::fromLatin1(k), QString::fromLatin1(v));
+    store(Other, QStringLiteral("Show Takeoff While Panning"), QStringLiteral("1"));
+    const QStringList mainBefore = TMemIniFile(Path).ReadSectionValues(Main);
+
+    // Menu entries the estimator turns off, and the key each is kept under.
+    struct Row
+    {
+        QAction *(*Entry)(TfrmAdvOSTakeoffMulti &);
+        const char *Key;
+    };
+    const Row rows[] = {
+        {[](TfrmAdvOSTakeoffMulti &w) { return w.mnuViewDrawingComments; }, "Show Drawing Comments"},
+        {[](TfrmAdvOSTakeoffMulti &w) { return w.mnuOptPanningShowTakeoff; }, "Show Takeoff While Panning"},
+        {[](TfrmAdvOSTakeoffMulti &w) -> QAction * { return w.actScrollBars; }, "Scroll Bars"},
+    };
+    auto open = [&] {
+        auto w = window();
+        w->SetINISection(Other);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    };
+    {
+        auto W = open();
+        EXPECT_EQ(W->INISection(), Other);
+        for (const Row &r : rows) {
+            ASSERT_TRUE(r.Entry(*W)->isChecked()) << r.Key;
+            r.Entry(*W)->trigger();
+        }
+        W->resize(720, 520);
+        W->Close();
+    }
+    for (const Row &r : rows)
+        EXPECT_EQ(stored(Other, QString::fromLatin1(r.Key)), QStringLiteral("0")) << r.Key;
+    EXPECT_EQ(stored(Other, QStringLiteral("Width")), QStringLiteral("720"));
+
+    auto W = open();
+    for (const Row &r : rows)
+        EXPECT_FALSE(r.Entry(*W)->isChecked()) << r.Key;
+    EXPECT_EQ(W->size(), QSize(720, 520));
+    W->Close();
+    EXPECT_EQ(TMemIniFile(Path).ReadSectionValues(Main), mainBefore);
+
+    // A window left in "Main" still finds the first estimator's options and placement.
+    auto M = window();
+    M->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(M.get()));
+    for (const Row &r : rows)
+        EXPECT_TRUE(r.Entry(*M)->isChecked()) << r.Key;
+    EXPECT_EQ(M->size(), QSize(640, 480));
+    M->hide();
+}
+
 TEST_F(SettingsTest, TheStoreGoesToEveryComponentAndTheEditorRefusesTheReservedKeys)
 {
     auto W = window();
