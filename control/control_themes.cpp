@@ -48,49 +48,44 @@ int versionColumn(int ExcelVersion)
     return 4;
 }
 
+// The theme numbers per host version column. A host's default theme is its light one, which also replaces the light
+// Office styles no longer offered; the dark ones are replaced by the dark column.
+constexpr int kLightThemes[] = {20, 18, 14, 19, 23};
+constexpr int kDarkThemes[] = {20, 18, 13, 17, 21};
+constexpr int kWindows10Theme = 20;
+
+TThemeReplacement replacementOf(int Theme)
+{
+    return {ThemeStyle(Theme), Theme};
+}
+
 } // namespace
 
 int DefaultThemeForExcelVersion(int ExcelVersion)
 {
-    static constexpr int themes[] = {20, 18, 14, 19, 23};
-    return themes[versionColumn(ExcelVersion)];
+    return kLightThemes[versionColumn(ExcelVersion)];
 }
 
 std::optional<TThemeReplacement> UnsupportedThemeReplacement(TTMSStyle Style, int ExcelVersion)
 {
-    static constexpr TThemeReplacement light[] = {
-        {tsWindows10, 20}, {tsOffice2016Gray, 18}, {tsOffice2013LightGray, 14}, {tsOffice2016White, 19},
-        {tsOffice2019White, 23}};
-    static constexpr TThemeReplacement dark[] = {
-        {tsWindows10, 20}, {tsOffice2016Gray, 18}, {tsOffice2013Gray, 13}, {tsOffice2016Black, 17},
-        {tsOffice2019Black, 21}};
     const std::optional<TGroup> group = groupOf(Style);
     if (!group)
         return std::nullopt;
     const int column = versionColumn(ExcelVersion);
     switch (*group) {
     case TGroup::Light:
-        return light[column];
+        return replacementOf(kLightThemes[column]);
     case TGroup::Dark:
-        return dark[column];
+        return replacementOf(kDarkThemes[column]);
     case TGroup::Windows:
         break;
     }
-    return TThemeReplacement{tsWindows10, 20};
+    return replacementOf(kWindows10Theme);
 }
 
 QString ReplacementStyleName(TTMSStyle Style)
 {
-    switch (Style) {
-    case tsOffice2019White:
-        return QStringLiteral("Office 2019 White");
-    case tsOffice2019Gray:
-        return QStringLiteral("Office 2019 Gray");
-    case tsOffice2019Black:
-        return QStringLiteral("Office 2019 Black");
-    default:
-        return ThemeStyleName(Style);
-    }
+    return ThemeName(ThemeOfStyle(Style));
 }
 
 QString UnsupportedThemeMessage(TTMSStyle Old, TTMSStyle New)

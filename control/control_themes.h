@@ -25,8 +25,8 @@ struct TThemeReplacement
 // (Office 2007 Obsidian, Office 2010 Black) follow the host's version; the old Windows styles all become Windows 10.
 std::optional<TThemeReplacement> UnsupportedThemeReplacement(TTMSStyle Style, int ExcelVersion);
 
-// The style's name as the replacement message shows it; the styles ThemeStyleName leaves unnamed (the Office 2019
-// styles) are named here too, so a message never ends in an empty name.
+// The style's name as the replacement message shows it: the name of its theme number, so that the Office 2019
+// styles, which ThemeStyleName leaves unnamed, are named too and a message never ends in an empty name.
 QString ReplacementStyleName(TTMSStyle Style);
 
 // The message that tells of a replacement.

@@ -26,16 +26,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-const TSetupThemeRow SetupThemeRows[10] = {
-    {"Office 2013 Gray", 13},  {"Office 2013 Light Gray", 14}, {"Office 2013 White", 15}, {"Office 2016 Black", 17},
-    {"Office 2016 Gray", 18},  {"Office 2016 White", 19},      {"Office 2019 Black", 21}, {"Office 2019 Gray", 22},
-    {"Office 2019 White", 23}, {"Windows 10", 20},
-};
+const int SetupThemeRows[10] = {13, 14, 15, 17, 18, 19, 21, 22, 23, 20};
 
 int SetupThemeRowOf(int Theme)
 {
     for (int i = 0; i < 10; ++i)
-        if (SetupThemeRows[i].Theme == Theme)
+        if (SetupThemeRows[i] == Theme)
             return i;
     return 9;
 }
@@ -374,13 +370,13 @@ void TdlgAdvSetup_Base::buildThemesPage()
     auto *l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 6, 0);
     ListBoxLoadedStyles = new QListWidget(page);
-    for (const TSetupThemeRow &row : SetupThemeRows)
-        ListBoxLoadedStyles->addItem(QLatin1String(row.Text));
+    for (const int theme : SetupThemeRows)
+        ListBoxLoadedStyles->addItem(ThemeName(theme));
     l->addWidget(ListBoxLoadedStyles);
     connect(ListBoxLoadedStyles, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = ListBoxLoadedStyles->row(item);
         if (row >= 0 && row < 10)
-            SetSetupTheme(SetupThemeRows[row].Theme);
+            SetSetupTheme(SetupThemeRows[row]);
     });
     SetSetupTheme(20);
 }

@@ -38,13 +38,8 @@ using TOnMapRedirect = std::function<void(const QString &Redirect, QString &Mapp
 // Pages by index.
 enum TSetupPage { spOptions, spProject, spTakeoffWindow, spReports, spStyles, spThemes };
 
-// The rows of the Themes page: the row's text and the theme number it stands for.
-struct TSetupThemeRow
-{
-    const char *Text;
-    int Theme;
-};
-extern const TSetupThemeRow SetupThemeRows[10];
+// The rows of the Themes page: the theme number each row stands for (its text is the number's ThemeName).
+extern const int SetupThemeRows[10];
 // The row of a theme number; the "Windows 10" row for a number no row stands for.
 int SetupThemeRowOf(int Theme);
 

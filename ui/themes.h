@@ -13,5 +13,8 @@ constexpr int ThemeNumberCount = 24; // 0 to 23
 TTMSStyle ThemeStyle(int Theme);
 // The theme number of a style; -1 for the styles no number stands for (Whidbey, Custom, Terminal).
 int ThemeOfStyle(TTMSStyle Style);
-// The name of a style as messages show it, by style ordinal; empty for the ordinals that have none.
+// The name of a theme number as the setup dialog lists it; empty outside 0 to 23.
+QString ThemeName(int Theme);
+// The name of a style as messages show it, by style ordinal; empty for the ordinals that have none (the styles no
+// number stands for, and the Office 2019 styles).
 QString ThemeStyleName(int StyleOrdinal);

@@ -21,13 +21,15 @@ TEST(Themes, NumbersStandForStyles)
         {14, tsOffice2013LightGray, "Office 2013 Light Gray"}, {15, tsOffice2013White, "Office 2013 White"},
         {16, tsWindows8, "Windows 8"},                     {17, tsOffice2016Black, "Office 2016 Black"},
         {18, tsOffice2016Gray, "Office 2016 Gray"},        {19, tsOffice2016White, "Office 2016 White"},
-        {20, tsWindows10, "Windows 10"},                   {21, tsOffice2019Black, ""},
-        {22, tsOffice2019Gray, ""},                        {23, tsOffice2019White, ""},
+        {20, tsWindows10, "Windows 10"},                   {21, tsOffice2019Black, "Office 2019 Black"},
+        {22, tsOffice2019Gray, "Office 2019 Gray"},        {23, tsOffice2019White, "Office 2019 White"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ThemeStyle(c.theme), c.style) << c.theme;
         EXPECT_EQ(ThemeOfStyle(c.style), c.theme) << c.theme;
-        EXPECT_EQ(ThemeStyleName(c.style), QLatin1String(c.name)) << c.theme;
+        EXPECT_EQ(ThemeName(c.theme), QLatin1String(c.name)) << c.theme;
+        // Messages name every style but the Office 2019 ones, which came after their names were made.
+        EXPECT_EQ(ThemeStyleName(c.style), c.theme >= 21 ? QString() : QLatin1String(c.name)) << c.theme;
     }
     // The style ordinals behind numbers 0, 13, 17, 21 as stored settings know them.
     EXPECT_EQ(int(ThemeStyle(0)), 4);
@@ -44,6 +46,8 @@ TEST(Themes, UnknownNumbersAndOrdinals)
         EXPECT_EQ(ThemeOfStyle(s), -1);
     for (int o : {-1, 7, 8, 12, 24, 25, 26, 27})
         EXPECT_TRUE(ThemeStyleName(o).isEmpty()) << o;
+    for (int n : {-1, 24, INT_MIN, INT_MAX})
+        EXPECT_TRUE(ThemeName(n).isEmpty()) << n;
 }
 
 } // namespace
