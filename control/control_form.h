@@ -335,9 +335,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // The style of fTheme on the form and the takeoff window, replacing a style no longer offered.
     void ApplyTheme();
-    // The messages of the drive mapper and the open dialog: the message dialog, not wide.
+    // The messages of the drive mapper, the open dialog and the stored-text reader: the message dialog, not wide.
     void ShowComponentMessage(const QString &Caption, const QString &Message, TMsgDlgType Type,
                               TMsgDlgButtons Buttons, int HelpContext, int &Result);
+    // ShowComponentMessage as the message event a component raises.
+    TNXWMessageDialogEvent ComponentMessageRoute();
+    // The stored-text reader's message: shown like a component's while a modal window is up (the estimator is at
+    // the screen, inside a takeoff, the manager or another dialog of ours); otherwise the reading runs for a member
+    // the workbook calls as it loads or changes its cells, where a box would stop the workbook at a question it never
+    // asked, so the text joins the log of hidden messages that the host takes (tv_take_messages).
+    void ShowReaderMessage(const QString &Caption, const QString &Message, TMsgDlgType Type,
+                           TMsgDlgButtons Buttons, int HelpContext, int &Result);
 
 private:
     void createComponents();

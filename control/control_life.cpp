@@ -17,6 +17,7 @@
 #include "platform/shellfolders/shell_folders.h"
 #include "platform/uipack/stylers.h"
 #include "platform/vcl/image_list.h"
+#include "platform/vcl/interaction.h"
 #include "platform/version/version_info.h"
 #include "takeoff/digitizer_adapter.h"
 #include "takeoff/os_takeoff_multi.h"
@@ -27,6 +28,7 @@
 #include "ui/style_file.h"
 #include "ui/themes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,12 +108,16 @@ void TTallyvane_IF_Adv::createComponents()
     open.OnTestAlreadyOpened = [this](void *, const QString &AFileName, int APage, bool &AlreadyOpen) {
         AlreadyOpen = fIF_Takeoff->IsAlreadyOpened(AFileName, APage) != -1;
     };
-    open.OnMessageEvent = [this](const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
-                                 TMsgDlgButtons AButtons, qint32 AHelpContext, TMsgDlgBtn, qint32 &AResult, void *) {
-        ShowComponentMessage(ACaption, AMessage, AType, AButtons, AHelpContext, AResult);
-    };
+    open.OnMessageEvent = ComponentMessageRoute();
     if (TfrmAdvOSTakeoffMulti *w = a.Window())
         fWiring->WireWindow(*w);
+    // A stored text that names a drawing the project no longer has is told by the form, not by a box of the reader's.
+    if (TNXWAdvDrawListOS *dl = a.DrawList())
+        dl->OnReaderMessage = [this](const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
+                                     TMsgDlgButtons AButtons, qint32 AHelpContext, TMsgDlgBtn, qint32 &AResult,
+                                     void *) {
+            ShowReaderMessage(ACaption, AMessage, AType, AButtons, AHelpContext, AResult);
+        };
     a.SetOpenDialog(&fWiring->TakeoffOpenDialog());
     a.OnCreatePrintPreview = TakeoffPrintPreviewFactory();
 
@@ -183,11 +189,7 @@ void TTallyvane_IF_Adv::SetDriveConnections(std::unique_ptr<IDriveConnections> C
     if (fDriveMapper)
         fDriveMapper->UnMapAll();
     fDriveMapper = std::make_unique<TNXWDriveMapper>(std::move(Connections));
-    fDriveMapper->OnMessageEvent = [this](const QString &ACaption, const QString &AMessage, TMsgDlgType AType,
-                                          TMsgDlgButtons AButtons, qint32 AHelpContext, TMsgDlgBtn, qint32 &AResult,
-                                          void *) {
-        ShowComponentMessage(ACaption, AMessage, AType, AButtons, AHelpContext, AResult);
-    };
+    fDriveMapper->OnMessageEvent = ComponentMessageRoute();
 }
 
 void TTallyvane_IF_Adv::ShowComponentMessage(const QString &Caption, const QString &Message, TMsgDlgType Type,
@@ -195,6 +197,25 @@ void TTallyvane_IF_Adv::ShowComponentMessage(const QString &Caption, const QStri
 {
     fNXWAdvMessageDlg->Wide = false;
     Result = ShowMessage(Caption, Message, Type, Buttons, HelpContext);
+}
+
+void TTallyvane_IF_Adv::ShowReaderMessage(const QString &Caption, const QString &Message, TMsgDlgType Type,
+                                          TMsgDlgButtons Buttons, int HelpContext, int &Result)
+{
+    if (QApplication::activeModalWidget()) {
+        ShowComponentMessage(Caption, Message, Type, Buttons, HelpContext, Result);
+        return;
+    }
+    interaction::LogMessage(Caption, Message);
+    Result = TNXWAdvMessageDlg::DismissedResult(Buttons);
+}
+
+TNXWMessageDialogEvent TTallyvane_IF_Adv::ComponentMessageRoute()
+{
+    return [this](const QString &ACaption, const QString &AMessage, TMsgDlgType AType, TMsgDlgButtons AButtons,
+                  qint32 AHelpContext, TMsgDlgBtn, qint32 &AResult, void *) {
+        ShowComponentMessage(ACaption, AMessage, AType, AButtons, AHelpContext, AResult);
+    };
 }
 
 TdlgShellOpenAdv &TTallyvane_IF_Adv::OpenDialog() const

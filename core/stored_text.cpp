@@ -5,7 +5,10 @@
 #include "core/drawing_numbers.h"
 #include "core/text_fields.h"
 #include "platform/common/numbers.h"
+#include "platform/vcl/interaction.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QVarLengthArray>
 
 namespace {
@@ -199,7 +202,22 @@ QString TNXWCustomDrawList::compressDrawing()
 
 void TNXWCustomDrawList::ShowMissingInformation(const QString &Message)
 {
-    SendMessage(QStringLiteral("Missing Information"), Message, mtError);
+    const QString caption = QStringLiteral("Missing Information");
+    if (fOnMessageEvent) {
+        SendMessage(caption, Message, mtError);
+        return;
+    }
+    if (OnReaderMessage) {
+        OnReaderMessage(caption, Message, mtError, TMsgDlgButtons{mbOK}, 0, mbRetry, MessageResult, this);
+        return;
+    }
+    // Nobody took it: the application's own box, unless nobody can answer one (no widgets, no display, or the host
+    // switched interaction off), when the text joins the log of hidden messages instead of waiting for a click.
+    if (!interaction::Interactive() || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        interaction::LogMessage(caption, Message);
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), caption, Message, QMessageBox::Ok);
 }
 
 void TNXWCustomDrawList::ParseDrawing(std::span<const QStringView> Lines, const QString &CellRef)

@@ -113,6 +113,21 @@ TEST_F(Members, ChangeStyleLeavesItsArgumentAsPassed)
     Messages();
 }
 
+// A stored takeoff put while nothing of the control's is on screen, naming a drawing the project does not have (a
+// put of DrawingData empties the project first): the put returns with somebody at the screen too, and the reader's
+// message waits in the log of messages for the host instead of in a box.
+TEST_F(Members, ADrawingDataPutNamingNoDrawingReturnsAndLogsTheReadersMessage)
+{
+    openProject();
+    ASSERT_EQ(Messages(), "");
+    ASSERT_EQ(TV(tv_set_interactive)(1), TV_S_OK);
+    const int32_t put = TV(tv_put_DrawingData)(C, kAreaWithY);
+    TV(tv_set_interactive)(0);
+    EXPECT_EQ(put, TV_S_OK) << TV(tv_error_text)();
+    EXPECT_EQ(Messages(), "Missing Information: The default cell containing drawing information appears to be "
+                          "missing. Tallyvane is unable to correctly process takeoff cell .\x1e");
+}
+
 TEST_F(Members, AnyNonZeroUseXlamNamesTheXlamAddInInTheAboutBox)
 {
     ASSERT_EQ(TV(tv_digitize_setVersion)(C, "7.1.0.3", 2), TV_S_OK);

@@ -3,6 +3,12 @@
 
 #include "core/drawing_numbers.h"
 #include "core/stored_text.h"
+#include "platform/vcl/interaction.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -213,6 +219,72 @@ TEST_F(StoredText, DrawingNumberOutOfRangeIsMissingNotFiledElsewhere)
     r.List.Append(List.compressDrawing(), QStringLiteral("B7"));
     EXPECT_EQ(r.Drawings.getCellCount(1), 1);
     EXPECT_EQ(r.Drawings.getCellCount(0), 0);
+}
+
+// Where the reader's missing-drawing message goes: the message event when it is set, else the route the owner
+// handed, else the application's own box while somebody can answer one, else the log of hidden messages. Each way
+// tells it once until the next Empty, and a box waits for its OK.
+TEST_F(StoredText, MissingInformationGoesToTheHandlerTheRouteTheBoxOrTheLog)
+{
+    Cell().SetDrawingIndex(5);
+    const QString body = List.compressDrawing();
+    const QString caption = QStringLiteral("Missing Information");
+    const QString text = QStringLiteral("The default cell containing drawing information appears to be missing. "
+                                        "Tallyvane is unable to correctly process takeoff cell B7.");
+    enum class Way { Handler, Route, Box, Log };
+    const struct
+    {
+        const char *Name;
+        bool Handler, Route, Interactive;
+        Way Expected;
+    } cases[] = {
+        {"handler and route", true, true, true, Way::Handler},
+        {"handler, nobody at the screen", true, false, false, Way::Handler},
+        {"route only", false, true, true, Way::Route},
+        {"neither", false, false, true, Way::Box},
+        {"neither, nobody at the screen", false, false, false, Way::Log},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reader r;
+        QStringList handler, route, boxes;
+        const auto record = [](QStringList &To, TMsgDlgType ErrorType) {
+            return [&To, ErrorType](const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                    TMsgDlgButtons Buttons, qint32, TMsgDlgBtn, qint32 &, void *) {
+                EXPECT_EQ(Type, ErrorType);
+                EXPECT_EQ(Buttons, TMsgDlgButtons{mbOK});
+                To << Caption + QLatin1Char('|') + Text;
+            };
+        };
+        r.List.SetOnMessageEvent(c.Handler ? TNXWMessageDialogEvent(record(handler, mtError)) : nullptr);
+        if (c.Route)
+            r.List.OnReaderMessage = record(route, mtError);
+        // Any message box that shows is read and answered, so a box where none belongs fails instead of waiting.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&boxes] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    boxes << box->windowTitle() + QLatin1Char('|') + box->text() +
+                                 (box->icon() == QMessageBox::Critical ? QString() : QStringLiteral(" (not an error)"));
+                    box->button(QMessageBox::Ok)->click();
+                }
+        });
+        watch.start(5);
+        interaction::TakeMessages();
+        interaction::SetInteractive(c.Interactive);
+        r.List.Append(body, QStringLiteral("B7"));
+        r.List.Append(body, QStringLiteral("B7"));
+        interaction::SetInteractive(true);
+        const QStringList logged = interaction::TakeMessages();
+
+        const QStringList once{caption + QLatin1Char('|') + text};
+        EXPECT_EQ(handler, c.Expected == Way::Handler ? once : QStringList());
+        EXPECT_EQ(route, c.Expected == Way::Route ? once : QStringList());
+        EXPECT_EQ(boxes, c.Expected == Way::Box ? once : QStringList());
+        EXPECT_EQ(logged, c.Expected == Way::Log ? QStringList{caption + QStringLiteral(": ") + text} : QStringList());
+        // The cell is not filed anywhere, whoever was told.
+        EXPECT_EQ(r.Drawings.getCellCount(0), 0);
+    }
 }
 
 TEST_F(StoredText, ShortLinesAfterACellAddNoPoint)
