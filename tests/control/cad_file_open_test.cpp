@@ -21,7 +21,7 @@ using formtest::answerScaleDialog;
 using formtest::ScaleShown;
 using formtest::ScriptedForm;
 
-class CadFileUnitsTest : public testing::Test
+class CadFileUnitsTest : public formtest::FormTest
 {
 protected:
     void SetUp() override { fresh(); }
@@ -29,12 +29,7 @@ protected:
     // A control form of its own, as a workbook that has just created it (nothing scaled, no dialog remembered).
     void fresh()
     {
-        form.reset();
-        form = std::make_unique<ScriptedForm>();
-        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
-        form->IF_Takeoff()->Restore();
-        form->IF_Takeoff()->SetSuppressAutoscale(true);
-        drawings = form->IF_Takeoff()->DrawingList();
+        startForm(QString(), true);
         form->SetSRC(QStringLiteral("Sheet1!$C$5"));
     }
 
@@ -60,9 +55,7 @@ protected:
     // The plan opened in the takeoff window (kept open) as the current cell's drawing, then the scale asked for.
     ScaleShown scaleOf(const QString &Plan)
     {
-        formtest::answerTakeoffWindow(true);
-        EXPECT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(Plan, 1, false));
-        form->CurrentCell().DrawingIndex = drawings->DrawingIndex();
+        showAsCellsDrawing(Plan);
         ScaleShown seen;
         tvxltest::WhenShown<TdlgAdvScale_cad>([&seen](TdlgAdvScale_cad *d) {
             if (!QTest::qWaitFor([d] { return d->cmbScale->count() > 0; }, 15000))
@@ -77,9 +70,7 @@ protected:
         return seen;
     }
 
-    QTemporaryDir Settings, Files;
-    std::unique_ptr<ScriptedForm> form;
-    TNXWDrawingListOS *drawings = nullptr;
+    QTemporaryDir Files;
 };
 
 // A CAD file the readers refuse, opened for a takeoff, is told with the reader's reason, as a raster or a PDF that

@@ -58,7 +58,7 @@ std::vector<QPointF> closedLivingRoom()
     return clicks;
 }
 
-class DigitizeFlowTest : public testing::Test
+class DigitizeFlowTest : public formtest::FormTest
 {
 protected:
     static inline QTemporaryDir *Dir = nullptr;
@@ -77,28 +77,17 @@ protected:
 
     void SetUp() override
     {
-        form = std::make_unique<ScriptedForm>();
-        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
-        form->IF_Takeoff()->Restore();
-        form->IF_Takeoff()->SetDrawingFilePath(Dir->path());
-        drawings = form->IF_Takeoff()->DrawingList();
+        startForm(Dir->path());
         form->SetSRC(QStringLiteral("Sheet1!$C$5"));
     }
 
     // The plan opened for the current cell through the open road: accepted, scale 1/4" from the prompt.
     void openPlan()
     {
-        pickInOpenDialog(Plan);
-        answerTakeoffWindow(true);
-        answerScaleDialog<TdlgAdvScale_v2>(nullptr, QStringLiteral("1/4\""), true);
-        ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+        openThroughDialog(Plan, QStringLiteral("1/4\""));
         ASSERT_EQ(form->CurrentCell().Factor, 48);
         form->Messages.clear();
     }
-
-    QTemporaryDir Settings;
-    std::unique_ptr<ScriptedForm> form;
-    TNXWDrawingListOS *drawings = nullptr;
 };
 
 // The whole road from a cell without a drawing: "Load Drawing", the open dialog, the acceptance view, the scale

@@ -19,6 +19,7 @@
 
 #include <QAbstractItemView>
 #include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -199,5 +200,58 @@ void answerScaleDialog(ScaleShown *Seen, const QString &Choose, bool Ok, std::fu
         },
         TimeoutMs);
 }
+
+// A control form as a workbook has just created it, on a settings file of its own, with the takeoff window's
+// settings read.
+inline std::unique_ptr<ScriptedForm> newForm(const QString &SettingsFile)
+{
+    auto form = std::make_unique<ScriptedForm>();
+    useSettingsFile(*form, SettingsFile);
+    form->IF_Takeoff()->Restore();
+    return form;
+}
+
+// The fixture of the tests that drive the form through its open, takeoff and scale flows: the form, its settings
+// folder and the engine's drawing list.
+class FormTest : public testing::Test
+{
+protected:
+    // A new form. DrawingFolder, when given, is where the open dialog opens (set after the window's settings, which
+    // would reset it); with SuppressAutoscale the AutoScale warning of a new drawing is not asked.
+    void startForm(const QString &DrawingFolder = QString(), bool SuppressAutoscale = false)
+    {
+        form.reset();
+        form = newForm(Settings.filePath(QStringLiteral("user.ini")));
+        if (!DrawingFolder.isEmpty())
+            form->IF_Takeoff()->SetDrawingFilePath(DrawingFolder);
+        if (SuppressAutoscale)
+            form->IF_Takeoff()->SetSuppressAutoscale(true);
+        drawings = form->IF_Takeoff()->DrawingList();
+        ASSERT_NE(drawings, nullptr);
+    }
+
+    // File (page Page) opened through the open dialog for the current cell and accepted in the takeoff window; the
+    // scale dialog of type ScaleDialog that prompts next gets Scale (none: the one it shows) and OK or Cancel.
+    template <class ScaleDialog = TdlgAdvScale_v2>
+    void openThroughDialog(const QString &File, const QString &Scale, bool ScaleOk = true, int Page = 1)
+    {
+        pickInOpenDialog(File, OpenButton::OK, Page);
+        answerTakeoffWindow(true);
+        answerScaleDialog<ScaleDialog>(nullptr, Scale, ScaleOk);
+        ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+    }
+
+    // File shown in the takeoff window (closed with OK) as the current cell's drawing.
+    void showAsCellsDrawing(const QString &File)
+    {
+        answerTakeoffWindow(true);
+        ASSERT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(File, 1, false));
+        form->CurrentCell().DrawingIndex = drawings->DrawingIndex();
+    }
+
+    QTemporaryDir Settings;
+    std::unique_ptr<ScriptedForm> form;
+    TNXWDrawingListOS *drawings = nullptr;
+};
 
 } // namespace formtest

@@ -167,7 +167,7 @@ void clickDrawingPoints(TfrmAdvOSTakeoffMulti *W, const std::vector<QPointF> &Po
     }
 }
 
-class MultiSheetTest : public testing::Test
+class MultiSheetTest : public formtest::FormTest
 {
 protected:
     static inline Files *F = nullptr;
@@ -180,22 +180,14 @@ protected:
 
     void SetUp() override
     {
-        form = std::make_unique<ScriptedForm>();
-        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
-        form->IF_Takeoff()->Restore();
-        form->IF_Takeoff()->SetDrawingFilePath(F->Dir.path());
-        drawings = form->IF_Takeoff()->DrawingList();
-        ASSERT_NE(drawings, nullptr);
+        startForm(F->Dir.path());
     }
 
     // The sheet opened through the open dialog for a new cell, accepted, and given its scale at the prompt.
     template <class ScaleDialog> void open(const Sheet &S, const QString &Ref)
     {
         form->SetSRC(Ref);
-        formtest::pickInOpenDialog(S.File, formtest::OpenButton::OK, S.Page);
-        answerTakeoffWindow(true);
-        answerScaleDialog<ScaleDialog>(nullptr, S.Scale, true);
-        ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+        openThroughDialog<ScaleDialog>(S.File, S.Scale, true, S.Page);
         form->Messages.clear();
     }
 
@@ -350,10 +342,7 @@ protected:
         }
     }
 
-    QTemporaryDir Settings;
     std::map<QString, std::array<int, 3>> Pages;
-    std::unique_ptr<ScriptedForm> form;
-    TNXWDrawingListOS *drawings = nullptr;
 };
 
 TEST_F(MultiSheetTest, EveryTakeoffIsShownMeasuredAndStoredOnItsOwnDrawing)
@@ -439,9 +428,7 @@ void reload(TTallyvane_IF_Adv &Form, const KeptProject &P)
 void reopen(std::unique_ptr<ScriptedForm> &Form, TNXWDrawingListOS *&Drawings, const QString &SettingsFile,
             const KeptProject &P)
 {
-    Form = std::make_unique<ScriptedForm>();
-    formtest::useSettingsFile(*Form, SettingsFile);
-    Form->IF_Takeoff()->Restore();
+    Form = formtest::newForm(SettingsFile);
     Drawings = Form->IF_Takeoff()->DrawingList();
     reload(*Form, P);
     ASSERT_EQ(Form->DrawingCount(), P.Drawings.size());

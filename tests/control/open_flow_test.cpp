@@ -47,7 +47,7 @@ struct DrawingDefaults
     bool operator==(const DrawingDefaults &) const = default;
 };
 
-class OpenFlowTest : public testing::Test
+class OpenFlowTest : public formtest::FormTest
 {
 protected:
     static inline Files *F = nullptr;
@@ -60,13 +60,8 @@ protected:
 
     void SetUp() override
     {
-        form = std::make_unique<ScriptedForm>();
-        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
-        drawings = form->IF_Takeoff()->DrawingList();
-        ASSERT_NE(drawings, nullptr);
-        // The estimator's drawing folder, where the dialog opens (after the window's settings, which would reset it).
-        form->IF_Takeoff()->Restore();
-        form->IF_Takeoff()->SetDrawingFilePath(F->Dir.path());
+        // The estimator's drawing folder, where the dialog opens.
+        startForm(F->Dir.path());
     }
 
     DrawingDefaults defaultsOf(int I)
@@ -84,15 +79,8 @@ protected:
     // The file opened through the dialog and accepted; the scale prompt that follows is cancelled.
     void openAccepted(const QString &File)
     {
-        pickInOpenDialog(File);
-        answerTakeoffWindow(true);
-        answerScaleDialog<TdlgAdvScale_v2>(nullptr, QString(), false);
-        ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+        openThroughDialog(File, QString(), false);
     }
-
-    QTemporaryDir Settings;
-    std::unique_ptr<ScriptedForm> form;
-    TNXWDrawingListOS *drawings = nullptr;
 };
 
 // The scale and rounding defaults of a drawing (its CAD display flags are the window's once a page is shown).

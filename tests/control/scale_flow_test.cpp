@@ -23,7 +23,7 @@ using formtest::ScriptedForm;
 constexpr int kDpi = 200;
 const QString kQuarter = QStringLiteral("1/4\"");
 
-class ScaleFlowTest : public testing::Test
+class ScaleFlowTest : public formtest::FormTest
 {
 protected:
     static inline QTemporaryDir *Dir = nullptr;
@@ -42,12 +42,8 @@ protected:
 
     void SetUp() override
     {
-        form = std::make_unique<ScriptedForm>();
-        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
-        form->IF_Takeoff()->Restore();
         // The warning is tested on its own; elsewhere it would only be one more answer.
-        form->IF_Takeoff()->SetSuppressAutoscale(true);
-        drawings = form->IF_Takeoff()->DrawingList();
+        startForm(QString(), true);
         form->SetSRC(QStringLiteral("Sheet1!$C$5"));
     }
 
@@ -69,14 +65,9 @@ protected:
     // The plan shown in the takeoff window as the current cell's drawing.
     void showPlan()
     {
-        formtest::answerTakeoffWindow(true);
-        ASSERT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(Plan, 1, false));
-        form->CurrentCell().DrawingIndex = drawings->DrawingIndex();
+        showAsCellsDrawing(Plan);
     }
 
-    QTemporaryDir Settings;
-    std::unique_ptr<ScriptedForm> form;
-    TNXWDrawingListOS *drawings = nullptr;
     // The drawings made by useDrawing have no files: the window's question about a missing file is answered with
     // Cancel (the scale flow does not need the drawing on screen).
     const WindowWatch<TdlgAdvNoFile> noFile{[](TdlgAdvNoFile *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); }};

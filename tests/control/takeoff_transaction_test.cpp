@@ -79,7 +79,7 @@ std::set<std::pair<double, double>> pointSet(const std::vector<QPointF> &Points)
 
 const std::vector<QPointF> kRoom = {{1000, 1000}, {1600, 1000}, {1600, 1400}, {1000, 1400}, {1000, 1000}};
 
-class TakeoffTransactionTest : public testing::Test
+class TakeoffTransactionTest : public formtest::FormTest
 {
 protected:
     static inline QTemporaryDir *Dir = nullptr;
@@ -108,12 +108,7 @@ protected:
 
     void SetUp() override
     {
-        form = std::make_unique<ScriptedForm>();
-        formtest::useSettingsFile(*form, Settings.filePath(QStringLiteral("user.ini")));
-        form->IF_Takeoff()->Restore();
-        form->IF_Takeoff()->SetDrawingFilePath(Dir->path());
-        form->IF_Takeoff()->SetSuppressAutoscale(true);
-        drawings = form->IF_Takeoff()->DrawingList();
+        startForm(Dir->path(), true);
         open(Plan, QStringLiteral("C5"), QStringLiteral("1/4\""));
         open(Small, QStringLiteral("C6"), QStringLiteral("1/8\""));
         ASSERT_EQ(drawings->Count(), 2);
@@ -125,10 +120,7 @@ protected:
     void open(const QString &File, const QString &Ref, const QString &Scale)
     {
         form->SetSRC(Ref);
-        formtest::pickInOpenDialog(File);
-        answerTakeoffWindow(true);
-        answerScaleDialog<TdlgAdvScale_v2>(nullptr, Scale, true);
-        ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+        openThroughDialog(File, Scale);
         form->Messages.clear();
     }
 
@@ -166,10 +158,6 @@ protected:
             *Quantity = q;
         return result;
     }
-
-    QTemporaryDir Settings;
-    std::unique_ptr<ScriptedForm> form;
-    TNXWDrawingListOS *drawings = nullptr;
 };
 
 // A takeoff cancelled after no, one or several points, on a new row and on a stored one: every record, line and point
