@@ -2,6 +2,7 @@
 // with the documented error, and the text written for the cell read reads back to itself.
 #include "core/draw_list.h"
 #include "core/stored_text.h"
+#include "platform/vcl/interaction.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SetTolerance(1e-5);
+    // A drawing the text names and the project lacks is logged for a host that is not there to take it.
+    interaction::TakeMessages();
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString ref = QStringLiteral("Sheet1!$B$7");
 
