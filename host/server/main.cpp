@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,15 @@ int main(int argc, char **argv)
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Texts of many megabytes pass through in several copies a request (the line, the library's text, the reply):
+    // blocks up to the largest malloc keeps in its heap come from there and stay there between requests, instead of
+    // being mapped afresh, and every page touched again, for each copy of each request.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // Pipes of 1 MB rather than 64 KB, where the system allows: a long line crosses in a sixteenth of the reads and
+    // writes. Nothing changes where it does not (a socket, a lower limit).
+    for (const int fd : {STDIN_FILENO, out})
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
