@@ -57,10 +57,10 @@ int main(int argc, char **argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
     // Texts of many megabytes pass through in several copies a request (the line, the library's text, the reply):
-    // blocks up to the largest malloc keeps in its heap come from there and stay there between requests, instead of
-    // being mapped afresh, and every page touched again, for each copy of each request.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // they come from the heap and its freed room is kept for the next request (up to 256 MB), instead of each copy
+    // being mapped afresh and every page of it touched again, request after request.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     // Pipes of 1 MB rather than 64 KB, where the system allows: a long line crosses in a sixteenth of the reads and
     // writes. Nothing changes where it does not (a socket, a lower limit).
     for (const int fd : {STDIN_FILENO, out})

@@ -80,7 +80,7 @@ void appendUtf8(QByteArray &Out, char32_t C)
 
 // The length of the well-formed UTF-8 sequence at P (before End), 0 when there is none. Surrogates are not
 // characters: their three-byte forms are not UTF-8 and answer 0.
-int utf8Length(const unsigned char *P, const unsigned char *End)
+inline __attribute__((always_inline)) int utf8Length(const unsigned char *P, const unsigned char *End)
 {
     const unsigned char c = P[0];
     const qsizetype left = End - P;
@@ -219,21 +219,37 @@ constexpr auto kEscape = [] {
     return t;
 }();
 
-// Whether the bytes are UTF-8 throughout (surrogates' three-byte forms are not).
+// Checks the UTF-8 sequences that start in the block of 16 bytes at Base, whose bytes at 0x80 and above Highs
+// marks, from V on (the bytes before V were checked with the blocks before); moves V past the last of them, which
+// may end in the next block. False when one is not UTF-8.
+inline bool checkHighs(const unsigned char *Base, unsigned Highs, const unsigned char *&V,
+                       const unsigned char *End)
+{
+    for (;;) {
+        const long done = V - Base;
+        if (done >= 16)
+            return true;
+        if (done > 0)
+            Highs &= ~0u << done;
+        if (!Highs)
+            return true;
+        const unsigned char *const s = Base + __builtin_ctz(Highs);
+        const int n = utf8Length(s, End);
+        if (n == 0)
+            return false;
+        V = s + n;
+    }
+}
+
+// Whether the bytes are UTF-8 throughout (surrogates' three-byte forms are not). Blocks of 16 plain ASCII bytes are
+// passed whole; in the others each sequence is found by the mask of the bytes at 0x80 and above.
 bool validUtf8(const unsigned char *P, const unsigned char *End)
 {
-    while (P != End) {
-        if (End - P >= 16) {
-            const unsigned highs = block16(P).Highs;
-            if (!highs) {
-                P += 16;
-                continue;
-            }
-            P += __builtin_ctz(highs);
-        } else if (*P < 0x80) {
-            ++P;
-            continue;
-        }
+    const unsigned char *v = P;
+    for (; End - P >= 16; P += 16)
+        if (!checkHighs(P, block16(P).Highs, v, End))
+            return false;
+    for (P = std::max(P, v); P != End;) {
         const int n = utf8Length(P, End);
         if (n == 0)
             return false;
@@ -480,20 +496,44 @@ private:
     void string(QByteArray &Out, bool &HasNul)
     {
         ++fP; // the opening quote
+        const unsigned char *const start = fP;
         const unsigned char *const close = closingQuote(fP);
-        if (!validUtf8(fP, close)) {
+        // Bytes that are not UTF-8 are the reason a text is refused for before any other within it.
+        const auto notUtf8 = [&] {
             // To the first byte that is not, for the reason's place.
             for (int n; fP < close && (n = utf8Length(fP, close)) > 0;)
                 fP += n;
             fail("bytes that are not UTF-8");
+        };
+        try {
+            unescape(Out, HasNul, close);
+        } catch (const SyntaxError &) {
+            if (!validUtf8(start, close)) {
+                fP = start;
+                notUtf8();
+            }
+            throw;
         }
+        if (fP == nullptr) { // unescape found bytes that are not UTF-8
+            fP = start;
+            notUtf8();
+        }
+        fP = close + 1;
+    }
+
+    // The text of the string from fP to its closing quote Close, in the library's form, checked to be UTF-8 on the
+    // way; fP null when it is not.
+    void unescape(QByteArray &Out, bool &HasNul, const unsigned char *const close)
+    {
         // A text is never longer than its JSON form: its room is made once and it is written in place, runs a block
         // at a time.
+        const unsigned char *v = fP; // the bytes before it are checked to be UTF-8
         Out.resize(close - fP + 16);
         char *const out = Out.data();
         char *o = out;
         const unsigned char *p = fP;
-        const auto special = [&](const unsigned char *S) {
+        const unsigned char *tail = close; // where the bytes taken one at a time begin
+        const auto special = [&](const unsigned char *S) __attribute__((always_inline)) {
             if (*S != '\\') {
                 fP = S;
                 fail("a control character in a string");
@@ -509,6 +549,7 @@ private:
         };
         while (p < close) {
             if (close - p < 16) {
+                tail = std::min(tail, p);
                 if (kPlainByte[*p])
                     *o++ = char(*p++);
                 else
@@ -516,7 +557,12 @@ private:
                 continue;
             }
             const unsigned char *const base = p;
-            unsigned m = block16(base).Specials;
+            const Block16 b = block16(base);
+            if (b.Highs && !checkHighs(base, b.Highs, v, close)) {
+                fP = nullptr;
+                return;
+            }
+            unsigned m = b.Specials;
             if (!m) {
                 copy16(o, base);
                 o += 16;
@@ -537,8 +583,8 @@ private:
                 p = base + 16;
             }
         }
-        fP = close + 1;
         Out.resize(o - out);
+        fP = validUtf8(std::max(v, tail), close) ? close : nullptr;
     }
 
     // Writes the character of the escape after a backslash at O; answers where the text goes on.
@@ -925,22 +971,25 @@ void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
 {
     const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
     const unsigned char *const end = begin + Bytes.size();
-    if (validUtf8(begin, end)) {
-        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of
-        // 16 bytes at a time. Measured first, then written into room made once (with 16 bytes to spare for the
-        // blocks).
-        qsizetype n = Bytes.size() + 2;
-        for (const unsigned char *p = begin; p != end;) {
-            if (end - p >= 16) {
-                for (unsigned m = block16(p).Specials; m; m &= m - 1)
-                    n += kEscape[p[__builtin_ctz(m)]].Length - 1;
-                p += 16;
-            } else {
-                if (!kPlainByte[*p])
-                    n += kEscape[*p].Length - 1;
-                ++p;
-            }
+    // Measured first, checked to be UTF-8 on the way.
+    qsizetype n = Bytes.size() + 2;
+    bool valid = true;
+    {
+        const unsigned char *p = begin, *v = begin;
+        for (; valid && end - p >= 16; p += 16) {
+            const Block16 b = block16(p);
+            for (unsigned m = b.Specials; m; m &= m - 1)
+                n += kEscape[p[__builtin_ctz(m)]].Length - 1;
+            valid = !b.Highs || checkHighs(p, b.Highs, v, end);
         }
+        for (const unsigned char *t = p; valid && t != end; ++t)
+            if (!kPlainByte[*t])
+                n += kEscape[*t].Length - 1;
+        valid = valid && validUtf8(std::max(p, v), end);
+    }
+    if (valid) {
+        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of
+        // 16 bytes at a time, into room made once (with 16 bytes to spare for the blocks).
         const qsizetype at = Out.size();
         Out.resize(at + n + 16);
         char *o = Out.data() + at;
@@ -980,10 +1029,10 @@ void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
         return;
     }
     // Measured first, then written in place: a text of many megabytes is written once, into room made once.
-    size_t n = 0;
-    escapeUtf8(Bytes, [&n](const char *, size_t k) { n += k; });
+    size_t length = 0;
+    escapeUtf8(Bytes, [&length](const char *, size_t k) { length += k; });
     const qsizetype at = Out.size();
-    Out.resize(at + qsizetype(n));
+    Out.resize(at + qsizetype(length));
     char *o = Out.data() + at;
     escapeUtf8(Bytes, [&o](const char *piece, size_t k) {
         std::memcpy(o, piece, k);

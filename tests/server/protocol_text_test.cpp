@@ -104,6 +104,32 @@ TEST(ServerTexts, EscapesAndCharactersReadAndWrittenWhereverTheyFall)
     }
 }
 
+TEST(ServerTexts, BytesThatAreNotUtf8AreWrittenAsCharactersWhereverTheyFall)
+{
+    const struct
+    {
+        const char *name;
+        std::string bytes, json;
+    } cases[] = {
+        {"lone surrogate", "\xed\xa0\x80", "\\ud800"},
+        {"stray continuation byte", "\x80", "\xef\xbf\xbd"},
+        {"sequence cut short", "\xc3", "\xef\xbf\xbd"},
+        {"overlong form", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+    };
+    for (const auto &c : cases) {
+        for (size_t before = 0; before <= 40; ++before) {
+            for (const size_t after : {size_t(0), size_t(2), size_t(16), size_t(40)}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(before) + " bytes before, " +
+                             std::to_string(after) + " after");
+                // An accent and a quote beside it: the text around is UTF-8 with escapes of its own.
+                const std::string head = std::string(before, 'x') + "\xc3\xa9\"", tail = std::string(after, 'y');
+                EXPECT_EQ(written(head + c.bytes + tail),
+                          "\"" + std::string(before, 'x') + "\xc3\xa9\\\"" + c.json + tail + "\"");
+            }
+        }
+    }
+}
+
 TEST(ServerTexts, DenseEscapesReadAndWrittenWhole)
 {
     // Every piece after every other, several times over, shifted by one byte at a time: escapes in every place of a
