@@ -4,7 +4,13 @@
 // window is left for a small plan between openings (outside the timing), which puts the sheet in the cache as the
 // estimator's switching does. Against it, in the same run, the anchor: a repaint of the raster viewer at fit on the
 // same sheet.
+//
+// A PDF sheet taken off in a running workbook: the 36 x 24 in sample plan sheet as a PDF file, from StartFunction to
+// the first frame the viewer has painted, the sheet not in the window's cache (as on its first takeoff of the
+// session: the library is loaded and the window made, the page is read and drawn), against poppler's pdftoppm
+// drawing the same page as a whole process at the resolution the fitted frame shows, by turns in one run.
 #include "gui_main.h"
+#include "paired.h"
 
 #include "control/takeoff_wiring.h"
 #include "core/drawing_list.h"
@@ -16,6 +22,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <chrono>
@@ -168,8 +177,143 @@ void BM_RepaintAtFit(benchmark::State &state)
     o.Window->hide();
 }
 
+struct PdfOpening
+{
+    QString Folder = QDir::tempPath() + QStringLiteral("/tvxl-bench-pdf");
+    TNXWDrawingListOS Drawings;
+    std::unique_ptr<TTakeoffWiring> Wiring;
+    TfrmAdvOSTakeoffMulti *Window = nullptr;
+    FirstFrame Frame;
+    QString SheetFile;
+    int Sheet = -1, Other = -1;
+    double ShownDpi = 0;
+    bool Ok = false;
+
+    PdfOpening()
+    {
+        QDir().mkpath(Folder);
+        SheetFile = Folder + QStringLiteral("/plan sheet.pdf");
+        const QString other = Folder + QStringLiteral("/small plan.tif");
+        QFile f(SheetFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(tvxlfixtures::PlanPdf(36, 24)) <= 0 ||
+            !tvxlfixtures::WritePlanG4Tiff(other, 8, 6, 100))
+            return;
+        f.close();
+        Wiring = std::make_unique<TTakeoffWiring>(nullptr, Folder + QStringLiteral("/takeoff_open.ini"));
+        Window = new TfrmAdvOSTakeoffMulti;
+        Wiring->WireWindow(*Window);
+        Window->NXWDrawListOS1.SetDrawingList(&Drawings);
+        Window->ScalePrompt = false;
+        Window->resize(kViewSize + QSize(40, 300));
+        Window->show();
+        QCoreApplication::processEvents();
+        TNXWAdvVectorViewer *v = Window->LEADViewer;
+        Window->resize(Window->size() + kViewSize - v->PaintBox()->size());
+        QCoreApplication::processEvents();
+
+        Sheet = open(SheetFile);
+        TNXWAdvDrawListN &dl = Window->NXWDrawListOS1;
+        dl.DrawingList()->celllist()->newCellInfo(QStringLiteral("B2"));
+        dl.DrawingList()->celllist()->SetTabletAction(taCount);
+        Other = open(other);
+        Window->hide();
+        Frame.Window = Window;
+        v->PaintBox()->installEventFilter(&Frame);
+        // The page fitted into the view: 36 x 24 in into 1920 x 1080 shows it at 45 dpi.
+        const QSize box = v->PaintBox()->size();
+        ShownDpi = std::min(box.width() / 36.0, box.height() / 24.0);
+        Ok = Sheet >= 0 && Other >= 0 && Sheet != Other;
+    }
+
+    int open(const QString &file)
+    {
+        Window->SetDrawingIndex(-1);
+        return Window->LoadDrawingFile(file, 1, false) ? Window->DrawingIndex() : -1;
+    }
+
+    // The small plan on screen and the sheet's count cell current, the sheet out of the cache: its first takeoff.
+    bool leaveForTheOther()
+    {
+        TNXWAdvDrawListN &dl = Window->NXWDrawListOS1;
+        dl.SetDrawingIndex(Other);
+        if (!Window->EnsureDrawingLoaded(dl.FullDrawingFileName(), dl.Page()))
+            return false;
+        Window->DrawingCache.DeleteEntry(SheetFile, 1);
+        dl.SetDrawingIndex(Sheet);
+        return Window->DrawingCache.IsInCache(SheetFile, 1) < 0;
+    }
+};
+
+PdfOpening &pdfOpening()
+{
+    // Never freed: widgets must not outlive the application.
+    static PdfOpening *o = new PdfOpening;
+    return *o;
+}
+
+void BM_PdfSheetTakeoffToFirstFrame(benchmark::State &state)
+{
+    PdfOpening &o = pdfOpening();
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (!o.Ok) {
+        state.SkipWithError("the PDF sheet could not be opened");
+        return;
+    }
+    if (exe.isEmpty()) {
+        state.SkipWithError("pdftoppm not installed");
+        return;
+    }
+    bool ok = true;
+    // The case is timed to its first frame, not to the window's closing: the turns are taken here, as RunPaired
+    // takes them.
+    const auto takeoff = [&] {
+        ok = ok && o.leaveForTheOther();
+        o.Frame.Armed = true;
+        const Clock::time_point start = Clock::now();
+        o.Window->StartFunction(QStringLiteral("Count"), taCount);
+        ok = ok && !o.Frame.Armed && o.Window->LEADViewer->FullFileName() == o.SheetFile;
+        return std::chrono::duration<double>(o.Frame.Shown - start).count();
+    };
+    const auto pdftoppm = [&] {
+        return tvxlbench::Seconds([&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(exe, {QStringLiteral("-r"), QString::number(o.ShownDpi, 'f', 3), QStringLiteral("-f"),
+                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), o.SheetFile});
+            p.waitForFinished(-1);
+            ok = ok && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        });
+    };
+    std::vector<double> cases, anchors;
+    bool anchorFirst = false;
+    for (auto _ : state) {
+        double c = 0, a = 0;
+        if (anchorFirst) {
+            a = pdftoppm();
+            c = takeoff();
+        } else {
+            c = takeoff();
+            a = pdftoppm();
+        }
+        anchorFirst = !anchorFirst;
+        if (!ok) {
+            state.SkipWithError("the sheet was not shown, or pdftoppm failed");
+            return;
+        }
+        state.SetIterationTime(c);
+        cases.push_back(c);
+        anchors.push_back(a);
+    }
+    const double mc = tvxlbench::Median(cases), ma = tvxlbench::Median(anchors);
+    state.counters["case_ms"] = mc * 1000;
+    state.counters["anchor_ms"] = ma * 1000;
+    state.counters["vs_anchor"] = ma > 0 ? mc / ma : 0;
+    state.counters["shown_dpi"] = o.ShownDpi;
+}
+
 } // namespace
 
+BENCHMARK(BM_PdfSheetTakeoffToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_OpenForCountOnCachedSheet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_RepaintAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
