@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -61,7 +62,7 @@ protected:
 
 struct Opening
 {
-    QString Folder = QDir::tempPath() + QStringLiteral("/tvxl-bench");
+    QString Folder;
     TNXWDrawingListOS Drawings;
     std::unique_ptr<TTakeoffWiring> Wiring;
     TfrmAdvOSTakeoffMulti *Window = nullptr;
@@ -70,9 +71,11 @@ struct Opening
     int Sheet = -1, Other = -1;
     bool Ok = false;
 
-    Opening()
+    // WriteSheet writes the sheet into the folder and answers its file ("" when it could not).
+    Opening(const QString &InFolder, const std::function<QString(const QString &)> &WriteSheet) : Folder(InFolder)
     {
-        const QString sheet = SheetFile = tvxlfixtures::LargeSheetG4(Folder);
+        QDir().mkpath(Folder);
+        const QString sheet = SheetFile = WriteSheet(Folder);
         const QString other = Folder + QStringLiteral("/small plan.tif");
         if (sheet.isEmpty() || !tvxlfixtures::WritePlanG4Tiff(other, 8, 6, 100))
             return;
@@ -97,7 +100,7 @@ struct Opening
         Window->hide();
         Frame.Window = Window;
         v->PaintBox()->installEventFilter(&Frame);
-        Ok = Sheet >= 0 && Other >= 0 && Sheet != Other && Window->DrawingCache.IsInCache(sheet, 1) >= 0;
+        Ok = Sheet >= 0 && Other >= 0 && Sheet != Other;
     }
 
     int open(const QString &file)
@@ -106,23 +109,26 @@ struct Opening
         return Window->LoadDrawingFile(file, 1, false) ? Window->DrawingIndex() : -1;
     }
 
-    // The small plan on screen, the sheet in the cache, the sheet's count cell current: as the estimator leaves
-    // the window after a takeoff on another drawing and picks the sheet's cell.
-    bool leaveForTheOther()
+    // The small plan on screen, the sheet in the cache (Cached) or out of it, the sheet's count cell current: as the
+    // estimator leaves the window after a takeoff on another drawing and picks the sheet's cell, or takes off on
+    // the sheet for the first time in the session.
+    bool leaveForTheOther(bool Cached)
     {
         TNXWAdvDrawListN &dl = Window->NXWDrawListOS1;
         dl.SetDrawingIndex(Other);
         if (!Window->EnsureDrawingLoaded(dl.FullDrawingFileName(), dl.Page()))
             return false;
+        if (!Cached)
+            Window->DrawingCache.DeleteEntry(SheetFile, 1);
         dl.SetDrawingIndex(Sheet);
-        return Window->DrawingCache.IsInCache(dl.FullDrawingFileName(), dl.Page()) >= 0;
+        return (Window->DrawingCache.IsInCache(SheetFile, 1) >= 0) == Cached;
     }
 };
 
 Opening &opening()
 {
     // Never freed: widgets must not outlive the application.
-    static Opening *o = new Opening;
+    static Opening *o = new Opening(QDir::tempPath() + QStringLiteral("/tvxl-bench"), tvxlfixtures::LargeSheetG4);
     return *o;
 }
 
@@ -134,7 +140,7 @@ void BM_OpenForCountOnCachedSheet(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        if (!o.leaveForTheOther()) {
+        if (!o.leaveForTheOther(true)) {
             state.SkipWithError("the sheet is not in the cache");
             return;
         }
@@ -177,83 +183,19 @@ void BM_RepaintAtFit(benchmark::State &state)
     o.Window->hide();
 }
 
-struct PdfOpening
+Opening &pdfOpening()
 {
-    QString Folder = QDir::tempPath() + QStringLiteral("/tvxl-bench-pdf");
-    TNXWDrawingListOS Drawings;
-    std::unique_ptr<TTakeoffWiring> Wiring;
-    TfrmAdvOSTakeoffMulti *Window = nullptr;
-    FirstFrame Frame;
-    QString SheetFile;
-    int Sheet = -1, Other = -1;
-    double ShownDpi = 0;
-    bool Ok = false;
-
-    PdfOpening()
-    {
-        QDir().mkpath(Folder);
-        SheetFile = Folder + QStringLiteral("/plan sheet.pdf");
-        const QString other = Folder + QStringLiteral("/small plan.tif");
-        QFile f(SheetFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(tvxlfixtures::PlanPdf(36, 24)) <= 0 ||
-            !tvxlfixtures::WritePlanG4Tiff(other, 8, 6, 100))
-            return;
-        f.close();
-        Wiring = std::make_unique<TTakeoffWiring>(nullptr, Folder + QStringLiteral("/takeoff_open.ini"));
-        Window = new TfrmAdvOSTakeoffMulti;
-        Wiring->WireWindow(*Window);
-        Window->NXWDrawListOS1.SetDrawingList(&Drawings);
-        Window->ScalePrompt = false;
-        Window->resize(kViewSize + QSize(40, 300));
-        Window->show();
-        QCoreApplication::processEvents();
-        TNXWAdvVectorViewer *v = Window->LEADViewer;
-        Window->resize(Window->size() + kViewSize - v->PaintBox()->size());
-        QCoreApplication::processEvents();
-
-        Sheet = open(SheetFile);
-        TNXWAdvDrawListN &dl = Window->NXWDrawListOS1;
-        dl.DrawingList()->celllist()->newCellInfo(QStringLiteral("B2"));
-        dl.DrawingList()->celllist()->SetTabletAction(taCount);
-        Other = open(other);
-        Window->hide();
-        Frame.Window = Window;
-        v->PaintBox()->installEventFilter(&Frame);
-        // The page fitted into the view: 36 x 24 in into 1920 x 1080 shows it at 45 dpi.
-        const QSize box = v->PaintBox()->size();
-        ShownDpi = std::min(box.width() / 36.0, box.height() / 24.0);
-        Ok = Sheet >= 0 && Other >= 0 && Sheet != Other;
-    }
-
-    int open(const QString &file)
-    {
-        Window->SetDrawingIndex(-1);
-        return Window->LoadDrawingFile(file, 1, false) ? Window->DrawingIndex() : -1;
-    }
-
-    // The small plan on screen and the sheet's count cell current, the sheet out of the cache: its first takeoff.
-    bool leaveForTheOther()
-    {
-        TNXWAdvDrawListN &dl = Window->NXWDrawListOS1;
-        dl.SetDrawingIndex(Other);
-        if (!Window->EnsureDrawingLoaded(dl.FullDrawingFileName(), dl.Page()))
-            return false;
-        Window->DrawingCache.DeleteEntry(SheetFile, 1);
-        dl.SetDrawingIndex(Sheet);
-        return Window->DrawingCache.IsInCache(SheetFile, 1) < 0;
-    }
-};
-
-PdfOpening &pdfOpening()
-{
-    // Never freed: widgets must not outlive the application.
-    static PdfOpening *o = new PdfOpening;
+    static Opening *o = new Opening(QDir::tempPath() + QStringLiteral("/tvxl-bench-pdf"), [](const QString &Folder) {
+        const QString file = Folder + QStringLiteral("/plan sheet.pdf");
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(tvxlfixtures::PlanPdf(36, 24)) > 0 ? file : QString();
+    });
     return *o;
 }
 
 void BM_PdfSheetTakeoffToFirstFrame(benchmark::State &state)
 {
-    PdfOpening &o = pdfOpening();
+    Opening &o = pdfOpening();
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (!o.Ok) {
         state.SkipWithError("the PDF sheet could not be opened");
@@ -263,11 +205,14 @@ void BM_PdfSheetTakeoffToFirstFrame(benchmark::State &state)
         state.SkipWithError("pdftoppm not installed");
         return;
     }
+    // The page fitted into the view: 36 x 24 in into 1920 x 1080 shows it at 45 dpi, less the view's margin.
+    const QSize box = o.Window->LEADViewer->PaintBox()->size();
+    const double shownDpi = std::min(box.width() / 36.0, box.height() / 24.0);
     bool ok = true;
     // The case is timed to its first frame, not to the window's closing: the turns are taken here, as RunPaired
     // takes them.
     const auto takeoff = [&] {
-        ok = ok && o.leaveForTheOther();
+        ok = ok && o.leaveForTheOther(false);
         o.Frame.Armed = true;
         const Clock::time_point start = Clock::now();
         o.Window->StartFunction(QStringLiteral("Count"), taCount);
@@ -278,7 +223,7 @@ void BM_PdfSheetTakeoffToFirstFrame(benchmark::State &state)
         return tvxlbench::Seconds([&] {
             QProcess p;
             p.setStandardOutputFile(QProcess::nullDevice());
-            p.start(exe, {QStringLiteral("-r"), QString::number(o.ShownDpi, 'f', 3), QStringLiteral("-f"),
+            p.start(exe, {QStringLiteral("-r"), QString::number(shownDpi, 'f', 3), QStringLiteral("-f"),
                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), o.SheetFile});
             p.waitForFinished(-1);
             ok = ok && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -308,7 +253,7 @@ void BM_PdfSheetTakeoffToFirstFrame(benchmark::State &state)
     state.counters["case_ms"] = mc * 1000;
     state.counters["anchor_ms"] = ma * 1000;
     state.counters["vs_anchor"] = ma > 0 ? mc / ma : 0;
-    state.counters["shown_dpi"] = o.ShownDpi;
+    state.counters["shown_dpi"] = shownDpi;
 }
 
 } // namespace
