@@ -222,7 +222,9 @@ void BM_DefaultDataPutGet(benchmark::State &state)
     const QByteArray put =
         line(5, s.Remote, s.DefaultData, TV_PUT, {QJsonObject{{"type", TV_TEXT}, {"value", projectText(bytes)}}});
     const QByteArray get = line(6, s.Remote, s.DefaultData, TV_GET, {});
-    bool ok = true;
+    // One turn of each, untimed, first: the first of a size pays for both ends' buffers growing to it, and a size
+    // that takes long enough is timed only once or twice.
+    bool ok = s.Server.Exchange(put) && s.Server.Exchange(get) && s.Echo.Exchange(put);
     tvxlbench::RunPaired(
         state,
         [&] {
