@@ -21,6 +21,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -218,7 +222,9 @@ void BM_DefaultDataPutGet(benchmark::State &state)
     const QByteArray put =
         line(5, s.Remote, s.DefaultData, TV_PUT, {QJsonObject{{"type", TV_TEXT}, {"value", projectText(bytes)}}});
     const QByteArray get = line(6, s.Remote, s.DefaultData, TV_GET, {});
-    bool ok = true;
+    // One turn of each, untimed, first: the first of a size pays for both ends' buffers growing to it, and a size
+    // that takes long enough is timed only once or twice.
+    bool ok = s.Server.Exchange(put) && s.Server.Exchange(get) && s.Echo.Exchange(put);
     tvxlbench::RunPaired(
         state,
         [&] {
@@ -235,6 +241,37 @@ void BM_DefaultDataPutGet(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * put.size() * 2);
 }
 BENCHMARK(BM_DefaultDataPutGet)->ArgName("MB")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The library's own part of the row above: the same text put into DefaultData and read back through tv_invoke in
+// this process, against copying its bytes in and out (what storing and handing back a text costs at the least).
+void BM_DefaultDataInProcess(benchmark::State &state)
+{
+    Shared &s = *gShared;
+    const QByteArray text = projectText(qsizetype(state.range(0)) << 20).toUtf8();
+    bool ok = true;
+    tvxlbench::RunPaired(
+        state,
+        [&] {
+            tv_variant arg{};
+            arg.type = TV_TEXT;
+            arg.v.text = const_cast<char *>(text.constData());
+            tv_variant back{};
+            ok = ok && s.Lib.invoke(s.Local, s.DefaultData, TV_PUT, &arg, 1, nullptr) == TV_S_OK &&
+                 s.Lib.invoke(s.Local, s.DefaultData, TV_GET, nullptr, 0, &back) == TV_S_OK && back.v.text &&
+                 std::strlen(back.v.text) == size_t(text.size());
+            s.Lib.free_text(back.v.text);
+        },
+        [&] {
+            std::string stored(text.constData(), size_t(text.size()));
+            char *out = static_cast<char *>(std::malloc(stored.size() + 1));
+            std::memcpy(out, stored.data(), stored.size() + 1);
+            benchmark::DoNotOptimize(out);
+            std::free(out);
+        });
+    if (!ok)
+        state.SkipWithError("a put or get in process failed");
+}
+BENCHMARK(BM_DefaultDataInProcess)->ArgName("MB")->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_UnitsVsEcho(benchmark::State &state)
 {

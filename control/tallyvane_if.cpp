@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QUtf8StringView>
 #include <QTimer>
 
 namespace {
@@ -29,6 +30,17 @@ void writeBack(std::string &Target, const QString &Before, const QString &After)
 } // namespace
 
 IITallyvane_IF::~IITallyvane_IF() = default;
+
+struct TITallyvane_IF::TKeptText
+{
+    std::string Bytes;
+    QString Text; // holds the form's text alive, so that while the form holds the same one it is unchanged
+
+    bool StandsFor(const QString &Held) const
+    {
+        return Held.constData() == Text.constData() && Held.size() == Text.size();
+    }
+};
 
 TITallyvane_IF::TITallyvane_IF()
     : FControlForm(std::make_unique<TTallyvane_IF_Adv>())
@@ -362,12 +374,21 @@ void TITallyvane_IF::ApplyDefaults()
 
 std::string TITallyvane_IF::get_DefaultData()
 {
-    return s(FControlForm->DefaultData());
+    const QString text = FControlForm->DefaultData();
+    if (FDefaultData && FDefaultData->StandsFor(text))
+        return FDefaultData->Bytes;
+    return s(text);
 }
 
 void TITallyvane_IF::put_DefaultData(const std::string &value)
 {
-    FControlForm->SetDefaultData(q(value));
+    FDefaultData.reset();
+    const QString text = q(value);
+    FControlForm->SetDefaultData(text);
+    // Valid UTF-8 reads back to the same bytes: when the form keeps the text as given, so are these.
+    if (const QString kept = FControlForm->DefaultData(); !kept.isEmpty() && kept.constData() == text.constData() &&
+        QUtf8StringView(value).isValidUtf8())
+        FDefaultData.reset(new TKeptText{value, kept});
 }
 
 std::string TITallyvane_IF::get_VisibleDescription(int32_t Index)

@@ -120,8 +120,10 @@ bool validUtf8(const char *Text, size_t &Length)
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080ull)
+            if (const std::uint64_t highs = word & 0x8080808080808080ull) {
+                p += __builtin_ctzll(highs) / 8; // the first byte at 0x80 or above
                 break;
+            }
             p += 8;
         }
         while (p < end && *p < 0x80)

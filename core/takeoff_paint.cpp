@@ -351,7 +351,10 @@ struct BrushPixels
         // every pixel of the row looked at. A pixel is written or left alike in any order.
         thread_local std::vector<int> opaque;
         thread_local std::vector<int> rowStart;
-        if (!Tile.isNull()) {
+        // Areas one after another mostly share their tile: its opaque pixels are listed once for them.
+        thread_local qint64 listedKey = 0;
+        if (!Tile.isNull() && Tile.cacheKey() != listedKey) {
+            listedKey = Tile.cacheKey();
             opaque.clear();
             rowStart.assign(1, 0);
             for (int ty = 0; ty < th; ++ty) {

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,15 @@ int main(int argc, char **argv)
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Texts of many megabytes pass through in several copies a request (the line, the library's text, the reply):
+    // they come from the heap and its freed room is kept for the next request (up to 256 MB), instead of each copy
+    // being mapped afresh and every page of it touched again, request after request.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Pipes of 1 MB rather than 64 KB, where the system allows: a long line crosses in a sixteenth of the reads and
+    // writes. Nothing changes where it does not (a socket, a lower limit).
+    for (const int fd : {STDIN_FILENO, out})
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

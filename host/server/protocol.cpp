@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tvserver {
 
 namespace {
@@ -76,7 +80,7 @@ void appendUtf8(QByteArray &Out, char32_t C)
 
 // The length of the well-formed UTF-8 sequence at P (before End), 0 when there is none. Surrogates are not
 // characters: their three-byte forms are not UTF-8 and answer 0.
-int utf8Length(const unsigned char *P, const unsigned char *End)
+inline __attribute__((always_inline)) int utf8Length(const unsigned char *P, const unsigned char *End)
 {
     const unsigned char c = P[0];
     const qsizetype left = End - P;
@@ -129,6 +133,47 @@ inline int firstByte(uint64_t Mask)
     return __builtin_ctzll(Mask) / 8;
 }
 
+// Sixteen bytes at a time: bit i of Specials is set when byte i is a quote, a backslash or below 0x20, bit i of
+// Highs when it is at 0x80 and above. A text of many megabytes is mostly runs between such bytes.
+struct Block16
+{
+    unsigned Specials;
+    unsigned Highs;
+};
+
+#if defined(__SSE2__)
+inline Block16 block16(const unsigned char *P)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P));
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v); // v <= 0x1F
+    return {unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control))),
+            unsigned(_mm_movemask_epi8(v))};
+}
+
+// Copies 16 bytes from P to O.
+inline void copy16(char *O, const unsigned char *P)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(O), _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)));
+}
+#else
+inline Block16 block16(const unsigned char *P)
+{
+    Block16 b{0, 0};
+    for (unsigned i = 0; i < 16; ++i) {
+        b.Specials |= unsigned(P[i] < 0x20 || P[i] == '"' || P[i] == '\\') << i;
+        b.Highs |= unsigned(P[i] >= 0x80) << i;
+    }
+    return b;
+}
+
+inline void copy16(char *O, const unsigned char *P)
+{
+    std::memcpy(O, P, 16);
+}
+#endif
+
 // The bytes a JSON string holds as they are: all but quotes, backslashes and those below 0x20.
 constexpr auto kPlainByte = [] {
     std::array<bool, 256> t{};
@@ -137,20 +182,74 @@ constexpr auto kPlainByte = [] {
     return t;
 }();
 
-// Whether the bytes are UTF-8 throughout (surrogates' three-byte forms are not).
+// The byte that the escape of a backslash and C stands for; 0 for \u and for what is no escape.
+constexpr auto kShortEscape = [] {
+    std::array<char, 256> t{};
+    t[size_t('"')] = '"';
+    t[size_t('\\')] = '\\';
+    t[size_t('/')] = '/';
+    t[size_t('b')] = '\b';
+    t[size_t('f')] = '\f';
+    t[size_t('n')] = '\n';
+    t[size_t('r')] = '\r';
+    t[size_t('t')] = '\t';
+    return t;
+}();
+
+// How a reply writes a quote, a backslash or a byte below 0x20 in a JSON string: the escape's text and length.
+struct Escape
+{
+    char Text[6];
+    int Length;
+};
+
+constexpr auto kEscape = [] {
+    std::array<Escape, 256> t{};
+    constexpr char hex[] = "0123456789abcdef";
+    for (int c = 0; c < 0x20; ++c)
+        t[size_t(c)] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]}, 6};
+    const auto two = [&](unsigned char c, char e) { t[c] = {{'\\', e, 0, 0, 0, 0}, 2}; };
+    two('"', '"');
+    two('\\', '\\');
+    two('\n', 'n');
+    two('\r', 'r');
+    two('\t', 't');
+    two('\b', 'b');
+    two('\f', 'f');
+    return t;
+}();
+
+// Checks the UTF-8 sequences that start in the block of 16 bytes at Base, whose bytes at 0x80 and above Highs
+// marks, from V on (the bytes before V were checked with the blocks before); moves V past the last of them, which
+// may end in the next block. False when one is not UTF-8.
+inline bool checkHighs(const unsigned char *Base, unsigned Highs, const unsigned char *&V,
+                       const unsigned char *End)
+{
+    for (;;) {
+        const long done = V - Base;
+        if (done >= 16)
+            return true;
+        if (done > 0)
+            Highs &= ~0u << done;
+        if (!Highs)
+            return true;
+        const unsigned char *const s = Base + __builtin_ctz(Highs);
+        const int n = utf8Length(s, End);
+        if (n == 0)
+            return false;
+        V = s + n;
+    }
+}
+
+// Whether the bytes are UTF-8 throughout (surrogates' three-byte forms are not). Blocks of 16 plain ASCII bytes are
+// passed whole; in the others each sequence is found by the mask of the bytes at 0x80 and above.
 bool validUtf8(const unsigned char *P, const unsigned char *End)
 {
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    while (P != End) {
-        if (End - P >= 8) {
-            uint64_t w;
-            std::memcpy(&w, P, sizeof w);
-            if ((w & highs) == 0) {
-                P += 8;
-                continue;
-            }
-            P += firstByte(w & highs);
-        }
+    const unsigned char *v = P;
+    for (; End - P >= 16; P += 16)
+        if (!checkHighs(P, block16(P).Highs, v, End))
+            return false;
+    for (P = std::max(P, v); P != End;) {
         const int n = utf8Length(P, End);
         if (n == 0)
             return false;
@@ -359,65 +458,133 @@ private:
     // Where the string that starts at P ends: its closing quote.
     const unsigned char *closingQuote(const unsigned char *P) const
     {
-        for (;;) {
-            if (fEnd - P >= 8) {
-                if (const uint64_t m = specialBytes<true>(P)) {
-                    P += firstByte(m);
-                } else {
-                    P += 8;
-                    continue;
+        while (fEnd - P >= 16) {
+            const unsigned char *const base = P;
+            P += 16;
+            for (unsigned m = block16(base).Specials; m; m &= m - 1) {
+                const unsigned k = unsigned(__builtin_ctz(m));
+                if (base[k] == '"')
+                    return base + k;
+                if (base[k] == '\\') {
+                    // The escaped byte is never the closing quote.
+                    if (k + 1 < 16)
+                        m &= ~(1u << (k + 1));
+                    else
+                        P = base + 17;
                 }
+                // A control character is refused when the text is read.
             }
-            if (P >= fEnd)
-                break;
+        }
+        while (P < fEnd) {
             if (*P == '"')
                 return P;
-            // The escaped byte is never the closing quote; a control character is refused when the text is read.
             P += *P == '\\' ? 2 : 1;
         }
         throw SyntaxError{"a string without its closing quote", fEnd - fBegin};
     }
 
+    // Copies the run of plain bytes [P, Stop) to O, a block at a time where the line holds 16 bytes from P (the
+    // text's room holds 16 bytes more than it needs).
+    void copyRun(char *O, const unsigned char *P, const unsigned char *Stop) const
+    {
+        if (fEnd - P >= 16)
+            copy16(O, P);
+        else
+            std::memcpy(O, P, size_t(Stop - P));
+    }
+
     void string(QByteArray &Out, bool &HasNul)
     {
         ++fP; // the opening quote
-        // A text is never longer than its JSON form: its room is made once and it is written in place.
+        const unsigned char *const start = fP;
         const unsigned char *const close = closingQuote(fP);
-        if (!validUtf8(fP, close)) {
+        // Bytes that are not UTF-8 are the reason a text is refused for before any other within it.
+        const auto notUtf8 = [&] {
             // To the first byte that is not, for the reason's place.
             for (int n; fP < close && (n = utf8Length(fP, close)) > 0;)
                 fP += n;
             fail("bytes that are not UTF-8");
+        };
+        try {
+            unescape(Out, HasNul, close);
+        } catch (const SyntaxError &) {
+            if (!validUtf8(start, close)) {
+                fP = start;
+                notUtf8();
+            }
+            throw;
         }
-        Out.resize(close - fP);
-        char *o = Out.data();
-        while (fP != close) {
-            if (close - fP >= 8) {
-                // A word copied whole; the bytes before the first that needs a look are kept of it.
-                const uint64_t m = specialBytes<true>(fP);
-                std::memcpy(o, fP, 8);
-                const int plain = m ? firstByte(m) : 8;
-                o += plain;
-                fP += plain;
-                if (plain == 8)
-                    continue;
-            } else if (kPlainByte[*fP]) {
-                *o++ = char(*fP++);
+        if (fP == nullptr) { // unescape found bytes that are not UTF-8
+            fP = start;
+            notUtf8();
+        }
+        fP = close + 1;
+    }
+
+    // The text of the string from fP to its closing quote Close, in the library's form, checked to be UTF-8 on the
+    // way; fP null when it is not.
+    void unescape(QByteArray &Out, bool &HasNul, const unsigned char *const close)
+    {
+        // A text is never longer than its JSON form: its room is made once and it is written in place, runs a block
+        // at a time.
+        const unsigned char *v = fP; // the bytes before it are checked to be UTF-8
+        Out.resize(close - fP + 16);
+        char *const out = Out.data();
+        char *o = out;
+        const unsigned char *p = fP;
+        const unsigned char *tail = close; // where the bytes taken one at a time begin
+        const auto special = [&](const unsigned char *S) __attribute__((always_inline)) {
+            if (*S != '\\') {
+                fP = S;
+                fail("a control character in a string");
+            }
+            if (const char e = kShortEscape[S[1]]) { // the escaped byte comes before the closing quote
+                *o++ = e;
+                p = S + 2;
+            } else {
+                fP = S + 1;
+                o = escape(o, HasNul);
+                p = fP;
+            }
+        };
+        while (p < close) {
+            if (close - p < 16) {
+                tail = std::min(tail, p);
+                if (kPlainByte[*p])
+                    *o++ = char(*p++);
+                else
+                    special(p);
                 continue;
             }
-            const unsigned char c = *fP;
-            if (c == '\\') {
-                ++fP;
-                o = escape(o, HasNul);
-            } else if (c < 0x20) {
-                fail("a control character in a string");
-            } else {
-                *o++ = char(c); // checked as UTF-8 above
-                ++fP;
+            const unsigned char *const base = p;
+            const Block16 b = block16(base);
+            if (b.Highs && !checkHighs(base, b.Highs, v, close)) {
+                fP = nullptr;
+                return;
+            }
+            unsigned m = b.Specials;
+            if (!m) {
+                copy16(o, base);
+                o += 16;
+                p += 16;
+                continue;
+            }
+            for (; m; m &= m - 1) {
+                const unsigned char *const s = base + __builtin_ctz(m);
+                if (s < p)
+                    continue; // the escaped byte of the escape before
+                copyRun(o, p, s);
+                o += s - p;
+                special(s);
+            }
+            if (p < base + 16) {
+                copyRun(o, p, base + 16);
+                o += base + 16 - p;
+                p = base + 16;
             }
         }
-        ++fP; // the closing quote
-        Out.resize(o - Out.data());
+        Out.resize(o - out);
+        fP = validUtf8(std::max(v, tail), close) ? close : nullptr;
     }
 
     // Writes the character of the escape after a backslash at O; answers where the text goes on.
@@ -800,75 +967,72 @@ void escapeUtf8(QByteArrayView Bytes, Put &&put)
 
 } // namespace
 
-// The escape of a byte below 0x20, a quote or a backslash: its length, and the text at E.
-int escapeOf(unsigned char C, char *E)
-{
-    static const char hex[] = "0123456789abcdef";
-    E[0] = '\\';
-    switch (C) {
-    case '"': E[1] = '"'; return 2;
-    case '\\': E[1] = '\\'; return 2;
-    case '\n': E[1] = 'n'; return 2;
-    case '\r': E[1] = 'r'; return 2;
-    case '\t': E[1] = 't'; return 2;
-    case '\b': E[1] = 'b'; return 2;
-    case '\f': E[1] = 'f'; return 2;
-    default: break;
-    }
-    E[1] = 'u', E[2] = '0', E[3] = '0', E[4] = hex[C >> 4], E[5] = hex[C & 0xF];
-    return 6;
-}
-
 void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
 {
     const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
     const unsigned char *const end = begin + Bytes.size();
-    if (validUtf8(begin, end)) {
-        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped, eight bytes at a time
-        // where there are none.
-        qsizetype n = Bytes.size() + 2;
-        char e[6];
-        for (const unsigned char *p = begin; p != end; ++p) {
-            if (end - p >= 8) {
-                const uint64_t m = specialBytes<true>(p);
-                if (!m) {
-                    p += 7;
-                    continue;
-                }
-                p += firstByte(m);
-            }
-            if (!kPlainByte[*p])
-                n += escapeOf(*p, e) - 1;
+    // Measured first, checked to be UTF-8 on the way.
+    qsizetype n = Bytes.size() + 2;
+    bool valid = true;
+    {
+        const unsigned char *p = begin, *v = begin;
+        for (; valid && end - p >= 16; p += 16) {
+            const Block16 b = block16(p);
+            for (unsigned m = b.Specials; m; m &= m - 1)
+                n += kEscape[p[__builtin_ctz(m)]].Length - 1;
+            valid = !b.Highs || checkHighs(p, b.Highs, v, end);
         }
+        for (const unsigned char *t = p; valid && t != end; ++t)
+            if (!kPlainByte[*t])
+                n += kEscape[*t].Length - 1;
+        valid = valid && validUtf8(std::max(p, v), end);
+    }
+    if (valid) {
+        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of
+        // 16 bytes at a time, into room made once (with 16 bytes to spare for the blocks).
         const qsizetype at = Out.size();
-        Out.resize(at + n);
+        Out.resize(at + n + 16);
         char *o = Out.data() + at;
         *o++ = '"';
+        const auto run = [&](const unsigned char *From, const unsigned char *Stop) {
+            if (end - From >= 16)
+                copy16(o, From);
+            else
+                std::memcpy(o, From, size_t(Stop - From));
+            o += Stop - From;
+        };
+        const auto escape = [&](unsigned char C) {
+            std::memcpy(o, kEscape[C].Text, sizeof kEscape[C].Text);
+            o += kEscape[C].Length;
+        };
         for (const unsigned char *p = begin; p != end;) {
-            if (end - p >= 8) {
-                // A word copied whole (the room ahead is at least the rest of the text); the bytes before the first
-                // to escape are kept of it.
-                const uint64_t m = specialBytes<true>(p);
-                std::memcpy(o, p, 8);
-                const int plain = m ? firstByte(m) : 8;
-                o += plain;
-                p += plain;
-                if (plain == 8)
-                    continue;
-            } else if (kPlainByte[*p]) {
-                *o++ = char(*p++);
+            if (end - p < 16) {
+                if (kPlainByte[*p])
+                    *o++ = char(*p);
+                else
+                    escape(*p);
+                ++p;
                 continue;
             }
-            o += escapeOf(*p++, o);
+            const unsigned char *const base = p;
+            for (unsigned m = block16(base).Specials; m; m &= m - 1) {
+                const unsigned char *const s = base + __builtin_ctz(m);
+                run(p, s);
+                escape(*s);
+                p = s + 1;
+            }
+            run(p, base + 16);
+            p = base + 16;
         }
-        *o = '"';
+        *o++ = '"';
+        Out.resize(o - Out.data());
         return;
     }
     // Measured first, then written in place: a text of many megabytes is written once, into room made once.
-    size_t n = 0;
-    escapeUtf8(Bytes, [&n](const char *, size_t k) { n += k; });
+    size_t length = 0;
+    escapeUtf8(Bytes, [&length](const char *, size_t k) { length += k; });
     const qsizetype at = Out.size();
-    Out.resize(at + qsizetype(n));
+    Out.resize(at + qsizetype(length));
     char *o = Out.data() + at;
     escapeUtf8(Bytes, [&o](const char *piece, size_t k) {
         std::memcpy(o, piece, k);

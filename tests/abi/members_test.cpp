@@ -154,3 +154,46 @@ TEST_F(Members, AnyNonZeroUseXlamNamesTheXlamAddInInTheAboutBox)
 }
 
 } // namespace
+
+namespace {
+
+// DefaultData hands back the text it was last given, byte for byte, or the part before the project data when the
+// text brings them, whatever came between: another text, the header, the same text again, an empty one.
+TEST_F(Members, DefaultDataGivesBackWhatItWasLastGiven)
+{
+    const std::string plain = "Plan \xc3\xa9tage 2, \"Nord\" C:\\plans \xf0\x9f\x93\x90 1/4\" = 1'-0\"\r\n";
+    const std::string large = [&] {
+        std::string t;
+        for (int i = 0; i < 20000; ++i)
+            t += plain;
+        return t;
+    }();
+    const std::string project = kProject;
+    const std::string beforeData = project.substr(0, project.find("//Drawing Data//"));
+    enum Member { Data, Header };
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<Member, std::string>> puts;
+        std::string expected;
+    } cases[] = {
+        {"a text without project data", {{Data, plain}}, plain},
+        {"a large one", {{Data, large}}, large},
+        {"the same text twice", {{Data, large}, {Data, large}}, large},
+        {"the header put after it", {{Data, plain}, {Header, "Job=J\r\n"}}, plain},
+        {"project data after a plain text", {{Data, large}, {Data, project}}, beforeData},
+        {"a plain text after project data", {{Data, project}, {Data, plain}}, plain},
+        {"an empty text after a large one", {{Data, large}, {Data, ""}}, ""},
+        {"another text after a large one", {{Data, large}, {Data, plain}}, plain},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[member, text] : c.puts)
+            ASSERT_EQ((member == Data ? TV(tv_put_DefaultData) : TV(tv_put_DefaultHeader))(C, text.c_str()), TV_S_OK)
+                << TV(tv_error_text)();
+        for (int read = 0; read < 2; ++read)
+            EXPECT_TRUE(text(TV(tv_get_DefaultData)) == c.expected) << "read " << read + 1;
+    }
+}
+
+} // namespace

@@ -227,7 +227,9 @@ private:
             return std::nullopt;
         }
         QByteArray line = fBuffer.left(nl);
-        fBuffer.remove(0, nl + 1);
+        // What follows the line starts a buffer of its own: bytes removed from the front would stay as room there,
+        // and the appends after would move the whole buffer back into it, again and again for a long reply.
+        fBuffer = fBuffer.mid(nl + 1);
         fSearched = 0;
         return line;
     }
