@@ -72,8 +72,9 @@ constexpr int Menu = 94, Measurement = 310, Scale = 139, Drawing = 103, Takeoff 
               StyleSimple = 287, Vector = 100, CAD = 200, Rounding = 117, Snap = 121, View = 80, Finish = 47;
 }
 
-// The factor label of a CAD drawing: "Factor: " and the factor / 1200, or for metric units 1 / (factor / divisor);
-// "Factor: Unknown" for a metric factor of 0.
+// The factor label of a CAD drawing: "Factor: " and the real units (feet, or metres for metric units) per drawing
+// unit, as the manager and the sheet show them: the factor / 1200, or / divisor; "Factor: Unknown" for a metric
+// factor of 0.
 QString CADFactorText(double Factor, int Units);
 
 // The window's engine: a full redraw asked for outside the viewer's paint has no canvas to go to, so it becomes a

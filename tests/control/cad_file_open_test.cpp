@@ -127,7 +127,7 @@ TEST_F(CadFileUnitsTest, ADrawingNotScaledYetIsOfferedTheUnitItsFileStates)
         const char *Scale;    // the entry selected in the list
         const char *Factor;   // the factor shown: real units (feet or metres) per drawing unit
     } cases[] = {
-        {5, 2, "unknown", "0.01"}, // centimetres: metric, not in the list, 1 cm = 0.01 m
+        {5, 2, "centimeter", "0.01"}, // 1 cm = 0.01 m
         {4, 2, "millimeter", "0.001"},
         {6, 2, "meter", "1"},
         {1, 1, "inch", "0.0833"},
@@ -180,7 +180,7 @@ TEST_F(CadFileUnitsTest, OkInAnUntouchedUnitDialogKeepsTheDrawingsFactor)
         const char *Scale;
         double Factor;
     } cases[] = {
-        {5, 2, "unknown", 0.01 * 1200 * 3.280833},
+        {5, 2, "centimeter", 0.01 * 1200 * 3.280833},
         {4, 2, "millimeter", 0.001 * 1200 * 3.280833},
         {1, 1, "inch", 100},
     };
