@@ -204,8 +204,15 @@ public:
     int SelectDrawing() { return 0; }
 
     // --- the drawing on screen ----------------------------------------------------------------------------------
-    // "Dwg: " and the name (shortened to status panel 0), the page of several, the viewer type in panel 2.
+    // "Dwg: " and the name (shortened to status panel 0), the page of several, the viewer type in panel 2; a notice
+    // shown (ShowNotice) follows the name in the room the name leaves.
     void ShowDrawingName(const QString &FileName, int Page, TNXWViewerType ViewerType);
+    // A notice about the drawing FileName just read, shown beside its name for a while (Ms) without covering it;
+    // the details stay in the bar's tool tip. An empty text ends the notice shown.
+    void ShowNotice(const QString &FileName, const QString &Text, int Ms);
+    QString Notice() const { return fNotice; }
+    // Ends the notice shown beside the name.
+    QTimer timNotice;
     void CacheCurrentDrawing(const QString &FileName, int Page);
     void PurgeCache();
     // Writes the open dialog's raster page as a PNG copy: true when written or when the user cancelled the file
@@ -348,6 +355,8 @@ protected:
     QObject *fAltFilter = nullptr;
 
 private:
+    // The notice beside the drawing's name, and the name it was shown with (to show the name alone again).
+    QString fNotice, fNoticeFile;
     // The engine paints on the viewer's back buffer only inside the viewer's paint. A piece that is to show at once
     // (a new point's segment, a highlighted entity) borrows the buffer for the call.
     void onViewerCanvas(const std::function<void()> &Paint);
