@@ -295,8 +295,9 @@ TEST(FactorShown, TheWindowTheManagerAndTheSheetShowOneFactorAlike)
             factorDigits(ManagerScaleText(QString(), QString(), c.Factor, 0, cad, c.Units, false).Factor);
         EXPECT_EQ(sheet.toStdString(), c.Shown);
         EXPECT_EQ(manager.toStdString(), c.Shown);
-        if (cad)
+        if (cad) {
             EXPECT_EQ(factorDigits(CADFactorText(c.Factor, c.Units)).toStdString(), c.Shown);
+        }
     }
     QLocale::setDefault(was);
 }

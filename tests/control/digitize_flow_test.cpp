@@ -410,7 +410,7 @@ TEST_F(DigitizeFlowTest, EveryKindOfTakeoffOpensTheDrawingAtTheSamePlace)
         Seen s;
         answerTakeoffWindow(false, [&s](TfrmAdvOSTakeoffMulti *w) {
             QCoreApplication::processEvents();
-            s = {w->LEADViewer->Scale(), w->LEADViewer->OriginX(), w->LEADViewer->OriginY()};
+            s = {w->LEADViewer->Scale(), double(w->LEADViewer->OriginX()), double(w->LEADViewer->OriginY())};
         });
         form->SetSRC(QString::fromLatin1(Ref));
         double q = 0;

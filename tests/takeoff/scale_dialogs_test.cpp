@@ -29,15 +29,6 @@ void showAndSettle(TdlgAdvScale_base &f)
     QTest::qWait(30);
 }
 
-// Answers the next platform question with Yes or No and records its text.
-void answerQuestion(bool yes, QString *text)
-{
-    WhenShown<QMessageBox>([yes, text](QMessageBox *box) {
-        *text = box->text();
-        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    });
-}
-
 TEST(RasterScaleForm, AFactorSelectsTheNearestStandardScale)
 {
     const QLocale was;
@@ -347,19 +338,27 @@ TEST(ScaleWrappers, AutoScaleThatFailsEndsTheDialog)
     EXPECT_EQ(cad.Execute_Int(), 2);
 }
 
+// The second phase names the factor measured before it: a standard scale only on that scale's factor.
 TEST(ScaleWrappers, SecondPhaseNamesTheMeasuredScale)
 {
-    TNXWAdvScaleDlg_v2 w;
-    w.SetUnits(1);
-    w.SetFactor(47);
-    WhenShown<TdlgAdvScale_v2>([](TdlgAdvScale_v2 *f) {
-        EXPECT_TRUE(f->Phase_2());
-        EXPECT_EQ(f->Scale(), kQuarter);
-        QTest::mouseClick(f->btnOK, Qt::LeftButton);
-    });
-    EXPECT_EQ(w.Execute_2(), mrOk);
-    EXPECT_EQ(w.Factor(), 47);
-    EXPECT_EQ(w.Scale(), kQuarter);
+    const struct
+    {
+        double Factor;
+        const char *Scale;
+    } cases[] = {{48, "1/4\""}, {47, "1\" = 3.92'"}};
+    for (const auto &c : cases) {
+        TNXWAdvScaleDlg_v2 w;
+        w.SetUnits(1);
+        w.SetFactor(c.Factor);
+        WhenShown<TdlgAdvScale_v2>([&c](TdlgAdvScale_v2 *f) {
+            EXPECT_TRUE(f->Phase_2());
+            EXPECT_EQ(f->Scale(), QString::fromUtf8(c.Scale));
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+        });
+        EXPECT_EQ(w.Execute_2(), mrOk);
+        EXPECT_EQ(w.Factor(), c.Factor);
+        EXPECT_EQ(w.Scale(), QString::fromUtf8(c.Scale));
+    }
 }
 
 TEST(ScaleManual, ATypedFactorNamesItsScale)
