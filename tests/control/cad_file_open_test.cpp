@@ -210,13 +210,21 @@ TEST_F(CadFileUnitsTest, OkInAnUntouchedUnitDialogKeepsTheDrawingsFactor)
     }
 }
 
+// What a drawing holds that is not shown is told beside the drawing's name for a while, covering nothing: the name
+// line still shows the name, and the bar shows no message over it.
 TEST_F(CadFileUnitsTest, EntitiesNotShownAreToldInTheStatusBarWithTheirKindsBehindIt)
 {
     const auto open = [this](const QString &File) {
         QString message, details;
         formtest::answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
-            message = w->sbInfo->currentMessage();
+            message = w->Notice();
             details = w->sbInfo->toolTip();
+            EXPECT_TRUE(w->sbInfo->currentMessage().isEmpty()) << "nothing is painted over the name";
+            const QList<QLabel *> panels = w->sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+            ASSERT_FALSE(panels.isEmpty());
+            EXPECT_TRUE(panels[0]->isVisible());
+            EXPECT_TRUE(panels[0]->text().startsWith(QStringLiteral("Dwg: "))) << panels[0]->text().toStdString();
+            EXPECT_EQ(w->timNotice.isActive(), !message.isEmpty());
         });
         EXPECT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(File, 1, false));
         return std::pair{message, details};
@@ -227,6 +235,7 @@ TEST_F(CadFileUnitsTest, EntitiesNotShownAreToldInTheStatusBarWithTheirKindsBehi
     EXPECT_EQ(told, QStringLiteral("3 entities not shown (2 MESH, 1 SURFACE)"));
     // Behind the drawing's name, where the window's first layout (which sets the name again) leaves them.
     EXPECT_TRUE(behind.startsWith(plan)) << behind.toStdString();
+    EXPECT_FALSE(behind.contains(QStringLiteral(", Page"))) << "a DXF file has no pages: " << behind.toStdString();
     EXPECT_TRUE(behind.contains(QStringLiteral("Not shown, by kind:\n  MESH: 2\n  SURFACE: 1"))) << behind.toStdString();
 
     // A drawing that shows everything says nothing.

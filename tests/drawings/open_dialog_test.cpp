@@ -262,9 +262,9 @@ TEST_F(OpenDialogTest, CorruptCadFilesSayWhatWasWrongAndWhere)
         QByteArray Bytes;
         const char *Reason; // what the preview and the message must tell
     } cases[] = {
-        {"cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n", "at line 10"},
+        {"cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n", "value missing at line 9"},
         {"garbled.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\nxx\n0\n0\nENDSEC\n0\nEOF\n", "Invalid DXF file"},
-        {"garbled.dwg", QByteArray("AC1027") + QByteArray(2000, '\x5a'), "DWG"},
+        {"garbled.dwg", QByteArray("AC1027") + QByteArray(2000, '\x5a'), "The DWG drawing cannot be read"},
     };
     for (const auto &c : cases)
         writeFile(folder.path(c.File), c.Bytes);
