@@ -1163,10 +1163,10 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
     const JobSheet pdf{1, folder.filePath(QStringLiteral("set.pdf")), 2, QStringLiteral("1/8\""), factorText("96.0000"),
                        1.0 / 72, {{1600, 768}, {4000, 768}, {4000, 2368}, {1600, 2368}}, 740.7407,
                        QStringLiteral(",1/8\",96,")};
-    const JobSheet cad{2, folder.filePath(QStringLiteral("floor-cm.dxf")), 0, QStringLiteral("unknown"),
+    const JobSheet cad{2, folder.filePath(QStringLiteral("floor-cm.dxf")), 0, QStringLiteral("centimeter"),
                        factorText("0.0100"), 0.01,
                        {{1000, 1000}, {1500, 1000}, {1500, 1400}, {1000, 1400}}, 20,
-                       QStringLiteral("=2,100,100,1200,800,0,2,unknown,39.369996,")};
+                       QStringLiteral("=2,100,100,1200,800,0,2,centimeter,39.369996,")};
     ASSERT_EQ(window->Project().Drawings.size(), 1);
     ASSERT_TRUE(window->Project().Drawings.at(0).startsWith(QStringLiteral("sample-plan.tif,")))
         << window->Project().Drawings.at(0).toStdString();
@@ -1265,7 +1265,7 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
     ASSERT_FALSE(HasFatalFailure());
     // The CAD plan's own unit is taken as it is proposed.
     managerLoad(cad, cad.Page, "TdlgAdvScale_cad", {});
-    EXPECT_EQ(proposed, QStringLiteral("unknown"));
+    EXPECT_EQ(proposed, QStringLiteral("centimeter"));
     ASSERT_FALSE(HasFatalFailure());
     expectRows(QStringLiteral("CAD plan loaded"));
     areaOn(cad);
