@@ -210,11 +210,15 @@ QString FactorText(double Value, QChar Decimal)
 TCellSummary SummariseCell(const TNXWCustomCellInfo &C, TqzFileType DrawingKind, QChar Decimal)
 {
     const double divisor = FactorDivisor(C.DrawingIndex, DrawingKind, C.Units);
+    // A raster or PDF scale is shown as the scale its factor is; a CAD drawing's scale is its drawing unit.
+    const auto shown = [&](const QString &Scale, double Factor) {
+        return divisor == 1 ? ShownScaleName(C.Units, Scale, Factor) : Scale;
+    };
     TCellSummary summary;
-    summary.CellScale = C.Scale;
+    summary.CellScale = shown(C.Scale, C.Factor);
     summary.FactorString = FactorText(C.Factor / divisor, Decimal);
     if (C.DualScale) {
-        summary.CellScale += QLatin1Char('-') + C.ScaleY;
+        summary.CellScale += QLatin1Char('-') + shown(C.ScaleY, C.FactorY);
         summary.FactorString += QLatin1Char('-') + FactorText(C.FactorY / divisor, Decimal);
     }
     return summary;

@@ -261,8 +261,7 @@ QString TTallyvane_IF_Adv::CellType() const
 
 QString TTallyvane_IF_Adv::CellScale() const
 {
-    const TNXWCellInfoOS &c = *fCurrentCell_Info;
-    return c.DualScale ? c.Scale + QLatin1Char('-') + c.ScaleY : c.Scale;
+    return SummariseCell(*fCurrentCell_Info, drawingKind(fCurrentCell_Info->DrawingIndex), userDecimal()).CellScale;
 }
 
 QString TTallyvane_IF_Adv::FactorString() const

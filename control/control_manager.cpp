@@ -7,6 +7,7 @@
 
 #include "core/cell_info.h"
 #include "core/drawing_list.h"
+#include "core/text_fields.h"
 #include "drawings/manager.h"
 #include "drawings/open_dialog.h"
 #include "platform/common/scope_guard.h"
@@ -265,8 +266,7 @@ void TTallyvane_IF_Adv::ManagerBrowseDrawingFile(QString &FileName, int &Page, i
     // The stored name may come from a Windows project.
     QString name = FileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    OpenDialog().SetCaption(QStringLiteral("Locate Drawing: ") + QFileInfo(name).fileName() +
-                            QStringLiteral(", Page ") + QString::number(Page));
+    OpenDialog().SetCaption(QStringLiteral("Locate Drawing: ") + DrawingPageName(QFileInfo(name).fileName(), Page));
     Result = fIF_Takeoff->BrowseDrawingFile(FileName, Page, SingleDrawing, ForManager) ? 1 : 0;
 }
 

@@ -82,7 +82,7 @@ bool TTallyvane_IF_Adv::OpenDrawingFlow(bool AcceptView, bool ForManager)
         if (open == -1)
             return openNewDrawing(file, page, firstNew, previous, AcceptView, ForManager);
         ShowMessage(QStringLiteral("Already Loaded"),
-                    file + QStringLiteral(", Page ") + QString::number(page) + QStringLiteral(" is already open."),
+                    DrawingPageName(file, page) + QStringLiteral(" is already open."),
                     mtInformation, TMsgDlgButtons{mbOK}, 0);
         fIF_Takeoff->SetDrawingIndex(open);
         return true;

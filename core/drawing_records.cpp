@@ -382,14 +382,14 @@ QString TNXWDrawingListOS::getFullDrawingFileName(int i) const
 {
     if (i < 0 || i >= Count())
         return QString();
-    return getDrawingAndPath(i) + QStringLiteral(", Page ") + QString::number(getPage(i));
+    return DrawingPageName(getDrawingAndPath(i), getPage(i));
 }
 
 QString TNXWDrawingListOS::getDrawing_Page(int i) const
 {
     if (i < 0 || i >= Count())
         return QString();
-    return getDrawingFileName(i) + QStringLiteral(", Page ") + QString::number(getPage(i));
+    return DrawingPageName(getDrawingFileName(i), getPage(i));
 }
 
 int TNXWDrawingListOS::getPage(int i) const

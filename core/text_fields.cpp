@@ -311,6 +311,15 @@ QString PagedFileName(const QString &FileName, int Page)
     return stem + QLatin1String(" - Page ") + QString::number(Page) + ext;
 }
 
+QString DrawingPageName(const QString &FileName, int Page)
+{
+    const qsizetype dot = extensionDot(FileName);
+    const QString ext = dot < 0 ? QString() : FileName.mid(dot).toLower();
+    if (ext == QLatin1String(".dxf") || ext == QLatin1String(".dwg"))
+        return FileName;
+    return FileName + QStringLiteral(", Page ") + QString::number(Page);
+}
+
 TqzFileType GetFileType(const QString &FileName)
 {
     const qsizetype dot = extensionDot(FileName);

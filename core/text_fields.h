@@ -55,6 +55,9 @@ QString FormatSignificant(double Value, int Digits);
 
 // "folder\name - Page 3.ext": the page inserted before the extension.
 QString PagedFileName(const QString &FileName, int Page);
+// A drawing's name as lists and captions show it: the file and ", Page " with the page, or the file alone for a
+// DXF or DWG drawing, whose file has no pages (its layouts are chosen in the window, not by a page number).
+QString DrawingPageName(const QString &FileName, int Page);
 
 // The parts of a file name that may come from a Windows project (either separator splits it): the folder up to and
 // including the last separator (empty when there is none), and the name after it.

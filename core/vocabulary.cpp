@@ -99,6 +99,61 @@ void FindStandardScale(int Units, QString &ScaleText, double Factor, int &Index)
     ScaleText = FindStandardScale(Units, Factor, Index);
 }
 
+namespace {
+
+// A factor is a row's scale when it differs from the row's factor by no more than the table's rounding to two
+// decimals (13.71 stands for 96/7): a twentieth of a percent.
+bool IsRowFactor(const TScaleInfo &Row, double Factor)
+{
+    return !Row.Scale.isEmpty() && std::fabs(Factor - Row.Factor) <= Row.Factor * 5e-4;
+}
+
+QString twoDecimals(double Value)
+{
+    QString text = QString::number(Value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString ScaleRatioText(int Units, double Factor)
+{
+    if (!(Factor > 0) || !std::isfinite(Factor))
+        return NonstandardScaleText();
+    switch (Units) {
+    case kUnitsArchitectural:
+        return QStringLiteral("1\" = ") + twoDecimals(Factor / 12) + QLatin1Char('\'');
+    case kUnitsMetric:
+        return QStringLiteral("1:") + twoDecimals(Factor);
+    default:
+        return QStringLiteral("1:") + twoDecimals(Factor / 12);
+    }
+}
+
+QString ScaleNameOfFactor(int Units, double Factor)
+{
+    if (!(Factor > 0) || !std::isfinite(Factor))
+        return NonstandardScaleText();
+    for (const TScaleInfo &r : StandardScales(Units))
+        if (IsRowFactor(r, Factor))
+            return r.Scale;
+    return ScaleRatioText(Units, Factor);
+}
+
+QString ShownScaleName(int Units, const QString &Scale, double Factor)
+{
+    if (Scale == NonstandardScaleText())
+        return ScaleNameOfFactor(Units, Factor);
+    for (const TScaleInfo &r : StandardScales(Units))
+        if (!r.Scale.isEmpty() && r.Scale == Scale)
+            return IsRowFactor(r, Factor) ? Scale : ScaleNameOfFactor(Units, Factor);
+    return Scale;
+}
+
 const std::array<TNamedColor, 137> NamedColors = {{
     {0xFFF8F0, "Alice Blue"},
     {0xD7EBFA, "Antique White"},

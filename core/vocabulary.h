@@ -332,6 +332,19 @@ void FindStandardScale(int Units, QString &ScaleText, double Factor, int &Index)
 // The text the scale lookup gives when no standard scale is close.
 QString NonstandardScaleText();
 
+// The name of the scale a factor is: the standard scale of the units' table whose factor it is (to the table's
+// two decimals), else its ratio: English units say how many feet an inch of paper is (architectural
+// 1" = 7.4' for 88.79, engineering 1:7.4 as its table's 1:10 is ten feet to the inch), metric units how many
+// units one is (1:88.79). Two decimals at most, no trailing zeros. A factor that is no scale (0, negative, not a
+// number) is "Nonstandard".
+QString ScaleNameOfFactor(int Units, double Factor);
+// The ratio text alone, as above, whether or not the factor is a standard scale.
+QString ScaleRatioText(int Units, double Factor);
+// The name to show for a stored scale text: a standard scale's name (or "Nonstandard") that is not the scale its
+// factor is becomes the factor's name; any other text (a ratio, a CAD drawing unit, a name a host wrote) is shown
+// as it stands. The stored text itself is never changed by this.
+QString ShownScaleName(int Units, const QString &Scale, double Factor);
+
 struct TNamedColor
 {
     TColor Color;

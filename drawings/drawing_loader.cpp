@@ -637,8 +637,15 @@ cad::TLoadOptions TNXWDrawingLoader::CADLoadOptions(const QString &AFileName) co
 bool TNXWDrawingLoader::InstallCADPreview(const TCadPreview &Preview)
 {
     ForgetCADFile(Preview.FileName);
-    if (!Preview.Drawing)
+    if (!Preview.Drawing) {
+        // The reader's reason, as a file read here directly tells it (LoadCADFile): the preview shows it under
+        // "Unable to Load Drawing" and OK names it again.
+        if (!Preview.Error.isEmpty())
+            RaiseOwnerMessage(QStringLiteral("Error Opening Drawing"),
+                              QStringLiteral("An error occurred opening the drawing file \n%1\n\n%2")
+                                  .arg(Preview.FileName, Preview.Error));
         return false;
+    }
     {
         cad::TDrawingNavigator &nav = *FsgPaintBox->Nav();
         nav.BeginUpdate();

@@ -61,15 +61,19 @@ TRectLTRB ManagerPlacementForDpi(const TRectLTRB &Stored, int StoredDpi, int Scr
 TManagerScaleText ManagerScaleText(const QString &Scale, const QString &ScaleY, double Factor, double FactorY,
                                    bool IsCAD, int Units, bool DualScale)
 {
+    QString scale = Scale, scaleY = ScaleY;
     if (IsCAD) {
         const double divisor = Units == kUnitsMetric ? kMetricCADDivisor : kEnglishCADDivisor;
         Factor /= divisor;
         FactorY /= divisor;
+    } else {
+        scale = ShownScaleName(Units, Scale, Factor);
+        scaleY = ShownScaleName(Units, ScaleY, FactorY);
     }
-    if (DualScale && !ScaleY.isEmpty())
-        return {QStringLiteral("Scale: ") + Scale + QLatin1Char('-') + ScaleY,
+    if (DualScale && !scaleY.isEmpty())
+        return {QStringLiteral("Scale: ") + scale + QLatin1Char('-') + scaleY,
                 QStringLiteral("Factor: ") + fixed4(Factor) + QLatin1Char('-') + fixed4(FactorY)};
-    return {QStringLiteral("Scale: ") + Scale, QStringLiteral("Factor: ") + fixed4(Factor)};
+    return {QStringLiteral("Scale: ") + scale, QStringLiteral("Factor: ") + fixed4(Factor)};
 }
 
 int ManagerRotationDifference(int DrawingRotation, int ViewerRotation)

@@ -729,6 +729,14 @@ bool TdlgShellOpenAdv::event(QEvent *event)
 bool TdlgShellOpenAdv::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::FocusOut:
+        // The file-name field left for another control of the dialog: the typed name is complete.
+        if (watched == FilenameEd && !fDeferredReferencesFile.isEmpty() && !PreviewPending() &&
+            static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
+            static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason &&
+            JamShellList1->SelectedPath() == fDeferredReferencesFile && !AskDeferredReferences())
+            btnOK->setEnabled(false);
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (ScreenCursor() == crHelp && watched->isWidgetType() && OfferContextHelp(static_cast<QWidget *>(watched)))
@@ -948,8 +956,12 @@ void TdlgShellOpenAdv::FilenameEdited()
         GoToFolder(text);
         return;
     }
-    if (info.isFile() && folderPart == JamShellList1->Path() && JamShellList1->SelectName(info.fileName()))
-        PostPreviewSelected();
+    if (info.isFile() && folderPart == JamShellList1->Path()) {
+        // A name being typed may match a file before it is complete: its preview asks nothing.
+        fTypedPreview = true;
+        if (JamShellList1->SelectName(info.fileName()))
+            PostPreviewSelected();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -969,6 +981,9 @@ void TdlgShellOpenAdv::OKClick(QObject *Sender)
     fLoadAllFiles = Sender == OpenFilesBtn;
     // Whatever route asked (the button, Enter, a double click), a drawing is accepted only while OK allows it.
     if (info.isFile() && IsDrawingFileName(path)) {
+        // The name is taken: the references its typed preview did not ask about are asked about now.
+        if (btnOK->isEnabled() && path == fDeferredReferencesFile && !AskDeferredReferences())
+            btnOK->setEnabled(false);
         if (!btnOK->isEnabled()) {
             // Asked to open a drawing the preview could not load: now the message, naming the file.
             if (!lblLoadError->isHidden())

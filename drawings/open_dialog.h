@@ -227,7 +227,12 @@ private:
     // Steps 3-7 of the CAD preview, once the drawing is in the paint box.
     void FinishCADPreview(int APage);
     // Asks in "Missing External Reference" where the file is; "Ignore All" there holds for the rest of the load.
+    // While the drawing read was started by typing in the file-name field nothing is asked: the name may not be
+    // complete yet. The question comes when the name is taken (OK) or the field is left (AskDeferredReferences).
     bool ResolveMissingReference(QString &AName) override;
+    // The drawing previewed from a typed name has references nobody was asked about: it is read again, asking.
+    // False when it cannot be read then.
+    bool AskDeferredReferences();
     // A new style: the preview engines take the main panel's colour, the file-type list the style's frame.
     void afsDialogChange(TTMSStyle AStyle);
     // DWF: one entry per layout that is not empty, keeping its layout index; entry APage - 1 (else the first) is
@@ -276,6 +281,11 @@ private:
     TFormBorderStyle fOriginalBorder = bsSizeable;
     int fLoadedDocVector = -1;
     bool fPreviewPosted = false;
+    // The preview posted comes from typing; the CAD read running now was started by typing; the file previewed so
+    // has references that were not asked about.
+    bool fTypedPreview = false;
+    bool fDeferReferenceQuestions = false;
+    QString fDeferredReferencesFile;
     bool fCustomAlt = false;
     bool fDoubleClicking = false;
     bool fAlreadyOpen = false;

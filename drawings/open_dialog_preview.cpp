@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <utility>
+
 #include "core/text_fields.h"
 #include "drawings/open_dialog_resolve.h"
 #include "drawings/jam_shell_combo.h"
@@ -54,6 +56,7 @@ bool TdlgShellOpenAdv::LookupAccepts(const QString &APath) const
 void TdlgShellOpenAdv::PreviewSelected()
 {
     fPreviewPosted = false;
+    const bool typed = std::exchange(fTypedPreview, false);
     btnOK->setEnabled(!fIsLookup);
     const QString path = JamShellList1->SelectedPath();
     if (fBusy || path.isEmpty())
@@ -128,6 +131,8 @@ void TdlgShellOpenAdv::PreviewSelected()
         break;
     case qzft_CAD:
     case qzft_CAD2:
+        fDeferReferenceQuestions = typed;
+        fDeferredReferencesFile.clear();
         PreviewCAD(path, fFileType == qzft_CAD2 && path == fLoadedFileCAD && fLoadedPageCAD > 0 ? fLoadedPageCAD : 1);
         if (!fPendingPreview.isEmpty())
             return; // steps 10 and 11 follow when the worker has read the drawing
@@ -454,8 +459,28 @@ void TdlgShellOpenAdv::PageTimerFired()
     EnableAfterPreview(fSelItemPath);
 }
 
+bool TdlgShellOpenAdv::AskDeferredReferences()
+{
+    const QString path = std::exchange(fDeferredReferencesFile, QString());
+    fDeferReferenceQuestions = false;
+    if (path.isEmpty())
+        return true;
+    const int page = Page();
+    ForgetCADFile(path);
+    if (!OpenCADFile(path)) {
+        ShowLoadError();
+        return false;
+    }
+    FinishCADPreview(page);
+    return true;
+}
+
 bool TdlgShellOpenAdv::ResolveMissingReference(QString &AName)
 {
+    if (fDeferReferenceQuestions) {
+        fDeferredReferencesFile = fCADFileOpening;
+        return false;
+    }
     const TCursor cursor = ScreenCursor();
     bool resolved = false;
     {

@@ -1,6 +1,7 @@
 // The stand-in workbook. It loads the takeoff control (libTallyvaneXL.so beside it, or TVXL_LIBRARY) and opens the
 // sheet file it is given; without one it starts on an empty project.
 
+#include "host/crash_notice.h"
 #include "host/workbook_window.h"
 
 #include <QApplication>
@@ -93,6 +94,14 @@ int main(int argc, char *argv[])
     }
     window.show();
     printRows(window);
+    // The control ended with an error when it last ran: the user hears once that its report is there, and where.
+    if (!parser.isSet(screenshot))
+        if (const QString notice = TakeCrashNotice(CrashReportFolder()); !notice.isEmpty()) {
+            std::fprintf(stderr, "workbook: %s\n", qPrintable(notice));
+            QTimer::singleShot(0, &window, [&window, notice] {
+                QMessageBox::information(&window, QStringLiteral("Tallyvane XL Workbook"), notice);
+            });
+        }
     if (parser.isSet(screenshot)) {
         // A check of the run command without a person watching: open, show, save what is on screen, quit.
         const QString file = parser.value(screenshot);

@@ -203,10 +203,10 @@ void TfrmAdvDigCtrl_VB::ToggleSelectObject()
 
 void TfrmAdvDigCtrl_VB::ScaleLabelTexts(const TNXWCustomDrawList &List, QString &ScaleText, QString &FactorText)
 {
-    ScaleText = QStringLiteral("Scale: ") + List.Scale();
+    ScaleText = QStringLiteral("Scale: ") + ShownScaleName(List.Units(), List.Scale(), List.Factor());
     FactorText = QStringLiteral("Factor: ") + LocalFixedText(List.Factor(), 4);
     if (List.DualScale()) {
-        ScaleText += QLatin1Char('-') + List.YScale();
+        ScaleText += QLatin1Char('-') + ShownScaleName(List.Units(), List.YScale(), List.FactorY());
         FactorText += QLatin1Char('-') + LocalFixedText(List.FactorY(), 4);
     }
     if (List.Units() == kUnitsMetric)

@@ -113,8 +113,7 @@ int TNXWAdvDigitizer_InterfaceOSM::Digitize_Scale_N(int &iUnits, QString &sScale
         nFactor = dl.Factor();
         nSkew = w->Skew();
         iUnits = w->Units();
-        int row = -1;
-        sScale = FindStandardScale(iUnits, nFactor, row);
+        sScale = ScaleNameOfFactor(iUnits, nFactor);
     }
     return result;
 }

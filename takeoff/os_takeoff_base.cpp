@@ -81,8 +81,14 @@ int TfrmAdvOSTakeoff_Base::StartFunction(const QString &sCaption, TTabletAction 
     const bool measuring = !(tAction == taNone || tAction == taScale || tAction == taRotateDeskew);
     for (QWidget *w : {static_cast<QWidget *>(edtArea), static_cast<QWidget *>(edtLength),
                        static_cast<QWidget *>(edtCurrent), static_cast<QWidget *>(lblArea),
-                       static_cast<QWidget *>(lblLength), static_cast<QWidget *>(lblCurrent)})
+                       static_cast<QWidget *>(lblLength), static_cast<QWidget *>(lblCurrent)}) {
+        // A count keeps the room of the fields it does not show: the bars wrap as for the other kinds, so the
+        // drawing keeps the same room and opens at the same place whatever the kind.
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
         w->setVisible(tAction != taCount);
+    }
     WaitForDrawing();
     mnuDrawing->menuAction()->setVisible(tAction == taNone);
     mnuOptions->setEnabled(tAction != taNone);

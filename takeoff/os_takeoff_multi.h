@@ -72,8 +72,9 @@ constexpr int Menu = 94, Measurement = 310, Scale = 139, Drawing = 103, Takeoff 
               StyleSimple = 287, Vector = 100, CAD = 200, Rounding = 117, Snap = 121, View = 80, Finish = 47;
 }
 
-// The factor label of a CAD drawing: "Factor: " and the factor / 1200, or for metric units 1 / (factor / divisor);
-// "Factor: Unknown" for a metric factor of 0.
+// The factor label of a CAD drawing: "Factor: " and the real units (feet, or metres for metric units) per drawing
+// unit, as the manager and the sheet show them: the factor / 1200, or / divisor; "Factor: Unknown" for a metric
+// factor of 0.
 QString CADFactorText(double Factor, int Units);
 
 // The window's engine: a full redraw asked for outside the viewer's paint has no canvas to go to, so it becomes a
@@ -206,8 +207,15 @@ public:
     int SelectDrawing() { return 0; }
 
     // --- the drawing on screen ----------------------------------------------------------------------------------
-    // "Dwg: " and the name (shortened to status panel 0), the page of several, the viewer type in panel 2.
+    // "Dwg: " and the name (shortened to status panel 0), the page of several, the viewer type in panel 2; a notice
+    // shown (ShowNotice) follows the name in the room the name leaves.
     void ShowDrawingName(const QString &FileName, int Page, TNXWViewerType ViewerType);
+    // A notice about the drawing FileName just read, shown beside its name for a while (Ms) without covering it;
+    // the details stay in the bar's tool tip. An empty text ends the notice shown.
+    void ShowNotice(const QString &FileName, const QString &Text, int Ms);
+    QString Notice() const { return fNotice; }
+    // Ends the notice shown beside the name.
+    QTimer timNotice;
     void CacheCurrentDrawing(const QString &FileName, int Page);
     void PurgeCache();
     // Writes the open dialog's raster page as a PNG copy: true when written or when the user cancelled the file
@@ -350,6 +358,8 @@ protected:
     QObject *fAltFilter = nullptr;
 
 private:
+    // The notice beside the drawing's name, and the name it was shown with (to show the name alone again).
+    QString fNotice, fNoticeFile;
     // The engine paints on the viewer's back buffer only inside the viewer's paint. A piece that is to show at once
     // (a new point's segment, a highlighted entity) borrows the buffer for the call.
     void onViewerCanvas(const std::function<void()> &Paint);

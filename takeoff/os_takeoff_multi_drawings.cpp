@@ -265,8 +265,7 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
         }
         action.Restore();
         const int answer =
-            OnNoFileDialog ? OnNoFileDialog(DrawingDialogSettings(),
-                                            file + QStringLiteral(", Page ") + QString::number(page), true)
+            OnNoFileDialog ? OnNoFileDialog(DrawingDialogSettings(), DrawingPageName(file, page), true)
                            : mrCancel;
         if (answer == kNoFileBrowse) {
             if (!BrowseForMissingDrawing(file, page))
@@ -294,8 +293,7 @@ int TfrmAdvOSTakeoffMulti::ShownDrawingIndex() const
 bool TfrmAdvOSTakeoffMulti::BrowseForMissingDrawing(QString &sFileName, int &iPage)
 {
     if (fOpenDialog)
-        fOpenDialog->SetCaption(QStringLiteral("Locate Drawing: ") + ExtractFileName(sFileName) + QStringLiteral(", Page ") +
-                                QString::number(iPage));
+        fOpenDialog->SetCaption(QStringLiteral("Locate Drawing: ") + DrawingPageName(ExtractFileName(sFileName), iPage));
     QString found = sFileName;
     int foundPage = iPage;
     if (BrowseDrawingFile(found, foundPage, true, false) != 1)

@@ -344,11 +344,10 @@ bool TfrmAdvOSTakeoffMulti::LoadCADDrawing(const QString &, const QString &sLoad
         DXFViewer->SetFullFileName(sLoadName);
         if (d)
             d->SetFirstOpen(false);
+        // What the drawing holds that is not drawn, told once per drawing beside its name, with the details in the
+        // status bar's tool tip (ShowDrawingName).
+        ShowNotice(sLoadName, DXFViewer->TakeNotShownText(), 15000);
         ShowDrawingName(sLoadName, iLoadPage, tv_CAD);
-        // What the drawing holds that is not drawn, told once per drawing, with the details behind the bar.
-        // The details stand in the status bar's tool tip, beside the drawing's name (ShowDrawingName).
-        if (const QString notShown = DXFViewer->TakeNotShownText(); !notShown.isEmpty())
-            sbInfo->showMessage(notShown, 15000);
         if (d)
             d->setXRefSearchPaths(d->DrawingIndex(), fOpenDialog->XRefSearchPath().join(QLatin1Char('\n')));
         setCADGrid();

@@ -44,7 +44,7 @@ QString CADFactorText(double Factor, int Units)
     if (Units == kUnitsMetric) {
         if (Factor == 0)
             return QStringLiteral("Factor: Unknown");
-        return QStringLiteral("Factor: ") + LocalFixedText(1 / (Factor / kMetricCADFactorDivisor), 4);
+        return QStringLiteral("Factor: ") + LocalFixedText(Factor / kMetricCADFactorDivisor, 4);
     }
     return QStringLiteral("Factor: ") + LocalFixedText(Factor / 1200, 4);
 }

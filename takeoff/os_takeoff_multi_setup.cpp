@@ -120,6 +120,13 @@ TfrmAdvOSTakeoffMulti::TfrmAdvOSTakeoffMulti(QWidget *parent)
     connect(&timDraw, &QTimer::timeout, this, &TfrmAdvOSTakeoffMulti::timDrawTimer);
     timSelect.setInterval(100);
     connect(&timSelect, &QTimer::timeout, this, &TfrmAdvOSTakeoffMulti::timSelectTimer);
+    // The notice's time is up: the name stands alone again.
+    timNotice.setSingleShot(true);
+    connect(&timNotice, &QTimer::timeout, this, [this] {
+        fNotice.clear();
+        if (fSelectedViewer && fSelectedViewer->DrawingLoaded())
+            ShowDrawingName(fSelectedViewer->FullFileName(), fSelectedViewer->PageNo(), NXWDrawListOS1.ViewerType());
+    });
 
     bindViewer(LEADViewer);
     bindViewer(DXFViewer);
@@ -957,6 +964,17 @@ void TfrmAdvOSTakeoffMulti::SetSnapEntityPoint(bool Value)
 
 // --- the drawing on screen -----------------------------------------------------------------------------------------
 
+void TfrmAdvOSTakeoffMulti::ShowNotice(const QString &FileName, const QString &Text, int Ms)
+{
+    fNotice = Text;
+    fNoticeFile = FileName;
+    timNotice.setSingleShot(true);
+    if (!fNotice.isEmpty())
+        timNotice.start(Ms);
+    else
+        timNotice.stop();
+}
+
 void TfrmAdvOSTakeoffMulti::ShowDrawingName(const QString &FileName, int Page, TNXWViewerType ViewerType)
 {
     QLabel *panel = infoPanel(sbInfo, 0);
@@ -966,7 +984,7 @@ void TfrmAdvOSTakeoffMulti::ShowDrawingName(const QString &FileName, int Page, T
     const bool paged = fSelectedViewer && fSelectedViewer->Pages() > 1;
     const int room = panel->contentsRect().width() -
                      fm.horizontalAdvance(paged ? QStringLiteral("Dwg: , Page XX") : QStringLiteral("Dwg: "));
-    QString tip = FileName + QStringLiteral(", Page ") + QString::number(Page);
+    QString tip = DrawingPageName(FileName, Page);
     // What a CAD drawing holds that is not shown stays behind its name for as long as it is on screen.
     if (fSelectedViewer == DXFViewer && DXFViewer)
         if (const QString details = DXFViewer->NotShownDetails(); !details.isEmpty())
@@ -990,6 +1008,14 @@ void TfrmAdvOSTakeoffMulti::ShowDrawingName(const QString &FileName, int Page, T
     }
     if (paged)
         text += QStringLiteral(", Page ") + QString::number(Page);
+    if (!fNotice.isEmpty() && FileName == fNoticeFile) {
+        // In the room the name leaves: the name is never covered.
+        const QString gap = QStringLiteral("   ");
+        const int left = panel->contentsRect().width() - fm.horizontalAdvance(text + gap);
+        const QString notice = fm.elidedText(fNotice, Qt::ElideRight, left);
+        if (left > 0 && !notice.isEmpty())
+            text += gap + notice;
+    }
     panel->setText(text);
     if (QLabel *type = infoPanel(sbInfo, 2))
         type->setText(ViewerTypeName(ViewerType, LEADViewer->IsVector()));

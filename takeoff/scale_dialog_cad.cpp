@@ -41,7 +41,7 @@ void TdlgAdvScale_cad::FillScaleList(bool WithExtra)
 {
     cmbScale->clear();
     if (fUnits == kUnitsMetric)
-        cmbScale->addItems({QStringLiteral("millimeter"), QStringLiteral("meter")});
+        cmbScale->addItems({QStringLiteral("millimeter"), QStringLiteral("centimeter"), QStringLiteral("meter")});
     else
         cmbScale->addItems({QStringLiteral("inch"), QStringLiteral("foot")});
     if (WithExtra)
@@ -95,9 +95,18 @@ void TdlgAdvScale_cad::SetAutoScaleFactor(double Value)
 
 double TdlgAdvScale_cad::entryFactor(int Index) const
 {
-    if (fUnits == kUnitsMetric)
-        return Index == 0 ? 0.001 : 1;
-    return Index == 1 ? 1 : 1.0 / 12;
+    const QString unit = cmbScale->itemText(Index);
+    if (fUnits == kUnitsMetric) {
+        if (unit == QLatin1String("millimeter"))
+            return 0.001;
+        return unit == QLatin1String("centimeter") ? 0.01 : 1;
+    }
+    return unit == QLatin1String("foot") ? 1 : 1.0 / 12;
+}
+
+void TdlgAdvScale_cad::selectUnit(const QString &Unit)
+{
+    SelectEntry(Unit, true, cmbScale->count() - 1);
 }
 
 void TdlgAdvScale_cad::ApplyFactor(double Value, bool Flag)
@@ -171,22 +180,28 @@ bool TdlgAdvScale_cad::askUnit(const QString &Unit)
 void TdlgAdvScale_cad::DetectDrawingUnit()
 {
     rgElevation->hide();
-    if (cmbScale->count() < 3)
+    if (cmbScale->findText(QStringLiteral("unknown")) < 0)
         FillScaleList(true);
-    cmbScale->setCurrentIndex(2);
+    selectUnit(QStringLiteral("unknown"));
     const auto near = [](double value, double low, double high) { return value >= low && value <= high; };
     if (fUnits == kUnitsMetric) {
         rgElevation->setVisible(fAllowDisplayFeet);
         if (near(fFactor, 0.98, 1.02)) {
             if (askUnit(QStringLiteral("a meter"))) {
                 fFactor = 1;
-                cmbScale->setCurrentIndex(1);
+                selectUnit(QStringLiteral("meter"));
                 rgElevation->hide();
             }
         } else if (near(1000 * fFactor, 0.98, 1.02)) {
             if (askUnit(QStringLiteral("a millimeter"))) {
                 fFactor = 0.001;
-                cmbScale->setCurrentIndex(0);
+                selectUnit(QStringLiteral("millimeter"));
+                rgElevation->hide();
+            }
+        } else if (near(100 * fFactor, 0.98, 1.02)) {
+            if (askUnit(QStringLiteral("a centimeter"))) {
+                fFactor = 0.01;
+                selectUnit(QStringLiteral("centimeter"));
                 rgElevation->hide();
             }
         }
@@ -196,12 +211,12 @@ void TdlgAdvScale_cad::DetectDrawingUnit()
             showElevation = false;
             if (askUnit(QStringLiteral("a foot"))) {
                 fFactor = 1;
-                cmbScale->setCurrentIndex(1);
+                selectUnit(QStringLiteral("foot"));
             }
         } else if (near(fFactor, 0.0816667, 0.085)) {
             if (askUnit(QStringLiteral("an inch"))) {
                 fFactor = 1.0 / 12;
-                cmbScale->setCurrentIndex(0);
+                selectUnit(QStringLiteral("inch"));
             }
         }
         if (showElevation)

@@ -151,7 +151,7 @@ void TdlgAdvScale_base::UpdateDualScaleControls()
 void TdlgAdvScale_base::ShowFactor(double Value, bool Flag)
 {
     if (fUnits == kUnitsMetric && Flag)
-        lblFactor->setText(Value == 0 ? QStringLiteral("Unknown") : FloatToStrF(1 / Value, 4));
+        lblFactor->setText(Value == 0 ? QStringLiteral("Unknown") : FloatToStrF(Value, 4));
     else
         lblFactor->setText(FloatToStrF(Value, 4));
 }
@@ -384,10 +384,9 @@ void TdlgAdvScale_v2::ApplyFactor(double Value, bool)
     if (Value != fFactor || fFactor == 0)
         fFactor = Value == 0 ? defaultFactor(fUnits) : Value;
     ShowFactor(fFactor, false);
-    int index = -1;
-    fScale = FindStandardScale(fUnits, fFactor, index);
-    if (index >= 0)
-        SelectEntry(fScale, false, 0);
+    // The scale the factor is: its standard entry, or the "Nonstandard" entry beside a ratio.
+    fScale = ScaleNameOfFactor(fUnits, fFactor);
+    SelectEntry(fScale, false, cmbScale->count() - 1);
 }
 
 void TdlgAdvScale_v2::UnitsChanged()
@@ -424,8 +423,8 @@ void TdlgAdvScale_v2::ScaleSelected(int Index)
             break;
         }
     if (!row) {
-        // "Nonstandard" names no row: the factor stays, and the scale says it is none of the standard ones.
-        fScale = NonstandardScaleText();
+        // "Nonstandard" names no row: the factor stays, and the scale is named by it.
+        fScale = ScaleNameOfFactor(fUnits, fFactor);
         return;
     }
     if (Index == fOldIndex && row->Factor != fFactor) {
@@ -445,10 +444,8 @@ void TdlgAdvScale_v2::ScaleSelected(int Index)
 void TdlgAdvScale_v2::FormShow()
 {
     TdlgAdvScale_base::FormShow();
-    if (fPhase_2) {
-        int index = -1;
-        SetScale(FindStandardScale(fUnits, fFactor, index));
-    }
+    if (fPhase_2)
+        SetScale(ScaleNameOfFactor(fUnits, fFactor));
 }
 
 void TdlgAdvScale_v2::AutoScaleAnswered(int Result)
@@ -474,7 +471,6 @@ void TdlgAdvScale_v2::ManualEntry()
         return;
     fFactor = *factor;
     ShowFactor(fFactor, false);
-    int index = -1;
-    fScale = FindStandardScale(fUnits, fFactor, index);
+    fScale = ScaleNameOfFactor(fUnits, fFactor);
     SelectEntry(fScale, false, cmbScale->count() - 1);
 }

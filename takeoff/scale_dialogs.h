@@ -77,7 +77,8 @@ public:
     virtual void UnitsChanged() = 0;
     virtual void ApplyFactor(double Value, bool Flag) = 0;
     virtual void UpdateDualScaleControls();
-    // The factor label: 4 decimals; for metric units with Flag, 1 / Value ("Unknown" for 0).
+    // The factor label: 4 decimals, real units per drawing unit as the manager and the sheet show it; for metric
+    // units with Flag "Unknown" for 0.
     void ShowFactor(double Value, bool Flag);
 
     // The factor dialog of a Manual entry while it is open.
@@ -212,6 +213,8 @@ protected:
 private:
     // The factor of a list entry, as choosing it gives.
     double entryFactor(int Index) const;
+    // Selects a drawing unit by its name, else the last entry ("unknown").
+    void selectUnit(const QString &Unit);
     bool askUnit(const QString &Unit);
 
     bool fAllowDisplayFeet = false;

@@ -143,7 +143,7 @@ bool FileUnit(const TCADDrawing &d, TFileUnit &out)
         double Real;
     } kUnits[] = {
         {1, 1, "inch", 1.0 / 12},       {2, 1, "foot", 1},           {3, 1, "unknown", 5280},
-        {4, 2, "millimeter", 0.001},    {5, 2, "unknown", 0.01},     {6, 2, "meter", 1},
+        {4, 2, "millimeter", 0.001},    {5, 2, "centimeter", 0.01},     {6, 2, "meter", 1},
         {7, 2, "unknown", 1000},        {8, 1, "unknown", 1e-6 / 12}, {9, 1, "unknown", 1e-3 / 12},
         {10, 1, "unknown", 3},          {11, 2, "unknown", 1e-10},   {12, 2, "unknown", 1e-9},
         {13, 2, "unknown", 1e-6},       {14, 2, "unknown", 0.1},     {15, 2, "unknown", 10},

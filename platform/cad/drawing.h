@@ -385,7 +385,7 @@ using TDrawingPtr = std::shared_ptr<TCADDrawing>;
 
 // The drawing unit a file states: $INSUNITS of DXF and DWG drawings, 1/100 inch for DWF sheets. Family 1 is
 // English (RealPerUnit in feet), 2 metric (in metres); Name is the unit as the CAD unit window lists it ("inch",
-// "foot", "millimeter", "meter"), else "unknown". False when the file states none.
+// "foot", "millimeter", "centimeter", "meter"), else "unknown". False when the file states none.
 struct TFileUnit
 {
     int Family = 0;

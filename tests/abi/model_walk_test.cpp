@@ -709,8 +709,11 @@ private:
     // The window named the drawing: its file (with its folder) and page.
     Failure expectShown(const TakeoffPlan &P, const Drawing &D)
     {
-        const QString name = QDir::toNativeSeparators(fFiles.Path(D.File)) + QStringLiteral(", Page ") +
-                             QString::number(D.Page);
+        const QString file = QDir::toNativeSeparators(fFiles.Path(D.File));
+        // A DXF file has no pages: its name stands alone.
+        const QString name = D.File.endsWith(QLatin1String(".dxf"))
+                                 ? file
+                                 : file + QStringLiteral(", Page ") + QString::number(D.Page);
         if (!P.Shows.startsWith(name))
             return {QStringLiteral("window drawing"), QStringLiteral("the takeoff window shows \"%1\", not \"%2\"")
                                                           .arg(P.Shows, name)};

@@ -118,7 +118,7 @@ TEST_F(CadFileUnitsTest, ADrawingNotScaledYetIsOfferedTheUnitItsFileStates)
         const char *Scale;    // the entry selected in the list
         const char *Factor;   // the factor shown: real units (feet or metres) per drawing unit
     } cases[] = {
-        {5, 2, "unknown", "0.01"}, // centimetres: metric, not in the list, 1 cm = 0.01 m
+        {5, 2, "centimeter", "0.01"}, // 1 cm = 0.01 m
         {4, 2, "millimeter", "0.001"},
         {6, 2, "meter", "1"},
         {1, 1, "inch", "0.0833"},
@@ -171,7 +171,7 @@ TEST_F(CadFileUnitsTest, OkInAnUntouchedUnitDialogKeepsTheDrawingsFactor)
         const char *Scale;
         double Factor;
     } cases[] = {
-        {5, 2, "unknown", 0.01 * 1200 * 3.280833},
+        {5, 2, "centimeter", 0.01 * 1200 * 3.280833},
         {4, 2, "millimeter", 0.001 * 1200 * 3.280833},
         {1, 1, "inch", 100},
     };
@@ -201,13 +201,21 @@ TEST_F(CadFileUnitsTest, OkInAnUntouchedUnitDialogKeepsTheDrawingsFactor)
     }
 }
 
+// What a drawing holds that is not shown is told beside the drawing's name for a while, covering nothing: the name
+// line still shows the name, and the bar shows no message over it.
 TEST_F(CadFileUnitsTest, EntitiesNotShownAreToldInTheStatusBarWithTheirKindsBehindIt)
 {
     const auto open = [this](const QString &File) {
         QString message, details;
         formtest::answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
-            message = w->sbInfo->currentMessage();
+            message = w->Notice();
             details = w->sbInfo->toolTip();
+            EXPECT_TRUE(w->sbInfo->currentMessage().isEmpty()) << "nothing is painted over the name";
+            const QList<QLabel *> panels = w->sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+            ASSERT_FALSE(panels.isEmpty());
+            EXPECT_TRUE(panels[0]->isVisible());
+            EXPECT_TRUE(panels[0]->text().startsWith(QStringLiteral("Dwg: "))) << panels[0]->text().toStdString();
+            EXPECT_EQ(w->timNotice.isActive(), !message.isEmpty());
         });
         EXPECT_TRUE(form->IF_Takeoff()->Digitize_OpenDrawingFile(File, 1, false));
         return std::pair{message, details};
@@ -218,6 +226,7 @@ TEST_F(CadFileUnitsTest, EntitiesNotShownAreToldInTheStatusBarWithTheirKindsBehi
     EXPECT_EQ(told, QStringLiteral("3 entities not shown (2 MESH, 1 SURFACE)"));
     // Behind the drawing's name, where the window's first layout (which sets the name again) leaves them.
     EXPECT_TRUE(behind.startsWith(plan)) << behind.toStdString();
+    EXPECT_FALSE(behind.contains(QStringLiteral(", Page"))) << "a DXF file has no pages: " << behind.toStdString();
     EXPECT_TRUE(behind.contains(QStringLiteral("Not shown, by kind:\n  MESH: 2\n  SURFACE: 1"))) << behind.toStdString();
 
     // A drawing that shows everything says nothing.

@@ -1,9 +1,12 @@
 #include "control/cell_texts.h"
 #include "core/cell_info.h"
+#include "drawings/manager_rules.h"
+#include "takeoff/os_takeoff_multi.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QLocale>
 
 #include <clocale>
 #include <string>
@@ -246,5 +249,87 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"GermanDual", qzft_CAD, 1, 1800, 0, true, QLatin1Char(','), "1/8\" = 1'-1/4\" = 1'",
                     "1,5000-0,7500"}),
     [](const testing::TestParamInfo<SummaryCase> &i) { return std::string(i.param.Name); });
+
+} // namespace
+
+namespace {
+
+// The digits of a "Factor: 0.0100" label, or of a summary's factor.
+QString factorDigits(const QString &Label)
+{
+    return Label.startsWith(QStringLiteral("Factor: ")) ? Label.mid(8) : Label;
+}
+
+// One drawing's factor reads the same in the takeoff window, the drawing manager and the sheet: real units (feet or
+// metres) per drawing unit for CAD drawings, the stored factor for raster and PDF drawings.
+TEST(FactorShown, TheWindowTheManagerAndTheSheetShowOneFactorAlike)
+{
+    const QLocale was;
+    QLocale::setDefault(QLocale::c());
+    const struct
+    {
+        const char *Name;
+        TqzFileType Kind;
+        int Units;
+        double Factor;
+        const char *Shown;
+    } cases[] = {
+        {"metre", qzft_CAD, 2, 1200 * 3.280833, "1.0000"},
+        {"centimetre", qzft_CAD, 2, 1200 * 3.280833 * 0.01, "0.0100"},
+        {"millimetre", qzft_CAD, 2, 1200 * 3.280833 * 0.001, "0.0010"},
+        {"foot", qzft_CAD, 1, 1200, "1.0000"},
+        {"inch", qzft_CAD, 1, 100, "0.0833"},
+        {"DWF sheet", qzft_CAD2, 1, 1, "0.0008"},
+        {"raster", qzft_LEAD, 1, 96, "96.0000"},
+        {"PDF metric", qzft_PDF, 2, 100, "100.0000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool cad = c.Kind == qzft_CAD || c.Kind == qzft_CAD2;
+        TNXWCellInfoOS cell(c.Units);
+        cell.Units = c.Units;
+        cell.DrawingIndex = 0;
+        cell.Factor = c.Factor;
+        const QString sheet = SummariseCell(cell, c.Kind, QLatin1Char('.')).FactorString;
+        const QString manager =
+            factorDigits(ManagerScaleText(QString(), QString(), c.Factor, 0, cad, c.Units, false).Factor);
+        EXPECT_EQ(sheet.toStdString(), c.Shown);
+        EXPECT_EQ(manager.toStdString(), c.Shown);
+        if (cad) {
+            EXPECT_EQ(factorDigits(CADFactorText(c.Factor, c.Units)).toStdString(), c.Shown);
+        }
+    }
+    QLocale::setDefault(was);
+}
+
+// The sheet names a raster or PDF row's scale by its factor; a CAD row's drawing unit stands.
+TEST(ScaleShown, TheSheetNamesTheScaleTheFactorIs)
+{
+    const struct
+    {
+        TqzFileType Kind;
+        int Units;
+        const char *Stored;
+        double Factor;
+        const char *Shown;
+    } cases[] = {
+        {qzft_PDF, 1, "1/8\"", 88.79, "1\" = 7.4'"},   // AutoScaled before names told the truth
+        {qzft_PDF, 1, "1/8\"", 96, "1/8\""},
+        {qzft_LEAD, 1, "Nonstandard", 59.46, "1\" = 4.96'"},
+        {qzft_PDF, 2, "1:100", 100, "1:100"},
+        {qzft_CAD, 2, "centimeter", 1200 * 3.280833 * 0.01, "centimeter"},
+        {qzft_CAD, 1, "foot", 1200, "foot"},
+    };
+    for (const auto &c : cases) {
+        TNXWCellInfoOS cell(c.Units);
+        cell.Units = c.Units;
+        cell.DrawingIndex = 0;
+        cell.Scale = QString::fromUtf8(c.Stored);
+        cell.Factor = c.Factor;
+        EXPECT_EQ(SummariseCell(cell, c.Kind, QLatin1Char('.')).CellScale.toStdString(), c.Shown) << c.Stored;
+        // What is stored is read as it was.
+        EXPECT_EQ(cell.Scale.toStdString(), c.Stored);
+    }
+}
 
 } // namespace

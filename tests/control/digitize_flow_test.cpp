@@ -382,3 +382,47 @@ TEST_F(DigitizeFlowTest, TheSelfTestAnswersWhetherTheWindowExists)
 }
 
 } // namespace
+
+namespace {
+
+// The same drawing opens at the same place whatever the kind of the takeoff started on it: a new row of each kind
+// shows the view the drawing was last left at.
+TEST_F(DigitizeFlowTest, EveryKindOfTakeoffOpensTheDrawingAtTheSamePlace)
+{
+    openPlan();
+    struct Seen
+    {
+        double Zoom = 0;
+        double X = 0, Y = 0;
+    };
+    const auto run = [&](const char *Ref, auto Member) {
+        Seen s;
+        answerTakeoffWindow(false, [&s](TfrmAdvOSTakeoffMulti *w) {
+            QCoreApplication::processEvents();
+            s = {w->LEADViewer->Scale(), double(w->LEADViewer->OriginX()), double(w->LEADViewer->OriginY())};
+        });
+        form->SetSRC(QString::fromLatin1(Ref));
+        double q = 0;
+        (form.get()->*Member)(q);
+        return s;
+    };
+    const Seen count = run("Sheet1!$C$6", &ScriptedForm::digitize_Count);
+    const struct
+    {
+        const char *Ref;
+        int (ScriptedForm::*Member)(double &);
+        const char *Kind;
+    } kinds[] = {
+        {"Sheet1!$C$7", &ScriptedForm::digitize_ContLen, "continuous length"},
+        {"Sheet1!$C$8", &ScriptedForm::digitize_SecLen, "section length"},
+        {"Sheet1!$C$9", &ScriptedForm::digitize_Area, "area"},
+    };
+    for (const auto &k : kinds) {
+        const Seen s = run(k.Ref, k.Member);
+        EXPECT_DOUBLE_EQ(s.Zoom, count.Zoom) << k.Kind;
+        EXPECT_DOUBLE_EQ(s.X, count.X) << k.Kind;
+        EXPECT_DOUBLE_EQ(s.Y, count.Y) << k.Kind;
+    }
+}
+
+} // namespace

@@ -133,6 +133,27 @@ TEST(TextFields, PagedFileNameInsertsThePageBeforeTheExtension)
         EXPECT_EQ(PagedFileName(QString::fromLatin1(c.file), c.page), QString::fromLatin1(c.paged)) << c.file;
 }
 
+// A drawing is named with its page, except a DXF or DWG file, which has none ("Page 0" told nothing).
+TEST(TextFields, ADrawingsNameCarriesAPageOnlyWhereItsFileHasPages)
+{
+    const struct
+    {
+        const char *file;
+        int page;
+        const char *name;
+    } cases[] = {
+        {"/plans/a.tif", 1, "/plans/a.tif, Page 1"},
+        {"/plans/house.pdf", 2, "/plans/house.pdf, Page 2"},
+        {"/plans/sheets.dwf", 3, "/plans/sheets.dwf, Page 3"}, // a DWF's pages are its sheets
+        {"/plans/plot.plt", 2, "/plans/plot.plt, Page 2"},     // a plot file holds pages too
+        {"/plans/floor-cm.dxf", 0, "/plans/floor-cm.dxf"},
+        {"/plans/FLOOR.DWG", 1, "/plans/FLOOR.DWG"},
+        {"C:\\jobs\\a.dxf.bak\\plan.tif", 1, "C:\\jobs\\a.dxf.bak\\plan.tif, Page 1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DrawingPageName(QString::fromLatin1(c.file), c.page).toStdString(), c.name);
+}
+
 TEST(TextFields, GetFileTypeComparesWholeExtensions)
 {
     struct Case

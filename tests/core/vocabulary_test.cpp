@@ -77,6 +77,74 @@ TEST(Vocabulary, FindStandardScaleTakesTheNearestRowWithinTenPercent)
     EXPECT_EQ(index, 4);
 }
 
+// A scale's name is the scale its factor is: a standard name only for that row's factor, else the ratio.
+TEST(Vocabulary, AScalesNameIsTheScaleItsFactorIs)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        int units;
+        double factor;
+        const char *name;
+    } cases[] = {
+        // standard rows
+        {1, 96, "1/8\""},
+        {1, 64, "3/16\""},
+        {1, 96.0 / 7, "7/8\""},            // the table holds 13.71
+        {1, 95.97, "1/8\""},               // within the table's rounding
+        {2, 100, "1:100"},
+        {3, 1200, "1:100"},
+        // measured by two points (AutoScale): near a standard row, not on it
+        {1, 88.79, "1\" = 7.4'"},
+        {1, 59.46, "1\" = 4.96'"},
+        {1, 95.8, "1\" = 7.98'"},
+        {1, 80, "1\" = 6.67'"},
+        {3, 888, "1:74"},                   // engineering: feet to the inch, as its 1:75 is 900
+        {3, 1000, "1:83.33"},
+        // metric: centimetre, millimetre and metre drawings measured to paper
+        {2, 88.79, "1:88.79"},
+        {2, 75, "1:75"},
+        {2, 1, "1:1"},
+        {2, 0.1, "1:0.1"},
+        {2, 1000.4, "1:1000"},              // within the rounding of 1:1000
+        {2, 1002, "1:1002"},
+        // no scale at all
+        {1, 0, "Nonstandard"},
+        {2, -100, "Nonstandard"},
+        {3, nan, "Nonstandard"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScaleNameOfFactor(c.units, c.factor).toStdString(), c.name) << c.units << " " << c.factor;
+}
+
+// What is shown for a stored scale: a standard name that contradicts its factor is replaced, other texts stand.
+TEST(Vocabulary, AStoredNameIsShownAsTheScaleItsFactorIs)
+{
+    const struct
+    {
+        int units;
+        const char *stored;
+        double factor;
+        const char *shown;
+    } cases[] = {
+        {1, "1/8\"", 96, "1/8\""},
+        {1, "1/8\"", 88.79, "1\" = 7.4'"},  // AutoScaled beside a standard name
+        {1, "3/16\"", 59.46, "1\" = 4.96'"},
+        {1, "Nonstandard", 96, "1/8\""},
+        {1, "Nonstandard", 80, "1\" = 6.67'"},
+        {2, "1:100", 100, "1:100"},
+        {2, "1:100", 98, "1:98"},
+        {1, "1\" = 7.4'", 88.79, "1\" = 7.4'"},
+        {2, "meter", 3936.9996, "meter"},      // a CAD drawing unit is no ratio
+        {2, "centimeter", 39.37, "centimeter"},
+        {1, "", 96, ""},
+        {1, "Elevation A", 96, "Elevation A"}, // a host's own name
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownScaleName(c.units, QString::fromUtf8(c.stored), c.factor).toStdString(), c.shown)
+            << c.stored << " " << c.factor;
+}
+
 TEST(Vocabulary, ScaleTablesHaveTheirUsedAndEmptyRows)
 {
     struct Case

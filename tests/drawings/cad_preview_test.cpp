@@ -426,6 +426,51 @@ TEST_F(CadPreviewTest, AMissingReferenceIsAskedAboutOutsideLookupMode)
     EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
 }
 
+// A name typed into the file-name field is previewed as it comes to match a file, and nothing is asked about its
+// missing references while it is typed; the question comes once, when the name is taken with OK or the field is
+// left.
+TEST_F(CadPreviewTest, AMissingReferenceIsAskedWhenTheTypedNameIsTakenNotWhileItIsTyped)
+{
+    for (const bool byOk : {false, true}) {
+        SCOPED_TRACE(byOk ? "OK" : "focus out");
+        int asked = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *resolve = qobject_cast<TdlgResolve *>(w); resolve && resolve->isVisible()) {
+                    ++asked;
+                    QTest::mouseClick(resolve->btnIgnoreAll, Qt::LeftButton);
+                }
+        });
+        watch.start(5);
+        click("plan.dxf");
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->FilenameEd->setFocus();
+        // The folder is there already; the name is typed a character at a time.
+        dlg->FilenameEd->setText(QDir::cleanPath(folder.dir.path()) + QLatin1Char('/'));
+        const QString name = folder.path("host.dxf");
+        for (const QChar ch : QStringLiteral("host.dxf")) {
+            QTest::keyClick(dlg->FilenameEd, ch.toLatin1());
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !dlg->PreviewPending(); }, 10000));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, 0) << "nothing is asked while the name is typed";
+        EXPECT_EQ(dlg->LoadedFileCAD(), name) << "the typed name was previewed";
+        if (byOk)
+            QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        else
+            dlg->JamShellList1->View()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 10000));
+        QCoreApplication::processEvents();
+        watch.stop();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(dlg->CADPaintBox()->isVisible());
+        EXPECT_EQ(dlg->ModalResult(), byOk ? mrOk : 0);
+        dlg->SetModalResult(0);
+    }
+}
+
 TEST_F(CadPreviewTest, ANewStyleGivesThePreviewThePanelsColour)
 {
     for (TTMSStyle style : {tsOffice2019Gray, tsOffice2016White}) {

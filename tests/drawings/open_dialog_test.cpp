@@ -252,6 +252,46 @@ TEST_F(OpenDialogTest, RefusedFilesSayWhyInThePreviewAndOnlyOpeningThemBringsAMe
     EXPECT_TRUE(image.empty());
 }
 
+// A CAD file the readers refuse says why, as a raster or PDF file does: the reader's reason (with the line or the
+// byte where it went wrong) under "Unable to Load Drawing", and again, naming the file, when it is opened.
+TEST_F(OpenDialogTest, CorruptCadFilesSayWhatWasWrongAndWhere)
+{
+    const struct
+    {
+        const char *File;
+        QByteArray Bytes;
+        const char *Reason; // what the preview and the message must tell
+    } cases[] = {
+        {"cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n", "value missing at line 9"},
+        {"garbled.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\nxx\n0\n0\nENDSEC\n0\nEOF\n", "Invalid DXF file"},
+        {"garbled.dwg", QByteArray("AC1027") + QByteArray(2000, '\x5a'), "The DWG drawing cannot be read"},
+    };
+    for (const auto &c : cases)
+        writeFile(folder.path(c.File), c.Bytes);
+    show(folder.dir.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        const QString name = QString::fromLatin1(c.File);
+        click(name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->lblLoadError->isVisible(); }, 60000));
+        const QString shown = dlg->lblLoadError->text();
+        if (name.endsWith(u".dwg"_qs) && (shown.contains(u"needs the converter"_qs) ||
+                                           shown.contains(u"could not be started"_qs))) {
+            // The DWG case is the last: the DXF cases have been checked.
+            GTEST_SKIP() << "No DWG converter here, the garbled DWG was not read: " << shown.toStdString();
+        }
+        EXPECT_TRUE(shown.startsWith(u"Unable to Load Drawing\n\n"_qs)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(c.Reason))) << shown.toStdString();
+        EXPECT_FALSE(okEnabled());
+        const size_t before = owner.size();
+        pressEnterOnList();
+        EXPECT_EQ(dlg->ModalResult(), 0);
+        ASSERT_EQ(owner.size(), before + 1);
+        EXPECT_TRUE(owner.back().text.contains(name)) << owner.back().text.toStdString();
+        EXPECT_TRUE(owner.back().text.contains(QString::fromLatin1(c.Reason))) << owner.back().text.toStdString();
+    }
+}
+
 TEST_F(OpenDialogTest, AFileDeletedBeforeItsPreviewGivesOneMessageAndNoAcceptance)
 {
     show(folder.dir.path());

@@ -1097,6 +1097,16 @@ struct WindowSeen
     double UnitsPerScreen = 0;
 };
 
+// How the takeoff window names a drawing: the file and its page; a DXF or DWG file, which has no pages, alone.
+QString shownDrawingName(const QString &File, int Page)
+{
+    const QString name = QDir::toNativeSeparators(File);
+    if (File.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) ||
+        File.endsWith(QLatin1String(".dwg"), Qt::CaseInsensitive))
+        return name;
+    return name + QStringLiteral(", Page ") + QString::number(Page);
+}
+
 // The room's corners clicked and closed in the takeoff window once it shows, on whichever viewer it shows.
 void clickRoomWhenShown(const QList<QPointF> &room, WindowSeen *seen, QString *other)
 {
@@ -1104,8 +1114,9 @@ void clickRoomWhenShown(const QList<QPointF> &room, WindowSeen *seen, QString *o
         [room, seen](QWidget *w) {
             w->resize(1600, 1100);
             QCoreApplication::processEvents();
-            for (QWidget *c : w->findChildren<QWidget *>())
-                if (c->toolTip().contains(QStringLiteral(", Page ")))
+            // The information bar names the drawing in its tool tip (a DXF or DWG file without a page).
+            for (QStatusBar *c : w->findChildren<QStatusBar *>())
+                if (!c->toolTip().isEmpty())
                     seen->Title = c->toolTip();
             QWidget *viewer = nullptr;
             for (QWidget *c : w->findChildren<QWidget *>())
@@ -1163,10 +1174,10 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
     const JobSheet pdf{1, folder.filePath(QStringLiteral("set.pdf")), 2, QStringLiteral("1/8\""), factorText("96.0000"),
                        1.0 / 72, {{1600, 768}, {4000, 768}, {4000, 2368}, {1600, 2368}}, 740.7407,
                        QStringLiteral(",1/8\",96,")};
-    const JobSheet cad{2, folder.filePath(QStringLiteral("floor-cm.dxf")), 0, QStringLiteral("unknown"),
+    const JobSheet cad{2, folder.filePath(QStringLiteral("floor-cm.dxf")), 0, QStringLiteral("centimeter"),
                        factorText("0.0100"), 0.01,
                        {{1000, 1000}, {1500, 1000}, {1500, 1400}, {1000, 1400}}, 20,
-                       QStringLiteral("=2,100,100,1200,800,0,2,unknown,39.369996,")};
+                       QStringLiteral("=2,100,100,1200,800,0,2,centimeter,39.369996,")};
     ASSERT_EQ(window->Project().Drawings.size(), 1);
     ASSERT_TRUE(window->Project().Drawings.at(0).startsWith(QStringLiteral("sample-plan.tif,")))
         << window->Project().Drawings.at(0).toStdString();
@@ -1188,9 +1199,7 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
         clickAction(*window, QStringLiteral("Area"));
         ASSERT_TRUE(seen.Clicked) << other.toStdString() << window->LastMessage().toStdString();
         // The window showed the sheet: its status bar names the file and page.
-        EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(s.File) + QStringLiteral(", Page ") +
-                                          QString::number(s.Page)))
-            << seen.Title.toStdString();
+        EXPECT_TRUE(seen.Title.startsWith(shownDrawingName(s.File, s.Page))) << seen.Title.toStdString();
         EXPECT_EQ(seen.Viewer, s.Drawing == 2 ? QStringLiteral("TNXWAdvDXFViewer") : QStringLiteral("TNXWAdvVectorViewer"));
         ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
         const TSheetRow r = window->Project().Rows.at(row);
@@ -1265,7 +1274,7 @@ TEST_F(WorkbookTest, AJobOfThreeSheetsIsTakenOffOnEverySheetAndReloaded)
     ASSERT_FALSE(HasFatalFailure());
     // The CAD plan's own unit is taken as it is proposed.
     managerLoad(cad, cad.Page, "TdlgAdvScale_cad", {});
-    EXPECT_EQ(proposed, QStringLiteral("unknown"));
+    EXPECT_EQ(proposed, QStringLiteral("centimeter"));
     ASSERT_FALSE(HasFatalFailure());
     expectRows(QStringLiteral("CAD plan loaded"));
     areaOn(cad);
@@ -1456,8 +1465,8 @@ TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     clickRoomWhenShown(rectangle, &seen, &other);
     clickAction(*window, QStringLiteral("Area"));
     ASSERT_TRUE(seen.Clicked) << other.toStdString() << window->LastMessage().toStdString();
-    EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(", Page 0")))
-        << seen.Title.toStdString();
+    EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(file))) << seen.Title.toStdString();
+    EXPECT_FALSE(seen.Title.contains(QStringLiteral(", Page"))) << "a DWG file has no pages: " << seen.Title.toStdString();
     EXPECT_EQ(seen.Viewer, QStringLiteral("TNXWAdvDXFViewer"));
     ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
     const TSheetRow r = window->Project().Rows.at(row);
@@ -1491,7 +1500,7 @@ TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
         whenTakeoffWindowShows(
             [&](QWidget *w) {
                 for (QWidget *c : w->findChildren<QWidget *>()) {
-                    if (c->toolTip().contains(QStringLiteral(", Page ")))
+                    if (qobject_cast<QStatusBar *>(c) && !c->toolTip().isEmpty())
                         title = c->toolTip();
                     if (c->isVisible() && c->inherits("TNXWCustomViewer"))
                         viewer = QString::fromLatin1(c->metaObject()->className());
@@ -1504,8 +1513,7 @@ TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
             &other);
         clickAction(*window, QStringLiteral("Area"));
         ASSERT_TRUE(left) << other.toStdString() << window->LastMessage().toStdString();
-        EXPECT_TRUE(title.startsWith(QDir::toNativeSeparators(File) + QStringLiteral(", Page ") + QString::number(Page)))
-            << title.toStdString();
+        EXPECT_TRUE(title.startsWith(shownDrawingName(File, Page))) << title.toStdString();
         EXPECT_EQ(viewer, QString::fromLatin1(Viewer));
         EXPECT_TRUE(status.contains(Scale)) << status.toStdString();
         const TSheetRow after = window->Project().Rows.at(Row);

@@ -248,7 +248,11 @@ TEST_F(WorkbookWalk, EveryClickLeavesTheSheetAsTheModelSays)
             ASSERT_TRUE(answer.Unexpected.isEmpty()) << did.toStdString() << ": " << answer.Unexpected.join(QStringLiteral("; ")).toStdString();
             ASSERT_TRUE(plan.Shown) << did.toStdString() << ": " << answer.Seen.join(QStringLiteral("; ")).toStdString();
             ASSERT_TRUE(plan.Problem.isEmpty()) << did.toStdString() << ": " << plan.Problem.toStdString();
-            const QString name = QDir::toNativeSeparators(Job->filePath(d.File)) + QStringLiteral(", Page ") + QString::number(d.Page);
+            // A DXF file has no pages: its name stands alone.
+            const QString file = QDir::toNativeSeparators(Job->filePath(d.File));
+            const QString name = d.File.endsWith(QLatin1String(".dxf"))
+                                     ? file
+                                     : file + QStringLiteral(", Page ") + QString::number(d.Page);
             ASSERT_TRUE(plan.Shows.startsWith(name)) << did.toStdString() << ": the window shows " << plan.Shows.toStdString();
             // A length of one point ends as a cancel does: a length needs a second point to be one.
             const bool stored = plan.Ok && !((kind == Kind::ContLength || kind == Kind::SecLength) && n == 1);

@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QStatusBar>
 #include <QWidget>
 
 #include <cmath>
@@ -421,8 +422,9 @@ private:
             if (!p.Problem.isEmpty())
                 return leave(false);
         }
-        for (QWidget *c : W->findChildren<QWidget *>())
-            if (c->toolTip().contains(QStringLiteral(", Page ")))
+        // The information bar names the drawing in its tool tip (a DXF or DWG file without a page).
+        for (QStatusBar *c : W->findChildren<QStatusBar *>())
+            if (!c->toolTip().isEmpty())
                 p.Shows = c->toolTip();
         DrawingOnScreen d;
         if (!p.Fractions.empty()) {

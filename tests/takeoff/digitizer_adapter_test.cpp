@@ -400,7 +400,8 @@ TEST_F(AdapterTest, OpeningADrawingForAcceptanceOrDeskew)
 
 // --- scale by a known distance -------------------------------------------------------------------------------------
 
-TEST_F(AdapterTest, ScaleByKnownDistanceNamesTheNearestStandardRow)
+// The scale measured by a known distance is named as the scale its factor is: a standard row only on its factor.
+TEST_F(AdapterTest, ScaleByKnownDistanceNamesTheScaleItsFactorIs)
 {
     struct Case
     {
@@ -410,15 +411,15 @@ TEST_F(AdapterTest, ScaleByKnownDistanceNamesTheNearestStandardRow)
     };
     const Case cases[] = {
         {1, 48, "1/4\""},
-        {1, 48 * 1.1, "1/4\""},          // exactly 10 % above
-        {1, 48 * 0.9, "1/4\""},          // exactly 10 % below
-        {1, 48 * 1.1001, "Nonstandard"}, // 10.01 % above, 64's range starts at 57.6
-        {1, 50, "1/4\""},
-        {1, 60, "3/16\""},
-        {2, 102, "1:100"},
-        {3, 930, "1:75"}, // 30 from 1:75 and from 1:80: the earlier row
-        {3, 870, "1:70"}, // 30 from 1:70 and from 1:75
-        {3, 5, "Nonstandard"},
+        {1, 96.03, "1/8\""},             // within the table's rounding
+        {1, 88.79, "1\" = 7.4'"},        // an AutoScaled plan near 1/8"
+        {1, 59.46, "1\" = 4.96'"},       // near 3/16"
+        {1, 50, "1\" = 4.17'"},
+        {2, 100, "1:100"},
+        {2, 102, "1:102"},
+        {3, 900, "1:75"},
+        {3, 930, "1:77.5"},              // engineering: feet to the inch
+        {3, 0, "Nonstandard"},
     };
     for (const Case &c : cases) {
         W->During = [&](RecordingTakeoffWindow &w) {

@@ -1061,7 +1061,8 @@ TEST(CADFactor, LabelTexts)
     };
     const Row rows[] = {{1200 * 3.280833, 2, "Factor: 1.0000"},
                         {0, 2, "Factor: Unknown"},
-                        {1200 * 3.280833 / 1000, 2, "Factor: 1000.0000"},
+                        {1200 * 3.280833 / 1000, 2, "Factor: 0.0010"}, // metres per millimetre
+                        {1200 * 3.280833 / 100, 2, "Factor: 0.0100"},  // metres per centimetre
                         {57600, 1, "Factor: 48.0000"},
                         {0, 1, "Factor: 0.0000"}};
     const QLocale was;
@@ -1070,7 +1071,7 @@ TEST(CADFactor, LabelTexts)
         EXPECT_EQ(CADFactorText(r.Factor, r.Units), QString::fromLatin1(r.Text)) << r.Factor;
     // The user's decimal separator, never a group separator.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(CADFactorText(1200 * 3.280833 / 1000, 2), QStringLiteral("Factor: 1000.0000"));
+    EXPECT_EQ(CADFactorText(1200 * 3.280833 * 1500, 2), QStringLiteral("Factor: 1500.0000"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(CADFactorText(1200 * 1500, 1), QStringLiteral("Factor: 1500,0000"));
     QLocale::setDefault(was);

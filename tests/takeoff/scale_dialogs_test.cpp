@@ -29,15 +29,6 @@ void showAndSettle(TdlgAdvScale_base &f)
     QTest::qWait(30);
 }
 
-// Answers the next platform question with Yes or No and records its text.
-void answerQuestion(bool yes, QString *text)
-{
-    WhenShown<QMessageBox>([yes, text](QMessageBox *box) {
-        *text = box->text();
-        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    });
-}
-
 TEST(RasterScaleForm, AFactorSelectsTheNearestStandardScale)
 {
     const QLocale was;
@@ -74,25 +65,24 @@ TEST(RasterScaleForm, TheFactorLabelGroupsNoThousands)
     QLocale::setDefault(was);
 }
 
-TEST(RasterScaleForm, ANearFactorIsKeptUntilTheScaleIsChosenAgain)
+// A factor near a standard scale but not on it is named by its ratio, beside the "Nonstandard" entry; the standard
+// scale chosen from the list applies its own factor.
+TEST(RasterScaleForm, ANearFactorIsNamedByItsRatioUntilAScaleIsChosen)
 {
-    for (bool yes : {false, true}) {
-        TdlgAdvScale_v2 f;
-        f.SetUnits(1);
-        f.SetFactor(50);
-        EXPECT_EQ(f.Scale(), kQuarter);
-        EXPECT_EQ(f.Factor(), 50);
-        showAndSettle(f);
-        QString question;
-        answerQuestion(yes, &question);
-        f.cmbScaleSelect(f.OldIndex());
-        EXPECT_EQ(question, u"Change scale factor to 48.00?"_qs);
-        EXPECT_EQ(f.Factor(), yes ? 48 : 50);
-        // Another entry applies at once.
-        f.cmbScaleSelect(f.cmbScale->findText(kEighth));
-        EXPECT_EQ(f.Factor(), 96);
-        EXPECT_EQ(f.Scale(), kEighth);
-    }
+    TdlgAdvScale_v2 f;
+    f.SetUnits(1);
+    f.SetScale(kQuarter);
+    f.SetFactor(50);
+    EXPECT_EQ(f.Scale(), u"1\" = 4.17'"_qs);
+    EXPECT_EQ(f.Factor(), 50);
+    EXPECT_EQ(f.cmbScale->currentText(), u"Nonstandard"_qs);
+    showAndSettle(f);
+    f.cmbScaleSelect(f.cmbScale->findText(kQuarter));
+    EXPECT_EQ(f.Factor(), 48);
+    EXPECT_EQ(f.Scale(), kQuarter);
+    f.cmbScaleSelect(f.cmbScale->findText(kEighth));
+    EXPECT_EQ(f.Factor(), 96);
+    EXPECT_EQ(f.Scale(), kEighth);
 }
 
 TEST(RasterScaleForm, DefaultsAndUnitChanges)
@@ -132,11 +122,17 @@ TEST(RasterScaleForm, NonstandardKeepsTheFactor)
 {
     TdlgAdvScale_v2 f;
     f.SetUnits(1);
-    f.SetFactor(80); // between 3/16" (64) and 1/8" (96), more than 10 % from both
-    EXPECT_EQ(f.Scale(), u"Nonstandard"_qs);
+    f.SetFactor(80); // between 3/16" (64) and 1/8" (96)
+    EXPECT_EQ(f.Scale(), u"1\" = 6.67'"_qs);
+    f.SetFactor(88.79); // within 10 % of 1/8", which it is not
+    EXPECT_EQ(f.Scale(), u"1\" = 7.4'"_qs);
+    // Choosing "Nonstandard" keeps the factor, and the name stays the factor's.
+    f.cmbScaleSelect(f.cmbScale->count() - 1);
+    EXPECT_EQ(f.Scale(), u"1\" = 7.4'"_qs);
+    EXPECT_EQ(f.Factor(), 88.79);
     f.SetFactor(48);
     f.cmbScaleSelect(f.cmbScale->count() - 1);
-    EXPECT_EQ(f.Scale(), u"Nonstandard"_qs);
+    EXPECT_EQ(f.Scale(), kQuarter);
     EXPECT_EQ(f.Factor(), 48);
 }
 
@@ -342,19 +338,27 @@ TEST(ScaleWrappers, AutoScaleThatFailsEndsTheDialog)
     EXPECT_EQ(cad.Execute_Int(), 2);
 }
 
+// The second phase names the factor measured before it: a standard scale only on that scale's factor.
 TEST(ScaleWrappers, SecondPhaseNamesTheMeasuredScale)
 {
-    TNXWAdvScaleDlg_v2 w;
-    w.SetUnits(1);
-    w.SetFactor(47);
-    WhenShown<TdlgAdvScale_v2>([](TdlgAdvScale_v2 *f) {
-        EXPECT_TRUE(f->Phase_2());
-        EXPECT_EQ(f->Scale(), kQuarter);
-        QTest::mouseClick(f->btnOK, Qt::LeftButton);
-    });
-    EXPECT_EQ(w.Execute_2(), mrOk);
-    EXPECT_EQ(w.Factor(), 47);
-    EXPECT_EQ(w.Scale(), kQuarter);
+    const struct
+    {
+        double Factor;
+        const char *Scale;
+    } cases[] = {{48, "1/4\""}, {47, "1\" = 3.92'"}};
+    for (const auto &c : cases) {
+        TNXWAdvScaleDlg_v2 w;
+        w.SetUnits(1);
+        w.SetFactor(c.Factor);
+        WhenShown<TdlgAdvScale_v2>([&c](TdlgAdvScale_v2 *f) {
+            EXPECT_TRUE(f->Phase_2());
+            EXPECT_EQ(f->Scale(), QString::fromUtf8(c.Scale));
+            QTest::mouseClick(f->btnOK, Qt::LeftButton);
+        });
+        EXPECT_EQ(w.Execute_2(), mrOk);
+        EXPECT_EQ(w.Factor(), c.Factor);
+        EXPECT_EQ(w.Scale(), QString::fromUtf8(c.Scale));
+    }
 }
 
 TEST(ScaleManual, ATypedFactorNamesItsScale)
@@ -385,8 +389,11 @@ TEST(ScaleManual, ZeroNegativeAndNonstandardFactors)
         const char *typed;
         double factor;
         const char *scale;
+        const char *entry;
     } cases[] = {
-        {"0", 1000, "1:1000"}, {"-5", 1000, "1:1000"}, {"7000", 7000, "Nonstandard"}, {"", 1000, "1:1000"},
+        {"0", 1000, "1:1000", "1:1000"},        {"-5", 1000, "1:1000", "1:1000"},
+        {"7000", 7000, "1:7000", "Nonstandard"}, {"", 1000, "1:1000", "1:1000"},
+        {"1050", 1050, "1:1050", "Nonstandard"}, // within 10 % of 1:1000, which it is not
     };
     for (const auto &c : cases) {
         TdlgAdvScale_v2 f;
@@ -400,7 +407,7 @@ TEST(ScaleManual, ZeroNegativeAndNonstandardFactors)
         f.btnManualClick();
         EXPECT_EQ(f.Factor(), c.factor) << c.typed;
         EXPECT_EQ(f.Scale(), QLatin1String(c.scale)) << c.typed;
-        EXPECT_EQ(f.cmbScale->currentText(), QLatin1String(c.scale)) << c.typed;
+        EXPECT_EQ(f.cmbScale->currentText(), QLatin1String(c.entry)) << c.typed;
     }
 }
 

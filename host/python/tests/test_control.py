@@ -122,7 +122,7 @@ class ControlCases:
         self.assertEqual(self.c.DrawingCount, 2)
         self.assertTrue(self.c.get_DrawingInfo(1).startswith("plan.dxf,1,0="))
         self.assertIs(self.c.get_Hidden(0), False)
-        self.assertEqual(self.c.get_VisibleDrawingName(1), "plan.dxf, Page 1")
+        self.assertEqual(self.c.get_VisibleDrawingName(1), "plan.dxf")  # a DXF file has no pages
         self.c.VisibleDrawingIndex = 1
         self.assertEqual(self.c.VisibleDrawingIndex, 1)
         self.c.SRC = "C5"

@@ -349,7 +349,7 @@ TEST(CadFileUnit, TheFileStatesItsDrawingUnit)
     const TDrawingPtr plan = Load(QDir(dir.path()).filePath(QStringLiteral("cm.dxf")));
     ASSERT_TRUE(FileUnit(*plan, u));
     EXPECT_EQ(u.Family, 2);
-    EXPECT_EQ(u.Name, QStringLiteral("unknown"));
+    EXPECT_EQ(u.Name, QStringLiteral("centimeter"));
     EXPECT_DOUBLE_EQ(u.RealPerUnit, 0.01);
 
     const struct
