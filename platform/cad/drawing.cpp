@@ -300,8 +300,43 @@ TCADDrawing::TCache &TCADDrawing::Cache() const
     return *fCache;
 }
 
+void TCADDrawing::AddReader(std::atomic<bool> *cancel) const
+{
+    TCache &c = Cache();
+    const std::lock_guard lock(c.ReadersLock);
+    c.Readers.push_back(cancel);
+}
+
+void TCADDrawing::RemoveReader(std::atomic<bool> *cancel) const
+{
+    TCache &c = Cache();
+    const std::lock_guard lock(c.ReadersLock);
+    const auto it = std::find(c.Readers.begin(), c.Readers.end(), cancel);
+    if (it != c.Readers.end())
+        c.Readers.erase(it);
+    if (c.Readers.empty())
+        c.ReadersGone.notify_all();
+}
+
+void TCADDrawing::StopReaders() const
+{
+    TCache &c = Cache();
+    std::unique_lock lock(c.ReadersLock);
+    for (std::atomic<bool> *cancel : c.Readers)
+        cancel->store(true);
+    c.ReadersGone.wait(lock, [&c] { return c.Readers.empty(); });
+}
+
+size_t TCADDrawing::Readers() const
+{
+    TCache &c = Cache();
+    const std::lock_guard lock(c.ReadersLock);
+    return c.Readers.size();
+}
+
 void TCADDrawing::Invalidate() const
 {
+    StopReaders();
     TCache &c = Cache();
     std::lock_guard lock(c.Mutex);
     c.CountState.clear();

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -366,8 +367,15 @@ public:
     // Image definition reload under a new name; false when the picture cannot be read.
     bool ReloadImage(int definition, const QString &path);
 
-    // Resets memoised counts and bounds after an edit.
+    // Resets memoised counts and bounds after an edit (stopping the readers first: they search the index).
     void Invalidate() const;
+    // Renders on worker threads read the drawing while the GUI thread goes on. Each registers the flag that cancels
+    // it for as long as it reads; whatever changes the drawing (layers, layouts, display settings, edits) calls
+    // StopReaders first, which cancels every reader and returns once none reads any more.
+    void AddReader(std::atomic<bool> *cancel) const;
+    void RemoveReader(std::atomic<bool> *cancel) const;
+    void StopReaders() const;
+    size_t Readers() const;
     // Display data the renderer caches per block (spatial index); owned here so it dies with the drawing.
     struct TCache;
     TCache &Cache() const;
