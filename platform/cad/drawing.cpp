@@ -853,6 +853,29 @@ TFRect TCADDrawing::Extents(int layout) const
     return r;
 }
 
+TFRect TCADDrawing::DrawnExtents(int layout) const
+{
+    if (layout < 0 || layout >= int(Layouts.size()))
+        return TFRect{};
+    const int block = Layouts[size_t(layout)].Block;
+    if (block < 0 || block >= int(Blocks.size()))
+        return TFRect{};
+    const TBlock &b = Blocks[size_t(block)];
+    const auto hidden = [this](const TEntity &e) {
+        return (e.Flags & efInvisible) || (e.Layer >= 0 && e.Layer < int(Layers.size()) &&
+                                           (!Layers[size_t(e.Layer)].Visible || Layers[size_t(e.Layer)].Frozen));
+    };
+    // Mostly everything is shown: the extents as they are, to the last bit.
+    if (std::none_of(b.Entities.begin(), b.Entities.end(), hidden))
+        return Extents(layout);
+    const TSpatialIndex &index = Cache().IndexOf(*this, block);
+    TBox box;
+    for (size_t i = 0; i < b.Entities.size() && i < index.Boxes.size(); ++i)
+        if (!hidden(b.Entities[i]))
+            box.Add(index.EntityBox(uint32_t(i)));
+    return box.Empty() ? TFRect{} : ToRect(box);
+}
+
 uint32_t TCADDrawing::AddEntity(int layout, TEntity e, const std::vector<TFPoint> &points, const TText *text)
 {
     TBlock &b = Blocks.at(size_t(Layouts.at(size_t(layout)).Block));

@@ -328,6 +328,9 @@ public:
     const TLayout *Current() const;
     TFRect Extents(int layout) const;              // of what is visible and drawn; XLINE, RAY, empty blocks excluded
     TFRect Extents() const { return Extents(CurrentLayout); }
+    // The part of a layout's extents its shown entities take: those on layers switched off or frozen, and those
+    // made invisible, left out (an insert counts whole). Empty when nothing is shown.
+    TFRect DrawnExtents(int layout) const;
 
     // Every entity of a layout; with expandInserts the entities of inserted blocks and proxies follow their insert,
     // transformed, with layer-0, ByBlock and frozen-insert rules applied. Entities on frozen layers are visited too

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -147,8 +146,11 @@ TFRect TDrawingNavigator::Extents() const
 {
     if (!fDrawing)
         return {};
-    const TFRect e = fDrawing->Extents();
-    const double rot = fDrawing->Rotation;
+    return turned(fDrawing->Extents(), fDrawing->Rotation);
+}
+
+TFRect TDrawingNavigator::turned(const TFRect &e, double rot)
+{
     if (rot == 0)
         return e;
     // The bounds of the turned extents' corners.
@@ -295,7 +297,11 @@ void TDrawingNavigator::FitToSize()
             ExcludeState(nsSettingView);
     });
     IncludeState(nsSettingView);
-    ZoomToRect(Extents());
+    // What is shown, not what the file holds on layers switched off or frozen (often far from the rest).
+    const TFRect drawn = fDrawing ? fDrawing->DrawnExtents(fDrawing->CurrentLayout) : TFRect{};
+    ZoomToRect(drawn.Left <= drawn.Right && drawn.Bottom <= drawn.Top && !(drawn == TFRect{})
+                   ? turned(drawn, fDrawing->Rotation)
+                   : Extents());
 }
 
 bool TDrawingNavigator::OpenVPort()
@@ -601,14 +607,22 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
     };
     const auto wall0 = std::chrono::steady_clock::now();
     const int helpers = int(std::min<size_t>(keys.size(), size_t(renderPool().maxThreadCount()))) - 1;
-    QSemaphore done;
+    // Counted under a standard mutex rather than a QSemaphore, whose futex a thread sanitizer cannot see.
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    int running = helpers;
     for (int i = 0; i < helpers; ++i)
         renderPool().start([&] {
-            const tvxl::ScopeExit release([&done] { done.release(); });
             work();
+            const std::lock_guard lock(doneLock);
+            if (--running == 0)
+                doneSignal.notify_all();
         });
     work();
-    done.acquire(helpers);
+    {
+        std::unique_lock lock(doneLock);
+        doneSignal.wait(lock, [&running] { return running == 0; });
+    }
     if (failure)
         std::rethrow_exception(failure);
     double total = 0;
@@ -675,6 +689,7 @@ void TDrawingNavigator::deliver(const std::shared_ptr<TJob> &job)
     if (job->Delivered)
         return;
     job->Delivered = true;
+    job->Wait(); // finished already: takes the lock the workers left their tiles under
     fJobs.erase(std::remove(fJobs.begin(), fJobs.end(), job), fJobs.end());
     const auto resume = [this] {
         if (!fRefine.empty() || fAheadNext < fAhead.size())

@@ -247,6 +247,8 @@ private:
         bool Complete = true;  // every copy drawn as it is
     };
     TLevel levelOf(double scale, double left, double top) const;
+    // The bounds of a rectangle turned about the origin by `degrees`.
+    static TFRect turned(const TFRect &r, double degrees);
     // The tiles of a level covering the level pixels [x0, x1) x [y0, y1).
     static void tilesCovering(const TLevel &level, double x0, double y0, double x1, double y1,
                               std::vector<TTileKey> &out);
