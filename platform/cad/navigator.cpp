@@ -610,9 +610,16 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
     // Counted under a standard mutex rather than a QSemaphore, whose futex a thread sanitizer cannot see.
     std::mutex doneLock;
     std::condition_variable doneSignal;
-    int running = helpers;
+    int running = 0;
+    {
+        const std::lock_guard lock(doneLock);
+        running = helpers;
+    }
     for (int i = 0; i < helpers; ++i)
         renderPool().start([&] {
+            {
+                const std::lock_guard lock(doneLock);
+            }
             work();
             const std::lock_guard lock(doneLock);
             if (--running == 0)
@@ -651,11 +658,19 @@ void TDrawingNavigator::startJob(std::vector<TTileKey> keys, uint64_t budget, bo
     job->Images.resize(job->Keys.size());
     job->Stats.resize(job->Keys.size());
     const int workers = int(std::min<size_t>(job->Keys.size(), size_t(renderPool().maxThreadCount())));
-    job->Running = workers;
+    {
+        // The job as filled in is published under its lock (the pool's own locks are invisible to a thread
+        // sanitizer), and each worker takes the lock once before it reads.
+        const std::lock_guard lock(job->Lock);
+        job->Running = workers;
+    }
     fDrawing->AddReader(&job->Cancel);
     fJobs.push_back(job);
     for (int i = 0; i < workers; ++i)
         backgroundPool().start([job, nav = this] {
+            {
+                const std::lock_guard lock(job->Lock);
+            }
             job->Work();
             const std::lock_guard lock(job->Lock);
             if (--job->Running > 0)
