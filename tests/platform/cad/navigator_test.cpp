@@ -6,6 +6,7 @@
 #include "platform/cad/render.h"
 #include "platform/common/numbers.h"
 
+#include "cad_test_util.h"
 #include "fixtures/dxf_writer.h"
 
 #include <gtest/gtest.h>
@@ -491,21 +492,9 @@ TEST(Navigator, AZoomTooCostlyForAFrameShowsTheLastFrameScaledAndThenItsTiles)
     EXPECT_FALSE(nav.ShowingProvisional());
 }
 
-// Blocks L0 .. L`levels`: L0 a diagonal line, each level above inserting the one below ten times at (2k, k).
 TDrawingPtr NestedDiagonal(int levels)
 {
-    QByteArray dxf = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nL0\n8\n0\n70\n0\n10\n0\n20\n0\n"
-                     "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n";
-    for (int level = 1; level <= levels; ++level) {
-        dxf += "0\nBLOCK\n2\nL" + QByteArray::number(level) + "\n8\n0\n70\n0\n10\n0\n20\n0\n";
-        for (int k = 0; k < 10; ++k)
-            dxf += "0\nINSERT\n8\n0\n2\nL" + QByteArray::number(level - 1) + "\n10\n" + QByteArray::number(2 * k) +
-                   "\n20\n" + QByteArray::number(k) + "\n";
-        dxf += "0\nENDBLK\n";
-    }
-    dxf += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nL" + QByteArray::number(levels) +
-           "\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
-    return LoadFromMemory(dxf, QStringLiteral("/tmp/nested.dxf"));
+    return LoadFromMemory(cadtest::NestedDiagonalDxf(levels), QStringLiteral("/tmp/nested.dxf"));
 }
 
 // The view rendered in one piece with a visit budget that draws every copy of it (0: none).
