@@ -878,6 +878,7 @@ TFRect TCADDrawing::DrawnExtents(int layout) const
 
 uint32_t TCADDrawing::AddEntity(int layout, TEntity e, const std::vector<TFPoint> &points, const TText *text)
 {
+    StopReaders();
     TBlock &b = Blocks.at(size_t(Layouts.at(size_t(layout)).Block));
     e.First = uint32_t(b.Points.size());
     e.Count = uint32_t(points.size());
@@ -897,6 +898,7 @@ bool TCADDrawing::RemoveEntity(int layout, uint32_t index)
 {
     if (layout < 0 || layout >= int(Layouts.size()))
         return false;
+    StopReaders();
     const int block = Layouts[size_t(layout)].Block;
     if (block < 0 || block >= int(Blocks.size()))
         return false;
@@ -921,6 +923,7 @@ bool TCADDrawing::ReloadImage(int definition, const QString &path)
 {
     if (definition < 0 || definition >= int(ImageDefs.size()))
         return false;
+    StopReaders();
     TImageDef &def = ImageDefs[size_t(definition)];
     def.FileName = path;
     imaging::Bitmap bitmap;

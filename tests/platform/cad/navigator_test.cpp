@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace cad;
 
@@ -625,6 +626,47 @@ TEST(Navigator, AViewDestroyedWhileWorkersRenderItsTilesStopsThemFirst)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(drawing->Layers.empty());
+}
+
+TEST(Navigator, EditsOfADrawingStopItsReadersBeforeTheyChangeIt)
+{
+    struct Edit
+    {
+        const char *What;
+        std::function<void(TCADDrawing &)> Do;
+    } edits[] = {
+        {"entity added",
+         [](TCADDrawing &d) {
+             TEntity e;
+             e.Kind = TEntityKind::Line;
+             d.AddEntity(0, e, {{0, 0, 0}, {1, 1, 0}});
+         }},
+        {"entity removed", [](TCADDrawing &d) { d.RemoveEntity(0, 0); }},
+        {"caches dropped", [](TCADDrawing &d) { d.Invalidate(); }},
+    };
+    for (const Edit &c : edits) {
+        const TDrawingPtr d = Sample();
+        const TBlock &model = d->Blocks[size_t(d->Layouts[0].Block)];
+        const size_t before = model.Entities.size();
+        std::atomic<bool> cancel{false}, editDone{false};
+        size_t seen = 0;
+        bool cancelled = false;
+        d->AddReader(&cancel);
+        // A reader that reads until it is told to stop (or the edit is over), and looks once more as it stops.
+        std::thread reader([&] {
+            while (!cancel.load() && !editDone.load())
+                std::this_thread::yield();
+            cancelled = cancel.load();
+            seen = model.Entities.size();
+            d->RemoveReader(&cancel);
+        });
+        c.Do(*d);
+        editDone = true;
+        reader.join();
+        EXPECT_TRUE(cancelled) << c.What;
+        EXPECT_EQ(seen, before) << c.What; // the edit waited for the reader to stop
+        EXPECT_EQ(d->Readers(), 0u) << c.What;
+    }
 }
 
 } // namespace
