@@ -62,8 +62,8 @@ QThreadPool &renderPool()
     return *pool;
 }
 
-// The threads that render while the GUI thread goes on. A job takes as many as renderPool has; there are room for
-// several views' jobs at once, so that a cancelled job never queues behind another view's and waiting for it to
+// The threads that render while the GUI thread goes on. A job takes as many as renderPool has; the pool has room
+// for several views' jobs at once, so that a cancelled job never queues behind another view's and waiting for it to
 // stop takes no longer than its renderer needs to see the flag.
 QThreadPool &backgroundPool()
 {

@@ -165,9 +165,9 @@ public:
     // Side of a tile in pixels.
     static constexpr int kTile = 256;
     // Entities and copies a tile looks at before the copies still to come are drawn as their extents, for a frame
-    // the user waits for, and at most when tiles so drawn are rendered again while the program is idle (each time
-    // with a budget four times the last): nested blocks and arrays can hold more copies than any frame could
-    // visit, and the view shows them at once, refined while nothing else happens.
+    // the user waits for, and at most when tiles so drawn are rendered again on worker threads (each time with a
+    // budget four times the last): nested blocks and arrays can hold more copies than any frame could visit, and
+    // the view shows them at once, refined while the user goes on.
     static constexpr uint64_t kFrameBudget = 250'000;
     static constexpr uint64_t kRefineBudget = 8'000'000;
     // Tiles of the view still drawn in part (some copies as their extents).
