@@ -684,6 +684,7 @@ bool TNXWDrawingLoader::SelectCADLayout(int AIndex)
             if (AIndex < 0 || AIndex >= int(drawing->Layouts.size()))
                 return false;
             if (drawing->CurrentLayout != AIndex) {
+                drawing->StopReaders();
                 drawing->CurrentLayout = AIndex;
                 FsgPaintBox->Nav()->FVportOpened = false;
                 FsgPaintBox->FitToSize();

@@ -299,6 +299,7 @@ void TdlgShellOpenAdv::FinishCADPreview(int APage)
         ShowLoadError();
         return;
     }
+    drawing->StopReaders();
     cad::TDisplaySettings &display = drawing->Display;
     display.LineWeights = true;
     display.EllipseMode = 1;

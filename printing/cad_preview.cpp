@@ -99,6 +99,7 @@ bool TCADPreviewDrawing::Load(TNXWCustomViewer *Viewer)
     cad::TCADDrawing *d = image();
     if (!d)
         return false;
+    d->StopReaders();
     fView->SetRotation(0);
     const cad::TCADDrawing &shown = *source->CADImage();
     if (shown.CurrentLayout >= 0 && shown.CurrentLayout < int(d->Layouts.size()))

@@ -127,6 +127,7 @@ void TfrmAdvCMagPan_Base::applyGraphic(const cad::TDrawingPtr &value)
     if (!value)
         return;
     PaintBox1->SetPicture(value);
+    value->StopReaders();
     if (GetFileType(FFileName) == qzft_CAD2 && FPage >= 0 && FPage < int(value->Layouts.size()))
         value->CurrentLayout = FPage;
     PaintBox1->OpenDrawing();

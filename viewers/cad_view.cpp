@@ -311,6 +311,7 @@ void TNXWCustomNav::UnFreezeAllLayers()
 {
     if (!Drawing())
         return;
+    Drawing()->StopReaders();
     for (cad::TLayer &layer : Drawing()->Layers)
         layer.Frozen = false;
     InvalidateDrawing();
@@ -501,6 +502,7 @@ void TNXWsgImage::NavPictureChanged()
     FNav->FInitPictureRect = FNav->FInitPictureRectExp = TFRect{};
     if (!FImage)
         return;
+    FImage->StopReaders();
     FImage->Display.CustomDraw = false;
     if (fXRefSearchPath)
         for (const QString &folder : *fXRefSearchPath)
@@ -513,6 +515,7 @@ bool TNXWsgImage::OpenDrawing()
     // The whole of the current layout, whatever its kind: the model's stored view can show a corner of it, and a
     // paper layout or a DWF sheet has no view of its own.
     if (FImage) {
+        FImage->StopReaders();
         FImage->Display.Stretch = false;
         FitToSize();
     }

@@ -93,8 +93,10 @@ void TNXWDXFViewer_Base::setFileNamePaged(const QString &AFileName, int APage, T
         return;
     fDrawingLoaded = true;
     // For DWF a page is a layout: it is chosen before the layers' entities are counted, which count that layout.
-    if (GetFileType(AFileName) == qzft_CAD2 && APage >= 0 && APage < int(image->Layouts.size()))
+    if (GetFileType(AFileName) == qzft_CAD2 && APage >= 0 && APage < int(image->Layouts.size())) {
+        image->StopReaders();
         image->CurrentLayout = APage;
+    }
     CountEntitiesByLayer();
     cad::TDisplaySettings &d = image->Display;
     d.Hatches = true;
@@ -157,6 +159,8 @@ void TNXWDXFViewer_Base::setLayerVisible(int Index, bool value)
     cad::TLayer *l = getLayer(Index);
     if (!l || l->Visible == value)
         return;
+    if (cad::TCADDrawing *image = CADImage())
+        image->StopReaders();
     l->Visible = value;
     if (!FLayerChangeInhibit)
         UpdateLayout();
@@ -170,8 +174,10 @@ bool TNXWDXFViewer_Base::getIsFrozen(int Index) const
 
 void TNXWDXFViewer_Base::FreezeLayer(int ALayer, bool AFreeze)
 {
-    if (cad::TLayer *l = getLayer(ALayer))
+    if (cad::TLayer *l = getLayer(ALayer); l && l->Frozen != AFreeze) {
+        CADImage()->StopReaders();
         l->Frozen = AFreeze;
+    }
 }
 
 bool TNXWDXFViewer_Base::getHasEntities(int ALayer) const
@@ -311,6 +317,7 @@ void TNXWDXFViewer_Base::ChangeLayout(const cad::TLayout *newLayout)
         return; // a layout of another drawing
     {
         TViewUpdate update(fDXFImage);
+        image->StopReaders();
         image->CurrentLayout = index;
         fDXFImage->Nav()->FVportOpened = false;
         fDXFImage->OpenDrawing();
@@ -331,6 +338,7 @@ bool TNXWDXFViewer_Base::DisplayColor() const
 void TNXWDXFViewer_Base::SetDisplayColor(bool value)
 {
     if (cad::TCADDrawing *image = CADImage(); image && image->Display.Colour != value) {
+        image->StopReaders();
         image->Display.Colour = value;
         fDXFImage->Nav()->InvalidateDrawing();
     }
@@ -346,6 +354,7 @@ void TNXWDXFViewer_Base::SetDisplayWeighted(bool value)
 {
     fDisplayWeighted = value;
     if (cad::TCADDrawing *image = CADImage(); image && image->Display.LineWeights != value) {
+        image->StopReaders();
         image->Display.LineWeights = value;
         fDXFImage->Nav()->InvalidateDrawing();
     }
@@ -356,6 +365,7 @@ void TNXWDXFViewer_Base::SetDisplayWhiteBackground(bool value)
     TViewUpdate update(fDXFImage);
     fWhiteBackground = value;
     if (cad::TCADDrawing *image = CADImage()) {
+        image->StopReaders();
         image->Display.Background = value ? 0xFFFFFF : 0;
         image->Display.DefaultColour = value ? 0 : 0xFFFFFF;
         fDXFImage->Nav()->InvalidateDrawing();
@@ -374,6 +384,7 @@ void TNXWDXFViewer_Base::SetEnableHatches(bool value)
     if (!image || image->Display.Hatches == value)
         return;
     TViewUpdate update(fDXFImage);
+    image->StopReaders();
     image->Display.Hatches = value;
     fDXFImage->Nav()->InvalidateDrawing();
 }
@@ -386,8 +397,10 @@ bool TNXWDXFViewer_Base::CustomDraw() const
 
 void TNXWDXFViewer_Base::SetCustomDraw(bool value)
 {
-    if (cad::TCADDrawing *image = CADImage())
+    if (cad::TCADDrawing *image = CADImage(); image && image->Display.CustomDraw != value) {
+        image->StopReaders();
         image->Display.CustomDraw = value;
+    }
 }
 
 TFRect TNXWDXFViewer_Base::DrawingRectangle() const

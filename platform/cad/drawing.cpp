@@ -300,8 +300,43 @@ TCADDrawing::TCache &TCADDrawing::Cache() const
     return *fCache;
 }
 
+void TCADDrawing::AddReader(std::atomic<bool> *cancel) const
+{
+    TCache &c = Cache();
+    const std::lock_guard lock(c.ReadersLock);
+    c.Readers.push_back(cancel);
+}
+
+void TCADDrawing::RemoveReader(std::atomic<bool> *cancel) const
+{
+    TCache &c = Cache();
+    const std::lock_guard lock(c.ReadersLock);
+    const auto it = std::find(c.Readers.begin(), c.Readers.end(), cancel);
+    if (it != c.Readers.end())
+        c.Readers.erase(it);
+    if (c.Readers.empty())
+        c.ReadersGone.notify_all();
+}
+
+void TCADDrawing::StopReaders() const
+{
+    TCache &c = Cache();
+    std::unique_lock lock(c.ReadersLock);
+    for (std::atomic<bool> *cancel : c.Readers)
+        cancel->store(true);
+    c.ReadersGone.wait(lock, [&c] { return c.Readers.empty(); });
+}
+
+size_t TCADDrawing::Readers() const
+{
+    TCache &c = Cache();
+    const std::lock_guard lock(c.ReadersLock);
+    return c.Readers.size();
+}
+
 void TCADDrawing::Invalidate() const
 {
+    StopReaders();
     TCache &c = Cache();
     std::lock_guard lock(c.Mutex);
     c.CountState.clear();
@@ -818,8 +853,32 @@ TFRect TCADDrawing::Extents(int layout) const
     return r;
 }
 
+TFRect TCADDrawing::DrawnExtents(int layout) const
+{
+    if (layout < 0 || layout >= int(Layouts.size()))
+        return TFRect{};
+    const int block = Layouts[size_t(layout)].Block;
+    if (block < 0 || block >= int(Blocks.size()))
+        return TFRect{};
+    const TBlock &b = Blocks[size_t(block)];
+    const auto hidden = [this](const TEntity &e) {
+        return (e.Flags & efInvisible) || (e.Layer >= 0 && e.Layer < int(Layers.size()) &&
+                                           (!Layers[size_t(e.Layer)].Visible || Layers[size_t(e.Layer)].Frozen));
+    };
+    // Mostly everything is shown: the extents as they are, to the last bit.
+    if (std::none_of(b.Entities.begin(), b.Entities.end(), hidden))
+        return Extents(layout);
+    const TSpatialIndex &index = Cache().IndexOf(*this, block);
+    TBox box;
+    for (size_t i = 0; i < b.Entities.size() && i < index.Boxes.size(); ++i)
+        if (!hidden(b.Entities[i]))
+            box.Add(index.EntityBox(uint32_t(i)));
+    return box.Empty() ? TFRect{} : ToRect(box);
+}
+
 uint32_t TCADDrawing::AddEntity(int layout, TEntity e, const std::vector<TFPoint> &points, const TText *text)
 {
+    StopReaders();
     TBlock &b = Blocks.at(size_t(Layouts.at(size_t(layout)).Block));
     e.First = uint32_t(b.Points.size());
     e.Count = uint32_t(points.size());
@@ -839,6 +898,7 @@ bool TCADDrawing::RemoveEntity(int layout, uint32_t index)
 {
     if (layout < 0 || layout >= int(Layouts.size()))
         return false;
+    StopReaders();
     const int block = Layouts[size_t(layout)].Block;
     if (block < 0 || block >= int(Blocks.size()))
         return false;
@@ -863,6 +923,7 @@ bool TCADDrawing::ReloadImage(int definition, const QString &path)
 {
     if (definition < 0 || definition >= int(ImageDefs.size()))
         return false;
+    StopReaders();
     TImageDef &def = ImageDefs[size_t(definition)];
     def.FileName = path;
     imaging::Bitmap bitmap;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -327,6 +328,9 @@ public:
     const TLayout *Current() const;
     TFRect Extents(int layout) const;              // of what is visible and drawn; XLINE, RAY, empty blocks excluded
     TFRect Extents() const { return Extents(CurrentLayout); }
+    // The part of a layout's extents its shown entities take: those on layers switched off or frozen, and those
+    // made invisible, left out (an insert counts whole). Empty when nothing is shown.
+    TFRect DrawnExtents(int layout) const;
 
     // Every entity of a layout; with expandInserts the entities of inserted blocks and proxies follow their insert,
     // transformed, with layer-0, ByBlock and frozen-insert rules applied. Entities on frozen layers are visited too
@@ -366,8 +370,15 @@ public:
     // Image definition reload under a new name; false when the picture cannot be read.
     bool ReloadImage(int definition, const QString &path);
 
-    // Resets memoised counts and bounds after an edit.
+    // Resets memoised counts and bounds after an edit (stopping the readers first: they search the index).
     void Invalidate() const;
+    // Renders on worker threads read the drawing while the GUI thread goes on. Each registers the flag that cancels
+    // it for as long as it reads; whatever changes the drawing (layers, layouts, display settings, edits) calls
+    // StopReaders first, which cancels every reader and returns once none reads any more.
+    void AddReader(std::atomic<bool> *cancel) const;
+    void RemoveReader(std::atomic<bool> *cancel) const;
+    void StopReaders() const;
+    size_t Readers() const;
     // Display data the renderer caches per block (spatial index); owned here so it dies with the drawing.
     struct TCache;
     TCache &Cache() const;

@@ -5,6 +5,8 @@
 #include "platform/cad/drawing.h"
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -82,6 +84,10 @@ struct TCADDrawing::TCache
     std::vector<int8_t> BoundsState;
     std::vector<TBox> Bounds;
     std::vector<std::unique_ptr<TSpatialIndex>> Index;
+    // The cancel flags of the renders reading the drawing on worker threads.
+    std::mutex ReadersLock;
+    std::condition_variable ReadersGone;
+    std::vector<std::atomic<bool> *> Readers;
 
     const TSpatialIndex &IndexOf(const TCADDrawing &d, int block);
 };

@@ -9,12 +9,12 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -49,7 +49,7 @@ double threadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The threads that render tiles. They live as long as the program: the renderer keeps its batch
+// The threads that render tiles a frame waits for. They live as long as the program: the renderer keeps its batch
 // memory per thread, and fresh threads would grow it again for every frame.
 QThreadPool &renderPool()
 {
@@ -57,6 +57,19 @@ QThreadPool &renderPool()
         auto *p = new QThreadPool;
         p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
         p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+// The threads that render while the GUI thread goes on. A job takes as many as renderPool has; the pool has room
+// for several views' jobs at once, so that a cancelled job never queues behind another view's and waiting for it to
+// stop takes no longer than its renderer needs to see the flag.
+QThreadPool &backgroundPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(4 * renderPool().maxThreadCount());
         return p;
     }();
     return *pool;
@@ -86,8 +99,8 @@ TDrawingNavigator::TDrawingNavigator(QWidget *parent)
     });
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Tiles ahead are rendered a few at a time from the event loop, between the user's input: the drawing is
-    // only read while the GUI thread waits for them, so nothing can change it under their feet.
+    // Tiles ahead are rendered a batch at a time on worker threads, the next batch started when the last one is
+    // handed back.
     fAheadTimer->setSingleShot(true);
     fAheadTimer->setInterval(0);
     connect(fAheadTimer, &QTimer::timeout, this, [this] {
@@ -99,7 +112,10 @@ TDrawingNavigator::TDrawingNavigator(QWidget *parent)
     });
 }
 
-TDrawingNavigator::~TDrawingNavigator() = default;
+TDrawingNavigator::~TDrawingNavigator()
+{
+    cancelJobs(true);
+}
 
 // --- The picture.
 
@@ -107,6 +123,7 @@ void TDrawingNavigator::SetDrawing(TDrawingPtr drawing)
 {
     if (drawing == fDrawing)
         return;
+    cancelJobs(true);
     fDrawing = std::move(drawing);
     fLastSnap = {};
     // A new drawing starts at one pixel per unit with its extents at the client's top left, until it is fitted.
@@ -129,8 +146,11 @@ TFRect TDrawingNavigator::Extents() const
 {
     if (!fDrawing)
         return {};
-    const TFRect e = fDrawing->Extents();
-    const double rot = fDrawing->Rotation;
+    return turned(fDrawing->Extents(), fDrawing->Rotation);
+}
+
+TFRect TDrawingNavigator::turned(const TFRect &e, double rot)
+{
     if (rot == 0)
         return e;
     // The bounds of the turned extents' corners.
@@ -196,6 +216,8 @@ void TDrawingNavigator::setView(double scale, const TFRect &picture)
     const bool moved = !(picture == fPicture);
     if (!scaled && !moved)
         return;
+    // What the workers render was asked for by the view before.
+    cancelJobs(false);
     fScale = scale;
     fPicture = picture;
     Refresh();
@@ -275,7 +297,11 @@ void TDrawingNavigator::FitToSize()
             ExcludeState(nsSettingView);
     });
     IncludeState(nsSettingView);
-    ZoomToRect(Extents());
+    // What is shown, not what the file holds on layers switched off or frozen (often far from the rest).
+    const TFRect drawn = fDrawing ? fDrawing->DrawnExtents(fDrawing->CurrentLayout) : TFRect{};
+    ZoomToRect(drawn.Left <= drawn.Right && drawn.Bottom <= drawn.Top && !(drawn == TFRect{})
+                   ? turned(drawn, fDrawing->Rotation)
+                   : Extents());
 }
 
 bool TDrawingNavigator::OpenVPort()
@@ -349,6 +375,7 @@ void TDrawingNavigator::SetDrawingRotation(double degrees)
 {
     if (!fDrawing || !std::isfinite(degrees) || fDrawing->Rotation == degrees)
         return;
+    fDrawing->StopReaders();
     fDrawing->Rotation = degrees;
     const TFRect e = Extents();
     fPicture.Right = fPicture.Left + (e.Right - e.Left) * fScale;
@@ -419,6 +446,9 @@ void TDrawingNavigator::Refresh()
 
 void TDrawingNavigator::InvalidateDrawing()
 {
+    // Callers that change the drawing stop its readers before they do; those of this view are waited for here all
+    // the same, and none of their tiles is kept.
+    cancelJobs(true);
     ++fGeneration;
     dropTiles();
     Refresh();
@@ -474,7 +504,8 @@ namespace {
 
 // One tile: the level's pixels from (u0, v0) on, kTile square, as the view would show them.
 QImage renderTile(const TCADDrawing &d, const TFRect &e, double scale, double phaseX, double phaseY, double u0,
-                  double v0, int side, QRgb background, uint64_t budget, bool &complete)
+                  double v0, int side, QRgb background, uint64_t budget, const std::atomic<bool> *cancel,
+                  TRenderStats &stats)
 {
     QImage tile(side, side, QImage::Format_RGB32);
     // Filled first: a tile too small to express in the drawing's units is rendered as nothing, not as garbage.
@@ -484,26 +515,76 @@ QImage renderTile(const TCADDrawing &d, const TFRect &e, double scale, double ph
     QPainter p(&tile);
     TRenderOptions o;
     o.VisitBudget = budget;
-    complete = DrawRect(p, d, source, QRectF(0, 0, side, side), o).Complete;
+    o.Cancel = cancel;
+    stats = DrawRect(p, d, source, QRectF(0, 0, side, side), o);
     return tile;
+}
+
+QRgb backgroundOf(const TCADDrawing &d)
+{
+    const unsigned bg = d.Display.Background;
+    return qRgb(int(bg & 0xFF), int(bg >> 8 & 0xFF), int(bg >> 16 & 0xFF));
 }
 
 } // namespace
 
-void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys, uint64_t budget, bool again)
+// A batch of tiles on worker threads. The GUI thread fills it and starts it; the workers take its tiles one by one
+// and write only their own slots; the last worker to finish removes the job from the drawing's readers and posts
+// it back to the GUI thread, which then owns it alone.
+struct TDrawingNavigator::TJob
 {
-    if (!again)
-        keys.erase(std::remove_if(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) != 0; }),
-                   keys.end());
+    TDrawingPtr Drawing;
+    uint64_t Generation = 0;
+    std::vector<TTileKey> Keys;
+    uint64_t Budget = 0;
+    bool Refine = false;
+    TFRect Extents;
+    QRgb Background = 0;
+    std::vector<QImage> Images;
+    std::vector<TRenderStats> Stats;
+    std::atomic<size_t> Next{0};
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Failed{false};
+    bool Delivered = false; // GUI thread only
+    std::mutex Lock;
+    std::condition_variable Done;
+    int Running = 0;        // workers not yet finished, under Lock
+
+    void Wait()
+    {
+        std::unique_lock lock(Lock);
+        Done.wait(lock, [this] { return Running == 0; });
+    }
+    void Work()
+    {
+        try {
+            for (size_t k; (k = Next.fetch_add(1)) < Keys.size();) {
+                if (Cancel.load(std::memory_order_relaxed))
+                    break;
+                const TTileKey &key = Keys[k];
+                Images[k] = renderTile(*Drawing, Extents, key.Level.Scale, key.Level.PhaseX, key.Level.PhaseY,
+                                       double(key.I) * kTile, double(key.J) * kTile, kTile, Background, Budget,
+                                       &Cancel, Stats[k]);
+            }
+        } catch (...) {
+            Failed = true;
+            Next = Keys.size();
+        }
+    }
+};
+
+void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys)
+{
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [this](const TTileKey &k) { return fTiles.count(k) != 0; }),
+               keys.end());
     if (keys.empty() || !fDrawing)
         return;
     const TCADDrawing &d = *fDrawing;
     const TFRect e = Extents(); // builds the spatial index before the threads start, so that none waits for it
-    const QRgb background = qRgb(int(d.Display.Background & 0xFF), int(d.Display.Background >> 8 & 0xFF),
-                                 int(d.Display.Background >> 16 & 0xFF));
+    const QRgb background = backgroundOf(d);
     std::vector<QImage> images(keys.size());
     std::vector<double> seconds(keys.size(), 0);
-    std::unique_ptr<bool[]> complete(new bool[keys.size()]);
+    std::vector<TRenderStats> stats(keys.size());
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -513,8 +594,8 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys, uint64_t budget,
                 const double t0 = threadSeconds();
                 const TTileKey &key = keys[k];
                 images[k] = renderTile(d, e, key.Level.Scale, key.Level.PhaseX, key.Level.PhaseY,
-                                       double(key.I) * kTile, double(key.J) * kTile, kTile, background, budget,
-                                       complete[k]);
+                                       double(key.I) * kTile, double(key.J) * kTile, kTile, background, kFrameBudget,
+                                       nullptr, stats[k]);
                 seconds[k] = threadSeconds() - t0;
             }
         } catch (...) {
@@ -526,24 +607,142 @@ void TDrawingNavigator::renderTiles(std::vector<TTileKey> keys, uint64_t budget,
     };
     const auto wall0 = std::chrono::steady_clock::now();
     const int helpers = int(std::min<size_t>(keys.size(), size_t(renderPool().maxThreadCount()))) - 1;
-    QSemaphore done;
+    // Counted under a standard mutex rather than a QSemaphore, whose futex a thread sanitizer cannot see.
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    int running = 0;
+    {
+        const std::lock_guard lock(doneLock);
+        running = helpers;
+    }
     for (int i = 0; i < helpers; ++i)
         renderPool().start([&] {
-            const tvxl::ScopeExit release([&done] { done.release(); });
+            {
+                const std::lock_guard lock(doneLock);
+            }
             work();
+            const std::lock_guard lock(doneLock);
+            if (--running == 0)
+                doneSignal.notify_all();
         });
     work();
-    done.acquire(helpers);
+    {
+        std::unique_lock lock(doneLock);
+        doneSignal.wait(lock, [&running] { return running == 0; });
+    }
     if (failure)
         std::rethrow_exception(failure);
     double total = 0;
     for (size_t k = 0; k < keys.size(); ++k) {
-        fTiles[keys[k]] = TTile{std::move(images[k]), ++fTileClock, budget, complete[k]};
+        fTiles[keys[k]] = TTile{std::move(images[k]), ++fTileClock, kFrameBudget, stats[k].Complete};
         total += seconds[k];
+        fVisitsWaitedFor += stats[k].Visits;
     }
     fTileSeconds = total / double(keys.size());
     fTileWallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / double(keys.size());
+}
+
+void TDrawingNavigator::startJob(std::vector<TTileKey> keys, uint64_t budget, bool refine)
+{
+    if (keys.empty() || !fDrawing)
+        return;
+    auto job = std::make_shared<TJob>();
+    job->Drawing = fDrawing;
+    job->Generation = fGeneration;
+    job->Keys = std::move(keys);
+    job->Budget = budget;
+    job->Refine = refine;
+    job->Extents = Extents(); // the spatial index is built here, on the GUI thread, not by the first worker
+    job->Background = backgroundOf(*fDrawing);
+    job->Images.resize(job->Keys.size());
+    job->Stats.resize(job->Keys.size());
+    const int workers = int(std::min<size_t>(job->Keys.size(), size_t(renderPool().maxThreadCount())));
+    {
+        // The job as filled in is published under its lock (the pool's own locks are invisible to a thread
+        // sanitizer), and each worker takes the lock once before it reads.
+        const std::lock_guard lock(job->Lock);
+        job->Running = workers;
+    }
+    fDrawing->AddReader(&job->Cancel);
+    fJobs.push_back(job);
+    for (int i = 0; i < workers; ++i)
+        backgroundPool().start([job, nav = this] {
+            {
+                const std::lock_guard lock(job->Lock);
+            }
+            job->Work();
+            const std::lock_guard lock(job->Lock);
+            if (--job->Running > 0)
+                return;
+            job->Drawing->RemoveReader(&job->Cancel);
+            // Posted before the job counts as finished: a view being destroyed waits for that (every job stays in
+            // fJobs until handed over), so it is still there to post to, and the posted call dies with it.
+            QMetaObject::invokeMethod(
+                nav, [nav, job] { nav->deliver(job); }, Qt::QueuedConnection);
+            job->Done.notify_all();
+        });
+}
+
+void TDrawingNavigator::cancelJobs(bool wait)
+{
+    for (const auto &job : fJobs)
+        job->Cancel = true;
+    if (!wait)
+        return;
+    for (const auto &job : fJobs)
+        job->Wait();
+}
+
+void TDrawingNavigator::StopRendering()
+{
+    cancelJobs(true);
+}
+
+void TDrawingNavigator::deliver(const std::shared_ptr<TJob> &job)
+{
+    if (job->Delivered)
+        return;
+    job->Delivered = true;
+    job->Wait(); // finished already: takes the lock the workers left their tiles under
+    fJobs.erase(std::remove(fJobs.begin(), fJobs.end(), job), fJobs.end());
+    const auto resume = [this] {
+        if (!fRefine.empty() || fAheadNext < fAhead.size())
+            fAheadTimer->start();
+    };
+    if (job->Failed) {
+        // A tile that cannot be rendered on a worker is rendered, and its failure raised, when a view needs it.
+        fAhead.clear();
+        fRefine.clear();
+        return;
+    }
+    if (job->Cancel || job->Drawing != fDrawing || job->Generation != fGeneration) {
+        ++fAbandoned;
+        resume();
+        return;
+    }
+    bool shown = false;
+    for (size_t k = 0; k < job->Keys.size(); ++k) {
+        const TTileKey &key = job->Keys[k];
+        TTile tile{std::move(job->Images[k]), ++fTileClock, job->Budget, job->Stats[k].Complete};
+        if (job->Refine) {
+            shown = shown || std::find(fViewKeys.begin(), fViewKeys.end(), key) != fViewKeys.end();
+            if (!tile.Complete && tile.Budget < kRefineBudget)
+                fRefine.push_back(key);
+            fTiles[key] = std::move(tile);
+        } else if (fTiles.emplace(key, std::move(tile)).second) {
+            ++fTilesAhead;
+        }
+    }
+    if (shown) {
+        fTilesRefined = true;
+        Refresh();
+    }
+    if (!job->Refine)
+        evictTiles(std::max(fKeptTiles, fAhead.size()));
+    resume();
+    if (fRefine.empty() && fAheadNext >= fAhead.size())
+        fAhead.clear();
 }
 
 void TDrawingNavigator::dropTiles()
@@ -634,63 +833,56 @@ size_t TDrawingNavigator::TilesIncomplete() const
 
 void TDrawingNavigator::renderAheadStep()
 {
-    if (fDrawing && !fRefine.empty()) {
+    // One batch at a time; the hand-over of the last starts the next. Cancelled jobs still winding down do not
+    // count: they stop within a few thousand entities.
+    if (!fDrawing || std::any_of(fJobs.begin(), fJobs.end(), [](const auto &job) { return !job->Cancel; }))
+        return;
+    const size_t threads = size_t(renderPool().maxThreadCount());
+    if (!fRefine.empty()) {
         // A few tiles of the view drawn in part, again with four times their budget; shown once rendered.
-        const size_t n = std::min(fRefine.size(), size_t(renderPool().maxThreadCount()));
+        const size_t n = std::min(fRefine.size(), threads);
         std::vector<TTileKey> batch(fRefine.begin(), fRefine.begin() + long(n));
         fRefine.erase(fRefine.begin(), fRefine.begin() + long(n));
         uint64_t budget = kRefineBudget;
         for (const TTileKey &k : batch)
             if (const auto it = fTiles.find(k); it != fTiles.end())
                 budget = std::min(budget, std::max(it->second.Budget, kFrameBudget) * 4);
-        const double seconds = fTileSeconds, wall = fTileWallSeconds;
-        try {
-            renderTiles(batch, budget, true);
-        } catch (...) {
-            fRefine.clear();
-        }
-        fTileSeconds = seconds, fTileWallSeconds = wall;
-        for (const TTileKey &k : batch)
-            if (const auto it = fTiles.find(k); it != fTiles.end() && !it->second.Complete && it->second.Budget < kRefineBudget)
-                fRefine.push_back(k);
-        fTilesRefined = true;
-        Refresh();
-        if (!fRefine.empty() || fAheadNext < fAhead.size())
-            fAheadTimer->start();
+        startJob(std::move(batch), budget, true);
         return;
     }
-    if (!fDrawing || fAheadNext >= fAhead.size()) {
+    // Tiles ahead not kept already, as many as there are threads.
+    std::vector<TTileKey> batch;
+    while (fAheadNext < fAhead.size() && batch.size() < threads) {
+        const TTileKey &k = fAhead[fAheadNext++];
+        if (fTiles.count(k) == 0)
+            batch.push_back(k);
+    }
+    if (batch.empty()) {
         fAhead.clear();
         return;
     }
-    // As many tiles as there are threads: the step takes about one tile's time.
-    const size_t n = std::min(fAhead.size() - fAheadNext, size_t(renderPool().maxThreadCount()));
-    std::vector<TTileKey> batch(fAhead.begin() + long(fAheadNext), fAhead.begin() + long(fAheadNext + n));
-    fAheadNext += n;
-    // The view's cost decides about rendering ahead, not the tiles around it.
-    const double seconds = fTileSeconds, wall = fTileWallSeconds;
-    try {
-        renderTiles(batch);
-    } catch (...) {
-        // A tile that cannot be rendered ahead is rendered, and its failure raised, when a view needs it.
-        fAhead.clear();
-        fTileSeconds = seconds, fTileWallSeconds = wall;
-        return;
-    }
-    fTileSeconds = seconds, fTileWallSeconds = wall;
-    fTilesAhead += n;
-    evictTiles(std::max(fKeptTiles, fAhead.size()));
-    if (fAheadNext < fAhead.size())
-        fAheadTimer->start();
-    else
-        fAhead.clear();
+    startJob(std::move(batch), kFrameBudget, false);
 }
 
 void TDrawingNavigator::FinishRenderingAhead()
 {
-    fAheadTimer->stop();
-    while (!fAhead.empty() || !fRefine.empty())
+    for (;;) {
+        fAheadTimer->stop();
+        // The jobs in flight are waited for and handed over here rather than by the event loop.
+        for (const auto &job : std::vector<std::shared_ptr<TJob>>(fJobs)) {
+            job->Wait();
+            deliver(job);
+        }
+        if (!fDrawing) {
+            fAhead.clear();
+            fRefine.clear();
+        }
+        if (fRefine.empty() && fAheadNext >= fAhead.size())
+            break;
         renderAheadStep();
+    }
+    fAhead.clear();
+    fAheadTimer->stop();
 }
 
 bool TDrawingNavigator::showProvisional(const TRendered &was, const std::vector<TTileKey> &keys, int64_t ox,

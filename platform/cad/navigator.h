@@ -2,11 +2,15 @@
 // The drawing navigator: a widget that shows one shared CAD drawing at a scale (device pixels per drawing unit) and
 // a picture rectangle (where the drawing's extents lie on the widget), and moves and scales that view. It renders
 // through the CAD renderer into square tiles it keeps, several at a time on several threads, and shows the view as
-// the tiles it covers: a pan by whole pixels renders only the tiles it uncovers. While the program is idle, a
-// drawing slow to render gets the tiles around the view and those of the wheel's next zoom levels rendered ahead,
-// so that the next pan or wheel step finds its tiles made. OnPaint gets a painter on a back buffer holding the
-// drawing so that what a host draws over the drawing (takeoffs, not-xor highlights) stays until the drawing is shown
-// again.
+// the tiles it covers: a pan by whole pixels renders only the tiles it uncovers. A frame waits only for tiles drawn
+// within a frame's budget of visits; what that leaves undrawn, the tiles around the view and those of the wheel's
+// next zoom levels are rendered on worker threads while the GUI thread goes on, and handed back to it when done, so
+// that the next pan or wheel step finds its tiles made. A render whose view changed is abandoned. OnPaint gets a
+// painter on a back buffer holding the drawing so that what a host draws over the drawing (takeoffs, not-xor
+// highlights) stays until the drawing is shown again.
+//
+// Worker threads read the drawing: whatever changes it (layers, layouts, display settings) calls the drawing's
+// StopReaders first, then InvalidateDrawing.
 //
 // Coordinates: "drawing" coordinates are the current layout's, turned by the drawing's Rotation (what the renderer
 // shows); Y grows upwards. The object snap works on unturned layout coordinates; GetDrawingCoords converts.
@@ -137,10 +141,17 @@ public:
     uint64_t RenderCount() const { return fRenderCount; }
     // Tiles rendered ahead of the view so far, and whether some are still to be rendered.
     uint64_t TilesRenderedAhead() const { return fTilesAhead; }
-    bool RenderingAhead() const { return !fAhead.empty() || !fRefine.empty(); }
+    bool RenderingAhead() const { return !fAhead.empty() || !fRefine.empty() || !fJobs.empty(); }
     size_t TilesKept() const { return fTiles.size(); }
-    // Renders every tile still due ahead now (what idle time would do step by step); for tests and benchmarks.
+    // Renders every tile still due ahead now (what the workers would do batch by batch) and waits for them; for
+    // tests and benchmarks.
     void FinishRenderingAhead();
+    // Cancels the renders of this view running on worker threads and waits until they have stopped.
+    void StopRendering();
+    // Entities and copies looked at so far by the renders the GUI thread waited for (those of the frames).
+    uint64_t VisitsWaitedFor() const { return fVisitsWaitedFor; }
+    // Renders on worker threads abandoned before they were shown (the view or the drawing changed meanwhile).
+    uint64_t RendersAbandoned() const { return fAbandoned; }
     // Tiles are rendered ahead only for a drawing whose view takes longer than this to render (seconds of one
     // thread): a small drawing renders any view faster than a frame lasts.
     double RenderAheadAbove = 0.004;
@@ -154,9 +165,9 @@ public:
     // Side of a tile in pixels.
     static constexpr int kTile = 256;
     // Entities and copies a tile looks at before the copies still to come are drawn as their extents, for a frame
-    // the user waits for, and at most when tiles so drawn are rendered again while the program is idle (each time
-    // with a budget four times the last): nested blocks and arrays can hold more copies than any frame could
-    // visit, and the view shows them at once, refined while nothing else happens.
+    // the user waits for, and at most when tiles so drawn are rendered again on worker threads (each time with a
+    // budget four times the last): nested blocks and arrays can hold more copies than any frame could visit, and
+    // the view shows them at once, refined while the user goes on.
     static constexpr uint64_t kFrameBudget = 250'000;
     static constexpr uint64_t kRefineBudget = 8'000'000;
     // Tiles of the view still drawn in part (some copies as their extents).
@@ -226,6 +237,7 @@ private:
         {
             return std::tuple_cat(Level.Tie(), std::tie(I, J)) < std::tuple_cat(b.Level.Tie(), std::tie(b.I, b.J));
         }
+        bool operator==(const TTileKey &b) const { return !(*this < b) && !(b < *this); }
     };
     struct TTile
     {
@@ -235,11 +247,23 @@ private:
         bool Complete = true;  // every copy drawn as it is
     };
     TLevel levelOf(double scale, double left, double top) const;
+    // The bounds of a rectangle turned about the origin by `degrees`.
+    static TFRect turned(const TFRect &r, double degrees);
     // The tiles of a level covering the level pixels [x0, x1) x [y0, y1).
     static void tilesCovering(const TLevel &level, double x0, double y0, double x1, double y1,
                               std::vector<TTileKey> &out);
-    // Renders the tiles not yet kept (with `again`, those kept too), on several threads, and keeps them.
-    void renderTiles(std::vector<TTileKey> keys, uint64_t budget = kFrameBudget, bool again = false);
+    // Renders the tiles not yet kept on several threads while the GUI thread waits, and keeps them.
+    void renderTiles(std::vector<TTileKey> keys);
+    // A batch of tiles rendered on worker threads: refinements of tiles of the view drawn in part, or tiles ahead.
+    struct TJob;
+    std::vector<std::shared_ptr<TJob>> fJobs; // started and not yet handed back
+    void startJob(std::vector<TTileKey> keys, uint64_t budget, bool refine);
+    // Takes a finished job's tiles (the GUI thread's side of the hand-over); nothing when it was abandoned.
+    void deliver(const std::shared_ptr<TJob> &job);
+    // Cancels the jobs in flight; with wait, returns once none reads the drawing any more.
+    void cancelJobs(bool wait);
+    uint64_t fVisitsWaitedFor = 0;
+    uint64_t fAbandoned = 0;
     // Brings fDrawingBuffer up to the view; true when it changed.
     bool renderDrawing();
     void scheduleAhead(const TLevel &level, int64_t ox, int64_t oy);

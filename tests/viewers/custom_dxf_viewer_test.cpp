@@ -19,12 +19,18 @@ namespace {
 
 constexpr TCursor kTakeoffCursor = 1781;
 
-QByteArray PlanDxf(double width, double height)
+// A frame and its diagonal, its lower left corner at (x0, y0); with `hiddenAtOrigin`, a layer switched off holds a
+// line at the origin as well (what an export leaves behind).
+QByteArray PlanDxf(double width, double height, double x0 = 0, double y0 = 0, bool hiddenAtOrigin = false)
 {
     tvxlfixtures::TDxfWriter w(1, true);
     w.Layer(QStringLiteral("A"), 1);
-    w.Polyline(QStringLiteral("A"), {{0, 0}, {width, 0}, {width, height}, {0, height}}, true);
-    w.Line(QStringLiteral("A"), 0, 0, width, height);
+    w.Polyline(QStringLiteral("A"), {{x0, y0}, {x0 + width, y0}, {x0 + width, y0 + height}, {x0, y0 + height}}, true);
+    w.Line(QStringLiteral("A"), x0, y0, x0 + width, y0 + height);
+    if (hiddenAtOrigin) {
+        w.Layer(QStringLiteral("OFF"), -3);
+        w.Line(QStringLiteral("OFF"), 0, 0, 10, 10);
+    }
     return w.Finish();
 }
 
@@ -34,13 +40,13 @@ class CadViewerTest : public ::testing::Test
 protected:
     void SetUp() override { open(1000, 600); }
 
-    void open(double width, double height)
+    void open(double width, double height, double x0 = 0, double y0 = 0, bool hiddenAtOrigin = false)
     {
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("plan.dxf"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(PlanDxf(width, height));
+        f.write(PlanDxf(width, height, x0, y0, hiddenAtOrigin));
         f.close();
         viewer.resize(500, 400);
         viewer.show();
@@ -210,6 +216,40 @@ TEST_F(CadViewerTest, ZoomAtMinusOneFitsAndResetsMinZoom)
     EXPECT_DOUBLE_EQ(viewer.Scale(), fitted);
     EXPECT_DOUBLE_EQ(viewer.MinZoom(), fitted);
     EXPECT_EQ(viewer.ZoomOrigin(), QPoint(250, 190));
+}
+
+TEST_F(CadViewerTest, RestoreToFullSizeFitsWhatIsShownWhereverItLies)
+{
+    struct Case { const char *Where; double X0, Y0; bool HiddenAtOrigin; } cases[] = {
+        {"at the origin", 0, 0, false},
+        {"far from the origin", 1e6, 1e6, false},
+        {"far from the origin, a hidden layer at it", 1e6, 1e6, true},
+        {"far out on a survey grid, a hidden layer at the origin", -3.5e6, 5.25e6, true},
+    };
+    for (const Case &c : cases) {
+        open(1000, 600, c.X0, c.Y0, c.HiddenAtOrigin);
+        // Zoomed in somewhere first, then restored.
+        QTest::mouseClick(nav(), Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
+        viewer.RestoreToFullSize();
+        QCoreApplication::processEvents();
+        // The frame fills the view's width (its wider side), centred: its corners land on the view's edges.
+        const cad::TDrawingNavigator &n = *viewer.NXWImage()->Nav();
+        const int w = nav()->width(), h = nav()->height();
+        const QPointF low = n.DrawingToScreen(TFPoint{c.X0, c.Y0, 0});
+        const QPointF high = n.DrawingToScreen(TFPoint{c.X0 + 1000, c.Y0 + 600, 0});
+        EXPECT_NEAR(low.x(), 0, 1) << c.Where;
+        EXPECT_NEAR(high.x(), w, 1) << c.Where;
+        EXPECT_NEAR((low.y() + high.y()) / 2, h / 2.0, 1) << c.Where;
+        // And it is on screen: the diagonal's middle has ink.
+        const QImage shown = nav()->grab().toImage();
+        const QPoint mid = n.GetPoint(TFPoint{c.X0 + 500, c.Y0 + 300, 0});
+        int ink = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                ink += shown.rect().contains(mid + QPoint(dx, dy)) &&
+                       (shown.pixel(mid + QPoint(dx, dy)) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(ink, 0) << c.Where;
+    }
 }
 
 TEST_F(CadViewerTest, SizesAreTheDrawingsCappedAt131071)

@@ -13,6 +13,9 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -505,6 +508,49 @@ TEST_F(DxfViewerSnapTest, AnEditOfTheDrawingThatMovesItsEntitiesDropsTheSnappedO
     }
     EXPECT_EQ(viewer.EntityType(), QStringLiteral("No Entity Selected"));
     EXPECT_EQ(viewer.EntityCount(), 0);
+}
+
+TEST_F(DxfViewerBaseTest, ChangesOfLayersAndDisplayStopTheDrawingsReadersFirst)
+{
+    cad::TCADDrawing &d = *viewer.CADImage();
+    const int a = LayerIndex(d, "A");
+    // Each change, and what it changes, as the reader sees it (a number, to compare before and after).
+    struct Change
+    {
+        const char *What;
+        std::function<void()> Do;
+        std::function<int()> Seen;
+    } changes[] = {
+        {"layer hidden", [&] { viewer.setLayerVisible(a, false); }, [&] { return int(d.Layers[size_t(a)].Visible); }},
+        {"layer frozen", [&] { viewer.FreezeLayer(a, true); }, [&] { return int(d.Layers[size_t(a)].Frozen); }},
+        {"colour", [&] { viewer.SetDisplayColor(!d.Display.Colour); }, [&] { return int(d.Display.Colour); }},
+        {"line weights", [&] { viewer.SetDisplayWeighted(!d.Display.LineWeights); },
+         [&] { return int(d.Display.LineWeights); }},
+        {"hatches", [&] { viewer.SetEnableHatches(!d.Display.Hatches); }, [&] { return int(d.Display.Hatches); }},
+        {"background", [&] { viewer.SetDisplayWhiteBackground(d.Display.Background != 0xFFFFFF); },
+         [&] { return int(d.Display.Background); }},
+    };
+    for (const Change &c : changes) {
+        const int before = c.Seen();
+        std::atomic<bool> cancel{false}, changed{false};
+        int seen = -1;
+        bool cancelled = false;
+        d.AddReader(&cancel);
+        // A render on another thread: it reads until told to stop, and looks once more as it stops.
+        std::thread reader([&] {
+            while (!cancel.load() && !changed.load())
+                std::this_thread::yield();
+            cancelled = cancel.load();
+            seen = c.Seen();
+            d.RemoveReader(&cancel);
+        });
+        c.Do();
+        changed = true;
+        reader.join();
+        EXPECT_TRUE(cancelled) << c.What;
+        EXPECT_EQ(seen, before) << c.What; // the change waited for the reader to stop
+        EXPECT_NE(c.Seen(), before) << c.What;
+    }
 }
 
 } // namespace

@@ -20,4 +20,9 @@ std::map<cad::TEntityKind, int> KindCounts(const cad::TCADDrawing &d, int layout
 
 QString WriteFile(const QString &folder, const QString &name, const QByteArray &bytes);
 
+// Blocks L0 .. L`levels`: L0 a diagonal line, each level above inserting the one below ten times at (2k, k); the
+// layout inserts the top one. 10^levels lines, all on the line y = x / 2: the copies of every level meet those of
+// the others at 9 * levels + 1 places.
+QByteArray NestedDiagonalDxf(int levels);
+
 } // namespace cadtest

@@ -6,6 +6,7 @@
 #include "platform/cad/render.h"
 #include "platform/common/numbers.h"
 
+#include "cad_test_util.h"
 #include "fixtures/dxf_writer.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace cad;
 
@@ -489,6 +491,182 @@ TEST(Navigator, AZoomTooCostlyForAFrameShowsTheLastFrameScaledAndThenItsTiles)
     nav.MovePictureRect(-100, 0);
     nav.repaint();
     EXPECT_FALSE(nav.ShowingProvisional());
+}
+
+TDrawingPtr NestedDiagonal(int levels)
+{
+    return LoadFromMemory(cadtest::NestedDiagonalDxf(levels), QStringLiteral("/tmp/nested.dxf"));
+}
+
+// The view rendered in one piece with a visit budget that draws every copy of it (0: none).
+QImage FullRender(const TDrawingNavigator &nav, uint64_t budget = 0)
+{
+    QImage full(nav.size(), QImage::Format_RGB32);
+    QPainter p(&full);
+    TRenderOptions o;
+    o.VisitBudget = budget;
+    const TFPoint tl = nav.ScreenToDrawing(QPointF(0, 0)), br = nav.ScreenToDrawing(QPointF(nav.width(), nav.height()));
+    DrawRect(p, *nav.Drawing(), TFRect{tl.X, tl.Y, 0, br.X, br.Y, 0}, QRectF(0, 0, nav.width(), nav.height()), o);
+    return full;
+}
+
+// The view shown and painted once, then the background renders of its tiles left to the event loop until none is
+// left; false when the window never showed or the renders never ended.
+bool ShowAndLetTheWorkersFinish(TDrawingNavigator &nav)
+{
+    nav.show();
+    if (!QTest::qWaitForWindowExposed(&nav))
+        return false;
+    nav.repaint();
+    return QTest::qWaitFor([&] { return !nav.RenderingAhead(); }, 120000);
+}
+
+TEST(Navigator, ACostlyViewPaintsWithinAFramesVisitsAndWorkersFinishIt)
+{
+    // A view of 300 x 300 pixels meets at most nine tiles; each paints within a frame's budget, give or take the
+    // copies of the blocks already entered.
+    constexpr uint64_t kFrameBound = 9 * (TDrawingNavigator::kFrameBudget * 11 / 10 + 100);
+    // The reference for the nested blocks is drawn with a budget, under which each place their copies stand is
+    // drawn once: walked copy by copy, 10^12 copies never end.
+    struct Case
+    {
+        const char *Name;
+        std::function<TDrawingPtr()> Make;
+        TFRect View;
+        uint64_t ReferenceBudget;
+    } cases[] = {
+        {"array, one unit in view", [] { return SquareArray(0.002); }, TFRect{50, 51, 0, 51, 50, 0}, 0},
+        {"nested blocks, fitted", [] { return NestedDiagonal(12); }, TFRect{}, TRenderOptions::kDefaultVisitBudget},
+    };
+    for (const Case &c : cases) {
+        TDrawingNavigator nav;
+        nav.RenderAheadAbove = 1e9; // the refinement of the view only
+        nav.resize(300, 300);
+        nav.SetDrawing(c.Make());
+        if (c.View.Left == c.View.Right)
+            nav.FitToSize();
+        else
+            nav.ZoomToRect(c.View);
+        nav.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav)) << c.Name;
+        nav.repaint();
+        const uint64_t waited = nav.VisitsWaitedFor(), renders = nav.RenderCount();
+        EXPECT_LE(waited, kFrameBound) << c.Name;
+        EXPECT_GT(InkPixels(nav.Buffer()), 200) << c.Name;
+        // The event loop goes on while the workers render what the frame left undrawn, and shows it when done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !nav.RenderingAhead(); }, 120000)) << c.Name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nav.TilesIncomplete(), 0u) << c.Name;
+        EXPECT_EQ(nav.VisitsWaitedFor(), waited) << c.Name; // the GUI thread rendered nothing more
+        EXPECT_EQ(nav.RenderCount(), renders) << c.Name;
+        const QImage full = FullRender(nav, c.ReferenceBudget);
+        EXPECT_LE(UnmatchedInk(nav.Buffer(), full), 3) << c.Name;
+        EXPECT_LE(UnmatchedInk(full, nav.Buffer()), 3) << c.Name;
+    }
+}
+
+TEST(Navigator, ARenderInFlightIsAbandonedWhenTheViewOrTheDrawingChanges)
+{
+    struct Change
+    {
+        const char *What;
+        std::function<void(TDrawingNavigator &)> Do;
+    } changes[] = {
+        {"pan", [](TDrawingNavigator &nav) { nav.MovePictureRect(-300, 40); }},
+        {"zoom", [](TDrawingNavigator &nav) { nav.AlterScale(1.5, false, QPointF(100, 100)); }},
+        {"layer hidden",
+         [](TDrawingNavigator &nav) {
+             // What changes the drawing stops its readers first.
+             nav.Drawing()->StopReaders();
+             EXPECT_EQ(nav.Drawing()->Readers(), 0u);
+             nav.Drawing()->Layers[0].Visible = false;
+             nav.InvalidateDrawing();
+         }},
+        {"another drawing", [](TDrawingNavigator &nav) { nav.SetDrawing(Sample()); nav.FitToSize(); }},
+    };
+    for (const Change &c : changes) {
+        TDrawingNavigator nav;
+        nav.RenderAheadAbove = 1e9;
+        nav.resize(300, 300);
+        const TDrawingPtr drawing = SquareArray(0.001);
+        nav.SetDrawing(drawing);
+        nav.ZoomToRect(TFRect{50, 51, 0, 51, 50, 0});
+        nav.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav)) << c.What;
+        nav.repaint();
+        ASSERT_GT(nav.TilesIncomplete(), 0u) << c.What;
+        // The refinement starts on the workers once the event loop runs.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawing->Readers() > 0; }, 10000)) << c.What;
+        c.Do(nav);
+        // Nothing it rendered is shown: the view made after the change is what the workers finish.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nav.RendersAbandoned() > 0; }, 10000)) << c.What;
+        ASSERT_TRUE(ShowAndLetTheWorkersFinish(nav)) << c.What;
+        QCoreApplication::processEvents();
+        const QImage full = FullRender(nav);
+        EXPECT_LE(UnmatchedInk(nav.Buffer(), full), 3) << c.What;
+        EXPECT_LE(UnmatchedInk(full, nav.Buffer()), 3) << c.What;
+    }
+}
+
+TEST(Navigator, AViewDestroyedWhileWorkersRenderItsTilesStopsThemFirst)
+{
+    const TDrawingPtr drawing = SquareArray(0.001);
+    auto *nav = new TDrawingNavigator;
+    nav->RenderAheadAbove = 1e9;
+    nav->resize(300, 300);
+    nav->SetDrawing(drawing);
+    nav->ZoomToRect(TFRect{50, 51, 0, 51, 50, 0});
+    nav->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav));
+    nav->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing->Readers() > 0; }, 10000));
+    delete nav;
+    // No worker reads the drawing any more, and what they posted back goes nowhere.
+    EXPECT_EQ(drawing->Readers(), 0u);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(drawing->Layers.empty());
+}
+
+TEST(Navigator, EditsOfADrawingStopItsReadersBeforeTheyChangeIt)
+{
+    struct Edit
+    {
+        const char *What;
+        std::function<void(TCADDrawing &)> Do;
+    } edits[] = {
+        {"entity added",
+         [](TCADDrawing &d) {
+             TEntity e;
+             e.Kind = TEntityKind::Line;
+             d.AddEntity(0, e, {{0, 0, 0}, {1, 1, 0}});
+         }},
+        {"entity removed", [](TCADDrawing &d) { d.RemoveEntity(0, 0); }},
+        {"caches dropped", [](TCADDrawing &d) { d.Invalidate(); }},
+    };
+    for (const Edit &c : edits) {
+        const TDrawingPtr d = Sample();
+        const TBlock &model = d->Blocks[size_t(d->Layouts[0].Block)];
+        const size_t before = model.Entities.size();
+        std::atomic<bool> cancel{false}, editDone{false};
+        size_t seen = 0;
+        bool cancelled = false;
+        d->AddReader(&cancel);
+        // A reader that reads until it is told to stop (or the edit is over), and looks once more as it stops.
+        std::thread reader([&] {
+            while (!cancel.load() && !editDone.load())
+                std::this_thread::yield();
+            cancelled = cancel.load();
+            seen = model.Entities.size();
+            d->RemoveReader(&cancel);
+        });
+        c.Do(*d);
+        editDone = true;
+        reader.join();
+        EXPECT_TRUE(cancelled) << c.What;
+        EXPECT_EQ(seen, before) << c.What; // the edit waited for the reader to stop
+        EXPECT_EQ(d->Readers(), 0u) << c.What;
+    }
 }
 
 } // namespace

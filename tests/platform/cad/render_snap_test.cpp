@@ -341,20 +341,9 @@ TEST(CadRender, AnArrayPackedCloserThanAPixelStillDrawsWhenItsCopiesAreLarge)
     EXPECT_TRUE(Snap(*d, {50, 50, 0}, 1).Found());
 }
 
-// Blocks L0 .. L`levels`: L0 a diagonal line, each level above inserting the one below ten times at (2k, k); the
-// layout inserts the top one. 10^levels lines, all on the line y = x / 2: the copies of every level meet those of
-// the others at 9 * levels + 1 places.
 QByteArray NestedDiagonal(int levels)
 {
-    QByteArray blocks = "0\nBLOCK\n2\nL0\n8\n0\n70\n0\n10\n0\n20\n0\n" + Line("0", 0, 0, 1, 1) + "0\nENDBLK\n";
-    for (int level = 1; level <= levels; ++level) {
-        blocks += "0\nBLOCK\n2\nL" + QByteArray::number(level) + "\n8\n0\n70\n0\n10\n0\n20\n0\n";
-        for (int k = 0; k < 10; ++k)
-            blocks += "0\nINSERT\n8\n0\n2\nL" + QByteArray::number(level - 1) + "\n10\n" + QByteArray::number(2 * k) +
-                      "\n20\n" + QByteArray::number(k) + "\n";
-        blocks += "0\nENDBLK\n";
-    }
-    return Drawing({}, blocks, "0\nINSERT\n8\n0\n2\nL" + QByteArray::number(levels) + "\n10\n0\n20\n0\n");
+    return cadtest::NestedDiagonalDxf(levels);
 }
 
 // The same lines written out one by one, each once.
