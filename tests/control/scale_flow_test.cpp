@@ -407,6 +407,43 @@ TEST_F(ScaleFlowTest, ChangeScaleHandsTheScaleToTheEngine)
     EXPECT_TRUE(form->Messages.empty()) << form->captions().toStdString();
 }
 
+// A drawing of one scale measures both ways with it: a new scale, set directly or in the dialog, replaces the
+// vertical scale and factor of its record as well, never the text alone.
+TEST_F(ScaleFlowTest, ANewScaleOfASingleScaleDrawingIsItsVerticalScaleToo)
+{
+    const struct
+    {
+        const char *Name;
+        bool Dialog;
+    } cases[] = {{"ChangeScale", false}, {"the scale dialog", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int d = useDrawing(QStringLiteral("single-%1.tif").arg(c.Dialog));
+        drawings->SetUnits(kUnitsArchitectural);
+        drawings->SetScale(QStringLiteral("1/8\""));
+        drawings->SetFactor(96);
+        drawings->SetScaleY(QStringLiteral("1/8\""));
+        drawings->SetFactorY(96);
+        TNXWCellInfoOS &cell = form->CurrentCell();
+        const QString ref = cell.CellRef;
+        form->InitCellFromDrawing(cell);
+        cell.CellRef = ref;
+        cell.TabletAction = taCount;
+        if (c.Dialog) {
+            answerScaleDialog<TdlgAdvScale_v2>(nullptr, kQuarter, true);
+            ASSERT_EQ(form->digitize_Scale(), mrOk) << form->captions().toStdString();
+        } else {
+            form->digitize_ChangeScale(kUnitsArchitectural, kQuarter, kQuarter, 48, 48);
+        }
+        EXPECT_FALSE(drawings->getDrawingDualScale(d));
+        EXPECT_EQ(drawings->getDrawingScale(d), kQuarter);
+        EXPECT_EQ(drawings->getDrawingFactor(d), 48);
+        EXPECT_EQ(drawings->getDrawingScaleY(d), kQuarter);
+        EXPECT_EQ(drawings->getDrawingFactorY(d), 48) << drawings->getDrawingInfo(d).toStdString();
+        EXPECT_TRUE(form->Messages.empty()) << form->captions().toStdString();
+    }
+}
+
 TEST_F(ScaleFlowTest, ChangeStyleSetsTheCellsStyleOnlyPastBothGates)
 {
     useDrawing(QStringLiteral("a.tif"));
