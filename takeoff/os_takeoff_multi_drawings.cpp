@@ -239,8 +239,14 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
         // Shown only when the window itself read this drawing in: a page the open dialog previewed into the same
         // image is not loaded yet (its resolution and size are not the drawing's).
         if (shown != -1 && shown == DrawingIndex() && v->DrawingIndex() == shown) {
-            refreshShownPdfPage();
-            return true;
+            if (v->Rotation() == dl.Rotation()) {
+                refreshShownPdfPage();
+                return true;
+            }
+            // The page was turned and the record was put back (its takeoff was cancelled): the page on screen is
+            // not in the record's frame, so it is read again from its file and turned as the record says.
+            if (fOpenDialog)
+                fOpenDialog->ForgetImageContents();
         }
         if (shown != -1 && shown != DrawingIndex()) {
             // The page shown belongs to another drawing of the list: it goes to the cache, as that drawing's,

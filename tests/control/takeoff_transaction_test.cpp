@@ -272,6 +272,50 @@ TEST_F(TakeoffTransactionTest, ATakeoffClosedWithNoPointAfterACancelledOneMeasur
     }
 }
 
+// The sheet turned in the takeoff window and the takeoff cancelled: the record keeps its turn and size, and the
+// next takeoff shows the sheet as the record has it, not as it was turned (a turn kept now writes the right sum).
+TEST_F(TakeoffTransactionTest, ATurnCancelledWithItsTakeoffLeavesTheSheetAsItsRecordHasIt)
+{
+    newRowOn(QStringLiteral("C8"), 0);
+    Seen measured;
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    // The record's sheet size: fields 4 and 5 of its descriptor.
+    const auto recordedSize = [this] {
+        const QStringList f = drawings->getDrawingInfo(0).section(QLatin1Char('='), 1).split(QLatin1Char(','));
+        return QSize(f.value(3).toInt(), f.value(4).toInt());
+    };
+    const QSize size = recordedSize();
+    ASSERT_FALSE(size.isEmpty());
+    const struct
+    {
+        const char *Turn;
+        TAction *TfrmAdvOSTakeoffMulti::*Action;
+    } cases[] = {{"clockwise 90", &TfrmAdvOSTakeoffMulti::actRotCW90},
+                 {"counterclockwise 90", &TfrmAdvOSTakeoffMulti::actRotCCW90},
+                 {"clockwise 180", &TfrmAdvOSTakeoffMulti::actRotCW180}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Turn);
+        form->SetSRC(QStringLiteral("C8"));
+        const QString before = project();
+        answerTakeoffWindow(false, [&c](TfrmAdvOSTakeoffMulti *w) { (w->*c.Action)->trigger(); });
+        double q = 0;
+        EXPECT_EQ(form->digitize_Area(q), 2) << form->captions().toStdString();
+        EXPECT_EQ(project().toStdString(), before.toStdString());
+
+        int shownRotation = -1;
+        QSize shown;
+        answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
+            shownRotation = w->LEADViewer->Rotation();
+            shown = QSize(w->LEADViewer->SizeX(), w->LEADViewer->SizeY());
+        });
+        EXPECT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+        EXPECT_EQ(shownRotation, 0);
+        EXPECT_EQ(shown, size);
+        EXPECT_EQ(drawings->getDrawing_Rotation(0), 0);
+        EXPECT_EQ(recordedSize(), size);
+    }
+}
+
 // The workbook hands the current row's text over again, now naming the small sheet: the next takeoff opens there.
 TEST_F(TakeoffTransactionTest, ARowHandedOverAgainOnAnotherDrawingOpensThere)
 {
