@@ -229,7 +229,14 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
     fDwgFileUpdateType = -1;
     TNXWAdvDrawListN &dl = NXWDrawListOS1;
     TNXWCustomViewer *v = ViewerForFile(sFileName);
-    if (v && v == fSelectedViewer && v->DrawingLoaded()) {
+    // A page turned on screen whose turn was put back with its record (its takeoff was cancelled) is not in the
+    // record's frame: the open dialog, which still holds it as read, reads it again from its file, and it is turned
+    // as the record says.
+    const bool turnPutBack = v && v != DXFViewer && v->DrawingLoaded() && v->FullFileName() == sFileName &&
+                             v->PageNo() == iPage && v->Rotation() != dl.Rotation();
+    if (turnPutBack && fOpenDialog)
+        fOpenDialog->ForgetImageContents();
+    if (v && v == fSelectedViewer && v->DrawingLoaded() && !turnPutBack) {
         if (dl.UsingBlank_or_NameChanged && v->DrawingIndex() == DrawingIndex()) {
             // A blank sheet, or a file located under a new name, stands in for this drawing.
             refreshShownPdfPage();
@@ -239,14 +246,8 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
         // Shown only when the window itself read this drawing in: a page the open dialog previewed into the same
         // image is not loaded yet (its resolution and size are not the drawing's).
         if (shown != -1 && shown == DrawingIndex() && v->DrawingIndex() == shown) {
-            if (v->Rotation() == dl.Rotation()) {
-                refreshShownPdfPage();
-                return true;
-            }
-            // The page was turned and the record was put back (its takeoff was cancelled): the page on screen is
-            // not in the record's frame, so it is read again from its file and turned as the record says.
-            if (fOpenDialog)
-                fOpenDialog->ForgetImageContents();
+            refreshShownPdfPage();
+            return true;
         }
         if (shown != -1 && shown != DrawingIndex()) {
             // The page shown belongs to another drawing of the list: it goes to the cache, as that drawing's,

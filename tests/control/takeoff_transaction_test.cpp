@@ -286,13 +286,32 @@ TEST_F(TakeoffTransactionTest, ATurnCancelledWithItsTakeoffLeavesTheSheetAsItsRe
     };
     const QSize size = recordedSize();
     ASSERT_FALSE(size.isEmpty());
+    newRowOn(QStringLiteral("C9"), 1);
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    form->SetSRC(QStringLiteral("C10"));
+    formtest::pickInOpenDialog(Metric);
+    answerTakeoffWindow(true);
+    answerScaleDialog<TdlgAdvScale_cad>(nullptr, QString(), true);
+    ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+    const QString pdf = Dir->filePath(QStringLiteral("turned-plan.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tvxlfixtures::PlanPdf(24, 18));
+    f.close();
+    open(pdf, QStringLiteral("C11"), QStringLiteral("1/8\""));
+    // Shown again at once, or after another sheet was shown: a raster one (read into the same image), or the CAD
+    // plan or a PDF page (the turned page goes to the cache of sheets, and the open dialog still holds it as read).
     const struct
     {
         const char *Turn;
         TAction *TfrmAdvOSTakeoffMulti::*Action;
-    } cases[] = {{"clockwise 90", &TfrmAdvOSTakeoffMulti::actRotCW90},
-                 {"counterclockwise 90", &TfrmAdvOSTakeoffMulti::actRotCCW90},
-                 {"clockwise 180", &TfrmAdvOSTakeoffMulti::actRotCW180}};
+        const char *Between;
+    } cases[] = {{"clockwise 90", &TfrmAdvOSTakeoffMulti::actRotCW90, nullptr},
+                 {"counterclockwise 90", &TfrmAdvOSTakeoffMulti::actRotCCW90, nullptr},
+                 {"clockwise 180", &TfrmAdvOSTakeoffMulti::actRotCW180, nullptr},
+                 {"clockwise 90, the small sheet between", &TfrmAdvOSTakeoffMulti::actRotCW90, "C9"},
+                 {"clockwise 90, the centimetre plan between", &TfrmAdvOSTakeoffMulti::actRotCW90, "C10"},
+                 {"counterclockwise 90, a PDF page between", &TfrmAdvOSTakeoffMulti::actRotCCW90, "C11"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Turn);
         form->SetSRC(QStringLiteral("C8"));
@@ -301,6 +320,12 @@ TEST_F(TakeoffTransactionTest, ATurnCancelledWithItsTakeoffLeavesTheSheetAsItsRe
         double q = 0;
         EXPECT_EQ(form->digitize_Area(q), 2) << form->captions().toStdString();
         EXPECT_EQ(project().toStdString(), before.toStdString());
+        if (c.Between) {
+            form->SetSRC(QString::fromLatin1(c.Between));
+            answerTakeoffWindow(true);
+            EXPECT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+            form->SetSRC(QStringLiteral("C8"));
+        }
 
         int shownRotation = -1;
         QSize shown;

@@ -528,7 +528,11 @@ inline Mismatch Compare(const Estimate &M, const QStringList &Records, const std
         const auto vertical = [&scale](bool Dual, const QString &S, double F, int U) {
             return (Dual ? QStringLiteral("dual, vertical ") : QStringLiteral("single, vertical ")) + scale(S, F, U);
         };
-        if (r.Dual != d.Dual || r.ScaleY != d.ScaleY || !(r.FactorY == d.FactorY))
+        // A drawing of one scale may have its vertical scale filled in as a copy of its scale whenever a takeoff
+        // is stored on it; any other vertical scale (an old one left behind by a new scale) is wrong.
+        const bool verticalAsModel = r.ScaleY == d.ScaleY && r.FactorY == d.FactorY;
+        const bool verticalCopy = !d.Dual && r.ScaleY == r.Scale && r.FactorY == r.Factor;
+        if (r.Dual != d.Dual || !(verticalAsModel || verticalCopy))
             return differs(QStringLiteral("vertical scale"), vertical(r.Dual, r.ScaleY, r.FactorY, r.Units),
                            vertical(d.Dual, d.ScaleY, d.FactorY, d.Units));
         if (r.Hidden != d.Hidden)
