@@ -9,11 +9,13 @@
 #include "core/cell_info.h"
 #include "core/cell_list.h"
 #include "core/point_list.h"
+#include "drawings/manager.h"
 #include "fixtures/dxf_writer.h"
 #include "fixtures/sample_plan.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <cmath>
 #include <limits>
@@ -339,6 +341,31 @@ TEST_F(TakeoffTransactionTest, ATurnCancelledWithItsTakeoffLeavesTheSheetAsItsRe
         EXPECT_EQ(drawings->getDrawing_Rotation(0), 0);
         EXPECT_EQ(recordedSize(), size);
     }
+}
+
+// A sheet turned and kept, read again from its file by the manager (another sheet was read in between) and the
+// manager closed with OK: the record keeps the turned size with its turn.
+TEST_F(TakeoffTransactionTest, ATurnedSheetReadAgainInTheManagerKeepsItsRecord)
+{
+    newRowOn(QStringLiteral("C8"), 0);
+    Seen measured;
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    newRowOn(QStringLiteral("C9"), 1);
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    form->SetSRC(QStringLiteral("C8"));
+    answerTakeoffWindow(true, [](TfrmAdvOSTakeoffMulti *w) { w->actRotCW90->trigger(); });
+    double q = 0;
+    ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+    const QString turned = drawings->getDrawingInfo(0);
+    ASSERT_EQ(drawings->getDrawing_Rotation(0), -9000) << turned.toStdString();
+    form->SetSRC(QStringLiteral("C9"));
+    answerTakeoffWindow(true);
+    ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+
+    form->SetSRC(QStringLiteral("C8"));
+    tvxltest::WhenShown<TdlgAdvDwgMgr_OS>([](TdlgAdvDwgMgr_OS *m) { QTest::mouseClick(m->agbOK, Qt::LeftButton); });
+    EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
+    EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), turned.toStdString());
 }
 
 // The workbook hands the current row's text over again, now naming the small sheet: the next takeoff opens there.
