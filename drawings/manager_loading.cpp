@@ -197,6 +197,10 @@ bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)
 {
     const QString file = LocalFileName(fDrawingListOS->FileName());
     LEADViewer->SetDrawingLoaded(false);
+    // A turned sheet the loader still holds may be turned already (the takeoff window turns the page it shares) or
+    // not: it is read again from its file and turned here by its record's rotation, never twice.
+    if (fDrawingListOS->Rotation() != 0)
+        fOpenDialog->SetLoadedPage(-1);
     if (!fOpenDialog->LoadLead(file, fDrawingListOS->Page()))
         return false;
     LEADViewer->SetLEADImage(fOpenDialog->LeadImage());

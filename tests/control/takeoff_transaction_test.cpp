@@ -343,29 +343,33 @@ TEST_F(TakeoffTransactionTest, ATurnCancelledWithItsTakeoffLeavesTheSheetAsItsRe
     }
 }
 
-// A sheet turned and kept, read again from its file by the manager (another sheet was read in between) and the
-// manager closed with OK: the record keeps the turned size with its turn.
-TEST_F(TakeoffTransactionTest, ATurnedSheetReadAgainInTheManagerKeepsItsRecord)
+// A sheet turned and kept, then shown in the manager and the manager closed with OK: the record keeps its turn and
+// the turned size, whether the loader still held the turned page or read it again (another sheet read in between).
+TEST_F(TakeoffTransactionTest, ATurnedSheetShownInTheManagerKeepsItsRecord)
 {
     newRowOn(QStringLiteral("C8"), 0);
     Seen measured;
     ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
     newRowOn(QStringLiteral("C9"), 1);
     ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
-    form->SetSRC(QStringLiteral("C8"));
-    answerTakeoffWindow(true, [](TfrmAdvOSTakeoffMulti *w) { w->actRotCW90->trigger(); });
-    double q = 0;
-    ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
-    const QString turned = drawings->getDrawingInfo(0);
-    ASSERT_EQ(drawings->getDrawing_Rotation(0), -9000) << turned.toStdString();
-    form->SetSRC(QStringLiteral("C9"));
-    answerTakeoffWindow(true);
-    ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
-
-    form->SetSRC(QStringLiteral("C8"));
-    tvxltest::WhenShown<TdlgAdvDwgMgr_OS>([](TdlgAdvDwgMgr_OS *m) { QTest::mouseClick(m->agbOK, Qt::LeftButton); });
-    EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
-    EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), turned.toStdString());
+    for (const bool otherSheetBetween : {false, true}) {
+        SCOPED_TRACE(otherSheetBetween ? "another sheet read in between" : "shown at once");
+        form->SetSRC(QStringLiteral("C8"));
+        answerTakeoffWindow(true, [](TfrmAdvOSTakeoffMulti *w) { w->actRotCW90->trigger(); });
+        double q = 0;
+        ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+        const QString turned = drawings->getDrawingInfo(0);
+        ASSERT_NE(drawings->getDrawing_Rotation(0), 0) << turned.toStdString();
+        if (otherSheetBetween) {
+            form->SetSRC(QStringLiteral("C9"));
+            answerTakeoffWindow(true);
+            ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+        }
+        form->SetSRC(QStringLiteral("C8"));
+        tvxltest::WhenShown<TdlgAdvDwgMgr_OS>([](TdlgAdvDwgMgr_OS *m) { QTest::mouseClick(m->agbOK, Qt::LeftButton); });
+        EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
+        EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), turned.toStdString());
+    }
 }
 
 // The workbook hands the current row's text over again, now naming the small sheet: the next takeoff opens there.

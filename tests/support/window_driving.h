@@ -438,6 +438,13 @@ private:
                 }
             return dismiss(W);
         }
+        if (cls == QLatin1String("Tdlg_AdvSaveDrawing")) {
+            // A sheet reduced on reading (or turned) may be kept as a copy: the estimator keeps the file as it is.
+            if (QAbstractButton *no = VisibleButton(W, QStringLiteral("No")))
+                return QTest::mouseClick(no, Qt::LeftButton);
+            Unexpected << Seen.last();
+            return dismiss(W);
+        }
         if (cls == QLatin1String("TfrmAdvPrintPrvwOSM")) {
             // Printed to a PDF file, as the estimator keeps a printout: the labels are the quantities on paper.
             if (auto *pdf = W->findChild<QAbstractButton *>(QStringLiteral("sbPDF")))
