@@ -534,7 +534,7 @@ public:
             case Step::Rotate: {
                 std::vector<QString> refs;
                 for (const Row &row : M.Rows)
-                    if (!M.FindDrawing(row.Drawing)->Cad)
+                    if (turnable(*M.FindDrawing(row.Drawing)))
                         refs.push_back(row.Ref);
                 if (refs.empty())
                     continue;
@@ -1308,6 +1308,10 @@ private:
         return handOver();
     }
 
+    // The walks turn raster sheets only: the turned size of a CAD plan is its extents', and a PDF page read again
+    // after a turn is not turned back yet.
+    static bool turnable(const Drawing &D) { return D.File.endsWith(QLatin1String(".tif"), Qt::CaseInsensitive); }
+
     static QString rotateAction(int Angle)
     {
         switch (Angle) {
@@ -1326,7 +1330,7 @@ private:
         const Measured m = measured(A.Ref);
         if (!m.Ok)
             return m.F;
-        if (m.D->Cad || rotateAction(A.Angle).isEmpty())
+        if (!turnable(*m.D) || rotateAction(A.Angle).isEmpty())
             return skip();
         TakeoffPlan plan;
         plan.Ok = A.Ok;
