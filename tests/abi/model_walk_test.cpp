@@ -1249,6 +1249,26 @@ private:
         return readBack();
     }
 
+    // The manager opened from the empty row, its window answered as the step planned (what could not be done in
+    // Problem) and closed with OK.
+    Failure managerClosedWithOk(const Responder &Answer, const QString &Problem)
+    {
+        Failure f;
+        if ((f = src(fNewRef)))
+            return f;
+        int16_t accepted = 0;
+        if (!put(TV(tv_digitize_ManageDrawings)(C, -1, &accepted), "digitize_ManageDrawings", &f))
+            return f;
+        readProject();
+        if (Failure u = unexpected(Answer))
+            return u;
+        if (!Problem.isEmpty())
+            return {QStringLiteral("manager"), Problem};
+        if (!accepted)
+            return {QStringLiteral("result"), QStringLiteral("the manager closed with OK answered false")};
+        return {};
+    }
+
     Failure hide(const Act &A)
     {
         Drawing *d = M.FindDrawing(A.Drawing);
@@ -1260,19 +1280,8 @@ private:
         QString problem;
         Responder &answer = fresh();
         answer.Manager = [&](QWidget *W) { problem = ManagerSetHidden(W, position, hide); };
-        Failure f;
-        if ((f = src(fNewRef)))
+        if (Failure f = managerClosedWithOk(answer, problem))
             return f;
-        int16_t accepted = 0;
-        if (!put(TV(tv_digitize_ManageDrawings)(C, -1, &accepted), "digitize_ManageDrawings", &f))
-            return f;
-        readProject();
-        if (Failure u = unexpected(answer))
-            return u;
-        if (!problem.isEmpty())
-            return {QStringLiteral("manager"), problem};
-        if (!accepted)
-            return {QStringLiteral("result"), QStringLiteral("the manager closed with OK answered false")};
         Q_UNUSED(name);
         d->Hidden = hide;
         keepChoice();
@@ -1385,19 +1394,8 @@ private:
             RunAction(W, QStringLiteral("actScaleDrawing"));
             RunAction(W, QStringLiteral("actOK"));
         };
-        Failure f;
-        if ((f = src(fNewRef)))
+        if (Failure f = managerClosedWithOk(answer, problem))
             return f;
-        int16_t accepted = 0;
-        if (!put(TV(tv_digitize_ManageDrawings)(C, -1, &accepted), "digitize_ManageDrawings", &f))
-            return f;
-        readProject();
-        if (Failure u = unexpected(answer))
-            return u;
-        if (!problem.isEmpty())
-            return {QStringLiteral("manager"), problem};
-        if (!accepted)
-            return {QStringLiteral("result"), QStringLiteral("the manager closed with OK answered false")};
         if (!scale.Shown || !scale.ShownY)
             return {QStringLiteral("window"), QStringLiteral("the manager did not ask for both scales; shown: ") +
                                                   answer.Seen.join(QStringLiteral("; "))};

@@ -58,12 +58,18 @@ protected:
         const int i = drawings->Count() - 1;
         drawings->SetDrawingIndex(i);
         drawings->SetDualScale(Dual);
-        // The cell moves to it as the workbook moves a cell to another drawing: a new cell there, its reference kept.
+        useDrawing(i);
+        return i;
+    }
+    // The cell moves to drawing D as the workbook moves a cell to another drawing: a new cell there, its reference
+    // kept.
+    void useDrawing(int D)
+    {
+        drawings->SetDrawingIndex(D);
         TNXWCellInfoOS &cell = form->CurrentCell();
         const QString ref = cell.CellRef;
         form->InitCellFromDrawing(cell);
         cell.CellRef = ref;
-        return i;
     }
 
     // The plan shown in the takeoff window as the current cell's drawing.
@@ -418,17 +424,15 @@ TEST_F(ScaleFlowTest, ANewScaleOfASingleScaleDrawingIsItsVerticalScaleToo)
     } cases[] = {{"ChangeScale", false}, {"the scale dialog", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
+        // Scaled at 1/8" both ways before: the cell starts from the drawing's record.
         const int d = useDrawing(QStringLiteral("single-%1.tif").arg(c.Dialog));
-        drawings->SetUnits(kUnitsArchitectural);
-        drawings->SetScale(QStringLiteral("1/8\""));
-        drawings->SetFactor(96);
-        drawings->SetScaleY(QStringLiteral("1/8\""));
-        drawings->SetFactorY(96);
-        TNXWCellInfoOS &cell = form->CurrentCell();
-        const QString ref = cell.CellRef;
-        form->InitCellFromDrawing(cell);
-        cell.CellRef = ref;
-        cell.TabletAction = taCount;
+        for (const auto &[scale, factor] : {std::pair{&TNXWDrawingListOS::SetScale, &TNXWDrawingListOS::SetFactor},
+                                            std::pair{&TNXWDrawingListOS::SetScaleY, &TNXWDrawingListOS::SetFactorY}}) {
+            (drawings->*scale)(QStringLiteral("1/8\""));
+            (drawings->*factor)(96);
+        }
+        useDrawing(d);
+        form->CurrentCell().TabletAction = taCount;
         if (c.Dialog) {
             answerScaleDialog<TdlgAdvScale_v2>(nullptr, kQuarter, true);
             ASSERT_EQ(form->digitize_Scale(), mrOk) << form->captions().toStdString();
