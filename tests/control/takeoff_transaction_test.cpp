@@ -372,6 +372,24 @@ TEST_F(TakeoffTransactionTest, ATurnedSheetShownInTheManagerKeepsItsRecord)
     }
 }
 
+// The manager opened on a measured row and closed with OK: the row keeps its takeoff, and a re-measure after it
+// stores the row's own kind, not a new cell's.
+TEST_F(TakeoffTransactionTest, AManagerSessionOnAMeasuredRowLeavesTheRowAsItWas)
+{
+    newRowOn(QStringLiteral("C8"), 0);
+    Seen measured;
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    const QString text = form->DrawingData();
+    form->SetSRC(QStringLiteral("C8"));
+    tvxltest::WhenShown<TdlgAdvDwgMgr_OS>([](TdlgAdvDwgMgr_OS *m) { QTest::mouseClick(m->agbOK, Qt::LeftButton); });
+    EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
+    EXPECT_EQ(form->CurrentCell().TabletAction, taArea);
+    EXPECT_EQ(form->DrawingData().toStdString(), text.toStdString());
+    const double q = form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/4\""), QStringLiteral("1/4\""), 48, 48);
+    EXPECT_NEAR(q, 600 * 400 * std::pow(48.0 / kDpi / 12, 2), 1e-6);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taArea);
+}
+
 // The workbook hands the current row's text over again, now naming the small sheet: the next takeoff opens there.
 TEST_F(TakeoffTransactionTest, ARowHandedOverAgainOnAnotherDrawingOpensThere)
 {
