@@ -310,6 +310,14 @@ function(tvxl_add_tests)
     endif()
     gtest_discover_tests(test_abi DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # The model walk found by discovery runs its first seed; these run it on other seeds beside it, so that a
+    # parallel run walks a few thousand steps in about the time of one walk. Their names begin with ModelWalk, as
+    # the discovered one's does, so that `ctest -R ModelWalk` chooses them all. The cost starts them first.
+    foreach(_seed 2 3 4)
+      add_test(NAME ModelWalk_seed_${_seed} COMMAND test_abi --gtest_filter=ModelWalk.*)
+      set_tests_properties(ModelWalk_seed_${_seed} PROPERTIES COST ${_rerun_cost} TIMEOUT 600
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TVXL_WALK_SEED=${_seed};TVXL_WALK_STEPS=500")
+    endforeach()
   endif()
   # The include check itself, on small trees of good and bad includes.
   add_test(NAME layer_check_rules

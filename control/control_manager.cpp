@@ -155,7 +155,10 @@ void TTallyvane_IF_Adv::ReadManagerSettings(bool NewCell)
     const int drawing = NewCell ? m.DrawingIndex() : fOldDrawingIndex;
     fIF_Takeoff->SetDrawingIndex(drawing);
     moveCurrentCellTo(drawing);
-    InitCellFromDrawing(*fCurrentCell_Info);
+    // A measured row keeps its takeoff's settings (its kind, style and scale): only a new row starts from its
+    // drawing's.
+    if (NewCell)
+        InitCellFromDrawing(*fCurrentCell_Info);
     fProject.ProjectCADColor = m.DefaultCADColor();
     fProject.ProjectCADBonW = m.DefaultCADBonW();
     fProject.ProjectCADThickLines = m.DefaultCADThickLines();

@@ -24,6 +24,24 @@ namespace {
 
 constexpr int kScaleFlowHelpContext = 121;
 
+// A scale handed to the engine, which writes it into the cell and the drawing's record. A drawing of one scale
+// measures both ways with it, so its vertical scale and factor are the same as the horizontal ones; the engine's
+// vertical factor setter takes a value only for a dual-scale drawing, so that one is set on the draw list itself.
+void applyScale(TNXWAdvDigitizer_InterfaceOSM &A, bool Dual, int Units, const QString &Scale, double Factor,
+                const QString &ScaleY, double FactorY)
+{
+    // The dual-scale flag first: it decides whether the horizontal scale stands for the vertical one too.
+    A.SetDualScale(Dual);
+    A.SetUnits(Units);
+    A.SetScale(Scale);
+    A.SetFactor(Factor);
+    A.SetScaleY(Dual ? ScaleY : Scale);
+    A.SetFactorY(Dual ? FactorY : Factor);
+    if (!Dual)
+        if (TNXWAdvDrawListOS *dl = A.DrawList())
+            dl->SetFactorY(Factor);
+}
+
 } // namespace
 
 int TTallyvane_IF_Adv::ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool ForManager)
@@ -102,13 +120,8 @@ int TTallyvane_IF_Adv::ExecuteScaleFlow(bool ForNewDrawing, bool DualScale, bool
         if (result != mrOk)
             return result;
     }
-    a.SetUnits(units);
-    a.SetScale(scale);
-    a.SetFactor(factor);
+    applyScale(a, dual, units, scale, factor, scaleY, factorY);
     a.SetScaleSkew(skew);
-    a.SetDualScale(dual);
-    a.SetScaleY(scaleY);
-    a.SetFactorY(factorY);
     if (!ForManager) {
         TNXWCellInfoOS &c = *fCurrentCell_Info;
         c.Units = units;
@@ -283,13 +296,7 @@ double TTallyvane_IF_Adv::digitize_ChangeScale(int Units, const QString &Scale, 
     SyncCurrentCell();
     if (TNXWAdvDrawListOS *dl = fIF_Takeoff->DrawList())
         dl->SetTabletAction(kind);
-    // The dual-scale flag first: the engine takes a vertical factor only for a dual-scale cell.
-    fIF_Takeoff->SetDualScale(dual);
-    fIF_Takeoff->SetUnits(Units);
-    fIF_Takeoff->SetScale(Scale);
-    fIF_Takeoff->SetScaleY(dual ? ScaleY : Scale);
-    fIF_Takeoff->SetFactor(Factor);
-    fIF_Takeoff->SetFactorY(dual ? FactorY : Factor);
+    applyScale(*fIF_Takeoff, dual, Units, Scale, Factor, ScaleY, FactorY);
     const double quantity = fIF_Takeoff->Digitize_ChangeScale();
     transaction.Commit();
     return quantity;

@@ -158,8 +158,15 @@ void TdlgAdvDwgMgr_OS::LoadSelectedDrawing(bool Reload)
         FRestoreOnShow = true;
 
     // 10. The viewer turns to the drawing's rotation.
-    if (viewer->Rotation() != fDrawingListOS->Rotation())
+    if (viewer->Rotation() != fDrawingListOS->Rotation()) {
         viewer->doRotate(ManagerRotationDifference(fDrawingListOS->Rotation(), viewer->Rotation()), kWhite);
+        // A sheet read again from its file was recorded at its size unturned: the record keeps the turned size
+        // that its turn gives it, as when it was turned.
+        if (viewer == LEADViewer && fDrawingListOS->Rotation() != 0) {
+            fDrawingListOS->SetSizeX(LEADViewer->SizeX());
+            fDrawingListOS->SetSizeY(LEADViewer->SizeY());
+        }
+    }
 
     // 11.
     fZoom = -1;
@@ -190,6 +197,10 @@ bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)
 {
     const QString file = LocalFileName(fDrawingListOS->FileName());
     LEADViewer->SetDrawingLoaded(false);
+    // A turned sheet the loader still holds may be turned already (the takeoff window turns the page it shares) or
+    // not: it is read again from its file and turned here by its record's rotation, never twice.
+    if (fDrawingListOS->Rotation() != 0)
+        fOpenDialog->SetLoadedPage(-1);
     if (!fOpenDialog->LoadLead(file, fDrawingListOS->Page()))
         return false;
     LEADViewer->SetLEADImage(fOpenDialog->LeadImage());

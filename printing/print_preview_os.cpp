@@ -86,6 +86,13 @@ void TfrmAdvPrintPrvwOS::SetPrintFactor(double Value)
     fDrawlist->SetAdjFactorY(adj);
 }
 
+void TfrmAdvPrintPrvwOSM::SetPrintDualScale(bool Value)
+{
+    FPrintDualScale = Value;
+    // The labels measure vertical distances at the vertical factor only on a dual-scale draw list.
+    fDrawlist->SetDualScale(Value);
+}
+
 void TfrmAdvPrintPrvwOS::SetPrintFactorY(double Value)
 {
     TfrmAdvPrintPrvw::SetPrintFactorY(Value);

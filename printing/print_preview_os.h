@@ -125,7 +125,7 @@ public:
     void SetXAxis(const TAXIS &Value) override { TfrmAdvPrintPrvw::SetXAxis(Value); }
     void SetYAxis(const TAXIS &Value) override { TfrmAdvPrintPrvw::SetYAxis(Value); }
     void SetPrintUnits(int Value) override { fPrintUnits = Value; }
-    void SetPrintDualScale(bool Value) override { FPrintDualScale = Value; }
+    void SetPrintDualScale(bool Value) override;
     void SetPrintScale(const QString &Value) override { TfrmAdvPrintPrvw::SetPrintScale(Value); }
     void SetPrintScaleY(const QString &Value) override { fPrintScaleY = Value; }
     void SetPrintFactor(double Value) override { TfrmAdvPrintPrvwOS::SetPrintFactor(Value); }

@@ -229,7 +229,14 @@ bool TfrmAdvOSTakeoffMulti::EnsureDrawingLoaded(const QString &sFileName, int iP
     fDwgFileUpdateType = -1;
     TNXWAdvDrawListN &dl = NXWDrawListOS1;
     TNXWCustomViewer *v = ViewerForFile(sFileName);
-    if (v && v == fSelectedViewer && v->DrawingLoaded()) {
+    // A page turned on screen whose turn was put back with its record (its takeoff was cancelled) is not in the
+    // record's frame: the open dialog, which still holds it as read, reads it again from its file, and it is turned
+    // as the record says.
+    const bool turnPutBack = v && v != DXFViewer && v->DrawingLoaded() && v->FullFileName() == sFileName &&
+                             v->PageNo() == iPage && v->Rotation() != dl.Rotation();
+    if (turnPutBack && fOpenDialog)
+        fOpenDialog->ForgetImageContents();
+    if (v && v == fSelectedViewer && v->DrawingLoaded() && !turnPutBack) {
         if (dl.UsingBlank_or_NameChanged && v->DrawingIndex() == DrawingIndex()) {
             // A blank sheet, or a file located under a new name, stands in for this drawing.
             refreshShownPdfPage();

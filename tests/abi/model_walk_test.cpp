@@ -5,12 +5,13 @@
 // TVXL_WALK_STEPS and TVXL_WALK_SEED choose the length and the seed; TVXL_WALK_REPLAY runs a sequence of steps as a
 // failure printed it (one step a line, or separated by ";"). A failure names the seed, the step, what differed and
 // the steps that replay it, cut down to the fewest that still fail (within TVXL_WALK_SHORTEN_MS, two minutes unless
-// told); TVXL_WALK_VERBOSE prints each step as it runs.
+// told); TVXL_WALK_VERBOSE prints each step as it runs; TVXL_WALK_TURNS adds turns of raster sheets to the steps.
 #include "abi_library.h"
 #include "support/estimate_model.h"
 #include "support/window_driving.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,10 @@ enum class Step {
     Delete,       // a drawing and its rows taken out of the project, which is opened again
     Reorder,      // two drawings trade places in the project, which is opened again
     BadPut,       // a drawing record or reference folders put for a drawing the project does not have
+    Rotate,       // a row's drawing turned in its takeoff window, then Close (OK) with no point or Cancel
+    Dual,         // a drawing without rows made dual-scale in the manager and given both scales
+    Shortcuts,    // the shortcut editor opened in a row's takeoff window and closed with OK unchanged
+    Resize,       // the large raster opened again in a fresh control, its reduction cancelled
 };
 
 const std::map<Step, QString> &stepNames()
@@ -65,7 +70,9 @@ const std::map<Step, QString> &stepNames()
         {Step::Inspect, QStringLiteral("inspect")},      {Step::ManagerLoad, QStringLiteral("load")},
         {Step::Hide, QStringLiteral("hide")},            {Step::Show, QStringLiteral("show")},
         {Step::Delete, QStringLiteral("delete")},        {Step::Reorder, QStringLiteral("reorder")},
-        {Step::BadPut, QStringLiteral("badput")},
+        {Step::BadPut, QStringLiteral("badput")},        {Step::Rotate, QStringLiteral("rotate")},
+        {Step::Dual, QStringLiteral("dual")},            {Step::Shortcuts, QStringLiteral("shortcuts")},
+        {Step::Resize, QStringLiteral("resize")},
     };
     return names;
 }
@@ -79,10 +86,11 @@ struct Act
     Kind Type = Kind::Area;
     std::vector<QPointF> Fractions;
     bool Ok = true, Close = false;
-    QString Scale;
-    double Factor = 0;
+    QString Scale, ScaleY;
+    double Factor = 0, FactorY = 0;
     int Page = 0;
     QString File;
+    int Angle = 0; // hundredths of a degree, counter-clockwise
 
     QString Text() const
     {
@@ -95,7 +103,7 @@ struct Act
             t << QStringLiteral("d=%1").arg(Drawing);
         if (Drawing2 >= 0)
             t << QStringLiteral("d2=%1").arg(Drawing2);
-        if (What == Step::NewTakeoff || What == Step::Reopen)
+        if (What == Step::NewTakeoff || What == Step::Reopen || What == Step::Resize)
             t << QStringLiteral("kind=%1").arg(int(Type));
         if (!Fractions.empty()) {
             QStringList p;
@@ -110,6 +118,12 @@ struct Act
             t << QStringLiteral("scale=") + Scale;
         if (Factor != 0)
             t << QStringLiteral("factor=") + QString::number(Factor, 'g', 17);
+        if (!ScaleY.isEmpty())
+            t << QStringLiteral("scaley=") + ScaleY;
+        if (FactorY != 0)
+            t << QStringLiteral("factory=") + QString::number(FactorY, 'g', 17);
+        if (Angle != 0)
+            t << QStringLiteral("angle=%1").arg(Angle);
         if (Page > 0)
             t << QStringLiteral("page=%1").arg(Page);
         if (!File.isEmpty())
@@ -155,6 +169,12 @@ struct Act
                 a.Scale = v;
             else if (k == QLatin1String("factor"))
                 a.Factor = v.toDouble();
+            else if (k == QLatin1String("scaley"))
+                a.ScaleY = v;
+            else if (k == QLatin1String("factory"))
+                a.FactorY = v.toDouble();
+            else if (k == QLatin1String("angle"))
+                a.Angle = v.toInt();
             else if (k == QLatin1String("page"))
                 a.Page = v.toInt();
             else if (k == QLatin1String("file"))
@@ -169,6 +189,49 @@ struct Act
 // --- The host ---------------------------------------------------------------------------------------------------
 
 using HostRow = SheetRow;
+
+// A raster too wide to keep at full size: reading it reduces it, and reading it again offers that reduction again.
+const QString kWideRaster = QStringLiteral("wide.tif");
+constexpr int kWideWidth = 50000, kWideHeight = 400, kWideDpi = 200;
+
+// A blank 1-bit TIFF, uncompressed: Width x Height pixels at Dpi.
+bool writeBlankTiff(const QString &Path, quint32 Width, quint32 Height, quint32 Dpi)
+{
+    QByteArray t;
+    const auto u16 = [&t](quint16 v) { t.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto u32 = [&u16](quint32 v) { u16(quint16(v & 0xffff)), u16(quint16(v >> 16)); };
+    const quint32 rowBytes = (Width + 7) / 8, entries = 12, ifd = 8, rationals = ifd + 2 + entries * 12 + 4,
+                  pixels = rationals + 16;
+    t.append("II", 2);
+    u16(42);
+    u32(ifd);
+    u16(quint16(entries));
+    const auto entry = [&](quint16 Tag, quint16 Type, quint32 Value) {
+        u16(Tag), u16(Type), u32(1);
+        if (Type == 3) // a short is left-justified in the value field
+            u16(quint16(Value)), u16(0);
+        else
+            u32(Value);
+    };
+    entry(256, 4, Width);
+    entry(257, 4, Height);
+    entry(258, 3, 1);          // bits per sample
+    entry(259, 3, 1);          // no compression
+    entry(262, 3, 0);          // white is zero
+    entry(273, 4, pixels);     // the one strip
+    entry(277, 3, 1);          // samples per pixel
+    entry(278, 4, Height);     // rows per strip
+    entry(279, 4, rowBytes * Height);
+    entry(282, 5, rationals);  // resolution across
+    entry(283, 5, rationals + 8);
+    entry(296, 3, 2);          // per inch
+    u32(0);
+    for (int i = 0; i < 2; ++i)
+        u32(Dpi), u32(1);
+    t.append(QByteArray(qsizetype(rowBytes) * Height, '\0'));
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write(t) == t.size();
+}
 
 QString qtake(char *t)
 {
@@ -201,6 +264,8 @@ struct JobFiles
             return;
         }
         Sample = QJsonDocument::fromJson(f.readAll()).object();
+        if (!writeBlankTiff(Path(kWideRaster), kWideWidth, kWideHeight, kWideDpi))
+            Error = QStringLiteral("the wide raster could not be written");
 #else
         Error = QStringLiteral("built without the fixture programs");
 #endif
@@ -273,7 +338,10 @@ public:
             {Step::ChangeScale, 6}, {Step::BadFactor, 4}, {Step::SelectDrawing, 4}, {Step::Reload, 4},
             {Step::Print, 3},       {Step::Sort, 5},    {Step::Inspect, 5},     {Step::ManagerLoad, 2},
             {Step::Hide, 3},        {Step::Show, 3},    {Step::Delete, 1},      {Step::Reorder, 2},
-            {Step::BadPut, 2},
+            {Step::BadPut, 2},      {Step::Dual, 2},    {Step::Shortcuts, 2},   {Step::Resize, 2},
+            // Turns are taken only when TVXL_WALK_TURNS is set: repeated turns of a sheet read again do not keep
+            // its record's size yet.
+            {Step::Rotate, qEnvironmentVariableIsSet("TVXL_WALK_TURNS") ? 3 : 0},
         };
         int total = 0;
         for (const auto &w : weights)
@@ -296,6 +364,7 @@ public:
             }
             const bool anyRow = !M.Rows.empty();
             const auto anyRowRef = [&] { return M.Rows[size_t(pick(int(M.Rows.size())))].Ref; };
+            const auto anyScale = [&] { return ArchitecturalScales()[size_t(pick(int(ArchitecturalScales().size())))]; };
             const auto clicks = [&](Kind k) {
                 std::vector<QPointF> f;
                 if (k == Kind::Area) {
@@ -364,8 +433,9 @@ public:
                 const int how = pick(3);
                 a.Ok = how != 2;
                 if (how == 0 && !d->Cad) {
-                    const auto &s = ArchitecturalScales()[size_t(pick(int(ArchitecturalScales().size())))];
-                    a.Scale = QString::fromLatin1(s.Text);
+                    a.Scale = QString::fromLatin1(anyScale().Text);
+                    if (d->Dual)
+                        a.ScaleY = QString::fromLatin1(anyScale().Text);
                 }
                 break;
             }
@@ -377,9 +447,14 @@ public:
                 if (refs.empty())
                     continue;
                 a.Ref = refs[size_t(pick(int(refs.size())))];
-                const auto &s = ArchitecturalScales()[size_t(pick(int(ArchitecturalScales().size())))];
+                const auto &s = anyScale();
                 a.Scale = QString::fromLatin1(s.Text);
                 a.Factor = s.Factor;
+                if (M.FindDrawing(M.FindRow(a.Ref)->Drawing)->Dual) {
+                    const auto &y = anyScale();
+                    a.ScaleY = QString::fromLatin1(y.Text);
+                    a.FactorY = y.Factor;
+                }
                 break;
             }
             case Step::BadFactor: {
@@ -413,14 +488,15 @@ public:
                 break;
             }
             case Step::ManagerLoad: {
-                std::vector<int> pages;
+                std::vector<std::pair<QString, int>> pages;
                 for (int p = 1; p <= 3; ++p)
                     if (!hasDrawing(QStringLiteral("set.pdf"), p))
-                        pages.push_back(p);
-                if (pages.empty() || M.Drawings.size() >= 6)
+                        pages.emplace_back(QStringLiteral("set.pdf"), p);
+                if (!hasDrawing(kWideRaster, 1))
+                    pages.emplace_back(kWideRaster, 1);
+                if (pages.empty() || M.Drawings.size() >= 7)
                     continue;
-                a.File = QStringLiteral("set.pdf");
-                a.Page = pages[size_t(pick(int(pages.size())))];
+                std::tie(a.File, a.Page) = pages[size_t(pick(int(pages.size())))];
                 // The manager is opened from whichever row is selected: a measured one, or the empty row.
                 a.Ref = anyRow && chance(0.5) ? anyRowRef() : fNewRef;
                 a.Scale = QString::fromLatin1(ArchitecturalScales()[size_t(pick(int(ArchitecturalScales().size())))].Text);
@@ -457,6 +533,54 @@ public:
             case Step::BadPut:
                 a.Page = 1 + pick(4);
                 break;
+            case Step::Rotate: {
+                std::vector<QString> refs;
+                for (const Row &row : M.Rows)
+                    if (turnable(*M.FindDrawing(row.Drawing)))
+                        refs.push_back(row.Ref);
+                if (refs.empty())
+                    continue;
+                a.Ref = refs[size_t(pick(int(refs.size())))];
+                a.Angle = std::array{9000, -9000, 18000}[size_t(pick(3))];
+                a.Ok = chance(0.6);
+                break;
+            }
+            case Step::Dual: {
+                std::vector<int> plain;
+                for (const Drawing &d : M.Drawings)
+                    if (!d.Cad && !d.Dual && !hasRows(d.Id))
+                        plain.push_back(d.Id);
+                if (plain.empty())
+                    continue;
+                a.Drawing = plain[size_t(pick(int(plain.size())))];
+                a.Scale = QString::fromLatin1(anyScale().Text);
+                a.ScaleY = QString::fromLatin1(anyScale().Text);
+                break;
+            }
+            case Step::Shortcuts:
+                if (!anyRow)
+                    continue;
+                a.Ref = anyRowRef();
+                break;
+            case Step::Resize: {
+                const Drawing *wide = wideDrawing();
+                if (!wide)
+                    continue;
+                std::vector<QString> refs;
+                for (const Row &row : M.Rows)
+                    if (row.Drawing == wide->Id)
+                        refs.push_back(row.Ref);
+                if (!refs.empty() && chance(0.7)) {
+                    a.Ref = refs[size_t(pick(int(refs.size())))];
+                    a.Type = M.FindRow(a.Ref)->Type;
+                } else if (M.VisiblePosition(wide->Id) >= 0) {
+                    a.Ref = fNewRef;
+                    a.Type = Kind(2 + pick(4));
+                } else {
+                    continue;
+                }
+                break;
+            }
             case Step::Reload:
             case Step::Inspect:
                 break;
@@ -594,6 +718,24 @@ private:
         return std::any_of(M.Drawings.begin(), M.Drawings.end(),
                            [&](const Drawing &d) { return d.File == File && d.Page == Page; });
     }
+    bool hasRows(int Drawing) const
+    {
+        return std::any_of(M.Rows.begin(), M.Rows.end(), [Drawing](const Row &r) { return r.Drawing == Drawing; });
+    }
+    const Drawing *wideDrawing() const
+    {
+        for (const Drawing &d : M.Drawings)
+            if (d.File == kWideRaster)
+                return &d;
+        return nullptr;
+    }
+    static double factorOf(const QString &Scale)
+    {
+        for (const auto &s : ArchitecturalScales())
+            if (Scale == QLatin1String(s.Text))
+                return s.Factor;
+        return 0;
+    }
 
     HostRow *hostRow(const QString &Ref)
     {
@@ -638,15 +780,17 @@ private:
                     rec = ReadDrawingRecord(r);
             if (rec.Scale.isEmpty() || rec.Factor == 0)
                 continue;
-            if (rec.Units == t.BlockUnits && rec.Scale == t.BlockScale && rec.Factor == t.BlockFactor)
+            if (rec.Units == t.BlockUnits && rec.Scale == t.BlockScale && rec.Factor == t.BlockFactor &&
+                rec.Dual == t.Dual && (!rec.Dual || (rec.ScaleY == t.ScaleY && rec.FactorY == t.FactorY)))
                 continue;
             if (Failure f = src(h.Ref))
                 return f;
             double q = 0;
             Failure f;
-            const QByteArray scale = rec.Scale.toUtf8();
-            if (!put(TV(tv_digitize_ChangeScale)(C, rec.Units, scale.constData(), scale.constData(), rec.Factor,
-                                                rec.Factor, &q),
+            // A dual-scale drawing's row is measured again with both of its scales.
+            const QByteArray scale = rec.Scale.toUtf8(), scaleY = (rec.Dual ? rec.ScaleY : rec.Scale).toUtf8();
+            if (!put(TV(tv_digitize_ChangeScale)(C, rec.Units, scale.constData(), scaleY.constData(), rec.Factor,
+                                                rec.Dual ? rec.FactorY : rec.Factor, &q),
                      "digitize_ChangeScale", &f))
                 return f;
             h.Text = getText(TV(tv_get_DrawingData));
@@ -683,6 +827,10 @@ private:
         case Step::Delete:
         case Step::Reorder: return rearrange(A);
         case Step::BadPut: return badPut(A);
+        case Step::Rotate: return rotate(A);
+        case Step::Dual: return dual(A);
+        case Step::Shortcuts: return shortcuts(A);
+        case Step::Resize: return resize(A);
         }
         return {};
     }
@@ -848,6 +996,9 @@ private:
         ScalePlan plan;
         plan.Choose = A.Scale;
         plan.Ok = A.Ok;
+        // A dual-scale drawing asks whether both scales are set (Yes), then asks for the vertical one.
+        plan.Dual = d->Dual;
+        plan.ChooseY = A.ScaleY;
         Responder &answer = fresh();
         answer.Scale = &plan;
         int32_t result = 0;
@@ -869,11 +1020,13 @@ private:
             return {QStringLiteral("result"), QStringLiteral("the scale dialog answered %1; shown: %2")
                                                   .arg(result)
                                                   .arg(answer.Seen.join(QStringLiteral("; ")))};
+        if (A.Ok && d->Dual && !plan.ShownY)
+            return {QStringLiteral("window"), QStringLiteral("no vertical scale dialog for a dual-scale drawing; shown: ") +
+                                                  answer.Seen.join(QStringLiteral("; "))};
         if (A.Ok && !A.Scale.isEmpty()) {
-            d->Scale = A.Scale;
-            for (const auto &s : ArchitecturalScales())
-                if (A.Scale == QLatin1String(s.Text))
-                    d->Factor = s.Factor;
+            // The vertical dialog starts on the drawing's own vertical scale.
+            const QString y = A.ScaleY.isEmpty() ? d->ScaleY : A.ScaleY;
+            SetScale(*d, A.Scale, factorOf(A.Scale), y, A.ScaleY.isEmpty() ? d->FactorY : factorOf(y));
         }
         return A.Ok ? readBack() : Failure{};
     }
@@ -887,12 +1040,13 @@ private:
         if (m.D->Cad)
             return skip();
         double q = 0;
-        const QByteArray scale = A.Scale.toUtf8();
-        if (!put(TV(tv_digitize_ChangeScale)(C, m.D->Units, scale.constData(), scale.constData(), A.Factor, A.Factor, &q),
+        const bool dual = !A.ScaleY.isEmpty();
+        const QByteArray scale = A.Scale.toUtf8(), scaleY = (dual ? A.ScaleY : A.Scale).toUtf8();
+        if (!put(TV(tv_digitize_ChangeScale)(C, m.D->Units, scale.constData(), scaleY.constData(), A.Factor,
+                                            dual ? A.FactorY : A.Factor, &q),
                  "digitize_ChangeScale", &f))
             return f;
-        m.D->Scale = A.Scale;
-        m.D->Factor = A.Factor;
+        SetScale(*m.D, A.Scale, A.Factor, A.ScaleY, A.FactorY);
         m.H->Text = getText(TV(tv_get_DrawingData));
         m.H->Quantity = q;
         if (!put(TV(tv_Append)(C, m.H->Ref.toUtf8().constData(), m.H->Text.toUtf8().constData()), "Append", &f))
@@ -1091,13 +1245,31 @@ private:
         if (!A.Scale.isEmpty()) {
             if (d.Scale != A.Scale)
                 return {QStringLiteral("manager load"), QStringLiteral("scaled %1, recorded %2").arg(A.Scale, d.Scale)};
-            for (const auto &s : ArchitecturalScales())
-                if (A.Scale == QLatin1String(s.Text))
-                    d.Factor = s.Factor;
+            SetScale(d, A.Scale, factorOf(A.Scale));
         }
         M.AddDrawing(d);
         keepChoice();
         return readBack();
+    }
+
+    // The manager opened from the empty row, its window answered as the step planned (what could not be done in
+    // Problem) and closed with OK.
+    Failure managerClosedWithOk(const Responder &Answer, const QString &Problem)
+    {
+        Failure f;
+        if ((f = src(fNewRef)))
+            return f;
+        int16_t accepted = 0;
+        if (!put(TV(tv_digitize_ManageDrawings)(C, -1, &accepted), "digitize_ManageDrawings", &f))
+            return f;
+        readProject();
+        if (Failure u = unexpected(Answer))
+            return u;
+        if (!Problem.isEmpty())
+            return {QStringLiteral("manager"), Problem};
+        if (!accepted)
+            return {QStringLiteral("result"), QStringLiteral("the manager closed with OK answered false")};
+        return {};
     }
 
     Failure hide(const Act &A)
@@ -1111,19 +1283,8 @@ private:
         QString problem;
         Responder &answer = fresh();
         answer.Manager = [&](QWidget *W) { problem = ManagerSetHidden(W, position, hide); };
-        Failure f;
-        if ((f = src(fNewRef)))
+        if (Failure f = managerClosedWithOk(answer, problem))
             return f;
-        int16_t accepted = 0;
-        if (!put(TV(tv_digitize_ManageDrawings)(C, -1, &accepted), "digitize_ManageDrawings", &f))
-            return f;
-        readProject();
-        if (Failure u = unexpected(answer))
-            return u;
-        if (!problem.isEmpty())
-            return {QStringLiteral("manager"), problem};
-        if (!accepted)
-            return {QStringLiteral("result"), QStringLiteral("the manager closed with OK answered false")};
         Q_UNUSED(name);
         d->Hidden = hide;
         keepChoice();
@@ -1161,10 +1322,195 @@ private:
         return handOver();
     }
 
+    // The walks turn raster sheets only: the turned size of a CAD plan is its extents', and a PDF page read again
+    // after a turn does not come back turned yet.
+    static bool turnable(const Drawing &D) { return D.File.endsWith(QLatin1String(".tif"), Qt::CaseInsensitive); }
+
+    static QString rotateAction(int Angle)
+    {
+        switch (Angle) {
+        case 9000: return QStringLiteral("Counterclockwise 90");
+        case -9000: return QStringLiteral("Clockwise 90");
+        case 18000: return QStringLiteral("Clockwise 180");
+        }
+        return {};
+    }
+
+    // A row's drawing turned in its takeoff window. Its takeoffs keep their points (they are in the units of the
+    // sheet as it was read) and so their quantities; the record keeps the running sum of the turns and the sheet's
+    // turned size, once the window closes with OK. Cancel leaves the record as it was.
+    Failure rotate(const Act &A)
+    {
+        const Measured m = measured(A.Ref);
+        if (!m.Ok)
+            return m.F;
+        if (!turnable(*m.D) || rotateAction(A.Angle).isEmpty())
+            return skip();
+        TakeoffPlan plan;
+        plan.Ok = A.Ok;
+        plan.Rotate = rotateAction(A.Angle);
+        double q = 0;
+        if (Failure f = takeoff(m.R->Type, plan, *m.D, &q); f || !A.Ok)
+            return f;
+        m.D->Rotation += A.Angle;
+        if (A.Angle % 18000 != 0)
+            std::swap(m.D->SizeX, m.D->SizeY);
+        m.H->Text = getText(TV(tv_get_DrawingData));
+        m.H->Quantity = q;
+        return {};
+    }
+
+    // A drawing without rows made dual-scale in the manager ("Dual Scale" of its properties) and scaled there: the
+    // horizontal and then the vertical scale dialog.
+    Failure dual(const Act &A)
+    {
+        Drawing *d = M.FindDrawing(A.Drawing);
+        if (!d || d->Cad || d->Dual || hasRows(A.Drawing) || factorOf(A.Scale) == 0 || factorOf(A.ScaleY) == 0)
+            return skip();
+        const int position = M.Position(A.Drawing);
+        ScalePlan scale;
+        scale.Choose = A.Scale;
+        scale.Dual = true;
+        scale.ChooseY = A.ScaleY;
+        QString problem;
+        Responder &answer = fresh();
+        answer.Scale = &scale;
+        answer.Manager = [&](QWidget *W) {
+            // Dual scales are offered once the project uses them (its option on the manager's project page).
+            QCheckBox *use = ManagerCheckBox(W, QStringLiteral("Use Dual Scales"));
+            if (use && !use->isChecked()) {
+                ManagerShowPageOf(W, use);
+                QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));
+            }
+            QCheckBox *box = ManagerCheckBox(W, QStringLiteral("Dual Scale"));
+            if (!ManagerSelect(W, position)) {
+                problem = QStringLiteral("no drawing list in the manager");
+                return;
+            }
+            if (!box || !box->isEnabled()) {
+                problem = QStringLiteral("no Dual Scale box to tick for a drawing without rows");
+                RunAction(W, QStringLiteral("actCancel"));
+                return;
+            }
+            if (!box->isChecked())
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            RunAction(W, QStringLiteral("actScaleDrawing"));
+            RunAction(W, QStringLiteral("actOK"));
+        };
+        if (Failure f = managerClosedWithOk(answer, problem))
+            return f;
+        if (!scale.Shown || !scale.ShownY)
+            return {QStringLiteral("window"), QStringLiteral("the manager did not ask for both scales; shown: ") +
+                                                  answer.Seen.join(QStringLiteral("; "))};
+        d->Dual = true;
+        SetScale(*d, A.Scale, factorOf(A.Scale), A.ScaleY, factorOf(A.ScaleY));
+        return readBack();
+    }
+
+    // The shortcut editor opened in a row's takeoff window and closed with OK, nothing changed there: the window's
+    // keys stay (the window's plan checks them) and the settings file keeps them too (checked after every step).
+    Failure shortcuts(const Act &A)
+    {
+        const Measured m = measured(A.Ref);
+        if (!m.Ok)
+            return m.F;
+        TakeoffPlan plan;
+        plan.Shortcuts = true;
+        double q = 0;
+        if (Failure f = takeoff(m.R->Type, plan, *m.D, &q))
+            return f;
+        m.H->Text = getText(TV(tv_get_DrawingData));
+        m.H->Quantity = q;
+        return {};
+    }
+
+    // The large raster read again by a fresh control (a workbook opened again): its reduction is offered again, and
+    // Cancel there leaves the record, the row and every other takeoff as they were, whatever the takeoff answers.
+    Failure resize(const Act &A)
+    {
+        const Drawing *wide = wideDrawing();
+        if (!wide)
+            return skip();
+        const Row *row = M.FindRow(A.Ref);
+        if (row ? row->Drawing != wide->Id : (A.Ref != fNewRef || M.VisiblePosition(wide->Id) < 0))
+            return skip();
+        if (Failure f = handOver())
+            return f;
+        if (Failure f = src(A.Ref))
+            return f;
+        Failure f;
+        if (!row && !put(TV(tv_put_VisibleDrawingIndex)(C, M.VisiblePosition(wide->Id)), "VisibleDrawingIndex", &f))
+            return f;
+        TakeoffPlan plan;
+        plan.Ok = false;
+        Responder &answer = fresh();
+        answer.Takeoff = &plan;
+        answer.CancelResize = true;
+        double q = 0;
+        int32_t result = 0;
+        if (!put(digitizer(row ? row->Type : A.Type)(C, &q, &result), "digitize", &f))
+            return f;
+        readProject();
+        if (Failure u = unexpected(answer))
+            return u;
+        if (!answer.ResizeShown)
+            return {QStringLiteral("resize"), QStringLiteral("reading the large raster again offered no reduction; shown: ") +
+                                                  answer.Seen.join(QStringLiteral("; "))};
+        if (result == 1)
+            return {QStringLiteral("resize"), QStringLiteral("a takeoff whose drawing was not read answered OK; shown: ") +
+                                                  answer.Seen.join(QStringLiteral("; "))};
+        return {};
+    }
+
+    // The "Keyboard Shortcuts" section of the control's settings files: once a takeoff window has written it, it
+    // stays as it was (the walks change no key).
+    QString savedKeys() const
+    {
+        QStringList lines;
+        const QDir root = QFileInfo(qEnvironmentVariable("XDG_CONFIG_HOME")).dir();
+        QDirIterator it(root.path(), {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            bool in = false;
+            for (const QString &l : TextLines(QString::fromUtf8(f.readAll()))) {
+                if (l.startsWith(QLatin1Char('[')))
+                    in = l == QLatin1String("[Keyboard Shortcuts]");
+                else if (in)
+                    lines << l;
+            }
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    Failure keysKept()
+    {
+        const QString keys = savedKeys();
+        if (fSavedKeys.isEmpty()) {
+            fSavedKeys = keys;
+            return {};
+        }
+        if (keys == fSavedKeys)
+            return {};
+        const QStringList was = fSavedKeys.split(QLatin1Char('\n')), now = keys.split(QLatin1Char('\n'));
+        QStringList changed;
+        for (const QString &l : now)
+            if (!was.contains(l))
+                changed << l;
+        for (const QString &l : was)
+            if (!now.contains(l))
+                changed << QStringLiteral("(was %1)").arg(l);
+        return {QStringLiteral("saved keys"), QStringLiteral("the settings file's keys changed: ") +
+                                                  changed.join(QStringLiteral(", "))};
+    }
+
     // --- The checks after every step ---
 
     Failure verify()
     {
+        if (Failure k = keysKept())
+            return k;
         if (drawingCount() != int32_t(M.Drawings.size()))
             return {QStringLiteral("drawings"),
                     QStringLiteral("%1 drawings, the model has %2").arg(drawingCount()).arg(M.Drawings.size())};
@@ -1200,14 +1546,16 @@ private:
                     TV(tv_free)(p);
             const Drawing &d = *M.FindDrawing(row.Drawing);
             const int expected = M.VisiblePosition(row.Drawing);
-            if (!ours || drawing != expected || t != types.at(row.Type) || s != d.Scale)
+            // A dual-scale row names both scales, horizontal first.
+            const QString scaleText = d.Dual ? d.Scale + QLatin1Char('-') + d.ScaleY : d.Scale;
+            if (!ours || drawing != expected || t != types.at(row.Type) || s != scaleText)
                 return {QStringLiteral("cell summary"),
                         QStringLiteral("IsTallyvaneCell of %1 (%2 on %3 page %4, shown as drawing %5, %6): %7 drawing "
                                        "%8, %9, %10")
                             .arg(row.Ref, QString::fromLatin1(KindName(row.Type)), d.File)
                             .arg(d.Page)
                             .arg(expected)
-                            .arg(d.Scale)
+                            .arg(scaleText)
                             .arg(ours ? QStringLiteral("ours") : QStringLiteral("not ours"))
                             .arg(drawing)
                             .arg(t, s)};
@@ -1233,6 +1581,7 @@ private:
     int fChosen = -1;
     QString fNewRef = QStringLiteral("C8");
     bool fSkipped = false;
+    QString fSavedKeys;
 };
 
 // A whole run: the prelude, then the steps; the number of the step that failed (0 for the opening and the

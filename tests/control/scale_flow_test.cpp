@@ -54,12 +54,18 @@ protected:
         const int i = drawings->Count() - 1;
         drawings->SetDrawingIndex(i);
         drawings->SetDualScale(Dual);
-        // The cell moves to it as the workbook moves a cell to another drawing: a new cell there, its reference kept.
+        useDrawing(i);
+        return i;
+    }
+    // The cell moves to drawing D as the workbook moves a cell to another drawing: a new cell there, its reference
+    // kept.
+    void useDrawing(int D)
+    {
+        drawings->SetDrawingIndex(D);
         TNXWCellInfoOS &cell = form->CurrentCell();
         const QString ref = cell.CellRef;
         form->InitCellFromDrawing(cell);
         cell.CellRef = ref;
-        return i;
     }
 
     // The plan shown in the takeoff window as the current cell's drawing.
@@ -396,6 +402,41 @@ TEST_F(ScaleFlowTest, ChangeScaleHandsTheScaleToTheEngine)
     EXPECT_EQ(form->IF_Takeoff()->Factor(), 50);
     EXPECT_EQ(form->IF_Takeoff()->DrawList()->TabletAction(), taCount);
     EXPECT_TRUE(form->Messages.empty()) << form->captions().toStdString();
+}
+
+// A drawing of one scale measures both ways with it: a new scale, set directly or in the dialog, replaces the
+// vertical scale and factor of its record as well, never the text alone.
+TEST_F(ScaleFlowTest, ANewScaleOfASingleScaleDrawingIsItsVerticalScaleToo)
+{
+    const struct
+    {
+        const char *Name;
+        bool Dialog;
+    } cases[] = {{"ChangeScale", false}, {"the scale dialog", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Scaled at 1/8" both ways before: the cell starts from the drawing's record.
+        const int d = useDrawing(QStringLiteral("single-%1.tif").arg(c.Dialog));
+        for (const auto &[scale, factor] : {std::pair{&TNXWDrawingListOS::SetScale, &TNXWDrawingListOS::SetFactor},
+                                            std::pair{&TNXWDrawingListOS::SetScaleY, &TNXWDrawingListOS::SetFactorY}}) {
+            (drawings->*scale)(QStringLiteral("1/8\""));
+            (drawings->*factor)(96);
+        }
+        useDrawing(d);
+        form->CurrentCell().TabletAction = taCount;
+        if (c.Dialog) {
+            answerScaleDialog<TdlgAdvScale_v2>(nullptr, kQuarter, true);
+            ASSERT_EQ(form->digitize_Scale(), mrOk) << form->captions().toStdString();
+        } else {
+            form->digitize_ChangeScale(kUnitsArchitectural, kQuarter, kQuarter, 48, 48);
+        }
+        EXPECT_FALSE(drawings->getDrawingDualScale(d));
+        EXPECT_EQ(drawings->getDrawingScale(d), kQuarter);
+        EXPECT_EQ(drawings->getDrawingFactor(d), 48);
+        EXPECT_EQ(drawings->getDrawingScaleY(d), kQuarter);
+        EXPECT_EQ(drawings->getDrawingFactorY(d), 48) << drawings->getDrawingInfo(d).toStdString();
+        EXPECT_TRUE(form->Messages.empty()) << form->captions().toStdString();
+    }
 }
 
 TEST_F(ScaleFlowTest, ChangeStyleSetsTheCellsStyleOnlyPastBothGates)

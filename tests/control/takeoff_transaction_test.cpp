@@ -9,11 +9,13 @@
 #include "core/cell_info.h"
 #include "core/cell_list.h"
 #include "core/point_list.h"
+#include "drawings/manager.h"
 #include "fixtures/dxf_writer.h"
 #include "fixtures/sample_plan.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <cmath>
 #include <limits>
@@ -258,6 +260,122 @@ TEST_F(TakeoffTransactionTest, ATakeoffClosedWithNoPointAfterACancelledOneMeasur
         EXPECT_EQ(quantity, 0);
         EXPECT_TRUE(StoredPoints(form->DrawingData()).empty()) << form->DrawingData().toStdString();
     }
+}
+
+// The sheet turned in the takeoff window and the takeoff cancelled: the record keeps its turn and size, and the
+// next takeoff shows the sheet as the record has it, not as it was turned (a turn kept now writes the right sum).
+TEST_F(TakeoffTransactionTest, ATurnCancelledWithItsTakeoffLeavesTheSheetAsItsRecordHasIt)
+{
+    newRowOn(QStringLiteral("C8"), 0);
+    Seen measured;
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    // The record's sheet size: fields 4 and 5 of its descriptor.
+    const auto recordedSize = [this] {
+        const QStringList f = drawings->getDrawingInfo(0).section(QLatin1Char('='), 1).split(QLatin1Char(','));
+        return QSize(f.value(3).toInt(), f.value(4).toInt());
+    };
+    const QSize size = recordedSize();
+    ASSERT_FALSE(size.isEmpty());
+    newRowOn(QStringLiteral("C9"), 1);
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    form->SetSRC(QStringLiteral("C10"));
+    formtest::pickInOpenDialog(Metric);
+    answerTakeoffWindow(true);
+    answerScaleDialog<TdlgAdvScale_cad>(nullptr, QString(), true);
+    ASSERT_TRUE(form->digitize_OpenDwgFile()) << form->captions().toStdString();
+    const QString pdf = Dir->filePath(QStringLiteral("turned-plan.pdf"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tvxlfixtures::PlanPdf(24, 18));
+    f.close();
+    open(pdf, QStringLiteral("C11"), QStringLiteral("1/8\""));
+    // Shown again at once, or after another sheet was shown: a raster one (read into the same image), or the CAD
+    // plan or a PDF page (the turned page goes to the cache of sheets, and the open dialog still holds it as read).
+    const struct
+    {
+        const char *Turn;
+        TAction *TfrmAdvOSTakeoffMulti::*Action;
+        const char *Between;
+    } cases[] = {{"clockwise 90", &TfrmAdvOSTakeoffMulti::actRotCW90, nullptr},
+                 {"counterclockwise 90", &TfrmAdvOSTakeoffMulti::actRotCCW90, nullptr},
+                 {"clockwise 180", &TfrmAdvOSTakeoffMulti::actRotCW180, nullptr},
+                 {"clockwise 90, the small sheet between", &TfrmAdvOSTakeoffMulti::actRotCW90, "C9"},
+                 {"clockwise 90, the centimetre plan between", &TfrmAdvOSTakeoffMulti::actRotCW90, "C10"},
+                 {"counterclockwise 90, a PDF page between", &TfrmAdvOSTakeoffMulti::actRotCCW90, "C11"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Turn);
+        form->SetSRC(QStringLiteral("C8"));
+        const QString before = project();
+        answerTakeoffWindow(false, [&c](TfrmAdvOSTakeoffMulti *w) { (w->*c.Action)->trigger(); });
+        double q = 0;
+        EXPECT_EQ(form->digitize_Area(q), 2) << form->captions().toStdString();
+        EXPECT_EQ(project().toStdString(), before.toStdString());
+        if (c.Between) {
+            form->SetSRC(QString::fromLatin1(c.Between));
+            answerTakeoffWindow(true);
+            EXPECT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+            form->SetSRC(QStringLiteral("C8"));
+        }
+
+        int shownRotation = -1;
+        QSize shown;
+        answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
+            shownRotation = w->LEADViewer->Rotation();
+            shown = QSize(w->LEADViewer->SizeX(), w->LEADViewer->SizeY());
+        });
+        EXPECT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+        EXPECT_EQ(shownRotation, 0);
+        EXPECT_EQ(shown, size);
+        EXPECT_EQ(drawings->getDrawing_Rotation(0), 0);
+        EXPECT_EQ(recordedSize(), size);
+    }
+}
+
+// A sheet turned and kept, then shown in the manager and the manager closed with OK: the record keeps its turn and
+// the turned size, whether the loader still held the turned page or read it again (another sheet read in between).
+TEST_F(TakeoffTransactionTest, ATurnedSheetShownInTheManagerKeepsItsRecord)
+{
+    newRowOn(QStringLiteral("C8"), 0);
+    Seen measured;
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    newRowOn(QStringLiteral("C9"), 1);
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    for (const bool otherSheetBetween : {false, true}) {
+        SCOPED_TRACE(otherSheetBetween ? "another sheet read in between" : "shown at once");
+        form->SetSRC(QStringLiteral("C8"));
+        answerTakeoffWindow(true, [](TfrmAdvOSTakeoffMulti *w) { w->actRotCW90->trigger(); });
+        double q = 0;
+        ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+        const QString turned = drawings->getDrawingInfo(0);
+        ASSERT_NE(drawings->getDrawing_Rotation(0), 0) << turned.toStdString();
+        if (otherSheetBetween) {
+            form->SetSRC(QStringLiteral("C9"));
+            answerTakeoffWindow(true);
+            ASSERT_EQ(form->digitize_Area(q), 1) << form->captions().toStdString();
+        }
+        form->SetSRC(QStringLiteral("C8"));
+        tvxltest::WhenShown<TdlgAdvDwgMgr_OS>([](TdlgAdvDwgMgr_OS *m) { QTest::mouseClick(m->agbOK, Qt::LeftButton); });
+        EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
+        EXPECT_EQ(drawings->getDrawingInfo(0).toStdString(), turned.toStdString());
+    }
+}
+
+// The manager opened on a measured row and closed with OK: the row keeps its takeoff, and a re-measure after it
+// stores the row's own kind, not a new cell's.
+TEST_F(TakeoffTransactionTest, AManagerSessionOnAMeasuredRowLeavesTheRowAsItWas)
+{
+    newRowOn(QStringLiteral("C8"), 0);
+    Seen measured;
+    ASSERT_EQ(area(&measured, kRoom, true), 1) << form->captions().toStdString();
+    const QString text = form->DrawingData();
+    form->SetSRC(QStringLiteral("C8"));
+    tvxltest::WhenShown<TdlgAdvDwgMgr_OS>([](TdlgAdvDwgMgr_OS *m) { QTest::mouseClick(m->agbOK, Qt::LeftButton); });
+    EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
+    EXPECT_EQ(form->CurrentCell().TabletAction, taArea);
+    EXPECT_EQ(form->DrawingData().toStdString(), text.toStdString());
+    const double q = form->digitize_ChangeScale(kUnitsArchitectural, QStringLiteral("1/4\""), QStringLiteral("1/4\""), 48, 48);
+    EXPECT_NEAR(q, 600 * 400 * std::pow(48.0 / kDpi / 12, 2), 1e-6);
+    EXPECT_EQ(form->CurrentCell().TabletAction, taArea);
 }
 
 // The workbook hands the current row's text over again, now naming the small sheet: the next takeoff opens there.

@@ -78,6 +78,8 @@ struct StoredTakeoff
     int Drawing = -1; // field 27, the number of the cell's drawing
     int Units = 0;    // field 30
     bool Dual = false; // field 39
+    QString ScaleY;    // field 41
+    double FactorY = 0; // field 42
     std::vector<Point> Points;
 };
 
@@ -116,6 +118,8 @@ inline StoredTakeoff ReadStoredTakeoff(const QString &Text)
     t.Drawing = field(27).toInt();
     t.Units = field(30).toInt();
     t.Dual = field(39) == QLatin1String("1");
+    t.ScaleY = field(41);
+    t.FactorY = Number(field(42)).value_or(NAN);
     for (qsizetype i = 3; i < lines.size(); ++i) {
         const QStringList p = lines.at(i).split(QLatin1Char(','));
         if (p.size() < 4 || p.at(0) != QLatin1String("3"))
@@ -149,8 +153,8 @@ struct DrawingRecord
     int Folder = -1;
     int Number = -1; // field 1
     int DpiX = 0, DpiY = 0, SizeX = 0, SizeY = 0, Rotation = 0, Units = 0;
-    QString Scale;
-    double Factor = 0;
+    QString Scale, ScaleY;
+    double Factor = 0, FactorY = 0;
     bool Deleted = false, Hidden = false, Dual = false;
     QStringList Fields;
 };
@@ -191,6 +195,8 @@ inline DrawingRecord ReadDrawingRecord(const QString &Record)
     r.Deleted = field(18) == QLatin1String("1");
     r.Hidden = field(29) == QLatin1String("1");
     r.Dual = field(33) == QLatin1String("1");
+    r.ScaleY = field(35);
+    r.FactorY = Number(field(36)).value_or(NAN);
     return r;
 }
 
@@ -235,6 +241,11 @@ struct Drawing
     int Units = 1;
     QString Scale;
     double Factor = 0;
+    // The vertical scale: a drawing of one scale measures both ways with Scale and Factor, and once scaled holds
+    // them here too; a dual-scale drawing measures vertical distances with these.
+    bool Dual = false;
+    QString ScaleY;
+    double FactorY = 0;
     bool Hidden = false;
     int Rotation = 0;
     bool Cad = false;
@@ -263,6 +274,9 @@ inline Drawing LearnDrawing(const QString &Record)
     d.Units = r.Units;
     d.Scale = r.Scale;
     d.Factor = r.Factor;
+    d.Dual = r.Dual;
+    d.ScaleY = r.ScaleY;
+    d.FactorY = r.FactorY;
     d.Hidden = r.Hidden;
     d.Rotation = r.Rotation;
     d.Cad = r.File.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive);
@@ -284,10 +298,19 @@ inline double Paper(double Units, int Dpi, int UnitsCode)
     return std::nearbyint(p * 10000) / 10000;
 }
 
-// Real units (feet or metres) per paper unit at the drawing's scale.
-inline double RealPerPaper(const Drawing &D)
+// A new scale of a drawing, both ways on a drawing of one scale; a dual-scale drawing's vertical one apart.
+inline void SetScale(Drawing &D, const QString &Scale, double Factor, const QString &ScaleY = {}, double FactorY = 0)
 {
-    return D.Factor / (D.Units == kMetric ? 100.0 : 12.0);
+    D.Scale = Scale;
+    D.Factor = Factor;
+    D.ScaleY = D.Dual && !ScaleY.isEmpty() ? ScaleY : Scale;
+    D.FactorY = D.Dual && FactorY != 0 ? FactorY : Factor;
+}
+
+// Real units (feet or metres) per paper unit at the drawing's scale, across and (Vertical) down the sheet.
+inline double RealPerPaper(const Drawing &D, bool Vertical = false)
+{
+    return (Vertical && D.Dual ? D.FactorY : D.Factor) / (D.Units == kMetric ? 100.0 : 12.0);
 }
 
 // The parts of a takeoff that a printout labels, each with its own quantity: every closed figure of an area (by the
@@ -295,11 +318,11 @@ inline double RealPerPaper(const Drawing &D)
 // length. A count has none. Feet, square feet, metres or square metres.
 inline std::vector<double> Parts(Kind Type, const std::vector<Point> &P, const Drawing &D)
 {
-    const double k = RealPerPaper(D);
+    const double k = RealPerPaper(D), kY = RealPerPaper(D, true);
     const auto px = [&D](const Point &p) { return Paper(p.X, D.DpiX, D.Units); };
     const auto py = [&D](const Point &p) { return Paper(p.Y, D.DpiY, D.Units); };
     const auto segment = [&](const Point &a, const Point &b) {
-        return std::hypot((px(b) - px(a)) * k, (py(b) - py(a)) * k);
+        return std::hypot((px(b) - px(a)) * k, (py(b) - py(a)) * kY);
     };
     std::vector<double> parts;
     switch (Type) {
@@ -337,7 +360,7 @@ inline std::vector<double> Parts(Kind Type, const std::vector<Point> &P, const D
             }
             const double metric = D.Units == kMetric ? 2.54 * 2.54 : 1.0;
             const double paper = std::abs(twice) / 2 / (double(D.DpiX) * D.DpiY) * metric;
-            parts.push_back(std::nearbyint(paper * 10000) / 10000 * k * k);
+            parts.push_back(std::nearbyint(paper * 10000) / 10000 * k * kY);
         };
         size_t start = 0;
         for (size_t i = 1; i <= P.size(); ++i)
@@ -365,7 +388,7 @@ inline double Quantity(Kind Type, const std::vector<Point> &P, const Drawing &D)
 // How far a quantity may be from the model's: the paper units are kept to four decimals.
 inline double Tolerance(Kind Type, const std::vector<Point> &P, const Drawing &D)
 {
-    const double k = RealPerPaper(D);
+    const double k = std::max(RealPerPaper(D), RealPerPaper(D, true));
     const double step = 1e-4 * (D.Units == kMetric ? 2.54 : 1.0);
     switch (Type) {
     case Kind::Count: return 0;
@@ -502,6 +525,16 @@ inline Mismatch Compare(const Estimate &M, const QStringList &Records, const std
         };
         if (r.Units != d.Units || r.Scale != d.Scale || r.Factor != d.Factor)
             return differs(QStringLiteral("scale"), scale(r.Scale, r.Factor, r.Units), scale(d.Scale, d.Factor, d.Units));
+        const auto vertical = [&scale](bool Dual, const QString &S, double F, int U) {
+            return (Dual ? QStringLiteral("dual, vertical ") : QStringLiteral("single, vertical ")) + scale(S, F, U);
+        };
+        // A drawing of one scale may have its vertical scale filled in as a copy of its scale whenever a takeoff
+        // is stored on it; any other vertical scale (an old one left behind by a new scale) is wrong.
+        const bool verticalAsModel = r.ScaleY == d.ScaleY && r.FactorY == d.FactorY;
+        const bool verticalCopy = !d.Dual && r.ScaleY == r.Scale && r.FactorY == r.Factor;
+        if (r.Dual != d.Dual || !(verticalAsModel || verticalCopy))
+            return differs(QStringLiteral("vertical scale"), vertical(r.Dual, r.ScaleY, r.FactorY, r.Units),
+                           vertical(d.Dual, d.ScaleY, d.FactorY, d.Units));
         if (r.Hidden != d.Hidden)
             return differs(QStringLiteral("hidden"), QString::number(r.Hidden), QString::number(d.Hidden));
         if (r.Rotation != d.Rotation)
@@ -554,6 +587,11 @@ inline Mismatch Compare(const Estimate &M, const QStringList &Records, const std
                                .arg(t.Factor, 0, 'g', 17)
                                .arg(t.Units),
                            QStringLiteral("%1 %2 (units %3)").arg(d.Scale).arg(d.Factor, 0, 'g', 17).arg(d.Units));
+        // A row on a dual-scale drawing measures vertical distances at the drawing's vertical scale.
+        if (t.Dual != d.Dual || (d.Dual && (t.ScaleY != d.ScaleY || t.FactorY != d.FactorY)))
+            return differs(QStringLiteral("vertical scale"),
+                           QStringLiteral("%1 %2 %3").arg(t.Dual ? "dual" : "single", t.ScaleY).arg(t.FactorY, 0, 'g', 17),
+                           QStringLiteral("%1 %2 %3").arg(d.Dual ? "dual" : "single", d.ScaleY).arg(d.FactorY, 0, 'g', 17));
         if (t.Points != row.Points)
             return differs(QStringLiteral("points"), QString::number(t.Points.size()), QString::number(row.Points.size()));
         if (t.Rounding != 0)

@@ -80,7 +80,8 @@ inline bool RunAction(QWidget *Window, const QString &NameOrText)
 }
 
 // The takeoff window's drawing on screen: the viewer shown and the box that takes its clicks, with the drawing-to-
-// screen mapping read from the viewer (axis-aligned: the drawings of the walks are not turned).
+// screen mapping read from the viewer (axis-aligned: a drawing is turned only by quarter turns, whose drawing units
+// are the turned sheet's).
 struct DrawingOnScreen
 {
     QWidget *Viewer = nullptr, *Box = nullptr;
@@ -192,40 +193,66 @@ inline void PickInOpenDialog(QWidget *D, const QString &File, int Page)
     QTest::mouseClick(ok, Qt::LeftButton);
 }
 
-// In the drawing manager: the drawing at Position (every drawing listed, hidden ones too) selected in the list, its
-// box "hidden" set as asked, and the manager closed with OK. Answers what could not be done.
-inline QString ManagerSetHidden(QWidget *W, int Position, bool Hide)
+// In the drawing manager: the page that holds the widget brought to the front.
+inline void ManagerShowPageOf(QWidget *W, QWidget *Widget)
+{
+    if (auto *pages = W->findChild<QTabWidget *>(QStringLiteral("aoPagerManager")))
+        for (int i = 0; Widget && i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(Widget) && pages->currentIndex() != i) {
+                if (pages->tabBar()->isVisible())
+                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                else // its pages are chosen from the manager's menu
+                    pages->setCurrentIndex(i);
+            }
+    QCoreApplication::processEvents();
+}
+
+// In the drawing manager: the drawing at Position (every drawing listed, hidden ones too) selected in its list.
+// False (and the manager cancelled) when there is no such list or drawing.
+inline bool ManagerSelect(QWidget *W, int Position)
 {
     // The manager's page with the drawing list, the hidden drawings listed too.
     QListWidget *list = nullptr;
     for (QListWidget *l : W->findChildren<QListWidget *>())
         if (l->inherits("TNXWImageListBox"))
             list = l;
-    if (auto *pages = W->findChild<QTabWidget *>(QStringLiteral("aoPagerManager")))
-        for (int i = 0; list && i < pages->count(); ++i)
-            if (pages->widget(i)->isAncestorOf(list) && pages->currentIndex() != i) {
-                if (pages->tabBar()->isVisible())
-                    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
-                else // its pages are chosen from the manager's menu
-                    pages->setCurrentIndex(i);
-            }
+    ManagerShowPageOf(W, list);
     QAction *all = FindAction(W, QStringLiteral("actShowHidden"));
     if (all && !all->isChecked())
         RunAction(W, QStringLiteral("actShowHidden"));
     if (list && !QTest::qWaitFor([list] { return list->isVisible(); }, 5000))
         list = nullptr;
-    QCheckBox *box = nullptr;
-    for (QCheckBox *c : W->findChildren<QCheckBox *>())
-        if (c->toolTip() == QLatin1String("Check to hide drawing"))
-            box = c;
-    if (!list || !box || list->count() <= Position) {
+    if (!list || list->count() <= Position) {
         RunAction(W, QStringLiteral("actCancel"));
-        return QStringLiteral("no drawing list or hide box in the manager");
+        return false;
     }
     QListWidgetItem *item = list->item(Position);
     list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
     QCoreApplication::processEvents();
+    return true;
+}
+
+// A check box of the manager's drawing properties by its text.
+inline QCheckBox *ManagerCheckBox(QWidget *W, const QString &Text)
+{
+    for (QCheckBox *c : W->findChildren<QCheckBox *>())
+        if (c->text().trimmed() == Text || c->toolTip() == Text)
+            return c;
+    return nullptr;
+}
+
+// In the drawing manager: the drawing at Position selected, its box "hidden" set as asked, and the manager closed
+// with OK. Answers what could not be done.
+inline QString ManagerSetHidden(QWidget *W, int Position, bool Hide)
+{
+    QCheckBox *box = ManagerCheckBox(W, QStringLiteral("Check to hide drawing"));
+    if (!box) {
+        RunAction(W, QStringLiteral("actCancel"));
+        return QStringLiteral("no hide box in the manager");
+    }
+    if (!ManagerSelect(W, Position))
+        return QStringLiteral("no drawing list in the manager");
     if (box->isChecked() != Hide)
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     RunAction(W, QStringLiteral("actOK"));
@@ -248,6 +275,11 @@ struct TakeoffPlan
     std::vector<QPointF> Clicked; // drawing points under the pixels clicked
     double UnitsPerPixel = 0;
     QString Problem;
+    // Before any click: the drawing turned by the rotate action of this text ("Clockwise 90", ...).
+    QString Rotate;
+    // Before any click: the shortcut editor opened from the Options menu and closed with OK, nothing changed.
+    bool Shortcuts = false;
+    bool ShortcutsShown = false;
 };
 
 struct ScalePlan
@@ -256,6 +288,11 @@ struct ScalePlan
     bool Ok = true;
     bool Shown = false;
     QString Dialog, Proposed;
+    // A dual-scale drawing's second dialog, the vertical scale: a scale of its list (empty keeps its proposal), OK.
+    bool Dual = false;
+    QString ChooseY;
+    bool ShownY = false;
+    QString ProposedY;
 };
 
 // A window's texts, for the record of what was shown.
@@ -286,6 +323,9 @@ public:
     QStringList PrintedLabels;
     // Where a print preview's PDF button writes its printout.
     QString PrintFile;
+    // Cancel pressed as soon as the reduction of a large raster shows its busy dialog; whether one showed.
+    bool CancelResize = false;
+    bool ResizeShown = false;
 
     // Plans and records emptied for the next call; the default answers only (a window no plan covers is closed).
     void Reset()
@@ -299,6 +339,8 @@ public:
         Unexpected.clear();
         PrintedLabels.clear();
         PrintFile.clear();
+        CancelResize = false;
+        ResizeShown = false;
         // A host may make its application with its first control: the watch starts once there is one.
         if (!fTimer.isActive() && QCoreApplication::instance())
             fTimer.start(10);
@@ -309,12 +351,50 @@ public:
         QObject::connect(&fTimer, &QTimer::timeout, &fTimer, [this] { tick(); });
         if (QCoreApplication::instance())
             fTimer.start(10);
+        fBusyWatch.OnShow = [this](QWidget *W) { busy(W); };
+    }
+    ~Responder()
+    {
+        if (fBusyWatchOn && QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(&fBusyWatch);
     }
 
 private:
+    // A busy dialog runs its work as soon as it shows: it is answered when it shows, not by the timer.
+    struct ShowWatch : QObject
+    {
+        std::function<void(QWidget *)> OnShow;
+        bool eventFilter(QObject *O, QEvent *E) override
+        {
+            if (E->type() == QEvent::Show && O->isWidgetType() && IsA(static_cast<QWidget *>(O), "TdlgAdvBusy"))
+                OnShow(static_cast<QWidget *>(O));
+            return false;
+        }
+    };
+
+    void busy(QWidget *W)
+    {
+        Seen << QStringLiteral("TdlgAdvBusy: ") + W->windowTitle();
+        if (W->windowTitle() != QLatin1String("Resizing Image"))
+            return;
+        ResizeShown = true;
+        if (!CancelResize)
+            return;
+        if (QAbstractButton *b = VisibleButton(W, QStringLiteral("Cancel")))
+            QTest::mouseClick(b, Qt::LeftButton);
+        else
+            Unexpected << QStringLiteral("no Cancel in the busy dialog of the resize");
+    }
+
     void tick()
     {
+        if (!fBusyWatchOn && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(&fBusyWatch);
+            fBusyWatchOn = true;
+        }
         QWidget *w = QApplication::activeModalWidget();
+        if (IsA(w, "TdlgAdvBusy"))
+            return;
         if (!w) {
             for (QWidget *t : QApplication::topLevelWidgets())
                 if (t->isVisible() && IsA(t, "TfrmAdvPrintPrvwOSM"))
@@ -343,6 +423,13 @@ private:
             return takeoff(W);
         if (cls == QLatin1String("TdlgAdvScale_v2") || cls == QLatin1String("TdlgAdvScale_cad"))
             return scale(W);
+        if (cls == QLatin1String("TdlgAdvShortcutEditor") && Takeoff && Takeoff->Shortcuts && !Takeoff->ShortcutsShown) {
+            Takeoff->ShortcutsShown = true;
+            if (QAbstractButton *ok = VisibleButton(W, QStringLiteral("OK")))
+                return QTest::mouseClick(ok, Qt::LeftButton);
+            Unexpected << QStringLiteral("no OK in the shortcut editor");
+            return dismiss(W);
+        }
         if (cls == QLatin1String("TdlgAdvMessage")) {
             Seen.last() += QStringLiteral(": ") + WindowTexts(W);
             for (const QString &b : MessageButtons)
@@ -350,6 +437,13 @@ private:
                     QTest::mouseClick(button, Qt::LeftButton);
                     return;
                 }
+            return dismiss(W);
+        }
+        if (cls == QLatin1String("Tdlg_AdvSaveDrawing")) {
+            // A sheet reduced on reading (or turned) may be kept as a copy: the estimator keeps the file as it is.
+            if (QAbstractButton *no = VisibleButton(W, QStringLiteral("No")))
+                return QTest::mouseClick(no, Qt::LeftButton);
+            Unexpected << Seen.last();
             return dismiss(W);
         }
         if (cls == QLatin1String("TfrmAdvPrintPrvwOSM")) {
@@ -399,28 +493,22 @@ private:
         }
         TakeoffPlan &p = *Takeoff;
         p.Shown = true;
-        // The keys of the window's actions are the estimator's settings: nothing the walks do may change them.
-        QMap<QString, QString> keys;
-        for (QAction *a : W->findChildren<QAction *>())
-            if (!a->text().isEmpty() && !a->shortcuts().isEmpty()) {
-                QStringList k;
-                for (const QKeySequence &s : a->shortcuts())
-                    k << s.toString();
-                keys[a->text()] = k.join(QLatin1Char(' '));
-            }
-        for (QAction *a : W->findChildren<QAction *>())
-            if (!a->text().isEmpty() && fTakeoffKeys.contains(a->text()) && !keys.contains(a->text()))
-                keys[a->text()] = QString();
-        if (fTakeoffKeys.isEmpty()) {
-            fTakeoffKeys = keys;
-        } else {
-            for (auto it = fTakeoffKeys.cbegin(); it != fTakeoffKeys.cend(); ++it)
-                if (keys.contains(it.key()) && keys.value(it.key()) != it.value())
-                    p.Problem = QStringLiteral("the keys of \"%1\" changed from %2 to %3")
-                                    .arg(it.key(), it.value(), keys.value(it.key()).isEmpty() ? QStringLiteral("none")
-                                                                                              : keys.value(it.key()));
-            if (!p.Problem.isEmpty())
+        if (!checkKeys(W, &p.Problem))
+            return leave(false);
+        if (p.Shortcuts) {
+            if (!RunAction(W, QStringLiteral("Edit Keyboard Shortcuts...")) || !p.ShortcutsShown) {
+                p.Problem = QStringLiteral("the shortcut editor did not show");
                 return leave(false);
+            }
+            QCoreApplication::processEvents();
+            if (!checkKeys(W, &p.Problem)) {
+                p.Problem.prepend(QStringLiteral("after OK in the shortcut editor, "));
+                return leave(false);
+            }
+        }
+        if (!p.Rotate.isEmpty() && !RunAction(W, p.Rotate)) {
+            p.Problem = QStringLiteral("no action ") + p.Rotate;
+            return leave(false);
         }
         // The information bar names the drawing in its tool tip (a DXF or DWG file without a page).
         for (QStatusBar *c : W->findChildren<QStatusBar *>())
@@ -453,8 +541,37 @@ private:
         leave(p.Ok);
     }
 
+    // The keys of the window's actions are the estimator's settings: nothing the walks do may change them. The first
+    // window shown gives the keys every later one must have; false and the difference in Problem when they differ.
+    bool checkKeys(QWidget *W, QString *Problem)
+    {
+        QMap<QString, QString> keys;
+        for (QAction *a : W->findChildren<QAction *>())
+            if (!a->text().isEmpty() && !a->shortcuts().isEmpty()) {
+                QStringList k;
+                for (const QKeySequence &s : a->shortcuts())
+                    k << s.toString();
+                keys[a->text()] = k.join(QLatin1Char(' '));
+            }
+        for (QAction *a : W->findChildren<QAction *>())
+            if (!a->text().isEmpty() && fTakeoffKeys.contains(a->text()) && !keys.contains(a->text()))
+                keys[a->text()] = QString();
+        if (fTakeoffKeys.isEmpty()) {
+            fTakeoffKeys = keys;
+            return true;
+        }
+        for (auto it = fTakeoffKeys.cbegin(); it != fTakeoffKeys.cend(); ++it)
+            if (keys.contains(it.key()) && keys.value(it.key()) != it.value())
+                *Problem = QStringLiteral("the keys of \"%1\" changed from %2 to %3")
+                               .arg(it.key(), it.value(), keys.value(it.key()).isEmpty() ? QStringLiteral("none")
+                                                                                         : keys.value(it.key()));
+        return Problem->isEmpty();
+    }
+
     void scale(QWidget *W)
     {
+        if (Scale && Scale->Shown && Scale->Dual && !Scale->ShownY)
+            return verticalScale(W);
         if (!Scale || Scale->Shown) {
             Unexpected << Seen.last();
             return dismiss(W);
@@ -462,8 +579,26 @@ private:
         ScalePlan &p = *Scale;
         p.Shown = true;
         p.Dialog = QString::fromLatin1(W->metaObject()->className());
+        QComboBox *list = scaleList(W);
+        if (list)
+            p.Proposed = list->currentText();
+        choose(W, list, p.Choose, p.Ok);
+    }
+
+    void verticalScale(QWidget *W)
+    {
+        ScalePlan &p = *Scale;
+        p.ShownY = true;
+        QComboBox *list = scaleList(W);
+        if (list)
+            p.ProposedY = list->currentText();
+        choose(W, list, p.ChooseY, true);
+    }
+
+    // The scale dialog's list, filled once the dialog is on screen.
+    static QComboBox *scaleList(QWidget *W)
+    {
         QComboBox *list = nullptr;
-        // The list is filled once the dialog is on screen.
         (void)QTest::qWaitFor(
             [&] {
                 for (QComboBox *c : W->findChildren<QComboBox *>())
@@ -472,18 +607,22 @@ private:
                 return list != nullptr;
             },
             15000);
-        if (list)
-            p.Proposed = list->currentText();
-        if (list && !p.Choose.isEmpty()) {
-            const int i = list->findText(p.Choose);
+        return list;
+    }
+
+    // A scale picked in the list (none: the proposal kept), then OK or Cancel.
+    void choose(QWidget *W, QComboBox *List, const QString &Choose, bool Ok)
+    {
+        if (List && !Choose.isEmpty()) {
+            const int i = List->findText(Choose);
             if (i < 0) {
-                Unexpected << QStringLiteral("no scale ") + p.Choose + QStringLiteral(" in the list");
+                Unexpected << QStringLiteral("no scale ") + Choose + QStringLiteral(" in the list");
                 return dismiss(W);
             }
-            list->setCurrentIndex(i);
-            Q_EMIT list->activated(i);
+            List->setCurrentIndex(i);
+            Q_EMIT List->activated(i);
         }
-        QAbstractButton *b = VisibleButton(W, p.Ok ? QStringLiteral("OK") : QStringLiteral("Cancel"));
+        QAbstractButton *b = VisibleButton(W, Ok ? QStringLiteral("OK") : QStringLiteral("Cancel"));
         if (b)
             QTest::mouseClick(b, Qt::LeftButton);
         else
@@ -491,6 +630,8 @@ private:
     }
 
     QTimer fTimer;
+    ShowWatch fBusyWatch;
+    bool fBusyWatchOn = false;
     QSet<QWidget *> fHandling;
     // The keys of the takeoff window's actions the first time it showed (kept across calls).
     QMap<QString, QString> fTakeoffKeys;
