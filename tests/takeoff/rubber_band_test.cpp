@@ -250,8 +250,8 @@ TEST(RubberBandOnABlackLinePlan, ShowsOnPaperAndLeavesTheWallsUnderItDark)
         int width;
     };
     const Case cases[] = {
-        {"black", 0x000000, 1},     {"red", 0x0000FF, 1},   {"navy", 0x800000, 2},
-        {"purple", 0x800080, 3},    {"pale yellow", 0x80FFFF, 1}, {"white", 0xFFFFFF, 2},
+        {"black", 0x000000, 1}, {"red", 0x0000FF, 1},         {"navy", 0x800000, 2},
+        {"purple", 0x800080, 3}, {"pale yellow", 0x80FFFF, 1}, {"white", 0xFFFFFF, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
