@@ -96,8 +96,9 @@ TEST(FactoryStylesOnABlackLinePlan, EveryKindInEveryStyleStandsOutAndLeavesLabel
             ASSERT_GT(changed, 20) << "the takeoff must show";
             // Edges a pen blends into the plan may be neither; the takeoff itself must be.
             EXPECT_GE(outstanding, changed * 95 / 100) << outstanding << " of " << changed << " pixels stand out";
-            if (k.action == taArea)
+            if (k.action == taArea) {
                 EXPECT_GE(labelKept, labelDark / 2) << "the label under the fill stays black enough to read";
+            }
             ++tried;
         }
     }
