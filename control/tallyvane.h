@@ -127,6 +127,13 @@ TV_API char *tv_take_messages(void);
 /* Runs the pending events once, for a host that has no event loop of its own. */
 TV_API int32_t tv_process_events(void);
 
+/* The host's window the control's windows belong to: the window system's id of the host's frame (an X11 window id),
+ * 0 for none (the default). While a member call of this control runs, every window it shows without an owner of its
+ * own is kept above that window by the window manager (made transient for it), unless one of the control's own
+ * windows is active. An id the window system does not know, or a platform that cannot reach another program's
+ * windows, leaves the windows as they would be without it. */
+TV_API int32_t tv_set_parent_window(tv_control *control, uint64_t window);
+
 /* The typed entries, one per member of the table (see above). */
 #include "member_table.h"
 TV_MEMBERS(TV_DECLARE_C_ENTRY)

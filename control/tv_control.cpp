@@ -7,6 +7,7 @@
 
 #include "control/tallyvane_if.h"
 #include "platform/common/exception.h"
+#include "platform/vcl/host_window.h"
 #include "platform/vcl/interaction.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 struct tv_control
 {
     std::unique_ptr<TITallyvane_IF> Object;
+    // The host window named with tv_set_parent_window; 0 none.
+    WId ParentWindow = 0;
 };
 
 namespace {
@@ -264,6 +267,7 @@ int32_t run(tv_control *Control, TCall Call, TSlot *Args, TSlot &Result)
     {
         ~TReset() { gBusy = false; }
     } reset;
+    const hostwindow::Scope owner(Control->ParentWindow);
     try {
         Call(*Control->Object, Args, Result);
         // A call refused while this one ran (from one of its windows) left its text on this thread.
@@ -585,6 +589,14 @@ extern "C" TV_API int32_t tv_set_interactive(int32_t interactive)
         return failMisuse(TV_E_WRONG_THREAD);
     gHostChoseInteraction = true;
     interaction::SetInteractive(interactive != 0);
+    return TV_S_OK;
+}
+
+extern "C" TV_API int32_t tv_set_parent_window(tv_control *control, uint64_t window)
+{
+    if (const int32_t st = enter(control))
+        return st;
+    control->ParentWindow = static_cast<WId>(window);
     return TV_S_OK;
 }
 

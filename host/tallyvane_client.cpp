@@ -99,6 +99,7 @@ TTallyvaneLibrary *TTallyvaneLibrary::Load(QString *error)
     resolve(handle, "tv_invoke", lib->Invoke, missing);
     resolve(handle, "tv_error_text", lib->ErrorText, missing);
     resolve(handle, "tv_set_interactive", lib->SetInteractive, missing);
+    resolve(handle, "tv_set_parent_window", lib->SetParentWindow, missing);
     resolve(handle, "tv_take_messages", lib->TakeMessages, missing);
     if (!missing.isEmpty())
         return fail(QStringLiteral("%1 is not the takeoff control: it lacks %2.")
@@ -130,6 +131,19 @@ bool TTallyvaneClient::Start(QString *error)
     }
     fControl = control;
     return true;
+}
+
+TTvCall TTallyvaneClient::SetParentWindow(uint64_t window)
+{
+    TTvCall call;
+    if (!fControl) {
+        call.Error = QStringLiteral("The takeoff control is not loaded.");
+        return call;
+    }
+    call.Status = fLibrary->SetParentWindow(fControl, window);
+    if (!call.Ok())
+        call.Error = QString::fromUtf8(fLibrary->ErrorText());
+    return call;
 }
 
 int32_t TTallyvaneClient::dispid(const char *name)

@@ -56,6 +56,7 @@ public:
     decltype(&tv_invoke) Invoke = nullptr;
     decltype(&tv_error_text) ErrorText = nullptr;
     decltype(&tv_set_interactive) SetInteractive = nullptr;
+    decltype(&tv_set_parent_window) SetParentWindow = nullptr;
     decltype(&tv_take_messages) TakeMessages = nullptr;
 
 private:
@@ -88,6 +89,9 @@ public:
     TTvCall PutText(const char *name, int32_t index, const QString &value);
     TTvCall GetLong(const char *name, int32_t *value);
     TTvCall Call(const char *name);
+
+    // The workbook's window the control's windows are kept above (its window system id; 0 none).
+    TTvCall SetParentWindow(uint64_t window);
 
 private:
     int32_t dispid(const char *name);

@@ -228,6 +228,12 @@ bool TWorkbookWindow::StartControl(QString *error)
 {
     if (!fControl.Start(error))
         return false;
+    // The control's windows stay above the workbook's.
+    if (const TTvCall c = fControl.SetParentWindow(winId()); !c.Ok()) {
+        if (error)
+            *error = QStringLiteral("The takeoff control does not take the workbook's window: %1").arg(c.Error);
+        return false;
+    }
     for (QAction *a : fControlActions)
         a->setEnabled(true);
     // A fresh control holds an empty project: the workbook starts on it.

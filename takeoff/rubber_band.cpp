@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/uipack/win_color.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -17,18 +18,72 @@ namespace {
 // pixels it covers, large enough that a line across the screen needs only a few dozen.
 constexpr double kPieceLength = 48;
 
-// Straight into the back buffer where it can be (a painter's raster operations are slow on slanted lines), else
-// through the painter in not-xor mode.
-void polyline(QPainter &canvas, const QPoint *points, int count, QRgb colour, int width)
+// The light halo each side of the band's line, in pixels, and how much it lightens what it covers: enough that the
+// band stands out on hatching and dense linework, little enough that a wall under it stays a dark line.
+constexpr int kHaloSide = 2;
+constexpr int kHaloAlpha = 100;
+
+// The band's pixels with its halo: the line's width plus the halo on both sides.
+int outerWidth(int width)
 {
-    if (GdiRopPolyline(canvas, points, count, colour, width, GdiPenMode::NotXor))
-        return;
-    const GdiNotXorScope notXor(canvas);
-    canvas.resetTransform();
-    canvas.setClipping(false);
-    canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(QPen(QColor::fromRgb(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    canvas.drawPolyline(points, count);
+    return std::max(width, 1) + 2 * kHaloSide;
+}
+
+double channelLight(int c)
+{
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Relative luminance, 0 for black and 1 for white.
+double luminance(QRgb c)
+{
+    return 0.2126 * channelLight(qRed(c)) + 0.7152 * channelLight(qGreen(c)) + 0.0722 * channelLight(qBlue(c));
+}
+
+// A band colour that shows against black lines as well as against white paper. The band is multiplied into the
+// plan (white paper takes its colour, a black line stays black), so a colour as dark as the lines would vanish on
+// them and one as light as the paper on that: such a colour is drawn in a brighter or darker shade of its own hue,
+// and black, white or grey in red.
+QRgb visibleColour(QRgb c)
+{
+    constexpr double kDarkest = 0.1, kLightest = 0.5;
+    const double l = luminance(c);
+    if (l >= kDarkest && l <= kLightest)
+        return c;
+    const int high = std::max({qRed(c), qGreen(c), qBlue(c)});
+    const int low = std::min({qRed(c), qGreen(c), qBlue(c)});
+    if (high - low < 48)
+        return qRgb(255, 0, 0);
+    // The hue at full strength first: a dark colour scaled up, a pale one with its grey taken out; then towards
+    // white or towards black, a few steps, into the range.
+    const double base = l < kDarkest ? 0 : low, up = 255.0 / (high - base);
+    double r = (qRed(c) - base) * up, g = (qGreen(c) - base) * up, b = (qBlue(c) - base) * up;
+    for (int step = 0; step < 16; ++step) {
+        const double now = luminance(qRgb(int(std::lround(r)), int(std::lround(g)), int(std::lround(b))));
+        if (now >= kDarkest && now <= kLightest)
+            break;
+        if (now < kDarkest) {
+            r += (255 - r) / 4;
+            g += (255 - g) / 4;
+            b += (255 - b) / 4;
+        } else {
+            r *= 0.8;
+            g *= 0.8;
+            b *= 0.8;
+        }
+    }
+    return qRgb(int(std::lround(r)), int(std::lround(g)), int(std::lround(b)));
+}
+
+// The 32-bit image a painter paints on, or nullptr when it paints on anything else or on an image whose pixels are
+// shared (writing them would detach the image from the painter's buffer).
+QImage *bufferOf(QPainter *canvas)
+{
+    if (!canvas || !canvas->isActive() || !GdiNotXorScope::Supported(*canvas))
+        return nullptr;
+    auto *image = static_cast<QImage *>(canvas->device());
+    return image->isDetached() ? image : nullptr;
 }
 
 QPoint deviceLimited(QPoint p)
@@ -78,56 +133,117 @@ QPoint TNXWRubberband::OffsetScalePoint(double X, double Y)
     return deviceLimited(p);
 }
 
+namespace {
+
+// The snap marker: a square around the band's middle point, five line widths each side.
+void snapSquare(QPoint c, int width, QPoint (&square)[5])
+{
+    const int h = 5 * width;
+    square[0] = c + QPoint(-h, -h);
+    square[1] = c + QPoint(h, -h);
+    square[2] = c + QPoint(h, h);
+    square[3] = c + QPoint(-h, h);
+    square[4] = square[0];
+}
+
+} // namespace
+
 QRegion TNXWRubberband::regionOf(const Drawn &Band, const QSize &Bounds) const
 {
     QRegion region;
+    const int outer = outerWidth(Band.Width);
     if (Band.Snap) {
-        const QPoint c = Band.P[1];
-        const int h = 5 * Band.Width;
-        const QPoint square[5] = {c + QPoint(-h, -h), c + QPoint(h, -h), c + QPoint(h, h), c + QPoint(-h, h),
-                                  c + QPoint(-h, -h)};
-        region += PolylineRegion(square, 5, Band.Width, Bounds);
+        QPoint square[5];
+        snapSquare(Band.P[1], Band.Width, square);
+        region += PolylineRegion(square, 5, outer, Bounds);
     }
     if (Band.Count > 0)
-        region += PolylineRegion(Band.P, Band.Count > 1 ? 3 : 2, Band.Width, Bounds);
+        region += PolylineRegion(Band.P, Band.Count > 1 ? 3 : 2, outer, Bounds);
     return region;
 }
 
 void TNXWRubberband::draw(QPainter &Canvas, const Drawn &Band)
 {
-    const QRgb colour = WinColor(Band.Color).rgb();
-    if (Band.Snap) {
-        const QPoint c = Band.P[1];
-        const int h = 5 * Band.Width;
-        const QPoint square[5] = {c + QPoint(-h, -h), c + QPoint(h, -h), c + QPoint(h, h), c + QPoint(-h, h),
-                                  c + QPoint(-h, -h)};
-        polyline(Canvas, square, 5, colour, Band.Width);
+    const tvxl::PainterState keep(Canvas);
+    Canvas.resetTransform();
+    Canvas.setClipping(false);
+    Canvas.setRenderHint(QPainter::Antialiasing, false);
+    Canvas.setBrush(Qt::NoBrush);
+    QPoint square[5];
+    if (Band.Snap)
+        snapSquare(Band.P[1], Band.Width, square);
+    const int lineCount = Band.Count > 1 ? 3 : 2;
+    const auto stroke = [&](const QPen &pen) {
+        Canvas.setPen(pen);
+        if (Band.Snap)
+            Canvas.drawPolyline(square, 5);
+        if (Band.Count > 0)
+            Canvas.drawPolyline(Band.P, lineCount);
+    };
+    // First a light halo, so that the band shows on hatching and dense linework; then the line multiplied into
+    // what is there: on paper it has the band's colour, and a dark line of the plan under it stays dark.
+    Canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Round ends and corners: a sharp turn of the band stays within half a pen width of its points.
+    stroke(QPen(QColor(255, 255, 255, kHaloAlpha), outerWidth(Band.Width), Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+    Canvas.setCompositionMode(QPainter::CompositionMode_Multiply);
+    stroke(QPen(QColor::fromRgb(visibleColour(WinColor(Band.Color).rgb())), Band.Width, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+}
+
+void TNXWRubberband::restoreUnder(QImage &Image)
+{
+    // A pixel that something else painted after the band went on keeps that painting.
+    const QRect area = Image.rect();
+    for (const Saved &s : fSaved) {
+        if (!area.contains(s.Rect))
+            continue;
+        for (int y = 0; y < s.Rect.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(Image.scanLine(s.Rect.y() + y)) + s.Rect.x();
+            const auto *under = reinterpret_cast<const QRgb *>(s.Under.constScanLine(y));
+            const auto *over = reinterpret_cast<const QRgb *>(s.Over.constScanLine(y));
+            for (int x = 0; x < s.Rect.width(); ++x)
+                if (line[x] == over[x])
+                    line[x] = under[x];
+        }
     }
-    if (Band.Count > 0)
-        polyline(Canvas, Band.P, Band.Count > 1 ? 3 : 2, colour, Band.Width);
+    fSaved.clear();
 }
 
 bool TNXWRubberband::paint(const Drawn *erase, const Drawn *show)
 {
     if (!erase && !show)
         return false;
-    QPainter *canvas = fCanvas ? fCanvas(QRegion()) : nullptr;
-    if (!canvas || !canvas->isActive() || !GdiNotXorScope::Supported(*canvas))
+    QImage *image = bufferOf(fCanvas ? fCanvas(QRegion()) : nullptr);
+    if (!image) {
+        if (erase)
+            fSaved.clear();
         return false;
-    const QSize bounds(canvas->device()->width(), canvas->device()->height());
+    }
     QRegion changed;
     if (erase)
-        changed += regionOf(*erase, bounds);
-    if (show)
-        changed += regionOf(*show, bounds);
-    canvas = fCanvas(changed);
-    if (!canvas || !canvas->isActive() || !GdiNotXorScope::Supported(*canvas))
+        for (const Saved &s : fSaved)
+            changed += s.Rect;
+    const QRegion shown = show ? regionOf(*show, image->size()) : QRegion();
+    changed += shown;
+    QPainter *canvas = fCanvas(changed);
+    image = bufferOf(canvas);
+    if (!image) {
+        if (erase)
+            fSaved.clear();
         return false;
+    }
     if (erase)
-        draw(*canvas, *erase);
-    if (show)
-        draw(*canvas, *show);
-    return show != nullptr;
+        restoreUnder(*image);
+    if (!show)
+        return false;
+    fSaved.clear();
+    for (const QRect &r : shown)
+        fSaved.push_back(Saved{r, image->copy(r), QImage()});
+    draw(*canvas, *show);
+    for (Saved &s : fSaved)
+        s.Over = image->copy(s.Rect);
+    return true;
 }
 
 void TNXWRubberband::Rubberband(const TNXWRealPoint &pT1, const TNXWRealPoint &pT2, const TNXWRealPoint &pT3,
@@ -188,6 +304,7 @@ void TNXWRubberband::BufferRepainted()
         return;
     fRubberBandOn = false;
     fRubberBand1 = fRubberBand2 = fRubberBand3 = TNXWRealPoint{};
+    fSaved.clear();
 }
 
 void TNXWRubberband::BandOff(bool bSnap)

@@ -1,17 +1,22 @@
 #pragma once
-// The elastic lines between the last placed point and the pointer while a takeoff is digitized. They are drawn in
-// not-xor mode on the viewer's back buffer, so drawing the same band a second time gives back the pixels under it
-// and the drawing is never repainted for a band move. The owner converts drawing points to screen points for it
-// and hands it the buffer's painter; the band tells which part of the buffer it changes, so that the viewer shows
-// only that part.
+// The elastic lines between the last placed point and the pointer while a takeoff is digitized. They are drawn on
+// the viewer's back buffer, which keeps the pixels under them, so the drawing is never repainted for a band move:
+// erasing the band puts those pixels back (except where something else was painted over the band meanwhile). The
+// band is drawn to show on any plan without hiding it: a light halo, then the line multiplied into the plan, so
+// that paper takes the band's colour and a dark line of the plan under it stays dark. The owner converts drawing
+// points to screen points for it and hands it the buffer's painter; the band tells which part of the buffer it
+// changes, so that the viewer shows only that part.
 
 #include "core/vocabulary.h"
 
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -21,8 +26,9 @@ using TBandScaledPointEvent = std::function<void(double X, double Y, QPoint &P, 
 
 // The painter of the back buffer the band draws on, asked for just before each drawing: first with an empty
 // region (to learn the buffer), then with the region of the buffer the drawing changes, which is then all that
-// needs showing. A painter on a QImage of 32 bits a pixel: anything else takes no raster operation, and a band that
-// could not be erased is not drawn at all. nullptr: nothing is drawn.
+// needs showing. A painter on a QImage of 32 bits a pixel whose pixels are its own: on anything else the pixels
+// under the band could not be kept, and a band that could not be erased is not drawn at all. nullptr: nothing is
+// drawn.
 using TBandCanvasEvent = std::function<QPainter *(const QRegion &Changed)>;
 
 // The pixels a polyline of the given pen width can touch within a buffer of the given size: small rectangles
@@ -64,7 +70,7 @@ public:
     TNXWRealPoint RubberBand2() const { return fRubberBand2; }
     TNXWRealPoint RubberBand3() const { return fRubberBand3; }
 
-    // Changing the colour or the width erases the band on screen first, with the pen it was drawn with.
+    // Changing the colour or the width erases the band on screen first.
     TColor LineColor() const { return fLineColor; }
     void SetLineColor(TColor Value);
     int LineWidth() const { return FLineWidth; }
@@ -82,7 +88,7 @@ public:
     void SetSnapBand(bool Value) { fSnapBand = Value; }
 
 private:
-    // A band as it went onto the buffer: erasing draws exactly this again, whatever the view or the pen became.
+    // A band as it goes onto the buffer.
     struct Drawn
     {
         QPoint P[3];
@@ -91,9 +97,19 @@ private:
         TColor Color = 0;
         int Width = 1;
     };
+    // One rectangle of the buffer the band on screen covers: its pixels before and after the band was drawn.
+    struct Saved
+    {
+        QRect Rect;
+        QImage Under;
+        QImage Over;
+    };
     QRegion regionOf(const Drawn &Band, const QSize &Bounds) const;
     static void draw(QPainter &Canvas, const Drawn &Band);
-    // Erases `erase` and draws `show` (either may be absent) in one showing. Returns whether `show` went on.
+    // Puts back the pixels under the band on screen, where the band's own pixels are still there.
+    void restoreUnder(QImage &Image);
+    // Erases the band on screen (when `erase` is set) and draws `show` (when given) in one showing. Returns whether
+    // `show` went on.
     bool paint(const Drawn *erase, const Drawn *show);
     void erase();
 
@@ -106,6 +122,7 @@ private:
     int fBandCount = 0;
     bool FSnap = false;
     Drawn fDrawn;
+    std::vector<Saved> fSaved;
     TColor fLineColor = 0;
     int FLineWidth = 1;
     bool FEnabled = true;

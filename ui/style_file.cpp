@@ -299,28 +299,32 @@ void TStyleStringList::SetDefaultStyleSet()
 void TStyleStringList::SetFactoryStyleSets()
 {
     SetDefaultStyleSet();
+    // The default style of the installed sets is red, not the built-in set's black, so that takeoffs in it show on
+    // plans drawn in black lines and labels; its horizontal hatch has clear gaps.
+    SetStrings(1, QStringLiteral("  Default=255,0,0,1,2,1"));
     // Colours are Windows colour values (red in the low byte); fields: colour, marker, line style, width, fill code,
-    // number, 4, marker text. Fill code 1 is none, 2 to 9 the hatches.
+    // number, 4, marker text. Fill code 1 is none, 2 to 9 the hatches. Every colour stands out on white paper and on
+    // the black lines and labels of a plan alike: neither near black nor near white.
     for (const char *line : {
              "[Counts]=2",
              "  Count Red Cross=255,0,0,2,1,3,4,",
-             "  Count Blue Circle=16711680,3,0,2,1,4,4,",
+             "  Count Blue Circle=16736256,3,0,2,1,4,4,",
              "  Count Green Box=32768,2,0,2,1,5,4,",
              "  Count Orange Triangle=33023,4,0,2,1,6,4,",
-             "  Count Purple Diamond=8388736,5,0,2,1,7,4,",
+             "  Count Purple Diamond=15736992,5,0,2,1,7,4,",
              "[Lengths]=8",
              "  Length Red=255,0,0,3,1,9,4,",
-             "  Length Blue=16711680,0,0,3,1,10,4,",
+             "  Length Blue=16736256,0,0,3,1,10,4,",
              "  Length Green Dashed=32768,0,1,2,1,11,4,",
              "  Length Orange=33023,0,0,3,1,12,4,",
              "  Length Magenta Dash-Dot=16711935,0,3,2,1,13,4,",
              "[Areas]=14",
              "  Area Red Diagonal=255,0,0,2,4,15,4,",
-             "  Area Blue Back Diagonal=16711680,0,0,2,5,16,4,",
+             "  Area Blue Back Diagonal=16736256,0,0,2,5,16,4,",
              "  Area Green Cross=32768,0,0,2,6,17,4,",
              "  Area Orange Diagonal Cross=33023,0,0,2,7,18,4,",
              "  Area Teal Horizontal=8421376,0,0,2,2,19,4,",
-             "  Area Purple Outline=8388736,0,0,3,1,20,4,",
+             "  Area Purple Outline=15736992,0,0,3,1,20,4,",
          })
         Add(QString::fromLatin1(line));
 }

@@ -107,8 +107,9 @@ public:
     TStyleLoadReport Normalise();
     // The two lines of the built-in default set, replacing the list.
     void SetDefaultStyleSet();
-    // The sets installing the control writes: the built-in default set, then a group each for counts, lengths and
-    // areas of distinct colours and markers; every area style is hatched or outlined, never filled solid, so the
+    // The sets installing the control writes: the default group (its style in red rather than the built-in set's
+    // black), then a group each for counts, lengths and areas of distinct colours and markers; every colour shows
+    // on black lines as on white paper, and every area style is hatched or outlined, never filled solid, so the
     // plan stays readable under it.
     void SetFactoryStyleSets();
 

@@ -819,6 +819,13 @@ Parsed ParseRequest(QByteArrayView Line)
         } else if (name == "set_interactive") {
             p.Req.Kind = Op::SetInteractive;
             p.Req.Interactive = requiredInt32(o, "value");
+        } else if (name == "set_parent_window") {
+            p.Req.Kind = Op::SetParentWindow;
+            p.Req.Control = controlOf(o);
+            const std::optional<int64_t> id = integerOf(member(o, "value"));
+            if (!id || *id < 0)
+                throw Refusal{QStringLiteral("\"value\" must be the window's id, an integer from 0 up.")};
+            p.Req.ParentWindow = static_cast<uint64_t>(*id);
         } else if (name == "invoke") {
             p.Req.Kind = Op::Invoke;
             p.Req.Control = controlOf(o);

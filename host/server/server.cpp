@@ -54,6 +54,7 @@ bool Library::Load(QString &Error)
            resolve(handle, "tv_member_info", member_info, Error) && resolve(handle, "tv_invoke", invoke, Error) &&
            resolve(handle, "tv_error_text", error_text, Error) &&
            resolve(handle, "tv_set_interactive", set_interactive, Error) &&
+           resolve(handle, "tv_set_parent_window", set_parent_window, Error) &&
            resolve(handle, "tv_take_messages", take_messages, Error);
 }
 
@@ -160,6 +161,7 @@ void Server::handle(const QByteArray &Line)
     case Op::Release: reply = release(parsed.Req); break;
     case Op::Members: reply = members(parsed.Req); break;
     case Op::SetInteractive: reply = setInteractive(parsed.Req); break;
+    case Op::SetParentWindow: reply = setParentWindow(parsed.Req); break;
     case Op::Invoke: reply = invoke(parsed.Req); break;
     }
     fInCall = false;
@@ -243,6 +245,18 @@ QByteArray Server::members(const Request &Req)
 QByteArray Server::setInteractive(const Request &Req)
 {
     const int32_t status = fLib.set_interactive(Req.Interactive);
+    QByteArray out;
+    OpenReply(out, Req.Id, status, QString::fromUtf8(fLib.error_text()));
+    CloseReply(out, takeMessages());
+    return out;
+}
+
+QByteArray Server::setParentWindow(const Request &Req)
+{
+    const auto it = fControls.find(Req.Control);
+    if (it == fControls.end())
+        return ErrorReply(Req.Id, kBadRequest, QStringLiteral("There is no control %1.").arg(Req.Control));
+    const int32_t status = fLib.set_parent_window(it->second, Req.ParentWindow);
     QByteArray out;
     OpenReply(out, Req.Id, status, QString::fromUtf8(fLib.error_text()));
     CloseReply(out, takeMessages());

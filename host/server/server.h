@@ -26,6 +26,7 @@ struct Library
     int32_t (*invoke)(tv_control *, int32_t, int32_t, tv_variant *, int32_t, tv_variant *) = nullptr;
     const char *(*error_text)() = nullptr;
     int32_t (*set_interactive)(int32_t) = nullptr;
+    int32_t (*set_parent_window)(tv_control *, uint64_t) = nullptr;
     char *(*take_messages)() = nullptr;
 
     // Loads the library: TVXL_LIBRARY when set, else libTallyvaneXL.so beside the program, else wherever the
@@ -66,6 +67,7 @@ private:
     QByteArray release(const Request &Req);
     QByteArray members(const Request &Req);
     QByteArray setInteractive(const Request &Req);
+    QByteArray setParentWindow(const Request &Req);
     QStringList takeMessages();
 
     Library fLib;

@@ -2,6 +2,7 @@
 
 #include "platform/common/scope_guard.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/host_window.h"
 #include "platform/vcl/interaction.h"
 
 #include <QApplication>
@@ -15,11 +16,17 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <map>
+
 namespace {
 
 // Posted after every show: platforms that activate no window (offscreen, some window managers) still give the form
 // the one activation its set-up waits for.
 const QEvent::Type kActivateFallback = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// The window each form shown modally belongs to, kept until it is shown: showing a modal window can make its
+// window handle anew, which would lose the transient parent given before.
+std::map<const TForm *, QPointer<QWindow>> gShowOwners;
 
 } // namespace
 
@@ -29,7 +36,10 @@ TForm::TForm(QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    gShowOwners.erase(this);
+}
 
 void TForm::SetBorderStyle(TFormBorderStyle style)
 {
@@ -49,15 +59,26 @@ int TForm::ShowModal()
 {
     interaction::RequireInteractive();
     fModalResult = mrNone;
-    // A window without an owner belongs to the window that was active (the host's): the window manager keeps it
-    // above that window, and it is raised and activated once shown, so that a host waiting for it never has it out
-    // of sight.
-    if (!parentWidget())
-        if (QWidget *active = QApplication::activeWindow(); active && active != this && active->windowHandle()) {
+    // A window without an owner belongs to the window that was active (the host's), or to the host window the
+    // running call named (a host in another process, or one that named a window of its own), unless one of the
+    // control's own forms is active: the window manager keeps it above that window, and it is raised and activated
+    // once shown, so that a host waiting for it never has it out of sight.
+    if (!parentWidget()) {
+        QWidget *active = QApplication::activeWindow();
+        if (active == this || (active && !active->windowHandle()))
+            active = nullptr;
+        QWindow *owner = nullptr;
+        if (active && (!hostwindow::Current() || qobject_cast<TForm *>(active)))
+            owner = active->windowHandle();
+        else if (!(owner = hostwindow::WindowFor(hostwindow::Current())) && active)
+            owner = active->windowHandle();
+        // A form shown again drops the owner of its last showing when none is known now.
+        if (owner)
             winId();
-            if (QWindow *own = windowHandle())
-                own->setTransientParent(active->windowHandle());
-        }
+        if (QWindow *own = windowHandle(); own && own != owner)
+            own->setTransientParent(owner);
+        gShowOwners[this] = owner;
+    }
     QTimer::singleShot(0, this, [this] {
         if (isVisible()) {
             raise();
@@ -191,6 +212,12 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 
 void TForm::showEvent(QShowEvent *event)
 {
+    if (const auto owner = gShowOwners.find(this); owner != gShowOwners.end()) {
+        if (QWindow *own = windowHandle(); own && owner->second && own != owner->second &&
+                                           own->transientParent() != owner->second)
+            own->setTransientParent(owner->second);
+        gShowOwners.erase(owner);
+    }
     if (!event->spontaneous()) {
         if (!fLoaded) {
             fLoaded = true;
@@ -229,3 +256,4 @@ bool TForm::event(QEvent *event)
     }
     return QDialog::event(event);
 }
+

@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <functional>
 #include <ostream>
@@ -336,6 +337,51 @@ TEST_F(WorkbookTest, TheSampleProjectShowsItsRowsAndTheControlHoldsItsCells)
 
 // The whole road of a takeoff from the workbook: Area on the empty row, the room's corners clicked in the takeoff
 // window, "&Close (OK)"; the row holds what the control handed back, and is there again after saving and reopening.
+// The control's windows belong to the window the workbook names as their parent: the takeoff window is transient
+// for it, whichever window of the desktop it is, while the workbook is the active window. Without one named, the
+// takeoff window belongs to the window that was active, the workbook.
+TEST_F(WorkbookTest, TheTakeoffWindowIsTransientForTheWindowNamedAsItsParent)
+{
+    QWidget frame;
+    frame.setWindowTitle(QStringLiteral("Another frame"));
+    frame.resize(320, 200);
+    frame.show();
+    struct Case
+    {
+        const char *name;
+        QWidget *named; // nullptr: 0 is named
+        QWidget *owner;
+    };
+    // "None" follows another window named: the takeoff window keeps nothing of its last showing.
+    const Case cases[] = {
+        {"a window of its own", &frame, &frame},
+        {"none", nullptr, window.get()},
+        {"the workbook, as it names itself", window.get(), window.get()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        const TTvCall named = window->Control().SetParentWindow(c.named ? c.named->winId() : 0);
+        ASSERT_TRUE(named.Ok()) << named.Error.toStdString();
+        window->SelectRow(3);
+        QWindow *transientFor = nullptr;
+        bool shown = false;
+        QString other;
+        whenTakeoffWindowShows(
+            [&](QWidget *w) {
+                shown = true;
+                transientFor = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+                leaveTakeoffWindow(w, QStringLiteral("E&xit (Cancel)"));
+            },
+            &other);
+        clickAction(*window, QStringLiteral("Area"));
+        ASSERT_TRUE(shown) << other.toStdString() << window->LastMessage().toStdString();
+        EXPECT_EQ(transientFor, c.owner->windowHandle());
+        EXPECT_EQ(window->Project().Rows.size(), 3) << "a cancelled takeoff adds no row";
+    }
+}
+
 TEST_F(WorkbookTest, AnAreaOnANewRowIsTakenOffSavedAndReopened)
 {
     window->SelectRow(3);
@@ -1615,3 +1661,4 @@ INSTANTIATE_TEST_SUITE_P(Loaded, WorkbookDwgTest, testing::Values(DwgRoute::Mana
                          });
 
 } // namespace
+

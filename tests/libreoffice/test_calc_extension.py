@@ -35,6 +35,7 @@ import office  # noqa: E402
 import sheet_to_ods  # noqa: E402
 from tallyvane_calc.drawings import Record  # noqa: E402
 from tallyvane_calc.texts import restore_crlf  # noqa: E402
+from tallyvane_calc.windows import frame_window_id  # noqa: E402
 
 MACROS = "vnd.sun.star.script:tallyvane.oxt|python|Tallyvane.py$%s?language=Python&location=user:uno_packages"
 SERVER_NAME = "tallyvane-server"
@@ -443,6 +444,15 @@ class CalcExtension(unittest.TestCase):
         self.assertIn("cannot show a window", answer["report"])
         self.assertTrue(window.isEnabled())
         self.assertEqual(self.row_cells(doc, row), before)
+
+    def test_5b_the_control_is_told_the_frame_window_calc_gives(self):
+        # A real frame answers the question; headless it has no window to name, and the control is told none.
+        doc = self.open(self.ods)
+        window_id = frame_window_id(doc)
+        self.assertIsInstance(window_id, int)
+        self.assertGreaterEqual(window_id, 0)
+        # The document's control was handed it when the document opened, and works on as before.
+        self.assertEqual(self.member(doc, "DrawingCount"), len(self.project["drawings"]))
 
     def test_6_a_missing_server_is_named_with_tvxl_server(self):
         doc = self.open(self.ods)

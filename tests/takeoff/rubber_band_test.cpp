@@ -1,5 +1,7 @@
 #include "takeoff/rubber_band.h"
 
+#include "support/plan_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -92,7 +94,8 @@ TEST_F(RubberBandTest, CountZeroWithSnapDrawsOnlyTheSquare)
 {
     band.Rubberband(p1, p2, p3, true, true, 0);
     const QImage shown = now();
-    // The square around point 2, half-side 5: its corners changed; the segment 1 → 2 did not.
+    // The square around point 2, half-side 5, with its light halo of two pixels each side: its corners changed; the
+    // segment 1 → 2 did not.
     EXPECT_NE(shown.pixel(115, 85), original.pixel(115, 85));
     EXPECT_NE(shown.pixel(125, 95), original.pixel(125, 95));
     EXPECT_EQ(shown.pixel(70, 60), original.pixel(70, 60));
@@ -103,7 +106,7 @@ TEST_F(RubberBandTest, CountZeroWithSnapDrawsOnlyTheSquare)
         for (int x = 0; x < diff.width(); ++x)
             if (shown.pixel(x, y) != original.pixel(x, y)) {
                 ++changed;
-                EXPECT_TRUE(std::abs(x - 120) <= 6 && std::abs(y - 90) <= 6) << x << "," << y;
+                EXPECT_TRUE(std::abs(x - 120) <= 8 && std::abs(y - 90) <= 8) << x << "," << y;
             }
     EXPECT_GT(changed, 30);
 }
@@ -233,6 +236,87 @@ TEST_F(RubberBandTest, AConverterThatThrowsLeavesTheBandAsItWas)
     EXPECT_TRUE(band.RubberBandOn());
     band.BandOff(); // erasing uses what was drawn, not the converter
     EXPECT_EQ(now(), original);
+}
+
+// A plan drawn in black on white: a wall three pixels thick along y = 60..62 and another across x = 100..102. The
+// band runs along the first wall, then back across the second over paper; whatever its colour and width it must
+// show on the paper and leave both walls dark under it, and erasing it gives the plan back.
+TEST(RubberBandOnABlackLinePlan, ShowsOnPaperAndLeavesTheWallsUnderItDark)
+{
+    struct Case
+    {
+        const char *name;
+        TColor colour;
+        int width;
+    };
+    const Case cases[] = {
+        {"black", 0x000000, 1}, {"red", 0x0000FF, 1},         {"navy", 0x800000, 2},
+        {"purple", 0x800080, 3}, {"pale yellow", 0x80FFFF, 1}, {"white", 0xFFFFFF, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(200, 150, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        for (int x = 0; x < 200; ++x)
+            for (int y = 60; y <= 62; ++y)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+        for (int y = 0; y < 150; ++y)
+            for (int x = 100; x <= 102; ++x)
+                image.setPixel(x, y, qRgb(0, 0, 0));
+        const QImage plan = image.copy();
+        QPainter painter(&image);
+        TNXWRubberband band;
+        band.OnGetScaledPoint = [](double x, double y, QPoint &p, void *) {
+            p = QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        };
+        band.SetCanvas([&painter](const QRegion &) { return &painter; });
+        band.SetLineColor(c.colour);
+        band.SetLineWidth(c.width);
+        const TNXWRealPoint first{10, 61}, pointer{190, 61}, start{60, 140};
+        band.Rubberband(first, pointer, start, true, false, 2);
+        ASSERT_TRUE(band.RubberBandOn());
+        painter.end();
+
+        for (int x = 20; x <= 180; ++x)
+            for (int y = 60; y <= 62; ++y)
+                ASSERT_TRUE(tvxltest::StaysDark(image.pixel(x, y))) << "wall followed, at " << x << "," << y;
+        // The way back crosses the upright wall near y = 115.
+        for (int y = 105; y <= 125; ++y)
+            for (int x = 100; x <= 102; ++x)
+                ASSERT_TRUE(tvxltest::StaysDark(image.pixel(x, y))) << "wall crossed, at " << x << "," << y;
+        // On paper, at points along the way back away from the walls, the band's line is there and stands out.
+        for (double t : {0.15, 0.3, 0.75, 0.9}) {
+            const int px = static_cast<int>(std::lround(pointer.X + (start.X - pointer.X) * t));
+            const int py = static_cast<int>(std::lround(pointer.Y + (start.Y - pointer.Y) * t));
+            bool seen = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    seen = seen || tvxltest::StandsOutOnPlan(image.pixel(px + dx, py + dy));
+            EXPECT_TRUE(seen) << "on paper at " << px << "," << py;
+        }
+
+        painter.begin(&image);
+        band.BandOff();
+        painter.end();
+        EXPECT_EQ(image, plan);
+    }
+}
+
+// What another painter put on the buffer while the band was on stays when the band goes; the rest of the band's
+// pixels give back the plan.
+TEST_F(RubberBandTest, PaintingOverTheBandSurvivesItsErasing)
+{
+    band.SetLineWidth(2);
+    band.Rubberband(p1, p2, p3, true, false, 2);
+    const QRect over(60, 50, 30, 30); // across the first segment
+    painter.fillRect(over, QColor(0, 200, 0));
+    band.BandOff();
+    const QImage result = now();
+    for (int y = 0; y < result.height(); ++y)
+        for (int x = 0; x < result.width(); ++x) {
+            const QRgb expected = over.contains(x, y) ? qRgb(0, 200, 0) : original.pixel(x, y);
+            ASSERT_EQ(result.pixel(x, y), expected) << x << "," << y;
+        }
 }
 
 } // namespace

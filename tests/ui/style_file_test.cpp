@@ -411,7 +411,7 @@ TEST(FactoryStyleSets, GiveDistinctReadableStylesForEveryKindAndNeverASolidArea)
     l.SetFactoryStyleSets();
     ASSERT_GE(l.Count(), 2);
     EXPECT_EQ(l.Strings(0), QStringLiteral("[Default]=0"));
-    EXPECT_EQ(l.Strings(1), QStringLiteral("  Default=0,0,0,1,2,1"));
+    EXPECT_EQ(l.Strings(1), QStringLiteral("  Default=255,0,0,1,2,1"));
     QStringList groups;
     QSet<int> numbers;
     QSet<QString> names;

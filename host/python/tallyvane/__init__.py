@@ -107,6 +107,18 @@ class Control:
         if self._transport.server:
             _server.remember_interactive(interactive)
 
+    def set_parent_window(self, window_id):
+        """The id of the host's window (an X11 window id, as a toolkit gives it for a frame) that the control's
+        windows are kept above while this control's calls run; 0 for none. An id the window system does not know
+        leaves the windows as they would be without it."""
+        if self._handle is None:
+            raise TallyvaneError(E_POINTER, "set_parent_window: the control was released.")
+        if isinstance(window_id, bool) or not isinstance(window_id, int):
+            raise TallyvaneError(E_TYPEMISMATCH, "set_parent_window: the window id must be an integer.")
+        if not 0 <= window_id < 1 << 63:
+            raise TallyvaneError(E_INVALIDARG, "set_parent_window: %d is no window id." % window_id)
+        self._transport.set_parent_window(self._handle, window_id)
+
     def take_messages(self):
         """The texts of the message boxes that stayed hidden since the last take, as a list."""
         return self._transport.take_messages()

@@ -64,6 +64,7 @@ def _declare(lib):
         "tv_invoke": (i32, [ctypes.c_void_p, i32, i32, ctypes.POINTER(_Variant), i32, ctypes.POINTER(_Variant)]),
         "tv_error_text": (ctypes.c_char_p, []),
         "tv_set_interactive": (i32, [i32]),
+        "tv_set_parent_window": (i32, [ctypes.c_void_p, ctypes.c_uint64]),
         "tv_take_messages": (ctypes.c_void_p, []),
     }
     for name, (restype, argtypes) in entries.items():
@@ -186,6 +187,9 @@ class Library:
 
     def set_interactive(self, interactive):
         self._status(self._lib.tv_set_interactive(1 if interactive else 0))
+
+    def set_parent_window(self, handle, window_id):
+        self._status(self._lib.tv_set_parent_window(handle, window_id))
 
     def take_messages(self):
         return split_messages(self._take_text(self._lib.tv_take_messages()))

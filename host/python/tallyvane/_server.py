@@ -235,6 +235,9 @@ class Server:
     def set_interactive(self, interactive):
         self._request({"op": "set_interactive", "value": 1 if interactive else 0})
 
+    def set_parent_window(self, handle, window_id):
+        self._request({"op": "set_parent_window", "control": handle, "value": window_id})
+
     def take_messages(self):
         with self._lock:
             messages, self._messages = self._messages, []

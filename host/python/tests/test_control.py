@@ -174,6 +174,28 @@ class ControlCases:
         self.assertEqual(self.c.take_messages(), ["Tallyvane XL cannot show a window without a display."])
         self.assertEqual(self.c.take_messages(), [])
 
+    def test_a_parent_window_is_named_and_what_is_no_window_id_is_refused(self):
+        # Any id is taken, one the window system does not know too; 0 names none. The control answers as before.
+        for window_id in (0x3A00007, (1 << 63) - 1, 0):
+            self.c.set_parent_window(window_id)
+        self.c.SRC = "C5"
+        self.c.take_messages()
+        self.assertEqual(self.c.digitize_Scale(), 3)
+        self.assertEqual(self.c.take_messages(), ["Tallyvane XL cannot show a window without a display."])
+        cases = [
+            (tallyvane.E_TYPEMISMATCH, "7"),
+            (tallyvane.E_TYPEMISMATCH, True),
+            (tallyvane.E_TYPEMISMATCH, 1.5),
+            (tallyvane.E_INVALIDARG, -1),
+            (tallyvane.E_INVALIDARG, 1 << 63),
+        ]
+        for hresult, value in cases:
+            with self.subTest(value=value):
+                self.assertStatus(hresult, self.c.set_parent_window, value)
+        self.assertEqual(self.c.SRC, "C5")
+        self.c.close()
+        self.assertStatus(tallyvane.E_POINTER, self.c.set_parent_window, 0)
+
     def test_a_released_control_refuses_calls(self):
         self.c.close()
         self.assertStatus(tallyvane.E_POINTER, getattr, self.c, "SRC")

@@ -16,6 +16,7 @@ from . import rows as _rows
 from .project_sheet import Layout, find_sheet, read_project, show_quantity_unit, text_quantity, used_rows, \
     write_project
 from .texts import cell_address, project_data_text, project_header_text, restore_crlf, takeoff_units
+from .windows import frame_window_id
 
 TITLE = "Tallyvane XL"
 
@@ -70,6 +71,8 @@ class Session:
         self.loaded = False
         if self.headless:
             c.set_interactive(False)
+        # The control's windows stay above the document's frame (0, without a frame window, names none).
+        c.set_parent_window(frame_window_id(self.doc))
         return c
 
     def release(self):
