@@ -17,6 +17,7 @@
 #include "ui/style_sets.h"
 #include "support/help_pages.h"
 #include "support/modal.h"
+#include "support/estimate_model.h"
 #include "support/pdf_readback.h"
 #include "support/small_screen.h"
 #include "platform/cad/load.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -682,6 +684,56 @@ TEST_F(PrintPreviewTest, PrintedPdfShowsTheDrawingTheTakeoffsAndTheTitleBlockWhe
     EXPECT_EQ(p.fPrintScale, "1/8\"");
     EXPECT_EQ(p.cmbScale->currentText(), "1/8\"");
     EXPECT_FALSE(p.btnBusy);
+}
+
+// The printed PDF carries the plan as one image of its own and everything over it as lines and text: a reader finds
+// each takeoff's label and the title block's texts, and the labels are the sheet's quantities to the cent.
+TEST_F(PrintPreviewTest, ThePrintedPdfsLabelsAndTitleBlockAreTextOverThePlansOneImage)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    // Written uncompressed, so that the page's drawing operators can be read.
+    p.fCompressPDF = false;
+    printToPdf(p, "searchable.pdf");
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+
+    // The sheet's quantities: each takeoff's parts by the plain formulas, at the scale its cell stores.
+    std::vector<double> parts;
+    for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs()) {
+        const tvxlmodel::StoredTakeoff stored = tvxlmodel::ReadStoredTakeoff(t.StoredText);
+        ASSERT_TRUE(stored.Error.isEmpty()) << stored.Error.toStdString();
+        tvxlmodel::Drawing plan;
+        plan.DpiX = plan.DpiY = tvxlfixtures::kSampleTakeoffDpi;
+        plan.Units = stored.Units;
+        plan.Factor = stored.Factor;
+        for (const double part : tvxlmodel::Parts(tvxlmodel::Kind(stored.Action), stored.Points, plan))
+            parts.push_back(part);
+    }
+    const QStringList labels = p.PrintedLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(tvxlmodel::CompareLabels(labels, parts), QString());
+
+    const QString text = tvxltest::ReadPdfText(fDialogs.Pdf);
+    ASSERT_FALSE(text.isEmpty());
+    QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString &label : labels) {
+        EXPECT_TRUE(words.removeOne(label)) << label.toStdString() << " not in: " << text.toStdString();
+    }
+    for (const char *title : {"Sample House", "Lot 7", "Floor, walls, doors", "1/8\""})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << " not in: " << text.toStdString();
+
+    // One image, the plan's, in its own black and white without loss; the takeoffs are paths drawn over it.
+    const QList<tvxltest::PdfImage> images = tvxltest::ListPdfImages(fDialogs.Pdf);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].BitsPerComponent, 1);
+    EXPECT_EQ(images[0].Encoding, "image");
+    QFile file(fDialogs.Pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral("[-\\d.]+ [-\\d.]+ m\\n[-\\d.]+ [-\\d.]+ l\\n"))));
 }
 
 TEST_F(PrintPreviewTest, WithoutTheDrawingTheTakeoffsPrintWhereTheyWere)
