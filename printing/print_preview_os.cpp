@@ -686,6 +686,8 @@ void TfrmAdvPrintPrvwOSM::paintPrintedPlan(QPainter &Canvas, int Ppi)
         return;
     const tvxl::PainterState keep(&Canvas);
     Canvas.setClipRect(d, Qt::IntersectClip);
+    // A black-and-white plan is written as its bits; a grey or colour one as a photograph is.
+    Canvas.setRenderHint(QPainter::LosslessImageRendering, plan.Image.depth() == 1);
     Canvas.drawImage(plan.Target, plan.Image);
 }
 

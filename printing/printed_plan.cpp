@@ -24,19 +24,24 @@ QImage blackOnWhite(QImage image)
     return image;
 }
 
+// A page of grey drawn from a black-and-white one has the same level in each colour: the lowest byte is enough.
 QImage thresholded(const QImage &grey)
 {
     QImage mono(grey.size(), QImage::Format_Mono);
     if (mono.isNull())
         return mono;
     mono.setColorTable({kBlack, kWhite});
-    mono.fill(1);
-    for (int y = 0; y < grey.height(); ++y) {
+    const int w = grey.width(), h = grey.height();
+    for (int y = 0; y < h; ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(grey.constScanLine(y));
         uchar *out = mono.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            if (qGray(in[x]) < kInkBelow)
-                out[x >> 3] &= uchar(~(0x80 >> (x & 7)));
+        for (int x0 = 0; x0 < w; x0 += 8) {
+            uchar bits = 0;
+            const int n = std::min(8, w - x0);
+            for (int i = 0; i < n; ++i)
+                bits |= uchar((in[x0 + i] & 0xff) >= kInkBelow) << (7 - i);
+            out[x0 >> 3] = bits;
+        }
     }
     return mono;
 }

@@ -273,6 +273,8 @@ void ReportPage::paintPages(QPagedPaintDevice &device)
             throw ReportException(QStringLiteral("Unable to start a new page."));
         painter.save();
         painter.setClipRect(QRect(QPoint(0, 0), area.size()));
+        // Images (a hatch's tile, say) are written without loss unless the owner asks otherwise for one.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
         OnPaintPage(page, painter, area.size(), ppi);
         painter.restore();
     }

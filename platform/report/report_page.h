@@ -31,7 +31,8 @@ public:
     // be replaced by another of the same size; one of another size is scaled to the printable area.
     using PrintPageEvent = std::function<void(int page, QImage &image, int ppi)>;
     // Paints the page numbered from 0: the painter's units are pixels at ppi with the origin at the printable area's
-    // top-left corner, the area (size) white and nothing outside it painted. Taken before OnPrintQRep when both are set.
+    // top-left corner, the area (size) white and nothing outside it painted; images are written without loss unless
+    // the painter's hint for it is turned off. Taken before OnPrintQRep when both are set.
     using PaintPageEvent = std::function<void(int page, QPainter &painter, const QSize &size, int ppi)>;
 
     int PrinterIndex = -1; // -1: the default printer
