@@ -454,9 +454,7 @@ void TfrmAdvPrintPrvwOSM::CalcScaledRect(TFRect &Rect, double Factor, double Cen
 
 double TfrmAdvPrintPrvwOSM::CalcFitFactor(double MinX, double MinY, double MaxX, double MaxY)
 {
-    const QWidget *box = fPaintBox->Widget();
-    const TFitInput in{fPageWidth,          fPageHeight, iPPIX,       iPPIY,        fOwnDrawList->XRes,
-                       fOwnDrawList->YRes, fTOFactor,   box->width(), box->height()};
+    const TFitInput in{fPageWidth, fPageHeight, iPPIX, iPPIY, fOwnDrawList->XRes, fOwnDrawList->YRes, fTOFactor};
     return cadFitFormula() ? CADFitFactor(in, MinX, MinY, MaxX, MaxY) : RasterFitFactor(in, MinX, MinY, MaxX, MaxY);
 }
 

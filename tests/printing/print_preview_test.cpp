@@ -1294,6 +1294,43 @@ TEST_F(CADPrintPreviewTest, ACadDrawingPrintsWithItsTakeoffsWhereThePreviewMapsT
     EXPECT_EQ(p.PaintBox().SourceRect(), source);
 }
 
+// A sheet the page shows whole is printed in the middle of the page above the title block, whatever the takeoffs'
+// centre was, and nothing of it is cut.
+TEST_F(CADPrintPreviewTest, ASheetSmallerThanThePageIsPrintedInTheMiddleOfIt)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    for (const char *scale : {"1/16\"", "1/32\""}) {
+        SCOPED_TRACE(scale);
+        TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+        show(p);
+        // Off, as the estimator switches them (the setting is kept from one preview to the next).
+        for (QPushButton *b : {static_cast<QPushButton *>(p.sbTakeoff), static_cast<QPushButton *>(p.sbBorder)})
+            if (b->isChecked())
+                QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_FALSE(p.sbTakeoff->isChecked());
+        ASSERT_FALSE(p.sbBorder->isChecked());
+        selectScale(p, QString::fromUtf8(scale));
+        const QImage page = printToPdf(p, "centred.pdf");
+        ASSERT_EQ(page.size(), QSize(850, 1100));
+        // At 100 dpi the part above the title block runs from (50, 50) to (800, 950).
+        const QRect above(50, 50, 750, 900);
+        QRect ink;
+        for (int y = 0; y < 950; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 160)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(above.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        // The walls' rectangle is 2800 x 2300 units: its shape on paper, and its middle within a tenth of an inch.
+        EXPECT_NEAR(double(ink.width()) / ink.height(), 2800.0 / 2300.0, 0.02);
+        EXPECT_NEAR(ink.center().x(), above.center().x(), 10);
+        EXPECT_NEAR(ink.center().y(), above.center().y(), 10);
+        fPreview->close();
+        fPreview.reset();
+    }
+}
+
 TEST_F(CADPrintPreviewTest, ATurnedCadDrawingPrintsTurnedWithItsTakeoffs)
 {
     if (!tvxltest::PdfToolsPresent())
