@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -313,6 +314,11 @@ bool TfrmAdvPrintPrvwOSM::LoadDrawingFile(const QString &sFileName, int, int)
     const int room = std::max(0, StatusPanel0->width() - fm.horizontalAdvance(label));
     StatusPanel0->setText(label + fm.elidedText(sFileName, Qt::ElideMiddle, room));
     return result;
+}
+
+QString TfrmAdvPrintPrvwOSM::DrawingFolder() const
+{
+    return fDrawingFileName.isEmpty() ? QString() : QFileInfo(fDrawingFileName).absolutePath();
 }
 
 bool TfrmAdvPrintPrvwOSM::SetupRasterDrawing()

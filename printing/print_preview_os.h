@@ -155,6 +155,7 @@ protected:
     void FormShow() override;
     void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QString DrawingFolder() const override;
 
 private:
     void pbCADPaint(QPainter &Canvas);

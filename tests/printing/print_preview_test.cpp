@@ -625,6 +625,33 @@ TEST_F(PrintPreviewTest, ThePdfChooserStartsInADocumentsFolderAndThenWhereTheLas
     EXPECT_EQ(QFileInfo(fDialogs.PdfShown[2]).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
 }
 
+// The PDF file chooser opens in the folder of the drawing printed; once a PDF of the preview went elsewhere, there;
+// the next preview of the drawing opens in its folder again.
+TEST_F(PrintPreviewTest, ThePdfChooserStartsInTheDrawingsFolder)
+{
+    const QString plans = fDir.filePath(QStringLiteral("job 7/plans"));
+    ASSERT_TRUE(QDir().mkpath(plans));
+    const QString drawing = QDir(plans).filePath(QStringLiteral("sample plan.tif"));
+    QTemporaryDir elsewhere;
+    const auto startFolder = [this] { return QFileInfo(fDialogs.PdfShown.last()).absolutePath(); };
+    for (int preview = 0; preview < 2; ++preview) {
+        SCOPED_TRACE(preview);
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        ASSERT_TRUE(p.LoadDrawingFile(drawing, 1, 0));
+        show(p);
+        fDialogs.Pdf.clear();
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        EXPECT_EQ(startFolder(), plans);
+        fDialogs.Pdf = QDir(elsewhere.path()).filePath(QStringLiteral("walls.pdf"));
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        EXPECT_EQ(startFolder(), plans);
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        EXPECT_EQ(startFolder(), QFileInfo(elsewhere.path()).absoluteFilePath());
+        fPreview->close();
+        fPreview.reset();
+    }
+}
+
 TEST_F(PrintPreviewTest, NothingToPrintClosesWithoutAMessage)
 {
     TfrmAdvPrintPrvwOSM &p = makePreview(false);
