@@ -14,11 +14,10 @@
 #include <QPageSize>
 #include <QString>
 
-class QPainter;
-
 #include <functional>
 
 class QPagedPaintDevice;
+class QPainter;
 class QPrinter;
 struct PrinterCaps;
 
