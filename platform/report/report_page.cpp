@@ -273,8 +273,9 @@ void ReportPage::paintPages(QPagedPaintDevice &device)
             throw ReportException(QStringLiteral("Unable to start a new page."));
         painter.save();
         painter.setClipRect(QRect(QPoint(0, 0), area.size()));
-        // Images (a hatch's tile, say) are written without loss unless the owner asks otherwise for one.
-        painter.setRenderHint(QPainter::LosslessImageRendering);
+        // Images (a hatch's tile, say) are written without loss unless the owner asks otherwise for one. Without
+        // antialiasing a line one pixel wide would be written a tenth of a pixel wide, a hair that printers may drop.
+        painter.setRenderHints(QPainter::LosslessImageRendering | QPainter::Antialiasing);
         OnPaintPage(page, painter, area.size(), ppi);
         painter.restore();
     }

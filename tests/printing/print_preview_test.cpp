@@ -761,6 +761,9 @@ TEST_F(PrintPreviewTest, ThePrintedPdfsLabelsAndTitleBlockAreTextOverThePlansOne
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString content = QString::fromLatin1(file.readAll());
     EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral("[-\\d.]+ [-\\d.]+ m\\n[-\\d.]+ [-\\d.]+ l\\n"))));
+    // The frame and the title block's lines, one pixel wide, are written as wide as a pixel, not as hairs a tenth of
+    // one across (which printers may drop).
+    EXPECT_FALSE(content.contains(QRegularExpression(QStringLiteral("(\\.05000+|\\.9499+) "))));
 }
 
 TEST_F(PrintPreviewTest, WithoutTheDrawingTheTakeoffsPrintWhereTheyWere)
