@@ -1,6 +1,7 @@
 // One page of the large raster sheet (36 x 48 in at 400 dpi, G4 TIFF) with 1,000 takeoffs, previewed and printed
-// to a PDF file by the takeoff print preview, against Qt's PDF writer writing the same page image alone (the page
-// as the print produced it, read back at the page images' 300 ppi). BM_PrintPageVsPdfWriter times the two in turn
+// to a PDF file by the takeoff print preview (the plan as one image, the takeoffs, labels and title block as lines
+// and text), against Qt's PDF writer writing an image of the same page alone (the printed page read back at the
+// print's 300 ppi). BM_PrintPageVsPdfWriter times the two in turn
 // in one run (paired.h): its vs_anchor counter is the figure, target at most 2. The repaint of the preview has a
 // target of 16 ms. Argument 1 of BM_PrintPageToPdf writes the file uncompressed (qpdf rewrites it), 0 compressed as
 // the anchor is.

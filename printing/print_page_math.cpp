@@ -125,22 +125,12 @@ double RasterFitFactor(const TFitInput &In, double MinX, double MinY, double Max
 {
     const double dx = std::max(2 * In.XRes, MaxX - MinX);
     const double dy = std::max(2 * In.XRes, MaxY - MinY);
-    double f;
-    if (std::abs(In.ClientWidth / dx) >= std::abs(In.ClientHeight / dy) && MaxY != MinY)
-        f = dy / pageDown(In);
-    else
-        f = dx / pageAcross(In);
-    return usable(f);
+    return usable(std::max(dx / pageAcross(In), dy / pageDown(In)));
 }
 
 double CADFitFactor(const TFitInput &In, double MinX, double MinY, double MaxX, double MaxY)
 {
-    double f;
-    if (std::abs(In.ClientWidth / (MaxX - MinX)) < std::abs(In.ClientHeight / (MaxY - MinY)))
-        f = (MaxX - MinX) / pageAcross(In);
-    else
-        f = (MaxY - MinY) / pageDown(In);
-    return usable(f);
+    return usable(std::max((MaxX - MinX) / pageAcross(In), (MaxY - MinY) / pageDown(In)));
 }
 
 TInitialScale InitialPrintScale(const TScaleInfoArray &Table, double Fit)
@@ -168,6 +158,22 @@ TRasterScaledRect RasterScaledRect(int PageWidth, int PageHeight, int PPIX, int 
     return r;
 }
 
+namespace {
+
+// A span of the view as large as the drawing's or larger is centred on the drawing, so that a sheet smaller than the
+// page sits in the page's middle; a smaller one is kept inside the drawing.
+void centreOrFitSpan(double &Low, double &High, double Size, double Min, double Max)
+{
+    if (Size >= Max - Min) {
+        Low = (Min + Max) / 2 - Size / 2;
+        High = Low + Size;
+        return;
+    }
+    FitSpan(Low, High, Size, Min, Max);
+}
+
+} // namespace
+
 TCADScaledRect CADScaledRect(int PageWidth, int PageHeight, int PPIX, int PPIY, double XRes, double Factor,
                              double TOFactor, double CentreX, double CentreY, const TFRect &Drawing)
 {
@@ -177,10 +183,10 @@ TCADScaledRect CADScaledRect(int PageWidth, int PageHeight, int PPIX, int PPIY, 
     const double W = PPIX > 0 ? PageWidth * (XRes / PPIX) * k : 0;
     const double H = PPIY > 0 ? (PageHeight - PPIY) * (XRes / PPIY) * k : 0;
     double x1 = CentreX - W / 2, x2 = 0;
-    FitSpan(x1, x2, W, std::min(Drawing.Left, Drawing.Right), std::max(Drawing.Left, Drawing.Right));
+    centreOrFitSpan(x1, x2, W, std::min(Drawing.Left, Drawing.Right), std::max(Drawing.Left, Drawing.Right));
     // Y grows upwards: the span runs from the bottom edge (Y2) to the top one (Y1).
     double y2 = CentreY - H / 2, y1 = 0;
-    FitSpan(y2, y1, H, std::min(Drawing.Top, Drawing.Bottom), std::max(Drawing.Top, Drawing.Bottom));
+    centreOrFitSpan(y2, y1, H, std::min(Drawing.Top, Drawing.Bottom), std::max(Drawing.Top, Drawing.Bottom));
     r.Rect.Left = x1;
     r.Rect.Right = x2;
     r.Rect.Top = y1;

@@ -51,10 +51,9 @@ struct TFitInput {
     int PageWidth = 0, PageHeight = 0, PPIX = 0, PPIY = 0; // printer dots
     double XRes = 0, YRes = 0;                              // drawing units per inch
     double TOFactor = 1;
-    int ClientWidth = 0, ClientHeight = 0; // the preview's paint box
 };
-// The print factor at which the extents fill the page above the title block; a raster drawing counts at least
-// two inches each way.
+// The print factor at which the extents fill the page above the title block and fit it both ways; a raster
+// drawing counts at least two inches each way.
 double RasterFitFactor(const TFitInput &In, double MinX, double MinY, double MaxX, double MaxY);
 double CADFitFactor(const TFitInput &In, double MinX, double MinY, double MaxX, double MaxY);
 
@@ -76,8 +75,8 @@ struct TRasterScaledRect {
 TRasterScaledRect RasterScaledRect(int PageWidth, int PageHeight, int PPIX, int PPIY, double Dpi, double Factor,
                                    double TOFactor, double CentreX, double CentreY, int SizeX, int SizeY);
 
-// The CAD drawing units a page shows at Factor around the centre (Y up), kept inside the drawing rectangle, and
-// the paint box scale that goes with it.
+// The CAD drawing units a page shows at Factor around the centre (Y up), kept inside the drawing rectangle (centred
+// on it along a side where the page shows more than the drawing), and the paint box scale that goes with it.
 struct TCADScaledRect {
     TFRect Rect;
     double Scale = 0;

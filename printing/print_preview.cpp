@@ -692,14 +692,20 @@ void TfrmAdvPrintPrvw::sbPrintClick()
 
 void TfrmAdvPrintPrvw::sbPDFClick()
 {
-    // The chooser opens where the last PDF of this session went, else in the documents folder: never in whatever
-    // folder the process happened to start in.
-    static QString lastFolder;
-    const QString folder = lastFolder.isEmpty() ? ShellFolderPath(TShellFolder::Documents) : lastFolder;
+    // The chooser opens where this preview's last PDF went, else in the drawing's folder, else where the last PDF
+    // of this session went, else in the documents folder: never in whatever folder the process happened to start in.
+    static QString sessionFolder;
+    QString folder;
+    for (const QString &candidate :
+         {fLastPdfFolder, DrawingFolder(), sessionFolder, ShellFolderPath(TShellFolder::Documents), QDir::homePath()})
+        if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
+            folder = candidate;
+            break;
+        }
     QString name = QDir(folder).filePath(QStringLiteral("Takeoff.pdf"));
     if (!dialogs().PdfFileName(this, name))
         return;
-    lastFolder = QFileInfo(name).absolutePath();
+    fLastPdfFolder = sessionFolder = QFileInfo(name).absolutePath();
     const THourGlassScope hourglass;
     fDrawlist->CompressPDF = fCompressPDF;
     DoPrint(true, name);

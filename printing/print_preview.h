@@ -163,6 +163,7 @@ public:
     virtual void sbPort_LandClick();
     virtual void sbPrintSetupClick();
     void sbPrintClick();
+    // Asks for the PDF file's name, then prints the page into it.
     void sbPDFClick();
     virtual void sbRotCCWClick();
     virtual void sbRotCWClick();
@@ -200,9 +201,13 @@ protected:
     void layoutForm();
     // The buttons of the view group, in their order on the toolbar.
     virtual QList<QWidget *> viewButtons() const;
+    // The folder of the drawing printed (empty when there is none), where the PDF file chooser opens.
+    virtual QString DrawingFolder() const { return {}; }
 
     TNXWAdvDrawListOS *fDrawlist = nullptr;
     int fStyle = 0;
+    // Where the last PDF file printed from this preview went (empty before the first).
+    QString fLastPdfFolder;
 
 private:
     TAdvGlowButton *button(const QString &name, const QString &hint, bool checkable);

@@ -1,5 +1,7 @@
 #include "printing/print_preview_os.h"
 
+#include "printing/printed_plan.h"
+
 #include "platform/help/help.h"
 
 #include "core/drawing_list.h"
@@ -15,6 +17,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -320,6 +323,11 @@ bool TfrmAdvPrintPrvwOSM::LoadDrawingFile(const QString &sFileName, int, int)
     return result;
 }
 
+QString TfrmAdvPrintPrvwOSM::DrawingFolder() const
+{
+    return fDrawingFileName.isEmpty() ? QString() : QFileInfo(fDrawingFileName).absolutePath();
+}
+
 bool TfrmAdvPrintPrvwOSM::SetupRasterDrawing()
 {
     // The page shown is the takeoff window's: without it there is nothing to show.
@@ -459,9 +467,7 @@ void TfrmAdvPrintPrvwOSM::CalcScaledRect(TFRect &Rect, double Factor, double Cen
 
 double TfrmAdvPrintPrvwOSM::CalcFitFactor(double MinX, double MinY, double MaxX, double MaxY)
 {
-    const QWidget *box = fPaintBox->Widget();
-    const TFitInput in{fPageWidth,          fPageHeight, iPPIX,       iPPIY,        fOwnDrawList->XRes,
-                       fOwnDrawList->YRes, fTOFactor,   box->width(), box->height()};
+    const TFitInput in{fPageWidth, fPageHeight, iPPIX, iPPIY, fOwnDrawList->XRes, fOwnDrawList->YRes, fTOFactor};
     return cadFitFormula() ? CADFitFactor(in, MinX, MinY, MaxX, MaxY) : RasterFitFactor(in, MinX, MinY, MaxX, MaxY);
 }
 
@@ -665,6 +671,37 @@ void TfrmAdvPrintPrvwOSM::paintDrawingImage(QPainter &Canvas)
     fLEADViewer->LEADImage()->PaintDC(Canvas, src, dest, dest);
 }
 
+void TfrmAdvPrintPrvwOSM::paintPrintedPlan(QPainter &Canvas, int Ppi)
+{
+    if (!fLEADViewer || !fLEADViewer->LEADImage())
+        return;
+    TNXWLEADImage &page = *fLEADViewer->LEADImage();
+    const TFRect s = fPaintBox->SourceRect();
+    const QRect d = fPaintBox->DestRect();
+    // Whole pixels of the page, mapped by the factor the takeoffs are mapped by, as on screen.
+    const QRect src(QPoint(int(std::nearbyint(s.Left)), int(std::nearbyint(s.Top))),
+                    QPoint(int(std::nearbyint(s.Right)) - 1, int(std::nearbyint(s.Bottom)) - 1));
+    const double f = fPaintBox->CnvFactor();
+    const QRect dest(d.left() + int(std::nearbyint((src.left() - s.Left) * f)),
+                     d.top() + int(std::nearbyint((src.top() - s.Top) * f)), int(std::nearbyint(src.width() * f)),
+                     int(std::nearbyint(src.height() * f)));
+    const imaging::Bitmap &bitmap = page.BitmapHdl();
+    const QImage held = bitmap.IsDrawnOnRequest() ? QImage() : bitmap.DisplayImage();
+    const TPrintedPlanImage plan =
+        PrintedPlanImage(held, src, dest, d, Ppi, [&page](QPainter &canvas, const QRect &from, const QRect &to) {
+            const TRect r = Rect(to.left(), to.top(), to.left() + to.width(), to.top() + to.height());
+            page.PaintDC(canvas, Rect(from.left(), from.top(), from.left() + from.width(), from.top() + from.height()),
+                         r, r);
+        });
+    if (plan.Image.isNull())
+        return;
+    const tvxl::PainterState keep(&Canvas);
+    Canvas.setClipRect(d, Qt::IntersectClip);
+    // A black-and-white plan is written as its bits; a grey or colour one as a photograph is.
+    Canvas.setRenderHint(QPainter::LosslessImageRendering, plan.Image.depth() == 1);
+    Canvas.drawImage(plan.Target, plan.Image);
+}
+
 void TfrmAdvPrintPrvwOSM::pbCADPaint(QPainter &Canvas)
 {
     if (fInhibitPainting) {
@@ -756,8 +793,15 @@ void TfrmAdvPrintPrvwOSM::PaintDrawing(QPainter *Canvas, int PageWidth, int Page
                                        std::abs(s.Right - s.Left), std::abs(s.Bottom - s.Top));
     fPaintBox->SetDestRect(view);
     fPaintBox->SetSourceRect(s);
-    if (Canvas && sbDrawing->isChecked() && sbDrawing->isEnabled())
-        paintDrawingImage(*Canvas);
+    if (Canvas && sbDrawing->isChecked() && sbDrawing->isEnabled()) {
+        // A page painted into an image takes the drawing's pixels straight into its own; a page written into a PDF
+        // file carries the plan as one image of its own, under the takeoffs' lines and texts.
+        const QPaintDevice *device = Canvas->device();
+        if (device && device->devType() != QInternal::Image && !CADMode())
+            paintPrintedPlan(*Canvas, ppi);
+        else
+            paintDrawingImage(*Canvas);
+    }
     const TFRect applied = fPaintBox->SourceRect();
     fOwnDrawList->SourceRect = QRectF(QPointF(applied.Left, applied.Top), QPointF(applied.Right, applied.Bottom));
 }

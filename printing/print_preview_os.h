@@ -155,12 +155,15 @@ protected:
     void FormShow() override;
     void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QString DrawingFolder() const override;
 
 private:
     void pbCADPaint(QPainter &Canvas);
     // The destination of the drawing on screen: the paint box above the title block.
     QRect screenDestRect() const;
     void paintDrawingImage(QPainter &Canvas);
+    // The raster plan on a page written into a PDF file: one image of the part shown, at the print's resolution.
+    void paintPrintedPlan(QPainter &Canvas, int Ppi);
     // Turns the takeoff window's raster page a quarter turn counter-clockwise, and gives it back; false when
     // there is none (or, turning, when it cannot be turned).
     bool turnRaster();

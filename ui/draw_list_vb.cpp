@@ -365,10 +365,10 @@ void TNXWAdvCustomDrawListVB::NewPrint(bool bRotate, double OriginX, double Orig
     // The legend on a page of its own goes into the same report, so that an exported file holds both pages.
     const bool legendPage = PrintStyle_2nd && PrintStyleLegend;
     report.PageCount = legendPage ? 2 : 1;
-    report.OnPrintQRep = [this](int page, QImage &image, int ppi) {
+    report.OnPaintPage = [this](int page, QPainter &painter, const QSize &size, int ppi) {
         fTakeoffPage = page == 0;
         fLegendPage = page == 0 ? !PrintStyle_2nd : true;
-        RenderReportPage(image, ppi);
+        RenderReportPage(painter, size, ppi);
     };
     if (bExport)
         report.ExportToPDF(sFileName, CompressPDF);
@@ -376,15 +376,11 @@ void TNXWAdvCustomDrawListVB::NewPrint(bool bRotate, double OriginX, double Orig
         report.Print();
 }
 
-void TNXWAdvCustomDrawListVB::RenderReportPage(QImage &Image, int PPI)
+void TNXWAdvCustomDrawListVB::RenderReportPage(QPainter &Painter, const QSize &Size, int PPI)
 {
     // The report sets the page's orientation itself, so the page is rendered as it lies on the sheet.
-    const int dotsPerMeter = int(std::lround(PPI / 0.0254));
-    Image.setDotsPerMeterX(dotsPerMeter);
-    Image.setDotsPerMeterY(dotsPerMeter);
-    QPainter canvas(&Image);
-    RenderPrintPage(&canvas, Image.rect(), fPrintRotateArg, PPI, PPI, fPrintOriginX, fPrintOriginY, fPrintScaleText,
-                    fPrintScale);
+    RenderPrintPage(&Painter, QRect(QPoint(0, 0), Size), fPrintRotateArg, PPI, PPI, fPrintOriginX, fPrintOriginY,
+                    fPrintScaleText, fPrintScale);
 }
 
 void TNXWAdvCustomDrawListVB::RenderPrintPage(QPainter *PrintCanvas, const QRect &Rect, bool bRotate, int iPPIX,

@@ -95,8 +95,8 @@ public:
     // Renders one page onto a canvas: drawing image, border, markup, takeoffs, legend, title block.
     virtual void RenderPrintPage(QPainter *PrintCanvas, const QRect &Rect, bool bRotate, int iPPIX, int iPPIY,
                                  double OriginX, double OriginY, const QString &sScale, double nScale);
-    // The page renderer of the report: the image of one page for ppi printer pixels per inch.
-    void RenderReportPage(QImage &Image, int PPI);
+    // The page painter of the report: one page of size pixels at ppi printer pixels per inch.
+    void RenderReportPage(QPainter &Painter, const QSize &Size, int PPI);
     virtual void getPrintScale(int iPPIX, int iPPIY, double nScale);
     // A drawing point on the print canvas.
     virtual QPoint PrintPoint(double x, double y);

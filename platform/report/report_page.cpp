@@ -208,6 +208,25 @@ QMarginsF ReportPage::marginsInPoints(const PrinterCaps &printer) const
     return m * 72;
 }
 
+QImage ReportPage::pageImage(int page, const QSize &size, int ppi)
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        throw ReportException(QStringLiteral("Not enough memory for the page image."));
+    image.fill(Qt::white);
+    if (OnPaintPage) {
+        // Texts in points take their size at the page's resolution.
+        const int dotsPerMeter = int(std::lround(ppi / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        QPainter painter(&image);
+        OnPaintPage(page, painter, size, ppi);
+    } else if (OnPrintQRep) {
+        OnPrintQRep(page, image, ppi);
+    }
+    return image;
+}
+
 void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
 {
     const QRect area = device.pageLayout().paintRectPixels(device.logicalDpiX());
@@ -225,12 +244,7 @@ void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
             throw ReportException(QStringLiteral("Unable to start printing."));
     };
     for (int page = 0; page < PageCount; ++page) {
-        QImage image(imageSize, QImage::Format_RGB32);
-        if (image.isNull())
-            throw ReportException(QStringLiteral("Not enough memory for the page image."));
-        image.fill(Qt::white);
-        if (OnPrintQRep)
-            OnPrintQRep(page, image, ppi);
+        const QImage image = pageImage(page, imageSize, ppi);
         if (page == 0)
             start();
         else if (!device.newPage())
@@ -239,6 +253,32 @@ void ReportPage::renderPages(QPagedPaintDevice &device, int ppi)
     }
     if (!painter.isActive())
         start(); // a report of no pages is one blank sheet
+    painter.end();
+}
+
+void ReportPage::paintPages(QPagedPaintDevice &device)
+{
+    // The painter's pixels are the device's own, so texts in points take their size as the page's pixels do.
+    const int ppi = device.logicalDpiX();
+    const QRect area = device.pageLayout().paintRectPixels(ppi);
+    if (area.width() <= 0 || area.height() <= 0)
+        throw ReportException(QStringLiteral("Page margins leave no room to print on."));
+    fQRepPPI = ppi;
+    // A report of no pages is one blank sheet.
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportException(QStringLiteral("Unable to start printing."));
+    for (int page = 0; page < PageCount; ++page) {
+        if (page > 0 && !device.newPage())
+            throw ReportException(QStringLiteral("Unable to start a new page."));
+        painter.save();
+        painter.setClipRect(QRect(QPoint(0, 0), area.size()));
+        // Images (a hatch's tile, say) are written without loss unless the owner asks otherwise for one. Without
+        // antialiasing a line one pixel wide would be written a tenth of a pixel wide, a hair that printers may drop.
+        painter.setRenderHints(QPainter::LosslessImageRendering | QPainter::Antialiasing);
+        OnPaintPage(page, painter, area.size(), ppi);
+        painter.restore();
+    }
     painter.end();
 }
 
@@ -285,7 +325,10 @@ void ReportPage::ExportToPDF(const QString &fileName, bool compress)
                                               Landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
                                               QPageLayout::Point, QMarginsF())))
             throw ReportException(QStringLiteral("Page margins leave no room to print on."));
-        renderPages(writer, PdfResolution);
+        if (OnPaintPage)
+            paintPages(writer);
+        else
+            renderPages(writer, PdfResolution);
     } catch (const ReportException &) {
         // A page that could not be started because the file could not take it: the file's reason is the one.
         file.ThrowIfNotWritten();

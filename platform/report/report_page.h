@@ -1,8 +1,11 @@
 #pragma once
-// A report of whole-page images: for each page the owner is handed an image the size of the page's printable area
-// and the pixels per inch it stands for, fills it, and the report puts it on the printer or into a PDF file. The
-// page's margins are in inches; in landscape the printable area is wider than high. A right or bottom margin of 0 or
-// less is as wide as the left or top one, and no margin is narrower than the printer's strip along its edge.
+// A report of whole pages: for each page the owner paints the page's printable area, and the report puts it on the
+// printer or into a PDF file. The owner either fills an image the size of the printable area at the pixels per inch
+// it stands for (OnPrintQRep), or paints the page through a painter (OnPaintPage): into a PDF file the painter writes
+// straight into the file, so lines stay lines and text stays text that can be searched and copied; a printer gets
+// the page painted into an image first, so that a page that fails sends nothing to it. The page's margins are in
+// inches; in landscape the printable area is wider than high. A right or bottom margin of 0 or less is as wide as
+// the left or top one, and no margin is narrower than the printer's strip along its edge.
 
 #include "platform/common/exception.h"
 
@@ -14,6 +17,7 @@
 #include <functional>
 
 class QPagedPaintDevice;
+class QPainter;
 class QPrinter;
 struct PrinterCaps;
 
@@ -25,6 +29,10 @@ public:
     // Fills image (already of the printable area's size at ppi, white) for the page numbered from 0. The image may
     // be replaced by another of the same size; one of another size is scaled to the printable area.
     using PrintPageEvent = std::function<void(int page, QImage &image, int ppi)>;
+    // Paints the page numbered from 0: the painter's units are pixels at ppi with the origin at the printable area's
+    // top-left corner, the area (size) white and nothing outside it painted; images are written without loss unless
+    // the painter's hint for it is turned off. Taken before OnPrintQRep when both are set.
+    using PaintPageEvent = std::function<void(int page, QPainter &painter, const QSize &size, int ppi)>;
 
     int PrinterIndex = -1; // -1: the default printer
     bool Landscape = false;
@@ -38,6 +46,7 @@ public:
     int PdfResolution = 300;
     int MaxPrinterResolution = 600;
     PrintPageEvent OnPrintQRep;
+    PaintPageEvent OnPaintPage;
 
     // The pixels per inch the page images were drawn at by the last print or export (0 before any).
     int QRepPPI() const { return fQRepPPI; }
@@ -60,6 +69,9 @@ private:
     QMarginsF marginsInPoints(const PrinterCaps &printer) const;
     void printOn(QPrinter &printer, const PrinterCaps *strips);
     void renderPages(QPagedPaintDevice &device, int ppi);
+    void paintPages(QPagedPaintDevice &device);
+    // One page into an image of the printable area at ppi (white before the owner paints it).
+    QImage pageImage(int page, const QSize &size, int ppi);
 
     int fQRepPPI = 0;
 };

@@ -159,26 +159,77 @@ TEST_F(ReportPageTest, BadMarginsAreRefusedAndWriteNothing)
     }
 }
 
+// A page that fails, painted into an image or through the painter, leaves the previous file as it was.
 TEST_F(ReportPageTest, FailingPageHandlerKeepsThePreviousFile)
 {
     const QString file = path("kept.pdf");
-    {
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "painted" : "image");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("previous");
+        }
+        ReportPage r;
+        r.PageCount = 2;
+        if (painted)
+            r.OnPaintPage = [](int page, QPainter &painter, const QSize &, int) {
+                painter.drawLine(0, 0, 100, 100);
+                if (page == 1)
+                    throw std::runtime_error("render failed");
+            };
+        else
+            r.OnPrintQRep = [](int page, QImage &, int) {
+                if (page == 1)
+                    throw std::runtime_error("render failed");
+            };
+        EXPECT_THROW(r.ExportToPDF(file, true), std::runtime_error);
         QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("previous");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("previous"));
+        // Nothing of the failed file is left beside it.
+        EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
     }
+}
+
+// Painted through the painter, a page's texts and lines go into the file as they are: a reader finds the text, and
+// the file holds no image of the page; the painter's pixels are the printable area's at the file's resolution, the
+// origin at its corner and nothing painted past it.
+TEST_F(ReportPageTest, PaintedPagesKeepTheirTextsAndLines)
+{
+    if (!PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    QList<HandedPage> handed;
     ReportPage r;
     r.PageCount = 2;
-    r.OnPrintQRep = [](int page, QImage &, int) {
-        if (page == 1)
-            throw std::runtime_error("render failed");
+    r.OnPaintPage = [&handed](int page, QPainter &painter, const QSize &size, int ppi) {
+        handed << HandedPage{page, size, ppi};
+        painter.fillRect(QRect(0, 0, ppi, ppi), Qt::black);
+        painter.fillRect(QRect(-ppi, size.height() - ppi / 2, 3 * ppi, ppi), Qt::black); // half past the bottom
+        painter.setFont(QFont(QStringLiteral("Liberation Sans"), 12));
+        painter.drawText(QPoint(2 * ppi, ppi), QStringLiteral("Floor 1,234.56 sq ft page %1").arg(page + 1));
     };
-    EXPECT_THROW(r.ExportToPDF(file, true), std::runtime_error);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("previous"));
-    // Nothing of the failed file is left beside it.
-    EXPECT_EQ(QDir(fDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
+    const QString file = path("painted.pdf");
+    r.ExportToPDF(file, true);
+    ASSERT_EQ(handed.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(handed[i].Page, i);
+        EXPECT_EQ(handed[i].Size, QSize(2250, 3000));
+        EXPECT_EQ(handed[i].Ppi, 300);
+    }
+    EXPECT_EQ(r.QRepPPI(), 300);
+    const QString text = tvxltest::ReadPdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Floor 1,234.56 sq ft page 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Floor 1,234.56 sq ft page 2"))) << text.toStdString();
+    EXPECT_TRUE(tvxltest::ListPdfImages(file).isEmpty());
+    // At 72 dpi the half-inch margins are 36 pixels: the square at 36..107; the bar stops at the printable area.
+    const QImage page = RenderPdfPage(file, 1, 72);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(dark(page, 40, 40));
+    EXPECT_FALSE(dark(page, 20, 40));
+    EXPECT_TRUE(dark(page, 40, 750));
+    EXPECT_FALSE(dark(page, 40, 760));
+    EXPECT_FALSE(dark(page, 20, 750));
 }
 
 // A PDF file that cannot be written names the reason: a folder that is not there, a disk that takes no more
@@ -273,14 +324,22 @@ TEST_F(ReportPageTest, ReplacedFileKeepsItsPermissionBitsAndItsLink)
                            "target-c.pdf", "target-u.pdf"}));
 }
 
+// A printer gets each page painted before it hears of it: one that fails, painted into an image or through the
+// painter, sends nothing.
 TEST_F(ReportPageTest, PageThatFailsSendsNothingToThePrinter)
 {
     const QString out = path("printed.pdf");
     PrinterListOverride printers({{"Office", true, out}});
-    ReportPage r;
-    r.OnPrintQRep = [](int, QImage &, int) { throw std::runtime_error("render failed"); };
-    EXPECT_THROW(r.Print(), std::runtime_error);
-    EXPECT_FALSE(QFile::exists(out));
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "painted" : "image");
+        ReportPage r;
+        if (painted)
+            r.OnPaintPage = [](int, QPainter &, const QSize &, int) { throw std::runtime_error("render failed"); };
+        else
+            r.OnPrintQRep = [](int, QImage &, int) { throw std::runtime_error("render failed"); };
+        EXPECT_THROW(r.Print(), std::runtime_error);
+        EXPECT_FALSE(QFile::exists(out));
+    }
 }
 
 TEST_F(ReportPageTest, PrintsOnThePrinterOfItsIndex)

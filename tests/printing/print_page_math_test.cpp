@@ -108,8 +108,8 @@ TEST(PrintPageMath, FitSpanTable)
 
 TEST(PrintPageMath, FitFactorsTable)
 {
-    TFitInput raster{4500, 6000, 600, 600, 200, 200, 48, 600, 800};
-    TFitInput cad{4500, 6000, 600, 600, 100, 100, 1, 600, 800};
+    TFitInput raster{4500, 6000, 600, 600, 200, 200, 48};
+    TFitInput cad{4500, 6000, 600, 600, 100, 100, 1};
     const struct {
         const char *name;
         bool cad;
@@ -121,6 +121,10 @@ TEST(PrintPageMath, FitFactorsTable)
         {"cad: wide extents fit across", true, 0, 0, 1000, 500, 1000 / 750.0},
         {"cad: tall extents fit down", true, 0, 0, 100, 1000, 1000 / 900.0},
         {"cad: one point prints at 1", true, 5, 5, 5, 5, 1.0},
+        // The page above the title block (750 x 900 units) decides, not the shape of the preview's box.
+        {"cad: extents a little taller than the page fit down", true, 0, 0, 1000, 1250, 1250 / 900.0},
+        {"cad: extents a little wider than the page fit across", true, 0, 0, 1000, 1150, 1000 / 750.0},
+        {"raster: extents a little taller than the page fit down", false, 0, 0, 2000, 2500, 2500 / 37.5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +194,15 @@ TEST(PrintPageMath, CADScaledRectKeepsInsideTheDrawingWithYUp)
     EXPECT_DOUBLE_EQ(r.Rect.Left, 250);
     EXPECT_DOUBLE_EQ(r.Rect.Bottom, 0);
     EXPECT_DOUBLE_EQ(r.Rect.Top, 900);
+    // At twice the factor the page shows more than the drawing both ways: the drawing sits in its middle, wherever
+    // the centre asked for was.
+    for (const double centre : {500.0, 10.0, 990.0}) {
+        r = CADScaledRect(4500, 6000, 600, 600, 100, 2, 1, centre, centre, drawing);
+        EXPECT_DOUBLE_EQ(r.Rect.Left, -250) << centre;
+        EXPECT_DOUBLE_EQ(r.Rect.Right, 1250) << centre;
+        EXPECT_DOUBLE_EQ(r.Rect.Bottom, -400) << centre;
+        EXPECT_DOUBLE_EQ(r.Rect.Top, 1400) << centre;
+    }
 }
 
 TEST(PrintPageMath, RotatedCADRect)

@@ -17,6 +17,7 @@
 #include "ui/style_sets.h"
 #include "support/help_pages.h"
 #include "support/modal.h"
+#include "support/estimate_model.h"
 #include "support/pdf_readback.h"
 #include "support/small_screen.h"
 #include "platform/cad/load.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -623,6 +625,33 @@ TEST_F(PrintPreviewTest, ThePdfChooserStartsInADocumentsFolderAndThenWhereTheLas
     EXPECT_EQ(QFileInfo(fDialogs.PdfShown[2]).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
 }
 
+// The PDF file chooser opens in the folder of the drawing printed; once a PDF of the preview went elsewhere, there;
+// the next preview of the drawing opens in its folder again.
+TEST_F(PrintPreviewTest, ThePdfChooserStartsInTheDrawingsFolder)
+{
+    const QString plans = fDir.filePath(QStringLiteral("job 7/plans"));
+    ASSERT_TRUE(QDir().mkpath(plans));
+    const QString drawing = QDir(plans).filePath(QStringLiteral("sample plan.tif"));
+    QTemporaryDir elsewhere;
+    const auto startFolder = [this] { return QFileInfo(fDialogs.PdfShown.last()).absolutePath(); };
+    for (int preview = 0; preview < 2; ++preview) {
+        SCOPED_TRACE(preview);
+        TfrmAdvPrintPrvwOSM &p = makePreview();
+        ASSERT_TRUE(p.LoadDrawingFile(drawing, 1, 0));
+        show(p);
+        fDialogs.Pdf.clear();
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        EXPECT_EQ(startFolder(), plans);
+        fDialogs.Pdf = QDir(elsewhere.path()).filePath(QStringLiteral("walls.pdf"));
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        EXPECT_EQ(startFolder(), plans);
+        QTest::mouseClick(p.sbPDF, Qt::LeftButton);
+        EXPECT_EQ(startFolder(), QFileInfo(elsewhere.path()).absoluteFilePath());
+        fPreview->close();
+        fPreview.reset();
+    }
+}
+
 TEST_F(PrintPreviewTest, NothingToPrintClosesWithoutAMessage)
 {
     TfrmAdvPrintPrvwOSM &p = makePreview(false);
@@ -682,6 +711,59 @@ TEST_F(PrintPreviewTest, PrintedPdfShowsTheDrawingTheTakeoffsAndTheTitleBlockWhe
     EXPECT_EQ(p.fPrintScale, "1/8\"");
     EXPECT_EQ(p.cmbScale->currentText(), "1/8\"");
     EXPECT_FALSE(p.btnBusy);
+}
+
+// The printed PDF carries the plan as one image of its own and everything over it as lines and text: a reader finds
+// each takeoff's label and the title block's texts, and the labels are the sheet's quantities to the cent.
+TEST_F(PrintPreviewTest, ThePrintedPdfsLabelsAndTitleBlockAreTextOverThePlansOneImage)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    TfrmAdvPrintPrvwOSM &p = makePreview();
+    show(p);
+    selectScale(p, "1/8\"");
+    // Written uncompressed, so that the page's drawing operators can be read.
+    p.fCompressPDF = false;
+    printToPdf(p, "searchable.pdf");
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join("\n").toStdString();
+
+    // The sheet's quantities: each takeoff's parts by the plain formulas, at the scale its cell stores.
+    std::vector<double> parts;
+    for (const tvxlfixtures::SampleTakeoff &t : tvxlfixtures::SampleTakeoffs()) {
+        const tvxlmodel::StoredTakeoff stored = tvxlmodel::ReadStoredTakeoff(t.StoredText);
+        ASSERT_TRUE(stored.Error.isEmpty()) << stored.Error.toStdString();
+        tvxlmodel::Drawing plan;
+        plan.DpiX = plan.DpiY = tvxlfixtures::kSampleTakeoffDpi;
+        plan.Units = stored.Units;
+        plan.Factor = stored.Factor;
+        for (const double part : tvxlmodel::Parts(tvxlmodel::Kind(stored.Action), stored.Points, plan))
+            parts.push_back(part);
+    }
+    const QStringList labels = p.PrintedLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(tvxlmodel::CompareLabels(labels, parts), QString());
+
+    const QString text = tvxltest::ReadPdfText(fDialogs.Pdf);
+    ASSERT_FALSE(text.isEmpty());
+    QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString &label : labels) {
+        EXPECT_TRUE(words.removeOne(label)) << label.toStdString() << " not in: " << text.toStdString();
+    }
+    for (const char *title : {"Sample House", "Lot 7", "Floor, walls, doors", "1/8\""})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << " not in: " << text.toStdString();
+
+    // One image, the plan's, in its own black and white without loss; the takeoffs are paths drawn over it.
+    const QList<tvxltest::PdfImage> images = tvxltest::ListPdfImages(fDialogs.Pdf);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].BitsPerComponent, 1);
+    EXPECT_EQ(images[0].Encoding, "image");
+    QFile file(fDialogs.Pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(content.contains(QRegularExpression(QStringLiteral("[-\\d.]+ [-\\d.]+ m\\n[-\\d.]+ [-\\d.]+ l\\n"))));
+    // The frame and the title block's lines, one pixel wide, are written as wide as a pixel, not as hairs a tenth of
+    // one across (which printers may drop).
+    EXPECT_FALSE(content.contains(QRegularExpression(QStringLiteral("(\\.05000+|\\.9499+) "))));
 }
 
 TEST_F(PrintPreviewTest, WithoutTheDrawingTheTakeoffsPrintWhereTheyWere)
@@ -1240,6 +1322,43 @@ TEST_F(CADPrintPreviewTest, ACadDrawingPrintsWithItsTakeoffsWhereThePreviewMapsT
     for (const TNXWRealPoint &door : kDoors)
         EXPECT_TRUE(colourNear(page, cadOnPaper(p, door, 100), kDoorColour, 4)) << door.X << "," << door.Y;
     EXPECT_EQ(p.PaintBox().SourceRect(), source);
+}
+
+// A sheet the page shows whole is printed in the middle of the page above the title block, whatever the takeoffs'
+// centre was, and nothing of it is cut.
+TEST_F(CADPrintPreviewTest, ASheetSmallerThanThePageIsPrintedInTheMiddleOfIt)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    for (const char *scale : {"1/16\"", "1/32\""}) {
+        SCOPED_TRACE(scale);
+        TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+        show(p);
+        // Off, as the estimator switches them (the setting is kept from one preview to the next).
+        for (QPushButton *b : {static_cast<QPushButton *>(p.sbTakeoff), static_cast<QPushButton *>(p.sbBorder)})
+            if (b->isChecked())
+                QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_FALSE(p.sbTakeoff->isChecked());
+        ASSERT_FALSE(p.sbBorder->isChecked());
+        selectScale(p, QString::fromUtf8(scale));
+        const QImage page = printToPdf(p, "centred.pdf");
+        ASSERT_EQ(page.size(), QSize(850, 1100));
+        // At 100 dpi the part above the title block runs from (50, 50) to (800, 950).
+        const QRect above(50, 50, 750, 900);
+        QRect ink;
+        for (int y = 0; y < 950; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 160)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(above.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        // The walls' rectangle is 2800 x 2300 units: its shape on paper, and its middle within a tenth of an inch.
+        EXPECT_NEAR(double(ink.width()) / ink.height(), 2800.0 / 2300.0, 0.02);
+        EXPECT_NEAR(ink.center().x(), above.center().x(), 10);
+        EXPECT_NEAR(ink.center().y(), above.center().y(), 10);
+        fPreview->close();
+        fPreview.reset();
+    }
 }
 
 TEST_F(CADPrintPreviewTest, ATurnedCadDrawingPrintsTurnedWithItsTakeoffs)

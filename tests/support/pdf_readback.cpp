@@ -62,4 +62,29 @@ QImage RenderPdfPage(const QString &fileName, int page, int dpi)
     return QImage(root + QStringLiteral(".png"));
 }
 
+QString ReadPdfText(const QString &fileName)
+{
+    bool ok = false;
+    const QByteArray out = run(QStringLiteral("pdftotext"), {fileName, QStringLiteral("-")}, &ok);
+    return ok ? QString::fromUtf8(out) : QString();
+}
+
+QList<PdfImage> ListPdfImages(const QString &fileName)
+{
+    bool ok = false;
+    const QString out = QString::fromUtf8(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), fileName}, &ok));
+    QList<PdfImage> images;
+    if (!ok)
+        return images;
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio, after two heading lines
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() < 9)
+            continue;
+        images << PdfImage{f[0].toInt(), QSize(f[3].toInt(), f[4].toInt()), f[5], f[7].toInt(), f[8]};
+    }
+    return images;
+}
+
 } // namespace tvxltest
