@@ -130,6 +130,11 @@ TV_API int32_t tv_set_interactive(int32_t)
     return TV_S_OK;
 }
 
+TV_API int32_t tv_set_parent_window(tv_control *, uint64_t)
+{
+    return TV_S_OK;
+}
+
 TV_API char *tv_take_messages(void)
 {
     return copy("");
