@@ -200,8 +200,8 @@ public:
     // Also given to the drawing list.
     void SetOnMessageEvent(TNXWMessageDialogEvent Value);
     int MessageResult = 0;
-    // Where the stored-text reader's "Missing Information" goes when OnMessageEvent is not set: the owner that shows
-    // the program's messages hands its route here. With neither, the application's message box shows it.
+    // Where the stored-text reader's "Missing Information" goes, before OnMessageEvent: the owner that shows the
+    // program's messages hands its route here. With neither, the application's message box shows it.
     TNXWMessageDialogEvent OnReaderMessage;
     TNotifyEvent OnSetEdit;
     TNotifyEvent OnStatusChange;
@@ -315,7 +315,7 @@ public:
 protected:
     // A message through OnMessageEvent: warning, [OK], help context 0, default button mbRetry.
     void SendMessage(const QString &Caption, const QString &Message, TMsgDlgType Type = mtWarning);
-    // The reader's missing-drawing message, an error with OK: through OnMessageEvent, else OnReaderMessage, else the
+    // The reader's missing-drawing message, an error with OK: through OnReaderMessage, else OnMessageEvent, else the
     // application's message box (logged instead where nobody can answer a window).
     virtual void ShowMissingInformation(const QString &Message);
     void fireSetEdit();

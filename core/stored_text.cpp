@@ -203,12 +203,14 @@ QString TNXWCustomDrawList::compressDrawing()
 void TNXWCustomDrawList::ShowMissingInformation(const QString &Message)
 {
     const QString caption = QStringLiteral("Missing Information");
-    if (fOnMessageEvent) {
-        SendMessage(caption, Message, mtError);
-        return;
-    }
+    // The owner's route for the reader comes first: the message event belongs to the window that shows the
+    // engine, and a stored text is often read with no window of ours on screen.
     if (OnReaderMessage) {
         OnReaderMessage(caption, Message, mtError, TMsgDlgButtons{mbOK}, 0, mbRetry, MessageResult, this);
+        return;
+    }
+    if (fOnMessageEvent) {
+        SendMessage(caption, Message, mtError);
         return;
     }
     // Nobody took it: the application's own box, unless nobody can answer one (no widgets, no display, or the host

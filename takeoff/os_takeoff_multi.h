@@ -442,6 +442,8 @@ protected:
 
 private:
     void bindDrawListEvents();
+    // A message handler that shows the message in the window's message dialog and hands back its result.
+    TNXWMessageDialogEvent messageRoute();
     // The file names OpenFiles works through, in name order.
     QStringList multiLoadFiles() const;
     // Adds a new drawing entry for the file and page to the project.
@@ -996,7 +998,7 @@ private:
     void placeStylePalette();
     void updateSelectionColorSwatch();
     void buildStyleImages();
-    // The messages of the style sets, the legend and the colour dialog go through the window's message dialog.
+    // The messages of the style sets, the legend and the colour dialog go through messageRoute.
     void routeStyleMessages();
     void recalcShown();
     int fWidthDelta = 1;

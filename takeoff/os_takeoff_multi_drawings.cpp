@@ -90,6 +90,17 @@ void TfrmAdvOSTakeoffMulti::bindDrawListEvents()
     dl.SetOnDescriptionChange([this](int, const QString &, void *) { NXWDrawListOS1DescriptionChange(); });
     dl.OnStatusChange = [this](void *) { NXWDrawListOS1StatusChange(); };
     dl.OnGetStyle = [this](void *) { NXWDrawListOS1GetStyle(); };
+    // The engine's refusals and errors (an area it cannot work out, a quantity too large, nothing to print, a
+    // drawing's path that is gone) are told in the window's own message dialog; the drawing list gets the same.
+    dl.SetOnMessageEvent(messageRoute());
+}
+
+TNXWMessageDialogEvent TfrmAdvOSTakeoffMulti::messageRoute()
+{
+    return [this](const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                  qint32 HelpContext, TMsgDlgBtn, qint32 &Result, void *) {
+        Result = MessageDlg(Caption, Text, Type, Buttons, HelpContext);
+    };
 }
 
 TDrawingDialogSettings TfrmAdvOSTakeoffMulti::DrawingDialogSettings() const

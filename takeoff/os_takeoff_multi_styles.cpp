@@ -348,10 +348,7 @@ void TfrmAdvOSTakeoffMulti::showStyleTools()
 
 void TfrmAdvOSTakeoffMulti::routeStyleMessages()
 {
-    const auto handler = [this](const QString &Caption, const QString &Text, TMsgDlgType Type,
-                                TMsgDlgButtons Buttons, qint32 HelpContext, TMsgDlgBtn, qint32 &Result, void *) {
-        Result = MessageDlg(Caption, Text, Type, Buttons, HelpContext);
-    };
+    const TNXWMessageDialogEvent handler = messageRoute();
     NXWStyleSet1->OnMessage = handler;
     StyleLegendDlg->OnMessageEvent = handler;
     SelectColorDlg1->OnMessageEvent = handler;

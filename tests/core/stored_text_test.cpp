@@ -221,10 +221,10 @@ TEST_F(StoredText, DrawingNumberOutOfRangeIsMissingNotFiledElsewhere)
     EXPECT_EQ(r.Drawings.getCellCount(0), 0);
 }
 
-// Where the reader's missing-drawing message goes: the message event when it is set, else the route the owner
-// handed, else the application's own box while somebody can answer one, else the log of hidden messages. Each way
+// Where the reader's missing-drawing message goes: the route the owner handed when it is set, else the message
+// event, else the application's own box while somebody can answer one, else the log of hidden messages. Each way
 // tells it once until the next Empty, and a box waits for its OK.
-TEST_F(StoredText, MissingInformationGoesToTheHandlerTheRouteTheBoxOrTheLog)
+TEST_F(StoredText, MissingInformationGoesToTheRouteTheHandlerTheBoxOrTheLog)
 {
     Cell().SetDrawingIndex(5);
     const QString body = List.compressDrawing();
@@ -238,7 +238,7 @@ TEST_F(StoredText, MissingInformationGoesToTheHandlerTheRouteTheBoxOrTheLog)
         bool Handler, Route, Interactive;
         Way Expected;
     } cases[] = {
-        {"handler and route", true, true, true, Way::Handler},
+        {"handler and route", true, true, true, Way::Route},
         {"handler, nobody at the screen", true, false, false, Way::Handler},
         {"route only", false, true, true, Way::Route},
         {"neither", false, false, true, Way::Box},

@@ -30,6 +30,7 @@
 #include "platform/sysinfo/memory_status.h"
 #include "takeoff/os_takeoff_multi.h"
 #include "ui/annotate_dialog.h"
+#include "ui/message_dialog.h"
 #include "ui/style_example.h"
 #include "ui/style_palette.h"
 #include "platform/uipack/controls.h"
@@ -52,6 +53,8 @@ class ActionsWindow : public TfrmAdvOSTakeoffMulti
 public:
     std::vector<Shown> Messages;
     int Answer = mrOk;
+    // Set, a message is recorded and then shown in the window's own message dialog for the test to answer.
+    bool ShowBoxes = false;
 
     // "Edit Selected Object" on point Vertex of the current cell: the figure round it in the editor, the action
     // taEditObject, the action before it kept for the end of the edit.
@@ -63,9 +66,12 @@ public:
     TNXWEditObject &Editor() { return fEditObject; }
 
 protected:
-    int MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
+    int MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                   int HelpContext) override
     {
         Messages.push_back({Caption, Text});
+        if (ShowBoxes)
+            return TfrmAdvOSTakeoffMulti::MessageDlg(Caption, Text, Type, Buttons, HelpContext);
         return Answer;
     }
     int WideMessageDlg(const QString &Caption, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
@@ -577,6 +583,42 @@ TEST_F(WindowActions, CommentIsPlacedAtTheNextClickThenTheTakeoffGoesOn)
     EXPECT_EQ(actions, QStringList({code(daPoint), code(daAnnotateStart), code(daAnnotateFont), code(daAnnotateLine),
                                     code(daAnnotateEnd), code(daPoint)}));
     EXPECT_TRUE(pl->Strings(3).endsWith(QStringLiteral("Check door swing")));
+}
+
+// The engine's refusal to take a comment away point by point is told in the window's message dialog, and the
+// comment stays.
+TEST_F(WindowActions, DeleteLastOnACommentIsRefusedInTheWindowsMessageDialog)
+{
+    W.NXWDrawListOS1.ChangeSRC(QStringLiteral("Sheet1!$E$5"));
+    W.NXWDrawListOS1.ApplySettings();
+    QStringList shown;
+    QString before, after;
+    whenShown([&, this](ActionsWindow *w) {
+        fullSizeView(w);
+        clickFeet(w, 10, 10);
+        tvxltest::WhenShown<TdlgAdvAnnotate>([](TdlgAdvAnnotate *d) {
+            d->memAnnotate->setPlainText(QStringLiteral("Check door swing"));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QTest::keyClick(w, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+        clickFeet(w, 20, 10);
+        before = w->NXWDrawListOS1.compressDrawing();
+        w->ShowBoxes = true;
+        tvxltest::WhenShown<TdlgAdvMessage>([&shown](TdlgAdvMessage *m) {
+            shown << m->windowTitle() + QLatin1Char('|') + m->Message();
+            QTest::mouseClick(m->btnOK, Qt::LeftButton);
+        });
+        // Edit > Delete Last Point.
+        w->actDeleteLast->trigger();
+        after = w->NXWDrawListOS1.compressDrawing();
+        w->actClose->trigger();
+    });
+    EXPECT_EQ(W.StartFunction(QStringLiteral("Count"), taCount), mrOk);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Annotation|You can not delete an annotation or highlight using delete "
+                                                "last point. Select the annotation or highlight and use Delete "
+                                                "Object.")});
+    EXPECT_FALSE(before.isEmpty());
+    EXPECT_EQ(after, before) << "the comment stays";
 }
 
 // --- named styles ---------------------------------------------------------------------------------------------------
