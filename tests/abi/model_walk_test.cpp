@@ -392,6 +392,11 @@ public:
                 a.Ref = fNewRef;
                 a.Drawing = fChosen;
                 a.Type = Kind(2 + pick(4));
+                // The wide raster is a strip a few hundred pixels tall: most clicks fall beside it and land on its
+                // edge, so an area there runs back over itself and is rightly measured as a complex area (0).
+                // Counts and lengths there are kept.
+                if (a.Type == Kind::Area && wideDrawing() && wideDrawing()->Id == fChosen)
+                    a.Type = Kind(2 + pick(3));
                 const int end = pick(10);
                 if (end == 0) { // Close (OK) with no point
                     a.Ok = true;
