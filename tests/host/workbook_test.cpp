@@ -269,29 +269,39 @@ protected:
         return clicked;
     }
 
-    // The sheet file given a second drawing record: the plan's record with its file name made NewName (drawing 1),
-    // then Edit applied; the sheet is opened again.
-    void addSecondDrawing(const QString &NewName, const std::function<void(QString &)> &Edit = {})
+    // The sheet file's drawing records given to Edit, written back, and the sheet opened again.
+    void editDrawingRecords(const std::function<void(QJsonArray &)> &Edit)
     {
         QFile f(sheet);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
         f.close();
         QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
-        ASSERT_EQ(records.size(), 1);
-        QString second = records.at(0).toString();
-        const QString planName = second.left(second.indexOf(QLatin1Char(',')));
-        second.replace(planName + QStringLiteral(",1,0=0,"), NewName + QStringLiteral(",1,0=1,"));
-        if (Edit)
-            Edit(second);
-        ASSERT_TRUE(second.startsWith(NewName + QStringLiteral(",1,0=1,"))) << second.toStdString();
-        records.append(second);
+        Edit(records);
+        if (::testing::Test::HasFatalFailure())
+            return;
         doc.insert(QStringLiteral("drawings"), records);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QJsonDocument(doc).toJson());
         f.close();
         QString error;
         ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    }
+
+    // The sheet file given a second drawing record: the plan's record with its file name made NewName (drawing 1),
+    // then Edit applied; the sheet is opened again.
+    void addSecondDrawing(const QString &NewName, const std::function<void(QString &)> &Edit = {})
+    {
+        editDrawingRecords([&](QJsonArray &records) {
+            ASSERT_EQ(records.size(), 1);
+            QString second = records.at(0).toString();
+            const QString planName = second.left(second.indexOf(QLatin1Char(',')));
+            second.replace(planName + QStringLiteral(",1,0=0,"), NewName + QStringLiteral(",1,0=1,"));
+            if (Edit)
+                Edit(second);
+            ASSERT_TRUE(second.startsWith(NewName + QStringLiteral(",1,0=1,"))) << second.toStdString();
+            records.append(second);
+        });
     }
 
     QTemporaryDir dir;
@@ -1051,27 +1061,19 @@ TEST_F(WorkbookTest, ShowingATakeoffAndPrintingLeaveTheSheetUnchanged)
 // quantities of both scales, or keep theirs and are named in a message; never the quantity of the first scale alone.
 TEST_F(WorkbookTest, ADualScaleDrawingsRowsAreMeasuredAtBothScalesOrKept)
 {
-    QFile f(sheet);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
-    f.close();
-    QJsonArray records = doc.value(QStringLiteral("drawings")).toArray();
-    QString record = records.at(0).toString();
-    const qsizetype eq = record.indexOf(QLatin1Char('='));
-    const qsizetype end = record.indexOf(QStringLiteral("\r\n"));
-    QStringList fields = record.mid(eq + 1, end < 0 ? -1 : end - eq - 1).split(QLatin1Char(','));
-    ASSERT_GE(fields.size(), 36);
-    fields[33 - 1] = QStringLiteral("1");
-    fields[35 - 1] = QStringLiteral("1/8\"");
-    fields[36 - 1] = QStringLiteral("96");
-    record = record.left(eq + 1) + fields.join(QLatin1Char(',')) + (end < 0 ? QString() : record.mid(end));
-    records.replace(0, record);
-    doc.insert(QStringLiteral("drawings"), records);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(doc).toJson());
-    f.close();
-    QString error;
-    ASSERT_TRUE(window->OpenProject(sheet, &error)) << error.toStdString();
+    editDrawingRecords([](QJsonArray &records) {
+        QString record = records.at(0).toString();
+        const qsizetype eq = record.indexOf(QLatin1Char('='));
+        const qsizetype end = record.indexOf(QStringLiteral("\r\n"));
+        QStringList fields = record.mid(eq + 1, end < 0 ? -1 : end - eq - 1).split(QLatin1Char(','));
+        ASSERT_GE(fields.size(), 36);
+        fields[33 - 1] = QStringLiteral("1");
+        fields[35 - 1] = QStringLiteral("1/8\"");
+        fields[36 - 1] = QStringLiteral("96");
+        record = record.left(eq + 1) + fields.join(QLatin1Char(',')) + (end < 0 ? QString() : record.mid(end));
+        records.replace(0, record);
+    });
+    ASSERT_FALSE(HasFatalFailure());
     const TSheetProject before = window->Project();
 
     QTimer closer;
