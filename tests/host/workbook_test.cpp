@@ -4,6 +4,7 @@
 // their class names and reached through their meta-objects.
 #include "fixtures/sample_project.h"
 #include "host/workbook_window.h"
+#include "support/installed_machine.h"
 #include "support/stored_points.h"
 #include "support/test_env.h"
 
@@ -193,19 +194,8 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("TVXL_LIBRARY"))
             qputenv("TVXL_LIBRARY", TVXL_LIBRARY_FILE);
-        // Installed as the control's setup leaves a machine: the factory style sets in the shared folder, and this
-        // version's release notes seen, so that neither a warning nor the notes come between a test and its
-        // windows.
-        const QString product = qEnvironmentVariable("TVXL_MACHINE_DIR") + QStringLiteral("/Quarnstead/Tallyvane XL");
-        ASSERT_TRUE(QDir().mkpath(product));
-        QFile::remove(product + QStringLiteral("/StyleSets.ini"));
-        ASSERT_TRUE(QFile::copy(QFileInfo(qEnvironmentVariable("TVXL_LIBRARY")).absolutePath() +
-                                    QStringLiteral("/StyleSets.ini"),
-                                product + QStringLiteral("/StyleSets.ini")));
-        QFile settings(product + QStringLiteral("/TallyvaneXL.ini"));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[Update]\r\nLastSeenVersion=" TVXL_VERSION "\r\n");
-        settings.close();
+        const QString machine = PrepareInstalledMachine();
+        ASSERT_TRUE(machine.isEmpty()) << machine.toStdString();
         Project = new QTemporaryDir;
         QProcess gen;
         gen.start(QStringLiteral(TVXL_SAMPLE_PROJECT_TOOL), {Project->path()});

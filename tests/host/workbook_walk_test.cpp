@@ -6,6 +6,7 @@
 #include "fixtures/sample_project.h"
 #include "host/workbook_window.h"
 #include "support/estimate_model.h"
+#include "support/installed_machine.h"
 #include "support/window_driving.h"
 
 #include <gtest/gtest.h>
@@ -61,16 +62,7 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("TVXL_LIBRARY"))
             qputenv("TVXL_LIBRARY", TVXL_LIBRARY_FILE);
-        // Installed as the control's setup leaves a machine: the factory style sets, this version's notes seen.
-        const QString product = qEnvironmentVariable("TVXL_MACHINE_DIR") + QStringLiteral("/Quarnstead/Tallyvane XL");
-        QDir().mkpath(product);
-        QFile::remove(product + QStringLiteral("/StyleSets.ini"));
-        QFile::copy(QFileInfo(qEnvironmentVariable("TVXL_LIBRARY")).absolutePath() + QStringLiteral("/StyleSets.ini"),
-                    product + QStringLiteral("/StyleSets.ini"));
-        QFile settings(product + QStringLiteral("/TallyvaneXL.ini"));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write("[Update]\r\nLastSeenVersion=" TVXL_VERSION "\r\n");
-        settings.close();
+        PrepareInstalledMachine();
         Job = new QTemporaryDir;
         QProcess sample, sheets;
         sample.start(QStringLiteral(TVXL_SAMPLE_PROJECT_TOOL), {Job->path()});
