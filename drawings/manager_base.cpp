@@ -305,6 +305,8 @@ void TdlgAdvDwgMgr_Base::createProjectPage()
     gbDrawings = new QGroupBox(QStringLiteral("Initial Drawing Settings"), pnlProject);
     gbDrawings->setGeometry(8, 216, 680, 360);
     rgUnits = new TAdvOfficeRadioGroup(gbDrawings);
+    rgUnits->SetCaption(QStringLiteral("Scale Units"));
+    rgUnits->SetColumns(3);
     rgUnits->SetItems({QStringLiteral("English Architectural"), QStringLiteral("English Engineering"),
                        QStringLiteral("Metric")});
     rgUnits->setGeometry(16, 24, 648, 90);
@@ -313,6 +315,8 @@ void TdlgAdvDwgMgr_Base::createProjectPage()
     cbUseDualScales->move(16, 122);
     cbUseDualScales->setChecked(true);
     rgDualScales = new TAdvOfficeRadioGroup(gbDrawings);
+    rgDualScales->SetCaption(QStringLiteral("Dual Scales"));
+    rgDualScales->SetColumns(2);
     rgDualScales->SetItems({QStringLiteral("On"), QStringLiteral("Off")});
     rgDualScales->setGeometry(16, 146, 648, 64);
     rgDualScales->SetItemIndex(0);
@@ -378,6 +382,8 @@ void TdlgAdvDwgMgr_Base::createDrawingsPage()
     cbRoundUp_Dwg = new QCheckBox(QStringLiteral("Round Up"), GroupBox3);
     cbRoundUp_Dwg->move(230, 22);
     rgUnits_Dwg = new TAdvOfficeRadioGroup(pnlProperties);
+    rgUnits_Dwg->SetCaption(QStringLiteral("Scale Units"));
+    rgUnits_Dwg->SetColumns(3);
     rgUnits_Dwg->SetItems({QStringLiteral("English Arch."), QStringLiteral("English Eng."), QStringLiteral("Metric")});
     rgUnits_Dwg->setGeometry(8, 188, 312, 60);
     rgUnits_Dwg->SetItemIndex(0);

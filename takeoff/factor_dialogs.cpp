@@ -234,6 +234,7 @@ TdlgAdvScaleDist::TdlgAdvScaleDist(QWidget *parent) : TdlgAdvBasePanelNP(parent)
     numDistance = numberEdit(pnlDlgMain, 4, QStringLiteral("0.0000"), true);
     rgUnits = new TNXWAdvOfficeRadioGroup(pnlDlgMain);
     rgUnits->SetCaption(QStringLiteral("Units"));
+    rgUnits->SetColumns(2);
     rgUnits->SetItems({QStringLiteral("meters"), QStringLiteral("millimeters")});
     rgUnits->SetItemIndex(0);
     rgUnits->hide();

@@ -7,6 +7,7 @@
 
 #include "core/geometry.h"
 #include "takeoff/dig_ctrl_vb.h"
+#include "platform/uipack/controls.h"
 #include "platform/vcl/cursors.h"
 #include "takeoff/rubber_band.h"
 
@@ -209,7 +210,7 @@ public:
     QToolButton *btnViewTakeoffAll = nullptr, *btnViewTakeoffCurrent = nullptr, *btnViewTakeoffSelection = nullptr;
     QAction *mnuStatusBar = nullptr;
     QAction *mnuHelpDrawingInfo1 = nullptr;
-    QComboBox *cmbAngle, *cmbGrid;
+    TAdvComboBox *cmbAngle, *cmbGrid;
     QMenu *mnuSnapAngle, *mnuSnapGrid, *mnuCursor, *mnuZoom, *mnuDrawing;
     TAction *actZoom, *actZoomSelection, *actZoomMax, *actPan, *actZoomPanOff, *actScrollBars, *actFileSave,
         *actFileSaveAs, *actViewTakeoffSelection, *actCursorShadowCross, *actCursorThinCross, *actCursorCrossBox;

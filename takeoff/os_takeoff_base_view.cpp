@@ -5,6 +5,7 @@
 #include "core/drawing_list.h"
 #include "core/vocabulary.h"
 #include "platform/common/scope_guard.h"
+#include "platform/uipack/controls.h"
 #include "platform/uipack/toolbar.h"
 #include "platform/vcl/flow_layout.h"
 #include "ui/draw_list_os.h"
@@ -193,11 +194,11 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     atbSnap = AddToolBar(QStringLiteral("Snap"), HelpContext);
     auto *snapRow = new TFlowLayout(atbSnap, kBarSpacing);
     snapRow->setContentsMargins(kBarPadding);
-    cmbAngle = new QComboBox(atbSnap);
+    cmbAngle = new TAdvComboBox(atbSnap);
     cmbAngle->addItems({QStringLiteral("None"), QStringLiteral("30 deg"), QStringLiteral("45 deg"),
                         QStringLiteral("90 deg")});
     cmbAngle->setToolTip(QStringLiteral("Select Snap Angle"));
-    cmbGrid = new QComboBox(atbSnap);
+    cmbGrid = new TAdvComboBox(atbSnap);
     cmbGrid->addItems(gridCaptions(1));
     cmbGrid->setToolTip(QStringLiteral("Select Snap Grid Size"));
     for (const auto &[caption, list] :

@@ -278,12 +278,13 @@ void TfrmAdvOSTakeoffMulti::afsTakeoffChange()
         return;
     const TTMSStyle s = afsTakeoff->Style();
     const qint32 border = static_cast<qint32>(StyleFormColor(s));
-    for (QLineEdit *e : {edtCount, edtLength, edtArea})
+    // The live segment field and the snap lists are framed as the other measurement fields and lists.
+    for (QLineEdit *e : {edtCount, edtLength, edtArea, edtCurrent})
         e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(WinColor(border).name()));
     cmbStyle->SetStyle(s);
     ColorBox1->SetStyle(s);
     for (TAdvComboBox *c : {static_cast<TAdvComboBox *>(cmbLineStyle), static_cast<TAdvComboBox *>(cmbPointStyle),
-                            static_cast<TAdvComboBox *>(cmbRounding)})
+                            static_cast<TAdvComboBox *>(cmbRounding), cmbAngle, cmbGrid})
         c->SetBorderColor(border);
     FillStyleDisplay1->SetBorderColor(WinColor(border));
     // The File button keeps the ribbon's application colour in every state: green for the Office 2013 styles,

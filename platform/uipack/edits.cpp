@@ -213,7 +213,17 @@ void TAdvOfficeRadioGroup::layoutButtons()
     if (fButtons.isEmpty())
         return;
     const int top = Caption().isEmpty() ? 4 : fontMetrics().height() + 2;
-    const int rowHeight = std::max(1, (height() - top - 4) / static_cast<int>(fButtons.size()));
-    for (int i = 0; i < fButtons.size(); ++i)
-        fButtons[i]->setGeometry(8, top + i * rowHeight, std::max(1, width() - 16), rowHeight);
+    const int count = static_cast<int>(fButtons.size());
+    const int columns = std::min(fColumns, count);
+    const int rows = (count + columns - 1) / columns;
+    const int rowHeight = std::max(1, (height() - top - 4) / rows);
+    const int columnWidth = std::max(1, (width() - 16) / columns);
+    for (int i = 0; i < count; ++i)
+        fButtons[i]->setGeometry(8 + (i / rows) * columnWidth, top + (i % rows) * rowHeight, columnWidth, rowHeight);
+}
+
+void TAdvOfficeRadioGroup::SetColumns(int columns)
+{
+    fColumns = std::max(1, columns);
+    layoutButtons();
 }

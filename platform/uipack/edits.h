@@ -108,6 +108,9 @@ public:
     void SetItemIndex(int index);
     // The button of an item (nullptr outside the items).
     QRadioButton *Button(int index) const { return index >= 0 && index < fButtons.size() ? fButtons[index] : nullptr; }
+    // The items fill the columns one after the other, top to bottom (1 column unless set).
+    int Columns() const { return fColumns; }
+    void SetColumns(int columns);
 
     std::function<void()> OnClick;
 
@@ -122,4 +125,5 @@ private:
     QStringList fItems;
     QList<QRadioButton *> fButtons;
     int fItemIndex = -1;
+    int fColumns = 1;
 };

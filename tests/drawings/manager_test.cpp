@@ -657,6 +657,35 @@ TEST_F(ManagerTest, ProjectPropertiesShareTheirBoxesAndHelpOnlyClicksAreUndone)
     EXPECT_TRUE(defaults);
 }
 
+// Each choice group says what it chooses, and its choices stand side by side in one row, each wholly readable.
+TEST_F(ManagerTest, TheUnitsAndDualScaleGroupsAreNamedAndTheirChoicesShareARow)
+{
+    add(png("a.png"));
+    fill(0);
+    show();
+    const struct {
+        int page;
+        TAdvOfficeRadioGroup *group;
+        const char *caption;
+    } cases[] = {{0, m->rgUnits, "Scale Units"}, {0, m->rgDualScales, "Dual Scales"}, {1, m->rgUnits_Dwg, "Scale Units"}};
+    for (const auto &c : cases) {
+        m->aoPagerManager->setCurrentIndex(c.page);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.group->Caption(), QString::fromLatin1(c.caption));
+        const int captionBottom = c.group->fontMetrics().height();
+        for (int i = 0; i < c.group->Items().size(); ++i) {
+            const QRadioButton *b = c.group->Button(i);
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_EQ(b->y(), c.group->Button(0)->y());
+            EXPECT_GE(b->y(), captionBottom);
+            EXPECT_GE(b->width(), b->sizeHint().width());
+            EXPECT_GE(b->height(), b->sizeHint().height());
+            EXPECT_LE(b->geometry().right(), c.group->width() - 1);
+            EXPECT_LE(b->geometry().bottom(), c.group->height() - 1);
+        }
+    }
+}
+
 TEST_F(ManagerTest, ShortcutsScaleAndRotateKeepTheirKeysAndSettingsKeepTheCaptions)
 {
     add(png("a.png"));

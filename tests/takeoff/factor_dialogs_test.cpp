@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QTest>
 
 #include <cmath>
@@ -186,6 +187,11 @@ TEST(ScaleDistanceDialog, MetricWithAndWithoutMillimetres)
             typeInto(f->numDistance, u"2500"_qs);
             EXPECT_EQ(f->Distance(), 2500);
             if (allow) {
+                // The two units stand side by side, each readable.
+                for (int i : {0, 1}) {
+                    EXPECT_EQ(f->rgUnits->Button(i)->y(), f->rgUnits->Button(0)->y());
+                    EXPECT_GE(f->rgUnits->Button(i)->width(), f->rgUnits->Button(i)->sizeHint().width());
+                }
                 f->rgUnits->Button(1)->click();
                 EXPECT_EQ(f->Distance(), 2.5);
             }

@@ -816,6 +816,26 @@ TEST_F(StylesTest, TheThemeGivesTheBorderAndTheControlColours)
     EXPECT_EQ(W.cmbLineStyle->BorderColor(), static_cast<qint32>(StyleFormColor(tsWindows10)));
 }
 
+// On screen the live segment field and the two snap lists wear the theme's frame, as the count field does.
+TEST_F(StylesTest, TheLiveSegmentFieldAndTheSnapListsAreFramedInTheThemesColour)
+{
+    W.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
+    for (const TTMSStyle theme : {tsOffice2010Silver, tsWindows10, tsOffice2019Black}) {
+        W.SetTheme(theme);
+        QCoreApplication::processEvents();
+        const QColor frame = WinColor(static_cast<qint32>(StyleFormColor(theme)));
+        for (const auto &[name, widget] : {std::pair<const char *, QWidget *>{"Count", W.edtCount},
+                                           {"Current", W.edtCurrent},
+                                           {"Angle", W.cmbAngle},
+                                           {"Grid", W.cmbGrid}}) {
+            const QImage shot = widget->grab().toImage();
+            ASSERT_FALSE(shot.isNull()) << name;
+            EXPECT_EQ(shot.pixelColor(0, shot.height() / 2).rgb(), frame.rgb()) << name << " " << int(theme);
+        }
+    }
+}
+
 // The File button's face is the ribbon's application colour: green for the Office 2013 styles, blue otherwise.
 TEST_F(StylesTest, TheFileButtonTakesTheRibbonsApplicationColour)
 {
