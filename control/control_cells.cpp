@@ -31,6 +31,31 @@ QChar userDecimal()
     return decimal;
 }
 
+// The drawing the engine shows and the line current on it (none for a row without a takeoff).
+struct TEngineCell
+{
+    int Drawing = -1;
+    QString Key;
+};
+
+TEngineCell engineCell(TNXWDrawingListOS *Drawings)
+{
+    if (!Drawings)
+        return {};
+    const TNXWCustomCellList *cells = Drawings->celllist();
+    return {Drawings->DrawingNo(), cells && cells->HasCurrentCell() ? cells->CellRef() : QString()};
+}
+
+void putEngineCellBack(TNXWDrawingListOS *Drawings, const TEngineCell &Was)
+{
+    if (!Drawings || Was.Drawing >= Drawings->Count())
+        return;
+    if (Drawings->DrawingNo() != Was.Drawing)
+        Drawings->SetDrawingIndex(Was.Drawing);
+    if (TNXWCustomCellList *cells = Drawings->celllist())
+        cells->SetCellIndex(Was.Key.isEmpty() ? -1 : cells->IndexOfName(Was.Key));
+}
+
 } // namespace
 
 QString TTallyvane_IF_Adv::SRC() const
@@ -126,11 +151,19 @@ void TTallyvane_IF_Adv::Append(const QString &Reference, const QString &CellText
         // of the reference would find it first.
         if (!reloading)
             forgetCell(key);
+        // Filing a text makes its drawing and its line the engine's current ones. Another row's text (a host hands
+        // every moved row's text over after a sort) must leave the selected row where the engine holds it: the form
+        // keeps that row selected, and its text read back or its next takeoff would be the other row's.
+        const TEngineCell selected = reloading ? TEngineCell{} : engineCell(fIF_Takeoff->DrawingList());
         fIF_Takeoff->Append(ExtractDrawingData(CellText), key);
-        // The current cell handed in again is read again, so that the form never works on its old text.
-        if (!reloading && key == fCurrentCell_Info->CellRef) {
+        if (reloading)
+            return;
+        if (key == fCurrentCell_Info->CellRef) {
+            // The current cell handed in again is read again, so that the form never works on its old text.
             fCurrentCell_Info->CellRef.clear();
             SetSRC(key);
+        } else {
+            putEngineCellBack(fIF_Takeoff->DrawingList(), selected);
         }
     } catch (const std::exception &e) {
         ShowException(e);
