@@ -52,8 +52,11 @@ void putEngineCellBack(TNXWDrawingListOS *Drawings, const TEngineCell &Was)
         return;
     if (Drawings->DrawingNo() != Was.Drawing)
         Drawings->SetDrawingIndex(Was.Drawing);
-    if (TNXWCustomCellList *cells = Drawings->celllist())
-        cells->SetCellIndex(Was.Key.isEmpty() ? -1 : cells->IndexOfName(Was.Key));
+    TNXWCustomCellList *cells = Drawings->celllist();
+    if (!cells)
+        return;
+    if (const int line = Was.Key.isEmpty() ? -1 : cells->IndexOfName(Was.Key); cells->CellIndex() != line)
+        cells->SetCellIndex(line);
 }
 
 } // namespace
@@ -72,8 +75,13 @@ void TTallyvane_IF_Adv::SetSRC(const QString &Reference)
         const int holder = drawings ? drawings->FindDrawingNo(key) : -1;
         // The same row selected again keeps what was done to it since, except when it was moved off its stored
         // takeoff to a drawing where it has none (a drawing chosen for it): selected again, the row is its takeoff.
-        if (key == cell.CellRef && !(NewCell() && holder != -1 && holder != cell.DrawingIndex))
+        if (key == cell.CellRef && !(NewCell() && holder != -1 && holder != cell.DrawingIndex)) {
+            // A measured row's text is read back from the engine: wherever a call for another row or drawing left
+            // the engine, it is put back on the row's line.
+            if (!NewCell() && cell.DrawingIndex >= 0)
+                putEngineCellBack(drawings, {cell.DrawingIndex, key});
             return;
+        }
         const int d = holder != -1 ? holder : cell.DrawingIndex;
         cell.Initialize(cell.Units);
         cell.DrawingIndex = d;

@@ -210,18 +210,36 @@ TEST_F(ControlFormTest, TextsHandedOverForOtherRowsLeaveTheSelectedRowCurrent)
         // The other row's text comes again, then another row's text onto it, as a sort hands them.
         form->Append(QStringLiteral("B2"), storedText({QStringLiteral("B2"), c.OtherDrawing, taCount, 4}));
         form->Append(QStringLiteral("B2"), storedText({QStringLiteral("B2"), c.OtherDrawing, taContLine, 6}));
+        EXPECT_EQ(form->DrawingData().toStdString(), before.toStdString());
         form->SetSRC(QStringLiteral("A1"));
         EXPECT_EQ(form->DrawingData().toStdString(), before.toStdString());
         EXPECT_EQ(drawings->DrawingNo(), 0);
         EXPECT_EQ(form->CurrentCell().TabletAction, c.Stored ? taArea : taNone);
-        if (c.Stored)
+        if (c.Stored) {
             EXPECT_EQ(form->CellStyle(), 3);
+        }
         // The row handed over is what it was given.
         form->SetSRC(QStringLiteral("B2"));
         EXPECT_EQ(form->CellStyle(), 6);
         EXPECT_TRUE(form->DrawingData().contains(QStringLiteral("\r\n2,B2="))) << form->DrawingData().toStdString();
         EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A record put for another drawing makes that drawing the engine's; the measured row selected again reads back its
+// own text all the same.
+TEST_F(ControlFormTest, AMeasuredRowSelectedAgainReadsBackItsOwnTextAfterAnotherDrawingsRecordIsPut)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->Append(QStringLiteral("B2"), storedText({QStringLiteral("B2"), 1, taCount, 4}));
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+    form->SetSRC(QStringLiteral("A1"));
+    const QString before = form->DrawingData();
+    form->SetDrawingInfo(1, form->DrawingInfo(1));
+    form->SetSRC(QStringLiteral("A1"));
+    EXPECT_EQ(form->DrawingData().toStdString(), before.toStdString());
+    EXPECT_EQ(drawings->DrawingNo(), 0);
+    EXPECT_EQ(form->CellStyle(), 3);
 }
 
 // Outside a reload a text replaces whatever its reference held on any drawing: a row the workbook moved onto
