@@ -6,6 +6,7 @@
 // failure printed it (one step a line, or separated by ";"). A failure names the seed, the step, what differed and
 // the steps that replay it, cut down to the fewest that still fail (within TVXL_WALK_SHORTEN_MS, two minutes unless
 // told); TVXL_WALK_VERBOSE prints each step as it runs; TVXL_WALK_TURNS adds turns of raster sheets to the steps.
+// TVXL_WALK_REPLAY may also name a file that holds the steps.
 #include "abi_library.h"
 #include "support/estimate_model.h"
 #include "support/window_driving.h"
@@ -1685,7 +1686,10 @@ QString listing(const std::vector<Act> &Steps)
 TEST_F(ModelWalk, EveryStepLeavesTheEstimateAsTheModelSays)
 {
     std::vector<Act> steps;
-    const QString replay = qEnvironmentVariable("TVXL_WALK_REPLAY");
+    QString replay = qEnvironmentVariable("TVXL_WALK_REPLAY");
+    // A long replay is too large for the environment: the variable may name a file that holds it.
+    if (QFile file(replay); !replay.contains(QLatin1Char('\n')) && file.open(QIODevice::ReadOnly))
+        replay = QString::fromUtf8(file.readAll());
     uint32_t seed = 0;
     Outcome o;
     if (!replay.isEmpty()) {
