@@ -161,7 +161,7 @@ void TTallyvane_IF_Adv::Append(const QString &Reference, const QString &CellText
             forgetCell(key);
         // Filing a text makes its drawing and its line the engine's current ones. Another row's text (a host hands
         // every moved row's text over after a sort) must leave the selected row where the engine holds it: the form
-        // keeps that row selected, and its text read back or its next takeoff would be the other row's.
+        // keeps that row selected, and the text read back for it would be the other row's.
         const TEngineCell selected = reloading ? TEngineCell{} : engineCell(fIF_Takeoff->DrawingList());
         fIF_Takeoff->Append(ExtractDrawingData(CellText), key);
         if (reloading)
