@@ -31,6 +31,34 @@ QChar userDecimal()
     return decimal;
 }
 
+// The drawing the engine shows and the line current on it (none for a row without a takeoff).
+struct TEngineCell
+{
+    int Drawing = -1;
+    QString Key;
+};
+
+TEngineCell engineCell(TNXWDrawingListOS *Drawings)
+{
+    if (!Drawings)
+        return {};
+    const TNXWCustomCellList *cells = Drawings->celllist();
+    return {Drawings->DrawingNo(), cells && cells->HasCurrentCell() ? cells->CellRef() : QString()};
+}
+
+void putEngineCellBack(TNXWDrawingListOS *Drawings, const TEngineCell &Was)
+{
+    if (!Drawings || Was.Drawing >= Drawings->Count())
+        return;
+    if (Drawings->DrawingNo() != Was.Drawing)
+        Drawings->SetDrawingIndex(Was.Drawing);
+    TNXWCustomCellList *cells = Drawings->celllist();
+    if (!cells)
+        return;
+    if (const int line = Was.Key.isEmpty() ? -1 : cells->IndexOfName(Was.Key); cells->CellIndex() != line)
+        cells->SetCellIndex(line);
+}
+
 } // namespace
 
 QString TTallyvane_IF_Adv::SRC() const
@@ -47,8 +75,13 @@ void TTallyvane_IF_Adv::SetSRC(const QString &Reference)
         const int holder = drawings ? drawings->FindDrawingNo(key) : -1;
         // The same row selected again keeps what was done to it since, except when it was moved off its stored
         // takeoff to a drawing where it has none (a drawing chosen for it): selected again, the row is its takeoff.
-        if (key == cell.CellRef && !(NewCell() && holder != -1 && holder != cell.DrawingIndex))
+        if (key == cell.CellRef && !(NewCell() && holder != -1 && holder != cell.DrawingIndex)) {
+            // A measured row's text is read back from the engine: wherever a call for another row or drawing left
+            // the engine, it is put back on the row's line.
+            if (!NewCell() && cell.DrawingIndex >= 0)
+                putEngineCellBack(drawings, {cell.DrawingIndex, key});
             return;
+        }
         const int d = holder != -1 ? holder : cell.DrawingIndex;
         cell.Initialize(cell.Units);
         cell.DrawingIndex = d;
@@ -126,11 +159,19 @@ void TTallyvane_IF_Adv::Append(const QString &Reference, const QString &CellText
         // of the reference would find it first.
         if (!reloading)
             forgetCell(key);
+        // Filing a text makes its drawing and its line the engine's current ones. Another row's text (a host hands
+        // every moved row's text over after a sort) must leave the selected row where the engine holds it: the form
+        // keeps that row selected, and the text read back for it would be the other row's.
+        const TEngineCell selected = reloading ? TEngineCell{} : engineCell(fIF_Takeoff->DrawingList());
         fIF_Takeoff->Append(ExtractDrawingData(CellText), key);
-        // The current cell handed in again is read again, so that the form never works on its old text.
-        if (!reloading && key == fCurrentCell_Info->CellRef) {
+        if (reloading)
+            return;
+        if (key == fCurrentCell_Info->CellRef) {
+            // The current cell handed in again is read again, so that the form never works on its old text.
             fCurrentCell_Info->CellRef.clear();
             SetSRC(key);
+        } else {
+            putEngineCellBack(fIF_Takeoff->DrawingList(), selected);
         }
     } catch (const std::exception &e) {
         ShowException(e);

@@ -6,6 +6,7 @@
 // failure printed it (one step a line, or separated by ";"). A failure names the seed, the step, what differed and
 // the steps that replay it, cut down to the fewest that still fail (within TVXL_WALK_SHORTEN_MS, two minutes unless
 // told); TVXL_WALK_VERBOSE prints each step as it runs; TVXL_WALK_TURNS adds turns of raster sheets to the steps.
+// TVXL_WALK_REPLAY may also name a file that holds the steps.
 #include "abi_library.h"
 #include "support/estimate_model.h"
 #include "support/window_driving.h"
@@ -1674,6 +1675,21 @@ protected:
     void TearDown() override { TV(tv_set_interactive)(0); }
 };
 
+// Steps as a replay gives them, one a line or separated by ";"; the first line that is no step is named in Bad.
+std::vector<Act> parseSteps(const QString &Text, QString *Bad)
+{
+    std::vector<Act> steps;
+    for (const QString &line : Text.split(QRegularExpression(QStringLiteral("[;\n]")), Qt::SkipEmptyParts)) {
+        const std::optional<Act> a = Act::Parse(line);
+        if (!a) {
+            *Bad = line;
+            return {};
+        }
+        steps.push_back(*a);
+    }
+    return steps;
+}
+
 QString listing(const std::vector<Act> &Steps)
 {
     QStringList l;
@@ -1685,15 +1701,16 @@ QString listing(const std::vector<Act> &Steps)
 TEST_F(ModelWalk, EveryStepLeavesTheEstimateAsTheModelSays)
 {
     std::vector<Act> steps;
-    const QString replay = qEnvironmentVariable("TVXL_WALK_REPLAY");
+    QString replay = qEnvironmentVariable("TVXL_WALK_REPLAY");
+    // A long replay is too large for the environment: the variable may name a file that holds it.
+    if (QFile file(replay); !replay.contains(QLatin1Char('\n')) && file.open(QIODevice::ReadOnly))
+        replay = QString::fromUtf8(file.readAll());
     uint32_t seed = 0;
     Outcome o;
     if (!replay.isEmpty()) {
-        for (const QString &line : replay.split(QRegularExpression(QStringLiteral("[;\n]")), Qt::SkipEmptyParts)) {
-            const std::optional<Act> a = Act::Parse(line);
-            ASSERT_TRUE(a.has_value()) << "not a step: " << line.toStdString();
-            steps.push_back(*a);
-        }
+        QString bad;
+        steps = parseSteps(replay, &bad);
+        ASSERT_TRUE(bad.isEmpty()) << "not a step: " << bad.toStdString();
         o = runSteps(*Files, steps);
     } else {
         seed = envNumber("TVXL_WALK_SEED", 1);
@@ -1729,6 +1746,33 @@ TEST_F(ModelWalk, EveryStepLeavesTheEstimateAsTheModelSays)
                   << " at step " << o.FailedAt << " (" << o.Why.Check.toStdString() << "): " << o.Why.Detail.toStdString()
                   << "\nSteps to replay it (TVXL_WALK_REPLAY, " << shortest.size() << " of " << steps.size()
                   << "):\n" << listing(shortest).toStdString();
+}
+
+// Short sequences the walk once failed on, run in every build.
+TEST_F(ModelWalk, SequencesItOnceFailedOn)
+{
+    const struct
+    {
+        const char *What, *Steps;
+    } cases[] = {
+        // A sort hands both rows' texts over while the first row stays selected: selected again, it must read back
+        // its own new text, not the other row's.
+        {"rows trading measured takeoffs",
+         "choose d=1 ok=1;new ref=C8 d=1 kind=2 pts=0.5000:0.5000 ok=1;sort ref=C5 ref2=C8 ok=1;inspect ok=1"},
+        {"a row trading with a takeoff closed without a point",
+         "choose d=1 ok=1;new ref=C8 d=1 kind=2 ok=1;sort ref=C5 ref2=C8 ok=1;inspect ok=1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QString bad;
+        const std::vector<Act> steps = parseSteps(QString::fromUtf8(c.Steps), &bad);
+        ASSERT_TRUE(bad.isEmpty()) << "not a step: " << bad.toStdString();
+        std::vector<bool> skipped;
+        const Outcome o = runSteps(*Files, steps, &skipped);
+        EXPECT_EQ(o.FailedAt, -1) << o.Why.Check.toStdString() << ": " << o.Why.Detail.toStdString();
+        // A step the estimate did not allow would leave the sequence proving nothing.
+        EXPECT_EQ(std::count(skipped.begin(), skipped.end(), true), 0);
+    }
 }
 
 } // namespace

@@ -181,6 +181,67 @@ TEST_F(ControlFormTest, SrcOfTheCurrentCellChangesNothing)
     EXPECT_EQ(form->CurrentCell().TabletAction, taCount);
 }
 
+// A host hands other rows' texts over while a row stays selected (after a sort, every moved row's text): selected
+// again, the row is still the one the control reads back and works on, never the last row handed over.
+TEST_F(ControlFormTest, TextsHandedOverForOtherRowsLeaveTheSelectedRowCurrent)
+{
+    const struct
+    {
+        const char *Name;
+        bool Stored;      // the selected row has a takeoff (else it is the empty row, on drawing 0)
+        int OtherDrawing; // where the row handed over keeps its takeoff
+    } cases[] = {
+        {"stored row, other row on its drawing", true, 0},
+        {"stored row, other row on another drawing", true, 1},
+        {"empty row, other row on its drawing", false, 0},
+        {"empty row, other row on another drawing", false, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        addDrawings({"/plans/a.tif", "/plans/b.tif"});
+        form->Append(QStringLiteral("B2"), storedText({QStringLiteral("B2"), c.OtherDrawing, taCount, 4}));
+        if (c.Stored)
+            form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+        else
+            drawings->SetDrawingNo(0);
+        form->SetSRC(QStringLiteral("A1"));
+        const QString before = form->DrawingData();
+        // The other row's text comes again, then another row's text onto it, as a sort hands them.
+        form->Append(QStringLiteral("B2"), storedText({QStringLiteral("B2"), c.OtherDrawing, taCount, 4}));
+        form->Append(QStringLiteral("B2"), storedText({QStringLiteral("B2"), c.OtherDrawing, taContLine, 6}));
+        EXPECT_EQ(form->DrawingData().toStdString(), before.toStdString());
+        form->SetSRC(QStringLiteral("A1"));
+        EXPECT_EQ(form->DrawingData().toStdString(), before.toStdString());
+        EXPECT_EQ(drawings->DrawingNo(), 0);
+        EXPECT_EQ(form->CurrentCell().TabletAction, c.Stored ? taArea : taNone);
+        if (c.Stored) {
+            EXPECT_EQ(form->CellStyle(), 3);
+        }
+        // The row handed over is what it was given.
+        form->SetSRC(QStringLiteral("B2"));
+        EXPECT_EQ(form->CellStyle(), 6);
+        EXPECT_TRUE(form->DrawingData().contains(QStringLiteral("\r\n2,B2="))) << form->DrawingData().toStdString();
+        EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A record put for another drawing makes that drawing the engine's; the measured row selected again reads back its
+// own text all the same.
+TEST_F(ControlFormTest, AMeasuredRowSelectedAgainReadsBackItsOwnTextAfterAnotherDrawingsRecordIsPut)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.tif"});
+    form->Append(QStringLiteral("B2"), storedText({QStringLiteral("B2"), 1, taCount, 4}));
+    form->Append(QStringLiteral("A1"), storedText({QStringLiteral("A1"), 0, taArea, 3}));
+    form->SetSRC(QStringLiteral("A1"));
+    const QString before = form->DrawingData();
+    form->SetDrawingInfo(1, form->DrawingInfo(1));
+    form->SetSRC(QStringLiteral("A1"));
+    EXPECT_EQ(form->DrawingData().toStdString(), before.toStdString());
+    EXPECT_EQ(drawings->DrawingNo(), 0);
+    EXPECT_EQ(form->CellStyle(), 3);
+}
+
 // Outside a reload a text replaces whatever its reference held on any drawing: a row the workbook moved onto
 // another drawing's takeoff leaves no copy behind, and an emptied row leaves nothing anywhere.
 TEST_F(ControlFormTest, AppendedTextsReplaceTheReferenceOnEveryDrawing)

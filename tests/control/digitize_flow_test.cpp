@@ -338,7 +338,7 @@ TEST_F(DigitizeFlowTest, StoredTextsOf32760And32761CodeUnits)
     const int points = 3400;
     const auto load = [this](int Wide) {
         form->Append(QStringLiteral("Sheet1!C7"), countText(points, Wide));
-        form->IF_Takeoff()->SetSRC(QStringLiteral("C7"));
+        form->SetSRC(QStringLiteral("Sheet1!C7"));
         return form->DrawingData().size();
     };
     const qsizetype narrow = load(0);
