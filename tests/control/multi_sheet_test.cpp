@@ -584,6 +584,95 @@ TEST_F(MultiSheetTest, ATurnedPlanIsShownTurnedAfterTheProjectIsReopened)
     EXPECT_EQ(again.SizeY, turned.SizeY);
 }
 
+namespace
+{
+
+// Size and turn a drawing's record holds (fields 4, 5 and 6 of its descriptor).
+struct RecordFrame {
+    int SizeX = 0, SizeY = 0, Rotation = 0;
+    bool operator==(const RecordFrame &) const = default;
+};
+
+RecordFrame recordFrame(TTallyvane_IF_Adv &Form, int D)
+{
+    const QString line = Form.DrawingInfo(D).section(QStringLiteral("\r\n"), 0, 0);
+    const QStringList f = line.mid(line.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
+    EXPECT_GT(f.size(), 6) << line.toStdString();
+    if (f.size() <= 6)
+        return {};
+    return {f[3].toInt(), f[4].toInt(), f[5].toInt()};
+}
+
+void PrintTo(const RecordFrame &R, std::ostream *Out)
+{
+    *Out << R.SizeX << "x" << R.SizeY << " turned " << R.Rotation;
+}
+
+} // namespace
+
+// The plan turned in the takeoff window (OK), then the manager opened again and again, with another drawing shown in
+// it in between or not: each time the manager shows the plan turned once, as its record says, and the record keeps
+// the turn and the turned size.
+TEST_F(MultiSheetTest, ATurnedPlanKeepsItsTurnedSizeWhenTheManagerShowsItAgain)
+{
+    const std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    const Sheet &plan = sheets[0];
+    std::vector<Step> first = roundTwice(plan, sheets[1], sheets[2]);
+    first.resize(1);
+    takeoffs(sheets, first);
+    const QString ref = first[0].Ref;
+    const int d = indexOf(plan);
+
+    struct Turn {
+        TAction *TfrmAdvOSTakeoffMulti::*Action;
+        RecordFrame Turned; // the record after the turn, the 36 x 24 in plan at 200 dpi
+    };
+    const std::vector<Turn> turns{
+        {&TfrmAdvOSTakeoffMulti::actRotCW90, {4800, 7200, -9000}},
+        {&TfrmAdvOSTakeoffMulti::actRotCCW90, {7200, 4800, 0}},
+        {&TfrmAdvOSTakeoffMulti::actRotCW180, {7200, 4800, 18000}},
+        {&TfrmAdvOSTakeoffMulti::actRotCCW90, {4800, 7200, 27000}},
+    };
+    // Which drawing the manager shows after the plan, before it closes: none, the CAD plan, the PDF page.
+    const std::vector<int> between{-1, indexOf(sheets[2]), indexOf(sheets[1]), indexOf(sheets[2]), -1};
+    for (const Turn &turn : turns) {
+        SCOPED_TRACE(testing::PrintToString(turn.Turned));
+        form->SetSRC(ref);
+        answerTakeoffWindow(true, [&turn](TfrmAdvOSTakeoffMulti *w) {
+            w->ShowClosePrompt = false;
+            (w->*turn.Action)->trigger();
+        });
+        double quantity = 0;
+        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        EXPECT_EQ(recordFrame(*form, d), turn.Turned);
+        for (const int other : between) {
+            SCOPED_TRACE(QStringLiteral("the manager shows drawing %1 after the plan").arg(other).toStdString());
+            form->SetSRC(ref);
+            int shownWidth = 0, shownHeight = 0;
+            tvxltest::WhenShown<TdlgAdvDwgMgr_OS>(
+                [&](TdlgAdvDwgMgr_OS *m) {
+                    QCoreApplication::processEvents();
+                    if (m->DrawingIndex() == d) {
+                        shownWidth = m->LEADViewer->SizeX();
+                        shownHeight = m->LEADViewer->SizeY();
+                    }
+                    QListWidget *lb = m->lbDrawings;
+                    for (int k = 0; k < lb->count() && other >= 0; ++k)
+                        if (lb->item(k)->data(Qt::UserRole).toInt() == other)
+                            QTest::mouseClick(lb->viewport(), Qt::LeftButton, {},
+                                              lb->visualItemRect(lb->item(k)).center());
+                    QTest::mouseClick(m->agbOK, Qt::LeftButton);
+                },
+                30000);
+            EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
+            EXPECT_EQ(shownWidth, turn.Turned.SizeX);
+            EXPECT_EQ(shownHeight, turn.Turned.SizeY);
+            EXPECT_EQ(recordFrame(*form, d), turn.Turned);
+        }
+    }
+}
+
 // A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
 // stored cells reopened or only selected, a drawing chosen for a new row, drawings hidden and shown again through
 // their records and in the manager, pages of the set loaded and scaled in the manager, the plan turned, and the
