@@ -74,9 +74,27 @@ QByteArray pdfPage(int N)
     return QByteArray("0 0 0 RG 4 w ") + QByteArray::number(50 * N) + " 100 200 300 re S";
 }
 
+// A scanned sheet: one PDF page that holds only a picture (gray bands), no lines to parse.
+QByteArray scannedPdf()
+{
+    constexpr int w = 120, h = 80;
+    QByteArray pixels(w * h, char(255));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x / 10 + y / 20) % 2 == 0)
+                pixels[y * w + x] = char(40);
+    tvxltest::PdfFixtureWriter pdf;
+    const int image = pdf.AddStream("/Type /XObject /Subtype /Image /Width 120 /Height 80 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8",
+                                    pixels);
+    pdf.AddPage("q 612 0 0 396 0 0 cm /Scan Do Q", "0 0 612 396",
+                "/Resources << /XObject << /Scan " + QByteArray::number(image) + " 0 R >> >>");
+    return pdf.Finish();
+}
+
 struct Files {
     QTemporaryDir Dir;
-    QString Plan, Pdf, Dxf;
+    QString Plan, Pdf, Dxf, Scan;
     Files()
     {
         Plan = Dir.filePath(QStringLiteral("plan.tif"));
@@ -89,6 +107,11 @@ struct Files {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(pdf.Finish());
         f.close();
+        Scan = Dir.filePath(QStringLiteral("scan.pdf"));
+        QFile scan(Scan);
+        EXPECT_TRUE(scan.open(QIODevice::WriteOnly));
+        scan.write(scannedPdf());
+        scan.close();
         // A floor in metres: a 12 x 8 m slab with a 5 x 4 m room in it, away from the origin.
         Dxf = Dir.filePath(QStringLiteral("floor.dxf"));
         tvxlfixtures::TDxfWriter dxf(6, true);
@@ -670,6 +693,74 @@ TEST_F(MultiSheetTest, ATurnedPlanKeepsItsTurnedSizeWhenTheManagerShowsItAgain)
             EXPECT_EQ(shownHeight, turn.Turned.SizeY);
             EXPECT_EQ(recordFrame(*form, d), turn.Turned);
         }
+    }
+}
+
+// A PDF page turned a quarter in the takeoff window (OK), its row reopened, and the page turned again: every turn
+// adds to the record's turn, and a quarter turn swaps the record's size, whether the page was shown from the cache
+// of sheets, read again after another sheet, or read again in a new control given the project.
+TEST_F(MultiSheetTest, ATurnedPdfPageKeepsItsTurnedSizeWhenTurnedAgain)
+{
+    std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    const Sheet scan{F->Scan, 1, QStringLiteral("1/8\""), 96, false};
+    open<TdlgAdvScale_v2>(scan, QStringLiteral("C8"));
+    sheets.push_back(scan);
+    std::vector<Step> first = roundTwice(sheets[0], scan, sheets[2]);
+    takeoffs(sheets, {first[0], first[1]});
+    const QString ref = first[1].Ref;
+    const int d = indexOf(scan);
+    RecordFrame expected = recordFrame(*form, d);
+    ASSERT_GT(expected.SizeX, expected.SizeY);
+
+    enum class Between { Nothing, OtherSheet, Reload };
+    const struct {
+        const char *Name;
+        TAction *TfrmAdvOSTakeoffMulti::*Action;
+        int Angle;
+        Between Then;
+    } turns[] = {
+        {"clockwise 90, reopened at once", &TfrmAdvOSTakeoffMulti::actRotCW90, -9000, Between::Nothing},
+        {"clockwise 90, reopened after the plan", &TfrmAdvOSTakeoffMulti::actRotCW90, -9000, Between::OtherSheet},
+        {"clockwise 180, reopened after a reload", &TfrmAdvOSTakeoffMulti::actRotCW180, 18000, Between::Reload},
+        {"counterclockwise 90, reopened after a reload", &TfrmAdvOSTakeoffMulti::actRotCCW90, 9000, Between::Reload},
+        {"counterclockwise 90, reopened after the plan", &TfrmAdvOSTakeoffMulti::actRotCCW90, 9000,
+         Between::OtherSheet},
+    };
+    for (const auto &turn : turns) {
+        SCOPED_TRACE(turn.Name);
+        form->SetSRC(ref);
+        Shown seen;
+        answerTakeoffWindow(true, [&turn, &seen](TfrmAdvOSTakeoffMulti *w) {
+            w->ShowClosePrompt = false;
+            (w->*turn.Action)->trigger();
+            record(w, &seen);
+        });
+        double quantity = 0;
+        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        expected.Rotation += turn.Angle;
+        if (turn.Angle % 18000 != 0)
+            std::swap(expected.SizeX, expected.SizeY);
+        EXPECT_EQ(recordFrame(*form, d), expected);
+        EXPECT_EQ(QSize(seen.ImageWidth, seen.ImageHeight), QSize(expected.SizeX, expected.SizeY));
+        if (turn.Then == Between::OtherSheet) {
+            form->SetSRC(first[0].Ref);
+            answerTakeoffWindow(true);
+            ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        } else if (turn.Then == Between::Reload) {
+            const KeptProject kept = keep(*form, {first[0].Ref, ref});
+            reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        form->SetSRC(ref);
+        Shown again;
+        answerTakeoffWindow(true, [&again](TfrmAdvOSTakeoffMulti *w) {
+            w->ShowClosePrompt = false;
+            record(w, &again);
+        });
+        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        EXPECT_EQ(recordFrame(*form, d), expected);
+        EXPECT_EQ(QSize(again.ImageWidth, again.ImageHeight), QSize(expected.SizeX, expected.SizeY));
     }
 }
 
