@@ -696,22 +696,21 @@ TEST_F(MultiSheetTest, ATurnedPlanKeepsItsTurnedSizeWhenTheManagerShowsItAgain)
     }
 }
 
-// A PDF page turned a quarter in the takeoff window (OK), its row reopened, and the page turned again: every turn
-// adds to the record's turn, and a quarter turn swaps the record's size, whether the page was shown from the cache
-// of sheets, read again after another sheet, or read again in a new control given the project.
-TEST_F(MultiSheetTest, ATurnedPdfPageKeepsItsTurnedSizeWhenTurnedAgain)
+// A scanned PDF page turned a quarter in the takeoff window (OK), its row reopened, and the page turned again: every
+// turn adds to the record's turn, and a quarter turn swaps the record's size, whether the page was shown from the
+// cache of sheets, read again after another sheet, or read again in a new control given the project. A vector page
+// is drawn again from its file at every zoom and is never turned: its record and the page shown stay as they were.
+TEST_F(MultiSheetTest, APdfPageIsTurnedOnlyWhenItIsAScan)
 {
     std::vector<Sheet> sheets = openPlanPdfAndCad();
     ASSERT_FALSE(HasFatalFailure());
     const Sheet scan{F->Scan, 1, QStringLiteral("1/8\""), 96, false};
     open<TdlgAdvScale_v2>(scan, QStringLiteral("C8"));
     sheets.push_back(scan);
-    std::vector<Step> first = roundTwice(sheets[0], scan, sheets[2]);
-    takeoffs(sheets, {first[0], first[1]});
-    const QString ref = first[1].Ref;
-    const int d = indexOf(scan);
-    RecordFrame expected = recordFrame(*form, d);
-    ASSERT_GT(expected.SizeX, expected.SizeY);
+    const Sheet &plan = sheets[0], &vector = sheets[1];
+    std::vector<Step> first = roundTwice(plan, scan, sheets[2]);
+    std::vector<Step> onVector = roundTwice(plan, vector, sheets[2], 20);
+    takeoffs(sheets, {first[0], first[1], onVector[1]});
 
     enum class Between { Nothing, OtherSheet, Reload };
     const struct {
@@ -727,40 +726,57 @@ TEST_F(MultiSheetTest, ATurnedPdfPageKeepsItsTurnedSizeWhenTurnedAgain)
         {"counterclockwise 90, reopened after the plan", &TfrmAdvOSTakeoffMulti::actRotCCW90, 9000,
          Between::OtherSheet},
     };
-    for (const auto &turn : turns) {
-        SCOPED_TRACE(turn.Name);
-        form->SetSRC(ref);
-        Shown seen;
-        answerTakeoffWindow(true, [&turn, &seen](TfrmAdvOSTakeoffMulti *w) {
-            w->ShowClosePrompt = false;
-            (w->*turn.Action)->trigger();
-            record(w, &seen);
-        });
-        double quantity = 0;
-        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
-        expected.Rotation += turn.Angle;
-        if (turn.Angle % 18000 != 0)
-            std::swap(expected.SizeX, expected.SizeY);
-        EXPECT_EQ(recordFrame(*form, d), expected);
-        EXPECT_EQ(QSize(seen.ImageWidth, seen.ImageHeight), QSize(expected.SizeX, expected.SizeY));
-        if (turn.Then == Between::OtherSheet) {
-            form->SetSRC(first[0].Ref);
-            answerTakeoffWindow(true);
+    const struct {
+        const Sheet &On;
+        QString Ref;
+        bool Turns;
+    } pages[] = {{scan, first[1].Ref, true}, {vector, onVector[1].Ref, false}};
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.Turns ? "the scanned page" : "the vector page");
+        const int d = indexOf(page.On);
+        RecordFrame expected = recordFrame(*form, d);
+        ASSERT_GT(expected.SizeX, expected.SizeY);
+        ASSERT_EQ(expected.Rotation, 0);
+        for (const auto &turn : turns) {
+            SCOPED_TRACE(turn.Name);
+            form->SetSRC(page.Ref);
+            Shown seen;
+            bool vectorPage = false;
+            answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
+                w->ShowClosePrompt = false;
+                vectorPage = w->LEADViewer->IsVector();
+                (w->*turn.Action)->trigger();
+                record(w, &seen);
+            });
+            double quantity = 0;
             ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
-        } else if (turn.Then == Between::Reload) {
-            const KeptProject kept = keep(*form, {first[0].Ref, ref});
-            reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
-            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(vectorPage, !page.Turns);
+            if (page.Turns) {
+                expected.Rotation += turn.Angle;
+                if (turn.Angle % 18000 != 0)
+                    std::swap(expected.SizeX, expected.SizeY);
+            }
+            EXPECT_EQ(recordFrame(*form, d), expected);
+            EXPECT_EQ(QSize(seen.ImageWidth, seen.ImageHeight), QSize(expected.SizeX, expected.SizeY));
+            if (turn.Then == Between::OtherSheet) {
+                form->SetSRC(first[0].Ref);
+                answerTakeoffWindow(true);
+                ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            } else if (turn.Then == Between::Reload) {
+                const KeptProject kept = keep(*form, {first[0].Ref, first[1].Ref, onVector[1].Ref});
+                reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
+                ASSERT_FALSE(HasFatalFailure());
+            }
+            form->SetSRC(page.Ref);
+            Shown again;
+            answerTakeoffWindow(true, [&again](TfrmAdvOSTakeoffMulti *w) {
+                w->ShowClosePrompt = false;
+                record(w, &again);
+            });
+            ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            EXPECT_EQ(recordFrame(*form, d), expected);
+            EXPECT_EQ(QSize(again.ImageWidth, again.ImageHeight), QSize(expected.SizeX, expected.SizeY));
         }
-        form->SetSRC(ref);
-        Shown again;
-        answerTakeoffWindow(true, [&again](TfrmAdvOSTakeoffMulti *w) {
-            w->ShowClosePrompt = false;
-            record(w, &again);
-        });
-        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
-        EXPECT_EQ(recordFrame(*form, d), expected);
-        EXPECT_EQ(QSize(again.ImageWidth, again.ImageHeight), QSize(expected.SizeX, expected.SizeY));
     }
 }
 
