@@ -198,9 +198,11 @@ bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)
     const QString file = LocalFileName(fDrawingListOS->FileName());
     LEADViewer->SetDrawingLoaded(false);
     // A turned sheet the loader still holds may be turned already (the takeoff window turns the page it shares) or
-    // not: it is read again from its file and turned here by its record's rotation, never twice.
+    // not: it is read again from its file and turned here by its record's rotation, never twice. The loader forgets
+    // the raster it holds whichever kind of drawing it read last (forgetting "the loaded page" would forget the page
+    // of that kind only, a CAD plan's for one).
     if (fDrawingListOS->Rotation() != 0)
-        fOpenDialog->SetLoadedPage(-1);
+        fOpenDialog->ForgetImageContents();
     if (!fOpenDialog->LoadLead(file, fDrawingListOS->Page()))
         return false;
     LEADViewer->SetLEADImage(fOpenDialog->LeadImage());

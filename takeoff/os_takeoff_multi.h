@@ -659,6 +659,9 @@ public:
     // Turns the shown drawing by AAngle hundredths of a degree, positive counter-clockwise; nothing for 0 or while
     // another rotation runs.
     void RotateDrawing(int AAngle);
+    // Whether the estimator may turn the drawing shown: not a DWF sheet, nor a vector PDF page (drawn again from its
+    // file, unturned, at every zoom).
+    bool ShownDrawingTurns() const;
     void actRotOtherExecute();
     void actRotResetExecute();
     void actFilePrintExecute();

@@ -61,9 +61,15 @@ void TfrmAdvOSTakeoffMulti::createWindowActions()
 
     OnExecute(actAnnotate, [this] { actAnnotateExecute(); });
     OnExecute(actDeskew, [this] { actDeskewExecute(); });
-    OnExecute(actRotCCW90, [this] { RotateDrawing(9000); });
-    OnExecute(actRotCW90, [this] { RotateDrawing(-9000); });
-    OnExecute(actRotCW180, [this] { RotateDrawing(18000); });
+    // The turns are refused where the Rotate menu is not offered, however they are reached.
+    for (const auto &[action, angle] : {std::pair{actRotCCW90, 9000}, std::pair{actRotCW90, -9000},
+                                        std::pair{actRotCW180, 18000}}) {
+        const int turn = angle;
+        OnExecute(action, [this, turn] {
+            if (ShownDrawingTurns())
+                RotateDrawing(turn);
+        });
+    }
     OnExecute(actRotOther, [this] { actRotOtherExecute(); });
     OnExecute(actRotReset, [this] { actRotResetExecute(); });
     OnExecute(actFilePrint, [this] { actFilePrintExecute(); });
@@ -204,6 +210,8 @@ void TfrmAdvOSTakeoffMulti::mnuDrawingDeskewClick()
 
 void TfrmAdvOSTakeoffMulti::actDeskewExecute()
 {
+    if (!ShownDrawingTurns())
+        return;
     if (MessageDlg(QStringLiteral("Align Drawing"),
                    QStringLiteral("Digitize two points on a horizontal line. A large distance between the points "
                                   "results in the best alignment."),
@@ -270,8 +278,15 @@ void TfrmAdvOSTakeoffMulti::RotateDrawing(int AAngle)
     }
 }
 
+bool TfrmAdvOSTakeoffMulti::ShownDrawingTurns() const
+{
+    return File_Type() != qzft_CAD2 && !(LEADViewer->isVisible() && LEADViewer->IsVector());
+}
+
 void TfrmAdvOSTakeoffMulti::actRotOtherExecute()
 {
+    if (!ShownDrawingTurns())
+        return;
     int rotation = 0;
     TDrawingDialogSettings settings = DrawingDialogSettings();
     settings.HelpContext = kRotateDialogHelpContext;

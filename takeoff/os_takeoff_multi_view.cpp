@@ -418,12 +418,11 @@ void TfrmAdvOSTakeoffMulti::popViewPopupMulti()
 
 void TfrmAdvOSTakeoffMulti::mnuDrawingClick()
 {
-    // A DWF sheet and a vector PDF page cannot be turned; turning by any angle, deskewing and the palette work on
-    // the pixels of a raster drawing on screen.
+    // Turning by any angle, deskewing and the palette work on the pixels of a raster drawing on screen.
     // Deskew and Other turn the drawing as Rotate does: never where Rotate cannot. Turning the drawing under a
     // running takeoff or a mouse mode would move it away from the points already taken, so neither is offered then.
     const bool idle = TabletAction() == taNone && fMouseAction == osm_None;
-    const bool rotate = File_Type() != qzft_CAD2 && !(LEADViewer->isVisible() && LEADViewer->IsVector());
+    const bool rotate = ShownDrawingTurns();
     mnuDrawingRotate->setEnabled(rotate && idle);
     const bool other = rotate && fSelectedViewer == LEADViewer && LEADViewer->DrawingLoaded();
     actRotOther->setEnabled(other);

@@ -5,8 +5,7 @@
 // TVXL_WALK_STEPS and TVXL_WALK_SEED choose the length and the seed; TVXL_WALK_REPLAY runs a sequence of steps as a
 // failure printed it (one step a line, or separated by ";"). A failure names the seed, the step, what differed and
 // the steps that replay it, cut down to the fewest that still fail (within TVXL_WALK_SHORTEN_MS, two minutes unless
-// told); TVXL_WALK_VERBOSE prints each step as it runs; TVXL_WALK_TURNS adds turns of raster sheets to the steps.
-// TVXL_WALK_REPLAY may also name a file that holds the steps.
+// told); TVXL_WALK_VERBOSE prints each step as it runs. TVXL_WALK_REPLAY may also name a file that holds the steps.
 #include "abi_library.h"
 #include "support/estimate_model.h"
 #include "support/window_driving.h"
@@ -340,9 +339,7 @@ public:
             {Step::Print, 3},       {Step::Sort, 5},    {Step::Inspect, 5},     {Step::ManagerLoad, 2},
             {Step::Hide, 3},        {Step::Show, 3},    {Step::Delete, 1},      {Step::Reorder, 2},
             {Step::BadPut, 2},      {Step::Dual, 2},    {Step::Shortcuts, 2},   {Step::Resize, 2},
-            // Turns are taken only when TVXL_WALK_TURNS is set: repeated turns of a sheet read again do not keep
-            // its record's size yet.
-            {Step::Rotate, qEnvironmentVariableIsSet("TVXL_WALK_TURNS") ? 3 : 0},
+            {Step::Rotate, 3},
         };
         int total = 0;
         for (const auto &w : weights)

@@ -74,9 +74,27 @@ QByteArray pdfPage(int N)
     return QByteArray("0 0 0 RG 4 w ") + QByteArray::number(50 * N) + " 100 200 300 re S";
 }
 
+// A scanned sheet: one PDF page that holds only a picture (gray bands), no lines to parse.
+QByteArray scannedPdf()
+{
+    constexpr int w = 120, h = 80;
+    QByteArray pixels(w * h, char(255));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x / 10 + y / 20) % 2 == 0)
+                pixels[y * w + x] = char(40);
+    tvxltest::PdfFixtureWriter pdf;
+    const int image = pdf.AddStream("/Type /XObject /Subtype /Image /Width 120 /Height 80 /ColorSpace /DeviceGray "
+                                    "/BitsPerComponent 8",
+                                    pixels);
+    pdf.AddPage("q 612 0 0 396 0 0 cm /Scan Do Q", "0 0 612 396",
+                "/Resources << /XObject << /Scan " + QByteArray::number(image) + " 0 R >> >>");
+    return pdf.Finish();
+}
+
 struct Files {
     QTemporaryDir Dir;
-    QString Plan, Pdf, Dxf;
+    QString Plan, Pdf, Dxf, Scan;
     Files()
     {
         Plan = Dir.filePath(QStringLiteral("plan.tif"));
@@ -89,6 +107,11 @@ struct Files {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(pdf.Finish());
         f.close();
+        Scan = Dir.filePath(QStringLiteral("scan.pdf"));
+        QFile scan(Scan);
+        EXPECT_TRUE(scan.open(QIODevice::WriteOnly));
+        scan.write(scannedPdf());
+        scan.close();
         // A floor in metres: a 12 x 8 m slab with a 5 x 4 m room in it, away from the origin.
         Dxf = Dir.filePath(QStringLiteral("floor.dxf"));
         tvxlfixtures::TDxfWriter dxf(6, true);
@@ -582,6 +605,179 @@ TEST_F(MultiSheetTest, ATurnedPlanIsShownTurnedAfterTheProjectIsReopened)
     EXPECT_EQ(again.ImageHeight, turned.ImageHeight);
     EXPECT_EQ(again.SizeX, turned.SizeX);
     EXPECT_EQ(again.SizeY, turned.SizeY);
+}
+
+namespace
+{
+
+// Size and turn a drawing's record holds (fields 4, 5 and 6 of its descriptor).
+struct RecordFrame {
+    int SizeX = 0, SizeY = 0, Rotation = 0;
+    bool operator==(const RecordFrame &) const = default;
+};
+
+RecordFrame recordFrame(TTallyvane_IF_Adv &Form, int D)
+{
+    const QString line = Form.DrawingInfo(D).section(QStringLiteral("\r\n"), 0, 0);
+    const QStringList f = line.mid(line.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
+    EXPECT_GT(f.size(), 6) << line.toStdString();
+    if (f.size() <= 6)
+        return {};
+    return {f[3].toInt(), f[4].toInt(), f[5].toInt()};
+}
+
+void PrintTo(const RecordFrame &R, std::ostream *Out)
+{
+    *Out << R.SizeX << "x" << R.SizeY << " turned " << R.Rotation;
+}
+
+} // namespace
+
+// The plan turned in the takeoff window (OK), then the manager opened again and again, with another drawing shown in
+// it in between or not: each time the manager shows the plan turned once, as its record says, and the record keeps
+// the turn and the turned size.
+TEST_F(MultiSheetTest, ATurnedPlanKeepsItsTurnedSizeWhenTheManagerShowsItAgain)
+{
+    const std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    const Sheet &plan = sheets[0];
+    std::vector<Step> first = roundTwice(plan, sheets[1], sheets[2]);
+    first.resize(1);
+    takeoffs(sheets, first);
+    const QString ref = first[0].Ref;
+    const int d = indexOf(plan);
+
+    struct Turn {
+        TAction *TfrmAdvOSTakeoffMulti::*Action;
+        RecordFrame Turned; // the record after the turn, the 36 x 24 in plan at 200 dpi
+    };
+    const std::vector<Turn> turns{
+        {&TfrmAdvOSTakeoffMulti::actRotCW90, {4800, 7200, -9000}},
+        {&TfrmAdvOSTakeoffMulti::actRotCCW90, {7200, 4800, 0}},
+        {&TfrmAdvOSTakeoffMulti::actRotCW180, {7200, 4800, 18000}},
+        {&TfrmAdvOSTakeoffMulti::actRotCCW90, {4800, 7200, 27000}},
+    };
+    // Which drawing the manager shows after the plan, before it closes: none, the CAD plan, the PDF page.
+    const std::vector<int> between{-1, indexOf(sheets[2]), indexOf(sheets[1]), indexOf(sheets[2]), -1};
+    for (const Turn &turn : turns) {
+        SCOPED_TRACE(testing::PrintToString(turn.Turned));
+        form->SetSRC(ref);
+        answerTakeoffWindow(true, [&turn](TfrmAdvOSTakeoffMulti *w) {
+            w->ShowClosePrompt = false;
+            (w->*turn.Action)->trigger();
+        });
+        double quantity = 0;
+        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        EXPECT_EQ(recordFrame(*form, d), turn.Turned);
+        for (const int other : between) {
+            SCOPED_TRACE(QStringLiteral("the manager shows drawing %1 after the plan").arg(other).toStdString());
+            form->SetSRC(ref);
+            int shownWidth = 0, shownHeight = 0;
+            tvxltest::WhenShown<TdlgAdvDwgMgr_OS>(
+                [&](TdlgAdvDwgMgr_OS *m) {
+                    QCoreApplication::processEvents();
+                    if (m->DrawingIndex() == d) {
+                        shownWidth = m->LEADViewer->SizeX();
+                        shownHeight = m->LEADViewer->SizeY();
+                    }
+                    QListWidget *lb = m->lbDrawings;
+                    for (int k = 0; k < lb->count() && other >= 0; ++k)
+                        if (lb->item(k)->data(Qt::UserRole).toInt() == other)
+                            QTest::mouseClick(lb->viewport(), Qt::LeftButton, {},
+                                              lb->visualItemRect(lb->item(k)).center());
+                    QTest::mouseClick(m->agbOK, Qt::LeftButton);
+                },
+                30000);
+            EXPECT_TRUE(form->digitize_ManageDrawings(false)) << form->captions().toStdString();
+            EXPECT_EQ(shownWidth, turn.Turned.SizeX);
+            EXPECT_EQ(shownHeight, turn.Turned.SizeY);
+            EXPECT_EQ(recordFrame(*form, d), turn.Turned);
+        }
+    }
+}
+
+// A scanned PDF page turned a quarter in the takeoff window (OK), its row reopened, and the page turned again: every
+// turn adds to the record's turn, and a quarter turn swaps the record's size, whether the page was shown from the
+// cache of sheets, read again after another sheet, or read again in a new control given the project. A vector page
+// is drawn again from its file at every zoom and is never turned: its record and the page shown stay as they were.
+TEST_F(MultiSheetTest, APdfPageIsTurnedOnlyWhenItIsAScan)
+{
+    std::vector<Sheet> sheets = openPlanPdfAndCad();
+    ASSERT_FALSE(HasFatalFailure());
+    const Sheet scan{F->Scan, 1, QStringLiteral("1/8\""), 96, false};
+    open<TdlgAdvScale_v2>(scan, QStringLiteral("C8"));
+    sheets.push_back(scan);
+    const Sheet &plan = sheets[0], &vector = sheets[1];
+    std::vector<Step> first = roundTwice(plan, scan, sheets[2]);
+    std::vector<Step> onVector = roundTwice(plan, vector, sheets[2], 20);
+    takeoffs(sheets, {first[0], first[1], onVector[1]});
+
+    enum class Between { Nothing, OtherSheet, Reload };
+    const struct {
+        const char *Name;
+        TAction *TfrmAdvOSTakeoffMulti::*Action;
+        int Angle;
+        Between Then;
+    } turns[] = {
+        {"clockwise 90, reopened at once", &TfrmAdvOSTakeoffMulti::actRotCW90, -9000, Between::Nothing},
+        {"clockwise 90, reopened after the plan", &TfrmAdvOSTakeoffMulti::actRotCW90, -9000, Between::OtherSheet},
+        {"clockwise 180, reopened after a reload", &TfrmAdvOSTakeoffMulti::actRotCW180, 18000, Between::Reload},
+        {"counterclockwise 90, reopened after a reload", &TfrmAdvOSTakeoffMulti::actRotCCW90, 9000, Between::Reload},
+        {"counterclockwise 90, reopened after the plan", &TfrmAdvOSTakeoffMulti::actRotCCW90, 9000,
+         Between::OtherSheet},
+    };
+    const struct {
+        const Sheet &On;
+        QString Ref;
+        bool Turns;
+    } pages[] = {{scan, first[1].Ref, true}, {vector, onVector[1].Ref, false}};
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.Turns ? "the scanned page" : "the vector page");
+        const int d = indexOf(page.On);
+        RecordFrame expected = recordFrame(*form, d);
+        ASSERT_GT(expected.SizeX, expected.SizeY);
+        ASSERT_EQ(expected.Rotation, 0);
+        for (const auto &turn : turns) {
+            SCOPED_TRACE(turn.Name);
+            form->SetSRC(page.Ref);
+            Shown seen;
+            bool vectorPage = false;
+            answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
+                w->ShowClosePrompt = false;
+                vectorPage = w->LEADViewer->IsVector();
+                (w->*turn.Action)->trigger();
+                record(w, &seen);
+            });
+            double quantity = 0;
+            ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            EXPECT_EQ(vectorPage, !page.Turns);
+            if (page.Turns) {
+                expected.Rotation += turn.Angle;
+                if (turn.Angle % 18000 != 0)
+                    std::swap(expected.SizeX, expected.SizeY);
+            }
+            EXPECT_EQ(recordFrame(*form, d), expected);
+            EXPECT_EQ(QSize(seen.ImageWidth, seen.ImageHeight), QSize(expected.SizeX, expected.SizeY));
+            if (turn.Then == Between::OtherSheet) {
+                form->SetSRC(first[0].Ref);
+                answerTakeoffWindow(true);
+                ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            } else if (turn.Then == Between::Reload) {
+                const KeptProject kept = keep(*form, {first[0].Ref, first[1].Ref, onVector[1].Ref});
+                reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
+                ASSERT_FALSE(HasFatalFailure());
+            }
+            form->SetSRC(page.Ref);
+            Shown again;
+            answerTakeoffWindow(true, [&again](TfrmAdvOSTakeoffMulti *w) {
+                w->ShowClosePrompt = false;
+                record(w, &again);
+            });
+            ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            EXPECT_EQ(recordFrame(*form, d), expected);
+            EXPECT_EQ(QSize(again.ImageWidth, again.ImageHeight), QSize(expected.SizeX, expected.SizeY));
+        }
+    }
 }
 
 // A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
