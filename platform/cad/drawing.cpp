@@ -13,6 +13,7 @@ namespace cad {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 uint64_t saturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
@@ -284,6 +285,42 @@ void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double s
         const double x = rx * std::cos(a), y = ry * std::sin(a);
         out.push_back({c.X + x * cr - y * sr, c.Y + x * sr + y * cr, c.Z});
     }
+}
+
+void ArcBoundingPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
+                       std::vector<TFPoint> &out, int segmentsPerTurn)
+{
+    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
+        return;
+    double sweep = end - start;
+    if (sweep <= 0)
+        sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
+    if (sweep > kTwoPi || sweep == 0)
+        sweep = kTwoPi;
+    const int n = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
+    const double cr = std::cos(rotation), sr = std::sin(rotation);
+    // Each vertex exactly as ArcPoints makes it.
+    const auto vertex = [&](int i) {
+        const double a = start + sweep * i / n;
+        const double x = rx * std::cos(a), y = ry * std::sin(a);
+        out.push_back({c.X + x * cr - y * sr, c.Y + x * sr + y * cr, c.Z});
+    };
+    vertex(0);
+    vertex(n);
+    // Along each axis the curve is a sinusoid of the angle, x = R cos(a - p): furthest at p and p + pi. Among the
+    // vertices, the furthest are those beside these angles; two on each side, so that a near tie of rounding cannot
+    // pick the wrong one.
+    for (const double phase : {std::atan2(-ry * sr, rx * cr), std::atan2(ry * cr, rx * sr)})
+        for (const double p : {phase, phase + kPi}) {
+            double off = std::fmod(p - start, kTwoPi);
+            if (off < 0)
+                off += kTwoPi;
+            if (!(off <= sweep))
+                continue;
+            const int k = int(std::floor(off / sweep * n));
+            for (int i = std::max(0, k - 1); i <= std::min(n, k + 2); ++i)
+                vertex(i);
+        }
 }
 
 // --- drawing --------------------------------------------------------------------------------------------------
@@ -754,7 +791,7 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
             thread_local std::vector<TFPoint> pts;
             pts.clear();
             const double ry = c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1);
-            ArcPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts);
+            ArcBoundingPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts);
             for (const TFPoint &p : pts) {
                 const double x = (e.Flags & efMirrored) ? 2 * ctr.X - p.X : p.X;
                 box.Add(x, p.Y);
