@@ -34,6 +34,15 @@ float floatBelow(double v)
 
 float floatAbove(double v) { return -floatBelow(-v); }
 
+// Runs slice(t, from, to) for `threads` consecutive slices of [0, count), the first on this thread.
+template <class F> void inSlices(size_t count, size_t threads, const F &slice)
+{
+    std::vector<std::jthread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&slice, t, count, threads] { slice(t, count * t / threads, count * (t + 1) / threads); });
+    slice(size_t(0), size_t(0), count / threads);
+}
+
 bool isInsertLike(TEntityKind k)
 {
     return k == TEntityKind::Insert || k == TEntityKind::Dimension || k == TEntityKind::Table ||
@@ -1008,17 +1017,11 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     constexpr size_t kPerThread = 65536;
     const size_t threads = std::clamp<size_t>(n / kPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::vector<TBox> sliceBoxes(threads);
-    {
-        const auto slice = [&](size_t t) {
-            for (uint32_t i = uint32_t(n * t / threads), to = uint32_t(n * (t + 1) / threads); i < to; ++i)
-                if (!isInsert(b.Entities[i].Kind))
-                    bound(i, sliceBoxes[t]);
-        };
-        std::vector<std::jthread> workers;
-        for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back(slice, t);
-        slice(0);
-    }
+    inSlices(n, threads, [&](size_t t, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (!isInsert(b.Entities[i].Kind))
+                bound(uint32_t(i), sliceBoxes[t]);
+    });
     for (const TBox &box : sliceBoxes)
         idx->Box.Add(box);
     std::vector<uint32_t> bounded;
@@ -1047,32 +1050,48 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     const int gy = std::max(1, toInt(cellsWanted / gx, 4096));
     std::vector<uint32_t> cellOf(bounded.size());
     std::vector<uint32_t> counts(size_t(gx) * size_t(gy) + 1, 0);
-    for (size_t k = 0; k < bounded.size(); ++k) {
-        const auto &fb = idx->Boxes[bounded[k]];
-        const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
-        const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
-        const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
-        cellOf[k] = uint32_t(iy * gx + ix);
-        ++counts[cellOf[k] + 1];
-    }
+    inSlices(bounded.size(), threads, [&](size_t, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const auto &fb = idx->Boxes[bounded[k]];
+            const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
+            const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
+            const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
+            cellOf[k] = uint32_t(iy * gx + ix);
+        }
+    });
+    for (const uint32_t c : cellOf)
+        ++counts[c + 1];
     for (size_t c = 1; c < counts.size(); ++c)
         counts[c] += counts[c - 1];
     idx->Order.resize(bounded.size());
     std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
     for (size_t k = 0; k < bounded.size(); ++k)
         idx->Order[fill[cellOf[k]]++] = bounded[k];
-    idx->CellOf.assign(n, UINT32_MAX);
-    for (size_t c = 0; c + 1 < counts.size(); ++c) {
-        if (counts[c] == counts[c + 1])
-            continue;
-        for (uint32_t k = counts[c]; k < counts[c + 1]; ++k)
-            idx->CellOf[idx->Order[k]] = uint32_t(idx->Cells.size());
-        TCell cell;
-        cell.Begin = counts[c], cell.End = counts[c + 1];
-        for (uint32_t k = cell.Begin; k < cell.End; ++k)
-            cell.Box.Add(idx->EntityBox(idx->Order[k]));
-        idx->Cells.push_back(cell);
+    // The cells that hold entities, numbered in grid order: each slice of the grid numbers its own from the count of
+    // those before it, and every entity is in one cell, so the slices write apart.
+    const size_t gridCells = counts.size() - 1;
+    std::vector<uint32_t> firstCell(threads + 1, 0);
+    for (size_t t = 0; t < threads; ++t) {
+        firstCell[t + 1] = firstCell[t];
+        for (size_t c = gridCells * t / threads; c < gridCells * (t + 1) / threads; ++c)
+            firstCell[t + 1] += counts[c] != counts[c + 1];
     }
+    idx->Cells.resize(firstCell[threads]);
+    idx->CellOf.assign(n, UINT32_MAX);
+    inSlices(gridCells, threads, [&](size_t t, size_t from, size_t to) {
+        uint32_t number = firstCell[t];
+        for (size_t c = from; c < to; ++c) {
+            if (counts[c] == counts[c + 1])
+                continue;
+            TCell &cell = idx->Cells[number];
+            cell.Begin = counts[c], cell.End = counts[c + 1];
+            for (uint32_t k = cell.Begin; k < cell.End; ++k) {
+                idx->CellOf[idx->Order[k]] = number;
+                cell.Box.Add(idx->EntityBox(idx->Order[k]));
+            }
+            ++number;
+        }
+    });
     return idx;
 }
 
