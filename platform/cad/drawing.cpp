@@ -277,58 +277,70 @@ double TLineType::PatternLength() const
     return sum;
 }
 
+namespace {
+
+// The vertices of an arc's outline: N segments over Sweep from Start; Vertex(i) appends the i-th.
+struct TArcOutline
+{
+    TFPoint C;
+    double Rx = 0, Ry = 0, Start = 0, Sweep = 0, Cr = 1, Sr = 0;
+    int N = 0;
+
+    bool Make(const TFPoint &c, double rx, double ry, double rotation, double start, double end, int segmentsPerTurn)
+    {
+        if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
+            return false;
+        double sweep = end - start;
+        if (sweep <= 0)
+            sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
+        if (sweep > kTwoPi || sweep == 0)
+            sweep = kTwoPi;
+        C = c, Rx = rx, Ry = ry, Start = start, Sweep = sweep;
+        N = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
+        Cr = std::cos(rotation), Sr = std::sin(rotation);
+        return true;
+    }
+    void Vertex(int i, std::vector<TFPoint> &out) const
+    {
+        const double a = Start + Sweep * i / N;
+        const double x = Rx * std::cos(a), y = Ry * std::sin(a);
+        out.push_back({C.X + x * Cr - y * Sr, C.Y + x * Sr + y * Cr, C.Z});
+    }
+};
+
+} // namespace
+
 void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
                std::vector<TFPoint> &out, int segmentsPerTurn)
 {
-    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
+    TArcOutline arc;
+    if (!arc.Make(c, rx, ry, rotation, start, end, segmentsPerTurn))
         return;
-    double sweep = end - start;
-    if (sweep <= 0)
-        sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
-    if (sweep > kTwoPi || sweep == 0)
-        sweep = kTwoPi;
-    const int n = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
-    const double cr = std::cos(rotation), sr = std::sin(rotation);
-    for (int i = 0; i <= n; ++i) {
-        const double a = start + sweep * i / n;
-        const double x = rx * std::cos(a), y = ry * std::sin(a);
-        out.push_back({c.X + x * cr - y * sr, c.Y + x * sr + y * cr, c.Z});
-    }
+    for (int i = 0; i <= arc.N; ++i)
+        arc.Vertex(i, out);
 }
 
 void ArcBoundingPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
                        std::vector<TFPoint> &out, int segmentsPerTurn)
 {
-    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
+    TArcOutline arc;
+    if (!arc.Make(c, rx, ry, rotation, start, end, segmentsPerTurn))
         return;
-    double sweep = end - start;
-    if (sweep <= 0)
-        sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
-    if (sweep > kTwoPi || sweep == 0)
-        sweep = kTwoPi;
-    const int n = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
-    const double cr = std::cos(rotation), sr = std::sin(rotation);
-    // Each vertex exactly as ArcPoints makes it.
-    const auto vertex = [&](int i) {
-        const double a = start + sweep * i / n;
-        const double x = rx * std::cos(a), y = ry * std::sin(a);
-        out.push_back({c.X + x * cr - y * sr, c.Y + x * sr + y * cr, c.Z});
-    };
-    vertex(0);
-    vertex(n);
+    arc.Vertex(0, out);
+    arc.Vertex(arc.N, out);
     // Along each axis the curve is a sinusoid of the angle, x = R cos(a - p): furthest at p and p + pi. Among the
     // vertices, the furthest are those beside these angles; two on each side, so that a near tie of rounding cannot
     // pick the wrong one.
-    for (const double phase : {std::atan2(-ry * sr, rx * cr), std::atan2(ry * cr, rx * sr)})
+    for (const double phase : {std::atan2(-ry * arc.Sr, rx * arc.Cr), std::atan2(ry * arc.Cr, rx * arc.Sr)})
         for (const double p : {phase, phase + kPi}) {
-            double off = std::fmod(p - start, kTwoPi);
+            double off = std::fmod(p - arc.Start, kTwoPi);
             if (off < 0)
                 off += kTwoPi;
-            if (!(off <= sweep))
+            if (!(off <= arc.Sweep))
                 continue;
-            const int k = int(std::floor(off / sweep * n));
-            for (int i = std::max(0, k - 1); i <= std::min(n, k + 2); ++i)
-                vertex(i);
+            const int k = int(std::floor(off / arc.Sweep * arc.N));
+            for (int i = std::max(0, k - 1); i <= std::min(arc.N, k + 2); ++i)
+                arc.Vertex(i, out);
         }
 }
 

@@ -232,6 +232,15 @@ protected:
         return type;
     }
 
+    // What IsTallyvaneCell answers for a stored text: its drawing (1), scale (2), factor (3) and kind (4).
+    QList<TTvValue> recognised(const QString &storedText)
+    {
+        QList<TTvValue> args{TTvValue::text(storedText), TTvValue::long_(-1, true), TTvValue::text({}, true),
+                             TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
+        EXPECT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args).Ok());
+        return args;
+    }
+
     // The sheet saved, and opened again in a new workbook, as after a restart.
     void saveAndReopen(const QString &sheet)
     {
@@ -1510,9 +1519,7 @@ TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     EXPECT_EQ(seen.Viewer, QStringLiteral("TNXWAdvDXFViewer"));
     ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
     const TSheetRow r = window->Project().Rows.at(row);
-    QList<TTvValue> args{TTvValue::text(r.StoredText), TTvValue::long_(-1, true), TTvValue::text({}, true),
-                         TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
-    ASSERT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args).Ok());
+    const QList<TTvValue> args = recognised(r.StoredText);
     EXPECT_EQ(args.at(1).Long, 1);
     EXPECT_EQ(args.at(2).Text, QStringLiteral("millimeter"));
     EXPECT_EQ(r.Scale, QStringLiteral("millimeter"));
@@ -1716,9 +1723,7 @@ TEST_F(WorkbookTest, ADrawingFileNamedIsEnteredAndTakenOffOn)
     EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(file))) << seen.Title.toStdString();
     ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
     const TSheetRow r = window->Project().Rows.at(row);
-    QList<TTvValue> args{TTvValue::text(r.StoredText), TTvValue::long_(-1, true), TTvValue::text({}, true),
-                         TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
-    ASSERT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args).Ok());
+    const QList<TTvValue> args = recognised(r.StoredText);
     EXPECT_EQ(args.at(1).Long, 1);
     EXPECT_EQ(r.Scale, QStringLiteral("foot"));
     ASSERT_TRUE(r.Quantity.has_value());
