@@ -165,7 +165,7 @@ void BM_DwgLoad(benchmark::State &state, size_t i)
 {
     const TCaptured &c = gFixtures[i];
     (void)cad::Load(c.Path); // so that a converter is started ahead
-    std::vector<double> ms, library, readWrite;
+    std::vector<double> ms, loadMs, library, readWrite;
     int failed = 0;
     bool ahead = true;
     QImage frame(1920, 1080, QImage::Format_RGB32);
@@ -182,6 +182,7 @@ void BM_DwgLoad(benchmark::State &state, size_t i)
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         d = cad::Load(c.Path);
+        loadMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         {
             QPainter p(&frame);
             cad::DrawRect(p, *d, d->Extents(), QRectF(0, 0, frame.width(), frame.height()));
@@ -194,6 +195,7 @@ void BM_DwgLoad(benchmark::State &state, size_t i)
     }
     const double load = Median(ms), anchor = Median(library), anchorReadWrite = Median(readWrite);
     state.counters["first_frame_ms"] = load;
+    state.counters["load_ms"] = Median(loadMs);
     state.counters["conv_library_ms"] = anchor;
     state.counters["conv_read_convert_write_ms"] = anchorReadWrite;
     state.counters["first_frame_over_library"] = load / anchor;

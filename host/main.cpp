@@ -44,7 +44,11 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A sheet of takeoff cells measured through the takeoff control."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("sheet"), QStringLiteral("The sheet file to open."));
+    parser.addPositionalArgument(QStringLiteral("sheet"), QStringLiteral("The sheet file to open (*.json)."));
+    parser.addPositionalArgument(QStringLiteral("drawing"),
+                                 QStringLiteral("A drawing file to enter into the sheet's project and take new rows "
+                                                "off on (any other file named)."),
+                                 QStringLiteral("[drawing]"));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("Saves the window to <file> once it is shown, then quits."),
                                   QStringLiteral("file"));
@@ -83,15 +87,20 @@ int main(int argc, char *argv[])
             QMessageBox::critical(nullptr, QStringLiteral("Tallyvane XL Workbook"), error);
         return 1;
     }
-    const QString sheet = parser.positionalArguments().value(0);
-    if (!sheet.isEmpty() && !window.OpenProject(sheet, &error)) {
+    // Sheet files end in .json (the workbook saves them so); any other file named is a drawing.
+    QString sheet, drawing;
+    for (const QString &a : parser.positionalArguments())
+        (a.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ? sheet : drawing) = a;
+    const auto failed = [&](const QString &title) {
         std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
-        if (parser.isSet(screenshot))
-            return 1;
-        QTimer::singleShot(0, &window, [&window, error] {
-            QMessageBox::warning(&window, QStringLiteral("Open Sheet"), error);
-        });
-    }
+        if (!parser.isSet(screenshot))
+            QTimer::singleShot(0, &window, [&window, title, error] { QMessageBox::warning(&window, title, error); });
+        return parser.isSet(screenshot);
+    };
+    if (!sheet.isEmpty() && !window.OpenProject(sheet, &error) && failed(QStringLiteral("Open Sheet")))
+        return 1;
+    if (!drawing.isEmpty() && !window.AddDrawingFile(drawing, &error) && failed(QStringLiteral("Open Drawing")))
+        return 1;
     window.show();
     printRows(window);
     // The control ended with an error when it last ran: the user hears once that its report is there, and where.

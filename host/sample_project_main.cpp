@@ -1,6 +1,8 @@
 // Writes the stand-in workbook's sample project (the sample plan and its sheet file) into the folder named on the
-// command line, or into the per-user data folder, when its sheet file is missing; prints the sheet file's path.
+// command line, or into the per-user data folder, when its sheet file is missing, and the sample plan drawn as a DXF
+// file beside it (sample-plan.dxf, to name to the workbook as a drawing); prints the sheet file's path.
 // The run command calls it before it opens the workbook.
+#include "fixtures/sample_plan_dxf.h"
 #include "fixtures/sample_project.h"
 #include "host/sheet_file.h"
 #include "platform/ini/safe_rewrite.h"
@@ -30,6 +32,15 @@ int main(int argc, char **argv)
     if (p.Plan.isEmpty()) {
         std::fprintf(stderr, "tvxl-sample-project: cannot write the sample plan into %s\n", qPrintable(folder));
         return 1;
+    }
+    const QString dxf = QDir(folder).absoluteFilePath(QStringLiteral("sample-plan.dxf"));
+    if (!QFileInfo::exists(dxf)) {
+        try {
+            SafeRewriteFile(dxf, tvxlfixtures::SamplePlanDxf());
+        } catch (const Exception &e) {
+            std::fprintf(stderr, "tvxl-sample-project: %s\n", qPrintable(e.Message()));
+            return 1;
+        }
     }
     // A sheet that is there is the estimator's: it is kept.
     if (!QFileInfo::exists(sheet)) {

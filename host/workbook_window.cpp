@@ -361,6 +361,76 @@ void TWorkbookWindow::NewProject()
     showSheet();
 }
 
+bool TWorkbookWindow::AddDrawingFile(const QString &fileName, QString *error)
+{
+    const QFileInfo file(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
+    const QString name = file.fileName();
+    QString why;
+    if (!file.isFile() || !file.isReadable())
+        why = QStringLiteral("The drawing \"%1\" cannot be read.").arg(fileName);
+    else if (name.contains(QRegularExpression(QStringLiteral("[=\r\n]"))))
+        why = QStringLiteral("The drawing \"%1\" cannot be entered into the project: its name holds \"=\" or a line "
+                             "break.")
+                  .arg(fileName);
+    else if (!fControl.Started())
+        why = QStringLiteral("The takeoff control is not loaded.");
+    if (!why.isEmpty()) {
+        fLastMessage = why;
+        if (error)
+            *error = why;
+        return false;
+    }
+    QStringList folders = fProject.Folders.split(QStringLiteral("\r\n"));
+    while (!folders.isEmpty() && folders.last().isEmpty())
+        folders.removeLast();
+    const QString folder = file.absolutePath() + QLatin1Char('/');
+    qsizetype index = folders.indexOf(folder);
+    if (index < 0) {
+        folders << folder;
+        index = folders.size() - 1;
+    }
+    const QString key = QStringLiteral("%1,1,%2").arg(name).arg(index);
+    const bool entered = std::any_of(fProject.Drawings.cbegin(), fProject.Drawings.cend(),
+                                     [&key](const QString &record) { return recordKey(record) == key; });
+    if (!entered) {
+        // The pen, fill and style of the drawing chosen now, so that a takeoff looks as the project's others do;
+        // without one, the record's own defaults.
+        const QString chosen = fChosen >= 0 ? fChosenKey : QString();
+        QString styles = QStringLiteral("1,0,0,0,1,4");
+        for (const QString &record : std::as_const(fProject.Drawings))
+            if (!chosen.isEmpty() && recordKey(record) == chosen) {
+                QStringList fields;
+                for (int n = 10; n <= 15; ++n)
+                    fields << recordField(record, n);
+                styles = fields.join(QLatin1Char(','));
+            }
+        // A new drawing's values: 200 dpi, a letter page, fitted on its first showing, no scale yet.
+        const QString record = key + QStringLiteral("=%1,200,200,1700,2200,0,1,,0.0,%2,0,0,0,3,1,FF,-1,-1,0,0,4,0,-1,"
+                                                    "0,4,,**,0,0.0,,0.0,1,200,200,0,10.0,0,1")
+                                         .arg(fProject.Drawings.size())
+                                         .arg(styles);
+        // Handed over as a saved sheet with the record in it is: the project texts, then its cells again.
+        TSheetProject project = fProject;
+        project.Folders = folders.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        project.Drawings << record;
+        if (!handToControl(project, &why)) {
+            why = QStringLiteral("The drawing \"%1\" cannot be entered into the project: %2").arg(fileName, why);
+            fLastMessage = why;
+            if (error)
+                *error = why;
+            // The control gets the project on screen back, so the two stay one.
+            QString ignored;
+            handToControl(fProject, &ignored);
+            return false;
+        }
+        readProjectTexts();
+    }
+    for (int i = 0; i < fDrawings->count(); ++i)
+        if (fDrawings->item(i)->data(Qt::UserRole).toString() == key)
+            ChooseDrawing(i);
+    return true;
+}
+
 void TWorkbookWindow::readProjectTexts()
 {
     if (!fControl.Started())

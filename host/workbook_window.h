@@ -45,6 +45,11 @@ public:
     bool SaveProject(const QString &fileName, QString *error = nullptr);
     // The control starts a new project; the sheet is emptied.
     void NewProject();
+    // Enters the drawing file into the project as the control records a drawing not yet shown (its folder in the
+    // folder table, a new drawing's values in its record) and chooses it for new rows; the takeoff window opens it
+    // at the next takeoff. A drawing the project holds already is only chosen. False with the reason when the file
+    // cannot be read or its name cannot be stored.
+    bool AddDrawingFile(const QString &fileName, QString *error = nullptr);
 
     const TSheetProject &Project() const { return fProject; }
     QString FileName() const { return fFileName; }

@@ -13,6 +13,7 @@ namespace cad {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 uint64_t saturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
@@ -32,6 +33,15 @@ float floatBelow(double v)
 }
 
 float floatAbove(double v) { return -floatBelow(-v); }
+
+// Runs slice(t, from, to) for `threads` consecutive slices of [0, count), the first on this thread.
+template <class F> void inSlices(size_t count, size_t threads, const F &slice)
+{
+    std::vector<std::jthread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back([&slice, t, count, threads] { slice(t, count * t / threads, count * (t + 1) / threads); });
+    slice(size_t(0), size_t(0), count / threads);
+}
 
 bool isInsertLike(TEntityKind k)
 {
@@ -267,23 +277,71 @@ double TLineType::PatternLength() const
     return sum;
 }
 
+namespace {
+
+// The vertices of an arc's outline: N segments over Sweep from Start; Vertex(i) appends the i-th.
+struct TArcOutline
+{
+    TFPoint C;
+    double Rx = 0, Ry = 0, Start = 0, Sweep = 0, Cr = 1, Sr = 0;
+    int N = 0;
+
+    bool Make(const TFPoint &c, double rx, double ry, double rotation, double start, double end, int segmentsPerTurn)
+    {
+        if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
+            return false;
+        double sweep = end - start;
+        if (sweep <= 0)
+            sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
+        if (sweep > kTwoPi || sweep == 0)
+            sweep = kTwoPi;
+        C = c, Rx = rx, Ry = ry, Start = start, Sweep = sweep;
+        N = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
+        Cr = std::cos(rotation), Sr = std::sin(rotation);
+        return true;
+    }
+    void Vertex(int i, std::vector<TFPoint> &out) const
+    {
+        const double a = Start + Sweep * i / N;
+        const double x = Rx * std::cos(a), y = Ry * std::sin(a);
+        out.push_back({C.X + x * Cr - y * Sr, C.Y + x * Sr + y * Cr, C.Z});
+    }
+};
+
+} // namespace
+
 void ArcPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
                std::vector<TFPoint> &out, int segmentsPerTurn)
 {
-    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(rx) || !std::isfinite(ry))
+    TArcOutline arc;
+    if (!arc.Make(c, rx, ry, rotation, start, end, segmentsPerTurn))
         return;
-    double sweep = end - start;
-    if (sweep <= 0)
-        sweep += kTwoPi * std::ceil(-sweep / kTwoPi + 1e-12);
-    if (sweep > kTwoPi || sweep == 0)
-        sweep = kTwoPi;
-    const int n = std::max(2, int(std::ceil(segmentsPerTurn * sweep / kTwoPi - 1e-9)));
-    const double cr = std::cos(rotation), sr = std::sin(rotation);
-    for (int i = 0; i <= n; ++i) {
-        const double a = start + sweep * i / n;
-        const double x = rx * std::cos(a), y = ry * std::sin(a);
-        out.push_back({c.X + x * cr - y * sr, c.Y + x * sr + y * cr, c.Z});
-    }
+    for (int i = 0; i <= arc.N; ++i)
+        arc.Vertex(i, out);
+}
+
+void ArcBoundingPoints(const TFPoint &c, double rx, double ry, double rotation, double start, double end,
+                       std::vector<TFPoint> &out, int segmentsPerTurn)
+{
+    TArcOutline arc;
+    if (!arc.Make(c, rx, ry, rotation, start, end, segmentsPerTurn))
+        return;
+    arc.Vertex(0, out);
+    arc.Vertex(arc.N, out);
+    // Along each axis the curve is a sinusoid of the angle, x = R cos(a - p): furthest at p and p + pi. Among the
+    // vertices, the furthest are those beside these angles; two on each side, so that a near tie of rounding cannot
+    // pick the wrong one.
+    for (const double phase : {std::atan2(-ry * arc.Sr, rx * arc.Cr), std::atan2(ry * arc.Cr, rx * arc.Sr)})
+        for (const double p : {phase, phase + kPi}) {
+            double off = std::fmod(p - arc.Start, kTwoPi);
+            if (off < 0)
+                off += kTwoPi;
+            if (!(off <= arc.Sweep))
+                continue;
+            const int k = int(std::floor(off / arc.Sweep * arc.N));
+            for (int i = std::max(0, k - 1); i <= std::min(arc.N, k + 2); ++i)
+                arc.Vertex(i, out);
+        }
 }
 
 // --- drawing --------------------------------------------------------------------------------------------------
@@ -754,7 +812,7 @@ bool TCADDrawing::EntityBounds(const TBlock &b, const TEntity &e, TFRect &r) con
             thread_local std::vector<TFPoint> pts;
             pts.clear();
             const double ry = c.Radius * (e.Kind == TEntityKind::Ellipse ? c.Ratio : 1);
-            ArcPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts);
+            ArcBoundingPoints(ctr, c.Radius, ry, c.Rotation, c.Start, c.End, pts);
             for (const TFPoint &p : pts) {
                 const double x = (e.Flags & efMirrored) ? 2 * ctr.X - p.X : p.X;
                 box.Add(x, p.Y);
@@ -971,17 +1029,11 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     constexpr size_t kPerThread = 65536;
     const size_t threads = std::clamp<size_t>(n / kPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::vector<TBox> sliceBoxes(threads);
-    {
-        const auto slice = [&](size_t t) {
-            for (uint32_t i = uint32_t(n * t / threads), to = uint32_t(n * (t + 1) / threads); i < to; ++i)
-                if (!isInsert(b.Entities[i].Kind))
-                    bound(i, sliceBoxes[t]);
-        };
-        std::vector<std::jthread> workers;
-        for (size_t t = 1; t < threads; ++t)
-            workers.emplace_back(slice, t);
-        slice(0);
-    }
+    inSlices(n, threads, [&](size_t t, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (!isInsert(b.Entities[i].Kind))
+                bound(uint32_t(i), sliceBoxes[t]);
+    });
     for (const TBox &box : sliceBoxes)
         idx->Box.Add(box);
     std::vector<uint32_t> bounded;
@@ -1010,32 +1062,48 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     const int gy = std::max(1, toInt(cellsWanted / gx, 4096));
     std::vector<uint32_t> cellOf(bounded.size());
     std::vector<uint32_t> counts(size_t(gx) * size_t(gy) + 1, 0);
-    for (size_t k = 0; k < bounded.size(); ++k) {
-        const auto &fb = idx->Boxes[bounded[k]];
-        const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
-        const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
-        const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
-        cellOf[k] = uint32_t(iy * gx + ix);
-        ++counts[cellOf[k] + 1];
-    }
+    inSlices(bounded.size(), threads, [&](size_t, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const auto &fb = idx->Boxes[bounded[k]];
+            const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
+            const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
+            const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
+            cellOf[k] = uint32_t(iy * gx + ix);
+        }
+    });
+    for (const uint32_t c : cellOf)
+        ++counts[c + 1];
     for (size_t c = 1; c < counts.size(); ++c)
         counts[c] += counts[c - 1];
     idx->Order.resize(bounded.size());
     std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
     for (size_t k = 0; k < bounded.size(); ++k)
         idx->Order[fill[cellOf[k]]++] = bounded[k];
-    idx->CellOf.assign(n, UINT32_MAX);
-    for (size_t c = 0; c + 1 < counts.size(); ++c) {
-        if (counts[c] == counts[c + 1])
-            continue;
-        for (uint32_t k = counts[c]; k < counts[c + 1]; ++k)
-            idx->CellOf[idx->Order[k]] = uint32_t(idx->Cells.size());
-        TCell cell;
-        cell.Begin = counts[c], cell.End = counts[c + 1];
-        for (uint32_t k = cell.Begin; k < cell.End; ++k)
-            cell.Box.Add(idx->EntityBox(idx->Order[k]));
-        idx->Cells.push_back(cell);
+    // The cells that hold entities, numbered in grid order: each slice of the grid numbers its own from the count of
+    // those before it, and every entity is in one cell, so the slices write apart.
+    const size_t gridCells = counts.size() - 1;
+    std::vector<uint32_t> firstCell(threads + 1, 0);
+    for (size_t t = 0; t < threads; ++t) {
+        firstCell[t + 1] = firstCell[t];
+        for (size_t c = gridCells * t / threads; c < gridCells * (t + 1) / threads; ++c)
+            firstCell[t + 1] += counts[c] != counts[c + 1];
     }
+    idx->Cells.resize(firstCell[threads]);
+    idx->CellOf.assign(n, UINT32_MAX);
+    inSlices(gridCells, threads, [&](size_t t, size_t from, size_t to) {
+        uint32_t number = firstCell[t];
+        for (size_t c = from; c < to; ++c) {
+            if (counts[c] == counts[c + 1])
+                continue;
+            TCell &cell = idx->Cells[number];
+            cell.Begin = counts[c], cell.End = counts[c + 1];
+            for (uint32_t k = cell.Begin; k < cell.End; ++k) {
+                idx->CellOf[idx->Order[k]] = number;
+                cell.Box.Add(idx->EntityBox(idx->Order[k]));
+            }
+            ++number;
+        }
+    });
     return idx;
 }
 

@@ -412,5 +412,9 @@ unsigned AciToWindows(int32_t colour);
 // Points of an arc, counterclockwise from start to end (radians), at 144 segments per full turn, at least 2.
 void ArcPoints(const TFPoint &centre, double rx, double ry, double rotation, double start, double end,
                std::vector<TFPoint> &out, int segmentsPerTurn = 144);
+// The few of those points that bound them all (its ends and the points beside its furthest reach along each axis),
+// appended to out: the bounds of the outline without making all of it.
+void ArcBoundingPoints(const TFPoint &centre, double rx, double ry, double rotation, double start, double end,
+                       std::vector<TFPoint> &out, int segmentsPerTurn = 144);
 
 } // namespace cad

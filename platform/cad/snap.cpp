@@ -14,11 +14,27 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr size_t kMaxCandidates = 20000; // entities near the cursor; a denser spot snaps among the first ones
 constexpr size_t kMaxCopies = 200000;    // array copies near the cursor searched
 
+// A candidate's points (layout coordinates) are Count points from First in the snapper's one point list: one list
+// for every candidate rather than one allocation each, as thousands may lie near the cursor at fit.
 struct TCandidate
 {
     TSnapResult Ref;
-    std::vector<TFPoint> Points; // layout coordinates
+    size_t First = 0, Count = 0;
     bool Closed = false;
+};
+
+// The points of one candidate, read like a vector.
+struct TPoints
+{
+    const TFPoint *P;
+    size_t N;
+    size_t size() const { return N; }
+    bool empty() const { return N == 0; }
+    const TFPoint &operator[](size_t i) const { return P[i]; }
+    const TFPoint &front() const { return P[0]; }
+    const TFPoint &back() const { return P[N - 1]; }
+    const TFPoint *begin() const { return P; }
+    const TFPoint *end() const { return P + N; }
 };
 
 class TSnapper
@@ -35,6 +51,7 @@ private:
     void collect(int block, const TMatrix &m, const TEntityVisit *parent, std::vector<int> &stack);
     bool visible(const TEntityVisit &v, const TEntity &e) const;
     void offer(TSnapKind kind, const TFPoint &p, const TCandidate &c);
+    TPoints pointsOf(const TCandidate &c) const { return {fPoints.data() + c.First, c.Count}; }
     // Enough looked at: the candidates found, or the copies of arrays packed denser near the cursor than anyone
     // could point at (each may hold nothing that snaps).
     bool full() const { return fCandidates.size() >= kMaxCandidates || fCopies >= kMaxCopies; }
@@ -45,6 +62,7 @@ private:
     unsigned fMask;
     TBox fQuery;
     std::vector<TCandidate> fCandidates;
+    std::vector<TFPoint> fPoints, fOutline;
     size_t fCopies = 0;
     // Copies of blocks searched already, by block, where they stand and the layer they take: nested blocks can place
     // one copy at one spot many times over, and searching it again finds nothing new.
@@ -112,7 +130,8 @@ void TSnapper::collect(int blockIndex, const TMatrix &m, const TEntityVisit *par
                 continue;
             const TInsert &ins = b.Inserts[e.Data];
             if (e.Kind == TEntityKind::Insert && (!layer || layer->Visible)) {
-                c.Points = {m.Apply(ins.Position)};
+                c.First = fPoints.size(), c.Count = 1;
+                fPoints.push_back(m.Apply(ins.Position));
                 fCandidates.push_back(c);
             }
             const int child = ins.Block;
@@ -146,32 +165,38 @@ void TSnapper::collect(int blockIndex, const TMatrix &m, const TEntityVisit *par
         }
         if (!visible(v, e))
             continue;
-        d.OutlineInto(b, e, c.Points);
-        for (TFPoint &p : c.Points)
+        std::vector<TFPoint> &outline = fOutline;
+        d.OutlineInto(b, e, outline);
+        for (TFPoint &p : outline)
             p = m.Apply(p);
         c.Closed = (e.Flags & efClosed) != 0 || e.Kind == TEntityKind::Solid || e.Kind == TEntityKind::Trace ||
                    e.Kind == TEntityKind::Face3D || e.Kind == TEntityKind::Hatch || e.Kind == TEntityKind::Image ||
                    e.Kind == TEntityKind::Wipeout;
         if (e.Kind == TEntityKind::XLine || e.Kind == TEntityKind::Ray) {
             // A long stretch of the line through the query box stands in for it.
-            if (c.Points.size() < 2)
+            if (outline.size() < 2)
                 continue;
-            const TFPoint o = c.Points[0];
-            const double dx = c.Points[1].X - o.X, dy = c.Points[1].Y - o.Y, len = std::hypot(dx, dy);
+            const TFPoint o = outline[0];
+            const double dx = outline[1].X - o.X, dy = outline[1].Y - o.Y, len = std::hypot(dx, dy);
             if (!(len > 0))
                 continue;
             const double reach = std::hypot(fAt.X - o.X, fAt.Y - o.Y) + 2 * fRadius;
             const double from = e.Kind == TEntityKind::Ray ? 0 : -reach;
-            c.Points = {{o.X + dx / len * from, o.Y + dy / len * from, o.Z}, {o.X + dx / len * reach, o.Y + dy / len * reach, o.Z}};
+            outline = {{o.X + dx / len * from, o.Y + dy / len * from, o.Z}, {o.X + dx / len * reach, o.Y + dy / len * reach, o.Z}};
         }
-        fCandidates.push_back(std::move(c));
+        c.First = fPoints.size(), c.Count = outline.size();
+        fPoints.insert(fPoints.end(), outline.begin(), outline.end());
+        fCandidates.push_back(c);
     }
     stack.pop_back();
 }
 
 void TSnapper::offer(TSnapKind kind, const TFPoint &p, const TCandidate &c)
 {
-    const double dist = std::hypot(p.X - fAt.X, p.Y - fAt.Y);
+    const double dx = p.X - fAt.X, dy = p.Y - fAt.Y;
+    if (!(dx * dx + dy * dy <= fRadius * fRadius * (1 + 1e-12)))
+        return;
+    const double dist = std::hypot(dx, dy);
     if (!(dist <= fRadius))
         return;
     // Earlier kinds win over later ones; within a kind the nearest point.
@@ -206,7 +231,7 @@ TSnapResult TSnapper::Run()
     collect(layout->Block, TMatrix{}, nullptr, stack);
     for (const TCandidate &c : fCandidates) {
         const TEntity &e = *c.Ref.Entity;
-        const auto &pts = c.Points;
+        const TPoints pts = pointsOf(c);
         if (pts.empty())
             continue;
         switch (e.Kind) {
@@ -270,7 +295,7 @@ TSnapResult TSnapper::Run()
     std::vector<TSeg> segs;
     for (size_t k = 0; k < fCandidates.size(); ++k) {
         const TCandidate &c = fCandidates[k];
-        const auto &pts = c.Points;
+        const TPoints pts = pointsOf(c);
         const TEntityKind kind = c.Ref.Entity->Kind;
         if (kind == TEntityKind::Insert || kind == TEntityKind::Text || kind == TEntityKind::MText ||
             kind == TEntityKind::Attrib || kind == TEntityKind::AttDef || kind == TEntityKind::Point)

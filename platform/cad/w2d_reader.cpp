@@ -4,6 +4,7 @@
 
 #include "platform/cad/w2d_reader.h"
 #include "platform/cad/readers.h"
+#include "platform/imaging/imaging.h"
 
 #include <QImage>
 
@@ -564,7 +565,7 @@ void TW2dParser::extendedBinary()
         for (size_t i = 0; i < n; ++i)
             fMap[i] = (uint32_t(data[1 + i * 4]) << 16) | (uint32_t(data[2 + i * 4]) << 8) | data[3 + i * 4];
         fMapSet = true;
-    } else if ((op >= 0x0002 && op <= 0x0008) || op == 0x000C) {
+    } else if ((op >= 0x0002 && op <= 0x0009) || op == 0x000C || op == 0x000D) {
         image(op, data, dataEnd);
     }
 }
@@ -580,7 +581,7 @@ void TW2dParser::image(uint16_t op, const uint8_t *data, const uint8_t *end)
         const double x1 = i32(), y1 = i32(), x2 = i32(), y2 = i32();
         const int32_t id = i32();
         std::vector<uint32_t> map;
-        if (op == 0x0002 || op == 0x0003 || op == 0x0005) {
+        if (op == 0x0002 || op == 0x0003 || op == 0x0005 || op == 0x000D) {
             uint32_t n = u8();
             n = n ? n : 256;
             need(size_t(n) * 4);
@@ -636,9 +637,28 @@ void TW2dParser::image(uint16_t op, const uint8_t *data, const uint8_t *end)
             }
             break;
         }
+        case 0x0009: // Group 4 bitonal: black on white
+        case 0x000D: { // Group 4 bitonal with its two colours mapped
+            if (op == 0x0009)
+                map = {0xFFFFFFFFu, 0xFF000000u};
+            const QImage bits = imaging::DecodeGroup4(
+                QByteArray::fromRawData(reinterpret_cast<const char *>(pixels), qsizetype(size)), int(columns),
+                int(rows));
+            if (bits.isNull() || map.empty())
+                return;
+            picture = QImage(int(columns), int(rows), QImage::Format_ARGB32);
+            const QRgb colours[2] = {map[0], map.size() > 1 ? map[1] : 0xFF000000u};
+            for (uint32_t y = 0; y < rows; ++y) {
+                const uchar *in = bits.constScanLine(int(y));
+                auto *line = reinterpret_cast<QRgb *>(picture.scanLine(int(y)));
+                for (uint32_t x = 0; x < columns; ++x)
+                    line[x] = colours[(in[x / 8] >> (7 - x % 8)) & 1];
+            }
+            break;
+        }
         case 0x0008:
         case 0x000C: picture = QImage::fromData(pixels, int(std::min<uint32_t>(size, INT32_MAX))); break;
-        default: return; // compressed bitonal: not drawn
+        default: return; // Group 3X bitonal: its coding is not described publicly, so it is stepped over
         }
         if (picture.isNull())
             return;

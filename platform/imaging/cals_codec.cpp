@@ -88,8 +88,8 @@ void put32(QByteArray &b, int at, uint32_t v)
         b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-// A little-endian TIFF holding the G4 data as its one strip.
-QByteArray wrapAsTiff(const Source &src, const CalsHeader &h)
+// A little-endian TIFF holding `length` bytes of G4 data as its one strip.
+QByteArray wrapAsTiff(const unsigned char *g4, qint64 length, const CalsHeader &h)
 {
     struct Entry
     {
@@ -100,7 +100,6 @@ QByteArray wrapAsTiff(const Source &src, const CalsHeader &h)
     constexpr int entries = 13;
     constexpr int ifdEnd = 8 + 2 + entries * 12 + 4;
     constexpr int xres = ifdEnd, yres = ifdEnd + 8, data = ifdEnd + 16;
-    const qint64 length = src.size - kHeaderSize;
     const Entry e[entries] = {
         {256, LONG, static_cast<uint32_t>(h.width)},
         {257, LONG, static_cast<uint32_t>(h.height)},
@@ -137,7 +136,7 @@ QByteArray wrapAsTiff(const Source &src, const CalsHeader &h)
     put32(b, xres + 4, 1);
     put32(b, yres, static_cast<uint32_t>(std::max(h.dpi, 0)));
     put32(b, yres + 4, 1);
-    b.append(reinterpret_cast<const char *>(src.data + kHeaderSize), static_cast<qsizetype>(length));
+    b.append(reinterpret_cast<const char *>(g4), static_cast<qsizetype>(length));
     return b;
 }
 
@@ -179,10 +178,29 @@ int CalsLoad(const Source &src, int page, Bitmap &bitmap, FileInfo &info)
         return code::PageNotFound;
     if (src.size - kHeaderSize > static_cast<qint64>(UINT32_MAX))
         return code::ImageSize;
-    const QByteArray tiff = wrapAsTiff(src, h);
+    const QByteArray tiff = wrapAsTiff(src.data + kHeaderSize, src.size - kHeaderSize, h);
     rc = TiffLoad(sourceOf(tiff, src.nameHint), 1, bitmap, info);
     info.Format = FormatCals;
     return rc;
 }
 
 } // namespace imaging::detail
+
+namespace imaging {
+
+QImage DecodeGroup4(const QByteArray &g4, int width, int height)
+{
+    detail::CalsHeader h;
+    h.width = width, h.height = height;
+    if (g4.isEmpty() || detail::CheckDimensions(width, height, false) != code::Success)
+        return {};
+    const QByteArray tiff =
+        detail::wrapAsTiff(reinterpret_cast<const unsigned char *>(g4.constData()), g4.size(), h);
+    Bitmap bitmap;
+    FileInfo info;
+    if (detail::TiffLoad(detail::sourceOf(tiff, QString()), 1, bitmap, info) != code::Success)
+        return {};
+    return bitmap.Image().convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)});
+}
+
+} // namespace imaging

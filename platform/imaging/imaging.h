@@ -179,6 +179,11 @@ int LoadBitmap(const QString &fileName, int bitsPerPixel, int page, Bitmap &bitm
 int LoadBitmap(const QByteArray &data, const QString &nameHint, int bitsPerPixel, int page, Bitmap &bitmap,
                FileInfo &info, const Progress &progress = {});
 
+// A CCITT Group 4 coded bilevel image of width x height pixels, first row on top, without any file around it: a
+// Format_Mono image whose colour table is white for index 0 (the code's white runs) and black for index 1. Null
+// when the data does not decode to the whole image.
+QImage DecodeGroup4(const QByteArray &g4, int width, int height);
+
 // Pixel operations, in place.
 int IsGreyScale(const Bitmap &bitmap);             // 0 for colour, else the number of grey bits (1 or 8)
 int GreyScale(Bitmap &bitmap, int bits);           // to 8-bit grey

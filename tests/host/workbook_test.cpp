@@ -232,6 +232,15 @@ protected:
         return type;
     }
 
+    // What IsTallyvaneCell answers for a stored text: its drawing (1), scale (2), factor (3) and kind (4).
+    QList<TTvValue> recognised(const QString &storedText)
+    {
+        QList<TTvValue> args{TTvValue::text(storedText), TTvValue::long_(-1, true), TTvValue::text({}, true),
+                             TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
+        EXPECT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args).Ok());
+        return args;
+    }
+
     // The sheet saved, and opened again in a new workbook, as after a restart.
     void saveAndReopen(const QString &sheet)
     {
@@ -965,7 +974,7 @@ void pickInOpenDialog(const QString &file, int page)
 // OK pressed. What it proposed is kept in `proposed`. The advice to scale from a known dimension, which may come
 // first, is answered OK (and its caption kept in `advised`).
 void answerScaleDialog(const char *className, const QString &scale, QString *proposed = nullptr,
-                       QString *advised = nullptr)
+                       QString *advised = nullptr, std::function<void()> then = {})
 {
     auto *advice = new QTimer(qApp);
     QObject::connect(advice, &QTimer::timeout, advice, [advice, className, advised] {
@@ -984,7 +993,7 @@ void answerScaleDialog(const char *className, const QString &scale, QString *pro
             }
     });
     advice->start(10);
-    whenShown(className, [scale, proposed](QWidget *d) {
+    whenShown(className, [scale, proposed, then](QWidget *d) {
         QComboBox *list = nullptr;
         for (QComboBox *c : d->findChildren<QComboBox *>())
             if (c->isVisible() && c->count() > 0 && (scale.isEmpty() || c->findText(scale) >= 0))
@@ -1007,6 +1016,8 @@ void answerScaleDialog(const char *className, const QString &scale, QString *pro
             Q_EMIT list->activated(i);
         }
         QTest::mouseClick(visibleButton(d, QStringLiteral("OK")), Qt::LeftButton);
+        if (then)
+            then();
     });
 }
 
@@ -1508,9 +1519,7 @@ TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     EXPECT_EQ(seen.Viewer, QStringLiteral("TNXWAdvDXFViewer"));
     ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
     const TSheetRow r = window->Project().Rows.at(row);
-    QList<TTvValue> args{TTvValue::text(r.StoredText), TTvValue::long_(-1, true), TTvValue::text({}, true),
-                         TTvValue::text({}, true), TTvValue::text({}, true), TTvValue::bool_(false, true)};
-    ASSERT_TRUE(window->Control().Invoke("IsTallyvaneCell", TV_METHOD, args).Ok());
+    const QList<TTvValue> args = recognised(r.StoredText);
     EXPECT_EQ(args.at(1).Long, 1);
     EXPECT_EQ(args.at(2).Text, QStringLiteral("millimeter"));
     EXPECT_EQ(r.Scale, QStringLiteral("millimeter"));
@@ -1644,6 +1653,82 @@ TEST_P(WorkbookDwgTest, ANewRowIsTakenOffOnAChosenDwgAtItsFilesUnit)
     EXPECT_EQ(runArgs.at(1).Long, 1);
     EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
     EXPECT_TRUE(window->Project().Drawings.at(1).contains(QStringLiteral(",millimeter,3.9369996,")));
+}
+
+// A drawing file named to the workbook (as on its command line) enters the project as a drawing not yet shown and is
+// chosen for new rows: Area on the empty row asks for its scale, opens it, and the row measures on it. Named again
+// it is only chosen; a file that cannot be read or whose name cannot be stored enters nothing.
+TEST_F(WorkbookTest, ADrawingFileNamedIsEnteredAndTakenOffOn)
+{
+    QProcess gen;
+    gen.start(QStringLiteral(TVXL_SHEET_FILES_TOOL), {dir.path()});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    const QString file = dir.filePath(QStringLiteral("floor-cm.dxf"));
+    ASSERT_TRUE(QFile::exists(file));
+    QDir(dir.path()).mkpath(QStringLiteral("plans"));
+    QFile::copy(file, dir.filePath(QStringLiteral("plans/a=b.dxf")));
+
+    const struct
+    {
+        const char *name;
+        QString file;
+    } refused[] = {
+        {"missing file", dir.filePath(QStringLiteral("nowhere.dxf"))},
+        {"a folder", dir.filePath(QStringLiteral("plans"))},
+        {"\"=\" in its name", dir.filePath(QStringLiteral("plans/a=b.dxf"))},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(window->AddDrawingFile(c.file, &error));
+        EXPECT_TRUE(error.contains(c.file)) << error.toStdString();
+        EXPECT_EQ(window->Project().Drawings.size(), 1);
+        EXPECT_EQ(window->DrawingList()->count(), 1);
+        EXPECT_FALSE(window->Modified());
+    }
+
+    QString error;
+    ASSERT_TRUE(window->AddDrawingFile(file, &error)) << error.toStdString();
+    ASSERT_EQ(window->Project().Drawings.size(), 2);
+    EXPECT_TRUE(window->Project().Drawings.at(1).startsWith(QStringLiteral("floor-cm.dxf,1,1="))) << window->Project().Drawings.at(1).toStdString();
+    EXPECT_TRUE(window->Project().Folders.contains(QDir(dir.path()).absolutePath() + QLatin1Char('/')))
+        << window->Project().Folders.toStdString();
+    EXPECT_EQ(window->ChosenDrawing(), 1);
+    EXPECT_TRUE(window->Modified());
+    // Named again, with the path written another way: chosen, not entered twice.
+    window->ChooseDrawing(0);
+    ASSERT_TRUE(window->AddDrawingFile(dir.filePath(QStringLiteral("plans/../floor-cm.dxf")), &error)) << error.toStdString();
+    EXPECT_EQ(window->Project().Drawings.size(), 2);
+    EXPECT_EQ(window->ChosenDrawing(), 1);
+
+    // By hand: the scale proposed for a drawing not shown yet is "foot", a drawing unit a foot; the room, 500 x 400
+    // units from (1000, 1000), is 500 x 400 ft = 200,000 sq ft.
+    const QList<QPointF> room = {{1000, 1000}, {1500, 1000}, {1500, 1400}, {1000, 1400}};
+    const int row = int(window->Project().Rows.size());
+    window->SelectRow(row);
+    // The control asks for the scale first: OK, the scale it proposes taken, then the room clicked.
+    QString asked, other;
+    WindowSeen seen;
+    whenShown("TdlgAdvMessage", [&](QWidget *m) {
+        asked = m->windowTitle();
+        QTest::mouseClick(visibleButton(m, QStringLiteral("OK")), Qt::LeftButton);
+        answerScaleDialog("TdlgAdvScale_cad", {}, nullptr, nullptr,
+                          [&] { clickRoomWhenShown(room, &seen, &other); });
+    });
+    clickAction(*window, QStringLiteral("Area"));
+    EXPECT_EQ(asked, QStringLiteral("Set Scale"));
+    ASSERT_TRUE(seen.Clicked) << other.toStdString() << window->LastMessage().toStdString();
+    EXPECT_EQ(seen.Viewer, QStringLiteral("TNXWAdvDXFViewer"));
+    EXPECT_TRUE(seen.Title.startsWith(QDir::toNativeSeparators(file))) << seen.Title.toStdString();
+    ASSERT_EQ(window->Project().Rows.size(), row + 1) << window->LastMessage().toStdString();
+    const TSheetRow r = window->Project().Rows.at(row);
+    const QList<TTvValue> args = recognised(r.StoredText);
+    EXPECT_EQ(args.at(1).Long, 1);
+    EXPECT_EQ(r.Scale, QStringLiteral("foot"));
+    ASSERT_TRUE(r.Quantity.has_value());
+    EXPECT_NEAR(*r.Quantity, 200000, 2 * (500 + 400) * seen.UnitsPerScreen);
+    EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loaded, WorkbookDwgTest, testing::Values(DwgRoute::Manager, DwgRoute::OpenDrawing),

@@ -4,6 +4,7 @@
 #include "cad_test_util.h"
 
 #include "fixtures/dwf_writer.h"
+#include "fixtures/g4_tiff.h"
 #include "platform/cad/dwf_reader.h"
 #include "platform/cad/load.h"
 #include "platform/cad/render.h"
@@ -306,6 +307,111 @@ TEST(Dwf, StreamsThatLieOrBreakOffKeepWhatWasRead)
         EXPECT_TRUE(OfKind(*d, 1, TEntityKind::Image).empty());
         EXPECT_EQ(d->LoadNotes.size(), c.damaged ? 1 : 0);
     }
+}
+
+// A bitonal picture with edges in every direction: a block, a diagonal and a lone dot.
+QImage BitonalPicture()
+{
+    QImage img(37, 21, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.fillRect(QRect(3, 2, 9, 5), Qt::black);
+    p.setPen(Qt::black);
+    p.drawLine(0, 20, 36, 0);
+    p.end();
+    img.setPixel(30, 15, qRgb(0, 0, 0));
+    return img;
+}
+
+TDrawingPtr SheetWith(const QByteArray &w2d)
+{
+    TDwfSheet s;
+    s.Title = QStringLiteral("S");
+    s.Transform = QStringLiteral("0.01 0 0 0 0 0.01 0 0 0 0 1 0 0 0 0 1");
+    s.W2d = w2d;
+    return Dwf(MakeDwfPackage({s}));
+}
+
+TEST(Dwf, Group4BitonalImagesAreDrawnInTheirColours)
+{
+    const QImage picture = BitonalPicture();
+    const QByteArray code = Group4Code(picture);
+    ASSERT_FALSE(code.isEmpty());
+    const struct
+    {
+        const char *name;
+        std::vector<uint32_t> colours; // RGBA of white and black; none: black on white
+        QRgb white, black;
+    } cases[] = {
+        {"black on white", {}, qRgb(255, 255, 255), qRgb(0, 0, 0)},
+        {"two colours mapped", {0x0000FFFFu, 0xFF0000FFu}, qRgb(0, 0, 255), qRgb(255, 0, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDrawingPtr d = SheetWith(TW2dWriter()
+                                            .ImageGroup4(picture.width(), picture.height(), 500, 500, 870, 710, code,
+                                                         c.colours)
+                                            .Line32(0, 0, 100, 0)
+                                            .Bytes());
+        EXPECT_EQ(OfKind(*d, 1, TEntityKind::Line).size(), 1u); // the stream goes on after the image
+        const auto images = OfKind(*d, 1, TEntityKind::Image);
+        ASSERT_EQ(images.size(), 1u);
+        const TBlock &b = BlockOf(*d, 1);
+        const TImageDef &def = d->ImageDefs[size_t(b.Images[images[0]->Data].Definition)];
+        ASSERT_EQ(def.Picture.size(), picture.size());
+        int wrong = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                wrong += def.Picture.pixel(x, y) != (qGray(picture.pixel(x, y)) < 128 ? c.black : c.white);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(b.PointsOf(*images[0])[0], (TFPoint{500, 500, 0}));
+        EXPECT_EQ(b.PointsOf(*images[0])[1], (TFPoint{10, 0, 0}));
+    }
+}
+
+TEST(Dwf, BitonalImagesThatCannotBeDecodedAreSteppedOver)
+{
+    const QImage picture = BitonalPicture();
+    const QByteArray code = Group4Code(picture);
+    ASSERT_FALSE(code.isEmpty());
+    const int w = picture.width(), h = picture.height();
+    QByteArray group3x; // the same header as a mapped bitonal image: 2 colours, then the data
+    for (uint16_t v : {uint16_t(w), uint16_t(h)})
+        group3x.append(char(v & 0xFF)).append(char(v >> 8));
+    group3x.append(QByteArray(20, '\0')).append('\2').append(QByteArray(8, '\xFF'));
+    group3x.append("\x04\0\0\0\x12\x34\x56\x78", 8);
+    const struct
+    {
+        const char *name;
+        QByteArray image;
+    } cases[] = {
+        {"not a Group 4 code", TW2dWriter("").ImageGroup4(w, h, 0, 0, 10, 10, QByteArray(40, '\0')).Bytes(false)},
+        {"no code", TW2dWriter("").ImageGroup4(w, h, 0, 0, 10, 10, QByteArray()).Bytes(false)},
+        {"Group 3X", TW2dWriter("").ExtendedBinary(0x0003, group3x).Bytes(false)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDrawingPtr d = SheetWith(TW2dWriter().Raw(c.image).Line32(0, 0, 100, 0).Bytes());
+        EXPECT_TRUE(OfKind(*d, 1, TEntityKind::Image).empty());
+        EXPECT_EQ(OfKind(*d, 1, TEntityKind::Line).size(), 1u);
+        EXPECT_TRUE(d->LoadNotes.empty());
+    }
+}
+
+// As a scanned sheet whose fax code ends early: the rows it holds are drawn, the rest is paper.
+TEST(Dwf, Group4ImageCutShortKeepsItsFirstRows)
+{
+    const QImage picture = BitonalPicture();
+    const QByteArray code = Group4Code(picture);
+    const TDrawingPtr d = SheetWith(
+        TW2dWriter().ImageGroup4(picture.width(), picture.height(), 0, 0, 370, 210, code.left(code.size() / 2)).Bytes());
+    const auto images = OfKind(*d, 1, TEntityKind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    const QImage &shown = d->ImageDefs[size_t(BlockOf(*d, 1).Images[images[0]->Data].Definition)].Picture;
+    ASSERT_EQ(shown.size(), picture.size());
+    for (int x = 0; x < picture.width(); ++x)
+        EXPECT_EQ(qGray(shown.pixel(x, 2)) < 128, qGray(picture.pixel(x, 2)) < 128) << x;
+    EXPECT_EQ(shown.pixel(picture.width() - 1, picture.height() - 1), qRgb(255, 255, 255));
 }
 
 TEST(Dwf, EntityLimitHoldsForTheWholeDrawing)

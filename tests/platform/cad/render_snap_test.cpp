@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -68,6 +69,50 @@ TFRect Rect(double l, double b, double r, double t)
 }
 
 bool White(QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; }
+
+// The bounding points of an arc's outline bound exactly what the whole outline bounds, for arcs and ellipses of
+// every turn, span and proportion (the drawing's extents and its index are made from them).
+TEST(CadRender, ArcBoundingPointsBoundTheWholeOutline)
+{
+    const double pi = 3.141592653589793;
+    const struct
+    {
+        const char *name;
+        double rx, ry, rotation, start, end;
+    } cases[] = {
+        {"quarter door swing", 36, 36, 0, 0, pi / 2},
+        {"arc across the positive x axis", 10, 10, 0, -0.3, 0.4},
+        {"arc ending on a vertex at the top", 5, 5, 0, pi / 4, pi / 2},
+        {"arc the long way round", 7, 7, 0.2, 1, 0.5},
+        {"full circle", 3, 3, 0, 0, 2 * pi},
+        {"turned ellipse", 20, 6, 0.7, 0, 2 * pi},
+        {"turned half ellipse", 20, 6, -2.1, 0.3, 0.3 + pi},
+        {"flat ellipse", 20, 1e-9, 0.35, 0, 2 * pi},
+        {"sliver of arc", 1e6, 1e6, 0, 1.0, 1.0 + 1e-7},
+        {"start past a full turn", 4, 2, 0, 7.5, 9},
+        {"negative radius", -4, -4, 0.1, 0.2, 2.5},
+        {"zero radius", 0, 0, 0, 0, 1},
+    };
+    for (const auto &c : cases)
+        for (int turn = 0; turn < 16; ++turn) {
+            SCOPED_TRACE(std::string(c.name) + " turned " + std::to_string(turn));
+            const double extra = turn * 0.41;
+            const TFPoint centre{1234.5, -987.25, 0};
+            std::vector<TFPoint> all, few;
+            ArcPoints(centre, c.rx, c.ry, c.rotation + extra, c.start, c.end, all);
+            ArcBoundingPoints(centre, c.rx, c.ry, c.rotation + extra, c.start, c.end, few);
+            ASSERT_FALSE(all.empty());
+            ASSERT_FALSE(few.empty());
+            EXPECT_LE(few.size(), 18u);
+            const auto bounds = [](const std::vector<TFPoint> &pts) {
+                std::array<double, 4> b{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
+                for (const TFPoint &p : pts)
+                    b = {std::min(b[0], p.X), std::min(b[1], p.Y), std::max(b[2], p.X), std::max(b[3], p.Y)};
+                return b;
+            };
+            EXPECT_EQ(bounds(few), bounds(all));
+        }
+}
 
 TEST(CadRender, LayersColoursWeightsAndMonochrome)
 {
