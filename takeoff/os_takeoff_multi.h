@@ -364,6 +364,7 @@ private:
     // (a new point's segment, a highlighted entity) borrows the buffer for the call.
     void onViewerCanvas(const std::function<void()> &Paint);
     void bindViewer(TNXWCustomViewer *v);
+    void unbindViewer(TNXWCustomViewer *v);
     void createComponents();
     void createActions();
     void formShow();

@@ -182,15 +182,10 @@ TfrmAdvOSTakeoffMulti::~TfrmAdvOSTakeoffMulti()
     timSelect.stop();
     PurgeCache();
     fOpenDialog = nullptr;
-    // The viewers go with the window's widgets; nothing may call back into the engine meanwhile.
-    for (TNXWCustomViewer *v : {static_cast<TNXWCustomViewer *>(LEADViewer), static_cast<TNXWCustomViewer *>(DXFViewer)}) {
-        v->OnDraw = nullptr;
-        v->OnStatusChange = nullptr;
-        v->OnSizeChange = nullptr;
-        v->OnResize = nullptr;
-        v->OnMouseExit = nullptr;
-        v->OnMouseLeave = nullptr;
-    }
+    // The viewers go with the window's widgets, after this part of the window is gone: hiding a window that is
+    // still shown sends its viewers enter and leave events on the way, so none of them may call back into it.
+    for (TNXWCustomViewer *v : {static_cast<TNXWCustomViewer *>(LEADViewer), static_cast<TNXWCustomViewer *>(DXFViewer)})
+        unbindViewer(v);
     NXWDrawListOS1.SetLinkedControl(nullptr);
     NXWDrawListOS1.SetDrawCanvas(nullptr);
     NXWDrawListOS1.OnChangeLastPoint = nullptr;
@@ -369,6 +364,24 @@ void TfrmAdvOSTakeoffMulti::bindViewer(TNXWCustomViewer *v)
                                        void *) { LEADViewerDrawSelectedCurve(v, P0, P1, A0, A1); };
     v->OnDrawSelectedPoint = [](const TFPoint &, void *) {};
     v->SetMagPanMessageHandle(this);
+}
+
+void TfrmAdvOSTakeoffMulti::unbindViewer(TNXWCustomViewer *v)
+{
+    v->OnMouseDown = nullptr;
+    v->OnMouseMove = nullptr;
+    v->OnMouseUp = nullptr;
+    v->OnMouseEnter = nullptr;
+    v->OnMouseExit = nullptr;
+    v->OnMouseLeave = nullptr;
+    v->OnDraw = nullptr;
+    v->OnStatusChange = nullptr;
+    v->OnSizeChange = nullptr;
+    v->OnResize = nullptr;
+    v->OnDrawSelectedLine = nullptr;
+    v->OnDrawSelectedCurve = nullptr;
+    v->OnDrawSelectedPoint = nullptr;
+    v->SetMagPanMessageHandle(nullptr);
 }
 
 // --- properties ---------------------------------------------------------------------------------------------------
