@@ -197,16 +197,17 @@ TEST_F(ReducedSheetTest, ACancelledReductionLeavesNoFullSizeSheetToReduceTwice)
             }
             if (c.Takeoff) {
                 form->SetSRC(QStringLiteral("C8"));
-                QSize shown;
-                int dpi = 0;
+                int width = 0, height = 0, dpi = 0;
                 answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
-                    shown = QSize(w->LEADViewer->SizeX(), w->LEADViewer->SizeY());
+                    width = w->LEADViewer->SizeX();
+                    height = w->LEADViewer->SizeY();
                     dpi = w->LEADViewer->DpiX();
                 });
                 double feet = 0;
                 EXPECT_EQ(form->digitize_ContLen(feet), 1) << form->captions().toStdString();
                 EXPECT_NEAR(feet, Feet, 1e-9);
-                EXPECT_EQ(shown, QSize(45000, 360));
+                EXPECT_EQ(width, 45000);
+                EXPECT_EQ(height, 360);
                 EXPECT_EQ(dpi, 180);
             }
             EXPECT_EQ(frameOf(drawings->getDrawingInfo(0)), kReduced) << drawings->getDrawingInfo(0).toStdString();
