@@ -7,8 +7,8 @@
 #include "drawings/manager.h"
 #include "drawings/small_dialogs.h"
 #include "fixtures/blank_sheets.h"
-#include "fixtures/dxf_writer.h"
 #include "fixtures/sample_plan.h"
+#include "fixtures/sample_plan_dxf.h"
 #include "support/window_driving.h"
 #include "ui/busy_dialog.h"
 
@@ -78,12 +78,9 @@ protected:
         Cad = Dir->filePath(QStringLiteral("floor.dxf"));
         ASSERT_TRUE(tvxlfixtures::WriteBlankSheet(Wide, 250, 2, kDpi));
         ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 24, 18, kDpi));
-        tvxlfixtures::TDxfWriter dxf(1, true);
-        dxf.Layer(QStringLiteral("Walls"), 7);
-        dxf.Polyline(QStringLiteral("Walls"), {{0, 0}, {480, 0}, {480, 360}, {0, 360}}, true);
         QFile f(Cad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(dxf.Finish());
+        f.write(tvxlfixtures::SamplePlanDxf());
     }
     static void TearDownTestSuite()
     {
