@@ -208,10 +208,15 @@ bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)
     LEADViewer->SetLEADImage(fOpenDialog->LeadImage());
     LEADViewer->SetRotation(Reload ? fDrawingListOS->Rotation() : 0);
     TNXWVectorImage *image = fOpenDialog->LeadImage();
-    if (fOpenDialog->Reloaded() || fDrawingListOS->FirstOpen()) {
-        LEADViewer->SetRotation(0);
-        const bool framed = !fDrawingListOS->FirstOpen();
-        const double asked = framed ? fDrawingListOS->Acrobat_Multiplier() : -1;
+    const bool read = fOpenDialog->Reloaded() || fDrawingListOS->FirstOpen();
+    const bool framed = !fDrawingListOS->FirstOpen();
+    const double asked = framed ? fDrawingListOS->Acrobat_Multiplier() : -1;
+    // A page the loader held already may be at full size although its drawing's record is reduced (the open dialog
+    // previewed the file into the image): it is reduced to the record's frame too. The loader does nothing to a page
+    // it reduced by that factor already, so a page in the frame is never reduced twice.
+    if (read || (asked > 0 && asked != 1)) {
+        if (read)
+            LEADViewer->SetRotation(0);
         double m = asked;
         if (OnResizeTif)
             OnResizeTif(m, this);
@@ -221,11 +226,13 @@ bool TdlgAdvDwgMgr_OS::loadRaster(bool Reload)
             fOpenDialog->SetLoadedPage(-1);
             return false;
         }
-        fDrawingListOS->SetAcrobat_Multiplier(m);
-        fDrawingListOS->SetDpiX(image->BitmapXRes());
-        fDrawingListOS->SetDpiY(image->BitmapYRes());
-        fDrawingListOS->SetSizeX(image->BitmapWidth());
-        fDrawingListOS->SetSizeY(image->BitmapHeight());
+        if (read) {
+            fDrawingListOS->SetAcrobat_Multiplier(m);
+            fDrawingListOS->SetDpiX(image->BitmapXRes());
+            fDrawingListOS->SetDpiY(image->BitmapYRes());
+            fDrawingListOS->SetSizeX(image->BitmapWidth());
+            fDrawingListOS->SetSizeY(image->BitmapHeight());
+        }
     }
     LEADViewer->SetDrawingLoaded(true);
     image->SetMaxZoom(ManagerMaxZoom(image->BitmapWidth(), image->BitmapHeight()));

@@ -429,9 +429,16 @@ bool TfrmAdvOSTakeoffMulti::LoadRasterDrawing(const QString &, const QString &sL
             cancelled = framed && stored > 0 && stored != 1 && m == 1;
         }
         // The frame the drawing's takeoffs need was not reached: the page at full size cannot show them, so it is not
-        // loaded and the record keeps its frame. (A new drawing kept at full size is the estimator's choice.)
-        if (cancelled)
+        // loaded and the record keeps its frame. (A new drawing kept at full size is the estimator's choice.) Nor is
+        // the full-size page now in the image taken for this drawing later: the loader reads the file again next
+        // time, here or in the manager, and reduces it to the record's frame; the viewer that shares the image no
+        // longer shows the drawing it showed before.
+        if (cancelled) {
+            fOpenDialog->SetLoadedPage(-1);
+            if (LEADViewer->LEADImage() == image)
+                LEADViewer->SetDrawingLoaded(false);
             return false;
+        }
         if (fFirstTime || !framed)
             dl.SetAcrobat_Multiplier(m);
         // The pages of the file just read (the chooser's page count is that of the file it previewed last).

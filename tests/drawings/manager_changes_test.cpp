@@ -265,6 +265,46 @@ TEST_F(ManagerChangesTest, ACancelledReductionKeepsTheFrameOfADrawingShownBefore
     EXPECT_FALSE(m->LEADViewer->DrawingLoaded());
 }
 
+// A sheet whose record is reduced by 0.9, while the loader holds its page at full size (the open dialog previewed the
+// file into the image the manager shares): shown in the manager, the page is reduced to the record's frame, once, and
+// the record is left as it was; shown again from the page held then, it is not reduced a second time.
+TEST_F(ManagerChangesTest, APageHeldAtFullSizeIsShownInItsRecordsReducedFrame)
+{
+    add(png(QStringLiteral("a.png")));
+    const QString sheet = png(QStringLiteral("reduced.png"));
+    add(sheet);
+    ASSERT_TRUE(dialog->LoadLead(sheet, 1));
+    const int dpi = dialog->LeadImage()->BitmapXRes();
+    ASSERT_GT(dpi, 0);
+    const int reducedDpi = int(std::lround(dpi * 0.9));
+    engine.SetFirstOpen(false);
+    engine.SetAcrobat_Multiplier(0.9);
+    engine.SetDpiX(reducedDpi);
+    engine.SetDpiY(reducedDpi);
+    engine.SetSizeX(144);
+    engine.SetSizeY(108);
+    // Shown again, the sheet keeps its file: the question about saving it as a copy is not asked.
+    open(0, false);
+    // The control form hands the request to the loader, as the takeoff window's reading does.
+    m->OnResizeTif = [this](double &factor, void *) { dialog->ResizeTIF(factor); };
+    const QString before = m->DrawingInfo(1);
+    ASSERT_TRUE(dialog->LoadLead(sheet, 1));
+    ASSERT_EQ(dialog->LeadImage()->BitmapWidth(), 160);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "shown again" : "shown");
+        if (again)
+            m->LoadSelectedDrawing(true);
+        else
+            clickItem(1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(m->LEADViewer->DrawingLoaded());
+        EXPECT_EQ(m->LEADViewer->SizeX(), 144);
+        EXPECT_EQ(m->LEADViewer->SizeY(), 108);
+        EXPECT_EQ(m->LEADViewer->DpiX(), reducedDpi);
+        EXPECT_EQ(m->DrawingInfo(1).toStdString(), before.toStdString());
+    }
+}
+
 TEST_F(ManagerChangesTest, LeavingATurnedOrReducedDrawingOffersItAsAPng)
 {
     const struct {
