@@ -3,7 +3,10 @@
 #include "control/control_form.h"
 
 #include "core/cell_info.h"
+#include "core/stored_text.h"
 #include "takeoff/digitizer_adapter.h"
+
+#include <cstring>
 
 QString TTallyvane_IF_Adv::DefaultHeader()
 {
@@ -49,6 +52,18 @@ void TTallyvane_IF_Adv::SetDefaultData(const QString &Text)
         fIF_Takeoff->LoadDrawingInfo(record, d.Texts.Version);
     if (d.DrawingIndex)
         fIF_Takeoff->SetDrawingIndex(*d.DrawingIndex);
+}
+
+void TVorrel_IF_Adv::SetDefaultDataUtf8(const std::string &Bytes)
+{
+    // The marker is ASCII: found in the bytes exactly where it would be found in the text.
+    const std::string marker = DrawingDataHeader().toStdString();
+    if (::memmem(Bytes.data(), Bytes.size(), marker.data(), marker.size())) {
+        SetDefaultData(QString::fromUtf8(Bytes.data(), qsizetype(Bytes.size())));
+        return;
+    }
+    // Without it the text is only kept, as SetDefaultData keeps it.
+    fProject.DefaultHeader = TUtf8Text::FromUtf8(Bytes);
 }
 
 void TTallyvane_IF_Adv::NewProject()

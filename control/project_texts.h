@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 // The program defaults that stand in for keys a project text lacks (the settings' section "Main").
 struct TProjectDefaults
@@ -21,6 +23,37 @@ struct TProjectDefaults
     bool DefaultCADBonW = true;
     bool DefaultCADThickLines = true;
     QString ReportTitle1, ReportTitle2, ReportTitle3;
+};
+
+// A text kept as the UTF-8 bytes a host handed over, made a QString only when something reads it as one: a project
+// text without project data can run to many megabytes, which a workbook puts and later gets back unread.
+class TUtf8Text
+{
+public:
+    TUtf8Text() = default;
+    TUtf8Text(const QString &Text) : fText(Text), fHasText(true) {}
+    // Bytes must be well-formed UTF-8.
+    static TUtf8Text FromUtf8(std::string Bytes)
+    {
+        TUtf8Text t;
+        t.fBytes = std::make_shared<const std::string>(std::move(Bytes));
+        return t;
+    }
+    const QString &Text() const
+    {
+        if (!fHasText && fBytes) {
+            fText = QString::fromUtf8(fBytes->data(), qsizetype(fBytes->size()));
+            fHasText = true;
+        }
+        return fText;
+    }
+    // The bytes it was made from; null when it was made from a QString.
+    const std::string *Utf8() const { return fBytes.get(); }
+
+private:
+    std::shared_ptr<const std::string> fBytes;
+    mutable QString fText;
+    mutable bool fHasText = false;
 };
 
 // The control form's project fields.
@@ -39,7 +72,7 @@ struct TProjectFields
     bool UseDualScaleProject = false;
     bool DualScaleProject = false;
     // What preceded the marker in the last project data text.
-    QString DefaultHeader;
+    TUtf8Text DefaultHeader;
     bool ProjectCADColor = true;
     bool ProjectCADBonW = true;
     bool ProjectCADThickLines = true;

@@ -31,17 +31,6 @@ void writeBack(std::string &Target, const QString &Before, const QString &After)
 
 IITallyvane_IF::~IITallyvane_IF() = default;
 
-struct TITallyvane_IF::TKeptText
-{
-    std::string Bytes;
-    QString Text; // holds the form's text alive, so that while the form holds the same one it is unchanged
-
-    bool StandsFor(const QString &Held) const
-    {
-        return Held.constData() == Text.constData() && Held.size() == Text.size();
-    }
-};
-
 TITallyvane_IF::TITallyvane_IF()
     : FControlForm(std::make_unique<TTallyvane_IF_Adv>())
 {
@@ -374,21 +363,19 @@ void TITallyvane_IF::ApplyDefaults()
 
 std::string TITallyvane_IF::get_DefaultData()
 {
-    const QString text = FControlForm->DefaultData();
-    if (FDefaultData && FDefaultData->StandsFor(text))
-        return FDefaultData->Bytes;
-    return s(text);
+    // A text kept as it came is handed back as those bytes, without converting it there and back.
+    if (const std::string *bytes = FControlForm->DefaultDataUtf8())
+        return *bytes;
+    return s(FControlForm->DefaultData());
 }
 
 void TITallyvane_IF::put_DefaultData(const std::string &value)
 {
-    FDefaultData.reset();
-    const QString text = q(value);
-    FControlForm->SetDefaultData(text);
-    // Valid UTF-8 reads back to the same bytes: when the form keeps the text as given, so are these.
-    if (const QString kept = FControlForm->DefaultData(); !kept.isEmpty() && kept.constData() == text.constData() &&
-        QUtf8StringView(value).isValidUtf8())
-        FDefaultData.reset(new TKeptText{value, kept});
+    // Valid UTF-8 reads back to the same bytes, so the form may keep these; anything else is read as a text is.
+    if (QUtf8StringView(value).isValidUtf8())
+        FControlForm->SetDefaultDataUtf8(value);
+    else
+        FControlForm->SetDefaultData(q(value));
 }
 
 std::string TITallyvane_IF::get_VisibleDescription(int32_t Index)

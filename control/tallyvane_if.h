@@ -63,9 +63,4 @@ private:
     void InitializeControl();
 
     std::unique_ptr<TTallyvane_IF_Adv> FControlForm;
-    // The bytes DefaultData was last given when the form keeps them whole (a project text without project data,
-    // which can run to many megabytes), with the form's text they stand for: the get hands them back as they came
-    // while the form still holds that text, instead of converting it back.
-    struct TKeptText;
-    std::unique_ptr<TKeptText> FDefaultData;
 };

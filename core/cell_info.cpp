@@ -221,7 +221,7 @@ QString TNXWCustomCellInfo::baseFields(TTabletAction Action) const
     return s;
 }
 
-QString TNXWCustomCellInfo::ExtractFromString(int Version, const QString &Line)
+QString TNXWCustomCellInfo::ExtractFromString(int Version, QStringView Line)
 {
     return readBaseFields(Version, Line).toString();
 }
@@ -331,7 +331,7 @@ QString TNXWCellInfo::MakeInfoSuffix() const
     return s;
 }
 
-QString TNXWCellInfo::ExtractFromString(int Version, const QString &Line)
+QString TNXWCellInfo::ExtractFromString(int Version, QStringView Line)
 {
     QStringView rest = readBaseFields(Version, Line);
     DrawingIndex = ReadCommaInt(rest, 0);
@@ -428,7 +428,7 @@ QString TNXWCellInfoOS::MakeInfoSuffix() const
     return s;
 }
 
-QString TNXWCellInfoOS::ExtractFromString(int Version, const QString &Line)
+QString TNXWCellInfoOS::ExtractFromString(int Version, QStringView Line)
 {
     QStringView rest = readBaseFields(Version, Line);
     SkipComma(rest); // 14 "RFU"

@@ -43,7 +43,7 @@ public:
     // Copies another record; the points become a copy of the other's that this record owns.
     virtual void assign(const TNXWCustomCellInfo &Other);
     // Parses a cell info string; returns the text left after the fields this class reads.
-    virtual QString ExtractFromString(int Version, const QString &Line);
+    virtual QString ExtractFromString(int Version, QStringView Line);
     // Takes over what ExtractFromString read into Other (a record of the same class): every field it reads, the
     // scale and factor only when Other's line gave a scale. A list keeps each cell's record so read, and a frame
     // that visits every cell copies instead of parsing again.
@@ -115,7 +115,7 @@ public:
 
     QString MakeInfoSuffix() const override;
     void Initialize(int DefaultUnits) override;
-    QString ExtractFromString(int Version, const QString &Line) override;
+    QString ExtractFromString(int Version, QStringView Line) override;
     void CopyExtracted(const TNXWCustomCellInfo &Other) override;
     QString MakeDefaultString(int Version, const QString &Name) const override;
 
@@ -131,7 +131,7 @@ public:
     QString MakeInfoSuffix() const override;
     void Initialize(int DefaultUnits) override;
     void assign(const TNXWCustomCellInfo &Other) override;
-    QString ExtractFromString(int Version, const QString &Line) override;
+    QString ExtractFromString(int Version, QStringView Line) override;
     void CopyExtracted(const TNXWCustomCellInfo &Other) override;
     QString MakeDefaultString(int Version, const QString &Name) const override;
 

@@ -75,7 +75,7 @@ void TNXWCustomCellList::extractCellInfo()
         fCellInfo->CopyExtracted(*kept.Record);
         return;
     }
-    fCellInfo->ExtractFromString(Version, fLines.Strings(fCellIndex));
+    fCellInfo->ExtractFromString(Version, fLines.StringRef(fCellIndex));
     // A line read for the first time is only remembered; its record is kept when it is read again. A workbook
     // reload reads each cell once as it files it, and most are not read again until their drawing is shown: a
     // record for each would add an allocation and a copy of every field to the filing of every cell.

@@ -37,7 +37,7 @@ public:
     // --- the lines, changed
     // Appends a cell line (with its points); no cell becomes current.
     int Add(const QString &Text) { return fLines.Add(Text); }
-    int AddObject(const QString &Text, std::unique_ptr<TListObject> Object)
+    int AddObject(QStringView Text, std::unique_ptr<TListObject> Object)
     {
         return fLines.AddObject(Text, std::move(Object));
     }

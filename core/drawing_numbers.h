@@ -13,12 +13,12 @@ inline int DrawingNumberAt(const TNXWDrawingListOS &List, int Position)
 {
     if (Position < 0 || Position >= List.Count())
         return -1;
-    const QString line = List.Strings(Position);
+    const QStringView line = List.StringList().StringRef(Position);
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
         return -1;
     const qsizetype end = line.indexOf(QLatin1Char(','), eq + 1);
-    const std::optional<int> n = TryStrToInt(QStringView(line).mid(eq + 1, end < 0 ? -1 : end - eq - 1));
+    const std::optional<int> n = TryStrToInt(line.mid(eq + 1, end < 0 ? -1 : end - eq - 1));
     return n && *n >= 0 ? *n : -1;
 }
 

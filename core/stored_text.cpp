@@ -11,6 +11,10 @@
 #include <QMessageBox>
 #include <QVarLengthArray>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -64,15 +68,32 @@ QString withDrawingNumber(const QString &Line, const TNXWCustomDrawingList *Draw
 // allocation; the body must outlive the views.
 using BodyLines = QVarLengthArray<QStringView, 64>;
 
+// The first CR or LF in p[k, n), or n.
+qsizetype nextBreak(const char16_t *p, qsizetype k, qsizetype n)
+{
+#ifdef __SSE2__
+    // Eight characters a step: the lines of a stored text run to a few hundred characters between breaks.
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+    for (; k + 8 <= n; k += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(c, cr), _mm_cmpeq_epi16(c, lf)));
+        if (mask != 0)
+            return k + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; k < n; ++k)
+        if (p[k] == u'\r' || p[k] == u'\n')
+            return k;
+    return n;
+}
+
 void splitBodyViews(QStringView Body, BodyLines &Lines)
 {
     const char16_t *p = Body.utf16();
     const qsizetype n = Body.size();
     qsizetype start = 0;
-    for (qsizetype k = 0; k < n; ++k) {
+    for (qsizetype k = 0; (k = nextBreak(p, k, n)) < n; ++k) {
         const char16_t c = p[k];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
         Lines.append(Body.mid(start, k - start));
         if (c == u'\r' && k + 1 < n && p[k + 1] == u'\n')
             ++k;
@@ -328,7 +349,7 @@ bool TNXWCustomDrawList::fileCell(std::span<const QStringView> Lines, int &i, co
 
     TNXWCustomCellList *cl = fDrawingList->celllist();
     if (ListCleared || cl->FindCellInfo(Key) == -1) {
-        cl->AddObject(payload.toString(), std::make_unique<TNXWPointList>());
+        cl->AddObject(payload, std::make_unique<TNXWPointList>());
         cl->SetCellIndex(cl->Count() - 1);
     } else {
         // Parsed again at once, so that the record never holds the old line's values over the new text.
@@ -346,15 +367,20 @@ bool TNXWCustomDrawList::fileCell(std::span<const QStringView> Lines, int &i, co
     skipShort(Lines, i);
     TNXWPointList *pl = cl->pointlist();
     if (pl) {
-        // The list is sized once for the cell's point lines.
+        // The list and its text are sized once for the cell's point lines.
         int points = 0;
+        qsizetype chars = 0;
         for (int k = i; k < n && (at(k).size() < 3 || at(k).startsWith(QLatin1Char('3'))); ++k)
-            points += at(k).size() >= 3;
+            if (at(k).size() >= 3) {
+                ++points;
+                chars += at(k).size() - 2;
+            }
         pl->Reserve(pl->Count() + points);
+        pl->ReserveText(chars);
     }
     while (i < n && at(i).startsWith(QLatin1Char('3'))) {
         if (pl)
-            pl->Add(at(i).mid(2).toString());
+            pl->AddView(at(i).mid(2));
         ++i;
         skipShort(Lines, i);
     }

@@ -285,10 +285,10 @@ std::size_t TListObject::SlabBytes()
     return p.Bytes;
 }
 
-void TStringList::changed(TLineChange change, int line)
+void TStringList::changed(TLineChange change, int line, quint64 stamp)
 {
     const quint64 before = fGeneration;
-    fGeneration = nextStamp();
+    fGeneration = stamp != 0 ? stamp : nextStamp();
     LinesChanged(change, line, before);
 }
 
@@ -368,14 +368,16 @@ void TStringList::SetTag(int index, qintptr tag)
 int TStringList::addLine(QStringView text, std::unique_ptr<TListObject> object)
 {
     settle(); // the new line's text goes after the buffer's
-    fLines.push_back(store(text));
+    const Line stored = store(text);
+    fLines.push_back(stored);
     if (object || !fObjects.empty()) {
         fObjects.resize(fLines.size() - 1);
         fObjects.push_back(std::move(object));
     }
     if (!fTags.empty())
         fTags.push_back(0);
-    changed(TLineChange::Inserted, Count() - 1);
+    // The line's new stamp serves as the list's too: one stamp taken, where each is an atomic step.
+    changed(TLineChange::Inserted, Count() - 1, stored.Stamp);
     return Count() - 1;
 }
 

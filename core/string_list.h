@@ -102,7 +102,7 @@ public:
     int Add(const QString &text) { return AddObject(text, nullptr); }
     // A line from a view of a text, which is copied into the list's buffer without a string made of it first.
     int AddView(QStringView text) { return addLine(text, nullptr); }
-    int AddObject(const QString &text, std::unique_ptr<TListObject> object) { return addLine(text, std::move(object)); }
+    int AddObject(QStringView text, std::unique_ptr<TListObject> object) { return addLine(text, std::move(object)); }
     void Insert(int index, const QString &text) { InsertObject(index, text, nullptr); }
     void InsertObject(int index, const QString &text, std::unique_ptr<TListObject> object);
     void Delete(int index);
@@ -115,6 +115,13 @@ public:
     {
         settle();
         fLines.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    }
+    // Room for chars more characters of line text, so that adding lines of that much allocates once.
+    void ReserveText(qsizetype chars)
+    {
+        settle();
+        if (chars > 0 && fBuffer.size() + chars > fBuffer.capacity())
+            fBuffer.reserve(fBuffer.size() + chars);
     }
 
     // Index of the first line equal to text (case-insensitive), or -1.
@@ -163,7 +170,8 @@ private:
     void split() const;
     static constexpr qsizetype MaxBuffer = 0xFFFFFFFF;
 
-    void changed(TLineChange change, int line);
+    // Stamps the list anew (with stamp, a stamp just taken, when one is given) and tells LinesChanged.
+    void changed(TLineChange change, int line, quint64 stamp = 0);
     int addLine(QStringView text, std::unique_ptr<TListObject> object);
     // The text placed at the end of the buffer, as a line stamped anew.
     Line store(QStringView text);

@@ -227,6 +227,7 @@ bool TNXWVectorImage::Load(const QString &sFileName, int iBitsPerPixel, int iPag
 // page held before (its size would be taken for this page's).
 void TNXWVectorImage::dropDrawnPage()
 {
+    fShownPage = TShownPage();
     FreeBitmap();
     SetDrawingBitmap(QImage());
 }
@@ -341,6 +342,14 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
     }
     const QSize full(width, height);
     const QSize shown = ShownSize(full, Screen().Size);
+    // The page is already drawn as it would be drawn now (a takeoff's opening asks for it more than once before its
+    // first frame): the picture stays, and the parts drawn sharp for it keep coming.
+    TShownPage wanted{fPDFDocument, page, FDPI, full, shown, layerStates(), 0};
+    if (wanted.SameDrawing(fShownPage) && BitmapHdl().IsDrawnOnRequest() &&
+        BitmapHdl().Shown().cacheKey() == fShownPage.Picture && DrawingBitmap().cacheKey() == fShownPage.Picture) {
+        SetLastReturnCode(imaging::code::Success);
+        return true;
+    }
     const PdfDocumentLibrary::PageDrawer draw = fQuickPDF->DrawerOf(page);
     QImage drawn;
     QString why;
@@ -350,11 +359,28 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
         fRenderError = draw ? why : fQuickPDF->LastRenderError();
         return fail(kPDFRenderFailed);
     }
-    return InstallShownPage(drawn, FDPI, full);
+    if (!InstallShownPage(drawn, FDPI, full))
+        return false;
+    wanted.Picture = DrawingBitmap().cacheKey();
+    fShownPage = wanted;
+    return true;
+}
+
+QString TNXWVectorImage::layerStates() const
+{
+    QString states;
+    const int layers = LayerCount();
+    // The document's own layers (none for a page without optional content, whose one layer is always shown).
+    if (fQuickPDF && fQuickPDF->GetOptionalContentConfigOrderCount(1) > 0)
+        for (int i = 1; i <= layers; ++i)
+            states += getLayerVisible(GetPDFOCGItemID(i)) ? QLatin1Char('1') : QLatin1Char('0');
+    return states;
 }
 
 bool TNXWVectorImage::InstallShownPage(const QImage &shown, int dpi, const QSize &frame)
 {
+    // A page drawn elsewhere: what this image drew itself is no longer what it holds.
+    fShownPage = TShownPage();
     if (!fQuickPDF || shown.isNull() || frame.isEmpty() || dpi <= 0)
         return fail(kPDFRenderFailed);
     selectOwn();

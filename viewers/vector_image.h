@@ -117,4 +117,22 @@ private:
     double fRenderedDPI = 0;
     double FMaxZoom = 0;
     QString fRenderError;
+    // What the page drawn by QuickPDFToBitmap was drawn of, and the picture it made: drawing the same page of the
+    // same document at the same resolution and size with the same layers again would give the same pixels.
+    struct TShownPage
+    {
+        int Document = -1;
+        int Page = 0;
+        int DPI = 0;
+        QSize Frame, Shown;
+        QString Layers;
+        qint64 Picture = 0;
+        bool SameDrawing(const TShownPage &o) const
+        {
+            return Document == o.Document && Page == o.Page && DPI == o.DPI && Frame == o.Frame && Shown == o.Shown &&
+                   Layers == o.Layers;
+        }
+    };
+    TShownPage fShownPage;
+    QString layerStates() const;
 };

@@ -1158,9 +1158,16 @@ void LineFramer::Feed(QByteArrayView Bytes, Sink &To)
             To.RefuseLongLine();
             continue;
         }
+        // A line that does not end in these bytes is read into room for the longest line before it that did not
+        // either (up to the limit), so that a long request after another grows its buffer once, not step by step.
+        if (!nl && fPartial.isEmpty() && fLongLine > n)
+            fPartial.reserve(std::min(fLongLine, fMaxLine));
         fPartial.append(stop - n, n);
-        if (nl)
+        if (nl) {
+            if (fPartial.size() > n)
+                fLongLine = std::max(fLongLine, fPartial.size());
             To.TakeLine(std::exchange(fPartial, QByteArray()));
+        }
     }
 }
 

@@ -102,6 +102,7 @@ public:
 private:
     qsizetype fMaxLine;
     QByteArray fPartial;
+    qsizetype fLongLine = 0; // the longest line taken that came in more than one piece
     bool fSkipping = false; // within a line that was refused
     bool fEnded = false;
 };

@@ -470,6 +470,51 @@ TEST_F(ControlFormTest, ProjectDataWithCountsBeyondItsLinesChangesNothing)
     EXPECT_NE(form->IF_Takeoff()->Job(), QStringLiteral("New"));
 }
 
+// DefaultData given as UTF-8 bytes: a text without project data is kept as those bytes and reads as the text they
+// spell; one with project data is read as SetDefaultData reads it; a text set after either replaces the bytes.
+TEST_F(ControlFormTest, ProjectDataGivenAsUtf8)
+{
+    addDrawings({"/plans/a.tif"});
+    const QString plain = QStringLiteral("Plan \u00e9tage \"Nord\" \U0001F4D0 1/4\" = 1'-0\"\r\n//Drawing Data/\r\n");
+    QString project = QStringLiteral("Sheet \u00e9\r\n//Drawing Data//\r\nJob=J\u00e9\r\nVersion=3\r\nPathCount=");
+    project += QString::number(drawings->PathCount()) + QStringLiteral("\r\nDrawingCount=1\r\n//Drawing Data Part 2//\r\n");
+    project += drawings->PathData() + drawings->Strings(0) + QStringLiteral("\r\n");
+    const struct
+    {
+        const char *name;
+        QString given;
+        bool asBytes;
+        QString shown;
+        bool keptAsBytes;
+    } cases[] = {
+        {"a text without project data", plain, true, plain, true},
+        {"an empty one", QString(), true, QString(), true},
+        {"project data", project, true, QStringLiteral("Sheet \u00e9\r\n"), false},
+        {"a text set after bytes", QStringLiteral("set\r\n"), false, QStringLiteral("set\r\n"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingForm other;
+        other.SetDefaultDataUtf8(plain.toStdString());
+        if (c.asBytes)
+            other.SetDefaultDataUtf8(c.given.toStdString());
+        else
+            other.SetDefaultData(c.given);
+        EXPECT_EQ(other.DefaultData(), c.shown);
+        const std::string *bytes = other.DefaultDataUtf8();
+        ASSERT_EQ(bytes != nullptr, c.keptAsBytes);
+        if (bytes) {
+            EXPECT_EQ(*bytes, c.given.toStdString());
+        }
+        // Read as a text again, the same; the project data went where SetDefaultData puts it.
+        EXPECT_EQ(other.DefaultData(), c.shown);
+        if (c.given == project) {
+            EXPECT_EQ(other.IF_Takeoff()->Job(), QStringLiteral("J\u00e9"));
+            EXPECT_EQ(other.IF_Takeoff()->DrawingCount(), 1);
+        }
+    }
+}
+
 TEST_F(ControlFormTest, ProjectDataBringsFoldersAndDrawingsBack)
 {
     addDrawings({"/plans/a.tif", "/plans/b.tif", "/other/c.pdf"});

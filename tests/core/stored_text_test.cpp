@@ -387,6 +387,42 @@ TEST(StoredTextHeader, WhatTheControlDoes)
     EXPECT_EQ(SplitBodyLines(QStringLiteral("a\r\nb\rc\nd\r\n")), (QStringList{"a", "b", "c", "d"}));
 }
 
+// Line breaks are found a block of characters at a time: every kind of break at every place in and across the
+// blocks, a CR LF split between two of them, breaks back to back and none at the end, each against a plain reading.
+TEST(StoredTextLines, BreaksAnywhereInTheBodySplitAsOneByOne)
+{
+    const auto plain = [](const QString &Body) {
+        QStringList lines;
+        qsizetype start = 0;
+        for (qsizetype k = 0; k < Body.size(); ++k) {
+            if (Body[k] != QLatin1Char('\r') && Body[k] != QLatin1Char('\n'))
+                continue;
+            lines << Body.mid(start, k - start);
+            if (Body[k] == QLatin1Char('\r') && k + 1 < Body.size() && Body[k + 1] == QLatin1Char('\n'))
+                ++k;
+            start = k + 1;
+        }
+        if (start < Body.size())
+            lines << Body.mid(start);
+        return lines;
+    };
+    const QString filler = QStringLiteral("3,1,1200,\u00e9900,x,y,z,3,1,1200,900");
+    for (const QString &brk : {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                              QStringLiteral("\n\r"), QStringLiteral("\r\n\r\n")}) {
+        for (int at = 0; at <= 33; ++at) {
+            for (const bool tail : {false, true}) {
+                const QString body = filler.left(at) + brk + filler.mid(at) + (tail ? brk : QString());
+                SCOPED_TRACE(QString(body).replace(QLatin1Char('\r'), QLatin1String("<CR>"))
+                                 .replace(QLatin1Char('\n'), QLatin1String("<LF>"))
+                                 .toStdString());
+                EXPECT_EQ(SplitBodyLines(body), plain(body));
+            }
+        }
+    }
+    EXPECT_EQ(SplitBodyLines(QString()), QStringList());
+    EXPECT_EQ(SplitBodyLines(filler + filler), QStringList{filler + filler});
+}
+
 } // namespace
 
 namespace {

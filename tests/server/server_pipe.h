@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -226,21 +228,37 @@ private:
             fSearched = fBuffer.size();
             return std::nullopt;
         }
+        fSearched = 0;
+        if (nl == fBuffer.size() - 1) {
+            // The line ends the buffer, as a reply does when the client waits for it: it is handed over as it
+            // stands, with no copy of a reply of many megabytes, and the next one is read into room as large.
+            const qsizetype room = fBuffer.capacity();
+            QByteArray line = std::exchange(fBuffer, QByteArray());
+            line.truncate(nl);
+            fBuffer.reserve(room);
+            return line;
+        }
         QByteArray line = fBuffer.left(nl);
         // What follows the line starts a buffer of its own: bytes removed from the front would stay as room there,
         // and the appends after would move the whole buffer back into it, again and again for a long reply.
         fBuffer = fBuffer.mid(nl + 1);
-        fSearched = 0;
         return line;
     }
 
+    // Reads what the pipe holds straight into the buffer, as much as its room takes (64 KB at least): a long reply
+    // comes in a few reads of the pipe's whole size rather than in many small ones, each copied once more.
     bool readSome()
     {
-        char buf[1 << 16];
-        const ssize_t n = ::read(fOut, buf, sizeof buf);
+        constexpr qsizetype kLeast = qsizetype(1) << 16;
+        const qsizetype held = fBuffer.size();
+        if (fBuffer.capacity() - held < kLeast)
+            fBuffer.reserve(std::max(2 * fBuffer.capacity(), held + kLeast));
+        const qsizetype room = fBuffer.capacity() - held;
+        fBuffer.resize(held + room);
+        const ssize_t n = ::read(fOut, fBuffer.data() + held, static_cast<size_t>(room));
+        fBuffer.resize(held + std::max<ssize_t>(n, 0));
         if (n <= 0)
             return n < 0 && errno == EINTR;
-        fBuffer.append(buf, n);
         return true;
     }
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -345,6 +346,47 @@ TEST_F(VectorImageTest, ZoomedPartsArriveFromTheBackgroundAndSupersededOnesAreDr
     ASSERT_TRUE(arrived.wait(20000));
     EXPECT_EQ(rgb(paint(moved)), expected(moved));
     EXPECT_FALSE(image.BitmapHdl().IsExpanded()) << "the whole page was drawn";
+}
+
+// A page asked for again as it is already drawn keeps its picture (the same pixels would come of it), and the parts
+// in view are still drawn sharp for it; anything that changes what would be drawn draws it again.
+TEST_F(VectorImageTest, APageDrawnAlreadyIsDrawnAgainOnlyWhenItWouldDiffer)
+{
+    image.SetUsingPDFLibrary(true);
+    ASSERT_TRUE(load(tvxltest::SinglePagePdf("0 0 0 RG 2 w 10 10 m 290 190 l S", Box(300, 200))));
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        bool drawnAgain;
+    } cases[] = {
+        {"nothing changed", [] {}, false},
+        {"asked for again", [] {}, false},
+        {"another resolution", [this] { image.UpdateDPI(144, 144); }, true},
+        {"a screen smaller than the page at that resolution",
+         [this] { screen.emplace(TScreenInfo{QSize(320, 200), 96, QRect(0, 0, 320, 200)}); }, true},
+        {"the picture let go", [this] { image.FreeBitmap(); }, true},
+    };
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = image.DrawingBitmap().cacheKey();
+        c.change();
+        ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+        EXPECT_EQ(image.DrawingBitmap().cacheKey() != before, c.drawnAgain);
+        EXPECT_TRUE(image.BitmapHdl().IsDrawnOnRequest());
+    }
+
+    // Zoomed in after a draw that was kept: the sharp part still comes.
+    ASSERT_TRUE(image.QuickPDFToBitmap(true, false));
+    const QSize page(image.BitmapWidth(), image.BitmapHeight());
+    QSignalSpy arrived(&image, &TNXWLEADImage::PartDrawn);
+    QImage shown(400, 300, QImage::Format_RGB32);
+    QPainter p(&shown);
+    image.PaintCanvas(p, Rect(0, 0, page.width(), page.height()), Rect(0, 0, 3 * page.width(), 3 * page.height()),
+                      Rect(0, 0, shown.width(), shown.height()), true);
+    EXPECT_TRUE(image.DrawingPart());
+    EXPECT_TRUE(arrived.wait(20000));
 }
 
 TEST_F(VectorImageTest, DocumentsThatCannotBeLoadedGiveTheLibraryCode)
