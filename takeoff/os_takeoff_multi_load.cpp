@@ -429,9 +429,13 @@ bool TfrmAdvOSTakeoffMulti::LoadRasterDrawing(const QString &, const QString &sL
             cancelled = framed && stored > 0 && stored != 1 && m == 1;
         }
         // The frame the drawing's takeoffs need was not reached: the page at full size cannot show them, so it is not
-        // loaded and the record keeps its frame. (A new drawing kept at full size is the estimator's choice.)
-        if (cancelled)
+        // loaded and the record keeps its frame. (A new drawing kept at full size is the estimator's choice.) The
+        // open dialog forgets the page it read: reduced later as it stands, it would pass for a page read before,
+        // turned as its record says, when it comes straight from its file, unturned.
+        if (cancelled) {
+            fOpenDialog->ForgetImageContents();
             return false;
+        }
         if (fFirstTime || !framed)
             dl.SetAcrobat_Multiplier(m);
         // The pages of the file just read (the chooser's page count is that of the file it previewed last).

@@ -9,9 +9,11 @@
 #include "core/cell_list.h"
 #include "core/stored_text.h"
 #include "drawings/manager.h"
+#include "drawings/small_dialogs.h"
 #include "fixtures/dxf_writer.h"
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
+#include "ui/busy_dialog.h"
 #include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/vector_image.h"
@@ -778,6 +780,81 @@ TEST_F(MultiSheetTest, APdfPageIsTurnedOnlyWhenItIsAScan)
             EXPECT_EQ(QSize(again.ImageWidth, again.ImageHeight), QSize(expected.SizeX, expected.SizeY));
         }
     }
+}
+
+namespace
+{
+
+// While it lives, the reduction of a large raster is cancelled as soon as its busy dialog shows.
+class CancelResize : public QObject
+{
+public:
+    CancelResize() { qApp->installEventFilter(this); }
+    ~CancelResize() override { qApp->removeEventFilter(this); }
+    bool Shown = false;
+
+protected:
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        auto *busy = qobject_cast<TdlgAdvBusy *>(O);
+        if (E->type() == QEvent::Show && busy && busy->windowTitle() == QLatin1String("Resizing Image")) {
+            Shown = true;
+            for (QAbstractButton *b : busy->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QLatin1String("Cancel"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A large raster (reduced to 0.9 when first shown) turned a quarter, the project handed to a new control, and the
+// sheet's reduction cancelled there: the takeoff is not shown and the record keeps its frame; the next takeoff window
+// shows the sheet reduced and turned as its record says, and the record keeps the turned size.
+TEST_F(MultiSheetTest, ATurnedLargeRasterKeepsItsTurnAfterItsReductionWasCancelled)
+{
+    const Sheet wide{F->Dir.filePath(QStringLiteral("wide.tif")), 1, QStringLiteral("1/4\""), 48, false};
+    ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(wide.File, 250, 2, 200));
+    // The reduced sheet is not saved as a copy of its own when its first window closes.
+    const formtest::WindowWatch<Tdlg_AdvSaveDrawing> noCopy(
+        [](Tdlg_AdvSaveDrawing *d) { d->done(Tdlg_AdvSaveDrawing::mrNo); });
+    open<TdlgAdvScale_v2>(wide, QStringLiteral("C5"));
+    const Step room{wide, QStringLiteral("C6"), {{1000, 100}, {3000, 100}, {3000, 300}, {1000, 300}}};
+    takeoffs({wide}, {room});
+    const int d = indexOf(wide);
+    ASSERT_EQ(recordFrame(*form, d), (RecordFrame{45000, 360, 0}));
+
+    form->SetSRC(room.Ref);
+    answerTakeoffWindow(true, [](TfrmAdvOSTakeoffMulti *w) {
+        w->ShowClosePrompt = false;
+        w->actRotCW90->trigger();
+    });
+    double quantity = 0;
+    ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+    const RecordFrame turned{360, 45000, -9000};
+    ASSERT_EQ(recordFrame(*form, d), turned);
+
+    reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), keep(*form, {room.Ref}));
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        CancelResize cancel;
+        const formtest::WindowWatch<TfrmAdvOSTakeoffMulti> window([](TfrmAdvOSTakeoffMulti *w) { w->reject(); });
+        form->SetSRC(room.Ref);
+        EXPECT_NE(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        EXPECT_TRUE(cancel.Shown);
+        EXPECT_FALSE(window.Shown());
+        EXPECT_EQ(recordFrame(*form, d), turned);
+    }
+    form->SetSRC(room.Ref);
+    Shown seen;
+    answerTakeoffWindow(true, [&seen](TfrmAdvOSTakeoffMulti *w) {
+        w->ShowClosePrompt = false;
+        record(w, &seen);
+    });
+    ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+    EXPECT_EQ(QSize(seen.ImageWidth, seen.ImageHeight), QSize(turned.SizeX, turned.SizeY));
+    EXPECT_EQ(recordFrame(*form, d), turned);
 }
 
 // A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
