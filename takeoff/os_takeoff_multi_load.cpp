@@ -430,11 +430,12 @@ bool TfrmAdvOSTakeoffMulti::LoadRasterDrawing(const QString &, const QString &sL
         }
         // The frame the drawing's takeoffs need was not reached: the page at full size cannot show them, so it is not
         // loaded and the record keeps its frame. (A new drawing kept at full size is the estimator's choice.) Nor is
-        // the full-size page now in the image taken for this drawing later: the loader reads the file again next
-        // time, here or in the manager, and reduces it to the record's frame; the viewer that shares the image no
-        // longer shows the drawing it showed before.
+        // the full-size page now in the image taken for this drawing later: the open dialog forgets the page it read,
+        // whatever kind it read last, so the loader reads the file again next time, here or in the manager, reduces
+        // it to the record's frame and turns it as the record says; the viewer that shares the image no longer shows
+        // the drawing it showed before.
         if (cancelled) {
-            fOpenDialog->SetLoadedPage(-1);
+            fOpenDialog->ForgetImageContents();
             if (LEADViewer->LEADImage() == image)
                 LEADViewer->SetDrawingLoaded(false);
             return false;

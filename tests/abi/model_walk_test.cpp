@@ -539,7 +539,7 @@ public:
             case Step::Rotate: {
                 std::vector<QString> refs;
                 for (const Row &row : M.Rows)
-                    if (turnable(*M.FindDrawing(row.Drawing)))
+                    if (const Drawing &d = *M.FindDrawing(row.Drawing); turnable(d) || vectorPage(d))
                         refs.push_back(row.Ref);
                 if (refs.empty())
                     continue;
@@ -1325,9 +1325,10 @@ private:
         return handOver();
     }
 
-    // The walks turn raster sheets only: the turned size of a CAD plan is its extents', and a PDF page read again
-    // after a turn does not come back turned yet.
+    // The walks turn raster sheets, and try to turn the pages of the PDF set: those are vector pages, drawn from
+    // their file at every zoom, which the window never turns. (The turned size of a CAD plan is its extents'.)
     static bool turnable(const Drawing &D) { return D.File.endsWith(QLatin1String(".tif"), Qt::CaseInsensitive); }
+    static bool vectorPage(const Drawing &D) { return D.File.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
 
     static QString rotateAction(int Angle)
     {
@@ -1341,13 +1342,14 @@ private:
 
     // A row's drawing turned in its takeoff window. Its takeoffs keep their points (they are in the units of the
     // sheet as it was read) and so their quantities; the record keeps the running sum of the turns and the sheet's
-    // turned size, once the window closes with OK. Cancel leaves the record as it was.
+    // turned size, once the window closes with OK. Cancel leaves the record as it was, and so does any end for a
+    // vector page, which stays unturned.
     Failure rotate(const Act &A)
     {
         const Measured m = measured(A.Ref);
         if (!m.Ok)
             return m.F;
-        if (!turnable(*m.D) || rotateAction(A.Angle).isEmpty())
+        if (!(turnable(*m.D) || vectorPage(*m.D)) || rotateAction(A.Angle).isEmpty())
             return skip();
         TakeoffPlan plan;
         plan.Ok = A.Ok;
@@ -1355,9 +1357,11 @@ private:
         double q = 0;
         if (Failure f = takeoff(m.R->Type, plan, *m.D, &q); f || !A.Ok)
             return f;
-        m.D->Rotation += A.Angle;
-        if (A.Angle % 18000 != 0)
-            std::swap(m.D->SizeX, m.D->SizeY);
+        if (turnable(*m.D)) {
+            m.D->Rotation += A.Angle;
+            if (A.Angle % 18000 != 0)
+                std::swap(m.D->SizeX, m.D->SizeY);
+        }
         m.H->Text = getText(TV(tv_get_DrawingData));
         m.H->Quantity = q;
         return {};

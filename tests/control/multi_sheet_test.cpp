@@ -9,9 +9,11 @@
 #include "core/cell_list.h"
 #include "core/stored_text.h"
 #include "drawings/manager.h"
+#include "drawings/small_dialogs.h"
 #include "fixtures/dxf_writer.h"
 #include "fixtures/pdf_writer.h"
 #include "fixtures/sample_plan.h"
+#include "ui/busy_dialog.h"
 #include "ui/themed_controls.h"
 #include "viewers/adv_dxf_viewer.h"
 #include "viewers/vector_image.h"
@@ -138,6 +140,7 @@ struct Shown {
     int SizeX = 0, SizeY = 0, Dpi = 0;   // of the drawing the window's engine holds
     double UnitsPerPixel = 0;            // drawing units per screen pixel at the zoom of the clicks
     bool Cad = false;
+    bool VectorPage = false;
     double Factor = 0;
     QString Scale;
 };
@@ -158,6 +161,7 @@ void record(TfrmAdvOSTakeoffMulti *w, Shown *Seen)
     Seen->ViewerFile = w->SelectedViewer()->FullFileName();
     Seen->ViewerPage = w->SelectedViewer()->PageNo();
     if (!Seen->Cad) {
+        Seen->VectorPage = w->LEADViewer->IsVector();
         Seen->ImageWidth = w->LEADViewer->SizeX();
         Seen->ImageHeight = w->LEADViewer->SizeY();
     }
@@ -363,6 +367,31 @@ protected:
             EXPECT_EQ(drawings->getDrawingScale(i), s.Scale) << s.File.toStdString() << " page " << s.Page;
             EXPECT_DOUBLE_EQ(drawings->getDrawingFactor(i), s.Factor) << s.File.toStdString() << " page " << s.Page;
         }
+    }
+
+    // The plan, the PDF page and the CAD plan opened and scaled, and one area taken off on the plan: its row.
+    QString planWithARow(std::vector<Sheet> &Sheets)
+    {
+        Sheets = openPlanPdfAndCad();
+        std::vector<Step> first = roundTwice(Sheets[0], Sheets[1], Sheets[2]);
+        takeoffs(Sheets, {first[0]});
+        return first[0].Ref;
+    }
+
+    // The row's takeoff window opened, Action (when given) run in it as the estimator turns the drawing, what the
+    // window shows then recorded, and the window closed with OK.
+    void turnInWindow(const QString &Ref, TAction *TfrmAdvOSTakeoffMulti::*Action, Shown *Seen = nullptr)
+    {
+        form->SetSRC(Ref);
+        answerTakeoffWindow(true, [Action, Seen](TfrmAdvOSTakeoffMulti *w) {
+            w->ShowClosePrompt = false;
+            if (Action)
+                (w->*Action)->trigger();
+            if (Seen)
+                record(w, Seen);
+        });
+        double quantity = 0;
+        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
     }
 
     std::map<QString, std::array<int, 3>> Pages;
@@ -638,14 +667,10 @@ void PrintTo(const RecordFrame &R, std::ostream *Out)
 // the turn and the turned size.
 TEST_F(MultiSheetTest, ATurnedPlanKeepsItsTurnedSizeWhenTheManagerShowsItAgain)
 {
-    const std::vector<Sheet> sheets = openPlanPdfAndCad();
+    std::vector<Sheet> sheets;
+    const QString ref = planWithARow(sheets);
     ASSERT_FALSE(HasFatalFailure());
-    const Sheet &plan = sheets[0];
-    std::vector<Step> first = roundTwice(plan, sheets[1], sheets[2]);
-    first.resize(1);
-    takeoffs(sheets, first);
-    const QString ref = first[0].Ref;
-    const int d = indexOf(plan);
+    const int d = indexOf(sheets[0]);
 
     struct Turn {
         TAction *TfrmAdvOSTakeoffMulti::*Action;
@@ -661,13 +686,8 @@ TEST_F(MultiSheetTest, ATurnedPlanKeepsItsTurnedSizeWhenTheManagerShowsItAgain)
     const std::vector<int> between{-1, indexOf(sheets[2]), indexOf(sheets[1]), indexOf(sheets[2]), -1};
     for (const Turn &turn : turns) {
         SCOPED_TRACE(testing::PrintToString(turn.Turned));
-        form->SetSRC(ref);
-        answerTakeoffWindow(true, [&turn](TfrmAdvOSTakeoffMulti *w) {
-            w->ShowClosePrompt = false;
-            (w->*turn.Action)->trigger();
-        });
-        double quantity = 0;
-        ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        turnInWindow(ref, turn.Action);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(recordFrame(*form, d), turn.Turned);
         for (const int other : between) {
             SCOPED_TRACE(QStringLiteral("the manager shows drawing %1 after the plan").arg(other).toStdString());
@@ -739,18 +759,10 @@ TEST_F(MultiSheetTest, APdfPageIsTurnedOnlyWhenItIsAScan)
         ASSERT_EQ(expected.Rotation, 0);
         for (const auto &turn : turns) {
             SCOPED_TRACE(turn.Name);
-            form->SetSRC(page.Ref);
             Shown seen;
-            bool vectorPage = false;
-            answerTakeoffWindow(true, [&](TfrmAdvOSTakeoffMulti *w) {
-                w->ShowClosePrompt = false;
-                vectorPage = w->LEADViewer->IsVector();
-                (w->*turn.Action)->trigger();
-                record(w, &seen);
-            });
-            double quantity = 0;
-            ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
-            EXPECT_EQ(vectorPage, !page.Turns);
+            turnInWindow(page.Ref, turn.Action, &seen);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(seen.VectorPage, !page.Turns);
             if (page.Turns) {
                 expected.Rotation += turn.Angle;
                 if (turn.Angle % 18000 != 0)
@@ -759,25 +771,86 @@ TEST_F(MultiSheetTest, APdfPageIsTurnedOnlyWhenItIsAScan)
             EXPECT_EQ(recordFrame(*form, d), expected);
             EXPECT_EQ(QSize(seen.ImageWidth, seen.ImageHeight), QSize(expected.SizeX, expected.SizeY));
             if (turn.Then == Between::OtherSheet) {
-                form->SetSRC(first[0].Ref);
-                answerTakeoffWindow(true);
-                ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+                turnInWindow(first[0].Ref, nullptr);
             } else if (turn.Then == Between::Reload) {
                 const KeptProject kept = keep(*form, {first[0].Ref, first[1].Ref, onVector[1].Ref});
                 reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), kept);
-                ASSERT_FALSE(HasFatalFailure());
             }
-            form->SetSRC(page.Ref);
+            ASSERT_FALSE(HasFatalFailure());
             Shown again;
-            answerTakeoffWindow(true, [&again](TfrmAdvOSTakeoffMulti *w) {
-                w->ShowClosePrompt = false;
-                record(w, &again);
-            });
-            ASSERT_EQ(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+            turnInWindow(page.Ref, nullptr, &again);
+            ASSERT_FALSE(HasFatalFailure());
             EXPECT_EQ(recordFrame(*form, d), expected);
             EXPECT_EQ(QSize(again.ImageWidth, again.ImageHeight), QSize(expected.SizeX, expected.SizeY));
         }
     }
+}
+
+namespace
+{
+
+// While it lives, the reduction of a large raster is cancelled as soon as its busy dialog shows.
+class CancelResize : public QObject
+{
+public:
+    CancelResize() { qApp->installEventFilter(this); }
+    ~CancelResize() override { qApp->removeEventFilter(this); }
+    bool Shown = false;
+
+protected:
+    bool eventFilter(QObject *O, QEvent *E) override
+    {
+        auto *busy = qobject_cast<TdlgAdvBusy *>(O);
+        if (E->type() == QEvent::Show && busy && busy->windowTitle() == QLatin1String("Resizing Image")) {
+            Shown = true;
+            for (QAbstractButton *b : busy->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QLatin1String("Cancel"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A large raster (reduced to 0.9 when first shown) turned a quarter, the project handed to a new control, and the
+// sheet's reduction cancelled there: the takeoff is not shown and the record keeps its frame; the next takeoff window
+// shows the sheet reduced and turned as its record says, and the record keeps the turned size.
+TEST_F(MultiSheetTest, ATurnedLargeRasterKeepsItsTurnAfterItsReductionWasCancelled)
+{
+    const Sheet wide{F->Dir.filePath(QStringLiteral("wide.tif")), 1, QStringLiteral("1/4\""), 48, false};
+    ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(wide.File, 250, 2, 200));
+    // The reduced sheet is not saved as a copy of its own when its first window closes.
+    const formtest::WindowWatch<Tdlg_AdvSaveDrawing> noCopy(
+        [](Tdlg_AdvSaveDrawing *d) { d->done(Tdlg_AdvSaveDrawing::mrNo); });
+    open<TdlgAdvScale_v2>(wide, QStringLiteral("C5"));
+    const Step room{wide, QStringLiteral("C6"), {{1000, 100}, {3000, 100}, {3000, 300}, {1000, 300}}};
+    takeoffs({wide}, {room});
+    const int d = indexOf(wide);
+    ASSERT_EQ(recordFrame(*form, d), (RecordFrame{45000, 360, 0}));
+
+    turnInWindow(room.Ref, &TfrmAdvOSTakeoffMulti::actRotCW90);
+    ASSERT_FALSE(HasFatalFailure());
+    const RecordFrame turned{360, 45000, -9000};
+    ASSERT_EQ(recordFrame(*form, d), turned);
+
+    reopen(form, drawings, Settings.filePath(QStringLiteral("user.ini")), keep(*form, {room.Ref}));
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        CancelResize cancel;
+        const formtest::WindowWatch<TfrmAdvOSTakeoffMulti> window([](TfrmAdvOSTakeoffMulti *w) { w->reject(); });
+        form->SetSRC(room.Ref);
+        double quantity = 0;
+        EXPECT_NE(form->digitize_Area(quantity), 1) << form->captions().toStdString();
+        EXPECT_TRUE(cancel.Shown);
+        EXPECT_FALSE(window.Shown());
+        EXPECT_EQ(recordFrame(*form, d), turned);
+    }
+    Shown seen;
+    turnInWindow(room.Ref, nullptr, &seen);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(QSize(seen.ImageWidth, seen.ImageHeight), QSize(turned.SizeX, turned.SizeY));
+    EXPECT_EQ(recordFrame(*form, d), turned);
 }
 
 // A long day across the sheets in an order drawn at random (a fixed seed, so that a failure replays): new takeoffs,
