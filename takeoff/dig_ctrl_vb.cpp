@@ -18,7 +18,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
 
+// A bar that keeps its buttons in sight: on a short window the other bars go compact around it, and where even its one
+// row is too wide it wraps its buttons rather than offer them behind a compact button.
+class TWholeToolBar : public TAdvToolBar
+{
+public:
+    using TAdvToolBar::TAdvToolBar;
+    // Never narrower than it is given at least (its design width on the window).
+    int CompactWidth() const override { return std::max(sizeHint().width(), minimumWidth()); }
+};
+
+} // namespace
 
 TfrmAdvDigCtrl_VB::TfrmAdvDigCtrl_VB(QWidget *parent)
     : TForm(parent), fMessageDlg(new TNXWAdvMessageDlg(this)), fAnnotateDlg(std::make_unique<TNXWAdvAnnotateDlg>(this))
@@ -142,6 +154,12 @@ void TfrmAdvDigCtrl_VB::createControls()
     fRibbon = new TFlowLayout;
     layout->addLayout(fRibbon);
     auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
+    // First on the ribbon after Menu, whose width no takeoff changes: Close (OK) stands in one place for every kind,
+    // and in sight on a short window.
+    atbFinish = AddToolBar(QString(), 3790, true);
+    atbFinish->AddButton(QString())->setDefaultAction(actClose);
+    atbFinish->AddButton(QString())->setDefaultAction(actCancel);
+    atbFinish->AddButton(QString())->setDefaultAction(actTOHelp);
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
     // The fields wrap inside the bar on a narrow window, each with its label.
     // The quantities stay in sight: the fields wrap rather than fold.
@@ -193,10 +211,6 @@ void TfrmAdvDigCtrl_VB::createControls()
     atbView = toolbar(QStringLiteral("View"), 6650);
     atbView->AddButton(QString())->setDefaultAction(actViewTakeoffAll);
     atbView->AddButton(QString())->setDefaultAction(actViewTakeoffCurrent);
-    atbFinish = toolbar(QString(), 3790);
-    atbFinish->AddButton(QString())->setDefaultAction(actClose);
-    atbFinish->AddButton(QString())->setDefaultAction(actCancel);
-    atbFinish->AddButton(QString())->setDefaultAction(actTOHelp);
 
     sbInfo = new QStatusBar(this);
     for (int i = 0; i < 4; ++i)
@@ -208,9 +222,9 @@ void TfrmAdvDigCtrl_VB::createControls()
     layout->addWidget(sbDigitizer);
 }
 
-TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpContext)
+TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpContext, bool KeepsButtons)
 {
-    auto *tb = new TAdvToolBar(this);
+    TAdvToolBar *tb = KeepsButtons ? new TWholeToolBar(this) : new TAdvToolBar(this);
     tb->SetCaption(Caption);
     // On a window too short for all the bars' rows a bar of controls folds behind its compact button.
     tb->SetFoldable(true);
