@@ -154,12 +154,6 @@ void TfrmAdvDigCtrl_VB::createControls()
     fRibbon = new TFlowLayout;
     layout->addLayout(fRibbon);
     auto toolbar = [this](const QString &caption, int help) { return AddToolBar(caption, help); };
-    // First on the ribbon after Menu, whose width no takeoff changes: Close (OK) stands in one place for every kind,
-    // and in sight on a short window.
-    atbFinish = AddToolBar(QString(), 3790, true);
-    atbFinish->AddButton(QString())->setDefaultAction(actClose);
-    atbFinish->AddButton(QString())->setDefaultAction(actCancel);
-    atbFinish->AddButton(QString())->setDefaultAction(actTOHelp);
     atbMeasurement = toolbar(QStringLiteral("Measurement"), 3610);
     // The fields wrap inside the bar on a narrow window, each with its label.
     // The quantities stay in sight: the fields wrap rather than fold.
@@ -187,6 +181,15 @@ void TfrmAdvDigCtrl_VB::createControls()
     m->addWidget(edtLength);
     m->addWidget(lblArea);
     m->addWidget(edtArea);
+    // The field reads "Area:" or "Last:" by the kind: room for either, so that the bar keeps its width.
+    lblArea->setMinimumWidth(std::max(lblArea->fontMetrics().horizontalAdvance(QStringLiteral("Area:")),
+                                      lblArea->fontMetrics().horizontalAdvance(QStringLiteral("Last:"))));
+    // Next on the ribbon after Menu and Measurement, whose widths no takeoff changes: Close (OK) stands in one place
+    // for every kind, and in sight on a short window.
+    atbFinish = AddToolBar(QString(), 3790, true);
+    atbFinish->AddButton(QString())->setDefaultAction(actClose);
+    atbFinish->AddButton(QString())->setDefaultAction(actCancel);
+    atbFinish->AddButton(QString())->setDefaultAction(actTOHelp);
     atbScale = toolbar(QStringLiteral("Scale"), 3660);
     auto *s = new QVBoxLayout(atbScale);
     s->setContentsMargins(kBarPadding);
@@ -215,6 +218,12 @@ void TfrmAdvDigCtrl_VB::createControls()
     sbInfo = new QStatusBar(this);
     for (int i = 0; i < 4; ++i)
         sbInfo->addWidget(new QLabel(sbInfo), i == 0 || i == 3 ? 3 : 2);
+    // The drawing's name is fitted to the first panel's share of the bar (with a notice beside it in the room it
+    // leaves): a long text must not widen the panel over the ones beside it.
+    if (auto *name = sbInfo->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        name->setMinimumWidth(1);
+        name->setSizePolicy(QSizePolicy::Ignored, name->sizePolicy().verticalPolicy());
+    }
     layout->addWidget(sbInfo);
     pnlMain = new QWidget(this);
     layout->addWidget(pnlMain, 1);

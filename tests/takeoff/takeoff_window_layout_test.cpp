@@ -173,6 +173,86 @@ TEST_F(TakeoffWindowLayout, CloseAndExitAreInSightAndInOnePlaceForEveryKind)
     }
 }
 
+// The scale and the factor of the drawing stand one above the other in the Scale bar while a takeoff runs: each shown
+// whole, neither over the other.
+TEST_F(TakeoffWindowLayout, TheScaleAndTheFactorAreReadableForEveryKind)
+{
+    for (const KindCase &c : kKinds) {
+        SCOPED_TRACE(c.Name);
+        during(c.Kind, [&](TakeoffWindow *w) {
+            QLabel *scale = w->Label4, *factor = w->Label3;
+            ASSERT_FALSE(scale->text().isEmpty());
+            ASSERT_FALSE(factor->text().isEmpty());
+            // A Scale bar folded behind its compact button on a short window leaves both to the status bar.
+            if (scale->window() != w) {
+                const QString status = w->sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).value(3)->text();
+                EXPECT_TRUE(status.contains(scale->text()) && status.contains(factor->text())) << qPrintable(status);
+                return;
+            }
+            const QRect a = shownInWindow(scale, w), b = shownInWindow(factor, w);
+            EXPECT_FALSE(a.intersects(b)) << qPrintable(scale->text()) << " over " << qPrintable(factor->text());
+            for (QLabel *l : {scale, factor}) {
+                const QRect shown = shownInWindow(l, w);
+                EXPECT_GE(shown.width(), l->sizeHint().width()) << qPrintable(l->text());
+                EXPECT_GE(shown.height(), l->fontMetrics().height()) << qPrintable(l->text());
+            }
+        });
+    }
+}
+
+// The prompt under the drawing: what the mode now running asks for, never what an earlier takeoff asked.
+TEST_F(TakeoffWindowLayout, ThePromptSaysWhatTheModeAsks)
+{
+    const auto prompt = [](TakeoffWindow *w) {
+        return w->sbDigitizer->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).back()->text();
+    };
+    struct Case
+    {
+        TTabletAction Kind;
+        const char *Name;
+        QString Prompt;
+    };
+    const Case cases[] = {
+        {taArea, "area", QStringLiteral("Select first point on perimeter of area.")},
+        {taNone, "open drawing after an area", QString()},
+        {taContLine, "continuous length", QStringLiteral("Select first point on line.")},
+        {taCount, "count after a length", QStringLiteral("Select next point.")},
+        {taNone, "open drawing after a count", QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        during(c.Kind, [&](TakeoffWindow *w) { EXPECT_EQ(prompt(w), c.Prompt); });
+    }
+}
+
+// A notice about the drawing just read stands beside its name in the room the name leaves: the status panels stay
+// apart, and the first still begins with the name.
+TEST_F(TakeoffWindowLayout, ANoticeAboutTheDrawingLeavesItsNameInSight)
+{
+    during(taArea, [&](TakeoffWindow *w) {
+        const QString notice = QStringLiteral("Not shown: ") + QStringLiteral("a proxy entity of a kind not read, ").repeated(8);
+        w->ShowNotice(Tiff, notice, 15000);
+        w->ShowDrawingName(Tiff, 1, tv_CAD);
+        QCoreApplication::processEvents();
+        const QList<QLabel *> panels = w->sbInfo->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        ASSERT_GE(panels.size(), 4);
+        EXPECT_TRUE(panels[0]->text().startsWith(QStringLiteral("Dwg: "))) << qPrintable(panels[0]->text());
+        EXPECT_TRUE(panels[0]->text().contains(QStringLiteral("plan.tif"))) << qPrintable(panels[0]->text());
+        for (qsizetype i = 0; i < panels.size(); ++i) {
+            if (panels[i]->isHidden())
+                continue;
+            const QRect a = shownInWindow(panels[i], w);
+            EXPECT_LE(panels[i]->fontMetrics().horizontalAdvance(panels[i]->text()), panels[i]->contentsRect().width())
+                << "panel " << i << ": " << qPrintable(panels[i]->text());
+            EXPECT_TRUE(w->rect().contains(a)) << "panel " << i;
+            for (qsizetype j = i + 1; j < panels.size(); ++j)
+                if (!panels[j]->isHidden())
+                    EXPECT_FALSE(a.intersects(shownInWindow(panels[j], w))) << "panels " << i << " and " << j;
+        }
+        w->ShowNotice(Tiff, QString(), 0);
+    });
+}
+
 void expectPassedInChild(const tvxltest::ChildRun &run, int tests)
 {
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
@@ -180,20 +260,20 @@ void expectPassedInChild(const tvxltest::ChildRun &run, int tests)
     EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] %1 test").arg(tests))) << qPrintable(run.Output);
 }
 
-const QString kOnEveryScreen = QStringLiteral("TakeoffWindowLayout.CloseAndExitAreInSightAndInOnePlaceForEveryKind");
+const QString kOnEveryScreen = QStringLiteral("TakeoffWindowLayout.*");
 
 TEST(TakeoffWindowLayoutScreens, OnA1366By768ScreenAtTwiceTheScale)
 {
     if (tvxltest::AtTwiceTheScale() || tvxltest::OnTheLargeScreen())
         GTEST_SKIP() << "this is a process of its own";
-    expectPassedInChild(tvxltest::RunOnTheSmallScreenAtTwiceTheScale(kOnEveryScreen), 1);
+    expectPassedInChild(tvxltest::RunOnTheSmallScreenAtTwiceTheScale(kOnEveryScreen), 4);
 }
 
 TEST(TakeoffWindowLayoutScreens, OnA1920By1080Screen)
 {
     if (tvxltest::AtTwiceTheScale() || tvxltest::OnTheLargeScreen())
         GTEST_SKIP() << "this is a process of its own";
-    expectPassedInChild(tvxltest::RunOnTheLargeScreen(kOnEveryScreen), 1);
+    expectPassedInChild(tvxltest::RunOnTheLargeScreen(kOnEveryScreen), 4);
 }
 
 } // namespace
