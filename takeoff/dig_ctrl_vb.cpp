@@ -20,14 +20,24 @@
 
 namespace {
 
-// A bar that keeps its buttons in sight: on a short window the other bars go compact around it, and where even its one
-// row is too wide it wraps its buttons rather than offer them behind a compact button.
+// A bar that keeps its first buttons in sight (Menu; Close (OK) and Exit (Cancel)): on a short window the other bars go
+// compact around it, and only buttons after those may be offered behind its compact button.
 class TWholeToolBar : public TAdvToolBar
 {
 public:
     using TAdvToolBar::TAdvToolBar;
-    // Never narrower than it is given at least (its design width on the window).
-    int CompactWidth() const override { return std::max(sizeHint().width(), minimumWidth()); }
+    int CompactWidth() const override
+    {
+        // Never narrower than it is given at least (its design width on the window) while it has no more to offer.
+        const int whole = std::max(sizeHint().width(), minimumWidth());
+        constexpr int kKept = 2;
+        if (ButtonCount() <= kKept || !CompactButton())
+            return whole;
+        int kept = 2;
+        for (int i = 0; i < kKept; ++i)
+            kept += Button(i)->sizeHint().width() + 1;
+        return std::min(sizeHint().width(), kept + CompactButton()->sizeHint().width() + 1);
+    }
 };
 
 } // namespace

@@ -293,9 +293,11 @@ void TdlgAdvBaseNP::FormShow()
     // The design positions were made for another font: every caption gets its room before the dialog is seen.
     FitTexts(this);
     fitToScreen(this);
-    // Placed again once framed: at the first activation, or straight after showing where the frame is known then.
+    // Placed again once framed: at the first activation, or soon after showing, as the window system frames the
+    // window in its own time (a frame not known yet is not acted on).
     fPlaceWhenFramed = true;
-    QTimer::singleShot(0, this, [this] { placeFramed(this); });
+    for (const int ms : {0, 100, 300, 800})
+        QTimer::singleShot(ms, this, [this] { placeFramed(this); });
 }
 
 void TdlgAdvBaseNP::FormActivate()
