@@ -300,6 +300,13 @@ void TdlgShellOpenAdv::buildCentre()
     JamShellLink1->SetList(JamShellList1);
     JamShellLink1->SetCombo(JamShellCombo1);
     connect(JamShellList1, &TShellList::SelectionChanged, this, [this] { PostPreviewSelected(); });
+    // The names of a folder just read get their column's room.
+    connect(JamShellList1, &TShellList::DirectoryLoaded, this, [this] {
+        if (PreviewBtn->isChecked())
+            fitNameColumn();
+    });
+    // A dialog made narrower (not a handle dragged) keeps the list's room.
+    Splitter->installEventFilter(this);
     connect(JamShellList1, &TShellList::DefaultVerb, this, [this](const QString &p) { DefaultVerb(p); });
 }
 
@@ -709,12 +716,47 @@ void TdlgShellOpenAdv::listPanelResize()
 {
     if (!PreviewBtn->isChecked())
         return;
-    // The details' name column takes half the list, within what the list view can use.
-    const int half = std::clamp(pnlList->width() / 2, 50, 750);
-    QHeaderView *header = JamShellList1->DetailView()->header();
-    if (header->sectionSize(0) != half)
-        header->resizeSection(0, half);
+    fitNameColumn();
     layoutButtonRow();
+}
+
+void TdlgShellOpenAdv::fitNameColumn()
+{
+    // The details' name column takes half the list, or what the names shown need where that is more, within what
+    // the list view can use: a name is read whole before the size beside it.
+    QTreeView *details = JamShellList1->DetailView();
+    int need = 0;
+    if (const QAbstractItemModel *model = details->model()) {
+        const QModelIndex folder = details->rootIndex();
+        // The first rows are enough to size a column: a folder of many thousands is not measured name by name.
+        const int rows = std::min(model->rowCount(folder), 2000);
+        for (int r = 0; r < rows; ++r)
+            need = std::max(need, details->sizeHintForIndex(model->index(r, 0, folder)).width());
+        if (details->rootIsDecorated())
+            need += details->indentation();
+    }
+    const int usable = std::max(50, details->viewport()->width() - 2);
+    const int name = std::clamp(std::max(pnlList->width() / 2, need), 50, std::min(750, usable));
+    QHeaderView *header = details->header();
+    if (header->sectionSize(0) != name)
+        header->resizeSection(0, name);
+}
+
+void TdlgShellOpenAdv::fitCentreWidths()
+{
+    // On a narrow dialog (a small screen, a large scaling) the folder tree gives the file list room for its names:
+    // the list keeps a third of the centre at least, the tree down to a fifth.
+    QList<int> sizes = Splitter->sizes();
+    if (sizes.size() < 3 || !pnlPreview->isVisible())
+        return;
+    const int centre = sizes[0] + sizes[1] + sizes[2];
+    const int short_ = centre / 3 - sizes[1];
+    const int fromTree = std::clamp(short_, 0, std::max(0, sizes[0] - centre / 5));
+    if (fromTree <= 0)
+        return;
+    sizes[0] -= fromTree;
+    sizes[1] += fromTree;
+    Splitter->setSizes(sizes);
 }
 
 bool TdlgShellOpenAdv::event(QEvent *event)
@@ -775,6 +817,8 @@ bool TdlgShellOpenAdv::eventFilter(QObject *watched, QEvent *event)
             layoutToolbar();
         else if (watched == pnlList)
             listPanelResize();
+        else if (watched == Splitter)
+            fitCentreWidths();
         else if (watched == pnlPreview) {
             lblLoadError->setGeometry(0, 0, pnlPreview->width(), pnlPreview->height());
             layoutButtonRow();

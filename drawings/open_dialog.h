@@ -192,6 +192,10 @@ private:
     void layoutToolbar();
     void layoutButtonRow();
     void listPanelResize();
+    // The details' name column: wide enough for the names shown, within the list.
+    void fitNameColumn();
+    // The centre's widths on a narrow dialog: the file list keeps room for its names.
+    void fitCentreWidths();
 
     // Context help: a click while the help cursor is up opens the control's topic instead of acting.
     bool OfferContextHelp(QWidget *control);

@@ -18,7 +18,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
 
+// A bar that keeps its first buttons in sight (Menu; Close (OK) and Exit (Cancel)): on a short window the other bars go
+// compact around it, and only buttons after those may be offered behind its compact button.
+class TWholeToolBar : public TAdvToolBar
+{
+public:
+    using TAdvToolBar::TAdvToolBar;
+    int CompactWidth() const override
+    {
+        // Never narrower than it is given at least (its design width on the window) while it has no more to offer.
+        const int whole = std::max(sizeHint().width(), minimumWidth());
+        constexpr int kKept = 2;
+        if (ButtonCount() <= kKept || !CompactButton())
+            return whole;
+        int kept = 2;
+        for (int i = 0; i < kKept; ++i)
+            kept += Button(i)->sizeHint().width() + 1;
+        return std::min(sizeHint().width(), kept + CompactButton()->sizeHint().width() + 1);
+    }
+};
+
+} // namespace
 
 TfrmAdvDigCtrl_VB::TfrmAdvDigCtrl_VB(QWidget *parent)
     : TForm(parent), fMessageDlg(new TNXWAdvMessageDlg(this)), fAnnotateDlg(std::make_unique<TNXWAdvAnnotateDlg>(this))
@@ -169,6 +191,15 @@ void TfrmAdvDigCtrl_VB::createControls()
     m->addWidget(edtLength);
     m->addWidget(lblArea);
     m->addWidget(edtArea);
+    // The field reads "Area:" or "Last:" by the kind: room for either, so that the bar keeps its width.
+    lblArea->setMinimumWidth(std::max(lblArea->fontMetrics().horizontalAdvance(QStringLiteral("Area:")),
+                                      lblArea->fontMetrics().horizontalAdvance(QStringLiteral("Last:"))));
+    // Next on the ribbon after Menu and Measurement, whose widths no takeoff changes: Close (OK) stands in one place
+    // for every kind, and in sight on a short window.
+    atbFinish = AddToolBar(QString(), 3790, true);
+    atbFinish->AddButton(QString())->setDefaultAction(actClose);
+    atbFinish->AddButton(QString())->setDefaultAction(actCancel);
+    atbFinish->AddButton(QString())->setDefaultAction(actTOHelp);
     atbScale = toolbar(QStringLiteral("Scale"), 3660);
     auto *s = new QVBoxLayout(atbScale);
     s->setContentsMargins(kBarPadding);
@@ -193,14 +224,16 @@ void TfrmAdvDigCtrl_VB::createControls()
     atbView = toolbar(QStringLiteral("View"), 6650);
     atbView->AddButton(QString())->setDefaultAction(actViewTakeoffAll);
     atbView->AddButton(QString())->setDefaultAction(actViewTakeoffCurrent);
-    atbFinish = toolbar(QString(), 3790);
-    atbFinish->AddButton(QString())->setDefaultAction(actClose);
-    atbFinish->AddButton(QString())->setDefaultAction(actCancel);
-    atbFinish->AddButton(QString())->setDefaultAction(actTOHelp);
 
     sbInfo = new QStatusBar(this);
     for (int i = 0; i < 4; ++i)
         sbInfo->addWidget(new QLabel(sbInfo), i == 0 || i == 3 ? 3 : 2);
+    // The drawing's name is fitted to the first panel's share of the bar (with a notice beside it in the room it
+    // leaves): a long text must not widen the panel over the ones beside it.
+    if (auto *name = sbInfo->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        name->setMinimumWidth(1);
+        name->setSizePolicy(QSizePolicy::Ignored, name->sizePolicy().verticalPolicy());
+    }
     layout->addWidget(sbInfo);
     pnlMain = new QWidget(this);
     layout->addWidget(pnlMain, 1);
@@ -208,9 +241,9 @@ void TfrmAdvDigCtrl_VB::createControls()
     layout->addWidget(sbDigitizer);
 }
 
-TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpContext)
+TAdvToolBar *TfrmAdvDigCtrl_VB::AddToolBar(const QString &Caption, int HelpContext, bool KeepsButtons)
 {
-    auto *tb = new TAdvToolBar(this);
+    TAdvToolBar *tb = KeepsButtons ? new TWholeToolBar(this) : new TAdvToolBar(this);
     tb->SetCaption(Caption);
     // On a window too short for all the bars' rows a bar of controls folds behind its compact button.
     tb->SetFoldable(true);

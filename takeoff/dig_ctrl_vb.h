@@ -264,8 +264,8 @@ protected:
     // Points of the run still open at the end of the cell.
     int openRunPoints() const;
     int pointCount() const;
-    // A toolbar added to the ribbon after the others.
-    TAdvToolBar *AddToolBar(const QString &Caption, int HelpContext);
+    // A toolbar added to the ribbon after the others; one that keeps its buttons never goes compact.
+    TAdvToolBar *AddToolBar(const QString &Caption, int HelpContext, bool KeepsButtons = false);
 
     double fFirst_X = 0, fFirst_Y = 0;
     bool fTabletOpen = false;

@@ -73,15 +73,13 @@ void TfrmAdvDigCtrl_VB::createFrame()
     apmMain->addMenu(mnuHelp);
     connect(apmMain, &QMenu::aboutToShow, this,
             [this] { apmMainPopup(QGuiApplication::queryKeyboardModifiers()); });
-    atbMenu = new TAdvToolBar(this);
-    atbMenu->SetCaption(QStringLiteral("Menu"));
-    atbMenu->setProperty("HelpContext", kMainMenuHelpContext);
-    connect(atbMenu, &TAdvToolBar::CompactShow, this, &TfrmAdvDigCtrl_VB::atbFinishCompactShow);
+    // First on the ribbon, and always whole: the bars after it keep their places whatever the window's room.
+    atbMenu = AddToolBar(QStringLiteral("Menu"), kMainMenuHelpContext, true);
+    fRibbon->removeWidget(atbMenu);
+    fRibbon->insertWidget(0, atbMenu);
     agbMainMenu = atbMenu->AddButton(QStringLiteral("Menu"));
     agbMainMenu->setMenu(apmMain);
     agbMainMenu->setPopupMode(QToolButton::InstantPopup);
-    // First on the ribbon, before Measurement.
-    fRibbon->insertWidget(0, atbMenu);
 
     btnHelpMode = new QToolButton(this);
     btnHelpMode->setText(QStringLiteral("?"));

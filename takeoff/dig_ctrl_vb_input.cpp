@@ -106,6 +106,9 @@ void TfrmAdvDigCtrl_VB::SetDrawAction(TDrawAction Value)
     QString prompt;
     if (PromptFor(fTabletAction, Value, prompt))
         ShowPrompt(prompt);
+    else if (fTabletAction == taNone || fTabletAction == taDisplay || fTabletAction == taPrint)
+        // A mode that asks for no point (opening a drawing, showing, printing): what a takeoff asked is gone.
+        ShowPrompt(QString());
     actArc->setChecked(Value == daArc0 || Value == daArc2);
     actCircle->setChecked(Value == daCircle1 || Value == daCircle2);
     actRectangle->setChecked(Value == daRect1 || Value == daRect2);

@@ -61,7 +61,7 @@ private:
 };
 
 // Lays the information bar's panels out: panel 3 fits the longest scale text, panel 2 a drawing kind, panel 1 twice
-// that, panel 0 the rest.
+// that, panel 0 the rest (what the bar's own layout leaves it beside their gaps, as its text never widens it).
 class InfoPanelLayout : public QObject
 {
 public:
@@ -83,7 +83,7 @@ protected:
             panels[3]->setFixedWidth(p3);
             panels[2]->setFixedWidth(p2);
             panels[1]->setFixedWidth(p1);
-            panels[0]->setFixedWidth(std::max(0, fBar->contentsRect().width() - p1 - p2 - p3));
+
         }
         return false;
     }

@@ -255,6 +255,8 @@ void TfrmAdvOSTakeoffMulti::createComponents()
     // The wheel over the raster viewer's drawing is the window's to route (see wheelEvent).
     LEADViewer->PaintBox()->installEventFilter(this);
     sbInfo->installEventFilter(this);
+    if (QLabel *name = infoPanel(sbInfo, 0))
+        name->installEventFilter(this);
 }
 
 void TfrmAdvOSTakeoffMulti::createActions()
@@ -766,8 +768,9 @@ bool TfrmAdvOSTakeoffMulti::eventFilter(QObject *watched, QEvent *e)
         }
         return false;
     }
-    if (e->type() == QEvent::Resize && watched == sbInfo)
-        // The panels get their widths from the bar's layout, after this filter.
+    if (e->type() == QEvent::Resize && (watched == sbInfo || watched == infoPanel(sbInfo, 0)))
+        // The panels get their widths from the bar's layout, after this filter; the name's panel takes what the
+        // others leave.
         QMetaObject::invokeMethod(this, [this] { sbInfoResize(); }, Qt::QueuedConnection);
     return TfrmAdvOSTakeoff_Base::eventFilter(watched, e);
 }

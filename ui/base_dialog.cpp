@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 
 namespace {
@@ -18,8 +19,12 @@ namespace {
 // area, its least size with it, and moved into that area, so that its buttons at the bottom are not left off the
 // screen. The least size it was designed with is kept from the first fitting: a later one, on another screen, starts
 // from it again.
+// The size the dialog was asked to show at, before its last fitting to the screen.
+const char *const kAskedSize = "tvxlAskedSize";
+
 void fitToScreen(QWidget *Dialog)
 {
+    Dialog->setProperty(kAskedSize, Dialog->size());
     const char *const kDesignLeast = "tvxlDesignLeast";
     QVariant least = Dialog->property(kDesignLeast);
     if (!least.isValid()) {
@@ -34,6 +39,45 @@ void fitToScreen(QWidget *Dialog)
         if (outer.width() > free.width() || outer.height() > free.height())
             KeepWindowOnScreen(Dialog);
     }
+}
+
+// Once the window system has framed the shown dialog, its frame is known: before, it was guessed. A dialog the
+// fitting cut to the guessed room takes the size it was asked for within the real room, the same at every opening;
+// a frame whose top or bottom leaves the screen's free area (a title bar above the screen, a bottom below it) is
+// brought back onto it, centred on the dialog's owner, or on the screen without one.
+void placeFramed(QWidget *Dialog)
+{
+    const QScreen *s = Dialog->screen();
+    if (!s || !Dialog->isVisible() || Dialog->isMaximized() || Dialog->isFullScreen())
+        return;
+    const QSize decoration = Dialog->frameGeometry().size() - Dialog->size();
+    if (decoration.isEmpty())
+        return;
+    // The screen's free area; where the program is told of another desktop than the window system's (a desktop
+    // set for it), that desktop, as the placement saver places within it.
+    const QRect desktop = Screen().Desktop;
+    const QRect free = desktop == s->virtualGeometry() ? s->availableGeometry() : desktop;
+    const QSize room = (free.size() - decoration).expandedTo(QSize(1, 1));
+    QSize size = Dialog->size();
+    const QSize asked = Dialog->property(kAskedSize).toSize();
+    if (asked.isValid() && (asked.width() > size.width() || asked.height() > size.height()))
+        size = size.expandedTo(asked.boundedTo(room));
+    size = size.boundedTo(room).expandedTo(Dialog->minimumSize().boundedTo(room));
+    if (size != Dialog->size())
+        Dialog->resize(size);
+    // A title bar above the free area or a bottom below it is out of the estimator's reach; a side frame a few
+    // pixels past a desktop's edge, where a placement put the window against it, is not.
+    const QSize outer = size + decoration;
+    const QRect frame(Dialog->pos(), outer);
+    if (frame.top() >= free.top() && frame.bottom() <= free.bottom())
+        return;
+    const QWidget *owner = Dialog->parentWidget() ? Dialog->parentWidget()->window() : nullptr;
+    const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : free.center();
+    const QPoint at(std::clamp(centre.x() - outer.width() / 2, free.left(),
+                               std::max(free.left(), free.right() + 1 - outer.width())),
+                    std::clamp(centre.y() - outer.height() / 2, free.top(),
+                               std::max(free.top(), free.bottom() + 1 - outer.height())));
+    Dialog->move(at);
 }
 
 constexpr int kButtonWidth = 72;
@@ -249,6 +293,11 @@ void TdlgAdvBaseNP::FormShow()
     // The design positions were made for another font: every caption gets its room before the dialog is seen.
     FitTexts(this);
     fitToScreen(this);
+    // Placed again once framed: at the first activation, or soon after showing, as the window system frames the
+    // window in its own time (a frame not known yet is not acted on).
+    fPlaceWhenFramed = true;
+    for (const int ms : {0, 100, 300, 800})
+        QTimer::singleShot(ms, this, [this] { placeFramed(this); });
 }
 
 void TdlgAdvBaseNP::FormActivate()
@@ -260,6 +309,10 @@ void TdlgAdvBaseNP::FormActivate()
         fitToScreen(this);
     }
     fActivated = true;
+    if (fPlaceWhenFramed) {
+        fPlaceWhenFramed = false;
+        placeFramed(this);
+    }
 }
 
 void TdlgAdvBaseNP::FormCloseQuery(bool &CanClose)

@@ -91,6 +91,8 @@ private:
 
     TAlignLayout *fDialogLayout;
     TScreenResolutionWatch *fResolutionWatch;
+    // Shown and not yet activated: its place is checked once the window system has framed it.
+    bool fPlaceWhenFramed = false;
 };
 
 class TdlgAdvBasePanelNP : public TdlgAdvBaseNP

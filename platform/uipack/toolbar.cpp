@@ -59,6 +59,12 @@ void TAdvToolBar::fitFolding()
         setLayout(window->layout());
         delete window;
         fCompactButton->hide();
+        // Placed in the bar at once: a bar that keeps its size gets no resize that would place them, and they would
+        // stay where the window had them, one over another.
+        if (QLayout *back = layout()) {
+            back->invalidate();
+            back->activate();
+        }
         updateGeometry();
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/common/scope_guard.h"
 #include "platform/shellbrowser/shell_browser.h"
 #include "support/modal.h"
+#include "support/small_screen.h"
 #include "support/test_images.h"
 #include "ui/mru_list.h"
 #include "ui/themed_controls.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListView>
 #include <QSplitter>
@@ -638,6 +641,54 @@ TEST_F(OpenDialogTest, LocateNameSetsTheCaptionAndSingleFileModeHidesPagesAndFil
     EXPECT_TRUE(dlg->OpenFilesBtn->isHidden());
     dlg->SetSingleFileMode(false);
     EXPECT_FALSE(dlg->OpenPagesBtn->isHidden());
+}
+
+// The estimator reads the names of the folder's files whole in the details, and the dialog opens at one size each
+// time, its frame on the screen's free area. Run again on a 1366 x 768 screen at 200 % and on a 1920 x 1080 screen.
+TEST_F(OpenDialogTest, TheNamesAreReadWholeAndTheDialogOpensAtOneSizeOnTheScreen)
+{
+    useSettings();
+    QSize first;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        show(folder.dir.path());
+        QTest::qWait(20);
+        const QRect free = dlg->screen()->availableGeometry();
+        const QRect frame = dlg->frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                          << frame.height() << " on " << free.width() << " x " << free.height();
+        if (opening == 1)
+            first = dlg->size();
+        EXPECT_EQ(dlg->size(), first);
+        QTreeView *details = dlg->JamShellList1->DetailView();
+        ASSERT_EQ(dlg->JamShellList1->View(), details);
+        const QHeaderView *header = details->header();
+        for (const char *name : {"two pages.tif", "unequal.tif", "two pages.pdf", "readme.txt"}) {
+            const QModelIndex index = item(QString::fromUtf8(name));
+            ASSERT_TRUE(index.isValid()) << name;
+            // The item's text as the column draws it: not elided.
+            QStyleOptionViewItem option;
+            option.initFrom(details);
+            const int need = details->itemDelegateForIndex(index)->sizeHint(option, index).width();
+            EXPECT_GE(header->sectionSize(0), need) << name;
+        }
+        EXPECT_LE(header->sectionViewportPosition(0) + header->sectionSize(0), details->viewport()->width());
+        dlg->hide();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(OpenDialogScreens, NamesAndSizeOnA1366By768ScreenAtTwiceTheScaleAndA1920By1080Screen)
+{
+    if (tvxltest::AtTwiceTheScale() || tvxltest::OnTheLargeScreen())
+        GTEST_SKIP() << "this is a process of its own";
+    const QString test = QStringLiteral("OpenDialogTest.TheNamesAreReadWholeAndTheDialogOpensAtOneSizeOnTheScreen");
+    for (const tvxltest::ChildRun &run :
+         {tvxltest::RunOnTheSmallScreenAtTwiceTheScale(test), tvxltest::RunOnTheLargeScreen(test)}) {
+        ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
+        EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
+        EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(run.Output);
+    }
 }
 
 } // namespace

@@ -277,3 +277,45 @@ TEST_F(BaseDialogTest, GlyphsAreDrawnForTheScreensResolution)
 }
 
 } // namespace
+
+// A window manager may put a dialog's client where its frame was to go, its title bar above the screen; or a dialog may
+// open lower than the screen's free area leaves for it. Once framed, the dialog's frame lies on the free area again,
+// centred on its owner where it fits there; a dialog that does lie on it stays where it is.
+TEST(BaseDialogPlacement, AFrameOffTheScreensFreeAreaComesBackCentredOnItsOwner)
+{
+    QWidget owner;
+    owner.resize(500, 300);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect free = owner.screen()->availableGeometry();
+    owner.move(free.center() - QPoint(250, 150));
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        const char *Name;
+        QPoint ClientAt; // where the client is put before the dialog shows
+        bool Moves;
+    };
+    const Case cases[] = {
+        {"title bar above the screen", QPoint(free.left() + 40, free.top()), true},
+        {"bottom below the screen", QPoint(free.left() + 40, free.bottom() - 100), true},
+        {"on the screen", QPoint(free.left() + 40, free.top() + 40), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TdlgAdvBaseNP d(&owner);
+        d.SetBorderStyle(bsSizeable);
+        d.setGeometry(QRect(c.ClientAt, QSize(240, 160)));
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::qWait(20);
+        const QRect frame = d.frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                          << frame.height();
+        if (c.Moves)
+            EXPECT_LE((frame.center() - owner.frameGeometry().center()).manhattanLength(), 2);
+        else
+            EXPECT_EQ(d.pos(), c.ClientAt - (d.geometry().topLeft() - d.frameGeometry().topLeft()));
+        d.hide();
+    }
+}
