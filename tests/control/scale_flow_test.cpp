@@ -417,11 +417,10 @@ TEST_F(ScaleFlowTest, ANewScaleOfASingleScaleDrawingIsItsVerticalScaleToo)
         SCOPED_TRACE(c.Name);
         // Scaled at 1/8" both ways before: the cell starts from the drawing's record.
         const int d = useDrawing(QStringLiteral("single-%1.tif").arg(c.Dialog));
-        for (const auto &[scale, factor] : {std::pair{&TNXWDrawingListOS::SetScale, &TNXWDrawingListOS::SetFactor},
-                                            std::pair{&TNXWDrawingListOS::SetScaleY, &TNXWDrawingListOS::SetFactorY}}) {
-            (drawings->*scale)(QStringLiteral("1/8\""));
-            (drawings->*factor)(96);
-        }
+        drawings->SetScale(QStringLiteral("1/8\""));
+        drawings->SetFactor(96);
+        drawings->SetScaleY(QStringLiteral("1/8\""));
+        drawings->SetFactorY(96);
         useDrawing(d);
         form->CurrentCell().TabletAction = taCount;
         if (c.Dialog) {
