@@ -246,8 +246,9 @@ TEST_F(TakeoffWindowLayout, ANoticeAboutTheDrawingLeavesItsNameInSight)
                 << "panel " << i << ": " << qPrintable(panels[i]->text());
             EXPECT_TRUE(w->rect().contains(a)) << "panel " << i;
             for (qsizetype j = i + 1; j < panels.size(); ++j) {
-                if (!panels[j]->isHidden())
+                if (!panels[j]->isHidden()) {
                     EXPECT_FALSE(a.intersects(shownInWindow(panels[j], w))) << "panels " << i << " and " << j;
+                }
             }
         }
         w->ShowNotice(Tiff, QString(), 0);
