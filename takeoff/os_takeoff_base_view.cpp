@@ -83,7 +83,6 @@ protected:
             panels[3]->setFixedWidth(p3);
             panels[2]->setFixedWidth(p2);
             panels[1]->setFixedWidth(p1);
-
         }
         return false;
     }

@@ -278,8 +278,9 @@ void TfrmAdvOSTakeoffMulti::afsTakeoffChange()
         return;
     const TTMSStyle s = afsTakeoff->Style();
     const qint32 border = static_cast<qint32>(StyleFormColor(s));
-    // The live segment field and the snap lists are framed as the other measurement fields and lists.
-    for (QLineEdit *e : {edtCount, edtLength, edtArea, edtCurrent})
+    // The snap lists are framed as the other lists. The live segment field keeps its own frame: framed so, it is
+    // measured apart from how it shows and a count (which hides it) would move Close (OK).
+    for (QLineEdit *e : {edtCount, edtLength, edtArea})
         e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(WinColor(border).name()));
     cmbStyle->SetStyle(s);
     ColorBox1->SetStyle(s);

@@ -2,6 +2,7 @@
 // viewer, offscreen. The view is zoomed so that every corner of the building falls on a screen pixel, so the
 // figures are exact: the building is 64 ft by 40 ft at 1/4" = 1'-0" on a 200 dpi sheet.
 #include "support/modal.h"
+#include "sample_plan_window.h"
 
 #include <gtest/gtest.h>
 
@@ -52,48 +53,16 @@ void whenShown(std::function<void(TakeoffWindow *)> action)
         [action](TfrmAdvOSTakeoffMulti *w) { action(static_cast<TakeoffWindow *>(w)); });
 }
 
-class SamplePlanTakeoff : public ::testing::Test
+class SamplePlanTakeoff : public SamplePlanWindowTest<TakeoffWindow, kDpi>
 {
 protected:
-    static inline QTemporaryDir *Dir = nullptr;
-    static inline QString Tiff;
-    TNXWDrawingListOS Drawings;
-    TakeoffWindow W;
-    TNXWVectorImage Image;
     QPointF Origin;
-
-    static void SetUpTestSuite()
-    {
-        Dir = new QTemporaryDir;
-        Tiff = Dir->filePath(QStringLiteral("plan.tif"));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Tiff, 36, 24, kDpi));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Dir;
-        Dir = nullptr;
-    }
 
     void SetUp() override
     {
         Origin = tvxlfixtures::BuildingOrigin({36, 24, kDpi, tvxlfixtures::PlanStyle::Bilevel});
-        ASSERT_TRUE(Image.LoadFile(Tiff, 1));
-        Image.SetFullFileName(Tiff);
-        Image.UpdateFileInfo(Tiff, 1, Image.InfoTotalPages());
-        Image.UpdateDrawingBitmap();
-        Drawings.AddDrawingEntry(Tiff, 1, kDpi, kDpi, 36 * kDpi, 24 * kDpi, -1);
-        TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
-        dl.SetDrawingList(&Drawings);
-        dl.SetSRC(QStringLiteral("Sheet1!$C$3"));
-        dl.SetUnits(1);
-        TNXWAdvVectorViewer *v = W.LEADViewer;
-        v->SetLEADImage(&Image);
-        v->SetViewerType(tv_Raster);
-        v->SetDrawingLoaded(true);
-        v->SetFullFileName(Tiff);
-        W.resize(3600, 2600);
+        showPlan({3600, 2600});
     }
-    void TearDown() override { W.LEADViewer->SetLEADImage(nullptr); }
 
     // The sheet's pixels one to one (the only zoom at which every drawing pixel is a screen pixel), the building
     // in the middle of a window large enough for it.

@@ -2,6 +2,7 @@
 // pointer over a vertex, the right-click popup and its entries, drags of vertices, clicks that place copies. The
 // view is at 100 % so every drawing pixel is a screen pixel and the stored points are exact.
 #include "support/modal.h"
+#include "sample_plan_window.h"
 
 #include <gtest/gtest.h>
 
@@ -59,52 +60,20 @@ QStringList rect(int X, int Y, int W, int H)
     return {L(1, X, Y), L(3, X + W, Y), L(3, X + W, Y + H), L(3, X, Y + H), L(4, X, Y)};
 }
 
-class ObjectsOnPlan : public ::testing::Test
+class ObjectsOnPlan : public SamplePlanWindowTest<ObjectWindow, kDpi>
 {
 protected:
-    static inline QTemporaryDir *Dir = nullptr;
-    static inline QString Tiff;
-    TNXWDrawingListOS Drawings;
-    ObjectWindow W;
-    TNXWVectorImage Image;
     // The building's top-left corner in drawing pixels: the figures are laid out from it.
     int OX = 0, OY = 0;
-
-    static void SetUpTestSuite()
-    {
-        Dir = new QTemporaryDir;
-        Tiff = Dir->filePath(QStringLiteral("plan.tif"));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Tiff, 36, 24, kDpi));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Dir;
-        Dir = nullptr;
-    }
 
     void SetUp() override
     {
         const QPointF origin = tvxlfixtures::BuildingOrigin({36, 24, kDpi, tvxlfixtures::PlanStyle::Bilevel});
         OX = qRound(origin.x());
         OY = qRound(origin.y());
-        ASSERT_TRUE(Image.LoadFile(Tiff, 1));
-        Image.SetFullFileName(Tiff);
-        Image.UpdateFileInfo(Tiff, 1, Image.InfoTotalPages());
-        Image.UpdateDrawingBitmap();
-        Drawings.AddDrawingEntry(Tiff, 1, kDpi, kDpi, 36 * kDpi, 24 * kDpi, -1);
-        TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
-        dl.SetDrawingList(&Drawings);
-        dl.SetSRC(QStringLiteral("Sheet1!$C$3"));
-        dl.SetUnits(1);
-        dl.SetFactor(48);
-        TNXWAdvVectorViewer *v = W.LEADViewer;
-        v->SetLEADImage(&Image);
-        v->SetViewerType(tv_Raster);
-        v->SetDrawingLoaded(true);
-        v->SetFullFileName(Tiff);
-        W.resize(3600, 2600);
+        showPlan({3600, 2600});
+        W.NXWDrawListOS1.SetFactor(48);
     }
-    void TearDown() override { W.LEADViewer->SetLEADImage(nullptr); }
 
     // The cell of the takeoff holds these lines before the takeoff starts.
     void setCell(TTabletAction Kind, const QStringList &Lines)

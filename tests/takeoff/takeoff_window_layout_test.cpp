@@ -4,6 +4,7 @@
 // 1920 x 1080 screen at 100 % (the ratio is fixed when the application starts).
 #include "support/modal.h"
 #include "support/small_screen.h"
+#include "sample_plan_window.h"
 
 #include <gtest/gtest.h>
 
@@ -81,47 +82,11 @@ QString inSightFault(QWidget *window, QToolButton *b, const QString &name)
     return {};
 }
 
-class TakeoffWindowLayout : public ::testing::Test
+// As large as the owner asks on a large screen: the window fits itself to the screen it opens on.
+class TakeoffWindowLayout : public SamplePlanWindowTest<TakeoffWindow, kDpi>
 {
 protected:
-    static inline QTemporaryDir *Dir = nullptr;
-    static inline QString Tiff;
-    TNXWDrawingListOS Drawings;
-    TakeoffWindow W;
-    TNXWVectorImage Image;
-
-    static void SetUpTestSuite()
-    {
-        Dir = new QTemporaryDir;
-        Tiff = Dir->filePath(QStringLiteral("plan.tif"));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Tiff, 36, 24, kDpi));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Dir;
-        Dir = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(Image.LoadFile(Tiff, 1));
-        Image.SetFullFileName(Tiff);
-        Image.UpdateFileInfo(Tiff, 1, Image.InfoTotalPages());
-        Image.UpdateDrawingBitmap();
-        Drawings.AddDrawingEntry(Tiff, 1, kDpi, kDpi, 36 * kDpi, 24 * kDpi, -1);
-        TNXWAdvDrawListN &dl = W.NXWDrawListOS1;
-        dl.SetDrawingList(&Drawings);
-        dl.SetSRC(QStringLiteral("Sheet1!$C$3"));
-        dl.SetUnits(1);
-        TNXWAdvVectorViewer *v = W.LEADViewer;
-        v->SetLEADImage(&Image);
-        v->SetViewerType(tv_Raster);
-        v->SetDrawingLoaded(true);
-        v->SetFullFileName(Tiff);
-        // As large as the owner asks on a large screen: the window fits itself to the screen it opens on.
-        W.resize(1728, 972);
-    }
-    void TearDown() override { W.LEADViewer->SetLEADImage(nullptr); }
+    void SetUp() override { showPlan({1728, 972}); }
 
     // Runs the takeoff of the kind on a cell of its own, calls look while the window is shown and leaves it.
     void during(TTabletAction Kind, const std::function<void(TakeoffWindow *)> &look)
