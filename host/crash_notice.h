@@ -1,7 +1,8 @@
 #pragma once
-// The notice of crash reports at start: when the control ended with an error, it left a report in its crash folder
-// (one file per crash); the next start of the workbook says once that the report is there and where. The reports
-// already told of are listed in a file of their own in the crash folder, so each report is told of once.
+// The notice of crash reports: when the control ended with an error, it left a report in its crash folder (one file
+// per crash); the next start of the workbook, or the first call of a Calc document through the control server, says
+// once that the report is there and where. The reports already told of are listed in a file of their own in the
+// crash folder, so each report is told of once, by whichever host asks first.
 
 #include <QString>
 

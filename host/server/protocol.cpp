@@ -826,6 +826,8 @@ Parsed ParseRequest(QByteArrayView Line)
             if (!id || *id < 0)
                 throw Refusal{QStringLiteral("\"value\" must be the window's id, an integer from 0 up.")};
             p.Req.ParentWindow = static_cast<uint64_t>(*id);
+        } else if (name == "crash_notice") {
+            p.Req.Kind = Op::CrashNotice;
         } else if (name == "invoke") {
             p.Req.Kind = Op::Invoke;
             p.Req.Control = controlOf(o);

@@ -1,6 +1,6 @@
 #pragma once
 // The lines tallyvane-server reads and writes: one JSON object per line. A request names an op (create, release,
-// members, set_interactive, set_parent_window, invoke) and, for invoke, the control, the DISPID, the kind and the arguments tagged as
+// members, set_interactive, set_parent_window, crash_notice, invoke) and, for invoke, the control, the DISPID, the kind and the arguments tagged as
 // tv_invoke takes them; a reply carries the request's id, the status, the error text and what the op answers.
 // Reading a request is kept apart from the library so that any line can be tried on it alone.
 #include "control/tallyvane.h"
@@ -22,7 +22,7 @@ inline constexpr int32_t kBadRequest = TV_E_INVALIDARG;
 inline constexpr int32_t kBusy = TV_E_BUSY;
 inline const char *const kBusyText = "Tallyvane XL is busy: one of its windows is open.";
 
-enum class Op { Create, Release, Members, SetInteractive, SetParentWindow, Invoke };
+enum class Op { Create, Release, Members, SetInteractive, SetParentWindow, CrashNotice, Invoke };
 
 // One tagged value: an argument of a request, or an argument or result of a call as the reply gives it back.
 struct Value

@@ -1,5 +1,7 @@
 #include "host/server/server.h"
 
+#include "host/crash_notice.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -162,6 +164,7 @@ void Server::handle(const QByteArray &Line)
     case Op::Members: reply = members(parsed.Req); break;
     case Op::SetInteractive: reply = setInteractive(parsed.Req); break;
     case Op::SetParentWindow: reply = setParentWindow(parsed.Req); break;
+    case Op::CrashNotice: reply = crashNotice(parsed.Req); break;
     case Op::Invoke: reply = invoke(parsed.Req); break;
     }
     fInCall = false;
@@ -260,6 +263,18 @@ QByteArray Server::setParentWindow(const Request &Req)
     QByteArray out;
     OpenReply(out, Req.Id, status, QString::fromUtf8(fLib.error_text()));
     CloseReply(out, takeMessages());
+    return out;
+}
+
+// The crash reports of the control not told of yet, as the workbook tells of them at its start: the host shows the
+// text (empty when there is nothing to tell), and each report is told of once, to whichever host asks first.
+QByteArray Server::crashNotice(const Request &Req)
+{
+    QByteArray out;
+    OpenReply(out, Req.Id, TV_S_OK, u"");
+    out.append(",\"notice\":");
+    AppendString(out, TakeCrashNotice(CrashReportFolder()));
+    CloseReply(out, {});
     return out;
 }
 

@@ -68,6 +68,7 @@ private:
     QByteArray members(const Request &Req);
     QByteArray setInteractive(const Request &Req);
     QByteArray setParentWindow(const Request &Req);
+    QByteArray crashNotice(const Request &Req);
     QStringList takeMessages();
 
     Library fLib;

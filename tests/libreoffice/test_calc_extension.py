@@ -454,6 +454,21 @@ class CalcExtension(unittest.TestCase):
         # The document's control was handed it when the document opened, and works on as before.
         self.assertEqual(self.member(doc, "DrawingCount"), len(self.project["drawings"]))
 
+    def test_5c_a_crash_report_is_told_once_by_the_next_control(self):
+        # A report the control left in its crash folder (under the scratch data folder the server got) is told of
+        # by the next control the macros make, naming it and the folder, and only once.
+        doc = self.open(self.ods)
+        self.member(doc, "DrawingCount")
+        crashes = os.path.join(self.tmp, "data", "Quarnstead", "TallyvaneXL", "crashdumps")
+        os.makedirs(crashes, exist_ok=True)
+        report = os.path.join(crashes, "20261214_101500123_VCL_std__runtime_error_4242.log")
+        with open(report, "w") as f:
+            f.write("=== Quarnstead crash log ===\r\n")
+        told = self.macro(doc, "reload_project")
+        self.assertIn(report, told)
+        self.assertIn("folder " + crashes, told)
+        self.assertEqual(self.macro(doc, "reload_project"), "")
+
     def test_6_a_missing_server_is_named_with_tvxl_server(self):
         doc = self.open(self.ods)
         self.member(doc, "DrawingCount")

@@ -694,6 +694,42 @@ INSTANTIATE_TEST_SUITE_P(Windows, ModalCallTest,
                                          ModalCase{"TakeoffWithoutDrawing", "digitize_Area", {doubleArg(0, true)}}),
                          [](const testing::TestParamInfo<ModalCase> &I) { return std::string(I.param.Name); });
 
+// The server tells its client of the control's crash reports as the workbook tells of them at its start: a report not
+// told of yet comes in the reply's notice, naming it and its folder, once; with nothing new the notice is empty.
+// Asking needs no control.
+TEST(ServerCrashNotice, AReportIsToldOnceNamingItAndItsFolder)
+{
+    StartedServer server;
+    const QDir crashes(server.Folders.filePath(QStringLiteral("XDG_DATA_HOME/Quarnstead/TallyvaneXL/crashdumps")));
+    qint64 id = 0;
+    const auto notice = [&] {
+        const std::optional<QJsonObject> reply = server.Pipe.Call(request(++id, "crash_notice"));
+        EXPECT_TRUE(reply) << "no reply to crash_notice " << id;
+        if (!reply)
+            return QStringLiteral("(no reply)");
+        EXPECT_EQ(reply->value("status").toInt(), 0) << qPrintable(dump(*reply));
+        EXPECT_EQ(reply->value("id").toInteger(), id);
+        EXPECT_TRUE(reply->value("notice").isString()) << qPrintable(dump(*reply));
+        return reply->value("notice").toString();
+    };
+    EXPECT_EQ(notice(), QString()) << "no crash folder yet";
+    ASSERT_TRUE(QDir().mkpath(crashes.path()));
+    EXPECT_EQ(notice(), QString()) << "an empty crash folder";
+
+    const QString report = QStringLiteral("20261214_101500123_VCL_std__runtime_error_4242.log");
+    QFile f(crashes.filePath(report));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("=== Quarnstead crash log ===\r\n");
+    f.close();
+    const QString told = notice();
+    EXPECT_TRUE(told.contains(crashes.filePath(report))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("folder ") + crashes.absolutePath())) << told.toStdString();
+    EXPECT_EQ(notice(), QString()) << "told once";
+    QFile marker(crashes.filePath(QStringLiteral("reports-told.txt")));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marker.readAll().trimmed(), report.toUtf8());
+}
+
 TEST(ServerStart, MissingLibraryIsNamedOnStderrAndEndsTheServer)
 {
     ServerPipe pipe;

@@ -49,12 +49,12 @@ import threading
 
 from . import _inprocess, _server, _table
 from ._errors import (E_BADPARAMCOUNT, E_BUSY, E_FILE_NOT_FOUND, E_INVALIDARG, E_MEMBERNOTFOUND, E_MOD_NOT_FOUND,
-                      E_POINTER, E_SERVER_STOPPED, E_TYPEMISMATCH, E_UNEXPECTED, E_WRONG_THREAD, S_OK,
+                      E_NOTIMPL, E_POINTER, E_SERVER_STOPPED, E_TYPEMISMATCH, E_UNEXPECTED, E_WRONG_THREAD, S_OK,
                       SERVER_STOPPED_TEXT, TallyvaneError)
 
 __all__ = ["Control", "TallyvaneError", "S_OK", "E_UNEXPECTED", "E_MEMBERNOTFOUND", "E_BADPARAMCOUNT",
-           "E_TYPEMISMATCH", "E_POINTER", "E_INVALIDARG", "E_BUSY", "E_WRONG_THREAD", "E_FILE_NOT_FOUND",
-           "E_MOD_NOT_FOUND", "E_SERVER_STOPPED", "SERVER_STOPPED_TEXT"]
+           "E_TYPEMISMATCH", "E_POINTER", "E_NOTIMPL", "E_INVALIDARG", "E_BUSY", "E_WRONG_THREAD",
+           "E_FILE_NOT_FOUND", "E_MOD_NOT_FOUND", "E_SERVER_STOPPED", "SERVER_STOPPED_TEXT"]
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -118,6 +118,15 @@ class Control:
         if not 0 <= window_id < 1 << 63:
             raise TallyvaneError(E_INVALIDARG, "set_parent_window: %d is no window id." % window_id)
         self._transport.set_parent_window(self._handle, window_id)
+
+    def take_crash_notice(self):
+        """What to tell the estimator of the control's crash reports not told of yet: a text naming the newest report
+        and the folder they are kept in, or "" when there is none new. Each report is told of once, to whichever host
+        asks first. Only through the server (raises E_NOTIMPL in process: a host that loads the library into its own
+        process tells of the reports at its own start, as the stand-in workbook does)."""
+        if self._handle is None:
+            raise TallyvaneError(E_POINTER, "take_crash_notice: the control was released.")
+        return self._transport.crash_notice()
 
     def take_messages(self):
         """The texts of the message boxes that stayed hidden since the last take, as a list."""

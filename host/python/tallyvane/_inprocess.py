@@ -5,7 +5,7 @@ import os
 import threading
 
 from . import _table
-from ._errors import E_FILE_NOT_FOUND, E_MOD_NOT_FOUND, E_POINTER, S_OK, TallyvaneError, unsigned_status
+from ._errors import E_FILE_NOT_FOUND, E_MOD_NOT_FOUND, E_NOTIMPL, E_POINTER, S_OK, TallyvaneError, unsigned_status
 from ._table import BOOL, COLOR, DOUBLE, LONG, TEXT, VOID
 
 LIBRARY_NAME = "libTallyvaneXL.so"
@@ -190,6 +190,10 @@ class Library:
 
     def set_parent_window(self, handle, window_id):
         self._status(self._lib.tv_set_parent_window(handle, window_id))
+
+    def crash_notice(self):
+        raise TallyvaneError(E_NOTIMPL, "take_crash_notice: only a control in the server tells of crash reports; a "
+                             "host that loads the library tells of them at its own start.")
 
     def take_messages(self):
         return split_messages(self._take_text(self._lib.tv_take_messages()))

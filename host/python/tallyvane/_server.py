@@ -238,6 +238,14 @@ class Server:
     def set_parent_window(self, handle, window_id):
         self._request({"op": "set_parent_window", "control": handle, "value": window_id})
 
+    def crash_notice(self):
+        notice = self._request({"op": "crash_notice"}).get("notice")
+        if not isinstance(notice, str):
+            with self._lock:
+                self._stop(kill=True)
+            raise TallyvaneError(E_SERVER_STOPPED, SERVER_STOPPED_TEXT)
+        return notice
+
     def take_messages(self):
         with self._lock:
             messages, self._messages = self._messages, []

@@ -229,6 +229,10 @@ class InProcessTest(ControlCases, unittest.TestCase):
         # The refused release kept the control.
         self.assertEqual(self.c.SRC, "**")
 
+    def test_crash_reports_are_told_only_through_the_server(self):
+        e = self.assertStatus(tallyvane.E_NOTIMPL, self.c.take_crash_notice)
+        self.assertIn("at its own start", e.text)
+
 
 @needs_server
 class ServerTest(ControlCases, unittest.TestCase):

@@ -8,6 +8,7 @@ import sys
 import tempfile
 import textwrap
 import unittest
+from unittest import mock
 
 from tests.support import (AREA_C5, COUNT_C7, CRLF, LENGTH_C6, SERVER, load_project, needs_library, needs_server,
                            project_data)
@@ -113,6 +114,29 @@ class ServerLifeTest(unittest.TestCase):
                 self.assertIsNot(fresh._transport, transport)
                 fresh.SRC = "C6"
                 self.assertEqual(fresh.SRC, "C6")
+
+    @needs_server
+    def test_a_crash_report_is_told_once_naming_it_and_its_folder(self):
+        # The server tells of the control's crash reports by the stand-in workbook's rule, in the data folder of the
+        # server's own environment.
+        os.environ["TVXL_SERVER"] = SERVER
+        data = os.path.join(self._dir.name, "data")
+        crashes = os.path.join(data, "Quarnstead", "TallyvaneXL", "crashdumps")
+        os.makedirs(crashes)
+        with mock.patch.dict(os.environ, {"XDG_DATA_HOME": data}):
+            c = tallyvane.Control()
+        self.assertEqual(c.take_crash_notice(), "")
+        report = os.path.join(crashes, "20261214_101500123_VCL_std__runtime_error_4242.log")
+        with open(report, "w") as f:
+            f.write("=== Quarnstead crash log ===\r\n")
+        told = c.take_crash_notice()
+        self.assertIn(report, told)
+        self.assertIn("folder " + crashes, told)
+        self.assertEqual(c.take_crash_notice(), "", "told once")
+        c.close()
+        with self.assertRaises(TallyvaneError) as caught:
+            c.take_crash_notice()
+        self.assertEqual(caught.exception.hresult, tallyvane.E_POINTER)
 
     @needs_server
     def test_a_text_of_16_mb_goes_and_comes_back_whole(self):

@@ -46,6 +46,7 @@ CALLS = [
                {"type": BOOL, "byref": True, "value": 0}]}),
     ("set_interactive", None, {"status": 0, "error": "", "messages": []}),
     ("invoke", (2, ["C6"]), {"status": -2147418113, "error": "escaped", "messages": []}),
+    ("crash_notice", None, {"status": 0, "error": "", "notice": "a report", "messages": []}),
     ("release", None, {"status": 0, "error": "", "messages": []}),
 ]
 
@@ -188,6 +189,10 @@ def converse(rng, folder):
                                 lambda m=members[index], v=values: srv.invoke(handle, m, v))
                 elif op == "set_interactive":
                     attempt(op, lambda: srv.set_interactive(False))
+                elif op == "crash_notice":
+                    notice = attempt(op, srv.crash_notice)
+                    if notice is not None and not isinstance(notice, str):
+                        escaped.append("crash_notice: %r is not a text" % (notice,))
                 else:
                     attempt(op, lambda: srv.release(handle))
             for m in srv.take_messages():
