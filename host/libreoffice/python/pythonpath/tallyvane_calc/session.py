@@ -59,6 +59,7 @@ class Session:
         self.layout = Layout()
         self.chosen = None  # (number, key) of the drawing new rows are taken off on
         self.loaded = False  # the project kept in the document was handed to the current control
+        self.frame_window = None  # the frame's window id the current control was told; None: not told yet
         self._listener = None
 
     # --- the control ------------------------------------------------------------------------------------------------
@@ -71,9 +72,30 @@ class Session:
         self.loaded = False
         if self.headless:
             c.set_interactive(False)
-        # The control's windows stay above the document's frame (0, without a frame window, names none).
-        c.set_parent_window(frame_window_id(self.doc))
+        self.frame_window = None
+        self.name_frame(c)
         return c
+
+    def name_frame(self, c):
+        """The control's windows stay above the document's frame (0, without a frame window, names none). The frame
+        the macro runs in is asked each time: a document shown in a new window, its first one closed, goes on in
+        another frame. The control is told only when it changed."""
+        window_id = frame_window_id(self.doc)
+        if window_id != self.frame_window:
+            c.set_parent_window(window_id)
+            self.frame_window = window_id
+
+    def tell_crashes(self, c, report):
+        """The control's crash reports not told of yet (the server the document's last control ran in may have
+        crashed), told once in the report: the newest is named with the folder they are kept in."""
+        try:
+            notice = c.take_crash_notice()
+        except tallyvane.TallyvaneError as e:
+            if self.stopped(e):
+                raise
+            return
+        if notice:
+            report.add(notice)
 
     def release(self):
         c, self.control = self.control, None
@@ -94,10 +116,11 @@ class Session:
 
     def ready(self, report):
         """The control with the document's project loaded, or None when it could not be made (told in the report)."""
-        if self.control is not None and self.loaded:
-            return self.control
         try:
-            self.reload(report)
+            if self.control is None or not self.loaded:
+                self.reload(report)
+            else:
+                self.name_frame(self.control)
         except tallyvane.TallyvaneError as e:
             self.stopped(e)
             report.add(error_text(e))
@@ -121,6 +144,7 @@ class Session:
         told in the report; the rest is loaded. The type, scale and factor columns of every loaded row get the
         summaries IsTallyvaneCell gives of its text."""
         c = self._new_control()
+        self.tell_crashes(c, report)
         project = read_project(self.doc)
         # What a reload writes (the summaries, the line naming the chosen drawing) is read from the texts the
         # document keeps: a document that was not modified before is not modified after it.
