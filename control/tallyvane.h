@@ -130,8 +130,9 @@ TV_API int32_t tv_process_events(void);
 /* The host's window the control's windows belong to: the window system's id of the host's frame (an X11 window id),
  * 0 for none (the default). While a member call of this control runs, every window it shows without an owner of its
  * own is kept above that window by the window manager (made transient for it), unless one of the control's own
- * windows is active. An id the window system does not know, or a platform that cannot reach another program's
- * windows, leaves the windows as they would be without it. */
+ * windows is active. A window the control shows by itself, outside any call (its release notes, once a reload is
+ * done), belongs to the window named last by a control that is still there. An id the window system does not know,
+ * or a platform that cannot reach another program's windows, leaves the windows as they would be without it. */
 TV_API int32_t tv_set_parent_window(tv_control *control, uint64_t window);
 
 /* The typed entries, one per member of the table (see above). */

@@ -508,6 +508,7 @@ extern "C" TV_API int32_t tv_release(tv_control *control)
         {
             ~TReset() { gBusy = false; }
         } reset;
+        hostwindow::Forget(control);
         delete control;
     }
     tlErrorText.clear();
@@ -597,6 +598,7 @@ extern "C" TV_API int32_t tv_set_parent_window(tv_control *control, uint64_t win
     if (const int32_t st = enter(control))
         return st;
     control->ParentWindow = static_cast<WId>(window);
+    hostwindow::Name(control, control->ParentWindow);
     return TV_S_OK;
 }
 

@@ -5,6 +5,8 @@
 #include <QWindow>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace hostwindow
 {
@@ -12,11 +14,28 @@ namespace
 {
 // Only ever touched on the application's thread.
 WId gCurrent = 0;
+bool gInCall = false;
+// The namings that stand, oldest first: at most one per namer.
+std::vector<std::pair<const void *, WId>> gNamed;
 } // namespace
 
 WId Current()
 {
-    return gCurrent;
+    if (gInCall)
+        return gCurrent;
+    return gNamed.empty() ? 0 : gNamed.back().second;
+}
+
+void Forget(const void *Namer)
+{
+    std::erase_if(gNamed, [Namer](const auto &n) { return n.first == Namer; });
+}
+
+void Name(const void *Namer, WId Id)
+{
+    Forget(Namer);
+    if (Id)
+        gNamed.emplace_back(Namer, Id);
 }
 
 QWindow *WindowFor(WId Id)
@@ -31,6 +50,8 @@ QWindow *WindowFor(WId Id)
     static std::map<WId, QPointer<QWindow>> foreign;
     if (const auto found = foreign.find(Id); found != foreign.end())
         return found->second;
+    // An id that names no window (never did, or no longer does) may still be wrapped: a window made transient for
+    // it is one the window manager finds no owner for, and shows as if it had none.
     QWindow *w = QWindow::fromWinId(Id);
     if (w)
         static_cast<QObject *>(w)->setParent(QCoreApplication::instance());
@@ -38,13 +59,15 @@ QWindow *WindowFor(WId Id)
     return w;
 }
 
-Scope::Scope(WId Id) : fPrevious(gCurrent)
+Scope::Scope(WId Id) : fPrevious(gCurrent), fPreviousInCall(gInCall)
 {
     gCurrent = Id;
+    gInCall = true;
 }
 
 Scope::~Scope()
 {
     gCurrent = fPrevious;
+    gInCall = fPreviousInCall;
 }
 } // namespace hostwindow
