@@ -28,8 +28,8 @@ takeoff answers "Please load a drawing before digitizing."), then the cells come
 
 Texts are str both ways, VARIANT_BOOL is bool, long and colour are int, double is float. Any status other than 0
 raises TallyvaneError(hresult, text), hresult as an unsigned number (0x8000FFFF, ...): the control's own statuses, and
-the module's E_FILE_NOT_FOUND and E_MOD_NOT_FOUND (no library or server) and E_SERVER_STOPPED ("The Tallyvane XL
-server stopped.").
+the module's E_FILE_NOT_FOUND and E_MOD_NOT_FOUND (no library or server), E_SERVER_STOPPED ("The Tallyvane XL
+server stopped.") and E_NOTIMPL (take_crash_notice asked of a control in process).
 
 Where things are found:
 - the library: TVXL_LIBRARY, else libTallyvaneXL.so beside the package (in its folder or the one holding it), else
