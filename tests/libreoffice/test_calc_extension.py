@@ -11,6 +11,7 @@ TVXL_SOURCE_DIR. Skips (exit 77) only when soffice is not installed.
 """
 
 import copy
+import json
 import math
 import os
 import shutil
@@ -18,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import textwrap
 import threading
 import time
 import unittest
@@ -453,6 +455,50 @@ class CalcExtension(unittest.TestCase):
         self.assertGreaterEqual(window_id, 0)
         # The document's control was handed it when the document opened, and works on as before.
         self.assertEqual(self.member(doc, "DrawingCount"), len(self.project["drawings"]))
+        # What the macros ask of the server, logged by a server in front of the real one: the next control made is
+        # told the frame's window.
+        requests = self.logged_requests(doc, lambda: self.assertEqual(self.macro(doc, "reload_project"), ""))
+        told = [r["value"] for r in requests if r.get("op") == "set_parent_window"]
+        self.assertEqual(told, [window_id], requests)
+        if window_id == 0:
+            print("NOTE: headless, the frame has no window id: the control was told none (0); a real id is checked "
+                  "only with a display", file=sys.stderr, flush=True)
+
+    def logged_requests(self, doc, action):
+        """The requests the macros send while action runs, to a server that logs them in front of the real one
+        (started for it: the servers running are stopped first, and after it, so the real one serves again)."""
+        log = os.path.join(self.tmp, "requests.log")
+        proxy = os.path.join(self.bin, "logging-server")
+        # It ends as soon as the real server does, so that the macros see the server stop.
+        with open(proxy, "w") as f:
+            f.write(textwrap.dedent("""\
+                #!/usr/bin/python3
+                import os, subprocess, sys, threading
+                real = subprocess.Popen([%r], stdin=subprocess.PIPE)
+                threading.Thread(target=lambda: os._exit(real.wait()), daemon=True).start()
+                with open(%r, "ab") as log:
+                    for line in sys.stdin.buffer:
+                        log.write(line)
+                        log.flush()
+                        real.stdin.write(line)
+                        real.stdin.flush()
+                real.stdin.close()
+                os._exit(real.wait())
+                """) % (self.server, log))
+        os.chmod(proxy, 0o755)
+        os.unlink(self.server_link)
+        os.symlink(proxy, self.server_link)
+        try:
+            # A macro that makes a new control finds the server gone and starts the logging one.
+            self.wait_servers_gone(self.kill_servers())
+            action()
+        finally:
+            os.unlink(self.server_link)
+            os.symlink(self.server, self.server_link)
+            self.wait_servers_gone(self.kill_servers())
+            self.assertEqual(self.macro(doc, "reload_project"), "")
+        with open(log, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
 
     def test_5c_a_crash_report_is_told_once_by_the_next_control(self):
         # A report the control left in its crash folder (under the scratch data folder the server got) is told of
