@@ -1,4 +1,5 @@
 #include "platform/uipack/controls.h"
+#include "platform/uipack/edits.h"
 #include "platform/uipack/stylers.h"
 #include "platform/uipack/theme.h"
 #include "platform/uipack/toolbar.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -367,4 +369,27 @@ TEST(UiPack, AToolBarKeepsItsLeadingLabelAheadOfItsButtons)
     EXPECT_EQ(bar->CompactWindow()->findChildren<QToolButton *>().size(), 3);
     EXPECT_TRUE(bar->CompactWindow()->findChildren<QLabel *>().isEmpty()) << "the label stays in the bar";
     bar->HideCompactWindow();
+}
+
+// A pack control's border is a whole pixel of its own colour along each side: at twice the scale both device
+// pixels of it, so that the style's own frame never shows inside it.
+TEST(UiPack, AControlsBorderCoversItsWholePixelAtAnyScale)
+{
+    TAdvEdit edit;
+    edit.resize(80, 24);
+    edit.SetBorderColor(0x0000FF); // red, as a Windows colour
+    for (const int ratio : {1, 2}) {
+        QImage image(edit.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        edit.render(&image);
+        const int w = image.width(), h = image.height();
+        for (int inset = 0; inset < ratio; ++inset)
+            for (const QPoint p : {QPoint(inset, h / 2), QPoint(w - 1 - inset, h / 2), QPoint(w / 2, inset),
+                                   QPoint(w / 2, h - 1 - inset)})
+                EXPECT_EQ(image.pixelColor(p), QColor(Qt::red))
+                    << "ratio " << ratio << " at " << p.x() << ", " << p.y();
+        // Inside the border the field is the field's own.
+        EXPECT_NE(image.pixelColor(ratio, h / 2), QColor(Qt::red)) << "ratio " << ratio;
+    }
 }
