@@ -222,6 +222,8 @@ void TfrmAdvDigCtrl_VB::createControls()
     }
     atbRounding = toolbar(QStringLiteral("Rounding"), 3740);
     atbView = toolbar(QStringLiteral("View"), 6650);
+    // The choice the buttons make is named ahead of them.
+    atbView->SetLeadingControl(new QLabel(QStringLiteral("Takeoff:")));
     atbView->AddButton(QString())->setDefaultAction(actViewTakeoffAll);
     atbView->AddButton(QString())->setDefaultAction(actViewTakeoffCurrent);
 

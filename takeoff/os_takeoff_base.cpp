@@ -141,7 +141,7 @@ bool TfrmAdvOSTakeoff_Base::OpenTabletContext()
 
 int TfrmAdvOSTakeoff_Base::StartScale()
 {
-    for (QLineEdit *e : {edtCount, edtLength, edtArea, edtCurrent})
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{edtCount, edtLength, edtArea, edtCurrent})
         e->clear();
     fScaleState = 1;
     SetTabletAction(taScale);

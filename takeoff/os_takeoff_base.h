@@ -8,6 +8,7 @@
 #include "core/geometry.h"
 #include "takeoff/dig_ctrl_vb.h"
 #include "platform/uipack/controls.h"
+#include "platform/uipack/edits.h"
 #include "platform/vcl/cursors.h"
 #include "takeoff/rubber_band.h"
 
@@ -204,7 +205,8 @@ public:
     QString SoundFile;
     TSaveDrawingPromptEvent OnSaveDrawingPrompt;
 
-    QLineEdit *edtCurrent;
+    // Framed by painting over its frame, not by a style sheet: its size stays the same under every theme.
+    TAdvEdit *edtCurrent;
     QLabel *lblCurrent;
     TAdvToolBar *atbSnap, *atbZoom, *atbDrawing;
     QToolButton *btnViewTakeoffAll = nullptr, *btnViewTakeoffCurrent = nullptr, *btnViewTakeoffSelection = nullptr;

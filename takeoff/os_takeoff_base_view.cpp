@@ -128,7 +128,8 @@ void TfrmAdvOSTakeoff_Base::createLevel()
     actStopTakeoff->setVisible(false);
 
     lblCurrent = new QLabel(QStringLiteral("Current:"), atbMeasurement);
-    edtCurrent = new QLineEdit(QStringLiteral("0.0"), atbMeasurement);
+    edtCurrent = new TAdvEdit(atbMeasurement);
+    edtCurrent->setText(QStringLiteral("0.0"));
     edtCurrent->setReadOnly(true);
     edtCurrent->setFocusPolicy(Qt::NoFocus);
     lblCurrent->setBuddy(edtCurrent);
@@ -139,7 +140,7 @@ void TfrmAdvOSTakeoff_Base::createLevel()
 
     // A click on a measurement field is a click on its toolbar (in help mode: the toolbar's topic). Each field shows
     // a quantity of up to 9,999,999.99 whole.
-    for (QLineEdit *e : {edtCount, edtLength, edtArea, edtCurrent}) {
+    for (QLineEdit *e : std::initializer_list<QLineEdit *>{edtCount, edtLength, edtArea, edtCurrent}) {
         e->setMinimumWidth(MeasurementFieldWidth(e));
         e->setProperty("HelpContext", atbMeasurement->property("HelpContext"));
         e->installEventFilter(this);

@@ -278,10 +278,11 @@ void TfrmAdvOSTakeoffMulti::afsTakeoffChange()
         return;
     const TTMSStyle s = afsTakeoff->Style();
     const qint32 border = static_cast<qint32>(StyleFormColor(s));
-    // The snap lists are framed as the other lists. The live segment field keeps its own frame: framed so, it is
-    // measured apart from how it shows and a count (which hides it) would move Close (OK).
+    // The snap lists are framed as the other lists. The live segment field paints its frame: a style sheet would
+    // measure it apart from how it shows, and a count (which hides it) would move Close (OK).
     for (QLineEdit *e : {edtCount, edtLength, edtArea})
         e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(WinColor(border).name()));
+    edtCurrent->SetBorderColor(border);
     cmbStyle->SetStyle(s);
     ColorBox1->SetStyle(s);
     for (TAdvComboBox *c : {static_cast<TAdvComboBox *>(cmbLineStyle), static_cast<TAdvComboBox *>(cmbPointStyle),

@@ -15,10 +15,15 @@ void DrawControlBorder(QWidget *w, qint32 color)
 {
     if (color == clNone)
         return;
+    // Four strips a pixel wide rather than a line: a line is thinner than the pixel at a scale above 100 % and lets
+    // the style's frame show inside it.
     QPainter p(w);
-    p.setPen(WinColor(color));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+    const QColor c = WinColor(color);
+    const QRect r = w->rect();
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
 }
 
 // --- TAdvPanel

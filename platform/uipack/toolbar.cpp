@@ -171,6 +171,40 @@ QToolButton *TAdvToolBar::AddButton(const QString &caption)
     return b;
 }
 
+void TAdvToolBar::SetLeadingControl(QWidget *Control)
+{
+    if (fLeading == Control)
+        return;
+    if (fLeading)
+        fLeading->hide();
+    fLeading = Control;
+    if (Control) {
+        Control->setParent(this);
+        Control->show();
+    }
+    LayoutButtons();
+    updateGeometry();
+}
+
+QSize TAdvToolBar::leadingSize() const
+{
+    return fLeading && !fLeading->isHidden() ? fLeading->sizeHint() : QSize();
+}
+
+int TAdvToolBar::leadingRoom() const
+{
+    if (!fLeading || fLeading->isHidden())
+        return 0;
+    const QSize s = leadingSize();
+    return (column() ? s.height() : s.width()) + 4;
+}
+
+bool TAdvToolBar::trailing(const QWidget *w) const
+{
+    return !w->isHidden() && !w->isWindow() && w != fCompactButton && w != fLeading &&
+           !fButtons.contains(qobject_cast<QToolButton *>(const_cast<QWidget *>(w)));
+}
+
 QRect TAdvToolBar::CaptionRect() const
 {
     if (!fShowCaption && fState != tsFloating)
@@ -232,13 +266,14 @@ QSize TAdvToolBar::sizeHint() const
         along += (down ? s.height() : s.width()) + gap;
         across = std::max(across, down ? s.width() : s.height());
     };
+    if (fLeading && !fLeading->isHidden())
+        add(leadingSize(), 4);
     for (QToolButton *b : fButtons)
         if (!b->isHidden())
             add(b->sizeHint(), 1);
     // Controls placed after the buttons (a label and a list, say).
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden() && !w->isWindow() && w != fCompactButton &&
-            !fButtons.contains(qobject_cast<QToolButton *>(w)))
+        if (trailing(w))
             add(w->sizeHint(), 4);
     along = std::max(along, 2 + fontMetrics().horizontalAdvance(band() > 0 ? fCaption : QString()) + 8);
     return down ? QSize(across + 2, along + band()) : QSize(along, across + 2 + band());
@@ -248,8 +283,7 @@ int TAdvToolBar::trailingWidth() const
 {
     int width = 0;
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden() && !w->isWindow() && w != fCompactButton &&
-            !fButtons.contains(qobject_cast<QToolButton *>(w)))
+        if (trailing(w))
             width += w->sizeHint().width() + 4;
     return width;
 }
@@ -261,7 +295,7 @@ int TAdvToolBar::CompactWidth() const
         return whole;
     if (controlsLayout())
         return fFoldable ? std::min(whole, 4 + fCompactButton->sizeHint().width()) : whole;
-    return std::min(whole, 2 + fCompactButton->sizeHint().width() + 1 + trailingWidth());
+    return std::min(whole, 2 + leadingRoom() + fCompactButton->sizeHint().width() + 1 + trailingWidth());
 }
 
 QSize TAdvToolBar::minimumSizeHint() const
@@ -281,7 +315,9 @@ QSize TAdvToolBar::minimumSizeHint() const
             widest = std::max(widest, b->sizeHint().width());
             tallest = std::max(tallest, b->sizeHint().height());
         }
-    widest = std::max(widest + 4, fontMetrics().horizontalAdvance(band() > 0 ? fCaption : QString()) + 10);
+    widest = std::max({widest + 4, leadingSize().width() + 4,
+                       fontMetrics().horizontalAdvance(band() > 0 ? fCaption : QString()) + 10});
+    tallest = std::max(tallest, leadingSize().height());
     return QSize(widest, tallest + 2 + band());
 }
 
@@ -293,8 +329,7 @@ bool TAdvToolBar::hasHeightForWidth() const
     if (column())
         return false;
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden() && !w->isWindow() && w != fCompactButton &&
-            !fButtons.contains(qobject_cast<QToolButton *>(w)))
+        if (trailing(w))
             return false;
     return true;
 }
@@ -310,13 +345,19 @@ int TAdvToolBar::heightForWidth(int width) const
 
 int TAdvToolBar::placeButtons(const QRect &area, bool apply) const
 {
-    // Rows as tall as the tallest button; a button that does not fit on a row that has one starts the next row.
-    int tallest = 0;
+    // Rows as tall as the tallest button; a button that does not fit on a row that has one starts the next row. The
+    // leading control opens the first row.
+    int tallest = leadingSize().height();
     for (QToolButton *b : fButtons)
         if (!b->isHidden())
             tallest = std::max(tallest, b->sizeHint().height());
     const int rowHeight = tallest;
     int x = area.left() + 2, y = area.top() + 1;
+    if (const int lead = leadingRoom(); lead > 0) {
+        if (apply)
+            fLeading->setGeometry(x, y, leadingSize().width(), rowHeight);
+        x += lead;
+    }
     for (QToolButton *b : fButtons) {
         if (b->isHidden())
             continue;
@@ -388,8 +429,9 @@ void TAdvToolBar::LayoutButtons()
             shown.append(b);
             need += along(b->sizeHint()) + 1;
         }
-    // Controls placed after the buttons keep their room.
-    const int room = along(area.size()) - (down ? 0 : trailingWidth());
+    // The leading control and the controls placed after the buttons keep their room.
+    const int lead = leadingRoom();
+    const int room = along(area.size()) - lead - (down ? 0 : trailingWidth());
     qsizetype fit = shown.size();
     if (!layout() && fCompactButton && need > room && room > 0) {
         // The buttons that fit before the compact button stay; the rest go to the compact window.
@@ -403,6 +445,14 @@ void TAdvToolBar::LayoutButtons()
     }
     fCompactCount = static_cast<int>(shown.size() - fit);
     int pos = down ? area.top() + 2 : area.left() + 2;
+    if (lead > 0) {
+        const QSize s = leadingSize();
+        if (down)
+            fLeading->setGeometry(area.left() + 1, pos, std::max(1, area.width() - 2), s.height());
+        else
+            fLeading->setGeometry(pos, area.top() + 1, s.width(), std::max(1, area.height() - 2));
+        pos += lead;
+    }
     const auto place = [&](QWidget *b, QSize hint) {
         if (down) {
             b->setGeometry(area.left() + 1, pos, std::max(1, area.width() - 2), hint.height());

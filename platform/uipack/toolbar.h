@@ -4,6 +4,7 @@
 // answer differently; buttons are laid out in a row (docked top or bottom, floating) or a column (left or right).
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/uipack/tms_style.h"
@@ -40,6 +41,10 @@ public:
     QToolButton *AddButton(const QString &caption);
     int ButtonCount() const { return static_cast<int>(fButtons.size()); }
     QToolButton *Button(int index) const { return fButtons.value(index); }
+    // A control shown ahead of the buttons (a label naming them, say; the bar takes it as its child), or nullptr.
+    // It stays in its place before the first button whether the buttons wrap or go to the compact window.
+    QWidget *LeadingControl() const { return fLeading; }
+    void SetLeadingControl(QWidget *Control);
 
     // The caption band (empty when there is none) and the part of the client area that holds the buttons.
     virtual QRect CaptionRect() const;
@@ -97,6 +102,12 @@ private:
     int placeButtons(const QRect &area, bool apply) const;
     // The width of the controls placed after the buttons, with their gaps.
     int trailingWidth() const;
+    // A shown control the bar holds besides its buttons, its compact button and its leading control.
+    bool trailing(const QWidget *w) const;
+    // The leading control's size when shown, else an empty size.
+    QSize leadingSize() const;
+    // Room the leading control takes along the row or column, its gap included (0 without one).
+    int leadingRoom() const;
     // The layout of the bar's controls, in the bar or in its compact window while folded.
     QLayout *controlsLayout() const;
     // Folds or unfolds a foldable bar for the room it has now.
@@ -111,6 +122,7 @@ private:
     TTMSStyle fStyle = tsWindows10;
     QList<QToolButton *> fButtons;
     QToolButton *fCompactButton = nullptr;
+    QPointer<QWidget> fLeading;
     QWidget *fCompactWindow = nullptr;
     // How many of the last shown buttons live in the compact window.
     int fCompactCount = 0;

@@ -2,6 +2,7 @@
 // 100 % zoom so that each click lands on its drawing pixel: an area, a count, a continuous and a section length,
 // Cancel, no drawing, the scale by the 64'-0" dimension, and a print through the real preview into a PDF file.
 #include "support/modal.h"
+#include "support/quiet_takeoff_window.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,7 @@ constexpr int kDpi = 200;
 // One drawing pixel is 48 / 200 paper inches of building: 0.02 ft.
 constexpr double kFeetPerPixel = 48.0 / kDpi / 12.0;
 
-class PlanWindow : public TfrmAdvOSTakeoffMulti
-{
-public:
-    QStringList Messages;
-
-protected:
-    int MessageDlg(const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
-    {
-        Messages << Text;
-        return mrOk;
-    }
-};
+using PlanWindow = tvxltest::QuietTakeoffWindow;
 
 class PlanAdapter : public TNXWAdvDigitizer_InterfaceOSM
 {

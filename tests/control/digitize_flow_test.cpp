@@ -58,21 +58,14 @@ std::vector<QPointF> closedLivingRoom()
     return clicks;
 }
 
-class DigitizeFlowTest : public formtest::FormTest
+class DigitizeFlowTest : public formtest::DrawingFolderTest
 {
 protected:
-    static inline QTemporaryDir *Dir = nullptr;
     static inline QString Plan;
     static void SetUpTestSuite()
     {
-        Dir = new QTemporaryDir;
-        Plan = Dir->filePath(QStringLiteral("plan.tif"));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 36, 24, kDpi));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Dir;
-        Dir = nullptr;
+        MakeFolder();
+        Plan = WritePlan(QStringLiteral("plan.tif"), 36, 24, kDpi);
     }
 
     void SetUp() override

@@ -7,6 +7,7 @@
 #include "control/takeoff_wiring.h"
 #include "core/drawing_list.h"
 #include "drawings/open_dialog.h"
+#include "fixtures/sample_plan.h"
 #include "platform/shellbrowser/shell_browser.h"
 #include "platform/vcl/modal_result.h"
 #include "support/modal.h"
@@ -252,6 +253,31 @@ protected:
     QTemporaryDir Settings;
     std::unique_ptr<ScriptedForm> form;
     TNXWDrawingListOS *drawings = nullptr;
+};
+
+// A form test whose suite writes its drawings once, into a folder of its own (Dir) that goes when the suite ends.
+class DrawingFolderTest : public FormTest
+{
+protected:
+    static inline QTemporaryDir *Dir = nullptr;
+    // The suite's SetUpTestSuite starts with it.
+    static void MakeFolder()
+    {
+        delete Dir;
+        Dir = new QTemporaryDir;
+    }
+    // The sample plan, Width x Height inches at Dpi, written as a G4 TIFF named Name in the folder: its path.
+    static QString WritePlan(const QString &Name, double Width, double Height, int Dpi)
+    {
+        const QString path = Dir->filePath(Name);
+        EXPECT_TRUE(tvxlfixtures::WritePlanG4Tiff(path, Width, Height, Dpi)) << qPrintable(path);
+        return path;
+    }
+    static void TearDownTestSuite()
+    {
+        delete Dir;
+        Dir = nullptr;
+    }
 };
 
 } // namespace formtest

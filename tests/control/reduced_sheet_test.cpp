@@ -65,27 +65,20 @@ Frame frameOf(const QString &Record)
 
 const Frame kReduced{180, 180, 45000, 360, QStringLiteral("0.9")};
 
-class ReducedSheetTest : public formtest::FormTest
+class ReducedSheetTest : public formtest::DrawingFolderTest
 {
 protected:
-    static inline QTemporaryDir *Dir = nullptr;
     static inline QString Wide, Plan, Cad;
     static void SetUpTestSuite()
     {
-        Dir = new QTemporaryDir;
+        MakeFolder();
         Wide = Dir->filePath(QStringLiteral("wide.tif"));
-        Plan = Dir->filePath(QStringLiteral("plan.tif"));
         Cad = Dir->filePath(QStringLiteral("floor.dxf"));
         ASSERT_TRUE(tvxlfixtures::WriteBlankSheet(Wide, 250, 2, kDpi));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 24, 18, kDpi));
+        Plan = WritePlan(QStringLiteral("plan.tif"), 24, 18, kDpi);
         QFile f(Cad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(tvxlfixtures::SamplePlanDxf());
-    }
-    static void TearDownTestSuite()
-    {
-        delete Dir;
-        Dir = nullptr;
     }
 
     // The wide sheet opened for C5 and reduced, a length of 900 pixels taken on it for C8, then a raster plan opened

@@ -23,21 +23,14 @@ using formtest::ScriptedForm;
 constexpr int kDpi = 200;
 const QString kQuarter = QStringLiteral("1/4\"");
 
-class ScaleFlowTest : public formtest::FormTest
+class ScaleFlowTest : public formtest::DrawingFolderTest
 {
 protected:
-    static inline QTemporaryDir *Dir = nullptr;
     static inline QString Plan;
     static void SetUpTestSuite()
     {
-        Dir = new QTemporaryDir;
-        Plan = Dir->filePath(QStringLiteral("plan.tif"));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 36, 24, kDpi));
-    }
-    static void TearDownTestSuite()
-    {
-        delete Dir;
-        Dir = nullptr;
+        MakeFolder();
+        Plan = WritePlan(QStringLiteral("plan.tif"), 36, 24, kDpi);
     }
 
     void SetUp() override

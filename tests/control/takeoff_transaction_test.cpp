@@ -81,18 +81,15 @@ std::set<std::pair<double, double>> pointSet(const std::vector<QPointF> &Points)
 
 const std::vector<QPointF> kRoom = {{1000, 1000}, {1600, 1000}, {1600, 1400}, {1000, 1400}, {1000, 1000}};
 
-class TakeoffTransactionTest : public formtest::FormTest
+class TakeoffTransactionTest : public formtest::DrawingFolderTest
 {
 protected:
-    static inline QTemporaryDir *Dir = nullptr;
     static inline QString Plan, Small, Metric;
     static void SetUpTestSuite()
     {
-        Dir = new QTemporaryDir;
-        Plan = Dir->filePath(QStringLiteral("plan.tif"));
-        Small = Dir->filePath(QStringLiteral("small.tif"));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Plan, 36, 24, kDpi));
-        ASSERT_TRUE(tvxlfixtures::WritePlanG4Tiff(Small, 24, 18, kDpi));
+        MakeFolder();
+        Plan = WritePlan(QStringLiteral("plan.tif"), 36, 24, kDpi);
+        Small = WritePlan(QStringLiteral("small.tif"), 24, 18, kDpi);
         // A floor plan drawn in centimetres ($INSUNITS 5).
         Metric = Dir->filePath(QStringLiteral("floor-cm.dxf"));
         tvxlfixtures::TDxfWriter dxf(5, true);
@@ -101,11 +98,6 @@ protected:
         QFile f(Metric);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(dxf.Finish());
-    }
-    static void TearDownTestSuite()
-    {
-        delete Dir;
-        Dir = nullptr;
     }
 
     void SetUp() override

@@ -1,4 +1,5 @@
 #include "platform/uipack/controls.h"
+#include "platform/uipack/edits.h"
 #include "platform/uipack/stylers.h"
 #include "platform/uipack/theme.h"
 #include "platform/uipack/toolbar.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -295,4 +298,98 @@ TEST(UiPack, AToolBarWithoutRoomForItsButtonsOffersTheRestInItsCompactWindow)
     EXPECT_FALSE(bar->CompactButton()->isVisible());
     EXPECT_FALSE(bar->CompactWindow()->isVisible());
     EXPECT_EQ(reachableButtons(*bar), 6);
+}
+
+// A label ahead of the buttons stays in sight before the first one whatever room the bar has: in one row, wrapped
+// into rows, and beside the compact button; the buttons keep their clicks and never cover it.
+TEST(UiPack, AToolBarKeepsItsLeadingLabelAheadOfItsButtons)
+{
+    std::vector<int> clicked;
+    QWidget host;
+    auto *bar = new TAdvToolBar(&host);
+    auto *label = new QLabel(QStringLiteral("Takeoff:"));
+    bar->SetLeadingControl(label);
+    for (int k = 0; k < 3; ++k) {
+        QToolButton *b = bar->AddButton(QStringLiteral("Choice %1").arg(k));
+        QObject::connect(b, &QToolButton::clicked, [&clicked, k] { clicked.push_back(k); });
+    }
+    ASSERT_EQ(label->parentWidget(), bar);
+    EXPECT_EQ(bar->ButtonCount(), 3) << "the label is no button";
+    host.resize(2000, 200);
+    const QSize full = bar->sizeHint();
+    bar->setGeometry(0, 0, full.width(), full.height());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const struct
+    {
+        const char *Name;
+        QSize Size;
+        bool Compact;
+    } cases[] = {
+        {"its own size", full, false},
+        {"wrapped into rows", QSize(full.width() / 2, bar->heightForWidth(full.width() / 2)), false},
+        {"one row for half of it", QSize(full.width() / 2, full.height()), true},
+        {"room for the label and the compact button only", QSize(bar->CompactWidth(), full.height()), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bar->resize(c.Size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->Compact(), c.Compact);
+        const QRect l = label->geometry();
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_TRUE(bar->rect().contains(l));
+        EXPECT_GE(l.width(), label->sizeHint().width()) << "the whole caption";
+        QList<QWidget *> inBar{bar->CompactButton()};
+        for (int k = 0; k < bar->ButtonCount(); ++k)
+            inBar << bar->Button(k);
+        for (QWidget *w : inBar) {
+            if (!w->isVisible() || !bar->rect().intersects(w->geometry()))
+                continue;
+            const QString name = w == bar->CompactButton() ? QStringLiteral("compact") : qobject_cast<QToolButton *>(w)->text();
+            EXPECT_FALSE(w->geometry().intersects(l)) << name.toStdString();
+            // After the label on its row, or on a row below it.
+            EXPECT_TRUE(w->geometry().left() > l.right() || w->geometry().top() > l.bottom()) << name.toStdString();
+        }
+        if (!c.Compact) {
+            EXPECT_EQ(reachableButtons(*bar), 3);
+        }
+        clicked.clear();
+        for (int k = 0; k < bar->ButtonCount(); ++k)
+            if (bar->rect().contains(bar->Button(k)->geometry()))
+                QTest::mouseClick(bar->Button(k), Qt::LeftButton);
+        EXPECT_EQ(static_cast<int>(clicked.size()), reachableButtons(*bar));
+    }
+    // At the narrowest the label and the compact button are all the bar shows; the window still offers every choice.
+    ASSERT_TRUE(bar->Compact());
+    EXPECT_EQ(reachableButtons(*bar), 0);
+    QTest::mouseClick(bar->CompactButton(), Qt::LeftButton);
+    ASSERT_NE(bar->CompactWindow(), nullptr);
+    EXPECT_EQ(bar->CompactWindow()->findChildren<QToolButton *>().size(), 3);
+    EXPECT_TRUE(bar->CompactWindow()->findChildren<QLabel *>().isEmpty()) << "the label stays in the bar";
+    bar->HideCompactWindow();
+}
+
+// A pack control's border is a whole pixel of its own colour along each side: at twice the scale both device
+// pixels of it, so that the style's own frame never shows inside it.
+TEST(UiPack, AControlsBorderCoversItsWholePixelAtAnyScale)
+{
+    TAdvEdit edit;
+    edit.resize(80, 24);
+    edit.SetBorderColor(0x0000FF); // red, as a Windows colour
+    for (const int ratio : {1, 2}) {
+        QImage image(edit.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        edit.render(&image);
+        const int w = image.width(), h = image.height();
+        for (int inset = 0; inset < ratio; ++inset)
+            for (const QPoint p : {QPoint(inset, h / 2), QPoint(w - 1 - inset, h / 2), QPoint(w / 2, inset),
+                                   QPoint(w / 2, h - 1 - inset)})
+                EXPECT_EQ(image.pixelColor(p), QColor(Qt::red))
+                    << "ratio " << ratio << " at " << p.x() << ", " << p.y();
+        // Inside the border the field is the field's own.
+        EXPECT_NE(image.pixelColor(ratio, h / 2), QColor(Qt::red)) << "ratio " << ratio;
+    }
 }

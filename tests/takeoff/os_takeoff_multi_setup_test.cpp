@@ -3,6 +3,7 @@
 // windows on minimise and restore, the switch between the raster/PDF and the CAD viewer, snapping precedence, the
 // drawing name in the status bar, the CAD factor label and the PNG copy of a changed raster drawing.
 #include "fake_open_dialog.h"
+#include "support/quiet_takeoff_window.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,9 @@ public:
     void SetTheme(int) override {}
 };
 
-class SetupWindow : public TfrmAdvOSTakeoffMulti
+class SetupWindow : public tvxltest::QuietTakeoffWindow
 {
 public:
-    QStringList Messages;
     // The PNG chooser's answer: empty cancels.
     QString SaveAnswer;
     QString SaveProposed;
@@ -107,13 +107,6 @@ public:
     void EndMoveMode() override { ++MoveEnds; }
     void SetAction(TTabletAction A) { fTabletAction = A; }
     void SetFirst(bool F) { SetFirstPoint(F); }
-
-protected:
-    int MessageDlg(const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
-    {
-        Messages << Text;
-        return mrOk;
-    }
 };
 
 // A 300 x 200 point page: an outline on the walls group, a line on the notes group (or both unlayered).

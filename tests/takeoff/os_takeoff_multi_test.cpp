@@ -2,6 +2,7 @@
 // viewer, offscreen. The view is zoomed so that every corner of the building falls on a screen pixel, so the
 // figures are exact: the building is 64 ft by 40 ft at 1/4" = 1'-0" on a 200 dpi sheet.
 #include "support/modal.h"
+#include "support/quiet_takeoff_window.h"
 #include "sample_plan_window.h"
 
 #include <gtest/gtest.h>
@@ -33,19 +34,7 @@ constexpr int kDpi = 200;
 constexpr double kPixelsPerFoot = tvxlfixtures::kInchesPerFoot * kDpi;
 
 // The window with its messages answered (the drawing, the pointer and the distance dialog stay real).
-class TakeoffWindow : public TfrmAdvOSTakeoffMulti
-{
-public:
-    QStringList Messages;
-    int Answer = mrOk;
-
-protected:
-    int MessageDlg(const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
-    {
-        Messages << Text;
-        return Answer;
-    }
-};
+using TakeoffWindow = tvxltest::QuietTakeoffWindow;
 
 void whenShown(std::function<void(TakeoffWindow *)> action)
 {

@@ -18,6 +18,7 @@
 #include "takeoff/os_takeoff_multi.h"
 #include "takeoff/takeoff_shortcuts.h"
 #include "support/modal.h"
+#include "support/quiet_takeoff_window.h"
 #include "ui/annotate_dialog.h"
 #include "platform/uipack/controls.h"
 
@@ -26,18 +27,7 @@ namespace {
 const QString Main = QStringLiteral("Main");
 const QString Keys = QStringLiteral("Keyboard Shortcuts");
 
-class QuietWindow : public TfrmAdvOSTakeoffMulti
-{
-public:
-    QStringList Messages;
-
-protected:
-    int MessageDlg(const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
-    {
-        Messages << Text;
-        return mrOk;
-    }
-};
+using QuietWindow = tvxltest::QuietTakeoffWindow;
 
 // In the shortcut editor: picks the function's row, presses Change and gives the key with Ctrl, then OK.
 void changeWithCtrl(TdlgAdvShortcutEditor *f, const QString &Function, Qt::Key Key)

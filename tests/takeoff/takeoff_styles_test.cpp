@@ -816,8 +816,8 @@ TEST_F(StylesTest, TheThemeGivesTheBorderAndTheControlColours)
     EXPECT_EQ(W.cmbLineStyle->BorderColor(), static_cast<qint32>(StyleFormColor(tsWindows10)));
 }
 
-// On screen the two snap lists wear the theme's frame, as the count field does.
-TEST_F(StylesTest, TheSnapListsAreFramedInTheThemesColour)
+// On screen the live segment field and the two snap lists wear the theme's frame, as the count field does.
+TEST_F(StylesTest, TheLiveSegmentFieldAndTheSnapListsAreFramedInTheThemesColour)
 {
     W.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&W));
@@ -826,6 +826,7 @@ TEST_F(StylesTest, TheSnapListsAreFramedInTheThemesColour)
         QCoreApplication::processEvents();
         const QColor frame = WinColor(static_cast<qint32>(StyleFormColor(theme)));
         for (const auto &[name, widget] : {std::pair<const char *, QWidget *>{"Count", W.edtCount},
+                                           {"Current", W.edtCurrent},
                                            {"Angle", W.cmbAngle},
                                            {"Grid", W.cmbGrid}}) {
             const QImage shot = widget->grab().toImage();

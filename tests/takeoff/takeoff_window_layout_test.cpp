@@ -3,6 +3,7 @@
 // runs on the test's own screen, and again in processes of their own on a 1366 x 768 screen at 200 % and on a
 // 1920 x 1080 screen at 100 % (the ratio is fixed when the application starts).
 #include "support/modal.h"
+#include "support/quiet_takeoff_window.h"
 #include "support/small_screen.h"
 #include "sample_plan_window.h"
 
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <tuple>
+
 #include "core/drawing_list.h"
 #include "fixtures/sample_plan.h"
 #include "platform/uipack/toolbar.h"
@@ -28,18 +31,7 @@ namespace {
 
 constexpr int kDpi = 50;
 
-class TakeoffWindow : public TfrmAdvOSTakeoffMulti
-{
-public:
-    QStringList Messages;
-
-protected:
-    int MessageDlg(const QString &, const QString &Text, TMsgDlgType, TMsgDlgButtons, int) override
-    {
-        Messages << Text;
-        return mrOk;
-    }
-};
+using TakeoffWindow = tvxltest::QuietTakeoffWindow;
 
 // The widget's rectangle in the window as every parent up to the window leaves it.
 QRect shownInWindow(const QWidget *w, const QWidget *window)
@@ -220,6 +212,51 @@ TEST_F(TakeoffWindowLayout, ANoticeAboutTheDrawingLeavesItsNameInSight)
     });
 }
 
+// The View bar names its choices: "Takeoff:" stands whole before All and Current, over neither of them, and each
+// choice still takes its click, from the bar or from its compact window on a short window.
+TEST_F(TakeoffWindowLayout, TheViewBarNamesItsChoicesAheadOfThem)
+{
+    for (const KindCase &c : kKinds) {
+        SCOPED_TRACE(c.Name);
+        during(c.Kind, [&](TakeoffWindow *w) {
+            auto *label = qobject_cast<QLabel *>(w->atbView->LeadingControl());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QStringLiteral("Takeoff:"));
+            ASSERT_TRUE(label->isVisibleTo(w));
+            const QRect at = shownInWindow(label, w);
+            EXPECT_EQ(at.size(), label->size()) << "cut by its bar";
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            // Current first: All is the choice a window starts with.
+            for (const auto &[name, action, other] :
+                 {std::tuple{"Current", w->actViewTakeoffCurrent, w->actViewTakeoffAll},
+                  std::tuple{"All", w->actViewTakeoffAll, w->actViewTakeoffCurrent}}) {
+                QToolButton *b = buttonOf(w, action);
+                ASSERT_NE(b, nullptr) << name;
+                if (inSightFault(w, b, QString::fromLatin1(name)).isEmpty()) {
+                    const QRect button = shownInWindow(b, w);
+                    EXPECT_FALSE(button.intersects(at)) << name;
+                    EXPECT_TRUE(button.left() > at.right() || button.top() > at.bottom()) << name;
+                    QTest::mouseClick(b, Qt::LeftButton);
+                } else {
+                    // Behind the bar's compact button, beside the label.
+                    ASSERT_TRUE(w->atbView->Compact()) << name;
+                    EXPECT_GT(shownInWindow(w->atbView->CompactButton(), w).left(), at.right()) << name;
+                    w->atbView->ShowCompactWindow();
+                    ASSERT_NE(w->atbView->CompactWindow(), nullptr);
+                    QToolButton *copy = nullptr;
+                    for (QToolButton *t : w->atbView->CompactWindow()->findChildren<QToolButton *>())
+                        if (t->defaultAction() == action)
+                            copy = t;
+                    ASSERT_NE(copy, nullptr) << name;
+                    QTest::mouseClick(copy, Qt::LeftButton);
+                }
+                EXPECT_TRUE(action->isChecked()) << name;
+                EXPECT_FALSE(other->isChecked()) << name;
+            }
+        });
+    }
+}
+
 void expectPassedInChild(const tvxltest::ChildRun &run, int tests)
 {
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
@@ -233,14 +270,14 @@ TEST(TakeoffWindowLayoutScreens, OnA1366By768ScreenAtTwiceTheScale)
 {
     if (tvxltest::AtTwiceTheScale() || tvxltest::OnTheLargeScreen())
         GTEST_SKIP() << "this is a process of its own";
-    expectPassedInChild(tvxltest::RunOnTheSmallScreenAtTwiceTheScale(kOnEveryScreen), 4);
+    expectPassedInChild(tvxltest::RunOnTheSmallScreenAtTwiceTheScale(kOnEveryScreen), 5);
 }
 
 TEST(TakeoffWindowLayoutScreens, OnA1920By1080Screen)
 {
     if (tvxltest::AtTwiceTheScale() || tvxltest::OnTheLargeScreen())
         GTEST_SKIP() << "this is a process of its own";
-    expectPassedInChild(tvxltest::RunOnTheLargeScreen(kOnEveryScreen), 4);
+    expectPassedInChild(tvxltest::RunOnTheLargeScreen(kOnEveryScreen), 5);
 }
 
 } // namespace
