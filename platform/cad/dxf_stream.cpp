@@ -1,10 +1,15 @@
 #include "platform/cad/dxf_stream.h"
 #include "platform/cad/load.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cad {
 
@@ -31,15 +36,55 @@ TValueType TypeOf(int code)
     return TValueType::String;
 }
 
-// The end of the line at p (its '\n'), or nullptr. DXF lines are mostly a few characters long, where a library
-// search costs more in its call than in its scan; longer ones go to memchr.
+// The end of the line at p (its '\n'), or nullptr. DXF lines are mostly a few characters long: sixteen bytes are
+// looked at in one step, which finds most line ends at once, where a library search costs more in its call than in
+// its scan.
 inline const char *findLineEnd(const char *p, const char *end)
 {
-    const char *stop = end - p > 32 ? p + 32 : end;
-    for (; p < stop; ++p)
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)))
+            return p + __builtin_ctz(unsigned(mask));
+    }
+    for (; p < end; ++p)
         if (*p == '\n')
             return p;
+    return nullptr;
+#else
     return p < end ? static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
+#endif
+}
+
+// A decimal number of at most 19 significant digits and no exponent, as nearly every DXF writes them, read exactly:
+// its digits as an integer below 2^53 divided by a power of ten up to 10^22, both exact, gives the correctly rounded
+// value (what from_chars gives). False for anything else, which from_chars then reads.
+inline bool plainDecimal(std::string_view s, double &out)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *p = s.data(), *end = p + s.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const char *intStart = p;
+    for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits)
+        mantissa = mantissa * 10 + unsigned(*p - '0');
+    if (p == intStart)
+        return false; // from_chars reads ".5" and the like; so does the slow path
+    if (p < end && *p == '.') {
+        const char *fracStart = ++p;
+        for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits)
+            mantissa = mantissa * 10 + unsigned(*p - '0');
+        fraction = int(p - fracStart);
+    }
+    if (p != end || digits > 19 || mantissa > (uint64_t(1) << 53) || fraction > 22)
+        return false;
+    const double v = double(mantissa) / kPow10[fraction];
+    out = negative ? -v : v;
+    return true;
 }
 
 std::string_view trim(std::string_view s)
@@ -61,6 +106,8 @@ double TGroup::D() const
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     double v = std::numeric_limits<double>::quiet_NaN();
+    if (plainDecimal(s, v))
+        return v;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
         return std::numeric_limits<double>::quiet_NaN();
@@ -127,18 +174,24 @@ bool TDxfStream::nextText(TGroup &g)
         fPos = p; // the blank lines at the end are counted once, however often the end is asked for
         return false;
     }
-    const char *nl = findLineEnd(p, fEnd);
-    const char *lineEnd = nl ? nl : fEnd;
-    int code = 0;
-    const auto r = std::from_chars(p, lineEnd, code);
-    if (r.ec != std::errc())
+    // The code: an integer, then blanks up to the line's end.
+    const char *q = p;
+    const bool negative = *q == '-';
+    q += negative;
+    const char *digits = q;
+    int64_t code = 0;
+    for (; q < fEnd && unsigned(*q - '0') < 10; ++q)
+        code = std::min<int64_t>(code * 10 + (*q - '0'), int64_t(1) << 32);
+    if (q == digits || code > int64_t(std::numeric_limits<int>::max()) + negative)
         fail("group code expected");
-    for (const char *q = r.ptr; q < lineEnd; ++q)
-        if (*q != ' ' && *q != '\t' && *q != '\r')
-            fail("group code expected");
+    while (q < fEnd && (*q == ' ' || *q == '\t' || *q == '\r'))
+        ++q;
+    if (q < fEnd && *q != '\n')
+        fail("group code expected");
     ++fLine;
-    if (!nl)
+    if (q >= fEnd)
         fail("value missing");
+    const char *nl = q;
     // Value line, kept whole apart from its line end (leading blanks of a text value are its own).
     const char *v = nl + 1;
     if (v >= fEnd)
@@ -149,7 +202,7 @@ bool TDxfStream::nextText(TGroup &g)
     ++fLine;
     if (vEnd > v && vEnd[-1] == '\r')
         --vEnd;
-    g.Code = code;
+    g.Code = int(negative ? -code : code);
     g.Text = std::string_view(v, size_t(vEnd - v));
     g.Binary = false;
     return true;
