@@ -165,10 +165,17 @@ private:
     {
         if (fStopped)
             return true;
-        if ((++fVisits & 4095) == 0 && o.Cancel && o.Cancel->load(std::memory_order_relaxed))
-            fStopped = true;
+        if (++fVisits >= fNextCancelCheck) {
+            fNextCancelCheck = fVisits + 4096;
+            if (o.Cancel && o.Cancel->load(std::memory_order_relaxed))
+                fStopped = true;
+        }
         return fStopped;
     }
+    // Work beyond the visit itself, counted as visits: the glyphs of a text, the vertices of a long polyline, the
+    // lines of a hatch pattern, the cells of a block's index. A visit stands for a line drawn; what costs many
+    // times that counts as many, so that the budget bounds what a paint costs, not only how many things it meets.
+    void charge(uint64_t visits) { fVisits += visits; }
     bool overBudget() const { return o.VisitBudget && fVisits >= o.VisitBudget; }
     uint64_t expandedCount(int block);
     // The outline of a block's bounds where a copy of it stands, for a copy the budget left undrawn.
@@ -249,6 +256,7 @@ private:
     std::vector<QPointF> *fLastDots = nullptr;
     std::vector<QPointF> fPoly;
     uint64_t fVisits = 0;
+    uint64_t fNextCancelCheck = 4096;
     bool fIncomplete = false, fStopped = false;
     bool fEconomising = false; // within the copies of an insert the budget cannot afford in full
     std::vector<uint64_t> fExpanded; // per block, its expanded count (at least 1); 0 not yet asked
@@ -334,6 +342,7 @@ void TRenderer::polyline(const TStyle &s, const std::vector<TFPoint> &pts, bool 
 {
     if (pts.empty())
         return;
+    charge((pts.size() - 1) / 2);
     if (s.LineType < 0) {
         auto &lines = this->lines(s);
         QPointF prev = dev(m, pts[0]);
@@ -481,6 +490,7 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     v.Depth = int(stack.size()) - 1;
     // Cells first: outside, drawn as one dot, or to be visited entity by entity.
     std::vector<uint8_t> cellState(idx.Cells.size(), 0);
+    charge(idx.Cells.size() / 16);
     size_t toVisit = 0;
     for (size_t ci = 0; ci < idx.Cells.size(); ++ci) {
         const TSpatialIndex::TCell &cell = idx.Cells[ci];
@@ -671,7 +681,9 @@ void TRenderer::inserted(const TBlock &b, const TEntity &e, const TEntityVisit &
                 if (!fDrawn.insert(key).second)
                     continue;
             }
-            if (fEconomising && overBudget()) {
+            // Past the budget a copy shows as its outline, however the estimate above went: what a block costs is more
+            // than its count of entities where they are texts, hatches, long polylines or viewports.
+            if (overBudget()) {
                 fIncomplete = true;
                 outline(childBounds, cm, rgbOf(v.Colour));
                 continue;
@@ -820,6 +832,7 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     const double angle = std::atan2(along.y(), along.x()) * 180 / kPi;
     if (h > 20000)
         return;
+    charge(8 + uint64_t(t.Text.size()));
     flushDots();
     const QStringList lines = t.Text.split(QLatin1Char('\n'));
     QString family = QStringLiteral("DejaVu Sans");
@@ -899,11 +912,18 @@ void TRenderer::hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, 
     for (uint32_t i = 0; i < e.Count; ++i)
         bb.Add(pts[i].X, pts[i].Y);
     const double diag = std::hypot(bb.Width(), bb.Height());
+    charge(e.Count / 2);
+    // The pattern's lines in all its families: a pattern of many families is as costly as one of many lines.
+    double total = 0;
+    for (const THatchLine &l : h.Lines) {
+        const double spacing = std::abs(-std::sin(l.Angle) * l.OffsetX + std::cos(l.Angle) * l.OffsetY);
+        total += spacing > 0 ? diag / spacing : INFINITY;
+    }
     for (const THatchLine &l : h.Lines) {
         const double ux = std::cos(l.Angle), uy = std::sin(l.Angle);
         const double spacing = std::abs(-uy * l.OffsetX + ux * l.OffsetY); // between neighbouring lines
         const double count = spacing > 0 ? diag / spacing : INFINITY;
-        if (spacing * scale < 3 || count > 4000) {
+        if (spacing * scale < 3 || count > 4000 || total > 16000) {
             // Lines closer than a few pixels: the hatch as a tint of its colour.
             QColor tint = c;
             tint.setAlphaF(0.35);
@@ -934,12 +954,17 @@ void TRenderer::hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, 
             const double dn = (x - l.Base.X) * nx + (y - l.Base.Y) * ny;
             lo = std::min(lo, dn / offN), hi = std::max(hi, dn / offN);
         }
-        const double offU = ux * l.OffsetX + uy * l.OffsetY;
-        for (double k = std::floor(lo); k <= std::ceil(hi); k += 1) {
+        // Counted in whole lines: far from the base point (a base a long way off, a tiny spacing) adding one to the
+        // line's number no longer changes it.
+        const double first = std::floor(lo), lines = std::ceil(hi) - first + 1;
+        if (!(lines >= 1) || lines > 4002)
+            continue;
+        charge(uint64_t(lines));
+        for (int i = 0; i < int(lines); ++i) {
+            const double k = first + i;
             const double bx = l.Base.X + k * l.OffsetX, by = l.Base.Y + k * l.OffsetY;
             // Start the line a whole number of pattern lengths before the bounds so that dashes line up.
             const double t0 = (bb.X0 - bx) * ux + (bb.Y0 - by) * uy - diag;
-            (void)offU;
             const TFPoint a{bx + ux * t0, by + uy * t0, 0};
             const TFPoint z{bx + ux * (t0 + 3 * diag), by + uy * (t0 + 3 * diag), 0};
             p.drawLine(dev(m, a), dev(m, z));
@@ -1008,6 +1033,12 @@ void TRenderer::viewport(const TBlock &b, const TEntity &e, const TMatrix &m)
     const QRectF clip = QRectF(QPointF(devBox.X0, devBox.Y0), QPointF(devBox.X1, devBox.Y1)).intersected(fClip);
     if (clip.isEmpty())
         return;
+    if (overBudget()) {
+        // Each view draws the model again: past the budget a view shows as its frame, to be drawn when refined.
+        fIncomplete = true;
+        outline(TFRect{paper.X0, paper.Y1, 0, paper.X1, paper.Y0, 0}, m, rgbOf(7));
+        return;
+    }
     flushDots();
     const tvxl::PainterState state(p);
     p.setClipRect(clip, Qt::IntersectClip);
