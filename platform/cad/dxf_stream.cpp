@@ -57,36 +57,6 @@ inline const char *findLineEnd(const char *p, const char *end)
 #endif
 }
 
-// A decimal number of at most 19 significant digits and no exponent, as nearly every DXF writes them, read exactly:
-// its digits as an integer below 2^53 divided by a power of ten up to 10^22, both exact, gives the correctly rounded
-// value (what from_chars gives). False for anything else, which from_chars then reads.
-inline bool plainDecimal(std::string_view s, double &out)
-{
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char *p = s.data(), *end = p + s.size();
-    const bool negative = p < end && *p == '-';
-    p += negative;
-    uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    const char *intStart = p;
-    for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits)
-        mantissa = mantissa * 10 + unsigned(*p - '0');
-    if (p == intStart)
-        return false; // from_chars reads ".5" and the like; so does the slow path
-    if (p < end && *p == '.') {
-        const char *fracStart = ++p;
-        for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits)
-            mantissa = mantissa * 10 + unsigned(*p - '0');
-        fraction = int(p - fracStart);
-    }
-    if (p != end || digits > 19 || mantissa > (uint64_t(1) << 53) || fraction > 22)
-        return false;
-    const double v = double(mantissa) / kPow10[fraction];
-    out = negative ? -v : v;
-    return true;
-}
-
 std::string_view trim(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -98,15 +68,13 @@ std::string_view trim(std::string_view s)
 
 } // namespace
 
-double TGroup::D() const
+double TGroup::textNumber() const
 {
-    if (Binary)
-        return Num;
     std::string_view s = trim(Text);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     double v = std::numeric_limits<double>::quiet_NaN();
-    if (plainDecimal(s, v))
+    if (PlainDecimal(s, v))
         return v;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
@@ -196,6 +164,9 @@ bool TDxfStream::nextText(TGroup &g)
     const char *v = nl + 1;
     if (v >= fEnd)
         fail("value missing");
+    // The file is read front to back, page after page: asking for the bytes a little ahead keeps the reader from
+    // waiting on memory at each new page, which the processor does not fetch ahead of its own.
+    __builtin_prefetch(v + 2048);
     const char *vnl = findLineEnd(v, fEnd);
     const char *vEnd = vnl ? vnl : fEnd;
     fPos = vnl ? vnl + 1 : fEnd;
