@@ -832,7 +832,8 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     const double angle = std::atan2(along.y(), along.x()) * 180 / kPi;
     if (h > 20000)
         return;
-    charge(8 + uint64_t(t.Text.size()));
+    // A text in glyphs (its font chosen, its lines measured and shaped, drawn) costs what some hundreds of lines cost.
+    charge(256 + 16 * uint64_t(t.Text.size()));
     flushDots();
     const QStringList lines = t.Text.split(QLatin1Char('\n'));
     QString family = QStringLiteral("DejaVu Sans");
