@@ -532,17 +532,19 @@ public:
     uint64_t Work = 0;
 };
 
-class TWorkDevice : public QPaintDevice
+// A paint device of `width` x `height` pixels at 96 dpi that hands everything to its engine.
+template <class E> class TEngineDevice : public QPaintDevice
 {
 public:
+    TEngineDevice(int width, int height) : fWidth(width), fHeight(height) {}
     QPaintEngine *paintEngine() const override { return &Engine; }
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return 640;
-        case PdmHeight: return 480;
-        case PdmWidthMM: return 169;
-        case PdmHeightMM: return 127;
+        case PdmWidth: return fWidth;
+        case PdmHeight: return fHeight;
+        case PdmWidthMM: return fWidth * 254 / 960;
+        case PdmHeightMM: return fHeight * 254 / 960;
         case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
         case PdmDepth: return 32;
         case PdmNumColors: return INT_MAX;
@@ -551,7 +553,10 @@ public:
         default: return 0;
         }
     }
-    mutable TWorkCounter Engine;
+    mutable E Engine;
+
+private:
+    int fWidth, fHeight;
 };
 
 QByteArray Block(const char *name, const QByteArray &body)
@@ -636,7 +641,7 @@ TEST(CadRender, WhatAPaintDrawsStaysWithinItsBudgetWhateverItDraws)
     const uint64_t budget = 20000;
     for (const Case &c : cases) {
         const TDrawingPtr d = LoadFromMemory(c.dxf, QStringLiteral("costly.dxf"));
-        TWorkDevice device;
+        TEngineDevice<TWorkCounter> device(640, 480);
         TRenderStats s;
         {
             QPainter p(&device);
@@ -674,24 +679,9 @@ public:
     std::vector<std::pair<QFont, QString>> Items;
 };
 
-class TTextDevice : public QPaintDevice
+struct TTextDevice : TEngineDevice<TTextRecorder>
 {
-public:
-    QPaintEngine *paintEngine() const override { return &Engine; }
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: case PdmHeight: return 2000;
-        case PdmWidthMM: case PdmHeightMM: return 529;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-    mutable TTextRecorder Engine;
+    TTextDevice() : TEngineDevice(2000, 2000) {}
 };
 
 bool Covers(const QFont &font, const QString &text)
