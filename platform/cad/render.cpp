@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <unordered_set>
@@ -256,6 +257,15 @@ private:
     std::vector<QPointF> *fLastDots = nullptr;
     std::vector<QPointF> fPoly;
     uint64_t fVisits = 0;
+    // Per level of nested blocks: the entities to draw and the state of the index cells (a deque, so that a level
+    // added deeper down leaves those of the levels above where they are).
+    struct TScratchLists
+    {
+        std::vector<uint32_t> Todo;
+        std::vector<uint8_t> CellState;
+    };
+    std::deque<TScratchLists> fScratchLists;
+    size_t fDepth = 0;
     uint64_t fNextCancelCheck = 4096;
     bool fIncomplete = false, fStopped = false;
     bool fEconomising = false; // within the copies of an insert the budget cannot afford in full
@@ -482,14 +492,24 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     const double scale = m.ScaleFactor();
     const double pixel = 1.0 / std::max(scale, 1e-300); // drawing units per device pixel
     stack.push_back(blockIndex);
-    const auto guard = tvxl::ScopeExit([&stack] { stack.pop_back(); });
-    std::vector<uint32_t> todo;
+    // Each level of blocks being drawn keeps its lists from one copy to the next: a paint enters blocks as often as
+    // it draws copies, and fresh lists each time cost more than the copies.
+    const size_t depth = fDepth++;
+    const auto guard = tvxl::ScopeExit([this, &stack] {
+        stack.pop_back();
+        --fDepth;
+    });
+    if (fScratchLists.size() <= depth)
+        fScratchLists.resize(depth + 1);
+    std::vector<uint32_t> &todo = fScratchLists[depth].Todo;
+    todo.clear();
     TEntityVisit v;
     v.Block = &b;
     v.Transform = m;
     v.Depth = int(stack.size()) - 1;
     // Cells first: outside, drawn as one dot, or to be visited entity by entity.
-    std::vector<uint8_t> cellState(idx.Cells.size(), 0);
+    std::vector<uint8_t> &cellState = fScratchLists[depth].CellState;
+    cellState.assign(idx.Cells.size(), 0);
     charge(idx.Cells.size() / 16);
     size_t toVisit = 0;
     for (size_t ci = 0; ci < idx.Cells.size(); ++ci) {
