@@ -179,6 +179,8 @@ private:
     void charge(uint64_t visits) { fVisits += visits; }
     bool overBudget() const { return o.VisitBudget && fVisits >= o.VisitBudget; }
     uint64_t expandedCount(int block);
+    // Whether a block holds what costs far more to draw than a line: texts, hatches, polylines of many vertices.
+    bool costly(int block);
     // The outline of a block's bounds where a copy of it stands, for a copy the budget left undrawn.
     void outline(const TFRect &bounds, const TMatrix &m, QRgb colour);
     void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, double scale,
@@ -270,6 +272,7 @@ private:
     bool fIncomplete = false, fStopped = false;
     bool fEconomising = false; // within the copies of an insert the budget cannot afford in full
     std::vector<uint64_t> fExpanded; // per block, its expanded count (at least 1); 0 not yet asked
+    std::vector<int8_t> fCostly;     // per block, costly(): 1 or 0; -1 not yet asked
     // Copies of expanding blocks drawn this paint where the budget is short, by where they stand on the device and
     // how they are resolved: nested blocks can place the same copy many times over (blocks inserting the level
     // below along a line meet themselves at every level), and a copy drawn again adds nothing.
@@ -598,6 +601,23 @@ uint64_t TRenderer::expandedCount(int block)
     return n;
 }
 
+bool TRenderer::costly(int block)
+{
+    if (fCostly.size() != d.Blocks.size())
+        fCostly.assign(d.Blocks.size(), -1);
+    int8_t &known = fCostly[size_t(block)];
+    if (known < 0) {
+        known = 0;
+        for (const TEntity &e : d.Blocks[size_t(block)].Entities)
+            if (e.Kind == TEntityKind::Text || e.Kind == TEntityKind::MText || e.Kind == TEntityKind::Attrib ||
+                e.Kind == TEntityKind::Hatch || e.Count > 64) {
+                known = 1;
+                break;
+            }
+    }
+    return known == 1;
+}
+
 void TRenderer::outline(const TFRect &bounds, const TMatrix &m, QRgb colour)
 {
     const QPointF a = dev(m, {bounds.Left, bounds.Bottom, 0}), b = dev(m, {bounds.Right, bounds.Bottom, 0}),
@@ -659,8 +679,9 @@ void TRenderer::inserted(const TBlock &b, const TEntity &e, const TEntityVisit &
     const double childCost = double(expandedCount(child)) + 1;
     const bool economise = o.VisitBudget && double(fVisits) + copies * childCost > double(o.VisitBudget);
     const double own = double(d.Blocks[size_t(child)].Entities.size()) + 1;
-    // Within such an insert, copies of blocks that expand further are drawn once where they stand, however few.
-    const bool dedupe = (economise || fEconomising) && childCost > own;
+    // Within such an insert, copies of blocks that expand further are drawn once where they stand, however few; so
+    // are copies of blocks that cost more than their count of entities says (texts, hatches, long polylines).
+    const bool dedupe = (economise || fEconomising) && (childCost > own || costly(child));
     if (economise) {
         const double left = double(o.VisitBudget) - double(fVisits);
         if (left < 1) {

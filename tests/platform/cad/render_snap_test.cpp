@@ -622,7 +622,18 @@ QByteArray LongPolylines(int vertices)
 TEST(CadRender, WhatAPaintDrawsStaysWithinItsBudgetWhateverItDraws)
 {
     const QByteArray text = "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nHELLO WORLD\n";
-    struct Case { const char *name; QByteArray dxf; std::optional<TFRect> view; bool lod; bool complete; };
+    struct Case
+    {
+        const char *name;
+        QByteArray dxf;
+        std::optional<TFRect> view;
+        bool lod;
+        bool complete;
+        uint64_t budget = 20000;
+    };
+    // Twelve levels of ten copies along a diagonal with a text at the bottom: 10^12 texts at 109 places.
+    QByteArray nestedText = NestedDiagonal(12);
+    nestedText.replace("0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n", text);
     const Case cases[] = {
         // Every view draws the model again: two hundred views of a thousand lines.
         {"views of the model", ManyViews(1000, 200), {}, true, false},
@@ -637,9 +648,11 @@ TEST(CadRender, WhatAPaintDrawsStaysWithinItsBudgetWhateverItDraws)
         {"pattern from far away", FarPattern(), {}, true, true},
         // A hundred copies of a polyline of twenty thousand vertices, each copy some thirty pixels wide.
         {"long polylines", LongPolylines(20000), {}, true, false},
+        // Each text drawn once where it stands: all of them within the paint's usual budget.
+        {"nested texts, in full", nestedText, {}, false, true, TRenderOptions::kDefaultVisitBudget},
     };
-    const uint64_t budget = 20000;
     for (const Case &c : cases) {
+        const uint64_t budget = c.budget;
         const TDrawingPtr d = LoadFromMemory(c.dxf, QStringLiteral("costly.dxf"));
         TEngineDevice<TWorkCounter> device(640, 480);
         TRenderStats s;
