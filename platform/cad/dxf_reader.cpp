@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace cad {
 
@@ -97,6 +98,20 @@ QByteArray hexBytes(const TGroup &g)
     return QByteArray::fromHex(QByteArray(g.Text.data(), qsizetype(g.Text.size())));
 }
 
+// Room in a block's arrays for what `bytes` of entity records can hold at most (no record is shorter than these
+// shares of it). Reserved memory that stays unused is never touched, so it costs address space only.
+void reserveBlock(TBlock &b, size_t bytes, uint64_t maxEntities)
+{
+    b.Entities.reserve(std::min<size_t>(bytes / 48, maxEntities));
+    b.Points.reserve(std::min<size_t>(bytes / 24, size_t(maxEntities) * 4));
+    b.Texts.reserve(std::min<size_t>(bytes / 128, maxEntities));
+    b.Curves.reserve(std::min<size_t>(bytes / 96, maxEntities));
+    AdviseHugePages(b.Entities.data(), b.Entities.capacity() * sizeof(TEntity));
+    AdviseHugePages(b.Points.data(), b.Points.capacity() * sizeof(TFPoint));
+    AdviseHugePages(b.Texts.data(), b.Texts.capacity() * sizeof(TText));
+    AdviseHugePages(b.Curves.data(), b.Curves.capacity() * sizeof(TCurve));
+}
+
 class TDxfReader
 {
 public:
@@ -152,6 +167,9 @@ private:
     void entity(std::string_view kind, int block);
     TCommon common();
     QString text(std::string_view raw) const { return fText.Decode(raw); }
+    // The same, sharing one string among the many entities that hold the same short text (dimension values, tags,
+    // block and pattern names): one decoding and no allocation for each repeat.
+    QString sharedText(std::string_view raw);
     int layerFor(std::string_view raw);
     int lineTypeFor(std::string_view raw);
     // The text style of that name (any case), -1 for none.
@@ -192,6 +210,12 @@ private:
     std::unordered_map<std::string, int> fBlockByName;     // upper-case names
     std::unordered_map<std::string, std::string> fRecordName; // block record handle -> name
     std::unordered_map<std::string, int> fImageDefByHandle;
+    struct THashText
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, THashText, std::equal_to<>> fSharedTexts;
     std::string fLastLayerRaw;
     int fLastLayer = -1;
     std::string fLastStyleRaw;
@@ -261,17 +285,10 @@ void TDxfReader::Run()
 }
 
 // Room for what the file's size says model space can hold at most, so that a large drawing is not copied again and
-// again as its arrays grow. Reserved memory that stays unused is never touched, so it costs address space only.
+// again as its arrays grow.
 void TDxfReader::reserveModelSpace()
 {
-    const size_t bytes = fIn.Size();
-    TBlock &m = d.Blocks[size_t(fModelBlock)];
-    m.Entities.reserve(std::min<size_t>(bytes / 48, o.MaxEntities));
-    m.Points.reserve(std::min<size_t>(bytes / 24, size_t(o.MaxEntities) * 4));
-    m.Texts.reserve(std::min<size_t>(bytes / 128, o.MaxEntities));
-    AdviseHugePages(m.Entities.data(), m.Entities.capacity() * sizeof(TEntity));
-    AdviseHugePages(m.Points.data(), m.Points.capacity() * sizeof(TFPoint));
-    AdviseHugePages(m.Texts.data(), m.Texts.capacity() * sizeof(TText));
+    reserveBlock(d.Blocks[size_t(fModelBlock)], fIn.Size(), o.MaxEntities);
 }
 
 void TDxfReader::skipSection()
@@ -303,14 +320,29 @@ void TDxfReader::header()
                 fVersion = d.Version.mid(2).toInt();
             if (fVersion >= 1021)
                 fText.Setup("UTF8", true);
+            fSharedTexts.clear();
         } else if (var == "$DWGCODEPAGE" && g.Code == 3 && fVersion < 1021) {
             fText.Setup(g.Text, false);
+            fSharedTexts.clear();
         } else if (var == "$INSUNITS" && g.Code == 70) {
             d.Units = g.I();
         } else if (var == "$TILEMODE" && g.Code == 70) {
             d.TileMode = g.I() != 0;
         }
     }
+}
+
+QString TDxfReader::sharedText(std::string_view raw)
+{
+    constexpr size_t kLongest = 64, kMost = 1 << 16;
+    if (raw.size() > kLongest)
+        return text(raw);
+    if (auto it = fSharedTexts.find(raw); it != fSharedTexts.end())
+        return it->second;
+    QString decoded = text(raw);
+    if (fSharedTexts.size() < kMost)
+        fSharedTexts.emplace(std::string(raw), decoded);
+    return decoded;
 }
 
 int TDxfReader::layerFor(std::string_view raw)
@@ -604,16 +636,6 @@ const char *recordStart(const char *from, const char *begin, const char *end)
     return nullptr;
 }
 
-void reserveBlock(TBlock &b, size_t bytes, uint64_t maxEntities)
-{
-    b.Entities.reserve(std::min<size_t>(bytes / 48, maxEntities));
-    b.Points.reserve(std::min<size_t>(bytes / 24, size_t(maxEntities) * 4));
-    b.Texts.reserve(std::min<size_t>(bytes / 128, maxEntities));
-    AdviseHugePages(b.Entities.data(), b.Entities.capacity() * sizeof(TEntity));
-    AdviseHugePages(b.Points.data(), b.Points.capacity() * sizeof(TFPoint));
-    AdviseHugePages(b.Texts.data(), b.Texts.capacity() * sizeof(TText));
-}
-
 // Which side table an entity's Data indexes.
 enum class TSide { None, Curves, Texts, Inserts, Hatches, Images, Viewports };
 
@@ -744,18 +766,21 @@ bool TDxfReader::parallelEntities()
         return false;
 
     for (int b : {fModelBlock, fPaperBlock}) {
-        size_t entities = 0, points = 0, texts = 0;
+        size_t entities = 0, points = 0, texts = 0, curves = 0;
         for (size_t i = 0; i < used; ++i) {
             const TBlock &from = pieces[i].Scratch.Blocks[size_t(b)];
             entities += from.Entities.size(), points += from.Points.size(), texts += from.Texts.size();
+            curves += from.Curves.size();
         }
         TBlock &to = d.Blocks[size_t(b)];
         to.Entities.reserve(to.Entities.size() + entities);
         to.Points.reserve(to.Points.size() + points);
         to.Texts.reserve(to.Texts.size() + texts);
+        to.Curves.reserve(to.Curves.size() + curves);
         AdviseHugePages(to.Entities.data(), to.Entities.capacity() * sizeof(TEntity));
         AdviseHugePages(to.Points.data(), to.Points.capacity() * sizeof(TFPoint));
         AdviseHugePages(to.Texts.data(), to.Texts.capacity() * sizeof(TText));
+        AdviseHugePages(to.Curves.data(), to.Curves.capacity() * sizeof(TCurve));
     }
     for (size_t i = 0; i < used; ++i)
         appendPiece(*pieces[i].Reader);
@@ -1226,9 +1251,9 @@ void TDxfReader::textEntity(int block, const TCommon &c, TEntityKind kind)
     for (const TGroup &r : fRec) {
         const int code = r.Code;
         if (code == 1)
-            t.Text = text(r.Text);
+            t.Text = sharedText(r.Text);
         else if (code == 2 && kind != TEntityKind::Text)
-            t.Tag = text(r.Text);
+            t.Tag = sharedText(r.Text);
         else if (code == 10) a.X = r.D();
         else if (code == 20) a.Y = r.D();
         else if (code == 30) a.Z = r.D();
@@ -1335,7 +1360,7 @@ void TDxfReader::insert(int block, const TCommon &c, TEntityKind kind)
     bool attribs = false;
     for (const TGroup &r : fRec) {
         switch (r.Code) {
-        case 2: name = text(r.Text); break;
+        case 2: name = sharedText(r.Text); break;
         case 10: ins.Position.X = r.D(); break;
         case 20: ins.Position.Y = r.D(); break;
         case 30: ins.Position.Z = r.D(); break;
@@ -1603,7 +1628,7 @@ void TDxfReader::hatch(int block, const TCommon &c)
         const int code = r.Code;
         if (mode == Before) {
             if (code == 2)
-                h.Pattern = text(r.Text);
+                h.Pattern = sharedText(r.Text);
             else if (code == 70)
                 h.Solid = r.I() != 0;
             else if (code == 91)
@@ -1803,6 +1828,22 @@ void AdviseHugePages(const void *data, size_t bytes)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
+void PrefaultBytes(const void *data, size_t bytes)
+{
+    // Every byte of the file is read once, front to back: mapping its pages in one call costs far less than a page
+    // fault every few pages. A range the system cannot populate (a file cut short) is left to fault as it would.
+    if (bytes < (size_t(1) << 20))
+        return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(data) + bytes;
+#ifdef MADV_POPULATE_READ
+    if (madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_READ) == 0)
+        return;
+#endif
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_WILLNEED);
+}
+
 bool SanePoint(const TFPoint &p)
 {
     constexpr double limit = 1e15;
@@ -1829,6 +1870,7 @@ void CheckCancel(const TLoadOptions &options)
 void ReadDxf(const QByteArray &bytes, TCADDrawing &d, const TLoadOptions &options)
 {
     d.Format = QStringLiteral("DXF");
+    PrefaultBytes(bytes.constData(), size_t(bytes.size()));
     TDxfReader(bytes, d, options).Run();
 }
 

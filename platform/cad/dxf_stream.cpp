@@ -1,10 +1,15 @@
 #include "platform/cad/dxf_stream.h"
 #include "platform/cad/load.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cad {
 
@@ -31,15 +36,25 @@ TValueType TypeOf(int code)
     return TValueType::String;
 }
 
-// The end of the line at p (its '\n'), or nullptr. DXF lines are mostly a few characters long, where a library
-// search costs more in its call than in its scan; longer ones go to memchr.
+// The end of the line at p (its '\n'), or nullptr. DXF lines are mostly a few characters long: sixteen bytes are
+// looked at in one step, which finds most line ends at once, where a library search costs more in its call than in
+// its scan.
 inline const char *findLineEnd(const char *p, const char *end)
 {
-    const char *stop = end - p > 32 ? p + 32 : end;
-    for (; p < stop; ++p)
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)))
+            return p + __builtin_ctz(unsigned(mask));
+    }
+    for (; p < end; ++p)
         if (*p == '\n')
             return p;
+    return nullptr;
+#else
     return p < end ? static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))) : nullptr;
+#endif
 }
 
 std::string_view trim(std::string_view s)
@@ -53,14 +68,14 @@ std::string_view trim(std::string_view s)
 
 } // namespace
 
-double TGroup::D() const
+double TGroup::textNumber() const
 {
-    if (Binary)
-        return Num;
     std::string_view s = trim(Text);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     double v = std::numeric_limits<double>::quiet_NaN();
+    if (PlainDecimal(s, v))
+        return v;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
         return std::numeric_limits<double>::quiet_NaN();
@@ -127,29 +142,38 @@ bool TDxfStream::nextText(TGroup &g)
         fPos = p; // the blank lines at the end are counted once, however often the end is asked for
         return false;
     }
-    const char *nl = findLineEnd(p, fEnd);
-    const char *lineEnd = nl ? nl : fEnd;
-    int code = 0;
-    const auto r = std::from_chars(p, lineEnd, code);
-    if (r.ec != std::errc())
+    // The code: an integer, then blanks up to the line's end.
+    const char *q = p;
+    const bool negative = *q == '-';
+    q += negative;
+    const char *digits = q;
+    int64_t code = 0;
+    for (; q < fEnd && unsigned(*q - '0') < 10; ++q)
+        code = std::min<int64_t>(code * 10 + (*q - '0'), int64_t(1) << 32);
+    if (q == digits || code > int64_t(std::numeric_limits<int>::max()) + negative)
         fail("group code expected");
-    for (const char *q = r.ptr; q < lineEnd; ++q)
-        if (*q != ' ' && *q != '\t' && *q != '\r')
-            fail("group code expected");
+    while (q < fEnd && (*q == ' ' || *q == '\t' || *q == '\r'))
+        ++q;
+    if (q < fEnd && *q != '\n')
+        fail("group code expected");
     ++fLine;
-    if (!nl)
+    if (q >= fEnd)
         fail("value missing");
+    const char *nl = q;
     // Value line, kept whole apart from its line end (leading blanks of a text value are its own).
     const char *v = nl + 1;
     if (v >= fEnd)
         fail("value missing");
+    // The file is read front to back, page after page: asking for the bytes a little ahead keeps the reader from
+    // waiting on memory at each new page, which the processor does not fetch ahead of its own.
+    __builtin_prefetch(v + 2048);
     const char *vnl = findLineEnd(v, fEnd);
     const char *vEnd = vnl ? vnl : fEnd;
     fPos = vnl ? vnl + 1 : fEnd;
     ++fLine;
     if (vEnd > v && vEnd[-1] == '\r')
         --vEnd;
-    g.Code = code;
+    g.Code = int(negative ? -code : code);
     g.Text = std::string_view(v, size_t(vEnd - v));
     g.Binary = false;
     return true;

@@ -7,6 +7,36 @@
 
 namespace cad {
 
+// A decimal number of at most 19 significant digits and no exponent, as nearly every DXF writes them, read exactly:
+// its digits as an integer below 2^53 divided by a power of ten up to 10^22, both exact, gives the correctly rounded
+// value (what from_chars gives). False for anything else, which from_chars then reads.
+inline bool PlainDecimal(std::string_view s, double &out)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *p = s.data(), *end = p + s.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const char *intStart = p;
+    for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits)
+        mantissa = mantissa * 10 + unsigned(*p - '0');
+    if (p == intStart)
+        return false; // from_chars reads ".5" and the like; so does the slow path
+    if (p < end && *p == '.') {
+        const char *fracStart = ++p;
+        for (; p < end && unsigned(*p - '0') < 10; ++p, ++digits)
+            mantissa = mantissa * 10 + unsigned(*p - '0');
+        fraction = int(p - fracStart);
+    }
+    if (p != end || digits > 19 || mantissa > (uint64_t(1) << 53) || fraction > 22)
+        return false;
+    const double v = double(mantissa) / kPow10[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
 struct TGroup
 {
     int Code = 0;
@@ -14,11 +44,21 @@ struct TGroup
     double Num = 0;        // binary numbers
     bool Binary = false;
 
-    double D() const;      // NaN when the value is not a number
+    // NaN when the value is not a number. Most values are plain decimals, read here; the rest by from_chars.
+    double D() const
+    {
+        double v;
+        if (Binary)
+            return Num;
+        return PlainDecimal(Text, v) ? v : textNumber();
+    }
     int I() const;         // 0 when the value is not an integer; saturated to int
     int64_t I64() const;
     std::string_view S() const { return Text; }
     bool Is(std::string_view s) const { return Text == s; }
+
+private:
+    double textNumber() const;
 };
 
 class TDxfStream

@@ -23,6 +23,8 @@ void CheckCancel(const TLoadOptions &options);
 // Large arrays reserved for a drawing are first written page by page as they fill; in huge pages that costs a
 // fault per 2 MB instead of per 4 kB. Only the touched part is ever backed by memory.
 void AdviseHugePages(const void *data, size_t bytes);
+// Maps in the pages of bytes about to be read front to back, in one call rather than by a page fault every few pages.
+void PrefaultBytes(const void *data, size_t bytes);
 
 // Adds a point, refusing non-finite or absurd coordinates (false: the entity is to be skipped).
 bool SanePoint(const TFPoint &p);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <unordered_set>
@@ -165,12 +166,21 @@ private:
     {
         if (fStopped)
             return true;
-        if ((++fVisits & 4095) == 0 && o.Cancel && o.Cancel->load(std::memory_order_relaxed))
-            fStopped = true;
+        if (++fVisits >= fNextCancelCheck) {
+            fNextCancelCheck = fVisits + 4096;
+            if (o.Cancel && o.Cancel->load(std::memory_order_relaxed))
+                fStopped = true;
+        }
         return fStopped;
     }
+    // Work beyond the visit itself, counted as visits: the glyphs of a text, the vertices of a long polyline, the
+    // lines of a hatch pattern, the cells of a block's index. A visit stands for a line drawn; what costs many
+    // times that counts as many, so that the budget bounds what a paint costs, not only how many things it meets.
+    void charge(uint64_t visits) { fVisits += visits; }
     bool overBudget() const { return o.VisitBudget && fVisits >= o.VisitBudget; }
     uint64_t expandedCount(int block);
+    // Whether a block holds what costs far more to draw than a line: texts, hatches, polylines of many vertices.
+    bool costly(int block);
     // The outline of a block's bounds where a copy of it stands, for a copy the budget left undrawn.
     void outline(const TFRect &bounds, const TMatrix &m, QRgb colour);
     void entity(const TBlock &b, const TEntity &e, const TEntityVisit &v, const TMatrix &m, double scale,
@@ -249,9 +259,20 @@ private:
     std::vector<QPointF> *fLastDots = nullptr;
     std::vector<QPointF> fPoly;
     uint64_t fVisits = 0;
+    // Per level of nested blocks: the entities to draw and the state of the index cells (a deque, so that a level
+    // added deeper down leaves those of the levels above where they are).
+    struct TScratchLists
+    {
+        std::vector<uint32_t> Todo;
+        std::vector<uint8_t> CellState;
+    };
+    std::deque<TScratchLists> fScratchLists;
+    size_t fDepth = 0;
+    uint64_t fNextCancelCheck = 4096;
     bool fIncomplete = false, fStopped = false;
     bool fEconomising = false; // within the copies of an insert the budget cannot afford in full
     std::vector<uint64_t> fExpanded; // per block, its expanded count (at least 1); 0 not yet asked
+    std::vector<int8_t> fCostly;     // per block, costly(): 1 or 0; -1 not yet asked
     // Copies of expanding blocks drawn this paint where the budget is short, by where they stand on the device and
     // how they are resolved: nested blocks can place the same copy many times over (blocks inserting the level
     // below along a line meet themselves at every level), and a copy drawn again adds nothing.
@@ -334,6 +355,7 @@ void TRenderer::polyline(const TStyle &s, const std::vector<TFPoint> &pts, bool 
 {
     if (pts.empty())
         return;
+    charge((pts.size() - 1) / 2);
     if (s.LineType < 0) {
         auto &lines = this->lines(s);
         QPointF prev = dev(m, pts[0]);
@@ -473,14 +495,25 @@ void TRenderer::block(int blockIndex, const TMatrix &m, const TEntityVisit *pare
     const double scale = m.ScaleFactor();
     const double pixel = 1.0 / std::max(scale, 1e-300); // drawing units per device pixel
     stack.push_back(blockIndex);
-    const auto guard = tvxl::ScopeExit([&stack] { stack.pop_back(); });
-    std::vector<uint32_t> todo;
+    // Each level of blocks being drawn keeps its lists from one copy to the next: a paint enters blocks as often as
+    // it draws copies, and fresh lists each time cost more than the copies.
+    const size_t depth = fDepth++;
+    const auto guard = tvxl::ScopeExit([this, &stack] {
+        stack.pop_back();
+        --fDepth;
+    });
+    if (fScratchLists.size() <= depth)
+        fScratchLists.resize(depth + 1);
+    std::vector<uint32_t> &todo = fScratchLists[depth].Todo;
+    todo.clear();
     TEntityVisit v;
     v.Block = &b;
     v.Transform = m;
     v.Depth = int(stack.size()) - 1;
     // Cells first: outside, drawn as one dot, or to be visited entity by entity.
-    std::vector<uint8_t> cellState(idx.Cells.size(), 0);
+    std::vector<uint8_t> &cellState = fScratchLists[depth].CellState;
+    cellState.assign(idx.Cells.size(), 0);
+    charge(idx.Cells.size() / 16);
     size_t toVisit = 0;
     for (size_t ci = 0; ci < idx.Cells.size(); ++ci) {
         const TSpatialIndex::TCell &cell = idx.Cells[ci];
@@ -568,6 +601,23 @@ uint64_t TRenderer::expandedCount(int block)
     return n;
 }
 
+bool TRenderer::costly(int block)
+{
+    if (fCostly.size() != d.Blocks.size())
+        fCostly.assign(d.Blocks.size(), -1);
+    int8_t &known = fCostly[size_t(block)];
+    if (known < 0) {
+        known = 0;
+        for (const TEntity &e : d.Blocks[size_t(block)].Entities)
+            if (e.Kind == TEntityKind::Text || e.Kind == TEntityKind::MText || e.Kind == TEntityKind::Attrib ||
+                e.Kind == TEntityKind::Hatch || e.Count > 64) {
+                known = 1;
+                break;
+            }
+    }
+    return known == 1;
+}
+
 void TRenderer::outline(const TFRect &bounds, const TMatrix &m, QRgb colour)
 {
     const QPointF a = dev(m, {bounds.Left, bounds.Bottom, 0}), b = dev(m, {bounds.Right, bounds.Bottom, 0}),
@@ -629,8 +679,9 @@ void TRenderer::inserted(const TBlock &b, const TEntity &e, const TEntityVisit &
     const double childCost = double(expandedCount(child)) + 1;
     const bool economise = o.VisitBudget && double(fVisits) + copies * childCost > double(o.VisitBudget);
     const double own = double(d.Blocks[size_t(child)].Entities.size()) + 1;
-    // Within such an insert, copies of blocks that expand further are drawn once where they stand, however few.
-    const bool dedupe = (economise || fEconomising) && childCost > own;
+    // Within such an insert, copies of blocks that expand further are drawn once where they stand, however few; so
+    // are copies of blocks that cost more than their count of entities says (texts, hatches, long polylines).
+    const bool dedupe = (economise || fEconomising) && (childCost > own || costly(child));
     if (economise) {
         const double left = double(o.VisitBudget) - double(fVisits);
         if (left < 1) {
@@ -671,7 +722,9 @@ void TRenderer::inserted(const TBlock &b, const TEntity &e, const TEntityVisit &
                 if (!fDrawn.insert(key).second)
                     continue;
             }
-            if (fEconomising && overBudget()) {
+            // Past the budget a copy shows as its outline, however the estimate above went: what a block costs is more
+            // than its count of entities where they are texts, hatches, long polylines or viewports.
+            if (overBudget()) {
                 fIncomplete = true;
                 outline(childBounds, cm, rgbOf(v.Colour));
                 continue;
@@ -820,6 +873,8 @@ void TRenderer::text(const TBlock &b, const TEntity &e, const TEntityVisit &v, c
     const double angle = std::atan2(along.y(), along.x()) * 180 / kPi;
     if (h > 20000)
         return;
+    // A text in glyphs (its font chosen, its lines measured and shaped, drawn) costs what some hundreds of lines cost.
+    charge(256 + 16 * uint64_t(t.Text.size()));
     flushDots();
     const QStringList lines = t.Text.split(QLatin1Char('\n'));
     QString family = QStringLiteral("DejaVu Sans");
@@ -899,11 +954,18 @@ void TRenderer::hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, 
     for (uint32_t i = 0; i < e.Count; ++i)
         bb.Add(pts[i].X, pts[i].Y);
     const double diag = std::hypot(bb.Width(), bb.Height());
+    charge(e.Count / 2);
+    // The pattern's lines in all its families: a pattern of many families is as costly as one of many lines.
+    double total = 0;
+    for (const THatchLine &l : h.Lines) {
+        const double spacing = std::abs(-std::sin(l.Angle) * l.OffsetX + std::cos(l.Angle) * l.OffsetY);
+        total += spacing > 0 ? diag / spacing : INFINITY;
+    }
     for (const THatchLine &l : h.Lines) {
         const double ux = std::cos(l.Angle), uy = std::sin(l.Angle);
         const double spacing = std::abs(-uy * l.OffsetX + ux * l.OffsetY); // between neighbouring lines
         const double count = spacing > 0 ? diag / spacing : INFINITY;
-        if (spacing * scale < 3 || count > 4000) {
+        if (spacing * scale < 3 || count > 4000 || total > 16000) {
             // Lines closer than a few pixels: the hatch as a tint of its colour.
             QColor tint = c;
             tint.setAlphaF(0.35);
@@ -934,12 +996,17 @@ void TRenderer::hatch(const TBlock &b, const TEntity &e, const TEntityVisit &v, 
             const double dn = (x - l.Base.X) * nx + (y - l.Base.Y) * ny;
             lo = std::min(lo, dn / offN), hi = std::max(hi, dn / offN);
         }
-        const double offU = ux * l.OffsetX + uy * l.OffsetY;
-        for (double k = std::floor(lo); k <= std::ceil(hi); k += 1) {
+        // Counted in whole lines: far from the base point (a base a long way off, a tiny spacing) adding one to the
+        // line's number no longer changes it.
+        const double first = std::floor(lo), lines = std::ceil(hi) - first + 1;
+        if (!(lines >= 1) || lines > 4002)
+            continue;
+        charge(uint64_t(lines));
+        for (int i = 0; i < int(lines); ++i) {
+            const double k = first + i;
             const double bx = l.Base.X + k * l.OffsetX, by = l.Base.Y + k * l.OffsetY;
             // Start the line a whole number of pattern lengths before the bounds so that dashes line up.
             const double t0 = (bb.X0 - bx) * ux + (bb.Y0 - by) * uy - diag;
-            (void)offU;
             const TFPoint a{bx + ux * t0, by + uy * t0, 0};
             const TFPoint z{bx + ux * (t0 + 3 * diag), by + uy * (t0 + 3 * diag), 0};
             p.drawLine(dev(m, a), dev(m, z));
@@ -1008,6 +1075,12 @@ void TRenderer::viewport(const TBlock &b, const TEntity &e, const TMatrix &m)
     const QRectF clip = QRectF(QPointF(devBox.X0, devBox.Y0), QPointF(devBox.X1, devBox.Y1)).intersected(fClip);
     if (clip.isEmpty())
         return;
+    if (overBudget()) {
+        // Each view draws the model again: past the budget a view shows as its frame, to be drawn when refined.
+        fIncomplete = true;
+        outline(TFRect{paper.X0, paper.Y1, 0, paper.X1, paper.Y0, 0}, m, rgbOf(7));
+        return;
+    }
     flushDots();
     const tvxl::PainterState state(p);
     p.setClipRect(clip, Qt::IntersectClip);

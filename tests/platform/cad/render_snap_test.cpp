@@ -15,12 +15,14 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include <QFontDatabase>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 
 using namespace cad;
@@ -508,6 +510,165 @@ TEST(CadRender, APaintStopsWhenCancelled)
     EXPECT_LE(s.Visits, 4096u);
 }
 
+// A paint device that draws nothing and counts what it is asked to draw: lines, points, the vertices of polygons
+// and paths, glyphs. What a paint costs, measured apart from the renderer's own count.
+class TWorkCounter : public QPaintEngine
+{
+public:
+    TWorkCounter() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++Work; }
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++Work; }
+    void drawPath(const QPainterPath &path) override { Work += uint64_t(path.elementCount()); }
+    void drawPolygon(const QPointF *, int n, PolygonDrawMode) override { Work += uint64_t(n); }
+    void drawLines(const QLineF *, int n) override { Work += uint64_t(n); }
+    void drawPoints(const QPointF *, int n) override { Work += uint64_t(n); }
+    void drawRects(const QRectF *, int n) override { Work += uint64_t(n); }
+    void drawTextItem(const QPointF &, const QTextItem &item) override { Work += uint64_t(item.text().size()); }
+    Type type() const override { return QPaintEngine::User; }
+
+    uint64_t Work = 0;
+};
+
+// A paint device of `width` x `height` pixels at 96 dpi that hands everything to its engine.
+template <class E> class TEngineDevice : public QPaintDevice
+{
+public:
+    TEngineDevice(int width, int height) : fWidth(width), fHeight(height) {}
+    QPaintEngine *paintEngine() const override { return &Engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return fWidth;
+        case PdmHeight: return fHeight;
+        case PdmWidthMM: return fWidth * 254 / 960;
+        case PdmHeightMM: return fHeight * 254 / 960;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+    mutable E Engine;
+
+private:
+    int fWidth, fHeight;
+};
+
+QByteArray Block(const char *name, const QByteArray &body)
+{
+    return QByteArray("0\nBLOCK\n2\n") + name + "\n8\n0\n70\n0\n10\n0\n20\n0\n" + body + "0\nENDBLK\n";
+}
+
+QByteArray Array(const char *block, int columns, int rows, double spacing)
+{
+    return QByteArray("0\nINSERT\n8\n0\n2\n") + block + "\n10\n0\n20\n0\n70\n" + QByteArray::number(columns) +
+           "\n71\n" + QByteArray::number(rows) + "\n44\n" + QByteArray::number(spacing) + "\n45\n" +
+           QByteArray::number(spacing) + "\n";
+}
+
+// Model space of `lines` vertical lines, and a sheet of `views` views each showing all of them.
+QByteArray ManyViews(int lines, int views)
+{
+    QByteArray entities;
+    for (int i = 0; i < lines; ++i)
+        entities += Line("0", i, 0, i, 100);
+    for (int i = 0; i < views; ++i)
+        entities += "0\nVIEWPORT\n8\n0\n67\n1\n10\n" + QByteArray::number(5 + 11 * (i % 20)) + "\n20\n" +
+                    QByteArray::number(5 + 11 * (i / 20)) + "\n40\n10\n41\n10\n68\n1\n69\n" + QByteArray::number(i + 2) +
+                    "\n12\n" + QByteArray::number(lines / 2) + "\n22\n50\n45\n" + QByteArray::number(2 * lines) + "\n";
+    return "0\nSECTION\n2\nHEADER\n9\n$TILEMODE\n70\n0\n0\nENDSEC\n" + Drawing({}, {}, entities);
+}
+
+// A hatch over a square of `side` units whose pattern has `families` line families `spacing` apart.
+QByteArray ManyFamilies(double side, int families, double spacing)
+{
+    QByteArray h = "0\nHATCH\n8\n0\n2\nMANY\n70\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n4\n10\n0\n20\n0\n10\n" +
+                   QByteArray::number(side) + "\n20\n0\n10\n" + QByteArray::number(side) + "\n20\n" +
+                   QByteArray::number(side) + "\n10\n0\n20\n" + QByteArray::number(side) + "\n97\n0\n75\n0\n76\n1\n78\n" +
+                   QByteArray::number(families) + "\n";
+    for (int i = 0; i < families; ++i) {
+        const double a = 180.0 * i / families * M_PI / 180;
+        h += "53\n" + QByteArray::number(180.0 * i / families) + "\n43\n0\n44\n0\n45\n" +
+             QByteArray::number(-std::sin(a) * spacing) + "\n46\n" + QByteArray::number(std::cos(a) * spacing) + "\n79\n0\n";
+    }
+    return Drawing({}, {}, h);
+}
+
+// A hatch over a square of a millionth of a unit whose pattern lines, a ten-millionth apart, are numbered from a
+// base point far away.
+QByteArray FarPattern()
+{
+    return Drawing({}, {}, "0\nHATCH\n8\n0\n2\nFAR\n70\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n4\n10\n0\n20\n0\n"
+                           "10\n1e-6\n20\n0\n10\n1e-6\n20\n1e-6\n10\n0\n20\n1e-6\n97\n0\n75\n0\n76\n1\n78\n1\n"
+                           "53\n0\n43\n1e14\n44\n1e14\n45\n0\n46\n1e-7\n79\n0\n");
+}
+
+// A polyline of `vertices` zigzagging across a 10-unit square, in an array of 10 x 10 copies 20 units apart.
+QByteArray LongPolylines(int vertices)
+{
+    QByteArray p = "0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(vertices) + "\n70\n0\n";
+    for (int i = 0; i < vertices; ++i)
+        p += "10\n" + QByteArray::number(10.0 * i / vertices) + "\n20\n" + QByteArray::number(i % 2 * 10) + "\n";
+    return Drawing({}, Block("P", p), Array("P", 10, 10, 20));
+}
+
+// What is costly to draw counts in the budget as what it costs, not as one visit: a paint's work stays within a
+// few times its budget whatever the file holds, and a paint cut short says so.
+TEST(CadRender, WhatAPaintDrawsStaysWithinItsBudgetWhateverItDraws)
+{
+    const QByteArray text = "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nHELLO WORLD\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray dxf;
+        std::optional<TFRect> view;
+        bool lod;
+        bool complete;
+        uint64_t budget = 20000;
+    };
+    // Twelve levels of ten copies along a diagonal with a text at the bottom: 10^12 texts at 109 places.
+    QByteArray nestedText = NestedDiagonal(12);
+    nestedText.replace("0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n", text);
+    const Case cases[] = {
+        // Every view draws the model again: two hundred views of a thousand lines.
+        {"views of the model", ManyViews(1000, 200), {}, true, false},
+        {"views of the model, in full", ManyViews(1000, 200), {}, false, false},
+        // An array of arrays of texts: each text is a dozen glyphs.
+        {"arrays of texts, in full",
+         Drawing({}, Block("T", text) + Block("U", Array("T", 1000, 1000, 10)), Array("U", 1000, 1000, 1)), {},
+         false, false},
+        // Forty families of pattern lines, each under the count a family may have: a hundred and forty thousand.
+        {"hatch of many families", ManyFamilies(100, 40, 0.04), Rect(0, 0, 8, 6), true, true},
+        // Lines numbered from 10^21 on, where adding one to a line's number leaves it as it was.
+        {"pattern from far away", FarPattern(), {}, true, true},
+        // A hundred copies of a polyline of twenty thousand vertices, each copy some thirty pixels wide.
+        {"long polylines", LongPolylines(20000), {}, true, false},
+        // Each text drawn once where it stands: all of them within the paint's usual budget.
+        {"nested texts, in full", nestedText, {}, false, true, TRenderOptions::kDefaultVisitBudget},
+    };
+    for (const Case &c : cases) {
+        const uint64_t budget = c.budget;
+        const TDrawingPtr d = LoadFromMemory(c.dxf, QStringLiteral("costly.dxf"));
+        TEngineDevice<TWorkCounter> device(640, 480);
+        TRenderStats s;
+        {
+            QPainter p(&device);
+            TRenderOptions o;
+            o.LevelOfDetail = c.lod;
+            o.VisitBudget = budget;
+            s = DrawRect(p, *d, c.view ? *c.view : d->Extents(), QRectF(0, 0, 640, 480), o);
+        }
+        EXPECT_LE(device.Engine.Work, 5 * budget + 1000) << c.name;
+        EXPECT_GT(device.Engine.Work, 0u) << c.name;
+        EXPECT_EQ(s.Complete, c.complete) << c.name;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -531,24 +692,9 @@ public:
     std::vector<std::pair<QFont, QString>> Items;
 };
 
-class TTextDevice : public QPaintDevice
+struct TTextDevice : TEngineDevice<TTextRecorder>
 {
-public:
-    QPaintEngine *paintEngine() const override { return &Engine; }
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: case PdmHeight: return 2000;
-        case PdmWidthMM: case PdmHeightMM: return 529;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-    mutable TTextRecorder Engine;
+    TTextDevice() : TEngineDevice(2000, 2000) {}
 };
 
 bool Covers(const QFont &font, const QString &text)
