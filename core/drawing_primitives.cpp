@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QWidget>
 
@@ -342,13 +343,23 @@ void DrawTextLabel(QPainter &surface, QPointF anchor, const QString &text, const
     if (text.isEmpty())
         return;
     const QFont labelFont = TextLabelFont(font);
-    const QSizeF size = QFontMetricsF(labelFont, surface.device()).size(0, text);
+    const QFontMetricsF metrics(labelFont, surface.device());
+    const QSizeF size = metrics.size(0, text);
     // The text sits above the anchor.
     const QRectF box(anchor.x(), anchor.y() - size.height(), size.width(), size.height());
     const QColor c = QColor::fromRgba(ColorToARGB(colour));
 
     const tvxl::PainterState keep(surface);
-    surface.fillRect(box, QColor::fromRgba(0xFFFFFFFFu));
+    surface.fillRect(box, QColor(255, 255, 255, kTextLabelBackingAlpha));
+    // The rim: the letters' outlines stroked in white, about a pixel and a half beyond each side of a stroke.
+    QPainterPath letters;
+    letters.addText(QPointF(box.left(), box.top() + metrics.ascent()), labelFont, text);
+    {
+        const tvxl::PainterState rim(surface);
+        surface.setClipRect(box, Qt::IntersectClip);
+        surface.setRenderHint(QPainter::Antialiasing, true);
+        surface.strokePath(letters, QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
     surface.setFont(labelFont);
     surface.setPen(c);
     surface.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);

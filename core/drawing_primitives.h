@@ -125,8 +125,10 @@ void DrawPointStyleMarkers(QPainter &surface, const QPen &pen, TKVPointStyle sty
 // The font a text label is drawn in: the font's family, or "Arial" when no such family is installed; bold; the
 // point size taken as a size in pixels.
 QFont TextLabelFont(const QFont &font);
-// The text in the colour on an opaque white box whose bottom left corner is the anchor; with cross, a cross of the
-// box's height centred on the anchor. Nothing for an empty text.
+// The text in the colour on a light box whose bottom left corner is the anchor; with cross, a cross of the box's
+// height centred on the anchor. Nothing for an empty text. The box lightens what lies under it, so that a plan's own
+// text there stays readable, and a white rim around the letters keeps the label readable over any plan.
+constexpr int kTextLabelBackingAlpha = 120;
 void DrawTextLabel(QPainter &surface, QPointF anchor, const QString &text, const QFont &font, TColor colour,
                    bool withCross);
 

@@ -70,7 +70,7 @@ quint64 TPreviewWorker::RequestPdf(const QString &FileName, int Page, int DPI, Q
 {
     const quint64 request = NextRequest();
     // Drawn at the size it is shown at, as the page image draws it; the screen is asked here, on the owner's thread.
-    const QSize Shown = ShownSize(Frame, Screen().Size);
+    const QSize Shown = ShownSizeOnScreen(Frame);
     run<TPdfPreview>(
         request, [=] { return DrawPdf(request, FileName, Page, DPI, Frame, Shown, DisplaySize); },
         &TPreviewWorker::PdfReady);

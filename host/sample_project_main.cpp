@@ -1,7 +1,9 @@
 // Writes the stand-in workbook's sample project (the sample plan and its sheet file) into the folder named on the
 // command line, or into the per-user data folder, when its sheet file is missing, and the sample plan drawn as a DXF
-// file beside it (sample-plan.dxf, to name to the workbook as a drawing); prints the sheet file's path.
+// file and as a vector PDF in black lines beside it (sample-plan.dxf and sample-plan.pdf, to name to the workbook as
+// drawings); prints the sheet file's path.
 // The run command calls it before it opens the workbook.
+#include "fixtures/sample_plan.h"
 #include "fixtures/sample_plan_dxf.h"
 #include "fixtures/sample_project.h"
 #include "host/sheet_file.h"
@@ -34,13 +36,15 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString dxf = QDir(folder).absoluteFilePath(QStringLiteral("sample-plan.dxf"));
-    if (!QFileInfo::exists(dxf)) {
-        try {
+    const QString pdf = QDir(folder).absoluteFilePath(QStringLiteral("sample-plan.pdf"));
+    try {
+        if (!QFileInfo::exists(dxf))
             SafeRewriteFile(dxf, tvxlfixtures::SamplePlanDxf());
-        } catch (const Exception &e) {
-            std::fprintf(stderr, "tvxl-sample-project: %s\n", qPrintable(e.Message()));
-            return 1;
-        }
+        if (!QFileInfo::exists(pdf))
+            SafeRewriteFile(pdf, tvxlfixtures::PlanPdf(36, 24, tvxlfixtures::PlanStyle::Bilevel));
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "tvxl-sample-project: %s\n", qPrintable(e.Message()));
+        return 1;
     }
     // A sheet that is there is the estimator's: it is kept.
     if (!QFileInfo::exists(sheet)) {

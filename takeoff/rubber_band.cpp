@@ -196,13 +196,13 @@ void TNXWRubberband::restoreUnder(QImage &Image)
     // A pixel that something else painted after the band went on keeps that painting.
     const QRect area = Image.rect();
     for (const Saved &s : fSaved) {
-        if (!area.contains(s.Rect))
+        if (!area.contains(s.Pixels))
             continue;
-        for (int y = 0; y < s.Rect.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(Image.scanLine(s.Rect.y() + y)) + s.Rect.x();
+        for (int y = 0; y < s.Pixels.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(Image.scanLine(s.Pixels.y() + y)) + s.Pixels.x();
             const auto *under = reinterpret_cast<const QRgb *>(s.Under.constScanLine(y));
             const auto *over = reinterpret_cast<const QRgb *>(s.Over.constScanLine(y));
-            for (int x = 0; x < s.Rect.width(); ++x)
+            for (int x = 0; x < s.Pixels.width(); ++x)
                 if (line[x] == over[x])
                     line[x] = under[x];
         }
@@ -224,7 +224,7 @@ bool TNXWRubberband::paint(const Drawn *erase, const Drawn *show)
     if (erase)
         for (const Saved &s : fSaved)
             changed += s.Rect;
-    const QRegion shown = show ? regionOf(*show, image->size()) : QRegion();
+    const QRegion shown = show ? regionOf(*show, image->deviceIndependentSize().toSize()) : QRegion();
     changed += shown;
     QPainter *canvas = fCanvas(changed);
     image = bufferOf(canvas);
@@ -238,11 +238,15 @@ bool TNXWRubberband::paint(const Drawn *erase, const Drawn *show)
     if (!show)
         return false;
     fSaved.clear();
-    for (const QRect &r : shown)
-        fSaved.push_back(Saved{r, image->copy(r), QImage()});
+    const double ratio = image->devicePixelRatio();
+    for (const QRect &r : shown) {
+        const QRect pixels = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect() &
+                             image->rect();
+        fSaved.push_back(Saved{r, pixels, image->copy(pixels), QImage()});
+    }
     draw(*canvas, *show);
     for (Saved &s : fSaved)
-        s.Over = image->copy(s.Rect);
+        s.Over = image->copy(s.Pixels);
     return true;
 }
 

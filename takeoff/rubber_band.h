@@ -100,7 +100,8 @@ private:
     // One rectangle of the buffer the band on screen covers: its pixels before and after the band was drawn.
     struct Saved
     {
-        QRect Rect;
+        QRect Rect;   // in the painter's units
+        QRect Pixels; // the same in the buffer's pixels (twice as many each way at 200 %)
         QImage Under;
         QImage Over;
     };

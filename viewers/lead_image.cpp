@@ -518,32 +518,45 @@ QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &rendere
     // source rectangle) stays the full page's.
     const int W = fhBitmap.Width(), H = fhBitmap.Height();
     const double sx = double(picture.width()) / W, sy = double(picture.height()) / H;
-    const double kx = dest.width() / src.width(), ky = dest.height() / src.height();
     const QRect area = paintedPixels(src, dest, W, H) & clip;
+    // What is drawn is drawn for the device's own pixels (twice the painter's units each way at 200 %), so the page
+    // is as sharp there as at 100 %; the painter's units stay those of the callers.
+    const double ratio = imaging::DeviceRatio(painter);
+    const auto toDevice = [ratio](const QRectF &r) {
+        return QRectF(r.left() * ratio, r.top() * ratio, r.width() * ratio, r.height() * ratio);
+    };
+    // Pixels of an image onto the device's pixels one to one, the first at device pixel `at`.
+    const auto drawAt = [&painter, ratio](const QPoint &at, const QImage &image, const QRect &part) {
+        painter.drawImage(QRectF(at.x() / ratio, at.y() / ratio, part.width() / ratio, part.height() / ratio), image,
+                          QRectF(part));
+    };
+    const QRectF destPixels = toDevice(dest);
+    const QRect areaPixels = paintedPixels(src, destPixels, W, H) & toDevice(QRectF(clip)).toAlignedRect();
+    const double kx = destPixels.width() / src.width(), ky = destPixels.height() / src.height();
     const QRectF reduced(src.left() * sx, src.top() * sy, src.width() * sx, src.height() * sy);
     constexpr double kSlack = 1.0001;
-    const QPoint origin(static_cast<int>(std::lround(dest.left() - src.left() * kx)),
-                        static_cast<int>(std::lround(dest.top() - src.top() * ky)));
-    if (!area.isEmpty() && std::abs(kx / sx - 1) < 1e-9 && std::abs(ky / sy - 1) < 1e-9) {
+    const QPoint origin(static_cast<int>(std::lround(destPixels.left() - src.left() * kx)),
+                        static_cast<int>(std::lround(destPixels.top() - src.top() * ky)));
+    if (!areaPixels.isEmpty() && std::abs(kx / sx - 1) < 1e-9 && std::abs(ky / sy - 1) < 1e-9) {
         // Shown at the size the copy was drawn at (the page fitted into the screen): its pixels as they are.
-        const QPoint at(static_cast<int>(std::lround(dest.left() - reduced.left())),
-                        static_cast<int>(std::lround(dest.top() - reduced.top())));
-        const QRect part = area.translated(-at) & picture.rect();
-        painter.drawImage(part.topLeft() + at, picture, part);
+        const QPoint at(static_cast<int>(std::lround(destPixels.left() - reduced.left())),
+                        static_cast<int>(std::lround(destPixels.top() - reduced.top())));
+        const QRect part = areaPixels.translated(-at) & picture.rect();
+        drawAt(part.topLeft() + at, picture, part);
         return area;
     }
-    if (area.isEmpty() || (kx <= sx * kSlack && ky <= sy * kSlack)) {
+    if (areaPixels.isEmpty() || (kx <= sx * kSlack && ky <= sy * kSlack)) {
         renderer.Paint(painter, picture, reduced, dest, clip);
         return area;
     }
     // Zoomed in past the reduced copy: only the part in view is drawn, at the zoom's own resolution.
     const QSize frame(static_cast<int>(std::lround(W * kx)), static_cast<int>(std::lround(H * ky)));
-    const QRect part = area.translated(-origin) & QRect(QPoint(0, 0), frame);
+    const QRect part = areaPixels.translated(-origin) & QRect(QPoint(0, 0), frame);
     if (background.Slot && !part.isEmpty()) {
         const qint64 page = picture.cacheKey();
         const ZoomedPart &have = background.Slot->Have;
         if (have.Page == page && have.Frame == frame && have.Part.contains(part)) {
-            painter.drawImage(part.topLeft() + origin, have.Image, part.translated(-have.Part.topLeft()));
+            drawAt(part.topLeft() + origin, have.Image, part.translated(-have.Part.topLeft()));
             return area;
         }
         // Until the sharp part arrives, the copy shown at fit stands in, scaled. What is asked for is all of the
@@ -551,10 +564,11 @@ QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &rendere
         renderer.Paint(painter, picture, reduced, dest, clip);
         QRect shown = part;
         if (const QPaintDevice *device = painter.device(); device && painter.transform().isIdentity())
-            shown |= (paintedPixels(src, dest, W, H) & QRect(0, 0, device->width(), device->height()))
+            shown |= (paintedPixels(src, destPixels, W, H) &
+                      toDevice(QRectF(QPointF(0, 0), imaging::LogicalSize(*device))).toAlignedRect())
                          .translated(-origin) &
                      QRect(QPoint(0, 0), frame);
-        const QSize m = background.Margin.expandedTo(QSize(0, 0));
+        const QSize m = (background.Margin.expandedTo(QSize(0, 0)).toSizeF() * ratio).toSize();
         shown = shown.adjusted(-m.width(), -m.height(), m.width(), m.height()) & QRect(QPoint(0, 0), frame);
         requestPart(*background.Slot, page, frame, shown);
         return area;
@@ -565,7 +579,7 @@ QRect TNXWLEADImage::paintPage(QPainter &painter, imaging::PageRenderer &rendere
     if (drawn.isNull())
         renderer.Paint(painter, picture, reduced, dest, clip); // what can be shown: the reduced copy stretched
     else
-        painter.drawImage(part.topLeft() + origin, drawn);
+        drawAt(part.topLeft() + origin, drawn, drawn.rect());
     return area;
 }
 

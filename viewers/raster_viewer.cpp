@@ -291,13 +291,33 @@ QPainter *TNXWLEADViewer::DrawCanvasPart(const QRegion &Changed)
     return fCanvas.get();
 }
 
+namespace {
+
+// An image of `size` in the widget's units holding a pixel for every pixel of the device: twice the size each way
+// at 200 %. Painters on it keep working in the widget's units.
+QImage devicePixelImage(const QSize &size, double ratio)
+{
+    QImage image((size.toSizeF() * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+bool holdsDevicePixels(const QImage &image, const QSize &size, double ratio)
+{
+    return !image.isNull() && image.devicePixelRatio() == ratio &&
+           image.size() == (size.toSizeF() * ratio).toSize().expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
 void TNXWLEADViewer::paintBoxResized()
 {
     const QSize size = fPaintBox->size().expandedTo(QSize(1, 1));
-    if (fBuffer.size() == size)
+    const double ratio = fPaintBox->devicePixelRatio();
+    if (holdsDevicePixels(fBuffer, size, ratio))
         return;
     fCanvas.reset();
-    fBuffer = QImage(size, QImage::Format_RGB32);
+    fBuffer = devicePixelImage(size, ratio);
     fBuffer.fill(palette().color(QPalette::Window));
     fRenderPending = true;
 }
@@ -309,14 +329,17 @@ void TNXWLEADViewer::paintBoxPaint(QPaintEvent *event)
         fRenderPending = false;
         const tvxl::Temporarily<bool> inPaint(fInPaint, true);
         if (!fLEADImage && !PaintInhibit()) {
-            DrawCanvas()->fillRect(QRect(QPoint(0, 0), fBuffer.size()), palette().color(QPalette::Window));
+            DrawCanvas()->fillRect(QRectF(QPointF(0, 0), fBuffer.deviceIndependentSize()),
+                                   palette().color(QPalette::Window));
         }
         PaintDrawing();
     }
     QPainter screen(fPaintBox);
-    // Only what is due: a band drawn outside a paint names a few small rectangles along its lines.
+    // Only what is due: a band drawn outside a paint names a few small rectangles along its lines. The buffer's
+    // pixels go one to one onto the screen's.
+    const double ratio = fBuffer.devicePixelRatio();
     for (const QRect &r : event->region())
-        screen.drawImage(r, fBuffer, r);
+        screen.drawImage(QRectF(r), fBuffer, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
 }
 
 void TNXWLEADViewer::PaintDrawing()
@@ -376,23 +399,27 @@ void TNXWLEADViewer::renderPage(const QSize &size)
 {
     const qint64 key = fLEADImage->DrawingBitmap().cacheKey();
     const QRgb colour = fLEADImage->Color().rgba();
+    const double ratio = fBuffer.devicePixelRatio();
     PageView &v = fPageView;
     const int dx = fDestRect.Left - v.Dest.Left, dy = fDestRect.Top - v.Dest.Top;
-    const bool moved = fPageBuffer.size() == size && v.Image == fLEADImage && v.Key == key && v.Colour == colour &&
+    // The pixels kept move by whole device pixels only.
+    const QPointF shift(dx * ratio, dy * ratio);
+    const bool sameBuffer = holdsDevicePixels(fPageBuffer, size, ratio);
+    const bool moved = sameBuffer && v.Image == fLEADImage && v.Key == key && v.Colour == colour &&
                        v.Picture == fPictureRect && v.Dest.Width() == fDestRect.Width() &&
                        v.Dest.Height() == fDestRect.Height() && std::abs(dx) < size.width() &&
-                       std::abs(dy) < size.height();
+                       std::abs(dy) < size.height() && shift == shift.toPoint();
     if (moved && dx == 0 && dy == 0)
         return;
-    if (fPageBuffer.size() != size)
-        fPageBuffer = QImage(size, QImage::Format_RGB32);
+    if (!sameBuffer)
+        fPageBuffer = devicePixelImage(size, ratio);
     v = PageView{fLEADImage, key, colour, fPictureRect, fDestRect};
     if (!moved) {
         QPainter page(&fPageBuffer);
         fLEADImage->PaintCanvas(page, fPictureRect, fDestRect, Rect(0, 0, size.width(), size.height()), true);
         return;
     }
-    shiftPixels(fPageBuffer, dx, dy);
+    shiftPixels(fPageBuffer, shift.toPoint().x(), shift.toPoint().y());
     QPainter page(&fPageBuffer);
     // The strips the move uncovered: a column band and a row band (their corner is rendered twice).
     const int w = size.width(), h = size.height();

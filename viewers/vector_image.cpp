@@ -35,6 +35,12 @@ QSize ShownSize(const QSize &page, const QSize &screen)
                  std::max(1, static_cast<int>(std::lround(page.height() * k))));
 }
 
+QSize ShownSizeOnScreen(const QSize &page)
+{
+    const TScreenInfo screen = Screen();
+    return ShownSize(page, (screen.Size.toSizeF() * ScreenPixelRatio()).toSize());
+}
+
 QString PDFErrorText(int code)
 {
     const char *text = nullptr;
@@ -341,7 +347,7 @@ bool TNXWVectorImage::QuickPDFToBitmap(bool ADraw, bool AParse)
         return fail(kPDFRenderFailed);
     }
     const QSize full(width, height);
-    const QSize shown = ShownSize(full, Screen().Size);
+    const QSize shown = ShownSizeOnScreen(full);
     // The page is already drawn as it would be drawn now (a takeoff's opening asks for it more than once before its
     // first frame): the picture stays, and the parts drawn sharp for it keep coming.
     TShownPage wanted{fPDFDocument, page, FDPI, full, shown, layerStates(), 0};

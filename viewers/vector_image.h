@@ -24,6 +24,9 @@ constexpr int kPDFLoadFailed = -100003;
 // The size a page of `page` pixels is first drawn at: fitted into the screen, never larger than the page (a
 // 1920 x 1080 screen when the size of the screen is not known).
 QSize ShownSize(const QSize &page, const QSize &screen);
+// The same on the primary screen, counted in its device pixels (twice its size in the windows' units at 200 %), so
+// that the page fitted into a window is as sharp as the screen.
+QSize ShownSizeOnScreen(const QSize &page);
 
 // The message for a PDF library error code: the code's text, then " (code)"; "Unknown error" for other codes.
 QString PDFErrorText(int code);

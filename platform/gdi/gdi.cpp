@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QImage>
 #include <QPaintDevice>
@@ -259,6 +260,17 @@ bool GdiRopPolyline(QPainter &painter, const QPoint *points, int count, QRgb col
     // Writing through bits() of a shared image would detach it from the painter's buffer.
     if (!image->isDetached())
         return false;
+    // An image of more pixels than the painter's units (a back buffer at 200 %): the line goes where the painter
+    // would put it, as thick as it would be there.
+    const double ratio = image->devicePixelRatio();
+    std::vector<QPoint> scaled;
+    if (ratio != 1) {
+        scaled.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            scaled.push_back((QPointF(points[i]) * ratio).toPoint());
+        points = scaled.data();
+        width = static_cast<int>(std::lround(std::max(width, 1) * ratio));
+    }
     const int w = image->width(), h = image->height();
     const qsizetype bpl = image->bytesPerLine();
     uchar *bits = image->bits();

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSizeF>
 #include <QRgb>
 #include <QString>
 
@@ -18,6 +19,7 @@
 
 class QByteArray;
 class QPainter;
+class QPaintDevice;
 
 namespace imaging {
 
@@ -207,6 +209,11 @@ int CopyToClipboard(const Bitmap &bitmap);
 bool ClipboardReady();
 int PasteFromClipboard(Bitmap &bitmap);
 
+// Device pixels per unit of what the painter paints on: 2 on a window or a back buffer at 200 %, 1 on others.
+double DeviceRatio(const QPainter &painter);
+// The size of a paint device in the units its painters work in (a back buffer at 200 % is half its pixel size).
+QSizeF LogicalSize(const QPaintDevice &device);
+
 // The display path. A PageRenderer paints any part of a page image at any scale, the way a halftone stretch does:
 // every screen pixel shows the average of the page pixels it covers, so a one-pixel line stays visible as grey when
 // zoomed out. It paints only the screen pixels asked for, from reduced copies built for the zooms shown and kept
@@ -222,8 +229,9 @@ public:
     PageRenderer(PageRenderer &&) noexcept;
     PageRenderer &operator=(PageRenderer &&) noexcept;
 
-    // Paints the page rectangle `source` (page pixels) stretched onto `dest` (device pixels), limited to `clip`.
-    // Parts of `source` beyond the page are left unpainted. The page is shared, not copied; a different page (or a
+    // Paints the page rectangle `source` (page pixels) stretched onto `dest` (the painter's units), limited to
+    // `clip`. On a device of more pixels than units (a window or a back buffer at 200 %) the page is sampled at the
+    // device's own pixels, so it is as sharp there as at 100 %. Parts of `source` beyond the page are left unpainted. The page is shared, not copied; a different page (or a
     // changed one) rebuilds the pyramid on the first paint that needs it.
     void Paint(QPainter &painter, const QImage &page, const QRectF &source, const QRectF &dest, const QRect &clip);
     // Builds the reduced copies now rather than at the first zoomed-out paint.
@@ -241,7 +249,7 @@ private:
     void preparePage(const QImage &page);
     const QImage &level(int n);
     int deepestLevel() const;
-    detail::Rows targetRows(QPainter &painter, int x0, int y0, int width, int height, bool &direct);
+    detail::Rows targetRows(QPainter &painter, double ratio, int x0, int y0, int width, int height, bool &direct);
     std::unique_ptr<Pyramid> fPyramid;
     QImage fScratch; // where a paint that cannot write to its device renders, kept for the next one
 };

@@ -14,6 +14,7 @@
 #include "platform/imaging/parallel.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 #include <cstring>
 
@@ -106,9 +107,10 @@ std::vector<Tap> nearestTaps(int n, double a, double step, int size)
     return taps;
 }
 
-// The device's image when a paint may write its pixels directly: a 32-bit image, a painter that only shifts,
-// no clip, plain source-over (the rows written are opaque, so blending would change nothing).
-QImage *directTarget(QPainter &painter)
+// The device's image when a paint may write its pixels directly: a 32-bit image, a painter that only shifts (by
+// whole device pixels), no clip, plain source-over (the rows written are opaque, so blending would change nothing).
+// `shift` takes the device pixel of the painter's origin.
+QImage *directTarget(QPainter &painter, double ratio, QPoint &shift)
 {
     QPaintDevice *dev = painter.device();
     if (!dev || dev->devType() != QInternal::Image)
@@ -116,16 +118,15 @@ QImage *directTarget(QPainter &painter)
     auto *image = static_cast<QImage *>(dev);
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
-    if (image->devicePixelRatio() != 1 || painter.transform().type() > QTransform::TxTranslate ||
-        painter.hasClipping() || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter.opacity() != 1)
+    if (painter.transform().type() > QTransform::TxTranslate || painter.hasClipping() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1)
         return nullptr;
-    const QPointF shift = painter.transform().map(QPointF(0, 0));
-    if (shift != shift.toPoint())
+    const QPointF at = painter.transform().map(QPointF(0, 0)) * ratio;
+    if (at != at.toPoint())
         return nullptr;
+    shift = at.toPoint();
     return image;
 }
-
 
 // A colour composed over white, so transparent parts of a page read as paper.
 inline QRgb overWhite(QRgb c)
@@ -365,15 +366,18 @@ struct Frame
 };
 
 // Screen area that shows page pixels: the destination, the clip, the device and the page's own extent on screen.
-bool frameOf(const QPainter &painter, int W, int H, const QRectF &source, const QRectF &dest, const QRect &clip,
-             Frame &f)
+// Everything is in device pixels: the painter's units times ratio.
+bool frameOf(const QPainter &painter, double ratio, int W, int H, const QRectF &source, const QRectF &dest,
+             const QRectF &clip, Frame &f)
 {
     const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
     const QRectF pageOnScreen(dest.left() + (0 - source.left()) * kx, dest.top() + (0 - source.top()) * ky, W * kx,
                               H * ky);
-    QRectF area = dest.intersected(QRectF(clip)).intersected(pageOnScreen);
-    if (const QPaintDevice *dev = painter.device())
-        area = area.intersected(painter.transform().inverted().mapRect(QRectF(0, 0, dev->width(), dev->height())));
+    QRectF area = dest.intersected(clip).intersected(pageOnScreen);
+    if (const QPaintDevice *dev = painter.device()) {
+        const QRectF shown = painter.transform().inverted().mapRect(QRectF(QPointF(0, 0), LogicalSize(*dev)));
+        area = area.intersected(QRectF(shown.topLeft() * ratio, shown.size() * ratio));
+    }
     f.X0 = static_cast<int>(std::ceil(area.left() - 0.5));
     f.Y0 = static_cast<int>(std::ceil(area.top() - 0.5));
     const int X1 = static_cast<int>(std::ceil(area.right() - 0.5));
@@ -639,12 +643,12 @@ void PageRenderer::PrepareFor(const QImage &page, const QRectF &source, const QR
 // Where the screen pixels go: straight into the device when it is a 32-bit image painted without transformation,
 // clipping or blending (the viewers' back buffers); otherwise into a scratch image kept between paints, so a paint
 // neither copies a screenful twice nor touches freshly allocated memory. Null rows when no scratch could be had.
-Rows PageRenderer::targetRows(QPainter &painter, int X0, int Y0, int outW, int outH, bool &direct)
+Rows PageRenderer::targetRows(QPainter &painter, double ratio, int X0, int Y0, int outW, int outH, bool &direct)
 {
-    QImage *device = directTarget(painter);
+    QPoint shift;
+    QImage *device = directTarget(painter, ratio, shift);
     direct = device != nullptr;
     if (device) {
-        const QPoint shift = painter.transform().map(QPoint(0, 0));
         const Rows whole = RowsOf(*device);
         return {whole.row(Y0 + shift.y()) + static_cast<qsizetype>(X0 + shift.x()) * 4, whole.bpl};
     }
@@ -665,8 +669,12 @@ void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &so
     if (!fPyramid)
         return;
     const Pyramid &p = *fPyramid;
+    const double ratio = DeviceRatio(painter);
+    const auto toDevice = [ratio](const QRectF &r) {
+        return QRectF(r.left() * ratio, r.top() * ratio, r.width() * ratio, r.height() * ratio);
+    };
     Frame fr;
-    if (!frameOf(painter, p.base.width(), p.base.height(), source, dest, clip, fr))
+    if (!frameOf(painter, ratio, p.base.width(), p.base.height(), source, toDevice(dest), toDevice(QRectF(clip)), fr))
         return;
 
     // The copy whose pixels are just smaller than the screen's; the page itself when enlarged or nearly 1:1.
@@ -700,15 +708,36 @@ void PageRenderer::Paint(QPainter &painter, const QImage &page, const QRectF &so
                                          : areaTaps(fr.outH, fr.ay * f, fr.stepY * f, LH);
 
     bool direct = false;
-    const Rows dst = targetRows(painter, fr.X0, fr.Y0, fr.outW, fr.outH, direct);
+    const Rows dst = targetRows(painter, ratio, fr.X0, fr.Y0, fr.outW, fr.outH, direct);
     if (!dst.bits)
         return;
     if (enlarged)
         paintNearest(s, fr, tx, ty, dst);
     else
         paintAveraged(s, fr, tx, ty, dst);
-    if (!direct)
-        painter.drawImage(QPoint(fr.X0, fr.Y0), fScratch, QRect(0, 0, fr.outW, fr.outH));
+    if (!direct) // one scratch pixel on each device pixel
+        painter.drawImage(QRectF(fr.X0 / ratio, fr.Y0 / ratio, fr.outW / ratio, fr.outH / ratio), fScratch,
+                          QRectF(0, 0, fr.outW, fr.outH));
+}
+
+double DeviceRatio(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    const double ratio = device ? device->devicePixelRatio() : 1.0;
+    return ratio > 0 ? ratio : 1.0;
+}
+
+QSizeF LogicalSize(const QPaintDevice &device)
+{
+    // Images and pixmaps count their pixels; widgets and windows count their units already.
+    switch (device.devType()) {
+    case QInternal::Image:
+        return static_cast<const QImage &>(device).deviceIndependentSize();
+    case QInternal::Pixmap:
+        return static_cast<const QPixmap &>(device).deviceIndependentSize();
+    default:
+        return QSizeF(device.width(), device.height());
+    }
 }
 
 } // namespace imaging

@@ -46,6 +46,15 @@ TScreenInfo Screen()
     return info;
 }
 
+double ScreenPixelRatio()
+{
+    const QScreen *screen = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                                ? QGuiApplication::primaryScreen()
+                                : nullptr;
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return ratio > 0 ? ratio : 1.0;
+}
+
 TScreenOverride::TScreenOverride(const TScreenInfo &info)
     : fPrevious(screenOverride())
 {

@@ -23,6 +23,9 @@ struct TScreenInfo
 
 TScreenInfo Screen();
 
+// Device pixels per unit of the windows' sizes on the primary screen (2 at 200 %); 1 without a screen.
+double ScreenPixelRatio();
+
 // Replaces what Screen() answers for as long as it lives (nested overrides restore the previous one).
 class TScreenOverride
 {

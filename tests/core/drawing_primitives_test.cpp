@@ -352,7 +352,7 @@ TEST(DrawingPrimitives, TextLabelFont)
     EXPECT_EQ(TextLabelFont(known).pixelSize(), 9);
 }
 
-TEST(DrawingPrimitives, TextLabelSitsOnAWhiteBoxAboveTheAnchor)
+TEST(DrawingPrimitives, TextLabelSitsOnALightBoxAboveTheAnchor)
 {
     QFont font;
     font.setPointSize(14);
@@ -374,7 +374,7 @@ TEST(DrawingPrimitives, TextLabelSitsOnAWhiteBoxAboveTheAnchor)
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) {
             const QColor c = img.pixelColor(x, y);
-            EXPECT_EQ(c.blue(), c.green()) << "only white, red and their blends inside the box";
+            EXPECT_NE(c, background) << "the box lightens everything under it";
             red += c == QColor(255, 0, 0);
         }
     EXPECT_GT(red, 5);
@@ -384,6 +384,59 @@ TEST(DrawingPrimitives, TextLabelSitsOnAWhiteBoxAboveTheAnchor)
     EXPECT_EQ(crossed.pixelColor(30, 40 + half - 2), QColor(255, 0, 0)); // below the anchor, off the box
     EXPECT_EQ(crossed.pixelColor(30 - half + 2, 40), QColor(255, 0, 0));
     EXPECT_EQ(crossed.pixelColor(30 + half + 3, 40 + 3), background);
+}
+
+// A label put on a plan's own text (black strokes as dense as letters): the label's letters keep their colour with
+// a white rim, never touching the plan's black, and the plan's strokes under the label's box stay dark enough to
+// read on the lightened paper.
+TEST(DrawingPrimitives, TextLabelAndThePlansTextUnderItBothRead)
+{
+    QFont font;
+    font.setPointSize(14);
+    const QRect planText(20, 15, 60, 30);
+    const auto draw = [&](QColor paper, bool strokes) {
+        QImage img = canvas(120, 60, paper);
+        QPainter p(&img);
+        if (strokes) {
+            for (int x = planText.left(); x < planText.right(); x += 5)
+                p.fillRect(QRect(x, planText.top(), 2, planText.height()), Qt::black);
+            for (int y = planText.top(); y < planText.bottom(); y += 7)
+                p.fillRect(QRect(planText.left(), y, planText.width(), 2), Qt::black);
+        }
+        DrawTextLabel(p, QPointF(30, 40), QStringLiteral("W8"), font, 0x0000FF, false);
+        return img;
+    };
+    const QImage plan = draw(Qt::white, true);
+    // On grey paper the box, the rim and the letters are told apart: the box alone lightens the grey evenly.
+    const QImage onGrey = draw(QColor(128, 128, 128), false);
+    const QRect box = bounds(painted(onGrey, qRgb(128, 128, 128)));
+    ASSERT_FALSE(box.isEmpty());
+    const QRgb backingOnly = onGrey.pixel(box.topLeft());
+    ASSERT_GT(qGray(backingOnly), 128);
+    ASSERT_LT(qGray(backingOnly), 255);
+    int letters = 0, rimmed = 0, planDark = 0, planReads = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const bool strokeHere = plan.pixel(x, y) != white && onGrey.pixel(x, y) == backingOnly;
+            if (onGrey.pixel(x, y) == qRgb(255, 0, 0)) {
+                ++letters;
+                EXPECT_EQ(plan.pixel(x, y), qRgb(255, 0, 0)) << "letter pixel " << x << "," << y;
+                // Each neighbour is the letter (or its edge) or light: the rim, never the plan's stroke.
+                bool clear = true;
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QRgb n = plan.pixel(QPoint(x, y) + d);
+                    clear = clear && (qRed(n) - qGreen(n) > 100 || qGray(n) > 160);
+                }
+                rimmed += clear;
+            } else if (strokeHere) {
+                ++planDark;
+                planReads += qGray(plan.pixel(x, y)) <= 160;
+            }
+        }
+    ASSERT_GT(letters, 5);
+    EXPECT_EQ(rimmed, letters) << "a letter pixel touches the plan's black";
+    ASSERT_GT(planDark, 20);
+    EXPECT_GE(planReads, planDark * 9 / 10) << "the plan's strokes under the box fade to paper";
 }
 
 TEST(DrawingPrimitives, ArcFromThreePoints)

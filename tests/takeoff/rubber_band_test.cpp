@@ -60,6 +60,38 @@ TEST_F(RubberBandTest, ShowThenEraseGivesBackEveryPixelAtWidthsOneToThree)
     }
 }
 
+// A back buffer of twice the pixels each way (a window at 200 %), drawing points mapped 1:1 to the painter's units:
+// the band shows where the painter puts it, and erasing it gives back every pixel of the buffer.
+TEST(RubberBandAtTwiceThePixels, ShowsInPlaceAndErasesEveryPixel)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+    image.setDevicePixelRatio(2);
+    const QImage original = image.copy();
+    QPainter painter(&image);
+    TNXWRubberband band;
+    band.OnGetScaledPoint = [](double x, double y, QPoint &p, void *) {
+        p = QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    };
+    band.SetCanvas([&painter](const QRegion &) { return &painter; });
+    for (int width = 1; width <= 3; ++width) {
+        SCOPED_TRACE(width);
+        band.SetLineWidth(width);
+        band.SetLineColor(0x0000FF);
+        // A level run from (20, 50) to (180, 50): rows 100 and 101 of the buffer.
+        band.Rubberband({20, 50}, {180, 50}, {180, 50}, true, false, 1);
+        ASSERT_TRUE(band.RubberBandOn());
+        const QImage shown = image.copy();
+        for (const QPoint &on : {QPoint(100, 100), QPoint(300, 101)})
+            EXPECT_NE(shown.pixel(on), original.pixel(on)) << on.x() << "," << on.y();
+        EXPECT_EQ(shown.pixel(200, 60), original.pixel(200, 60)) << "where the painter's rows 30 .. 31 lie";
+        band.BandOff();
+        EXPECT_EQ(image.copy(), original);
+    }
+}
+
 TEST_F(RubberBandTest, TheSameCallTwiceDrawsOnce)
 {
     band.Rubberband(p1, p2, p3, true, false, 2);
