@@ -3,8 +3,12 @@
 // offset of a run of plain bytes, alone and packed densely, and what the library gets, what a reply writes and where
 // a refused text is refused must not depend on where it falls.
 #include "host/server/protocol.h"
+#include "server/parsed_summary.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -43,11 +47,43 @@ std::string requestLine(const std::string &JsonText)
     return R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")" + JsonText + "\"}]}";
 }
 
-// The library's bytes of the one text argument; the refusal's reason when the line is refused.
+// Takes the lines of a framer that decodes their strings while they arrive, and reads each with them.
+struct Reader : tvserver::LineFramer::Sink
+{
+    std::vector<std::string> Read;
+    void TakeLine(QByteArray Line) override { Read.push_back("without strings: " + Line.toStdString()); }
+    void TakeDecodedLine(QByteArray Line, tvserver::LineStrings Strings) override
+    {
+        Read.push_back(tvxltest::ParsedSummary(tvserver::ParseRequest(Line, &Strings)));
+    }
+    void RefuseLongLine() override { Read.push_back("too long"); }
+};
+
+// The lines read as they arrive in pieces of the given sizes (the last one repeated to the end).
+std::vector<std::string> readInPieces(const std::string &Bytes, const std::vector<size_t> &Sizes)
+{
+    tvserver::LineFramer framer(qsizetype(1) << 24, true);
+    Reader r;
+    for (size_t at = 0, i = 0; at < Bytes.size(); ++i) {
+        const size_t n = std::min(Bytes.size() - at, Sizes[std::min(i, Sizes.size() - 1)]);
+        framer.Feed(QByteArrayView(Bytes.data() + at, qsizetype(n)), r);
+        at += n;
+    }
+    return r.Read;
+}
+
+// The library's bytes of the one text argument; the refusal's reason when the line is refused. The line read as it
+// arrives in pieces, cut anywhere or a byte at a time, reads the same (a line end within it makes two lines).
 std::string parsedText(const std::string &JsonText)
 {
     const std::string line = requestLine(JsonText);
     const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
+    const std::vector<std::string> whole{tvxltest::ParsedSummary(p)};
+    if (line.find('\n') == std::string::npos) {
+        for (size_t cut = 1; cut < line.size(); ++cut)
+            EXPECT_EQ(readInPieces(line + "\n", {cut, line.size()}), whole) << "cut after byte " << cut;
+        EXPECT_EQ(readInPieces(line + "\n", {1}), whole) << "a byte at a time";
+    }
     if (!p.Ok)
         return "refused: " + p.Error.toStdString();
     if (p.Req.Args.size() != 1)
@@ -79,10 +115,24 @@ std::string plainEscape(const std::string &Bytes)
     return out + "\"";
 }
 
+// The JSON string the reply writer writes for the library's bytes; written a piece at a time, whatever the size of
+// the pieces, it is the same.
 std::string written(const std::string &Bytes)
 {
+    const QByteArrayView bytes(Bytes.data(), qsizetype(Bytes.size()));
     QByteArray out;
-    tvserver::AppendUtf8(out, QByteArrayView(Bytes.data(), qsizetype(Bytes.size())));
+    tvserver::AppendUtf8(out, bytes);
+    for (qsizetype size = 1; size <= 20; ++size) {
+        QByteArray pieces = "\"";
+        for (qsizetype from = 0; from < bytes.size();) {
+            const qsizetype to = tvserver::Utf8PieceEnd(bytes, from, size);
+            EXPECT_GT(to, from);
+            tvserver::AppendUtf8Piece(pieces, bytes.sliced(from, to - from));
+            from = to;
+        }
+        pieces += '"';
+        EXPECT_EQ(pieces.toStdString(), out.toStdString()) << "in pieces of " << size << " bytes";
+    }
     return out.toStdString();
 }
 
