@@ -1024,84 +1024,83 @@ void escapeUtf8(QByteArrayView Bytes, Put &&put)
     flush();
 }
 
-// The JSON string of the library's bytes without its quotes.
-void appendUtf8Body(QByteArray &Out, QByteArrayView Bytes)
+// The JSON string of a piece of the library's bytes without its quotes (see Utf8PieceEnd).
+void appendUtf8Piece(QByteArray &Out, QByteArrayView Bytes)
 {
     const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
     const unsigned char *const end = begin + Bytes.size();
-    // Measured first, checked to be UTF-8 on the way.
-    qsizetype n = Bytes.size();
+    // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of 16
+    // bytes at a time, checked to be UTF-8 on the way, into room for the longest it can be (each byte escaped in
+    // six, 16 to spare for the blocks) made once.
+    const qsizetype at = Out.size();
+    Out.resize(at + 6 * Bytes.size() + 16);
+    char *o = Out.data() + at;
+    const auto run = [&](const unsigned char *From, const unsigned char *Stop) {
+        if (end - From >= 16)
+            copy16(o, From);
+        else
+            std::memcpy(o, From, size_t(Stop - From));
+        o += Stop - From;
+    };
+    const auto escape = [&](unsigned char C) {
+        std::memcpy(o, kEscape[C].Text, sizeof kEscape[C].Text);
+        o += kEscape[C].Length;
+    };
+    const unsigned char *checked = begin, *tail = end;
     bool valid = true;
-    {
-        const unsigned char *p = begin, *v = begin;
-        for (; valid && end - p >= 16; p += 16) {
-            const Block16 b = block16(p);
-            for (unsigned m = b.Specials; m; m &= m - 1)
-                n += kEscape[p[__builtin_ctz(m)]].Length - 1;
-            valid = !b.Highs || checkHighs(p, b.Highs, v, end);
-        }
-        for (const unsigned char *t = p; valid && t != end; ++t)
-            if (!kPlainByte[*t])
-                n += kEscape[*t].Length - 1;
-        valid = valid && validUtf8(std::max(p, v), end);
-    }
-    if (valid) {
-        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of
-        // 16 bytes at a time, into room made once (with 16 bytes to spare for the blocks).
-        const qsizetype at = Out.size();
-        Out.resize(at + n + 16);
-        char *o = Out.data() + at;
-        const auto run = [&](const unsigned char *From, const unsigned char *Stop) {
-            if (end - From >= 16)
-                copy16(o, From);
+    for (const unsigned char *p = begin; valid && p != end;) {
+        if (end - p < 16) {
+            tail = std::min(tail, p);
+            if (kPlainByte[*p])
+                *o++ = char(*p);
             else
-                std::memcpy(o, From, size_t(Stop - From));
-            o += Stop - From;
-        };
-        const auto escape = [&](unsigned char C) {
-            std::memcpy(o, kEscape[C].Text, sizeof kEscape[C].Text);
-            o += kEscape[C].Length;
-        };
-        for (const unsigned char *p = begin; p != end;) {
-            if (end - p < 16) {
-                if (kPlainByte[*p])
-                    *o++ = char(*p);
-                else
-                    escape(*p);
-                ++p;
-                continue;
-            }
-            const unsigned char *const base = p;
-            for (unsigned m = block16(base).Specials; m; m &= m - 1) {
-                const unsigned char *const s = base + __builtin_ctz(m);
-                run(p, s);
-                escape(*s);
-                p = s + 1;
-            }
-            run(p, base + 16);
-            p = base + 16;
+                escape(*p);
+            ++p;
+            continue;
         }
+        const unsigned char *const base = p;
+        const Block16 b = block16(base);
+        if (b.Highs && !checkHighs(base, b.Highs, checked, end)) {
+            valid = false;
+            break;
+        }
+        for (unsigned m = b.Specials; m; m &= m - 1) {
+            const unsigned char *const s = base + __builtin_ctz(m);
+            run(p, s);
+            escape(*s);
+            p = s + 1;
+        }
+        run(p, base + 16);
+        p = base + 16;
+    }
+    if (valid && validUtf8(std::max(checked, tail), end)) {
         Out.resize(o - Out.data());
         return;
     }
-    // Measured first, then written in place: a text of many megabytes is written once, into room made once.
+    // Not UTF-8: measured first, then written in place.
     size_t length = 0;
     escapeUtf8(Bytes, [&length](const char *, size_t k) { length += k; });
-    const qsizetype at = Out.size();
     Out.resize(at + qsizetype(length));
-    char *o = Out.data() + at;
+    o = Out.data() + at;
     escapeUtf8(Bytes, [&o](const char *piece, size_t k) {
         std::memcpy(o, piece, k);
         o += k;
     });
 }
 
+// The piece of a text escaped at a time: its room is at most six times as large.
+constexpr qsizetype kEscapePiece = qsizetype(64) << 10;
+
 } // namespace
 
 void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
 {
     Out.append('"');
-    appendUtf8Body(Out, Bytes);
+    for (qsizetype from = 0; from < Bytes.size();) {
+        const qsizetype to = Utf8PieceEnd(Bytes, from, kEscapePiece);
+        appendUtf8Piece(Out, Bytes.sliced(from, to - from));
+        from = to;
+    }
     Out.append('"');
 }
 
@@ -1128,7 +1127,7 @@ qsizetype Utf8PieceEnd(QByteArrayView Bytes, qsizetype From, qsizetype Size)
 
 void AppendUtf8Piece(QByteArray &Out, QByteArrayView Piece)
 {
-    appendUtf8Body(Out, Piece);
+    appendUtf8Piece(Out, Piece);
 }
 
 void AppendDouble(QByteArray &Out, double D)
@@ -1304,12 +1303,14 @@ void LineFramer::decodeAhead()
             // the 16 bytes a block may write past its end and the 12 an escape may run past a block. A string
             // starts with little room (most are a few bytes), a long one grows to what came and then by doubling,
             // or at once to the longest line that came in pieces before.
+            constexpr qsizetype kFirstRoom = 256;
             const qsizetype spare = t.Bytes.size() - t.Length - 16 - kEscapeReach;
             if (spare < 16) {
-                const qsizetype came = t.Length + (end - begin - t.Next) + 16 + kEscapeReach;
-                qsizetype room = std::max<qsizetype>({came, 2 * t.Bytes.size(), 256});
-                if (t.Bytes.size() >= 256)
-                    room = std::max(room, std::min(fLongLine, fMaxLine) + 16 + kEscapeReach);
+                qsizetype room = kFirstRoom;
+                if (!t.Bytes.isEmpty()) {
+                    const qsizetype came = t.Length + (end - begin - t.Next) + 16 + kEscapeReach;
+                    room = std::max({came, 2 * t.Bytes.size(), std::min(fLongLine, fMaxLine) + 16 + kEscapeReach});
+                }
                 t.Bytes.resize(room);
                 continue;
             }

@@ -430,7 +430,7 @@ void Server::write(const Reply &Out)
         write(parts.front().Bytes);
         return;
     }
-    fWriting.clear();
+    fWriting.resize(0); // its room is kept from piece to piece and reply to reply
     for (const Reply::Part &part : parts) {
         fWriting.append(part.Bytes);
         if (!part.HasText)
@@ -443,13 +443,13 @@ void Server::write(const Reply &Out)
             if (fWriting.size() >= kLongText) {
                 if (!write(fWriting))
                     return;
-                fWriting.clear();
+                fWriting.resize(0);
             }
         }
         fWriting.append('"');
     }
     write(fWriting);
-    fWriting.clear();
+    fWriting.resize(0);
 }
 
 bool Server::write(const QByteArray &Bytes)

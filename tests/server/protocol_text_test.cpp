@@ -202,6 +202,55 @@ TEST(ServerTexts, DenseEscapesReadAndWrittenWhole)
     }
 }
 
+TEST(ServerTexts, LongTextsReadAsTheyArriveAndWrittenInPieces)
+{
+    // Texts of hundreds of kilobytes, every piece packed densely: read from lines that arrive in pieces of several
+    // sizes, one long line after another (the second into the room the first made), and written whole.
+    std::string json, bytes, utf8;
+    while (bytes.size() < 300000)
+        for (const Piece &p : pieces()) {
+            json += p.json + "ab";
+            bytes += p.bytes + "ab";
+            if (p.bytes != "\xed\xa0\x80")
+                utf8 += p.bytes + "ab";
+        }
+    const std::string first = requestLine(json), second = requestLine("x" + json + "\\u00e9");
+    const auto whole = [](const std::string &Line) {
+        return tvxltest::ParsedSummary(tvserver::ParseRequest(QByteArrayView(Line.data(), qsizetype(Line.size()))));
+    };
+    const std::vector<std::string> expected{whole(first), whole(second)};
+    // (Compared without printing: a difference in texts this long is read in a debugger, not in the log.)
+    EXPECT_TRUE(expected[0] == "id 1 op 5 control 1 dispid 237 kind 4 interactive 0 window 0; type 4 0 0 [" + bytes + "]");
+    for (const size_t size : {size_t(4093), size_t(65536), size_t(1) << 20}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(readInPieces(first + "\n" + second + "\n", {size}) == expected);
+    }
+
+    // Written whole, bytes that are not UTF-8 near where the writer cuts a long text into pieces are written as
+    // they are anywhere else.
+    for (const qsizetype at : {65530, 65533, 65534, 65535, 65536, 65537, 131071}) {
+        SCOPED_TRACE(at);
+        const std::string head = utf8.substr(0, size_t(at)), tail = "\xc3\xa9" + utf8.substr(0, 70000);
+        std::string headClean = head;
+        // The head is cut before any sequence it would split.
+        while (!headClean.empty() && (static_cast<unsigned char>(headClean.back()) & 0xC0) == 0x80)
+            headClean.pop_back();
+        if (!headClean.empty() && static_cast<unsigned char>(headClean.back()) >= 0xC0)
+            headClean.pop_back();
+        const std::string escapedHead = plainEscape(headClean), escapedTail = plainEscape(tail);
+        for (const auto &[bad, shown] : {std::pair<std::string, std::string>{"\x80", "\xef\xbf\xbd"},
+                                         {"\xed\xa0\x80", "\\ud800"},
+                                         {"\xc3", "\xef\xbf\xbd"}}) {
+            QByteArray out;
+            const std::string text = headClean + bad + tail;
+            tvserver::AppendUtf8(out, QByteArrayView(text.data(), qsizetype(text.size())));
+            EXPECT_TRUE(out.toStdString() ==
+                        escapedHead.substr(0, escapedHead.size() - 1) + shown + escapedTail.substr(1))
+                << "a bad byte after " << headClean.size() << " bytes";
+        }
+    }
+}
+
 TEST(ServerTexts, BadTextsAreRefusedAtTheirPlaceWhereverTheyFall)
 {
     const std::string prefix = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")";
