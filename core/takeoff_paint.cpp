@@ -209,6 +209,75 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
         fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
 }
 
+// The stroke of an area's outline, written straight into the image of a surface (see stampSurface) like a count
+// symbol: the pen, opaque and without antialiasing, covers the same pixels along the same outline wherever it stands,
+// so the pixels it covered once, kept with the plan, are the pixels stroking it again gives. An area takes most of
+// its painting time in Qt's stroking of a wide or dashed pen: a frame that shows the same takeoffs again writes
+// their kept pixels. False, and nothing painted, the first time an outline is seen (the caller strokes it), and
+// where the outline and all its pen reaches do not lie in the part of the image that may be written to.
+bool stampOutlineStroke(const StampSurface &surface, const QPoint *points, int count, TCellPaintPlan &plan, int width)
+{
+    const QRgb colour = plan.Pen.color().rgba();
+    if (!surface.Image || count < 2 || qAlpha(colour) != 255)
+        return false;
+    const int reach = 2 * std::clamp(width, 1, kMaxLineWidth) + 2;
+    const QRect box = boundsOf(points, count).adjusted(-reach, -reach, reach, reach);
+    QPoint offset;
+    QImage *target = stampTarget(surface, box, offset);
+    if (!target)
+        return false;
+    const QPoint first = points[0];
+    bool same = plan.StrokeWidth == width && plan.StrokeShape.size() == static_cast<std::size_t>(count);
+    for (int i = 0; same && i < count; ++i)
+        same = plan.StrokeShape[static_cast<std::size_t>(i)] == points[i] - first;
+    if (!same) {
+        // An outline seen for the first time is stroked in place; seen again unchanged (a repaint), it is worth
+        // keeping.
+        plan.StrokeShape.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            plan.StrokeShape[static_cast<std::size_t>(i)] = points[i] - first;
+        plan.StrokeWidth = width;
+        plan.StrokeRuns.clear();
+        return false;
+    }
+    if (plan.StrokeRuns.empty()) {
+        // Stroked once into a clear square of its own, as the painter would stroke it in place.
+        QImage square(box.size(), QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        thread_local std::vector<QPoint> moved;
+        moved.assign(points, points + count);
+        for (QPoint &p : moved)
+            p -= box.topLeft();
+        {
+            QPainter p(&square);
+            p.setPen(plan.Pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolygon(moved.data(), count);
+        }
+        plan.StrokeRuns.clear();
+        const QPoint corner = box.topLeft() - first;
+        for (int y = 0; y < square.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
+            for (int x = 0; x < square.width();) {
+                if (qAlpha(line[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x < square.width() && qAlpha(line[x]) != 0)
+                    ++x;
+                plan.StrokeRuns.push_back({corner.y() + y, corner.x() + from, x - from});
+            }
+        }
+    }
+    const QPoint at = first + offset;
+    uchar *bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    for (const TCellPaintPlan::TStrokeRun &run : plan.StrokeRuns)
+        fillRun(reinterpret_cast<QRgb *>(bits + (at.y() + run.Y) * stride) + at.x() + run.X, run.Length, colour);
+    return true;
+}
+
 // The fill of an outline. Qt's aliased scan conversion keeps each row's crossings in a search tree that an outline
 // walking along a row (the zig-zag of a long wavy boundary, thousands of short edges side by side) turns into a list,
 // so that a 10,000-point area took 10 to 40 ms to fill; and each of thousands of small areas costs the engine's set-up
@@ -1000,6 +1069,8 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
     case TCellShape::Outline: {
         std::vector<QPoint> &poly = Frame.Poly;
         poly.clear();
+        const auto parts =
+            std::count_if(lines.begin(), lines.end(), [](const TPointLine &l) { return l.Action == daMove; });
         const auto closed = [&] {
             if (poly.size() >= 2 && poly.back() != poly.front())
                 poly.push_back(poly.front());
@@ -1019,10 +1090,15 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                         canvas.drawPolygon(poly.data(), n);
                     }
                 }
-                canvas.setPen(Plan.Pen);
-                canvas.setBrush(Qt::NoBrush);
-                canvas.drawPolygon(poly.data(), n);
-                Frame.Changed = true;
+                // The outline of an area of one part is written from the pixels its pen covered before.
+                if (parts != 1 ||
+                    !stampOutlineStroke(StampSurface{Frame.Image, Frame.Offset, Frame.Writable}, poly.data(), n,
+                                        Plan, Width)) {
+                    canvas.setPen(Plan.Pen);
+                    canvas.setBrush(Qt::NoBrush);
+                    canvas.drawPolygon(poly.data(), n);
+                    Frame.Changed = true;
+                }
             }
             poly.clear();
         };
