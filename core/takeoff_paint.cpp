@@ -209,13 +209,16 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
         fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
 }
 
-// The stroke of an area's outline, written straight into the image of a surface (see stampSurface) like a count
-// symbol: the pen, opaque and without antialiasing, covers the same pixels along the same outline wherever it stands,
-// so the pixels it covered once, kept with the plan, are the pixels stroking it again gives. An area takes most of
-// its painting time in Qt's stroking of a wide or dashed pen: a frame that shows the same takeoffs again writes
-// their kept pixels. False, and nothing painted, the first time an outline is seen (the caller strokes it), and
-// where the outline and all its pen reaches do not lie in the part of the image that may be written to.
-bool stampOutlineStroke(const StampSurface &surface, const QPoint *points, int count, TCellPaintPlan &plan, int width)
+// The lines of a cell (an area's outline, a length's segments), written straight into the image of a surface (see
+// stampSurface) like a count symbol: the pen, opaque and without antialiasing, covers the same pixels along the same
+// points wherever they stand, so the pixels it covered once, kept with the plan, are the pixels stroking them again
+// gives. A cell takes most of its painting time in Qt's stroking of a wide or dashed pen: a frame that shows the
+// same takeoffs again writes their kept pixels. Stroke(painter, points) strokes the lines through the points as the
+// cell's painting does. False, and nothing painted, the first time the points are seen (the caller strokes them),
+// and where the points and all the pen reaches do not lie in the part of the image that may be written to.
+template <class Stroke>
+bool stampStroke(const StampSurface &surface, const QPoint *points, int count, TCellPaintPlan &plan, int width,
+                 Stroke &&stroke)
 {
     const QRgb colour = plan.Pen.color().rgba();
     if (!surface.Image || count < 2 || qAlpha(colour) != 255)
@@ -231,7 +234,7 @@ bool stampOutlineStroke(const StampSurface &surface, const QPoint *points, int c
     for (int i = 0; same && i < count; ++i)
         same = plan.StrokeShape[static_cast<std::size_t>(i)] == points[i] - first;
     if (!same) {
-        // An outline seen for the first time is stroked in place; seen again unchanged (a repaint), it is worth
+        // Points seen for the first time are stroked in place; seen again unchanged (a repaint), they are worth
         // keeping.
         plan.StrokeShape.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
@@ -250,9 +253,7 @@ bool stampOutlineStroke(const StampSurface &surface, const QPoint *points, int c
             p -= box.topLeft();
         {
             QPainter p(&square);
-            p.setPen(plan.Pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawPolygon(moved.data(), count);
+            stroke(p, moved.data());
         }
         plan.StrokeRuns.clear();
         const QPoint corner = box.topLeft() - first;
@@ -1033,37 +1034,49 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
         // rasterises each on its own as it would one at a time, without setting up a stroke for each. One-pixel
         // segments stay one at a time: a batch of them lands a pixel differently at some joins.
         thread_local std::vector<QLine> segments;
-        segments.clear();
         const bool together = Plan.Pen.style() == Qt::SolidLine && Plan.PenWidth >= 2;
-        const auto flush = [&] {
-            if (segments.empty())
-                return;
-            canvas.drawLines(segments.data(), static_cast<int>(segments.size()));
-            segments.clear();
-        };
-        bool penSet = false;
+        thread_local std::vector<QPoint> screen;
+        screen.clear();
         for (const TPointLine &l : lines) {
-            const QPoint sp = ScreenPoint(l.Point.X, l.Point.Y);
+            screen.push_back(ScreenPoint(l.Point.X, l.Point.Y));
             if (l.Action == daMove) {
                 StartPoint = l.Point;
                 count = 1;
             } else {
-                if (!outsideArea(Frame.Device, QRect(penPos, sp).normalized(), Width)) {
-                    if (!penSet) {
-                        canvas.setPen(Plan.Pen);
-                        penSet = Frame.Changed = true;
-                    }
-                    if (together)
-                        segments.emplace_back(penPos, sp);
-                    else
-                        canvas.drawLine(penPos, sp);
-                }
                 ++count;
             }
-            penPos = sp;
         }
-        flush();
-        fPenPos = penPos;
+        // Each line after the first (a move) that is not a move is a segment from the point before; where Cull,
+        // those that lie off the device are left out. True when a segment was painted.
+        const auto paintRun = [&](QPainter &On, const QPoint *P, bool Cull) {
+            bool penSet = false;
+            segments.clear();
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                if (lines[i].Action == daMove)
+                    continue;
+                const QPoint from = P[i - 1], to = P[i];
+                if (Cull && outsideArea(Frame.Device, QRect(from, to).normalized(), Width))
+                    continue;
+                if (!penSet) {
+                    On.setPen(Plan.Pen);
+                    penSet = true;
+                }
+                if (together)
+                    segments.emplace_back(from, to);
+                else
+                    On.drawLine(from, to);
+            }
+            if (!segments.empty())
+                On.drawLines(segments.data(), static_cast<int>(segments.size()));
+            return penSet;
+        };
+        // A run is written from the pixels its pen covered before, as an outline is.
+        if (!stampStroke(StampSurface{Frame.Image, Frame.Offset, Frame.Writable}, screen.data(),
+                         static_cast<int>(screen.size()), Plan, Width,
+                         [&](QPainter &On, const QPoint *P) { paintRun(On, P, false); }) &&
+            paintRun(canvas, screen.data(), true))
+            Frame.Changed = true;
+        fPenPos = screen.back();
         break;
     }
     case TCellShape::Outline: {
@@ -1090,13 +1103,15 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                         canvas.drawPolygon(poly.data(), n);
                     }
                 }
+                const auto stroke = [&](QPainter &On, const QPoint *P) {
+                    On.setPen(Plan.Pen);
+                    On.setBrush(Qt::NoBrush);
+                    On.drawPolygon(P, n);
+                };
                 // The outline of an area of one part is written from the pixels its pen covered before.
-                if (parts != 1 ||
-                    !stampOutlineStroke(StampSurface{Frame.Image, Frame.Offset, Frame.Writable}, poly.data(), n,
-                                        Plan, Width)) {
-                    canvas.setPen(Plan.Pen);
-                    canvas.setBrush(Qt::NoBrush);
-                    canvas.drawPolygon(poly.data(), n);
+                if (parts != 1 || !stampStroke(StampSurface{Frame.Image, Frame.Offset, Frame.Writable}, poly.data(),
+                                               n, Plan, Width, stroke)) {
+                    stroke(canvas, poly.data());
                     Frame.Changed = true;
                 }
             }

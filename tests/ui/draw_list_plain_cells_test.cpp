@@ -209,11 +209,12 @@ TEST(DrawListPlainCells, EveryCellLandsAsWhenPaintedAsTheCurrentCell)
     }
 }
 
-TEST(DrawListPlainCells, AreaStrokesKeptFromFrameToFrameLandWhereQtStrokesThem)
+TEST(DrawListPlainCells, StrokesKeptFromFrameToFrameLandWhereQtStrokesThem)
 {
-    // Areas of one part, each stroked the first time it is seen, then from the pixels kept with its plan: thin and
-    // wide pens, every dash style, solid and hatched fills, slanted edges, and areas of a few pixels or one. The
-    // view then moves by whole pixels (the kept pixels move with it), and the areas are zoomed (kept anew).
+    // Areas of one part and lengths, each stroked the first time it is seen, then from the pixels kept with its
+    // plan: thin and wide pens, every dash style, solid and hatched fills, slanted edges, lengths of several runs,
+    // and areas of a few pixels or one. The view then moves by whole pixels (the kept pixels move with it), and the
+    // cells are zoomed (kept anew).
     const std::vector<PointSpec> slanted{
         {daMove, {100, 100}}, {daLine, {260, 130}}, {daLine, {230, 290}}, {daLine, {120, 250}}, {daClose, {100, 100}}};
     const auto moved = [](std::vector<PointSpec> points, double dx, double dy) {
@@ -233,6 +234,13 @@ TEST(DrawListPlainCells, AreaStrokesKeptFromFrameToFrameLandWhereQtStrokesThem)
                          TColor(0x102030 * (column + 1)), pen.width, pen.fill, kvpsBox, pen.style});
         ++column;
     }
+    const char *const lengths[] = {"R0", "R1", "R2", "R3", "R4", "R5"};
+    for (int i = 0; i < 6; ++i)
+        cells.push_back({lengths[i], i % 2 ? taSecLine : taContLine,
+                         {{daMove, {40.0 + 150 * i, 640}}, {daLine, {120.0 + 150 * i, 600}},
+                          {daLine, {90.0 + 150 * i, 690}}, {daMove, {60.0 + 150 * i, 700}},
+                          {daLine, {150.0 + 150 * i, 660}}, {daClose, {60.0 + 150 * i, 600}}},
+                         TColor(0x402010 * (i + 1)), 1 + i % 4, 0, kvpsBox, quint8(i % 5)});
     // A few pixels, a line of pixels and a single pixel.
     cells.push_back({"T1", taArea, {{daMove, {850, 700}}, {daLine, {854, 700}}, {daLine, {853, 704}}, {daClose, {850, 700}}},
                      0x0000C0, 3, 0, kvpsBox, 0});
