@@ -124,6 +124,25 @@ struct SymbolRun {
 };
 using SymbolMask = std::vector<SymbolRun>;
 
+// The pixels a painter covered in a clear image, row by row as runs: Take(y, x, length) for each.
+template <class Take>
+void coveredRuns(const QImage &square, Take &&take)
+{
+    for (int y = 0; y < square.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
+        for (int x = 0; x < square.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < square.width() && qAlpha(line[x]) != 0)
+                ++x;
+            take(y, from, x - from);
+        }
+    }
+}
+
 // The symbol of the style, half-sizes and pen width about the centre of a square of side 2m + 1. An opaque pen
 // without antialiasing covers the same pixels whatever its colour, so one mask serves every cell's colour.
 const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, int width)
@@ -158,19 +177,7 @@ const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, int width
         DrawPointStyleMarkers(p, CreateStylePen(0, width, 0), style, m, m, a, b);
     }
     SymbolMask mask;
-    for (int y = 0; y < square.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
-        for (int x = 0; x < square.width();) {
-            if (qAlpha(line[x]) == 0) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x < square.width() && qAlpha(line[x]) != 0)
-                ++x;
-            mask.push_back({y, from, x - from});
-        }
-    }
+    coveredRuns(square, [&mask](int y, int x, int length) { mask.push_back({y, x, length}); });
     cache.Runs += mask.size();
     const SymbolMask &kept = cache.Masks.emplace(key, std::move(mask)).first->second;
     cache.LastKey = key;
@@ -257,19 +264,9 @@ bool stampStroke(const StampSurface &surface, const QPoint *points, int count, T
         }
         plan.StrokeRuns.clear();
         const QPoint corner = box.topLeft() - first;
-        for (int y = 0; y < square.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
-            for (int x = 0; x < square.width();) {
-                if (qAlpha(line[x]) == 0) {
-                    ++x;
-                    continue;
-                }
-                const int from = x;
-                while (x < square.width() && qAlpha(line[x]) != 0)
-                    ++x;
-                plan.StrokeRuns.push_back({corner.y() + y, corner.x() + from, x - from});
-            }
-        }
+        coveredRuns(square, [&](int y, int x, int length) {
+            plan.StrokeRuns.push_back({corner.y() + y, corner.x() + x, length});
+        });
     }
     const QPoint at = first + offset;
     uchar *bits = target->bits();

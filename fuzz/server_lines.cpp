@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         from = nl + 1;
     }
 
-    tvserver::LineFramer framer(maxLine, true);
+    // Strings of 1 to 16 bytes and more decoded as they come, picked by the limit's byte.
+    tvserver::LineFramer framer(maxLine, qsizetype(1 + (data[0] >> 3) % 16));
     Recorder got;
     for (size_t at = 0; at < input.size();) {
         cut = cut * 1103515245u + 12345u;

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The line in pieces of one size (picked by its length), then its line end: a line end within it ends it early.
     if (!line.contains('\n')) {
-        tvserver::LineFramer framer(qsizetype(1) << 20, true);
+        tvserver::LineFramer framer(qsizetype(1) << 20, qsizetype(1 + size % 13));
         Reader reader;
         const size_t piece = 1 + size % 29;
         for (size_t at = 0; at < size; at += piece)

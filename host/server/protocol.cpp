@@ -1270,6 +1270,7 @@ void LineFramer::restartDecoding()
     fScanned = 0;
     fInString = false;
     fGaveUp = false;
+    fRoomHinted = false;
 }
 
 // Reads the bytes of the line that came since the last time: outside strings up to the next quote, inside one a
@@ -1277,7 +1278,7 @@ void LineFramer::restartDecoding()
 // and the rest of the line to the reader of the whole line, which finds the fault in its place.
 void LineFramer::decodeAhead()
 {
-    if (!fDecodeAhead || fGaveUp)
+    if (!fDecodeFrom || fGaveUp)
         return;
     const auto *const begin = reinterpret_cast<const unsigned char *>(fPartial.constData());
     const unsigned char *const end = begin + fPartial.size();
@@ -1285,13 +1286,29 @@ void LineFramer::decodeAhead()
     try {
         for (;;) {
             if (!fInString) {
-                const void *quote = std::memchr(begin + fScanned, '"', size_t(end - begin - fScanned));
-                if (!quote) {
+                const void *found = std::memchr(begin + fScanned, '"', size_t(end - begin - fScanned));
+                if (!found) {
                     fScanned = fPartial.size();
                     return;
                 }
+                // A string that ends within DecodeFrom bytes is left to the reader of the whole line (a line of
+                // many short strings holds no more than itself); one that may yet is looked at again when more
+                // has come.
+                const auto *const quote = static_cast<const unsigned char *>(found);
+                const unsigned char *p = quote + 1;
+                const unsigned char *const stop = end - p > *fDecodeFrom ? p + *fDecodeFrom : end;
+                while (p < stop && *p != '"')
+                    p += *p == '\\' ? 2 : 1;
+                if (p < stop) {
+                    fScanned = p + 1 - begin;
+                    continue;
+                }
+                if (stop == end) {
+                    fScanned = quote - begin;
+                    return;
+                }
                 LineStrings::Text t;
-                t.Quote = static_cast<const unsigned char *>(quote) - begin;
+                t.Quote = quote - begin;
                 t.Next = t.Checked = t.Quote + 1;
                 fStrings.Texts.push_back(std::move(t));
                 fInString = true;
@@ -1300,16 +1317,16 @@ void LineFramer::decodeAhead()
             if (ready - (begin + t.Next) < 16)
                 return;
             // A text is never longer than what it was decoded from: its room holds what came of its string, with
-            // the 16 bytes a block may write past its end and the 12 an escape may run past a block. A string
-            // starts with little room (most are a few bytes), a long one grows to what came and then by doubling,
-            // or at once to the longest line that came in pieces before.
-            constexpr qsizetype kFirstRoom = 256;
+            // the 16 bytes a block may write past its end and the 12 an escape may run past a block. It grows by
+            // doubling (the texts of a line never take more than twice its bytes), the first long one of a line at
+            // once to the longest line that came in pieces before (a request of many megabytes after another).
+            constexpr qsizetype kFirstRoom = qsizetype(4) << 10, kLongText = qsizetype(64) << 10;
             const qsizetype spare = t.Bytes.size() - t.Length - 16 - kEscapeReach;
             if (spare < 16) {
-                qsizetype room = kFirstRoom;
-                if (!t.Bytes.isEmpty()) {
-                    const qsizetype came = t.Length + (end - begin - t.Next) + 16 + kEscapeReach;
-                    room = std::max({came, 2 * t.Bytes.size(), std::min(fLongLine, fMaxLine) + 16 + kEscapeReach});
+                qsizetype room = std::max(2 * t.Bytes.size(), kFirstRoom);
+                if (!fRoomHinted && t.Bytes.size() >= kLongText) {
+                    room = std::max(room, std::min(fLongLine, fMaxLine) + 16 + kEscapeReach);
+                    fRoomHinted = true;
                 }
                 t.Bytes.resize(room);
                 continue;

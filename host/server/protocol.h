@@ -108,12 +108,14 @@ QByteArray ErrorReply(const std::optional<int64_t> &Id, int32_t Status, QStringV
 // longer than the limit is refused once, as soon as it is known to be too long, and its bytes up to the next line
 // end are dropped, so no line over the limit is ever taken or held, however the bytes arrive; a last line without
 // its line end is taken at the end of input.
-// With DecodeAhead, the strings of a line that comes in more than one piece are decoded as its bytes come (see
-// LineStrings), so that a request of many megabytes is mostly read by the time its line end arrives.
+// Given DecodeFrom, the strings of at least that many bytes of a line that comes in more than one piece are decoded
+// as its bytes come (see LineStrings), so that a request of many megabytes is mostly read by the time its line end
+// arrives; shorter ones are left to the reader of the whole line.
 class LineFramer
 {
 public:
-    explicit LineFramer(qsizetype MaxLine, bool DecodeAhead = false) : fMaxLine(MaxLine), fDecodeAhead(DecodeAhead)
+    explicit LineFramer(qsizetype MaxLine, std::optional<qsizetype> DecodeFrom = std::nullopt)
+        : fMaxLine(MaxLine), fDecodeFrom(DecodeFrom)
     {
     }
 
@@ -141,12 +143,13 @@ private:
     void restartDecoding();
 
     qsizetype fMaxLine;
-    bool fDecodeAhead;
+    std::optional<qsizetype> fDecodeFrom;
     QByteArray fPartial;
     LineStrings fStrings;     // of the line in fPartial
     qsizetype fScanned = 0;   // the bytes of fPartial before are read by decodeAhead
     bool fInString = false;   // the last of fStrings is open
     bool fGaveUp = false;     // the line's reader reads the rest of it
+    bool fRoomHinted = false; // a string of the line was given the room of the longest line before
     qsizetype fLongLine = 0; // the longest line taken that came in more than one piece
     bool fSkipping = false; // within a line that was refused
     bool fEnded = false;

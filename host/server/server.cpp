@@ -194,7 +194,7 @@ void Server::processQueue()
 void Server::handle(Line &Request)
 {
     const Parsed parsed = ParseRequest(Request.Bytes, &Request.Strings);
-    Request = Line();
+    Request = Line(); // the line of a long request goes back to the heap before the call makes its own copies
     if (!parsed.Ok) {
         write(ErrorReply(parsed.Req.Id, kBadRequest, parsed.Error));
         return;

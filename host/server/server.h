@@ -115,7 +115,8 @@ private:
     int fOut;
     QSocketNotifier *fNotifier = nullptr;
     QTimer *fCloser = nullptr;
-    LineFramer fFramer{kMaxLine, true};
+    // Strings of a few kilobytes and more are decoded while their line arrives.
+    LineFramer fFramer{kMaxLine, qsizetype(4) << 10};
     QByteArray fReadBuffer;
     std::deque<Line> fQueue;
     bool fProcessingScheduled = false;

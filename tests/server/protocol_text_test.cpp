@@ -59,10 +59,11 @@ struct Reader : tvserver::LineFramer::Sink
     void RefuseLongLine() override { Read.push_back("too long"); }
 };
 
-// The lines read as they arrive in pieces of the given sizes (the last one repeated to the end).
-std::vector<std::string> readInPieces(const std::string &Bytes, const std::vector<size_t> &Sizes)
+// The lines read as they arrive in pieces of the given sizes (the last one repeated to the end), their strings of
+// DecodeFrom bytes and more decoded as they come.
+std::vector<std::string> readInPieces(const std::string &Bytes, const std::vector<size_t> &Sizes, qsizetype DecodeFrom)
 {
-    tvserver::LineFramer framer(qsizetype(1) << 24, true);
+    tvserver::LineFramer framer(qsizetype(1) << 24, DecodeFrom);
     Reader r;
     for (size_t at = 0, i = 0; at < Bytes.size(); ++i) {
         const size_t n = std::min(Bytes.size() - at, Sizes[std::min(i, Sizes.size() - 1)]);
@@ -79,10 +80,13 @@ std::string parsedText(const std::string &JsonText)
     const std::string line = requestLine(JsonText);
     const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
     const std::vector<std::string> whole{tvxltest::ParsedSummary(p)};
-    if (line.find('\n') == std::string::npos) {
+    // Every string decoded as it comes, or those of 40 bytes and more (the text when it is long enough).
+    for (const qsizetype from : {1, 40}) {
+        if (line.find('\n') != std::string::npos)
+            break;
         for (size_t cut = 1; cut < line.size(); ++cut)
-            EXPECT_EQ(readInPieces(line + "\n", {cut, line.size()}), whole) << "cut after byte " << cut;
-        EXPECT_EQ(readInPieces(line + "\n", {1}), whole) << "a byte at a time";
+            EXPECT_EQ(readInPieces(line + "\n", {cut, line.size()}, from), whole) << "cut after byte " << cut;
+        EXPECT_EQ(readInPieces(line + "\n", {1}, from), whole) << "a byte at a time";
     }
     if (!p.Ok)
         return "refused: " + p.Error.toStdString();
@@ -223,7 +227,7 @@ TEST(ServerTexts, LongTextsReadAsTheyArriveAndWrittenInPieces)
     EXPECT_TRUE(expected[0] == "id 1 op 5 control 1 dispid 237 kind 4 interactive 0 window 0; type 4 0 0 [" + bytes + "]");
     for (const size_t size : {size_t(4093), size_t(65536), size_t(1) << 20}) {
         SCOPED_TRACE(size);
-        EXPECT_TRUE(readInPieces(first + "\n" + second + "\n", {size}) == expected);
+        EXPECT_TRUE(readInPieces(first + "\n" + second + "\n", {size}, 4096) == expected);
     }
 
     // Written whole, bytes that are not UTF-8 near where the writer cuts a long text into pieces are written as
@@ -249,6 +253,31 @@ TEST(ServerTexts, LongTextsReadAsTheyArriveAndWrittenInPieces)
                 << "a bad byte after " << headClean.size() << " bytes";
         }
     }
+}
+
+TEST(ServerTexts, OnlyLongStringsAreDecodedWhileTheirLineArrives)
+{
+    // A line of many short strings decoded as it came would hold many times its bytes: they are left to the reader
+    // of the whole line, and only the long text is decoded on the way.
+    std::string many = "[";
+    for (int i = 0; i < 20000; ++i)
+        many += "\"k\",";
+    const std::string line = R"({"id":1,"control":1,"dispid":237,"kind":4,"names":)" + many +
+                             R"("x"],"args":[{"type":4,"value":")" + std::string(9000, 'v') + "\"}]}\n";
+    struct Counter : tvserver::LineFramer::Sink
+    {
+        std::vector<size_t> Decoded;
+        void TakeLine(QByteArray) override {}
+        void TakeDecodedLine(QByteArray, tvserver::LineStrings Strings) override
+        {
+            Decoded.push_back(Strings.Texts.size());
+        }
+        void RefuseLongLine() override {}
+    } counter;
+    tvserver::LineFramer framer(qsizetype(1) << 20, 4096);
+    for (size_t at = 0; at < line.size(); at += 1000)
+        framer.Feed(QByteArrayView(line.data() + at, qsizetype(std::min<size_t>(1000, line.size() - at))), counter);
+    EXPECT_EQ(counter.Decoded, std::vector<size_t>{1});
 }
 
 TEST(ServerTexts, BadTextsAreRefusedAtTheirPlaceWhereverTheyFall)
