@@ -67,6 +67,9 @@ void TCellPaintList::read(TCellPaintPlan &Plan, const TNXWCustomCellList &List, 
     Plan.PenWidth = -1;
     Plan.Fill = QBrush();
     Plan.HasFill = false;
+    Plan.StrokeShape.clear();
+    Plan.StrokeRuns.clear();
+    Plan.StrokeWidth = -1;
     if (!fRecord || !SameClass(*fRecord, List.CellInfo()))
         fRecord = List.CreateCellInfo(0);
     try {

@@ -50,6 +50,16 @@ struct TCellPaintPlan
     int PenWidth = -1;
     QBrush Fill;
     bool HasFill = false;
+
+    // The pixels the pen covers along the outline of an area of one part, as runs of a row relative to the
+    // outline's first point, and the outline they were painted for (its points relative to the first) with the
+    // pen's width: written again as they are while the outline only moves by whole pixels.
+    struct TStrokeRun {
+        int Y, X, Length;
+    };
+    std::vector<QPoint> StrokeShape;
+    std::vector<TStrokeRun> StrokeRuns;
+    int StrokeWidth = -1;
 };
 
 class TCellPaintList

@@ -124,6 +124,25 @@ struct SymbolRun {
 };
 using SymbolMask = std::vector<SymbolRun>;
 
+// The pixels a painter covered in a clear image, row by row as runs: Take(y, x, length) for each.
+template <class Take>
+void coveredRuns(const QImage &square, Take &&take)
+{
+    for (int y = 0; y < square.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
+        for (int x = 0; x < square.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < square.width() && qAlpha(line[x]) != 0)
+                ++x;
+            take(y, from, x - from);
+        }
+    }
+}
+
 // The symbol of the style, half-sizes and pen width about the centre of a square of side 2m + 1. An opaque pen
 // without antialiasing covers the same pixels whatever its colour, so one mask serves every cell's colour.
 const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, int width)
@@ -158,19 +177,7 @@ const SymbolMask &symbolMask(TKVPointStyle style, int a, int b, int m, int width
         DrawPointStyleMarkers(p, CreateStylePen(0, width, 0), style, m, m, a, b);
     }
     SymbolMask mask;
-    for (int y = 0; y < square.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(square.constScanLine(y));
-        for (int x = 0; x < square.width();) {
-            if (qAlpha(line[x]) == 0) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x < square.width() && qAlpha(line[x]) != 0)
-                ++x;
-            mask.push_back({y, from, x - from});
-        }
-    }
+    coveredRuns(square, [&mask](int y, int x, int length) { mask.push_back({y, x, length}); });
     cache.Runs += mask.size();
     const SymbolMask &kept = cache.Masks.emplace(key, std::move(mask)).first->second;
     cache.LastKey = key;
@@ -207,6 +214,66 @@ void stampSymbol(QImage &image, const QRect &placed, const SymbolMask &mask, QRg
     const qsizetype stride = image.bytesPerLine();
     for (const SymbolRun &run : mask)
         fillRun(reinterpret_cast<QRgb *>(bits + (oy + run.Y) * stride) + ox + run.X, run.Length, pixel);
+}
+
+// The lines of a cell (an area's outline, a length's segments), written straight into the image of a surface (see
+// stampSurface) like a count symbol: the pen, opaque and without antialiasing, covers the same pixels along the same
+// points wherever they stand, so the pixels it covered once, kept with the plan, are the pixels stroking them again
+// gives. A cell takes most of its painting time in Qt's stroking of a wide or dashed pen: a frame that shows the
+// same takeoffs again writes their kept pixels. Stroke(painter, points) strokes the lines through the points as the
+// cell's painting does. False, and nothing painted, the first time the points are seen (the caller strokes them),
+// and where the points and all the pen reaches do not lie in the part of the image that may be written to.
+template <class Stroke>
+bool stampStroke(const StampSurface &surface, const QPoint *points, int count, TCellPaintPlan &plan, int width,
+                 Stroke &&stroke)
+{
+    const QRgb colour = plan.Pen.color().rgba();
+    if (!surface.Image || count < 2 || qAlpha(colour) != 255)
+        return false;
+    const int reach = 2 * std::clamp(width, 1, kMaxLineWidth) + 2;
+    const QRect box = boundsOf(points, count).adjusted(-reach, -reach, reach, reach);
+    QPoint offset;
+    QImage *target = stampTarget(surface, box, offset);
+    if (!target)
+        return false;
+    const QPoint first = points[0];
+    bool same = plan.StrokeWidth == width && plan.StrokeShape.size() == static_cast<std::size_t>(count);
+    for (int i = 0; same && i < count; ++i)
+        same = plan.StrokeShape[static_cast<std::size_t>(i)] == points[i] - first;
+    if (!same) {
+        // Points seen for the first time are stroked in place; seen again unchanged (a repaint), they are worth
+        // keeping.
+        plan.StrokeShape.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            plan.StrokeShape[static_cast<std::size_t>(i)] = points[i] - first;
+        plan.StrokeWidth = width;
+        plan.StrokeRuns.clear();
+        return false;
+    }
+    if (plan.StrokeRuns.empty()) {
+        // Stroked once into a clear square of its own, as the painter would stroke it in place.
+        QImage square(box.size(), QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        thread_local std::vector<QPoint> moved;
+        moved.assign(points, points + count);
+        for (QPoint &p : moved)
+            p -= box.topLeft();
+        {
+            QPainter p(&square);
+            stroke(p, moved.data());
+        }
+        plan.StrokeRuns.clear();
+        const QPoint corner = box.topLeft() - first;
+        coveredRuns(square, [&](int y, int x, int length) {
+            plan.StrokeRuns.push_back({corner.y() + y, corner.x() + x, length});
+        });
+    }
+    const QPoint at = first + offset;
+    uchar *bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    for (const TCellPaintPlan::TStrokeRun &run : plan.StrokeRuns)
+        fillRun(reinterpret_cast<QRgb *>(bits + (at.y() + run.Y) * stride) + at.x() + run.X, run.Length, colour);
+    return true;
 }
 
 // The fill of an outline. Qt's aliased scan conversion keeps each row's crossings in a search tree that an outline
@@ -964,42 +1031,56 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
         // rasterises each on its own as it would one at a time, without setting up a stroke for each. One-pixel
         // segments stay one at a time: a batch of them lands a pixel differently at some joins.
         thread_local std::vector<QLine> segments;
-        segments.clear();
         const bool together = Plan.Pen.style() == Qt::SolidLine && Plan.PenWidth >= 2;
-        const auto flush = [&] {
-            if (segments.empty())
-                return;
-            canvas.drawLines(segments.data(), static_cast<int>(segments.size()));
-            segments.clear();
-        };
-        bool penSet = false;
+        thread_local std::vector<QPoint> screen;
+        screen.clear();
         for (const TPointLine &l : lines) {
-            const QPoint sp = ScreenPoint(l.Point.X, l.Point.Y);
+            screen.push_back(ScreenPoint(l.Point.X, l.Point.Y));
             if (l.Action == daMove) {
                 StartPoint = l.Point;
                 count = 1;
             } else {
-                if (!outsideArea(Frame.Device, QRect(penPos, sp).normalized(), Width)) {
-                    if (!penSet) {
-                        canvas.setPen(Plan.Pen);
-                        penSet = Frame.Changed = true;
-                    }
-                    if (together)
-                        segments.emplace_back(penPos, sp);
-                    else
-                        canvas.drawLine(penPos, sp);
-                }
                 ++count;
             }
-            penPos = sp;
         }
-        flush();
-        fPenPos = penPos;
+        // Each line after the first (a move) that is not a move is a segment from the point before; where Cull,
+        // those that lie off the device are left out. True when a segment was painted.
+        const auto paintRun = [&](QPainter &On, const QPoint *P, bool Cull) {
+            bool penSet = false;
+            segments.clear();
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                if (lines[i].Action == daMove)
+                    continue;
+                const QPoint from = P[i - 1], to = P[i];
+                if (Cull && outsideArea(Frame.Device, QRect(from, to).normalized(), Width))
+                    continue;
+                if (!penSet) {
+                    On.setPen(Plan.Pen);
+                    penSet = true;
+                }
+                if (together)
+                    segments.emplace_back(from, to);
+                else
+                    On.drawLine(from, to);
+            }
+            if (!segments.empty())
+                On.drawLines(segments.data(), static_cast<int>(segments.size()));
+            return penSet;
+        };
+        // A run is written from the pixels its pen covered before, as an outline is.
+        if (!stampStroke(StampSurface{Frame.Image, Frame.Offset, Frame.Writable}, screen.data(),
+                         static_cast<int>(screen.size()), Plan, Width,
+                         [&](QPainter &On, const QPoint *P) { paintRun(On, P, false); }) &&
+            paintRun(canvas, screen.data(), true))
+            Frame.Changed = true;
+        fPenPos = screen.back();
         break;
     }
     case TCellShape::Outline: {
         std::vector<QPoint> &poly = Frame.Poly;
         poly.clear();
+        const auto parts =
+            std::count_if(lines.begin(), lines.end(), [](const TPointLine &l) { return l.Action == daMove; });
         const auto closed = [&] {
             if (poly.size() >= 2 && poly.back() != poly.front())
                 poly.push_back(poly.front());
@@ -1019,10 +1100,17 @@ bool TNXWCustomDrawList::paintPlainCell(TPlainCellFrame &Frame, TNXWPointList &P
                         canvas.drawPolygon(poly.data(), n);
                     }
                 }
-                canvas.setPen(Plan.Pen);
-                canvas.setBrush(Qt::NoBrush);
-                canvas.drawPolygon(poly.data(), n);
-                Frame.Changed = true;
+                const auto stroke = [&](QPainter &On, const QPoint *P) {
+                    On.setPen(Plan.Pen);
+                    On.setBrush(Qt::NoBrush);
+                    On.drawPolygon(P, n);
+                };
+                // The outline of an area of one part is written from the pixels its pen covered before.
+                if (parts != 1 || !stampStroke(StampSurface{Frame.Image, Frame.Offset, Frame.Writable}, poly.data(),
+                                               n, Plan, Width, stroke)) {
+                    stroke(canvas, poly.data());
+                    Frame.Changed = true;
+                }
             }
             poly.clear();
         };

@@ -1,8 +1,10 @@
 // Request lines as tallyvane-server reads them from its client: any line is a request or a refusal with its
 // reason, never a crash; a line the server takes is JSON to Qt's own reader too, with the same values (texts in the
 // library's bytes, doubles to the last bit); and the reply that gives a request's arguments back is JSON that reads
-// back to the same values (texts with unpaired surrogates and control characters, doubles to the last bit).
+// back to the same values (texts with unpaired surrogates and control characters, doubles to the last bit), written
+// whole or a piece at a time. The line read as it arrives in pieces, its strings decoded as they come, reads the same.
 #include "host/server/protocol.h"
+#include "tests/server/parsed_summary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,12 +43,37 @@ bool sameDouble(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || sameBits(a, b);
 }
 
+// Reads the one line it is fed with the strings decoded while it arrived.
+struct Reader : tvserver::LineFramer::Sink
+{
+    std::string Read;
+    void TakeLine(QByteArray) override { check(false); }
+    void TakeDecodedLine(QByteArray Line, tvserver::LineStrings Strings) override
+    {
+        check(Read.empty());
+        Read = tvxltest::ParsedSummary(tvserver::ParseRequest(Line, &Strings));
+    }
+    void RefuseLongLine() override { check(false); }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView line(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const tvserver::Parsed parsed = tvserver::ParseRequest(line);
+
+    // The line in pieces of one size (picked by its length), then its line end: a line end within it ends it early.
+    if (!line.contains('\n')) {
+        tvserver::LineFramer framer(qsizetype(1) << 20, qsizetype(1 + size % 13));
+        Reader reader;
+        const size_t piece = 1 + size % 29;
+        for (size_t at = 0; at < size; at += piece)
+            framer.Feed(line.sliced(qsizetype(at), qsizetype(std::min(piece, size - at))), reader);
+        framer.Feed("\n", reader);
+        check(reader.Read == tvxltest::ParsedSummary(parsed));
+    }
+
     check(parsed.Ok == parsed.Error.isEmpty());
     check(!parsed.Ok || parsed.Req.Id.has_value());
 
@@ -103,6 +130,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case TV_TEXT:
             check(v.TextNull ? value.isNull() && in.isNull() : value.toString() == in.toString());
+            if (!v.TextNull) {
+                QByteArray whole, pieces = "\"";
+                tvserver::AppendUtf8(whole, v.Bytes);
+                const qsizetype pieceSize = 1 + qsizetype(size % 7);
+                for (qsizetype from = 0; from < v.Bytes.size();) {
+                    const qsizetype to = tvserver::Utf8PieceEnd(v.Bytes, from, pieceSize);
+                    check(to > from && to <= v.Bytes.size());
+                    tvserver::AppendUtf8Piece(pieces, QByteArrayView(v.Bytes).sliced(from, to - from));
+                    from = to;
+                }
+                check(pieces + '"' == whole);
+            }
             // The library gets the text's UTF-8, a surrogate without its partner in the form it would have had.
             check(v.TextNull || v.Bytes == tvserver::LibraryBytes(in.toString()));
             check(v.TextNull || std::strlen(v.Bytes.constData()) == static_cast<size_t>(v.Bytes.size()));

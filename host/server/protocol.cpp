@@ -258,11 +258,156 @@ bool validUtf8(const unsigned char *P, const unsigned char *End)
     return true;
 }
 
+// The text of a JSON string decoded into its room, from any place within the string on: a string of a long request
+// line is decoded while the line still arrives, and its decoding goes on where it stopped. Every byte not escaped is
+// checked to be UTF-8 on the way. A fault throws SyntaxError with its place in the line.
+struct TextDecoder
+{
+    const unsigned char *Begin; // the line, for the places of faults
+    const unsigned char *End;   // the end of the bytes that may be read
+    const unsigned char *P;     // the next byte of the string
+    const unsigned char *Checked; // the bytes before are checked to be UTF-8
+    char *O;                    // where the next byte of the text goes
+    bool HasNul = false;        // the text holds U+0000
+
+    enum Stop { Blocks, Closed, NotUtf8 };
+
+    [[noreturn]] void fail(const char *What, const unsigned char *At) const { throw SyntaxError{What, At - Begin}; }
+
+    // Copies the run of plain bytes [From, To) to O, a block at a time where 16 bytes may be read from From (the
+    // text's room holds 16 bytes more than it needs).
+    void copyRun(const unsigned char *From, const unsigned char *To)
+    {
+        if (End - From >= 16)
+            copy16(O, From);
+        else
+            std::memcpy(O, From, size_t(To - From));
+        O += To - From;
+    }
+
+    unsigned hex4()
+    {
+        if (End - P < 4)
+            fail("a \\u escape cut short", P);
+        unsigned u = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char c = P[i];
+            u <<= 4;
+            if (c >= '0' && c <= '9')
+                u |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                u |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                u |= c - 'A' + 10;
+            else
+                fail("a \\u escape that is not hexadecimal", P);
+        }
+        P += 4;
+        return u;
+    }
+
+    // The character of the escape whose backslash is at P.
+    void escape()
+    {
+        if (const char e = kShortEscape[P[1]]) {
+            *O++ = e;
+            P += 2;
+            return;
+        }
+        ++P;
+        if (*P++ != 'u')
+            fail("an unknown escape", P);
+        char32_t u = hex4();
+        if (u == 0)
+            HasNul = true;
+        if (QChar::isHighSurrogate(u) && End - P >= 6 && P[0] == '\\' && P[1] == 'u') {
+            const unsigned char *back = P;
+            P += 2;
+            const char32_t low = hex4();
+            if (QChar::isLowSurrogate(low))
+                u = QChar::surrogateToUcs4(char16_t(u), char16_t(low));
+            else
+                P = back; // a surrogate without its partner; the next escape is read on its own
+        }
+        // A surrogate without its partner keeps the three-byte form it would have had.
+        O = putUtf8(O, u);
+    }
+
+    // A quote, a backslash or a control character at S, with the bytes before it written.
+    void special(const unsigned char *S)
+    {
+        if (*S != '\\')
+            fail("a control character in a string", S);
+        P = S;
+        escape();
+    }
+
+    // Blocks of 16 bytes while a whole one lies before Limit: Closed at the closing quote (P on it), NotUtf8 when
+    // the bytes are not UTF-8, else Blocks with P where the next block begins. An escape that begins in a block may
+    // run past its end (up to 12 bytes).
+    Stop blocks(const unsigned char *Limit)
+    {
+        while (Limit - P >= 16) {
+            const unsigned char *const base = P;
+            const Block16 b = block16(base);
+            if (b.Highs && !checkHighs(base, b.Highs, Checked, End))
+                return NotUtf8;
+            unsigned m = b.Specials;
+            if (!m) {
+                copy16(O, base);
+                O += 16;
+                P += 16;
+                continue;
+            }
+            for (; m; m &= m - 1) {
+                const unsigned char *const s = base + __builtin_ctz(m);
+                if (s < P)
+                    continue; // the escaped byte of the escape before
+                copyRun(P, s);
+                if (*s == '"') {
+                    P = s;
+                    return Closed;
+                }
+                special(s);
+            }
+            if (P < base + 16) {
+                copyRun(P, base + 16);
+                P = base + 16;
+            }
+        }
+        return Blocks;
+    }
+
+    // The rest of the string up to its closing quote Close; NotUtf8 when its bytes are not UTF-8.
+    Stop finish(const unsigned char *Close)
+    {
+        const unsigned char *tail = Close; // where the bytes taken one at a time begin
+        while (P < Close) {
+            if (Close - P >= 16) {
+                if (blocks(Close) == NotUtf8)
+                    return NotUtf8;
+                continue;
+            }
+            tail = std::min(tail, P);
+            if (kPlainByte[*P])
+                *O++ = char(*P++);
+            else
+                special(P);
+        }
+        return validUtf8(std::max(Checked, tail), Close) ? Closed : NotUtf8;
+    }
+};
+
+// How far a string may be decoded while its line arrives: up to the last whole block that leaves room for the
+// longest escape (a surrogate pair, 12 bytes) before the bytes that came so far end.
+constexpr qsizetype kEscapeReach = 12;
+
 class JsonReader
 {
 public:
-    explicit JsonReader(QByteArrayView Line)
-        : fBegin(reinterpret_cast<const unsigned char *>(Line.data())), fP(fBegin), fEnd(fBegin + Line.size())
+    JsonReader(QByteArrayView Line, LineStrings *Ahead)
+        : fBegin(reinterpret_cast<const unsigned char *>(Line.data())), fP(fBegin), fEnd(fBegin + Line.size()),
+          fAhead(Ahead)
     {
     }
 
@@ -434,27 +579,6 @@ private:
         }
     }
 
-    unsigned hex4()
-    {
-        if (fEnd - fP < 4)
-            fail("a \\u escape cut short");
-        unsigned u = 0;
-        for (int i = 0; i < 4; ++i) {
-            const unsigned char c = fP[i];
-            u <<= 4;
-            if (c >= '0' && c <= '9')
-                u |= c - '0';
-            else if (c >= 'a' && c <= 'f')
-                u |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                u |= c - 'A' + 10;
-            else
-                fail("a \\u escape that is not hexadecimal");
-        }
-        fP += 4;
-        return u;
-    }
-
     // Where the string that starts at P ends: its closing quote.
     const unsigned char *closingQuote(const unsigned char *P) const
     {
@@ -483,21 +607,31 @@ private:
         throw SyntaxError{"a string without its closing quote", fEnd - fBegin};
     }
 
-    // Copies the run of plain bytes [P, Stop) to O, a block at a time where the line holds 16 bytes from P (the
-    // text's room holds 16 bytes more than it needs).
-    void copyRun(char *O, const unsigned char *P, const unsigned char *Stop) const
+    // The string decoded while the line arrived that begins at the quote at fP, if any.
+    LineStrings::Text *decodedAhead()
     {
-        if (fEnd - P >= 16)
-            copy16(O, P);
-        else
-            std::memcpy(O, P, size_t(Stop - P));
+        if (!fAhead)
+            return nullptr;
+        const qsizetype at = fP - fBegin;
+        auto &texts = fAhead->Texts;
+        while (fAheadNext < texts.size() && texts[fAheadNext].Quote < at)
+            ++fAheadNext;
+        return fAheadNext < texts.size() && texts[fAheadNext].Quote == at ? &texts[fAheadNext] : nullptr;
     }
 
     void string(QByteArray &Out, bool &HasNul)
     {
+        LineStrings::Text *ahead = decodedAhead();
         ++fP; // the opening quote
         const unsigned char *const start = fP;
-        const unsigned char *const close = closingQuote(fP);
+        if (ahead && ahead->Closed) {
+            Out = std::move(ahead->Bytes);
+            Out.resize(ahead->Length);
+            HasNul = ahead->HasNul;
+            fP = fBegin + ahead->Next + 1;
+            return;
+        }
+        const unsigned char *const close = closingQuote(ahead ? fBegin + ahead->Next : fP);
         // Bytes that are not UTF-8 are the reason a text is refused for before any other within it.
         const auto notUtf8 = [&] {
             // To the first byte that is not, for the reason's place.
@@ -505,8 +639,22 @@ private:
                 fP += n;
             fail("bytes that are not UTF-8");
         };
+        // A text is never longer than its JSON form: its room is made once and it is written in place, runs a block
+        // at a time. A text begun while the line arrived goes on where it stopped.
+        qsizetype written = 0;
+        TextDecoder d{fBegin, fEnd, start, start, nullptr, false};
+        if (ahead) {
+            Out = std::move(ahead->Bytes);
+            written = ahead->Length;
+            d.P = fBegin + ahead->Next;
+            d.Checked = fBegin + ahead->Checked;
+            d.HasNul = ahead->HasNul;
+        }
+        Out.resize(written + (close - d.P) + 16);
+        d.O = Out.data() + written;
+        TextDecoder::Stop end;
         try {
-            unescape(Out, HasNul, close);
+            end = d.finish(close);
         } catch (const SyntaxError &) {
             if (!validUtf8(start, close)) {
                 fP = start;
@@ -514,114 +662,20 @@ private:
             }
             throw;
         }
-        if (fP == nullptr) { // unescape found bytes that are not UTF-8
+        if (end == TextDecoder::NotUtf8) {
             fP = start;
             notUtf8();
         }
+        Out.resize(d.O - Out.data());
+        HasNul = d.HasNul;
         fP = close + 1;
-    }
-
-    // The text of the string from fP to its closing quote Close, in the library's form, checked to be UTF-8 on the
-    // way; fP null when it is not.
-    void unescape(QByteArray &Out, bool &HasNul, const unsigned char *const close)
-    {
-        // A text is never longer than its JSON form: its room is made once and it is written in place, runs a block
-        // at a time.
-        const unsigned char *v = fP; // the bytes before it are checked to be UTF-8
-        Out.resize(close - fP + 16);
-        char *const out = Out.data();
-        char *o = out;
-        const unsigned char *p = fP;
-        const unsigned char *tail = close; // where the bytes taken one at a time begin
-        const auto special = [&](const unsigned char *S) __attribute__((always_inline)) {
-            if (*S != '\\') {
-                fP = S;
-                fail("a control character in a string");
-            }
-            if (const char e = kShortEscape[S[1]]) { // the escaped byte comes before the closing quote
-                *o++ = e;
-                p = S + 2;
-            } else {
-                fP = S + 1;
-                o = escape(o, HasNul);
-                p = fP;
-            }
-        };
-        while (p < close) {
-            if (close - p < 16) {
-                tail = std::min(tail, p);
-                if (kPlainByte[*p])
-                    *o++ = char(*p++);
-                else
-                    special(p);
-                continue;
-            }
-            const unsigned char *const base = p;
-            const Block16 b = block16(base);
-            if (b.Highs && !checkHighs(base, b.Highs, v, close)) {
-                fP = nullptr;
-                return;
-            }
-            unsigned m = b.Specials;
-            if (!m) {
-                copy16(o, base);
-                o += 16;
-                p += 16;
-                continue;
-            }
-            for (; m; m &= m - 1) {
-                const unsigned char *const s = base + __builtin_ctz(m);
-                if (s < p)
-                    continue; // the escaped byte of the escape before
-                copyRun(o, p, s);
-                o += s - p;
-                special(s);
-            }
-            if (p < base + 16) {
-                copyRun(o, p, base + 16);
-                o += base + 16 - p;
-                p = base + 16;
-            }
-        }
-        Out.resize(o - out);
-        fP = validUtf8(std::max(v, tail), close) ? close : nullptr;
-    }
-
-    // Writes the character of the escape after a backslash at O; answers where the text goes on.
-    char *escape(char *O, bool &HasNul)
-    {
-        const unsigned char c = *fP++;
-        switch (c) {
-        case '"': *O = '"'; return O + 1;
-        case '\\': *O = '\\'; return O + 1;
-        case '/': *O = '/'; return O + 1;
-        case 'b': *O = '\b'; return O + 1;
-        case 'f': *O = '\f'; return O + 1;
-        case 'n': *O = '\n'; return O + 1;
-        case 'r': *O = '\r'; return O + 1;
-        case 't': *O = '\t'; return O + 1;
-        case 'u': break;
-        default: fail("an unknown escape");
-        }
-        char32_t u = hex4();
-        if (u == 0)
-            HasNul = true;
-        if (QChar::isHighSurrogate(u) && fEnd - fP >= 6 && fP[0] == '\\' && fP[1] == 'u') {
-            const unsigned char *back = fP;
-            fP += 2;
-            const char32_t low = hex4();
-            if (QChar::isLowSurrogate(low))
-                u = QChar::surrogateToUcs4(char16_t(u), char16_t(low));
-            else
-                fP = back; // a surrogate without its partner; the next escape is read on its own
-        }
-        // A surrogate without its partner keeps the three-byte form it would have had.
-        return putUtf8(O, u);
     }
 
     const unsigned char *const fBegin;
     const unsigned char *fP;
     const unsigned char *const fEnd;
+    LineStrings *const fAhead;
+    size_t fAheadNext = 0;
 };
 
 std::optional<int64_t> integerOf(const JValue *V)
@@ -780,12 +834,12 @@ void appendEscape(QByteArray &Out, char16_t U)
 
 } // namespace
 
-Parsed ParseRequest(QByteArrayView Line)
+Parsed ParseRequest(QByteArrayView Line, LineStrings *Ahead)
 {
     Parsed p;
     JValue o;
     try {
-        o = JsonReader(Line).Document();
+        o = JsonReader(Line, Ahead).Document();
     } catch (const SyntaxError &e) {
         p.Error = QStringLiteral("The request is not JSON: %1 at byte %2.").arg(QLatin1String(e.What)).arg(e.At);
         return p;
@@ -897,8 +951,8 @@ void AppendString(QByteArray &Out, QStringView Text)
 
 namespace {
 
-// The JSON string of the library's bytes, given in pieces to Put(const char *, size): runs of UTF-8 as they are,
-// escapes, and U+FFFD for a byte that is not UTF-8.
+// The JSON string of the library's bytes without its quotes, given in pieces to Put(const char *, size): runs of
+// UTF-8 as they are, escapes, and U+FFFD for a byte that is not UTF-8.
 template <class Put>
 void escapeUtf8(QByteArrayView Bytes, Put &&put)
 {
@@ -928,7 +982,6 @@ void escapeUtf8(QByteArrayView Bytes, Put &&put)
         }
         put(e, 2);
     };
-    put("\"", 1);
     const bool valid = validUtf8(begin, end);
     while (p != end) {
         if (valid) {
@@ -971,82 +1024,112 @@ void escapeUtf8(QByteArrayView Bytes, Put &&put)
         run = ++p;
     }
     flush();
-    put("\"", 1);
 }
+
+// The JSON string of a piece of the library's bytes without its quotes (see Utf8PieceEnd).
+void appendUtf8Piece(QByteArray &Out, QByteArrayView Bytes)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
+    const unsigned char *const end = begin + Bytes.size();
+    // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of 16
+    // bytes at a time, checked to be UTF-8 on the way, into room for the longest it can be (each byte escaped in
+    // six, 16 to spare for the blocks) made once.
+    const qsizetype at = Out.size();
+    Out.resize(at + 6 * Bytes.size() + 16);
+    char *o = Out.data() + at;
+    const auto run = [&](const unsigned char *From, const unsigned char *Stop) {
+        if (end - From >= 16)
+            copy16(o, From);
+        else
+            std::memcpy(o, From, size_t(Stop - From));
+        o += Stop - From;
+    };
+    const auto escape = [&](unsigned char C) {
+        std::memcpy(o, kEscape[C].Text, sizeof kEscape[C].Text);
+        o += kEscape[C].Length;
+    };
+    const unsigned char *checked = begin, *tail = end;
+    bool valid = true;
+    for (const unsigned char *p = begin; valid && p != end;) {
+        if (end - p < 16) {
+            tail = std::min(tail, p);
+            if (kPlainByte[*p])
+                *o++ = char(*p);
+            else
+                escape(*p);
+            ++p;
+            continue;
+        }
+        const unsigned char *const base = p;
+        const Block16 b = block16(base);
+        if (b.Highs && !checkHighs(base, b.Highs, checked, end)) {
+            valid = false;
+            break;
+        }
+        for (unsigned m = b.Specials; m; m &= m - 1) {
+            const unsigned char *const s = base + __builtin_ctz(m);
+            run(p, s);
+            escape(*s);
+            p = s + 1;
+        }
+        run(p, base + 16);
+        p = base + 16;
+    }
+    if (valid && validUtf8(std::max(checked, tail), end)) {
+        Out.resize(o - Out.data());
+        return;
+    }
+    // Not UTF-8: measured first, then written in place.
+    size_t length = 0;
+    escapeUtf8(Bytes, [&length](const char *, size_t k) { length += k; });
+    Out.resize(at + qsizetype(length));
+    o = Out.data() + at;
+    escapeUtf8(Bytes, [&o](const char *piece, size_t k) {
+        std::memcpy(o, piece, k);
+        o += k;
+    });
+}
+
+// The piece of a text escaped at a time: its room is at most six times as large.
+constexpr qsizetype kEscapePiece = qsizetype(64) << 10;
 
 } // namespace
 
 void AppendUtf8(QByteArray &Out, QByteArrayView Bytes)
 {
-    const auto *const begin = reinterpret_cast<const unsigned char *>(Bytes.data());
-    const unsigned char *const end = begin + Bytes.size();
-    // Measured first, checked to be UTF-8 on the way.
-    qsizetype n = Bytes.size() + 2;
-    bool valid = true;
-    {
-        const unsigned char *p = begin, *v = begin;
-        for (; valid && end - p >= 16; p += 16) {
-            const Block16 b = block16(p);
-            for (unsigned m = b.Specials; m; m &= m - 1)
-                n += kEscape[p[__builtin_ctz(m)]].Length - 1;
-            valid = !b.Highs || checkHighs(p, b.Highs, v, end);
-        }
-        for (const unsigned char *t = p; valid && t != end; ++t)
-            if (!kPlainByte[*t])
-                n += kEscape[*t].Length - 1;
-        valid = valid && validUtf8(std::max(p, v), end);
+    Out.append('"');
+    for (qsizetype from = 0; from < Bytes.size();) {
+        const qsizetype to = Utf8PieceEnd(Bytes, from, kEscapePiece);
+        appendUtf8Piece(Out, Bytes.sliced(from, to - from));
+        from = to;
     }
-    if (valid) {
-        // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of
-        // 16 bytes at a time, into room made once (with 16 bytes to spare for the blocks).
-        const qsizetype at = Out.size();
-        Out.resize(at + n + 16);
-        char *o = Out.data() + at;
-        *o++ = '"';
-        const auto run = [&](const unsigned char *From, const unsigned char *Stop) {
-            if (end - From >= 16)
-                copy16(o, From);
-            else
-                std::memcpy(o, From, size_t(Stop - From));
-            o += Stop - From;
-        };
-        const auto escape = [&](unsigned char C) {
-            std::memcpy(o, kEscape[C].Text, sizeof kEscape[C].Text);
-            o += kEscape[C].Length;
-        };
-        for (const unsigned char *p = begin; p != end;) {
-            if (end - p < 16) {
-                if (kPlainByte[*p])
-                    *o++ = char(*p);
-                else
-                    escape(*p);
-                ++p;
-                continue;
-            }
-            const unsigned char *const base = p;
-            for (unsigned m = block16(base).Specials; m; m &= m - 1) {
-                const unsigned char *const s = base + __builtin_ctz(m);
-                run(p, s);
-                escape(*s);
-                p = s + 1;
-            }
-            run(p, base + 16);
-            p = base + 16;
-        }
-        *o++ = '"';
-        Out.resize(o - Out.data());
-        return;
-    }
-    // Measured first, then written in place: a text of many megabytes is written once, into room made once.
-    size_t length = 0;
-    escapeUtf8(Bytes, [&length](const char *, size_t k) { length += k; });
-    const qsizetype at = Out.size();
-    Out.resize(at + qsizetype(length));
-    char *o = Out.data() + at;
-    escapeUtf8(Bytes, [&o](const char *piece, size_t k) {
-        std::memcpy(o, piece, k);
-        o += k;
-    });
+    Out.append('"');
+}
+
+qsizetype Utf8PieceEnd(QByteArrayView Bytes, qsizetype From, qsizetype Size)
+{
+    const qsizetype n = Bytes.size(), end = From + std::max<qsizetype>(Size, 1);
+    if (end >= n)
+        return n;
+    // A piece ends before a byte that begins a sequence (or is no part of one). A byte that continues a sequence
+    // goes with the bytes before it, unless the three before it continue one too: then no sequence that began before
+    // it holds it.
+    const auto continues = [&](qsizetype i) { return (static_cast<unsigned char>(Bytes[i]) & 0xC0) == 0x80; };
+    for (qsizetype k = 0; k < 4 && end - k > From; ++k)
+        if (!continues(end - k))
+            return end - k;
+    if (end - 3 > From)
+        return end;
+    // The sequence began at the piece's start: the piece takes it whole.
+    for (qsizetype k = 1; k <= 3; ++k)
+        if (end + k >= n || !continues(end + k))
+            return std::min(end + k, n);
+    return end + 3;
+}
+
+void AppendUtf8Piece(QByteArray &Out, QByteArrayView Piece)
+{
+    appendUtf8Piece(Out, Piece);
 }
 
 void AppendDouble(QByteArray &Out, double D)
@@ -1070,11 +1153,16 @@ void AppendDouble(QByteArray &Out, double D)
     Out.append(buf, end - buf);
 }
 
-void AppendValue(QByteArray &Out, const Value &V)
+void OpenValue(QByteArray &Out, const Value &V)
 {
     Out.append("{\"type\":");
     appendInteger(Out, V.Type);
     Out.append(V.ByRef ? ",\"byref\":true,\"value\":" : ",\"byref\":false,\"value\":");
+}
+
+void AppendValue(QByteArray &Out, const Value &V)
+{
+    OpenValue(Out, V);
     switch (V.Type) {
     case TV_LONG:
     case TV_BOOL:
@@ -1156,6 +1244,7 @@ void LineFramer::Feed(QByteArrayView Bytes, Sink &To)
         if (n > fMaxLine - fPartial.size()) {
             // Too long, whether or not its end came with these bytes: what is held so far goes at once.
             fPartial = QByteArray();
+            restartDecoding();
             fSkipping = nl == nullptr;
             To.RefuseLongLine();
             continue;
@@ -1168,8 +1257,101 @@ void LineFramer::Feed(QByteArrayView Bytes, Sink &To)
         if (nl) {
             if (fPartial.size() > n)
                 fLongLine = std::max(fLongLine, fPartial.size());
-            To.TakeLine(std::exchange(fPartial, QByteArray()));
+            LineStrings strings = std::exchange(fStrings, LineStrings());
+            restartDecoding();
+            To.TakeDecodedLine(std::exchange(fPartial, QByteArray()), std::move(strings));
+        } else {
+            decodeAhead();
         }
+    }
+}
+
+void LineFramer::restartDecoding()
+{
+    fStrings.Texts.clear();
+    fScanned = 0;
+    fInString = false;
+    fGaveUp = false;
+    fRoomHinted = false;
+}
+
+// Reads the bytes of the line that came since the last time: outside strings up to the next quote, inside one a
+// block at a time as far as the bytes that came allow. A fault in a string (or what may be one) leaves that string
+// and the rest of the line to the reader of the whole line, which finds the fault in its place.
+void LineFramer::decodeAhead()
+{
+    if (!fDecodeFrom || fGaveUp)
+        return;
+    const auto *const begin = reinterpret_cast<const unsigned char *>(fPartial.constData());
+    const unsigned char *const end = begin + fPartial.size();
+    const unsigned char *const ready = end - kEscapeReach; // where a block may end
+    try {
+        for (;;) {
+            if (!fInString) {
+                const void *found = std::memchr(begin + fScanned, '"', size_t(end - begin - fScanned));
+                if (!found) {
+                    fScanned = fPartial.size();
+                    return;
+                }
+                // A string that ends within DecodeFrom bytes is left to the reader of the whole line (a line of
+                // many short strings holds no more than itself); one that may yet is looked at again when more
+                // has come.
+                const auto *const quote = static_cast<const unsigned char *>(found);
+                const unsigned char *p = quote + 1;
+                const unsigned char *const stop = end - p > *fDecodeFrom ? p + *fDecodeFrom : end;
+                while (p < stop && *p != '"')
+                    p += *p == '\\' ? 2 : 1;
+                if (p < stop) {
+                    fScanned = p + 1 - begin;
+                    continue;
+                }
+                if (stop == end) {
+                    fScanned = quote - begin;
+                    return;
+                }
+                LineStrings::Text t;
+                t.Quote = quote - begin;
+                t.Next = t.Checked = t.Quote + 1;
+                fStrings.Texts.push_back(std::move(t));
+                fInString = true;
+            }
+            LineStrings::Text &t = fStrings.Texts.back();
+            if (ready - (begin + t.Next) < 16)
+                return;
+            // A text is never longer than what it was decoded from: its room holds what came of its string, with
+            // the 16 bytes a block may write past its end and the 12 an escape may run past a block. It grows by
+            // doubling (the texts of a line never take more than twice its bytes), the first long one of a line at
+            // once to the longest line that came in pieces before (a request of many megabytes after another).
+            constexpr qsizetype kFirstRoom = qsizetype(4) << 10, kLongText = qsizetype(64) << 10;
+            const qsizetype spare = t.Bytes.size() - t.Length - 16 - kEscapeReach;
+            if (spare < 16) {
+                qsizetype room = std::max(2 * t.Bytes.size(), kFirstRoom);
+                if (!fRoomHinted && t.Bytes.size() >= kLongText) {
+                    room = std::max(room, std::min(fLongLine, fMaxLine) + 16 + kEscapeReach);
+                    fRoomHinted = true;
+                }
+                t.Bytes.resize(room);
+                continue;
+            }
+            TextDecoder d{begin, end, begin + t.Next, begin + t.Checked, t.Bytes.data() + t.Length, t.HasNul};
+            const TextDecoder::Stop stop = d.blocks(std::min(ready, begin + t.Next + spare));
+            t.Length = d.O - t.Bytes.data();
+            t.Next = d.P - begin;
+            t.Checked = d.Checked - begin;
+            t.HasNul = d.HasNul;
+            if (stop == TextDecoder::NotUtf8)
+                throw SyntaxError{"bytes that are not UTF-8", t.Next};
+            if (stop == TextDecoder::Closed) {
+                t.Closed = true;
+                fInString = false;
+                fScanned = t.Next + 1;
+            }
+        }
+    } catch (const SyntaxError &) {
+        if (fInString)
+            fStrings.Texts.pop_back();
+        fInString = false;
+        fGaveUp = true;
     }
 }
 
@@ -1180,6 +1362,7 @@ std::optional<QByteArray> LineFramer::End()
     fEnded = true;
     const bool last = !fSkipping && !fPartial.isEmpty();
     QByteArray line = std::exchange(fPartial, QByteArray());
+    restartDecoding();
     fSkipping = false;
     if (!last)
         return std::nullopt;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tvserver {
@@ -54,8 +55,27 @@ struct Parsed
     QString Error;
 };
 
-// Reads one request line (without its line end). Never throws; a line it refuses gives Ok false and the reason.
-Parsed ParseRequest(QByteArrayView Line);
+// The texts of a request line's strings as far as they were decoded while the line arrived (see LineFramer), each
+// by the place of its opening quote in the line. Reading the line goes on from there: what it gives is the same as
+// reading the whole line at once.
+struct LineStrings
+{
+    struct Text
+    {
+        qsizetype Quote = 0;   // the opening quote
+        qsizetype Next = 0;    // the next byte to decode; the closing quote when Closed
+        qsizetype Checked = 0; // the bytes before are checked to be UTF-8
+        QByteArray Bytes;      // the text so far in its first Length bytes, with room to spare
+        qsizetype Length = 0;
+        bool HasNul = false;
+        bool Closed = false;
+    };
+    std::vector<Text> Texts;
+};
+
+// Reads one request line (without its line end), with the strings decoded while it arrived when given. Never
+// throws; a line it refuses gives Ok false and the reason.
+Parsed ParseRequest(QByteArrayView Line, LineStrings *Ahead = nullptr);
 
 // The bytes the library gets for a text: UTF-8, except that a surrogate without its partner keeps the three-byte
 // form it would have had, which is not UTF-8, so the library refuses it as it refuses any bad text.
@@ -68,8 +88,15 @@ void AppendString(QByteArray &Out, QStringView Text);
 // A text in the library's bytes: UTF-8 is copied as it is, the three-byte form of a surrogate without its partner
 // is escaped as that character, and any other byte that is not UTF-8 shows as U+FFFD.
 void AppendUtf8(QByteArray &Out, QByteArrayView Bytes);
+// The same a piece at a time, for a text of many megabytes written as it is made: the quotes, and between them each
+// piece of the text as AppendUtf8Piece writes it, pieces cut where Utf8PieceEnd says (the end of a piece of about
+// Size bytes from From, not within a UTF-8 sequence), write what AppendUtf8 writes of the whole.
+qsizetype Utf8PieceEnd(QByteArrayView Bytes, qsizetype From, qsizetype Size);
+void AppendUtf8Piece(QByteArray &Out, QByteArrayView Piece);
 void AppendDouble(QByteArray &Out, double D);
 void AppendValue(QByteArray &Out, const Value &V);
+// {"type":..,"byref":..,"value": of a value, what AppendValue writes before the value itself.
+void OpenValue(QByteArray &Out, const Value &V);
 // {"id":..,"status":..,"error":".." with no closing brace: the op's own fields follow, then CloseReply.
 void OpenReply(QByteArray &Out, const std::optional<int64_t> &Id, int32_t Status, QStringView Error);
 // ,"messages":[..]} and the line end.
@@ -81,15 +108,27 @@ QByteArray ErrorReply(const std::optional<int64_t> &Id, int32_t Status, QStringV
 // longer than the limit is refused once, as soon as it is known to be too long, and its bytes up to the next line
 // end are dropped, so no line over the limit is ever taken or held, however the bytes arrive; a last line without
 // its line end is taken at the end of input.
+// Given DecodeFrom, the strings of at least that many bytes of a line that comes in more than one piece are decoded
+// as its bytes come (see LineStrings), so that a request of many megabytes is mostly read by the time its line end
+// arrives; shorter ones are left to the reader of the whole line.
 class LineFramer
 {
 public:
-    explicit LineFramer(qsizetype MaxLine) : fMaxLine(MaxLine) {}
+    explicit LineFramer(qsizetype MaxLine, std::optional<qsizetype> DecodeFrom = std::nullopt)
+        : fMaxLine(MaxLine), fDecodeFrom(DecodeFrom)
+    {
+    }
 
     struct Sink
     {
         virtual ~Sink() = default;
         virtual void TakeLine(QByteArray Line) = 0;
+        // A line with its strings decoded so far; a sink that does not read them takes the line alone.
+        virtual void TakeDecodedLine(QByteArray Line, LineStrings Strings)
+        {
+            Q_UNUSED(Strings);
+            TakeLine(std::move(Line));
+        }
         virtual void RefuseLongLine() = 0;
     };
     // Takes the next bytes; nothing after End. The sink may call End.
@@ -100,8 +139,17 @@ public:
     qsizetype MaxLine() const { return fMaxLine; }
 
 private:
+    void decodeAhead();
+    void restartDecoding();
+
     qsizetype fMaxLine;
+    std::optional<qsizetype> fDecodeFrom;
     QByteArray fPartial;
+    LineStrings fStrings;     // of the line in fPartial
+    qsizetype fScanned = 0;   // the bytes of fPartial before are read by decodeAhead
+    bool fInString = false;   // the last of fStrings is open
+    bool fGaveUp = false;     // the line's reader reads the rest of it
+    bool fRoomHinted = false; // a string of the line was given the room of the longest line before
     qsizetype fLongLine = 0; // the longest line taken that came in more than one piece
     bool fSkipping = false; // within a line that was refused
     bool fEnded = false;

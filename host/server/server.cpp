@@ -24,6 +24,10 @@ namespace {
 // How long the windows of a call may take to close once the client has gone, before the server gives up on them.
 constexpr qint64 kClosingPatienceMs = 10000;
 
+// A text from this long on is written as the reply goes out, a piece of about this size at a time; the reply's bytes
+// go to the client whenever this many are made.
+constexpr qsizetype kLongText = qsizetype(128) << 10;
+
 template <class F>
 bool resolve(void *Handle, const char *Name, F &Entry, QString &Error)
 {
@@ -58,6 +62,41 @@ bool Library::Load(QString &Error)
            resolve(handle, "tv_set_interactive", set_interactive, Error) &&
            resolve(handle, "tv_set_parent_window", set_parent_window, Error) &&
            resolve(handle, "tv_take_messages", take_messages, Error);
+}
+
+Reply::Reply(Reply &&Other) noexcept
+    : fParts(std::exchange(Other.fParts, {})), fOwned(std::exchange(Other.fOwned, {}))
+{
+}
+
+Reply &Reply::operator=(Reply &&Other) noexcept
+{
+    if (this != &Other) {
+        release();
+        fParts = std::exchange(Other.fParts, {});
+        fOwned = std::exchange(Other.fOwned, {});
+    }
+    return *this;
+}
+
+Reply::~Reply()
+{
+    release();
+}
+
+void Reply::release()
+{
+    for (const auto &[text, free] : fOwned)
+        free(text);
+    fOwned.clear();
+    fParts.clear();
+}
+
+void Reply::Add(QByteArray Bytes, QByteArrayView Text, void (*Free)(void *))
+{
+    fParts.push_back({std::move(Bytes), Text, true});
+    if (Free)
+        fOwned.emplace_back(const_cast<char *>(Text.data()), Free);
 }
 
 Server::Server(const Library &Lib, int In, int Out, QObject *Parent)
@@ -97,6 +136,11 @@ void Server::RefuseLongLine()
 
 void Server::TakeLine(QByteArray Line)
 {
+    TakeDecodedLine(std::move(Line), LineStrings());
+}
+
+void Server::TakeDecodedLine(QByteArray Line, LineStrings Strings)
+{
     if (Line.endsWith('\r'))
         Line.chop(1);
     if (busy()) {
@@ -106,12 +150,12 @@ void Server::TakeLine(QByteArray Line)
             holder->raise();
             holder->activateWindow();
         }
-        const Parsed parsed = ParseRequest(Line);
+        const Parsed parsed = ParseRequest(Line, &Strings);
         write(parsed.Ok ? ErrorReply(parsed.Req.Id, kBusy, QString::fromUtf8(kBusyText))
                         : ErrorReply(parsed.Req.Id, kBadRequest, parsed.Error));
         return;
     }
-    fQueue.push_back(std::move(Line));
+    fQueue.push_back({std::move(Line), std::move(Strings)});
     scheduleProcessing();
 }
 
@@ -141,7 +185,7 @@ void Server::processQueue()
             QTimer::singleShot(50, this, &Server::processQueue);
             return;
         }
-        const QByteArray line = std::move(fQueue.front());
+        Line line = std::move(fQueue.front());
         fQueue.pop_front();
         handle(line);
     }
@@ -149,15 +193,16 @@ void Server::processQueue()
         finish();
 }
 
-void Server::handle(const QByteArray &Line)
+void Server::handle(Line &Request)
 {
-    const Parsed parsed = ParseRequest(Line);
+    const Parsed parsed = ParseRequest(Request.Bytes, &Request.Strings);
+    Request = Line(); // the line of a long request goes back to the heap before the call makes its own copies
     if (!parsed.Ok) {
         write(ErrorReply(parsed.Req.Id, kBadRequest, parsed.Error));
         return;
     }
     fInCall = true;
-    QByteArray reply;
+    Reply reply;
     switch (parsed.Req.Kind) {
     case Op::Create: reply = create(parsed.Req); break;
     case Op::Release: reply = release(parsed.Req); break;
@@ -278,7 +323,7 @@ QByteArray Server::crashNotice(const Request &Req)
     return out;
 }
 
-QByteArray Server::invoke(const Request &Req)
+Reply Server::invoke(const Request &Req)
 {
     const auto it = fControls.find(Req.Control);
     if (it == fControls.end())
@@ -312,9 +357,21 @@ QByteArray Server::invoke(const Request &Req)
     const int32_t status =
         fLib.invoke(it->second, Req.Dispid, Req.MemberKind, vars.data(), static_cast<int32_t>(vars.size()), &result);
 
+    Reply reply;
     QByteArray out;
     OpenReply(out, Req.Id, status, QString::fromUtf8(fLib.error_text()));
     out.append(",\"result\":");
+    // A long text goes out as the reply is written, and back to the library after that.
+    const auto appendValue = [&](const Value &V, char *Owned) {
+        if (V.Type == TV_TEXT && !V.TextNull && V.Bytes.size() >= kLongText) {
+            OpenValue(out, V);
+            reply.Add(std::exchange(out, QByteArray("}")), V.Bytes, Owned ? fLib.free_text : nullptr);
+            return;
+        }
+        AppendValue(out, V);
+        if (Owned)
+            fLib.free_text(Owned);
+    };
     if (status == TV_S_OK && result.type != TV_VOID) {
         Value r;
         r.Type = result.type;
@@ -330,12 +387,12 @@ QByteArray Server::invoke(const Request &Req)
             break;
         default: break;
         }
-        AppendValue(out, r);
+        appendValue(r, r.Type == TV_TEXT ? result.v.text : nullptr);
     } else {
         out.append("null");
+        if (result.type == TV_TEXT && result.v.text)
+            fLib.free_text(result.v.text);
     }
-    if (result.type == TV_TEXT && result.v.text)
-        fLib.free_text(result.v.text);
 
     // Only what the caller gets back: the in/out values the call wrote, in their places (an argument passed by
     // value is null there); nothing of a call that failed.
@@ -366,13 +423,12 @@ QByteArray Server::invoke(const Request &Req)
             break;
         default: break;
         }
-        AppendValue(out, back);
-        if (written)
-            fLib.free_text(written);
+        appendValue(back, written);
     }
     out.append(']');
     CloseReply(out, takeMessages());
-    return out;
+    reply.Add(std::move(out));
+    return reply;
 }
 
 bool Server::busy() const
@@ -380,10 +436,41 @@ bool Server::busy() const
     return fInCall || QApplication::activeModalWidget() != nullptr;
 }
 
-void Server::write(const QByteArray &Reply)
+// The bytes of a reply with its long texts written a piece at a time, each piece going out once there is enough of
+// it: the client reads the first megabytes while the rest are made.
+void Server::write(const Reply &Out)
 {
-    const char *p = Reply.constData();
-    qsizetype left = Reply.size();
+    const std::vector<Reply::Part> &parts = Out.Parts();
+    if (parts.size() == 1 && !parts.front().HasText) {
+        write(parts.front().Bytes);
+        return;
+    }
+    fWriting.resize(0); // its room is kept from piece to piece and reply to reply
+    for (const Reply::Part &part : parts) {
+        fWriting.append(part.Bytes);
+        if (!part.HasText)
+            continue;
+        fWriting.append('"');
+        for (qsizetype from = 0; from < part.Text.size();) {
+            const qsizetype to = Utf8PieceEnd(part.Text, from, kLongText);
+            AppendUtf8Piece(fWriting, part.Text.sliced(from, to - from));
+            from = to;
+            if (fWriting.size() >= kLongText) {
+                if (!write(fWriting))
+                    return;
+                fWriting.resize(0);
+            }
+        }
+        fWriting.append('"');
+    }
+    write(fWriting);
+    fWriting.resize(0);
+}
+
+bool Server::write(const QByteArray &Bytes)
+{
+    const char *p = Bytes.constData();
+    qsizetype left = Bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fOut, p, static_cast<size_t>(left));
         if (n < 0 && errno == EINTR)
@@ -391,11 +478,12 @@ void Server::write(const QByteArray &Reply)
         if (n <= 0) {
             // Nobody reads the replies any more: the client has gone.
             inputEnded();
-            return;
+            return false;
         }
         p += n;
         left -= n;
     }
+    return true;
 }
 
 void Server::inputEnded()

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <deque>
+#include <utility>
+#include <vector>
 #include <map>
 
 class QSocketNotifier;
@@ -34,6 +36,37 @@ struct Library
     bool Load(QString &Error);
 };
 
+// A reply on its way out: its bytes, with the long texts the library handed out kept apart, each written as a JSON
+// string only as the reply is written, a piece at a time, so that a reply of many megabytes goes out as it is made.
+// The texts are the library's own and go back to it with the reply.
+class Reply
+{
+public:
+    Reply() = default;
+    Reply(QByteArray Bytes) { fParts.push_back({std::move(Bytes), {}, false}); } // a reply without long texts
+    Reply(Reply &&Other) noexcept;
+    Reply &operator=(Reply &&Other) noexcept;
+    ~Reply();
+
+    // Bytes, then a text of the library's that Free gives back (nullptr: the text stays the caller's).
+    void Add(QByteArray Bytes, QByteArrayView Text, void (*Free)(void *));
+    void Add(QByteArray Bytes) { fParts.push_back({std::move(Bytes), {}, false}); }
+
+    struct Part
+    {
+        QByteArray Bytes;
+        QByteArrayView Text; // after Bytes, as a JSON string
+        bool HasText;
+    };
+    const std::vector<Part> &Parts() const { return fParts; }
+
+private:
+    void release();
+
+    std::vector<Part> fParts;
+    std::vector<std::pair<void *, void (*)(void *)>> fOwned;
+};
+
 class Server : public QObject, private LineFramer::Sink
 {
     Q_OBJECT
@@ -52,17 +85,24 @@ public:
 private:
     void readInput();
     void TakeLine(QByteArray Line) override;
+    void TakeDecodedLine(QByteArray Line, LineStrings Strings) override;
     void RefuseLongLine() override;
     void scheduleProcessing();
     void processQueue();
-    void handle(const QByteArray &Line);
+    struct Line
+    {
+        QByteArray Bytes;
+        LineStrings Strings; // decoded while the line arrived
+    };
+    void handle(Line &Request);
     void inputEnded();
     void closeWindowsUntilDone();
     void finish();
     bool busy() const;
-    void write(const QByteArray &Reply);
+    bool write(const QByteArray &Bytes); // false when the client has gone
+    void write(const Reply &Out);
 
-    QByteArray invoke(const Request &Req);
+    Reply invoke(const Request &Req);
     QByteArray create(const Request &Req);
     QByteArray release(const Request &Req);
     QByteArray members(const Request &Req);
@@ -76,9 +116,10 @@ private:
     int fOut;
     QSocketNotifier *fNotifier = nullptr;
     QTimer *fCloser = nullptr;
-    LineFramer fFramer{kMaxLine};
+    // Strings of a few kilobytes and more are decoded while their line arrives.
+    LineFramer fFramer{kMaxLine, qsizetype(4) << 10};
     QByteArray fReadBuffer;
-    std::deque<QByteArray> fQueue;
+    std::deque<Line> fQueue;
     bool fProcessingScheduled = false;
     bool fInCall = false;
     bool fInputEnded = false;
@@ -87,6 +128,7 @@ private:
     std::map<int64_t, tv_control *> fControls;
     int64_t fNextControl = 1;
     QByteArray fMembers; // the members reply's table, written once
+    QByteArray fWriting; // a long reply's bytes on their way out
 };
 
 } // namespace tvserver

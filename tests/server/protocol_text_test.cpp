@@ -3,8 +3,12 @@
 // offset of a run of plain bytes, alone and packed densely, and what the library gets, what a reply writes and where
 // a refused text is refused must not depend on where it falls.
 #include "host/server/protocol.h"
+#include "server/parsed_summary.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -43,11 +47,47 @@ std::string requestLine(const std::string &JsonText)
     return R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")" + JsonText + "\"}]}";
 }
 
-// The library's bytes of the one text argument; the refusal's reason when the line is refused.
+// Takes the lines of a framer that decodes their strings while they arrive, and reads each with them.
+struct Reader : tvserver::LineFramer::Sink
+{
+    std::vector<std::string> Read;
+    void TakeLine(QByteArray Line) override { Read.push_back("without strings: " + Line.toStdString()); }
+    void TakeDecodedLine(QByteArray Line, tvserver::LineStrings Strings) override
+    {
+        Read.push_back(tvxltest::ParsedSummary(tvserver::ParseRequest(Line, &Strings)));
+    }
+    void RefuseLongLine() override { Read.push_back("too long"); }
+};
+
+// The lines read as they arrive in pieces of the given sizes (the last one repeated to the end), their strings of
+// DecodeFrom bytes and more decoded as they come.
+std::vector<std::string> readInPieces(const std::string &Bytes, const std::vector<size_t> &Sizes, qsizetype DecodeFrom)
+{
+    tvserver::LineFramer framer(qsizetype(1) << 24, DecodeFrom);
+    Reader r;
+    for (size_t at = 0, i = 0; at < Bytes.size(); ++i) {
+        const size_t n = std::min(Bytes.size() - at, Sizes[std::min(i, Sizes.size() - 1)]);
+        framer.Feed(QByteArrayView(Bytes.data() + at, qsizetype(n)), r);
+        at += n;
+    }
+    return r.Read;
+}
+
+// The library's bytes of the one text argument; the refusal's reason when the line is refused. The line read as it
+// arrives in pieces, cut anywhere or a byte at a time, reads the same (a line end within it makes two lines).
 std::string parsedText(const std::string &JsonText)
 {
     const std::string line = requestLine(JsonText);
     const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
+    const std::vector<std::string> whole{tvxltest::ParsedSummary(p)};
+    // Every string decoded as it comes, or those of 40 bytes and more (the text when it is long enough).
+    for (const qsizetype from : {1, 40}) {
+        if (line.find('\n') != std::string::npos)
+            break;
+        for (size_t cut = 1; cut < line.size(); ++cut)
+            EXPECT_EQ(readInPieces(line + "\n", {cut, line.size()}, from), whole) << "cut after byte " << cut;
+        EXPECT_EQ(readInPieces(line + "\n", {1}, from), whole) << "a byte at a time";
+    }
     if (!p.Ok)
         return "refused: " + p.Error.toStdString();
     if (p.Req.Args.size() != 1)
@@ -79,10 +119,24 @@ std::string plainEscape(const std::string &Bytes)
     return out + "\"";
 }
 
+// The JSON string the reply writer writes for the library's bytes; written a piece at a time, whatever the size of
+// the pieces, it is the same.
 std::string written(const std::string &Bytes)
 {
+    const QByteArrayView bytes(Bytes.data(), qsizetype(Bytes.size()));
     QByteArray out;
-    tvserver::AppendUtf8(out, QByteArrayView(Bytes.data(), qsizetype(Bytes.size())));
+    tvserver::AppendUtf8(out, bytes);
+    for (qsizetype size = 1; size <= 20; ++size) {
+        QByteArray pieces = "\"";
+        for (qsizetype from = 0; from < bytes.size();) {
+            const qsizetype to = tvserver::Utf8PieceEnd(bytes, from, size);
+            EXPECT_GT(to, from);
+            tvserver::AppendUtf8Piece(pieces, bytes.sliced(from, to - from));
+            from = to;
+        }
+        pieces += '"';
+        EXPECT_EQ(pieces.toStdString(), out.toStdString()) << "in pieces of " << size << " bytes";
+    }
     return out.toStdString();
 }
 
@@ -150,6 +204,80 @@ TEST(ServerTexts, DenseEscapesReadAndWrittenWhole)
         const std::string reply = written(utf8);
         EXPECT_EQ(parsedText(reply.substr(1, reply.size() - 2)), utf8);
     }
+}
+
+TEST(ServerTexts, LongTextsReadAsTheyArriveAndWrittenInPieces)
+{
+    // Texts of hundreds of kilobytes, every piece packed densely: read from lines that arrive in pieces of several
+    // sizes, one long line after another (the second into the room the first made), and written whole.
+    std::string json, bytes, utf8;
+    while (bytes.size() < 300000)
+        for (const Piece &p : pieces()) {
+            json += p.json + "ab";
+            bytes += p.bytes + "ab";
+            if (p.bytes != "\xed\xa0\x80")
+                utf8 += p.bytes + "ab";
+        }
+    const std::string first = requestLine(json), second = requestLine("x" + json + "\\u00e9");
+    const auto whole = [](const std::string &Line) {
+        return tvxltest::ParsedSummary(tvserver::ParseRequest(QByteArrayView(Line.data(), qsizetype(Line.size()))));
+    };
+    const std::vector<std::string> expected{whole(first), whole(second)};
+    // (Compared without printing: a difference in texts this long is read in a debugger, not in the log.)
+    EXPECT_TRUE(expected[0] == "id 1 op 5 control 1 dispid 237 kind 4 interactive 0 window 0; type 4 0 0 [" + bytes + "]");
+    for (const size_t size : {size_t(4093), size_t(65536), size_t(1) << 20}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(readInPieces(first + "\n" + second + "\n", {size}, 4096) == expected);
+    }
+
+    // Written whole, bytes that are not UTF-8 near where the writer cuts a long text into pieces are written as
+    // they are anywhere else.
+    for (const qsizetype at : {65530, 65533, 65534, 65535, 65536, 65537, 131071}) {
+        SCOPED_TRACE(at);
+        const std::string head = utf8.substr(0, size_t(at)), tail = "\xc3\xa9" + utf8.substr(0, 70000);
+        std::string headClean = head;
+        // The head is cut before any sequence it would split.
+        while (!headClean.empty() && (static_cast<unsigned char>(headClean.back()) & 0xC0) == 0x80)
+            headClean.pop_back();
+        if (!headClean.empty() && static_cast<unsigned char>(headClean.back()) >= 0xC0)
+            headClean.pop_back();
+        const std::string escapedHead = plainEscape(headClean), escapedTail = plainEscape(tail);
+        for (const auto &[bad, shown] : {std::pair<std::string, std::string>{"\x80", "\xef\xbf\xbd"},
+                                         {"\xed\xa0\x80", "\\ud800"},
+                                         {"\xc3", "\xef\xbf\xbd"}}) {
+            QByteArray out;
+            const std::string text = headClean + bad + tail;
+            tvserver::AppendUtf8(out, QByteArrayView(text.data(), qsizetype(text.size())));
+            EXPECT_TRUE(out.toStdString() ==
+                        escapedHead.substr(0, escapedHead.size() - 1) + shown + escapedTail.substr(1))
+                << "a bad byte after " << headClean.size() << " bytes";
+        }
+    }
+}
+
+TEST(ServerTexts, OnlyLongStringsAreDecodedWhileTheirLineArrives)
+{
+    // A line of many short strings decoded as it came would hold many times its bytes: they are left to the reader
+    // of the whole line, and only the long text is decoded on the way.
+    std::string many = "[";
+    for (int i = 0; i < 20000; ++i)
+        many += "\"k\",";
+    const std::string line = R"({"id":1,"control":1,"dispid":237,"kind":4,"names":)" + many +
+                             R"("x"],"args":[{"type":4,"value":")" + std::string(9000, 'v') + "\"}]}\n";
+    struct Counter : tvserver::LineFramer::Sink
+    {
+        std::vector<size_t> Decoded;
+        void TakeLine(QByteArray) override {}
+        void TakeDecodedLine(QByteArray, tvserver::LineStrings Strings) override
+        {
+            Decoded.push_back(Strings.Texts.size());
+        }
+        void RefuseLongLine() override {}
+    } counter;
+    tvserver::LineFramer framer(qsizetype(1) << 20, 4096);
+    for (size_t at = 0; at < line.size(); at += 1000)
+        framer.Feed(QByteArrayView(line.data() + at, qsizetype(std::min<size_t>(1000, line.size() - at))), counter);
+    EXPECT_EQ(counter.Decoded, std::vector<size_t>{1});
 }
 
 TEST(ServerTexts, BadTextsAreRefusedAtTheirPlaceWhereverTheyFall)

@@ -209,6 +209,65 @@ TEST(DrawListPlainCells, EveryCellLandsAsWhenPaintedAsTheCurrentCell)
     }
 }
 
+TEST(DrawListPlainCells, StrokesKeptFromFrameToFrameLandWhereQtStrokesThem)
+{
+    // Areas of one part and lengths, each stroked the first time it is seen, then from the pixels kept with its
+    // plan: thin and wide pens, every dash style, solid and hatched fills, slanted edges, lengths of several runs,
+    // and areas of a few pixels or one. The view then moves by whole pixels (the kept pixels move with it), and the
+    // cells are zoomed (kept anew).
+    const std::vector<PointSpec> slanted{
+        {daMove, {100, 100}}, {daLine, {260, 130}}, {daLine, {230, 290}}, {daLine, {120, 250}}, {daClose, {100, 100}}};
+    const auto moved = [](std::vector<PointSpec> points, double dx, double dy) {
+        for (PointSpec &p : points)
+            p.second = {p.second.X + dx, p.second.Y + dy};
+        return points;
+    };
+    std::vector<CellSpec> cells;
+    const struct {
+        int width, fill;
+        quint8 style;
+    } pens[] = {{1, 1, 0}, {2, 0, 0}, {3, 7, 0}, {4, 12, 0}, {1, 1, 1}, {2, 3, 2}, {3, 1, 3}, {2, 9, 4}};
+    const char *const refs[] = {"S0", "S1", "S2", "S3", "S4", "S5", "S6", "S7"};
+    int column = 0;
+    for (const auto &pen : pens) {
+        cells.push_back({refs[column], taArea, moved(slanted, 200.0 * (column % 4), 300.0 * (column / 4)),
+                         TColor(0x102030 * (column + 1)), pen.width, pen.fill, kvpsBox, pen.style});
+        ++column;
+    }
+    const char *const lengths[] = {"R0", "R1", "R2", "R3", "R4", "R5"};
+    for (int i = 0; i < 6; ++i)
+        cells.push_back({lengths[i], i % 2 ? taSecLine : taContLine,
+                         {{daMove, {40.0 + 150 * i, 640}}, {daLine, {120.0 + 150 * i, 600}},
+                          {daLine, {90.0 + 150 * i, 690}}, {daMove, {60.0 + 150 * i, 700}},
+                          {daLine, {150.0 + 150 * i, 660}}, {daClose, {60.0 + 150 * i, 600}}},
+                         TColor(0x402010 * (i + 1)), 1 + i % 4, 0, kvpsBox, quint8(i % 5)});
+    // A few pixels, a line of pixels and a single pixel.
+    cells.push_back({"T1", taArea, {{daMove, {850, 700}}, {daLine, {854, 700}}, {daLine, {853, 704}}, {daClose, {850, 700}}},
+                     0x0000C0, 3, 0, kvpsBox, 0});
+    cells.push_back({"T2", taArea, {{daMove, {870, 700}}, {daLine, {880, 700}}, {daLine, {875, 700}}, {daClose, {870, 700}}},
+                     0x00C000, 2, 0, kvpsBox, 1});
+    cells.push_back({"T3", taArea, {{daMove, {900, 700}}, {daLine, {900, 700}}, {daLine, {900, 700}}, {daClose, {900, 700}}},
+                     0xC00000, 1, 0, kvpsBox, 0});
+    const auto mapped = [](double zoom, int dx, int dy) {
+        return [zoom, dx, dy](double x, double y, bool, QPoint &p, void *) {
+            p = QPoint(int(std::lround(x * zoom)) + dx, int(std::lround(y * zoom)) + dy);
+        };
+    };
+    ThreeLists lists;
+    lists.each([&cells](TNXWAdvDrawListN &dl) { fill(dl, cells, QStringLiteral("T3")); });
+    const struct {
+        const char *name;
+        double zoom;
+        int dx, dy;
+    } views[] = {{"seen first", 1, 0, 0},     {"seen again", 1, 0, 0},    {"kept", 1, 0, 0},
+                 {"moved", 1, 37, -11},       {"moved again", 1, -5, 23}, {"zoomed", 0.75, 3, 4},
+                 {"zoomed, kept", 0.75, 3, 4}};
+    for (const auto &v : views) {
+        lists.each([&](TNXWAdvDrawListN &dl) { dl.OnGetScaledPoint = mapped(v.zoom, v.dx, v.dy); });
+        lists.compareFrame(v.name);
+    }
+}
+
 TEST(DrawListPlainCells, PlansFollowEveryChangeOfALineOrItsPoints)
 {
     using Change = std::function<void(TNXWAdvDrawListN &)>;
