@@ -383,6 +383,10 @@ void TCADDrawing::StopReaders() const
     for (std::atomic<bool> *cancel : c.Readers)
         cancel->store(true);
     c.ReadersGone.wait(lock, [&c] { return c.Readers.empty(); });
+    lock.unlock();
+    // The caller is about to change the drawing: no tile drawn so far may show it again.
+    fRevision.store(NextRevision(), std::memory_order_release);
+    DropKeptTiles();
 }
 
 size_t TCADDrawing::Readers() const

@@ -88,6 +88,9 @@ struct TCADDrawing::TCache
     std::mutex ReadersLock;
     std::condition_variable ReadersGone;
     std::vector<std::atomic<bool> *> Readers;
+    // Tiles views kept of the drawing, all of one revision.
+    std::mutex KeptLock;
+    TTileMap Kept;
 
     const TSpatialIndex &IndexOf(const TCADDrawing &d, int block);
 };
