@@ -531,6 +531,7 @@ QImage renderTile(const TCADDrawing &d, const TFRect &e, double scale, double ph
                         e.Left + (u0 + side - phaseX) / scale, e.Top - (v0 + side - phaseY) / scale, 0};
     QPainter p(&tile);
     TRenderOptions o;
+    o.FillBackground = false; // filled above
     o.VisitBudget = budget;
     o.Cancel = cancel;
     stats = DrawRect(p, d, source, QRectF(0, 0, side, side), o);

@@ -10,7 +10,7 @@
 // highlights) stays until the drawing is shown again.
 //
 // Worker threads read the drawing: whatever changes it (layers, layouts, display settings) calls the drawing's
-// StopReaders first, then InvalidateDrawing.
+// StopReaders first, which moves its revision on (no tile drawn before is shown again), then InvalidateDrawing.
 //
 // Coordinates: "drawing" coordinates are the current layout's, turned by the drawing's Rotation (what the renderer
 // shows); Y grows upwards. The object snap works on unturned layout coordinates; GetDrawingCoords converts.
@@ -62,7 +62,8 @@ public:
 
     // --- The picture.
     const TDrawingPtr &Drawing() const { return fDrawing; }
-    // Shows another drawing (or none); raises OnPictureChange when it differs from the one shown.
+    // Shows another drawing (or none); raises OnPictureChange when it differs from the one shown. The tiles the
+    // view shows are kept with the drawing it showed, and a drawing shown again unchanged shows the tiles kept of it.
     void SetDrawing(TDrawingPtr drawing);
     // Reads a file through the CAD readers and shows it; the view is not fitted. Raises ECADLoadError.
     void LoadFromFile(const QString &path, const TLoadOptions &options);
