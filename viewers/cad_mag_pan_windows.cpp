@@ -127,19 +127,26 @@ void TfrmAdvCMagPan_Base::applyGraphic(const cad::TDrawingPtr &value)
     if (!value)
         return;
     PaintBox1->SetPicture(value);
-    value->StopReaders();
-    if (GetFileType(FFileName) == qzft_CAD2 && FPage >= 0 && FPage < int(value->Layouts.size()))
+    // The drawing is shared with the viewer: only a change stops its readers and makes every view draw it again.
+    if (GetFileType(FFileName) == qzft_CAD2 && FPage >= 0 && FPage < int(value->Layouts.size()) &&
+        value->CurrentLayout != FPage) {
+        value->StopReaders();
         value->CurrentLayout = FPage;
+    }
     PaintBox1->OpenDrawing();
     if (!PaintBox1->VportOpened())
         PaintBox1->FitToSize();
-    cad::TDisplaySettings &d = value->Display;
+    cad::TDisplaySettings d = value->Display;
     d.LineWeights = true;
     d.Colour = true;
     d.EllipseMode = 1;
     d.Background = 0xFFFFFF;
     d.DefaultColour = 0;
     d.CustomDraw = false;
+    if (!(d == value->Display)) {
+        value->StopReaders();
+        value->Display = d;
+    }
     const TFRect r = PaintBox1->Nav()->ViewingRect();
     fDrawingHeight = RoundHalfEven(std::fabs(r.Top - r.Bottom));
     fDrawingWidth = RoundHalfEven(std::fabs(r.Right - r.Left));

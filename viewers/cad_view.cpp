@@ -502,12 +502,17 @@ void TNXWsgImage::NavPictureChanged()
     FNav->FInitPictureRect = FNav->FInitPictureRectExp = TFRect{};
     if (!FImage)
         return;
-    FImage->StopReaders();
-    FImage->Display.CustomDraw = false;
+    QStringList folders;
     if (fXRefSearchPath)
         for (const QString &folder : *fXRefSearchPath)
-            if (!folder.trimmed().isEmpty() && !FImage->SearchFolders.contains(folder))
-                FImage->SearchFolders << folder;
+            if (!folder.trimmed().isEmpty() && !FImage->SearchFolders.contains(folder) && !folders.contains(folder))
+                folders << folder;
+    // Only a change stops the drawing's readers (and with them what its views kept of it).
+    if (!FImage->Display.CustomDraw && folders.isEmpty())
+        return;
+    FImage->StopReaders();
+    FImage->Display.CustomDraw = false;
+    FImage->SearchFolders << folders;
 }
 
 bool TNXWsgImage::OpenDrawing()
@@ -515,8 +520,10 @@ bool TNXWsgImage::OpenDrawing()
     // The whole of the current layout, whatever its kind: the model's stored view can show a corner of it, and a
     // paper layout or a DWF sheet has no view of its own.
     if (FImage) {
-        FImage->StopReaders();
-        FImage->Display.Stretch = false;
+        if (FImage->Display.Stretch) {
+            FImage->StopReaders();
+            FImage->Display.Stretch = false;
+        }
         FitToSize();
     }
     return true;

@@ -98,7 +98,7 @@ void TNXWDXFViewer_Base::setFileNamePaged(const QString &AFileName, int APage, T
         image->CurrentLayout = APage;
     }
     CountEntitiesByLayer();
-    cad::TDisplaySettings &d = image->Display;
+    cad::TDisplaySettings d = image->Display;
     d.Hatches = true;
     d.LineWeights = fDisplayWeighted;
     d.Colour = true;
@@ -106,7 +106,12 @@ void TNXWDXFViewer_Base::setFileNamePaged(const QString &AFileName, int APage, T
     d.Background = 0xFFFFFF;
     d.DefaultColour = 0;
     d.CustomDraw = false;
-    fDXFImage->Nav()->InvalidateDrawing();
+    // A drawing shown again as it was shown before keeps what its view kept of it.
+    if (!(d == image->Display)) {
+        image->StopReaders();
+        image->Display = d;
+        fDXFImage->Nav()->InvalidateDrawing();
+    }
 }
 
 // --- Layers.

@@ -383,6 +383,10 @@ void TCADDrawing::StopReaders() const
     for (std::atomic<bool> *cancel : c.Readers)
         cancel->store(true);
     c.ReadersGone.wait(lock, [&c] { return c.Readers.empty(); });
+    lock.unlock();
+    // The caller is about to change the drawing: no tile drawn so far may show it again.
+    fRevision.store(NextRevision(), std::memory_order_release);
+    DropKeptTiles();
 }
 
 size_t TCADDrawing::Readers() const
@@ -1006,97 +1010,119 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
         return idx;
     const TBlock &b = d.Blocks[size_t(block)];
     const size_t n = b.Entities.size();
+    // The first paint of a large drawing waits for this: every pass over the entities runs in slices on several
+    // threads for a large block, each slice writing only its own entities' slots (and touching their memory first).
+    constexpr size_t kPerThread = 65536;
+    const size_t threads = std::clamp<size_t>(n / kPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     idx->Boxes.resize(n);
-    // Bounds of every entity, in slices on several threads for a large block: the first paint of a large drawing
-    // waits for this. Inserts are left to this thread afterwards, because their block's bounds come from the cache
-    // under the lock this thread holds while building.
-    const auto isInsert = [](TEntityKind k) {
-        return k == TEntityKind::Insert || k == TEntityKind::Dimension || k == TEntityKind::Table ||
-               k == TEntityKind::Proxy;
-    };
+    idx->CellOf.resize(n);
+    constexpr std::array<float, 4> kNoBox{1, 1, 0, 0};
     const auto bound = [&](uint32_t i, TBox &all) {
         const TEntity &e = b.Entities[i];
         auto &fb = idx->Boxes[i];
         TFRect r;
         if (e.Kind == TEntityKind::XLine || e.Kind == TEntityKind::Ray || !d.EntityBounds(b, e, r)) {
-            fb = {1, 1, 0, 0};
-            return;
+            fb = kNoBox;
+            return false;
         }
         const TBox box = ToBox(r);
         fb = {floatBelow(box.X0), floatBelow(box.Y0), floatAbove(box.X1), floatAbove(box.Y1)};
         all.Add(box);
+        return true;
     };
-    constexpr size_t kPerThread = 65536;
-    const size_t threads = std::clamp<size_t>(n / kPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::vector<TBox> sliceBoxes(threads);
+    struct TSlice
+    {
+        TBox Box;
+        size_t Bounded = 0;
+        std::vector<uint32_t> Inserts, Unbounded;
+        std::vector<uint32_t> Next; // per grid cell: where the slice's next entity of the cell goes in Order
+    };
+    std::vector<TSlice> slices(threads);
+    // Bounds of every entity. Inserts are left to this thread afterwards, because their block's bounds come from
+    // the cache under the lock this thread holds while building.
     inSlices(n, threads, [&](size_t t, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            if (!isInsert(b.Entities[i].Kind))
-                bound(uint32_t(i), sliceBoxes[t]);
-    });
-    for (const TBox &box : sliceBoxes)
-        idx->Box.Add(box);
-    std::vector<uint32_t> bounded;
-    bounded.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        const TEntityKind kind = b.Entities[i].Kind;
-        if (kind == TEntityKind::XLine || kind == TEntityKind::Ray) {
-            idx->Boxes[i] = {1, 1, 0, 0};
-            idx->Unbounded.push_back(i);
-            continue;
+        TSlice &slice = slices[t];
+        for (size_t i = from; i < to; ++i) {
+            idx->CellOf[i] = UINT32_MAX;
+            const TEntityKind kind = b.Entities[i].Kind;
+            if (kind == TEntityKind::XLine || kind == TEntityKind::Ray) {
+                idx->Boxes[i] = kNoBox;
+                slice.Unbounded.push_back(uint32_t(i));
+            } else if (isInsertLike(kind)) {
+                idx->Boxes[i] = kNoBox;
+                slice.Inserts.push_back(uint32_t(i));
+            } else {
+                slice.Bounded += bound(uint32_t(i), slice.Box);
+            }
         }
-        if (isInsert(kind))
-            bound(i, idx->Box);
-        if (idx->Boxes[i][0] <= idx->Boxes[i][2])
-            bounded.push_back(i);
+    });
+    size_t bounded = 0;
+    for (TSlice &slice : slices) {
+        for (const uint32_t i : slice.Inserts)
+            slice.Bounded += bound(i, slice.Box);
+        idx->Box.Add(slice.Box);
+        idx->Unbounded.insert(idx->Unbounded.end(), slice.Unbounded.begin(), slice.Unbounded.end());
+        bounded += slice.Bounded;
     }
-    if (bounded.empty())
+    if (bounded == 0)
         return idx;
     // A grid of about 32 entities per cell over the bounds, by the centre of each box; cells keep their own bounds.
-    const double cellsWanted = std::max(1.0, double(bounded.size()) / 32);
+    const double cellsWanted = std::max(1.0, double(bounded) / 32);
     const TBox &all = idx->Box;
     const double w = std::max(all.Width(), 1e-300), h = std::max(all.Height(), 1e-300);
     // Coordinates may be anything up to the readers' limit: every double is clamped before it becomes an int.
     const auto toInt = [](double v, int hi) { return v >= 0 ? (v < hi ? int(v) : hi) : 0; };
     const int gx = std::max(1, toInt(std::sqrt(cellsWanted * w / h), 4096));
     const int gy = std::max(1, toInt(cellsWanted / gx, 4096));
-    std::vector<uint32_t> cellOf(bounded.size());
-    std::vector<uint32_t> counts(size_t(gx) * size_t(gy) + 1, 0);
-    inSlices(bounded.size(), threads, [&](size_t, size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const auto &fb = idx->Boxes[bounded[k]];
-            const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
-            const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
-            const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
-            cellOf[k] = uint32_t(iy * gx + ix);
-        }
+    const size_t gridCells = size_t(gx) * size_t(gy);
+    const auto hasBox = [&idx](size_t i) { return idx->Boxes[i][0] <= idx->Boxes[i][2]; };
+    const auto cellOf = [&](size_t i) {
+        const auto &fb = idx->Boxes[i];
+        const double cx = (double(fb[0]) + fb[2]) / 2, cy = (double(fb[1]) + fb[3]) / 2;
+        const int ix = toInt((cx - all.X0) / w * gx, gx - 1);
+        const int iy = toInt((cy - all.Y0) / h * gy, gy - 1);
+        return size_t(iy) * size_t(gx) + size_t(ix);
+    };
+    // A counting sort by cell: each slice counts its entities per cell; a cell's entities then follow in Order
+    // slice by slice, so that within a cell they stay in file order.
+    inSlices(n, threads, [&](size_t t, size_t from, size_t to) {
+        std::vector<uint32_t> &counts = slices[t].Next;
+        counts.assign(gridCells, 0);
+        for (size_t i = from; i < to; ++i)
+            if (hasBox(i))
+                ++counts[cellOf(i)];
     });
-    for (const uint32_t c : cellOf)
-        ++counts[c + 1];
-    for (size_t c = 1; c < counts.size(); ++c)
-        counts[c] += counts[c - 1];
-    idx->Order.resize(bounded.size());
-    std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
-    for (size_t k = 0; k < bounded.size(); ++k)
-        idx->Order[fill[cellOf[k]]++] = bounded[k];
+    std::vector<uint32_t> starts(gridCells + 1);
+    uint32_t at = 0;
+    for (size_t c = 0; c < gridCells; ++c) {
+        starts[c] = at;
+        for (TSlice &slice : slices)
+            at += std::exchange(slice.Next[c], at);
+    }
+    starts[gridCells] = at;
+    idx->Order.resize(bounded);
+    inSlices(n, threads, [&](size_t t, size_t from, size_t to) {
+        std::vector<uint32_t> &next = slices[t].Next;
+        for (size_t i = from; i < to; ++i)
+            if (hasBox(i))
+                idx->Order[next[cellOf(i)]++] = uint32_t(i);
+    });
     // The cells that hold entities, numbered in grid order: each slice of the grid numbers its own from the count of
     // those before it, and every entity is in one cell, so the slices write apart.
-    const size_t gridCells = counts.size() - 1;
     std::vector<uint32_t> firstCell(threads + 1, 0);
     for (size_t t = 0; t < threads; ++t) {
         firstCell[t + 1] = firstCell[t];
         for (size_t c = gridCells * t / threads; c < gridCells * (t + 1) / threads; ++c)
-            firstCell[t + 1] += counts[c] != counts[c + 1];
+            firstCell[t + 1] += starts[c] != starts[c + 1];
     }
     idx->Cells.resize(firstCell[threads]);
-    idx->CellOf.assign(n, UINT32_MAX);
     inSlices(gridCells, threads, [&](size_t t, size_t from, size_t to) {
         uint32_t number = firstCell[t];
         for (size_t c = from; c < to; ++c) {
-            if (counts[c] == counts[c + 1])
+            if (starts[c] == starts[c + 1])
                 continue;
             TCell &cell = idx->Cells[number];
-            cell.Begin = counts[c], cell.End = counts[c + 1];
+            cell.Begin = starts[c], cell.End = starts[c + 1];
             for (uint32_t k = cell.Begin; k < cell.End; ++k) {
                 idx->CellOf[idx->Order[k]] = number;
                 cell.Box.Add(idx->EntityBox(idx->Order[k]));

@@ -9,6 +9,7 @@
 // the block. Nothing here needs a GUI; a drawing can be loaded and walked on any thread.
 
 #include "platform/cad/cad_types.h"
+#include "platform/cad/tiles.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -275,6 +276,7 @@ struct TDisplaySettings
     bool Stretch = false;
     int EllipseMode = 0;
     bool Show3DAxes = false;
+    bool operator==(const TDisplaySettings &) const = default;
 };
 
 // A visited entity with everything resolved through the inserts it came through.
@@ -379,6 +381,16 @@ public:
     void RemoveReader(std::atomic<bool> *cancel) const;
     void StopReaders() const;
     size_t Readers() const;
+    // Moves on whenever what the drawing shows may change: StopReaders, which whatever changes the drawing calls
+    // first, takes a new one. No two drawings ever share a revision, so that a drawing's address and its revision
+    // name one state of one drawing even once another drawing is made where a freed one was.
+    uint64_t Revision() const { return fRevision.load(std::memory_order_acquire); }
+    // Tiles of views that showed the drawing, kept for the next view to show it again (the drawing cache restores
+    // drawings into views that showed others meanwhile). Tiles of another revision than the drawing's are never
+    // kept; those kept before of this revision stay beside them while they are few.
+    void KeepTiles(TTileMap tiles) const;
+    // Copies of the tiles kept of the drawing's revision (their pixels shared).
+    TTileMap KeptTiles() const;
     // Display data the renderer caches per block (spatial index); owned here so it dies with the drawing.
     struct TCache;
     TCache &Cache() const;
@@ -389,7 +401,11 @@ public:
     TCADDrawing &operator=(const TCADDrawing &) = delete;
 
 private:
+    static uint64_t NextRevision();
+    void DropKeptTiles() const;
+
     mutable std::unique_ptr<TCache> fCache;
+    mutable std::atomic<uint64_t> fRevision{NextRevision()};
 };
 
 using TDrawingPtr = std::shared_ptr<TCADDrawing>;

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace cad {
@@ -56,6 +58,27 @@ struct TCopyRange
 TCopyRange CopiesMeeting(const TEntity &e, const TInsert &ins, const TFPoint &base, const TFRect &childBounds,
                          const TMatrix &m, const TBox &box);
 
+// Storage that a build fills completely: elements are left uninitialised when the vector grows, so that the pages of
+// a large index are first touched by the threads that fill them, not zeroed beforehand on one.
+template <class T> struct TFillAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = TFillAllocator<U>;
+    };
+    TFillAllocator() = default;
+    template <class U> TFillAllocator(const TFillAllocator<U> &) noexcept {}
+    template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... A> void construct(U *p, A &&...a)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+};
+template <class T> using TFillVector = std::vector<T, TFillAllocator<T>>;
+
 // Entities of one block grouped into cells of neighbouring entities, each cell with the bounds of its members: a
 // query tests the cells, then the members of the cells it meets. Cells small on screen are drawn as one dot.
 struct TSpatialIndex
@@ -65,10 +88,10 @@ struct TSpatialIndex
         uint32_t Begin = 0, End = 0; // into Order
         TBox Box;
     };
-    std::vector<uint32_t> Order;  // entity indexes, cell by cell
-    std::vector<uint32_t> CellOf; // per entity index: its cell, or UINT32_MAX when it has no bounds
+    TFillVector<uint32_t> Order;  // entity indexes, cell by cell
+    TFillVector<uint32_t> CellOf; // per entity index: its cell, or UINT32_MAX when it has no bounds
     std::vector<TCell> Cells;
-    std::vector<std::array<float, 4>> Boxes; // per entity index, rounded outwards; empty when X0 > X1
+    TFillVector<std::array<float, 4>> Boxes; // per entity index, rounded outwards; empty when X0 > X1
     std::vector<uint32_t> Unbounded;         // XLINE and RAY: always considered
     TBox Box;
 
@@ -88,6 +111,9 @@ struct TCADDrawing::TCache
     std::mutex ReadersLock;
     std::condition_variable ReadersGone;
     std::vector<std::atomic<bool> *> Readers;
+    // Tiles views kept of the drawing, all of one revision.
+    std::mutex KeptLock;
+    TTileMap Kept;
 
     const TSpatialIndex &IndexOf(const TCADDrawing &d, int block);
 };

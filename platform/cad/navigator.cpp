@@ -124,13 +124,29 @@ void TDrawingNavigator::SetDrawing(TDrawingPtr drawing)
     if (drawing == fDrawing)
         return;
     cancelJobs(true);
+    // The tiles of the view go with the drawing they show, and those it kept come back with the next one: a
+    // drawing shown again unchanged is shown at once.
+    if (fDrawing) {
+        TTileMap shown;
+        for (const TTileKey &k : fViewKeys)
+            if (const auto it = fTiles.find(k); it != fTiles.end())
+                shown.insert(*it);
+        fDrawing->KeepTiles(std::move(shown));
+    }
+    dropTiles();
     fDrawing = std::move(drawing);
+    fRendered = {};
+    if (fDrawing)
+        for (auto &[key, tile] : fDrawing->KeptTiles()) {
+            tile.Used = ++fTileClock;
+            fTiles.emplace(key, std::move(tile));
+        }
     fLastSnap = {};
     // A new drawing starts at one pixel per unit with its extents at the client's top left, until it is fitted.
     fScale = 1;
     const TFRect e = Extents();
     fPicture = {0, 0, 0, std::max(0.0, e.Right - e.Left), std::max(0.0, e.Top - e.Bottom), 0};
-    InvalidateDrawing();
+    Refresh();
     if (OnPictureChange)
         OnPictureChange(this);
 }
@@ -449,7 +465,8 @@ void TDrawingNavigator::InvalidateDrawing()
     // Callers that change the drawing stop its readers before they do; those of this view are waited for here all
     // the same, and none of their tiles is kept.
     cancelJobs(true);
-    ++fGeneration;
+    if (fDrawing)
+        fDrawing->StopReaders(); // moves its revision on: tiles drawn so far, here or kept, are never shown again
     dropTiles();
     Refresh();
 }
@@ -481,7 +498,7 @@ QPainter *TDrawingNavigator::CanvasPart(const QRegion &changed)
 TDrawingNavigator::TLevel TDrawingNavigator::levelOf(double scale, double left, double top) const
 {
     // Where the extents' corner lies within its pixel.
-    return {fDrawing.get(), fGeneration, scale, fDrawing ? fDrawing->Rotation : 0,
+    return {fDrawing.get(), fDrawing ? fDrawing->Revision() : 0, scale, fDrawing ? fDrawing->Rotation : 0,
             fDrawing ? fDrawing->CurrentLayout : -1, left - wholePixels(left), top - wholePixels(top)};
 }
 
@@ -514,6 +531,7 @@ QImage renderTile(const TCADDrawing &d, const TFRect &e, double scale, double ph
                         e.Left + (u0 + side - phaseX) / scale, e.Top - (v0 + side - phaseY) / scale, 0};
     QPainter p(&tile);
     TRenderOptions o;
+    o.FillBackground = false; // filled above
     o.VisitBudget = budget;
     o.Cancel = cancel;
     stats = DrawRect(p, d, source, QRectF(0, 0, side, side), o);
@@ -534,7 +552,7 @@ QRgb backgroundOf(const TCADDrawing &d)
 struct TDrawingNavigator::TJob
 {
     TDrawingPtr Drawing;
-    uint64_t Generation = 0;
+    uint64_t Revision = 0;
     std::vector<TTileKey> Keys;
     uint64_t Budget = 0;
     bool Refine = false;
@@ -649,7 +667,7 @@ void TDrawingNavigator::startJob(std::vector<TTileKey> keys, uint64_t budget, bo
         return;
     auto job = std::make_shared<TJob>();
     job->Drawing = fDrawing;
-    job->Generation = fGeneration;
+    job->Revision = fDrawing->Revision();
     job->Keys = std::move(keys);
     job->Budget = budget;
     job->Refine = refine;
@@ -716,7 +734,7 @@ void TDrawingNavigator::deliver(const std::shared_ptr<TJob> &job)
         fRefine.clear();
         return;
     }
-    if (job->Cancel || job->Drawing != fDrawing || job->Generation != fGeneration) {
+    if (job->Cancel || job->Drawing != fDrawing || job->Revision != fDrawing->Revision()) {
         ++fAbandoned;
         resume();
         return;
@@ -890,7 +908,8 @@ bool TDrawingNavigator::showProvisional(const TRendered &was, const std::vector<
 {
     // The frame before, of the same drawing, layout, turn and size at another scale, is what stands in (a pan
     // renders only the tiles it uncovers).
-    if (!fDrawing || was.Scale == fScale || was.Drawing != fDrawing.get() || was.Generation != fGeneration || was.Layout != fDrawing->CurrentLayout ||
+    if (!fDrawing || was.Scale == fScale || was.Drawing != fDrawing.get() ||
+        was.Revision != fDrawing->Revision() || was.Layout != fDrawing->CurrentLayout ||
         was.Rotation != fDrawing->Rotation || was.Size != fDrawingBuffer.size() || !(was.Scale > 0) ||
         fDrawingBuffer.isNull())
         return false;
@@ -922,12 +941,12 @@ bool TDrawingNavigator::showProvisional(const TRendered &was, const std::vector<
 bool TDrawingNavigator::renderDrawing()
 {
     const QSize size = this->size().expandedTo(QSize(1, 1));
-    TRendered now{fDrawing.get(), fGeneration, fScale, fDrawing ? fDrawing->Rotation : 0,
+    TRendered now{fDrawing.get(), fDrawing ? fDrawing->Revision() : 0, fScale, fDrawing ? fDrawing->Rotation : 0,
                   fDrawing ? fDrawing->CurrentLayout : -1, fPicture.Left, fPicture.Top, size};
     const TRendered was = fRendered;
     if (fDrawingBuffer.size() != size)
         fDrawingBuffer = QImage(size, QImage::Format_RGB32);
-    const bool sameView = was.Drawing == now.Drawing && was.Generation == now.Generation && was.Scale == now.Scale &&
+    const bool sameView = was.Drawing == now.Drawing && was.Revision == now.Revision && was.Scale == now.Scale &&
                           was.Rotation == now.Rotation && was.Layout == now.Layout && was.Size == now.Size;
     if (sameView && now.Left == was.Left && now.Top == was.Top && !fTilesRefined)
         return false;
@@ -995,7 +1014,7 @@ void TDrawingNavigator::paintEvent(QPaintEvent *event)
     QPainter screen(this);
     // Only a picture already shown waits for a resize to settle; a drawing not yet rendered (a new viewer, another
     // drawing, another layout) is rendered at once rather than leaving the window white or stale until then.
-    const bool shownBefore = fDrawing && fRendered.Drawing == fDrawing.get() && fRendered.Generation == fGeneration &&
+    const bool shownBefore = fDrawing && fRendered.Drawing == fDrawing.get() && fRendered.Revision == fDrawing->Revision() &&
                              fRendered.Layout == fDrawing->CurrentLayout;
     if (RenderDeferred() && shownBefore && !fBuffer.isNull() && fBuffer.size() != size) {
         // A resize still settling: the last frame is shown as it was until the size holds.

@@ -10,7 +10,7 @@
 // highlights) stays until the drawing is shown again.
 //
 // Worker threads read the drawing: whatever changes it (layers, layouts, display settings) calls the drawing's
-// StopReaders first, then InvalidateDrawing.
+// StopReaders first, which moves its revision on (no tile drawn before is shown again), then InvalidateDrawing.
 //
 // Coordinates: "drawing" coordinates are the current layout's, turned by the drawing's Rotation (what the renderer
 // shows); Y grows upwards. The object snap works on unturned layout coordinates; GetDrawingCoords converts.
@@ -18,6 +18,7 @@
 #include "platform/cad/drawing.h"
 #include "platform/cad/load.h"
 #include "platform/cad/snap.h"
+#include "platform/cad/tiles.h"
 #include "platform/vcl/cursors.h"
 #include "platform/vcl/input.h"
 #include "platform/vcl/notify_event.h"
@@ -61,7 +62,8 @@ public:
 
     // --- The picture.
     const TDrawingPtr &Drawing() const { return fDrawing; }
-    // Shows another drawing (or none); raises OnPictureChange when it differs from the one shown.
+    // Shows another drawing (or none); raises OnPictureChange when it differs from the one shown. The tiles the
+    // view shows are kept with the drawing it showed, and a drawing shown again unchanged shows the tiles kept of it.
     void SetDrawing(TDrawingPtr drawing);
     // Reads a file through the CAD readers and shows it; the view is not fitted. Raises ECADLoadError.
     void LoadFromFile(const QString &path, const TLoadOptions &options);
@@ -218,34 +220,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    // A view's pixel grid: the scale and where the drawing's extents start within a pixel. Views differing only
-    // by whole pixels share their tiles.
-    struct TLevel
-    {
-        const TCADDrawing *Drawing = nullptr;
-        uint64_t Generation = 0;
-        double Scale = 0, Rotation = 0;
-        int Layout = -1;
-        double PhaseX = 0, PhaseY = 0;
-        auto Tie() const { return std::tie(Drawing, Generation, Scale, Rotation, Layout, PhaseX, PhaseY); }
-    };
-    struct TTileKey
-    {
-        TLevel Level;
-        int64_t I = 0, J = 0; // the tile's column and row: its pixels are I * kTile ... on the level's grid
-        bool operator<(const TTileKey &b) const
-        {
-            return std::tuple_cat(Level.Tie(), std::tie(I, J)) < std::tuple_cat(b.Level.Tie(), std::tie(b.I, b.J));
-        }
-        bool operator==(const TTileKey &b) const { return !(*this < b) && !(b < *this); }
-    };
-    struct TTile
-    {
-        QImage Image;
-        uint64_t Used = 0;
-        uint64_t Budget = 0;   // the visit budget it was rendered with
-        bool Complete = true;  // every copy drawn as it is
-    };
+    using TLevel = TTileLevel;
     TLevel levelOf(double scale, double left, double top) const;
     // The bounds of a rectangle turned about the origin by `degrees`.
     static TFRect turned(const TFRect &r, double degrees);
@@ -286,7 +261,7 @@ private:
     struct TRendered
     {
         const TCADDrawing *Drawing = nullptr;
-        uint64_t Generation = 0;
+        uint64_t Revision = 0;
         double Scale = 0;
         double Rotation = 0;
         int Layout = -1;
@@ -295,8 +270,7 @@ private:
     };
     QImage fDrawingBuffer;
     TRendered fRendered;
-    uint64_t fGeneration = 1;
-    std::map<TTileKey, TTile> fTiles;
+    TTileMap fTiles;
     uint64_t fTileClock = 0;
     std::vector<TTileKey> fAhead; // still to render ahead, first first
     std::vector<TTileKey> fRefine; // tiles of the view drawn in part, to render again with a larger budget

@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -489,6 +491,78 @@ TEST_F(DrawingCacheTest, APdfEntryWhoseDocumentWasRemovedIsDropped)
     EXPECT_EQ(cache.DrawingCache().Count(), 1);
     EXPECT_EQ(cache.IsInCache(QStringLiteral("/plans/kept.pdf"), 1), 0);
     EXPECT_TRUE(log.empty());
+}
+
+// A CAD drawing restored from the cache unchanged shows the tiles its view kept and renders nothing; one changed
+// while it was hidden (through another viewer that holds it) or read again from its file is rendered, and shows
+// what a render of it shows now.
+TEST_F(DrawingCacheTest, ARestoredDrawingShowsTheTilesItsViewKeptOnlyWhileItIsUnchanged)
+{
+    const QString name = QStringLiteral("/plans/kept.dxf");
+    cad::TDrawingNavigator *nav = cadViewer.NXWImage()->Nav();
+    const auto frame = [&] {
+        cadViewer.RestoreToFullSize();
+        nav->repaint();
+    };
+    const auto restore = [&] { cache.DeCacheDrawing(cache.IsInCache(name, 0)); };
+    struct Case
+    {
+        const char *What;
+        std::function<void(TNXWAdvDXFViewer &other)> Change; // null: none
+        std::function<void()> Back;                            // null: restored from the cache
+        bool Shows = true; // the drawing looks otherwise once back (the viewer sets its display settings again)
+    };
+    cad::TDrawingPtr again;
+    const Case cases[] = {
+        {"unchanged", nullptr, nullptr, false},
+        {"a layer switched off", [](TNXWAdvDXFViewer &o) { o.setLayerVisible(1, false); }, nullptr},
+        {"a layer frozen", [](TNXWAdvDXFViewer &o) { o.FreezeLayers(QStringLiteral("01")); }, nullptr},
+        {"colours off", [](TNXWAdvDXFViewer &o) { o.SetDisplayColor(false); }, nullptr, false},
+        {"a black background", [](TNXWAdvDXFViewer &o) { o.SetDisplayWhiteBackground(false); }, nullptr, false},
+        {"read again", nullptr,
+         [&] {
+             again = Drawing(name, 7);
+             cadViewer.setFileNamePaged(name, 0, again.get());
+         }},
+    };
+    cadViewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cadViewer));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        cache.Clear();
+        {
+            const cad::TDrawingPtr d = Drawing(name, 20);
+            cadViewer.setFileNamePaged(name, 0, d.get());
+        }
+        // Twice: the first fit of a new viewer may show its scroll bars, which the second one fits within.
+        frame();
+        frame();
+        const QImage before = nav->Buffer().copy();
+        cache.CacheDrawing(name, tv_CAD, 0, 0);
+        CacheCAD(QStringLiteral("/plans/other.dxf"), 1);
+        frame();
+        if (c.Change) {
+            TNXWAdvDXFViewer other;
+            other.resize(120, 90);
+            other.setFileNamePaged(name, 0, cache.DrawingCache().Items(cache.IsInCache(name, 0))->CADGraphic().get());
+            c.Change(other);
+        }
+        const uint64_t renders = nav->RenderCount();
+        c.Back ? c.Back() : restore();
+        frame();
+        const QImage shown = nav->Buffer().copy();
+        if (!c.Change && !c.Back) {
+            EXPECT_EQ(nav->RenderCount(), renders);
+            EXPECT_EQ(shown, before);
+            continue;
+        }
+        EXPECT_EQ(nav->RenderCount(), renders + 1);
+        // What the view shows is what it renders of the drawing as it is now.
+        nav->InvalidateDrawing();
+        nav->repaint();
+        EXPECT_EQ(shown, nav->Buffer());
+        EXPECT_EQ(shown != before, c.Shows);
+    }
 }
 
 // The CAD viewer stays on its drawing while a raster drawing is in front: the entry going (evicted, deleted,

@@ -330,6 +330,94 @@ TEST_F(NavigatorTest, AChangedDrawingIsRenderedAgainNotShownFromOldTiles)
     EXPECT_LE(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 0);
 }
 
+// A drawing the view goes back to after showing another: unchanged, its tiles come back with it and nothing is
+// rendered; changed meanwhile (by whatever holds it: another view, the layer panel, an edit), it is rendered again
+// and shows as a direct render does, never as it was.
+TEST(Navigator, ADrawingShownAgainShowsItsKeptTilesUnlessItChangedWhileHidden)
+{
+    const auto layer = [](TCADDrawing &d, const char *name) -> TLayer & {
+        return d.Layers[size_t(d.LayerIndex(QString::fromLatin1(name)))];
+    };
+    struct Change
+    {
+        const char *What;
+        std::function<void(TCADDrawing &)> Do; // null: none
+    } changes[] = {
+        {"none", nullptr},
+        {"a layer switched off", [&](TCADDrawing &d) { d.StopReaders(), layer(d, "A").Visible = false; }},
+        {"a layer frozen", [&](TCADDrawing &d) { d.StopReaders(), layer(d, "0").Frozen = true; }},
+        {"a layer's colour", [&](TCADDrawing &d) { d.StopReaders(), layer(d, "A").Colour = 3; }},
+        {"colours off", [](TCADDrawing &d) { d.StopReaders(), d.Display.Colour = false; }},
+        {"a black background", [](TCADDrawing &d) {
+             d.StopReaders();
+             d.Display.Background = 0;
+             d.Display.DefaultColour = 0xFFFFFF;
+         }},
+        {"an entity added", [](TCADDrawing &d) {
+             TEntity e;
+             e.Kind = TEntityKind::Line;
+             e.Colour = 5;
+             d.AddEntity(0, e, {{0, 250, 0}, {1000, 250, 0}});
+         }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.What);
+        TDrawingNavigator nav;
+        nav.resize(400, 300);
+        const TDrawingPtr drawing = Sample();
+        nav.SetDrawing(drawing);
+        nav.FitToSize();
+        nav.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+        nav.repaint();
+        const QImage before = nav.Buffer().copy();
+        nav.SetDrawing(OnePoint());
+        nav.FitToSize();
+        nav.repaint();
+        if (c.Do)
+            c.Do(*drawing);
+        const uint64_t renders = nav.RenderCount();
+        nav.SetDrawing(drawing);
+        nav.FitToSize();
+        nav.repaint();
+        if (!c.Do) {
+            EXPECT_EQ(nav.RenderCount(), renders);
+            EXPECT_EQ(nav.Buffer(), before);
+            continue;
+        }
+        EXPECT_EQ(nav.RenderCount(), renders + 1);
+        EXPECT_NE(nav.Buffer(), before);
+        const QImage direct = DirectRender(nav);
+        EXPECT_EQ(UnmatchedInk(nav.Buffer(), direct), 0);
+        EXPECT_EQ(UnmatchedInk(direct, nav.Buffer()), 0);
+    }
+}
+
+// A drawing made where a freed one was (another file read into the same view) is never shown from the freed one's
+// tiles or frame.
+TEST(Navigator, ANewDrawingInTheViewNeverShowsTheOneBefore)
+{
+    TDrawingNavigator nav;
+    nav.resize(400, 300);
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        TDrawingPtr drawing = Sample();
+        // Every other one without its frame and diagonals, so that a stale frame shows.
+        if (i % 2)
+            drawing->Layers[size_t(drawing->LayerIndex(QStringLiteral("A")))].Visible = false;
+        nav.SetDrawing(std::move(drawing));
+        nav.FitToSize();
+        const uint64_t renders = nav.RenderCount();
+        nav.repaint();
+        EXPECT_EQ(nav.RenderCount(), renders + 1);
+        EXPECT_EQ(UnmatchedInk(DirectRender(nav), nav.Buffer()), 0);
+        EXPECT_EQ(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 0);
+        nav.SetDrawing(nullptr);
+    }
+}
+
 TEST_F(NavigatorTest, OnPaintDrawsOnTheBufferOncePerUpdateBracket)
 {
     int paints = 0;

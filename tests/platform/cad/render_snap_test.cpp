@@ -1,6 +1,7 @@
 // The renderer judged by its pixels on a QImage, and the object snap by a table of cursor positions.
 #include "cad_test_util.h"
 
+#include "platform/cad/drawing_cache.h"
 #include "platform/cad/load.h"
 #include "platform/cad/render.h"
 #include "platform/cad/snap.h"
@@ -278,6 +279,74 @@ TEST(CadRender, EntitiesBeyondTheFloatRangeStayIndexed)
         ASSERT_EQ(int(r.Kind), int(TSnapKind::End));
         EXPECT_NEAR(r.Point.X / x, 1, 1e-12);
     }
+}
+
+// The spatial index of a block large enough to be built in slices on several threads: every entity with bounds is
+// in exactly one cell, whose bounds hold it; a cell lists its entities in file order and the cells follow each other
+// in Order; entities without bounds (an XLINE, a circle that cannot be measured) are in none, and the XLINEs are the
+// unbounded ones, in file order.
+TEST(CadIndex, ABlockIndexedInSlicesHasEveryEntityInOneCellInFileOrder)
+{
+    tvxlfixtures::TDxfWriter w(1, true);
+    w.Line(QStringLiteral("0"), 0, 0, 1, 1);
+    const TDrawingPtr d = LoadFromMemory(w.Finish(), QStringLiteral("/tmp/index.dxf"));
+    const int block = d->Layouts[0].Block;
+    TBlock &b = d->Blocks[size_t(block)];
+    std::vector<uint32_t> xlines;
+    size_t unmeasured = 0;
+    for (uint32_t i = 1; i < 300'000; ++i) {
+        TEntity e;
+        e.Kind = i % 50'001 == 7 ? TEntityKind::XLine : i % 40'009 == 3 ? TEntityKind::Circle : TEntityKind::Line;
+        e.Data = e.Kind == TEntityKind::Circle ? UINT32_MAX : 0;
+        unmeasured += e.Kind == TEntityKind::Circle;
+        e.First = uint32_t(b.Points.size());
+        e.Count = 2;
+        // Scattered, so that every cell gathers entities from all over the file.
+        const double x = double(i * 7919u % 1000), y = double(i * 104729u % 700);
+        b.Points.push_back({x, y, 0});
+        b.Points.push_back({x + 0.5, y + 0.25, 0});
+        if (e.Kind == TEntityKind::XLine)
+            xlines.push_back(uint32_t(b.Entities.size()));
+        b.Entities.push_back(e);
+    }
+    d->Invalidate();
+    const TSpatialIndex &idx = d->Cache().IndexOf(*d, block);
+    const size_t n = b.Entities.size();
+    ASSERT_EQ(idx.Boxes.size(), n);
+    ASSERT_EQ(idx.CellOf.size(), n);
+    std::vector<int> seen(n, 0);
+    size_t wrongCell = 0, outOfOrder = 0, outsideCell = 0, cellGaps = 0;
+    for (size_t c = 0; c < idx.Cells.size(); ++c) {
+        const TSpatialIndex::TCell &cell = idx.Cells[c];
+        cellGaps += cell.Begin >= cell.End || cell.Begin != (c ? idx.Cells[c - 1].End : 0);
+        for (uint32_t k = cell.Begin; k < cell.End && k < idx.Order.size(); ++k) {
+            const uint32_t i = idx.Order[k];
+            ++seen[i];
+            wrongCell += idx.CellOf[i] != c;
+            outOfOrder += k > cell.Begin && idx.Order[k - 1] >= i;
+            const TBox box = idx.EntityBox(i);
+            outsideCell += !(cell.Box.X0 <= box.X0 && box.X1 <= cell.Box.X1 && cell.Box.Y0 <= box.Y0 &&
+                             box.Y1 <= cell.Box.Y1);
+        }
+    }
+    EXPECT_GT(idx.Cells.size(), 1000u);
+    EXPECT_EQ(cellGaps, 0u);
+    EXPECT_EQ(wrongCell, 0u);
+    EXPECT_EQ(outOfOrder, 0u);
+    EXPECT_EQ(outsideCell, 0u);
+    ASSERT_FALSE(idx.Cells.empty());
+    EXPECT_EQ(idx.Cells.back().End, idx.Order.size());
+    size_t miscounted = 0, withoutBox = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const bool hasBox = idx.Boxes[i][0] <= idx.Boxes[i][2];
+        withoutBox += !hasBox;
+        miscounted += seen[i] != (hasBox ? 1 : 0) || (!hasBox && idx.CellOf[i] != UINT32_MAX);
+    }
+    EXPECT_EQ(miscounted, 0u);
+    EXPECT_EQ(withoutBox, xlines.size() + unmeasured);
+    EXPECT_EQ(std::vector<uint32_t>(idx.Unbounded.begin(), idx.Unbounded.end()), xlines);
+    EXPECT_DOUBLE_EQ(idx.Box.X0, 0);
+    EXPECT_DOUBLE_EQ(idx.Box.Y1, 699.25);
 }
 
 TEST(CadSnap, Table)
