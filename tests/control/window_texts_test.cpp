@@ -24,6 +24,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -61,6 +62,9 @@
 #include "viewers/mag_pan_windows.h"
 #include "platform/uipack/toolbar.h"
 #include "support/small_screen.h"
+#include "support/test_images.h"
+#include "core/drawing_list.h"
+#include "fixtures/dxf_writer.h"
 
 namespace {
 
@@ -574,6 +578,26 @@ QRect shownInWindow(QWidget *w, QWidget *window)
     return shown.translated(offset);
 }
 
+// Which parent cuts the widget, and to what, as the window shows it now.
+QString cutBy(QWidget *w, QWidget *window)
+{
+    QRect shown = w->rect();
+    QPoint offset;
+    for (QWidget *c = w; c != window; c = c->parentWidget()) {
+        offset += c->pos();
+        const QRect left = shown & c->parentWidget()->rect().translated(-offset);
+        if (left != shown)
+            return QStringLiteral("%1 x %2 of it within %3 (%4) of %5 x %6")
+                .arg(left.width())
+                .arg(left.height())
+                .arg(QString::fromLatin1(c->parentWidget()->metaObject()->className()), c->parentWidget()->objectName())
+                .arg(c->parentWidget()->width())
+                .arg(c->parentWidget()->height());
+        shown = left;
+    }
+    return QStringLiteral("scrolled away");
+}
+
 bool inside(QWidget *w, QWidget *ancestor)
 {
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
@@ -597,6 +621,15 @@ QStringList placementFaults(QWidget *window)
                       .arg(window->frameGeometry().height())
                       .arg(free.width())
                       .arg(free.height());
+    // A form that scrolls does so up and down only, where the screen is as wide as the window's least width: a line
+    // cut at the window's right edge reads as a whole one.
+    for (QScrollArea *scroll : window->findChildren<QScrollArea *>())
+        if (scroll->window() == window && scroll->isVisibleTo(window) && scroll->horizontalScrollBar()->maximum() > 0 &&
+            window->minimumWidth() <= free.width())
+            faults << QStringLiteral("%1 scrolls sideways by %2 of %3 pixels")
+                          .arg(describe(scroll))
+                          .arg(scroll->horizontalScrollBar()->maximum())
+                          .arg(scroll->widget() ? scroll->widget()->width() : 0);
     QList<QWidget *> controls;
     for (QWidget *w : window->findChildren<QWidget *>())
         if (w->window() == window && w->isVisibleTo(window) && isPlacedControl(w) && !offeredByCompactBar(w))
@@ -604,7 +637,7 @@ QStringList placementFaults(QWidget *window)
     // A control is shown whole; a bar, group or list taller than a scrolled page shows what it holds by scrolling.
     for (QWidget *w : std::as_const(controls))
         if (!isContainer(w) && shownAfterScrollingTo(w, window).size() != w->size())
-            faults << QStringLiteral("%1 is not shown whole").arg(describe(w));
+            faults << QStringLiteral("%1 is not shown whole: %2").arg(describe(w), cutBy(w, window));
     // Where everything is at rest, scroll areas back at their start.
     for (QScrollArea *scroll : window->findChildren<QScrollArea *>()) {
         scroll->horizontalScrollBar()->setValue(0);
@@ -630,6 +663,62 @@ QStringList placementFaults(QWidget *window)
     return faults;
 }
 
+// The placement faults of every page of the window's page controls, each page shown in turn as a user clicks its tab.
+QStringList placementFaultsOnEveryPage(QWidget *window)
+{
+    QStringList faults = placementFaults(window);
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (tabs->window() != window || !tabs->isVisibleTo(window))
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (page == shown)
+                continue;
+            tabs->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            for (const QString &f : placementFaults(window))
+                faults << QStringLiteral("page \"%1\": %2").arg(tabs->tabText(page), f);
+        }
+        tabs->setCurrentIndex(shown);
+        QCoreApplication::processEvents();
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The manager as the control opens it on a project of a picture and a CAD drawing, written by the test; the drawing
+// shown is the CAD drawing when asked, else the picture. The open dialog that reads them is the manager's own child.
+std::unique_ptr<QWidget> managerWithDrawings(bool Cad)
+{
+    static const QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("plan.png"));
+    const QString cad = folder.filePath(QStringLiteral("plan.dxf"));
+    if (!QFile::exists(picture)) {
+        imagingtest::CrossPage(320, 240, QImage::Format_RGB32, 160, 120).save(picture, "PNG");
+        tvxlfixtures::TDxfWriter dxf(1, true);
+        dxf.Layer(QStringLiteral("WALLS"), 1);
+        dxf.Line(QStringLiteral("WALLS"), 0, 0, 100, 50);
+        QFile f(cad);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(dxf.Finish());
+    }
+    TNXWDrawingListOS engine;
+    for (const QString &file : {picture, cad})
+        engine.AddDrawing(file, 1, 4, 4);
+    auto m = std::make_unique<TdlgAdvDwgMgr_OS>();
+    m->SetINIFile(folder.filePath(QStringLiteral("manager.ini")));
+    m->SetVisibleTab(1);
+    m->SetOpenDialog(new TdlgShellOpenAdv(m.get()));
+    m->SetPathData(engine.PathData());
+    m->ClearDrawingList();
+    for (int i = 0; i < engine.Count(); ++i) {
+        m->SetDrawingInfo(i, engine.getDrawingInfo(i));
+        m->SetCellCount(i, 0);
+    }
+    m->SetDrawingIndex(Cad ? 1 : 0);
+    return m;
+}
+
 // The takeoff window leaves its drawing at least half of its height, whichever bars it shows.
 QString drawingRoomFault(TfrmAdvOSTakeoffMulti &w)
 {
@@ -653,6 +742,8 @@ TEST(WindowTexts, EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart)
                          return std::unique_ptr<QWidget>(std::move(w));
                      },
                      QSize(kSmallScreenWidth, kSmallScreenHeight)});
+    cases.push_back({"drawing manager on a picture", [] { return managerWithDrawings(false); }, {}});
+    cases.push_back({"drawing manager on a CAD drawing", [] { return managerWithDrawings(true); }, {}});
     QStringList faults;
     for (const WindowCase &c : cases) {
         std::unique_ptr<QWidget> w = c.Make();
@@ -664,7 +755,7 @@ TEST(WindowTexts, EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart)
             continue;
         (void)QTest::qWaitForWindowExposed(w.get(), 2000);
         QCoreApplication::processEvents();
-        QStringList found = placementFaults(w.get());
+        QStringList found = placementFaultsOnEveryPage(w.get());
         if (auto *takeoff = dynamic_cast<TfrmAdvOSTakeoffMulti *>(w.get()))
             found << drawingRoomFault(*takeoff);
         found.removeAll(QString());
