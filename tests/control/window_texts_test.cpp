@@ -57,6 +57,7 @@
 #include "ui/shortcut_editor.h"
 #include "ui/style_legend.h"
 #include "ui/style_set_editor.h"
+#include "ui/themed_controls.h"
 #include "viewers/cad_mag_pan_windows.h"
 #include "viewers/layers_dialog.h"
 #include "viewers/mag_pan_windows.h"
@@ -766,15 +767,67 @@ TEST(WindowTexts, EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart)
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
 }
 
+// The empty room a Scale dialog leaves in its Select group below what the group shows, and below the group in the
+// dialog.
+struct EmptyRoom
+{
+    int InGroup = 0, BelowGroup = 0;
+};
+
+EmptyRoom emptyRoomOf(TdlgAdvScale_base &d)
+{
+    int lowest = 0;
+    for (QWidget *c : d.gbSelect->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (c->isVisibleTo(&d))
+            lowest = std::max(lowest, c->geometry().bottom() + 1);
+    return {d.gbSelect->height() - lowest, d.pnlDlgMain->height() - (d.gbSelect->geometry().bottom() + 1)};
+}
+
+// The Scale dialogs end below their last choices: the Select group holds its list, its choices and the factor with a
+// margin, and the dialog ends a margin below the group, also when the CAD form shows its elevation units in the group
+// after it has opened. Run again below on a 1366 x 768 screen at twice the scale and on a 1920 x 1080 screen.
+TEST(WindowTexts, TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices)
+{
+    const TNobodyAnswers quiet;
+    TdlgAdvScale_v2 raster;
+    TdlgAdvScale_cad cad;
+    const struct
+    {
+        TdlgAdvScale_base *Dialog;
+        QWidget *ShownLater;
+    } cases[] = {{&raster, nullptr}, {&cad, nullptr}, {&cad, cad.rgElevation}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.Dialog->windowTitle() + (c.ShownLater ? QStringLiteral(" with elevation") : QString())));
+        c.Dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Dialog));
+        QCoreApplication::processEvents();
+        if (c.ShownLater) {
+            c.ShownLater->show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(c.Dialog->gbSelect->rect().contains(c.ShownLater->geometry()));
+        }
+        // The window system takes the window's new height in its own time.
+        (void)QTest::qWaitFor([&] { return emptyRoomOf(*c.Dialog).BelowGroup <= 12; }, 2000);
+        const EmptyRoom room = emptyRoomOf(*c.Dialog);
+        EXPECT_GE(room.InGroup, 0);
+        EXPECT_LE(room.InGroup, 12);
+        EXPECT_GE(room.BelowGroup, 0);
+        EXPECT_LE(room.BelowGroup, 12);
+        EXPECT_TRUE(placementFaults(c.Dialog).isEmpty()) << qPrintable(placementFaults(c.Dialog).join(QLatin1Char('\n')));
+        c.Dialog->hide();
+    }
+}
+
 TEST(WindowTexts, EveryWindowLiesOnA1920By1080Screen)
 {
     if (tvxltest::OnTheLargeScreen() || tvxltest::AtTwiceTheScale())
         GTEST_SKIP() << "this is a process of its own";
     const tvxltest::ChildRun run = tvxltest::RunOnTheLargeScreen(
-        QStringLiteral("WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart"));
+        QStringLiteral("WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart:"
+                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << qPrintable(run.Output);
 }
 
 // The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
@@ -786,10 +839,11 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale
         QStringLiteral("WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
                        "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
                        "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl:"
-                       "WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart"));
+                       "WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart:"
+                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 6 tests"))) << qPrintable(run.Output);
 }
 
 // In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.
