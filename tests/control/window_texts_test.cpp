@@ -818,16 +818,40 @@ TEST(WindowTexts, TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices)
     }
 }
 
+// The Setup dialog shows the whole path of a style file in the per-user data folder, its box whole in the window.
+// Run again below on a 1366 x 768 screen at twice the scale and on a 1920 x 1080 screen.
+TEST(WindowTexts, TheSetupShowsTheStyleFilesWholePath)
+{
+    const TNobodyAnswers quiet;
+    const QString path = QStringLiteral("/home/estimator/.local/share/Quarnstead/Tallyvane XL/StyleSets.ini");
+    TdlgAdvOSSetup_V4 d;
+    d.SetUseStyles(true);
+    d.SetStyleFile(path);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    QLineEdit *e = d.edtStyleFile;
+    ASSERT_TRUE(e->isVisibleTo(&d));
+    // The box's frame and the margins a line edit keeps inside it on both sides.
+    const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+    const QMargins margins = e->textMargins();
+    const int room = e->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
+    EXPECT_GE(room, e->fontMetrics().horizontalAdvance(path));
+    EXPECT_EQ(shownAfterScrollingTo(e, &d).size(), e->size());
+    EXPECT_TRUE(placementFaultsOnEveryPage(&d).isEmpty()) << qPrintable(placementFaultsOnEveryPage(&d).join(QLatin1Char('\n')));
+}
+
 TEST(WindowTexts, EveryWindowLiesOnA1920By1080Screen)
 {
     if (tvxltest::OnTheLargeScreen() || tvxltest::AtTwiceTheScale())
         GTEST_SKIP() << "this is a process of its own";
     const tvxltest::ChildRun run = tvxltest::RunOnTheLargeScreen(
         QStringLiteral("WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart:"
-                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices"));
+                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices:"
+                       "WindowTexts.TheSetupShowsTheStyleFilesWholePath"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << qPrintable(run.Output);
 }
 
 // The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
@@ -840,10 +864,11 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale
                        "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
                        "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl:"
                        "WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart:"
-                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices"));
+                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices:"
+                       "WindowTexts.TheSetupShowsTheStyleFilesWholePath"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 6 tests"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 7 tests"))) << qPrintable(run.Output);
 }
 
 // In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.
