@@ -1178,11 +1178,12 @@ void TdlgAdvDwgMgr_OS::ArrangeDrawingToolbars()
         if (!t->isHidden())
             bars.append(t);
     for (TNXWAdvToolbar *t : {atbSetup, atbFinish})
-        if (t->parentWidget() == pnlToolbarDrawings) {
-            // Fitted again as on the project page: the captions take the font and scaling the window has now.
-            FitToolbar(t);
+        if (t->parentWidget() == pnlToolbarDrawings)
             bars.append(t);
-        }
+    // Fitted again on one row each time: the captions take the font and scaling the window has now, and a bar that
+    // continued on a second row in a narrower window goes back to one where it fits.
+    for (TNXWAdvToolbar *t : bars)
+        FitToolbar(t);
     // The bars wrap into rows where the page is narrower than all of them (they are wider than the window at its
     // design size): cut off at the right, the last ones (Exit, Close and Help) could not be reached.
     const int room = pnlToolbarDrawings->width();
@@ -1204,7 +1205,7 @@ void TdlgAdvDwgMgr_OS::ArrangeDrawingToolbars()
         widest = std::max(widest, (t->hasHeightForWidth() ? t->minimumSizeHint().width() : t->width()) + 2);
     }
     pnlToolbarDrawings->setMinimumWidth(widest);
-    pnlToolbarDrawings->setFixedHeight(std::max(89, top + rowHeight + 1));
+    pnlToolbarDrawings->setFixedHeight(top + rowHeight + 1);
 }
 
 void TdlgAdvDwgMgr_OS::ApplyStyle(TTMSStyle S)

@@ -820,6 +820,8 @@ void TdlgAdvDwgMgr_Base::ArrangeProjectToolbars()
         FitToolbar(bar);
         bar->move(left, 1);
         left += bar->width() + 1;
+        // As tall as the bars: no empty band between them and the page.
+        pnlToolbarProject->setFixedHeight(bar->height() + 2);
     }
 }
 

@@ -466,6 +466,28 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
         << inViewport.y() << " + " << inViewport.height() << " in " << scroll->viewport()->height();
 }
 
+// A bar of the manager's Drawings page continues on a second row in a narrow window, and takes one row again once the
+// window is wide enough: it never keeps the height it needed on a narrower page.
+TEST(WindowTexts, TheManagersBarsTakeOneRowAgainInAWiderWindow)
+{
+    TManagerAsOpened opened;
+    TdlgAdvDwgMgr_OS &m = opened.Manager;
+    m.aoPagerManager->setCurrentIndex(1);
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QCoreApplication::processEvents();
+    const int oneRow = m.atbZoom->height();
+    m.setMinimumWidth(0);
+    for (const int width : {400, 1400}) {
+        m.resize(width, m.height());
+        (void)QTest::qWaitFor([&] { return m.width() == width; }, 2000);
+        QCoreApplication::processEvents();
+        const bool narrow = m.pnlToolbarDrawings->width() < m.atbAnnotate->sizeHint().width();
+        EXPECT_EQ(m.atbAnnotate->height() > oneRow, narrow) << width;
+        EXPECT_LE(m.atbAnnotate->geometry().right(), m.pnlToolbarDrawings->width() - 1) << width;
+    }
+}
+
 // The takeoff window fits the screen's free area, frame and all, with a least size within it, and its bars wrap inside
 // themselves so that every caption and field is still shown whole. Run again below on the smallest screen the window
 // must serve, at twice the scale, where it is opened larger than the screen.
