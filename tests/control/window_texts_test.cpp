@@ -342,6 +342,15 @@ struct TNobodyAnswers {
 // with nobody to answer a message it raises without a project.
 struct TManagerAsOpened {
     TManagerAsOpened() { Manager.SetINIFile(Settings.filePath(QStringLiteral("manager.ini"))); }
+    // Shown on the given page; answers whether the window was exposed.
+    bool ShowOn(int Page)
+    {
+        Manager.aoPagerManager->setCurrentIndex(Page);
+        Manager.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&Manager);
+        QCoreApplication::processEvents();
+        return exposed;
+    }
     const TNobodyAnswers Quiet;
     const QTemporaryDir Settings;
     TdlgAdvDwgMgr_OS Manager;
@@ -432,10 +441,7 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
 {
     TManagerAsOpened opened;
     TdlgAdvDwgMgr_OS &m = opened.Manager;
-    m.aoPagerManager->setCurrentIndex(0);
-    m.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(opened.ShowOn(0));
     EXPECT_LE(m.height(), kSmallScreenHeight);
     // The File button beside the tabs, not under the first one.
     QTabBar *tabs = m.aoPagerManager->tabBar();
@@ -472,10 +478,7 @@ TEST(WindowTexts, TheManagersBarsTakeOneRowAgainInAWiderWindow)
 {
     TManagerAsOpened opened;
     TdlgAdvDwgMgr_OS &m = opened.Manager;
-    m.aoPagerManager->setCurrentIndex(1);
-    m.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(opened.ShowOn(1));
     const int oneRow = m.atbZoom->height();
     m.setMinimumWidth(0);
     for (const int width : {400, 1400}) {
