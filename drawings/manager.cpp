@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -263,7 +264,7 @@ void TdlgAdvDwgMgr_OS::createComponents()
     auto *dv = new QHBoxLayout(pnlDrawings);
     dv->setContentsMargins(0, 0, 0, 0);
     dv->addWidget(Splitter1);
-    pnlList->resize(330, pnlList->height());
+    pnlList->resize(std::max(330, pnlList->minimumSizeHint().width()), pnlList->height());
 
     popDrawing = new QMenu(this);
     popDrawing->addAction(actFitInWindow);
@@ -326,55 +327,90 @@ void TdlgAdvDwgMgr_OS::createToolbars()
 
 void TdlgAdvDwgMgr_OS::createProperties()
 {
-    auto label = [this](const QString &Text, int X, int Y) {
+    auto label = [this](const QString &Text) {
         auto *l = new QLabel(Text, pnlProperties);
-        l->move(X, Y);
-        l->adjustSize();
         l->setAttribute(Qt::WA_TranslucentBackground);
         return l;
     };
-    Label7 = label(QStringLiteral("Path:"), 8, 4);
+    Label7 = label(QStringLiteral("Path:"));
     edtPath = new QLineEdit(pnlProperties);
-    edtPath->setGeometry(8, 20, 300, 21);
     edtPath->setReadOnly(true);
     edtPath->setToolTip(QStringLiteral("Path to the drawing."));
-    Label8 = label(QStringLiteral("Description:"), 8, 46);
+    // The folder is shortened in its middle to the box's width, whatever width the panel gives it.
+    edtPath->installEventFilter(this);
+    Label8 = label(QStringLiteral("Description:"));
     edtDescription = new QLineEdit(pnlProperties);
-    edtDescription->setGeometry(8, 62, 300, 21);
     edtDescription->setToolTip(
         QStringLiteral("Enter description of drawing for use in drawing list. Note: Commas are not allowed."));
     edtDescription->installEventFilter(this);
-    lblFactor = label(QStringLiteral("Factor:"), 8, 114);
+    lblFactor = label(QStringLiteral("Factor:"));
     cbDeleted = new QCheckBox(QStringLiteral("  Hidden"), pnlProperties);
     cbDeleted->setToolTip(QStringLiteral("Check to hide drawing"));
-    cbDeleted->move(220, 112);
     cbDeleted->setEnabled(false);
     pnlCAD_PDF = new QWidget(pnlProperties);
-    pnlCAD_PDF->setGeometry(8, 250, 312, 52);
     gbCAD_Dwg = new QGroupBox(QStringLiteral("CAD"), pnlCAD_PDF);
-    gbCAD_Dwg->setGeometry(0, 0, 312, 52);
     SetHelpContext(gbCAD_Dwg, 6570);
     cbCADColor_Dwg = new QCheckBox(QStringLiteral("Color"), gbCAD_Dwg);
     cbCADThick_Dwg = new QCheckBox(QStringLiteral("Thick Lines"), gbCAD_Dwg);
     cbCADBonW_Dwg = new QCheckBox(QStringLiteral("Black on White"), gbCAD_Dwg);
-    int x = 8;
-    for (QCheckBox *c : {cbCADColor_Dwg, cbCADThick_Dwg, cbCADBonW_Dwg}) {
-        c->move(x, 22);
-        x += 100;
-    }
+    auto *cadRow = new QHBoxLayout(gbCAD_Dwg);
+    for (QCheckBox *c : {cbCADColor_Dwg, cbCADThick_Dwg, cbCADBonW_Dwg})
+        cadRow->addWidget(c);
+    cadRow->addStretch(1);
+    auto *cadPanel = new QVBoxLayout(pnlCAD_PDF);
+    cadPanel->setContentsMargins(0, 0, 0, 0);
+    cadPanel->addWidget(gbCAD_Dwg);
     cbCADBonW_Dwg->setChecked(true);
     pnlCAD_PDF->hide();
-    pnlProperties->setFixedHeight(304);
-    GroupBox3->move(8, 140);
-    rgUnits_Dwg->move(8, 190);
-    lblScale->move(8, 96);
-    pnlProperties->installEventFilter(this);
+
+    // The rounding row: its caption, the list taking what is left, and Round Up.
+    auto *roundingRow = new QHBoxLayout(GroupBox3);
+    roundingRow->addWidget(Label9);
+    roundingRow->addWidget(cmbRounding_Dwg, 1);
+    roundingRow->addWidget(cbRoundUp_Dwg);
+    cmbRounding_Dwg->setMinimumWidth(60);
+
+    // The properties stand one row under the other, each as tall as its font makes it: the panel is as tall as they
+    // are, and as wide as the widest row needs, so the list beside the drawing never cuts one.
+    auto *grid = new QGridLayout(pnlProperties);
+    grid->setContentsMargins(4, 4, 0, 4);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(Label7, 0, 0, 1, 2);
+    grid->addWidget(edtPath, 1, 0, 1, 2);
+    grid->addWidget(Label8, 2, 0, 1, 2);
+    grid->addWidget(edtDescription, 3, 0, 1, 2);
+    grid->addWidget(lblScale, 4, 0);
+    grid->addWidget(cbDualScale, 4, 1, Qt::AlignLeft);
+    grid->addWidget(lblFactor, 5, 0);
+    grid->addWidget(cbDeleted, 5, 1, Qt::AlignLeft);
+    grid->addWidget(GroupBox3, 6, 0, 1, 2);
+    grid->addWidget(rgUnits_Dwg, 7, 0, 1, 2);
+    grid->addWidget(pnlCAD_PDF, 8, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    // The scale and factor change with every drawing: their texts take the column they are given, and never widen
+    // the list's panel under the drawing being shown.
+    for (QLabel *l : {lblScale, lblFactor})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pnlProperties->setMinimumHeight(0);
+    pnlProperties->setMaximumHeight(QWIDGETSIZE_MAX);
+    pnlProperties->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    fitUnitsChoices();
+}
+
+void TdlgAdvDwgMgr_OS::fitUnitsChoices()
+{
+    // The units' choices stand side by side under the group's caption: the group asks for room for each at its
+    // font.
+    rgUnits_Dwg->setMinimumSize(RadioGroupLeast(rgUnits_Dwg) + QSize(0, 6));
 }
 
 void TdlgAdvDwgMgr_OS::createViewers()
 {
     pnlLayer_Viewer = new QWidget;
     pnlViewer = new QWidget;
+    // The drawing keeps room beside the list however narrow the window.
+    pnlViewer->setMinimumWidth(150);
     SetHelpContext(pnlViewer, 6190);
     createLayerPanel();
     splLayers = new QSplitter(Qt::Horizontal, pnlLayer_Viewer);
@@ -586,7 +622,9 @@ void TdlgAdvDwgMgr_OS::SetUseINI(bool Value)
 void TdlgAdvDwgMgr_OS::RestoreSettings()
 {
     TdlgAdvDwgMgr_Base::RestoreSettings();
-    const int listWidth = PosSaver->restoreInteger(QStringLiteral("List Panel Size"), 330);
+    // No narrower than the drawing's properties under the list need at this font.
+    const int listWidth = std::max(PosSaver->restoreInteger(QStringLiteral("List Panel Size"), 330),
+                                   pnlList->minimumSizeHint().width());
     if (listWidth > 0)
         Splitter1->setSizes({listWidth, std::max(1, Splitter1->width() - listWidth)});
     fLayerPanelWidth = std::max(LayerPanel->minimumWidth(),
@@ -1085,6 +1123,7 @@ void TdlgAdvDwgMgr_OS::FormShow()
         v->SetFont(font());
         v->SetININame(INIFile());
     }
+    fitUnitsChoices();
     TdlgAdvDwgMgr_Base::FormShow();
     if (!fSelectedViewer) {
         SelectViewer(LEADViewer);
@@ -1139,16 +1178,22 @@ void TdlgAdvDwgMgr_OS::ArrangeDrawingToolbars()
         if (!t->isHidden())
             bars.append(t);
     for (TNXWAdvToolbar *t : {atbSetup, atbFinish})
-        if (t->parentWidget() == pnlToolbarDrawings) {
-            // Fitted again as on the project page: the captions take the font and scaling the window has now.
-            FitToolbar(t);
+        if (t->parentWidget() == pnlToolbarDrawings)
             bars.append(t);
-        }
+    // Fitted again on one row each time: the captions take the font and scaling the window has now, and a bar that
+    // continued on a second row in a narrower window goes back to one where it fits.
+    for (TNXWAdvToolbar *t : bars)
+        FitToolbar(t);
     // The bars wrap into rows where the page is narrower than all of them (they are wider than the window at its
     // design size): cut off at the right, the last ones (Exit, Close and Help) could not be reached.
     const int room = pnlToolbarDrawings->width();
     int top = 1, rowHeight = 0, widest = 0;
     for (TNXWAdvToolbar *t : bars) {
+        // A bar wider than the page on its own (a large scaling) continues its buttons on a second row of its own
+        // rather than running past the page's edge.
+        if (t->width() > room - 2 && t->hasHeightForWidth())
+            t->resize(std::max(room - 2, t->minimumSizeHint().width()),
+                      std::max(t->height(), t->heightForWidth(std::max(room - 2, t->minimumSizeHint().width()))));
         if (left > 1 && left + t->width() > room) {
             left = 1;
             top += rowHeight + 1;
@@ -1157,10 +1202,10 @@ void TdlgAdvDwgMgr_OS::ArrangeDrawingToolbars()
         t->move(left, top);
         left += t->width() + 1;
         rowHeight = std::max(rowHeight, t->height());
-        widest = std::max(widest, t->width() + 2);
+        widest = std::max(widest, (t->hasHeightForWidth() ? t->minimumSizeHint().width() : t->width()) + 2);
     }
     pnlToolbarDrawings->setMinimumWidth(widest);
-    pnlToolbarDrawings->setFixedHeight(std::max(89, top + rowHeight + 1));
+    pnlToolbarDrawings->setFixedHeight(top + rowHeight + 1);
 }
 
 void TdlgAdvDwgMgr_OS::ApplyStyle(TTMSStyle S)
@@ -1207,9 +1252,7 @@ bool TdlgAdvDwgMgr_OS::eventFilter(QObject *watched, QEvent *event)
         if (watched == pnlViewer) {
             for (QWidget *w : {static_cast<QWidget *>(LEADViewer), static_cast<QWidget *>(DXFViewer), pnlNoFile})
                 w->setGeometry(pnlViewer->rect());
-        } else if (watched == pnlProperties) {
-            edtPath->resize(std::max(20, pnlProperties->width() - 12 - edtPath->x()), edtPath->height());
-            edtDescription->resize(edtPath->width(), edtDescription->height());
+        } else if (watched == edtPath) {
             updatePathEdit();
         }
     }

@@ -176,6 +176,8 @@ private:
     void createManagerActions();
     void createToolbars();
     void createProperties();
+    // The units group of the Drawings page asks for room for its choices side by side at the font it has now.
+    void fitUnitsChoices();
     void createViewers();
     void createLayerPanel();
     void wireManager();

@@ -325,10 +325,15 @@ void TdlgAdvDwgMgr_Base::createProjectPage()
     lblRounding = label(QStringLiteral("Length Rounding:"), gbRounding, 12, 24);
     cmbRounding = new TNXWAdvRoundingCombo(gbRounding);
     cmbRounding->setToolTip(QStringLiteral("Select Length Rounding"));
-    cmbRounding->setGeometry(110, 20, 200, 21);
     cmbRounding->LoadList(kUnitsArchitectural);
+    cmbRounding->setMinimumWidth(60);
     cbRoundUp = new QCheckBox(QStringLiteral("Round Up"), gbRounding);
-    cbRoundUp->move(324, 22);
+    // The caption, the list up to the middle of the group, Round Up after it.
+    auto *roundingRow = new QHBoxLayout(gbRounding);
+    roundingRow->addWidget(lblRounding);
+    roundingRow->addWidget(cmbRounding, 1);
+    roundingRow->addSpacing(16);
+    roundingRow->addWidget(cbRoundUp, 1);
     fitProjectPage();
     pnlProject->installEventFilter(this);
 }
@@ -352,14 +357,12 @@ void TdlgAdvDwgMgr_Base::createDrawingsPage()
     pnlToolbarDrawings->installEventFilter(this);
 
     pnlDrawings = new QWidget(aopDrawings);
-    pnlDrawings->setMinimumSize(694, 311);
     auto *v = new QVBoxLayout(aopDrawings);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(pnlToolbarDrawings);
     v->addWidget(pnlDrawings, 1);
 
     pnlList = new QWidget(pnlDrawings);
-    pnlList->setMinimumWidth(329);
     pnlDrawingList = new QWidget(pnlList);
     pnlProperties = new QWidget(pnlList);
     pnlProperties->setFixedHeight(250);
@@ -817,6 +820,8 @@ void TdlgAdvDwgMgr_Base::ArrangeProjectToolbars()
         FitToolbar(bar);
         bar->move(left, 1);
         left += bar->width() + 1;
+        // As tall as the bars: no empty band between them and the page.
+        pnlToolbarProject->setFixedHeight(bar->height() + 2);
     }
 }
 
@@ -826,21 +831,59 @@ void TdlgAdvDwgMgr_Base::ArrangeDrawingToolbars()
     atbDrawing->move(atbHidden->x() + atbHidden->width() + 1, 1);
 }
 
+QSize TdlgAdvDwgMgr_Base::RadioGroupLeast(const TAdvOfficeRadioGroup *Group)
+{
+    int widest = 0, tallest = 0;
+    for (int i = 0; i < Group->Items().size(); ++i) {
+        widest = std::max(widest, Group->Button(i)->sizeHint().width());
+        tallest = std::max(tallest, Group->Button(i)->sizeHint().height());
+    }
+    const int columns = std::max(1, std::min(Group->Columns(), static_cast<int>(Group->Items().size())));
+    const int rows = (static_cast<int>(Group->Items().size()) + columns - 1) / columns;
+    return {16 + columns * widest, Group->fontMetrics().height() + 2 + rows * tallest + 4};
+}
+
+int TdlgAdvDwgMgr_Base::projectGroupsLeast() const
+{
+    // The report lines' boxes may narrow to a few letters; the check box beside the caption boxes may not.
+    int least = cbShowReport->geometry().right() + 1 + 16;
+    for (QLineEdit *e : {Edit1, Edit2, Edit3})
+        least = std::max(least, e->x() + 120 + 16);
+    // Each group of the drawing settings: its choices side by side, its row of boxes, or what its layout needs.
+    for (QWidget *c : gbDrawings->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (c->isHidden() || c->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty())
+            continue;
+        int need = 0;
+        if (const auto *choices = qobject_cast<TAdvOfficeRadioGroup *>(c))
+            need = RadioGroupLeast(choices).width();
+        else if (c->layout())
+            need = c->minimumSizeHint().width();
+        else
+            for (const QWidget *held : c->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                need = std::max(need, held->geometry().right() + 1 + 12);
+        least = std::max(least, c->x() + need + 16);
+    }
+    return least;
+}
+
 void TdlgAdvDwgMgr_Base::fitProjectPage()
 {
-    // The page asks for room for both groups and its margin below them; the scroll area gives it that or scrolls.
+    // The page asks for room for both groups at their least width and its margin below them; the scroll area gives
+    // it that or scrolls.
     const QRect groups = gbReports->geometry().united(gbDrawings->geometry());
-    pnlProject->setMinimumSize(groups.right() + 1 + groups.left(), groups.bottom() + 1 + groups.left());
+    pnlProject->setMinimumSize(projectGroupsLeast() + 2 * groups.left(), groups.bottom() + 1 + groups.left());
 }
 
 void TdlgAdvDwgMgr_Base::projectPanelResized()
 {
+    // Both groups take the page's width, down to what they hold needs.
+    const int groupWidth = std::max(projectGroupsLeast(), pnlProject->width() - 2 * gbReports->x());
+    gbReports->resize(groupWidth, gbReports->height());
+    gbDrawings->resize(groupWidth, gbDrawings->height());
     const int w = gbDrawings->width() - 32;
-    rgDualScales->resize(w, rgDualScales->height());
-    rgUnits->resize(w, rgUnits->height());
-    gbRounding->resize(w, gbRounding->height());
-    cbRoundUp->move(gbRounding->width() / 2, cbRoundUp->y());
-    cmbRounding->resize(std::max(40, cbRoundUp->x() - 16 - cmbRounding->x()), cmbRounding->height());
+    for (QWidget *c : gbDrawings->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!c->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty())
+            c->resize(w, c->height());
     // The three report lines' boxes stand in one column after the widest of their captions (which are the captions
     // the estimator types below them, so any length) and end at the group's edge.
     int left = 0;

@@ -256,6 +256,8 @@ protected:
     int HelpContextOf(QObject *Control) const;
     int ShowMessage(const QString &ACaption, const QString &AMessage, TMsgDlgType ADialogType, TMsgDlgButtons AButtons,
                     int AHelpContext);
+    // A group of choices side by side in its columns, each choice whole, under its caption.
+    static QSize RadioGroupLeast(const TAdvOfficeRadioGroup *Group);
     // The toolbar fitted around its buttons.
     static void FitToolbar(TNXWAdvToolbar *Bar);
     // A button of a toolbar that follows an action.
@@ -290,6 +292,8 @@ private:
     void PosSaverRestoring();
     void PosSaverSaving();
     void projectPanelResized();
+    // The least width of the project page's groups: every row they hold whole.
+    int projectGroupsLeast() const;
     // The project page's least size: both its groups whole.
     void fitProjectPage();
     // The window made as large as the project page asks for, as far as the screen allows.

@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -62,7 +63,6 @@ TdlgAdvScale_base::TdlgAdvScale_base(QWidget *parent) : TdlgAdvBasePanelNP(paren
     SetBorderStyle(bsSizeable);
     PosSaver->DefaultWidth = 403;
     PosSaver->DefaultHeight = 355;
-    setMinimumSize(401, 328);
     resize(403, 355);
     btnCancel->ModalResult = mrAbort;
 
@@ -111,6 +111,8 @@ TdlgAdvScale_base::TdlgAdvScale_base(QWidget *parent) : TdlgAdvBasePanelNP(paren
     setTabOrder(btnCancel, btnHelp);
     layoutMain();
     pnlButtonsResize();
+    // The least height is what the groups need, as they are laid out once shown (fitHeight).
+    setMinimumSize(401, 0);
 }
 
 TdlgAdvScale_base::~TdlgAdvScale_base() = default;
@@ -169,7 +171,13 @@ int TdlgAdvScale_base::SelectEntry(const QString &Text, bool CaseInsensitive, in
 
 void TdlgAdvScale_base::FormShow()
 {
+    for (QObject *c : gbSelect->children())
+        c->installEventFilter(this);
     TdlgAdvBasePanelNP::FormShow();
+    // Laid out in the window from now on: the dialog takes the height its groups need.
+    // The captions may have grown with the owner's font: the window follows once the window system has shown it.
+    layoutMain();
+    QTimer::singleShot(0, this, [this] { fitHeight(); });
     QApplication::postEvent(this, new QEvent(MessageEventType(WM_SCALE_AFTER_SHOW)));
 }
 
@@ -291,16 +299,45 @@ void TdlgAdvScale_base::layoutMain()
     gbManual->setGeometry(2 * m + half, row, w - half - m, 64);
     btnDigScale->setGeometry(10, 22, std::max(gbAutoScale->width() - 20, 20), 33);
     btnManual->setGeometry(10, 22, std::max(gbManual->width() - 20, 20), 33);
-    gbSelect->setGeometry(m, row + 72, w, std::max(pnlDlgMain->height() - row - 72 - m, 80));
-    // The design widths are the least: the choices and the caption take what their texts need.
+    // The design widths are the least: the choices and the caption take what their texts need, each row as tall as
+    // its font makes it.
+    const int select = row + 72;
+    gbSelect->setGeometry(m, select, w, gbSelect->height());
     const int choice = std::max({110, rbArch->sizeHint().width(), rbEng->sizeHint().width()});
     const int listWidth = std::max(gbSelect->width() - choice - 30, 80);
-    cmbScale->setGeometry(10, 24, listWidth, 24);
-    rbArch->setGeometry(listWidth + 20, 22, choice, 22);
-    rbEng->setGeometry(listWidth + 20, 46, choice, 22);
+    const int top = std::max(22, gbSelect->fontMetrics().height() + 8);
+    const int choiceHeight = std::max(22, rbArch->sizeHint().height());
+    cmbScale->setGeometry(10, top + 2, listWidth, std::max(24, cmbScale->sizeHint().height()));
+    rbArch->setGeometry(listWidth + 20, top, choice, choiceHeight);
+    rbEng->setGeometry(listWidth + 20, top + choiceHeight + 2, choice, choiceHeight);
     const int caption = std::max(50, lblFactorCaption->sizeHint().width());
-    lblFactorCaption->setGeometry(10, 60, caption, 22);
-    lblFactor->setGeometry(14 + caption, 60, std::max(0, listWidth - caption - 4), 22);
+    const int factorHeight = std::max(22, lblFactorCaption->sizeHint().height());
+    const int factorTop = cmbScale->geometry().bottom() + 1 + 12;
+    lblFactorCaption->setGeometry(10, factorTop, caption, factorHeight);
+    lblFactor->setGeometry(14 + caption, factorTop, std::max(0, listWidth - caption - 4), factorHeight);
+    // The group ends below the lowest of what it shows (a derived form may place more in it), and the dialog below
+    // the group: no empty room is left in either.
+    int lowest = 0;
+    for (QWidget *c : gbSelect->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!c->isHidden())
+            lowest = std::max(lowest, c->geometry().bottom() + 1);
+    gbSelect->resize(gbSelect->width(), lowest + 10);
+}
+
+void TdlgAdvScale_base::fitHeight()
+{
+    // The groups and the margin below them, or the button column (OK and Cancel at its top, Help at its foot) where
+    // that is taller.
+    const int groups = height() - pnlDlgMain->height() + gbSelect->geometry().bottom() + 1 + 8;
+    int buttons = btnCancel->geometry().bottom() + 1 + 8;
+    if (btnHelp->isVisibleTo(this))
+        buttons += btnHelp->height() + 8;
+    // The column asks for no more than that: a least height fitted to where Help stood in a taller window would
+    // keep it there, below the window's edge.
+    pnlButtons->setMinimumHeight(buttons);
+    const int need = std::max(groups, height() - pnlButtons->height() + buttons);
+    if (need != height())
+        setFixedHeight(need);
 }
 
 bool TdlgAdvScale_base::eventFilter(QObject *watched, QEvent *event)
@@ -309,6 +346,11 @@ bool TdlgAdvScale_base::eventFilter(QObject *watched, QEvent *event)
         return TdlgAdvBasePanelNP::eventFilter(watched, event);
     if ((watched == pnlDlgMain || watched == gbSelect) && event->type() == QEvent::Resize)
         layoutMain();
+    // A control of the Select group shown or hidden (the CAD form's elevation units) changes how tall it is.
+    if (watched->parent() == gbSelect && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        layoutMain();
+        QTimer::singleShot(0, this, [this] { fitHeight(); });
+    }
     if (watched == cmbScale->view()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The second click of the pair closes the list; the entry under it is the one chosen.
         const QModelIndex index = cmbScale->view()->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());

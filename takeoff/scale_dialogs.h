@@ -125,6 +125,8 @@ protected:
     void rbEngClick();
     virtual void rgUnitsClick();
     void layoutMain();
+    // The window as tall as its groups and the margin below them.
+    void fitHeight();
 
     int fUnits = 1;
     QString fScale;

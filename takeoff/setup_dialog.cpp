@@ -38,6 +38,8 @@ int SetupThemeRowOf(int Theme)
 
 namespace {
 
+// Wide enough for the style file's path in the per-user data folder.
+constexpr QSize kSetupDesignSize(660, 392);
 constexpr int kDecimalPlacesMax = 4;
 constexpr int kSeparatorMax = 2;
 const QString kPrintPreviewSection = QStringLiteral("Print Preview");
@@ -97,9 +99,9 @@ TdlgAdvSetup_Base::TdlgAdvSetup_Base(QWidget *parent) : TdlgAdvBaseNP(parent), A
     SetName(QStringLiteral("dlgAdvSetup_Base"));
     SetCaption(QStringLiteral("Base Setup Dialog"));
     SetBorderStyle(bsSizeable);
-    PosSaver->DefaultWidth = 600;
-    PosSaver->DefaultHeight = 392;
-    resize(600, 392);
+    PosSaver->DefaultWidth = kSetupDesignSize.width();
+    PosSaver->DefaultHeight = kSetupDesignSize.height();
+    resize(kSetupDesignSize);
     setMinimumSize(560, 392);
 
     aoPagerMain = new QTabWidget(pnlDlgMain);
@@ -200,8 +202,10 @@ void TdlgAdvSetup_Base::buildOptionsPage()
         fileBox->setMinimumHeight(52);
         l->addWidget(fileBox, 1, 0, 1, 2);
     }
-    left->addWidget(pnlStyleInfo);
     left->addStretch(1);
+    // The style file's path is read whole: its box runs under both columns.
+    grid->addWidget(pnlStyleInfo, 1, 0, 1, 2);
+    grid->setRowStretch(0, 1);
 
     cbSuppressAcrobat = check(QStringLiteral("Suppress Acrobat Messages"), false, page, right);
     cbScalePrompt = check(QStringLiteral("Prompt for Scale on Open Drawing"), true, page, right);
@@ -219,8 +223,10 @@ void TdlgAdvSetup_Base::buildOptionsPage()
     auto *viewers = new QButtonGroup(this);
     viewers->addButton(cbVector);
     viewers->addButton(cbAcrobat);
-    right->addWidget(cbVector);
-    right->addWidget(cbAcrobat);
+    // The viewer choices under the left column's boxes: the style file's row below both columns leaves the right
+    // column no room for them on a short screen.
+    left->insertWidget(left->count() - 1, cbVector);
+    left->insertWidget(left->count() - 1, cbAcrobat);
     right->addStretch(1);
 
     connect(cbStyles, &QCheckBox::clicked, this, [this] { UpdateStyleOptions(); });
@@ -421,7 +427,7 @@ bool TdlgAdvSetup_Base::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize)
             pnlButtonsResize();
         else if (event->type() == QEvent::MouseButtonDblClick)
-            resize(600, 392);
+            resize(kSetupDesignSize);
     }
     if (watched == btnDefault && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress))
         fDefaultModifiers = static_cast<QInputEvent *>(event)->modifiers();

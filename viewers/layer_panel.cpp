@@ -85,6 +85,8 @@ void TNXWLayerPanel_II::Loaded()
     Label1 = new QLabel(QStringLiteral("Layers"), pnlCaption);
     Label1->move(3, 0);
     Label1->setFixedHeight(imageHeight + 2);
+    // As wide as its caption: a narrow panel's close button stands beside it, not over it.
+    Label1->adjustSize();
     sbClosePanel = imageButton(pnlCaption, &ilLayers, liClosePanel, QStringLiteral("Close Layer Panel"));
     auto *captionLayout = new TAlignLayout(pnlCaption);
     captionLayout->SetAlign(sbClosePanel, alRight);

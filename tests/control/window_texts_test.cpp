@@ -24,6 +24,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -56,11 +57,15 @@
 #include "ui/shortcut_editor.h"
 #include "ui/style_legend.h"
 #include "ui/style_set_editor.h"
+#include "ui/themed_controls.h"
 #include "viewers/cad_mag_pan_windows.h"
 #include "viewers/layers_dialog.h"
 #include "viewers/mag_pan_windows.h"
 #include "platform/uipack/toolbar.h"
 #include "support/small_screen.h"
+#include "support/test_images.h"
+#include "core/drawing_list.h"
+#include "fixtures/dxf_writer.h"
 
 namespace {
 
@@ -337,6 +342,15 @@ struct TNobodyAnswers {
 // with nobody to answer a message it raises without a project.
 struct TManagerAsOpened {
     TManagerAsOpened() { Manager.SetINIFile(Settings.filePath(QStringLiteral("manager.ini"))); }
+    // Shown on the given page; answers whether the window was exposed.
+    bool ShowOn(int Page)
+    {
+        Manager.aoPagerManager->setCurrentIndex(Page);
+        Manager.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&Manager);
+        QCoreApplication::processEvents();
+        return exposed;
+    }
     const TNobodyAnswers Quiet;
     const QTemporaryDir Settings;
     TdlgAdvDwgMgr_OS Manager;
@@ -427,10 +441,7 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
 {
     TManagerAsOpened opened;
     TdlgAdvDwgMgr_OS &m = opened.Manager;
-    m.aoPagerManager->setCurrentIndex(0);
-    m.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(opened.ShowOn(0));
     EXPECT_LE(m.height(), kSmallScreenHeight);
     // The File button beside the tabs, not under the first one.
     QTabBar *tabs = m.aoPagerManager->tabBar();
@@ -459,6 +470,25 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
     const QRect inViewport(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
         << inViewport.y() << " + " << inViewport.height() << " in " << scroll->viewport()->height();
+}
+
+// A bar of the manager's Drawings page continues on a second row in a narrow window, and takes one row again once the
+// window is wide enough: it never keeps the height it needed on a narrower page.
+TEST(WindowTexts, TheManagersBarsTakeOneRowAgainInAWiderWindow)
+{
+    TManagerAsOpened opened;
+    TdlgAdvDwgMgr_OS &m = opened.Manager;
+    ASSERT_TRUE(opened.ShowOn(1));
+    const int oneRow = m.atbZoom->height();
+    m.setMinimumWidth(0);
+    for (const int width : {400, 1400}) {
+        m.resize(width, m.height());
+        (void)QTest::qWaitFor([&] { return m.width() == width; }, 2000);
+        QCoreApplication::processEvents();
+        const bool narrow = m.pnlToolbarDrawings->width() < m.atbAnnotate->sizeHint().width();
+        EXPECT_EQ(m.atbAnnotate->height() > oneRow, narrow) << width;
+        EXPECT_LE(m.atbAnnotate->geometry().right(), m.pnlToolbarDrawings->width() - 1) << width;
+    }
 }
 
 // The takeoff window fits the screen's free area, frame and all, with a least size within it, and its bars wrap inside
@@ -574,6 +604,26 @@ QRect shownInWindow(QWidget *w, QWidget *window)
     return shown.translated(offset);
 }
 
+// Which parent cuts the widget, and to what, as the window shows it now.
+QString cutBy(QWidget *w, QWidget *window)
+{
+    QRect shown = w->rect();
+    QPoint offset;
+    for (QWidget *c = w; c != window; c = c->parentWidget()) {
+        offset += c->pos();
+        const QRect left = shown & c->parentWidget()->rect().translated(-offset);
+        if (left != shown)
+            return QStringLiteral("%1 x %2 of it within %3 (%4) of %5 x %6")
+                .arg(left.width())
+                .arg(left.height())
+                .arg(QString::fromLatin1(c->parentWidget()->metaObject()->className()), c->parentWidget()->objectName())
+                .arg(c->parentWidget()->width())
+                .arg(c->parentWidget()->height());
+        shown = left;
+    }
+    return QStringLiteral("scrolled away");
+}
+
 bool inside(QWidget *w, QWidget *ancestor)
 {
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
@@ -597,6 +647,15 @@ QStringList placementFaults(QWidget *window)
                       .arg(window->frameGeometry().height())
                       .arg(free.width())
                       .arg(free.height());
+    // A form that scrolls does so up and down only, where the screen is as wide as the window's least width: a line
+    // cut at the window's right edge reads as a whole one.
+    for (QScrollArea *scroll : window->findChildren<QScrollArea *>())
+        if (scroll->window() == window && scroll->isVisibleTo(window) && scroll->horizontalScrollBar()->maximum() > 0 &&
+            window->minimumWidth() <= free.width())
+            faults << QStringLiteral("%1 scrolls sideways by %2 of %3 pixels")
+                          .arg(describe(scroll))
+                          .arg(scroll->horizontalScrollBar()->maximum())
+                          .arg(scroll->widget() ? scroll->widget()->width() : 0);
     QList<QWidget *> controls;
     for (QWidget *w : window->findChildren<QWidget *>())
         if (w->window() == window && w->isVisibleTo(window) && isPlacedControl(w) && !offeredByCompactBar(w))
@@ -604,7 +663,7 @@ QStringList placementFaults(QWidget *window)
     // A control is shown whole; a bar, group or list taller than a scrolled page shows what it holds by scrolling.
     for (QWidget *w : std::as_const(controls))
         if (!isContainer(w) && shownAfterScrollingTo(w, window).size() != w->size())
-            faults << QStringLiteral("%1 is not shown whole").arg(describe(w));
+            faults << QStringLiteral("%1 is not shown whole: %2").arg(describe(w), cutBy(w, window));
     // Where everything is at rest, scroll areas back at their start.
     for (QScrollArea *scroll : window->findChildren<QScrollArea *>()) {
         scroll->horizontalScrollBar()->setValue(0);
@@ -630,6 +689,62 @@ QStringList placementFaults(QWidget *window)
     return faults;
 }
 
+// The placement faults of every page of the window's page controls, each page shown in turn as a user clicks its tab.
+QStringList placementFaultsOnEveryPage(QWidget *window)
+{
+    QStringList faults = placementFaults(window);
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (tabs->window() != window || !tabs->isVisibleTo(window))
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (page == shown)
+                continue;
+            tabs->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            for (const QString &f : placementFaults(window))
+                faults << QStringLiteral("page \"%1\": %2").arg(tabs->tabText(page), f);
+        }
+        tabs->setCurrentIndex(shown);
+        QCoreApplication::processEvents();
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The manager as the control opens it on a project of a picture and a CAD drawing, written by the test; the drawing
+// shown is the CAD drawing when asked, else the picture. The open dialog that reads them is the manager's own child.
+std::unique_ptr<QWidget> managerWithDrawings(bool Cad)
+{
+    static const QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("plan.png"));
+    const QString cad = folder.filePath(QStringLiteral("plan.dxf"));
+    if (!QFile::exists(picture)) {
+        imagingtest::CrossPage(320, 240, QImage::Format_RGB32, 160, 120).save(picture, "PNG");
+        tvxlfixtures::TDxfWriter dxf(1, true);
+        dxf.Layer(QStringLiteral("WALLS"), 1);
+        dxf.Line(QStringLiteral("WALLS"), 0, 0, 100, 50);
+        QFile f(cad);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(dxf.Finish());
+    }
+    TNXWDrawingListOS engine;
+    for (const QString &file : {picture, cad})
+        engine.AddDrawing(file, 1, 4, 4);
+    auto m = std::make_unique<TdlgAdvDwgMgr_OS>();
+    m->SetINIFile(folder.filePath(QStringLiteral("manager.ini")));
+    m->SetVisibleTab(1);
+    m->SetOpenDialog(new TdlgShellOpenAdv(m.get()));
+    m->SetPathData(engine.PathData());
+    m->ClearDrawingList();
+    for (int i = 0; i < engine.Count(); ++i) {
+        m->SetDrawingInfo(i, engine.getDrawingInfo(i));
+        m->SetCellCount(i, 0);
+    }
+    m->SetDrawingIndex(Cad ? 1 : 0);
+    return m;
+}
+
 // The takeoff window leaves its drawing at least half of its height, whichever bars it shows.
 QString drawingRoomFault(TfrmAdvOSTakeoffMulti &w)
 {
@@ -653,6 +768,8 @@ TEST(WindowTexts, EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart)
                          return std::unique_ptr<QWidget>(std::move(w));
                      },
                      QSize(kSmallScreenWidth, kSmallScreenHeight)});
+    cases.push_back({"drawing manager on a picture", [] { return managerWithDrawings(false); }, {}});
+    cases.push_back({"drawing manager on a CAD drawing", [] { return managerWithDrawings(true); }, {}});
     QStringList faults;
     for (const WindowCase &c : cases) {
         std::unique_ptr<QWidget> w = c.Make();
@@ -664,7 +781,7 @@ TEST(WindowTexts, EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart)
             continue;
         (void)QTest::qWaitForWindowExposed(w.get(), 2000);
         QCoreApplication::processEvents();
-        QStringList found = placementFaults(w.get());
+        QStringList found = placementFaultsOnEveryPage(w.get());
         if (auto *takeoff = dynamic_cast<TfrmAdvOSTakeoffMulti *>(w.get()))
             found << drawingRoomFault(*takeoff);
         found.removeAll(QString());
@@ -675,15 +792,91 @@ TEST(WindowTexts, EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart)
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QLatin1Char('\n')));
 }
 
+// The empty room a Scale dialog leaves in its Select group below what the group shows, and below the group in the
+// dialog.
+struct EmptyRoom
+{
+    int InGroup = 0, BelowGroup = 0;
+};
+
+EmptyRoom emptyRoomOf(TdlgAdvScale_base &d)
+{
+    int lowest = 0;
+    for (QWidget *c : d.gbSelect->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (c->isVisibleTo(&d))
+            lowest = std::max(lowest, c->geometry().bottom() + 1);
+    return {d.gbSelect->height() - lowest, d.pnlDlgMain->height() - (d.gbSelect->geometry().bottom() + 1)};
+}
+
+// The Scale dialogs end below their last choices: the Select group holds its list, its choices and the factor with a
+// margin, and the dialog ends a margin below the group, also when the CAD form shows its elevation units in the group
+// after it has opened. Run again below on a 1366 x 768 screen at twice the scale and on a 1920 x 1080 screen.
+TEST(WindowTexts, TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices)
+{
+    const TNobodyAnswers quiet;
+    TdlgAdvScale_v2 raster;
+    TdlgAdvScale_cad cad;
+    const struct
+    {
+        TdlgAdvScale_base *Dialog;
+        QWidget *ShownLater;
+    } cases[] = {{&raster, nullptr}, {&cad, nullptr}, {&cad, cad.rgElevation}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.Dialog->windowTitle() + (c.ShownLater ? QStringLiteral(" with elevation") : QString())));
+        c.Dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Dialog));
+        QCoreApplication::processEvents();
+        if (c.ShownLater) {
+            c.ShownLater->show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(c.Dialog->gbSelect->rect().contains(c.ShownLater->geometry()));
+        }
+        // The window system takes the window's new height in its own time.
+        (void)QTest::qWaitFor([&] { return emptyRoomOf(*c.Dialog).BelowGroup <= 12; }, 2000);
+        const EmptyRoom room = emptyRoomOf(*c.Dialog);
+        EXPECT_GE(room.InGroup, 0);
+        EXPECT_LE(room.InGroup, 12);
+        EXPECT_GE(room.BelowGroup, 0);
+        EXPECT_LE(room.BelowGroup, 12);
+        EXPECT_TRUE(placementFaults(c.Dialog).isEmpty()) << qPrintable(placementFaults(c.Dialog).join(QLatin1Char('\n')));
+        c.Dialog->hide();
+    }
+}
+
+// The Setup dialog shows the whole path of a style file in the per-user data folder, its box whole in the window.
+// Run again below on a 1366 x 768 screen at twice the scale and on a 1920 x 1080 screen.
+TEST(WindowTexts, TheSetupShowsTheStyleFilesWholePath)
+{
+    const TNobodyAnswers quiet;
+    const QString path = QStringLiteral("/home/estimator/.local/share/Quarnstead/Tallyvane XL/StyleSets.ini");
+    TdlgAdvOSSetup_V4 d;
+    d.SetUseStyles(true);
+    d.SetStyleFile(path);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    QLineEdit *e = d.edtStyleFile;
+    ASSERT_TRUE(e->isVisibleTo(&d));
+    // The box's frame and the margins a line edit keeps inside it on both sides.
+    const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+    const QMargins margins = e->textMargins();
+    const int room = e->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
+    EXPECT_GE(room, e->fontMetrics().horizontalAdvance(path));
+    EXPECT_EQ(shownAfterScrollingTo(e, &d).size(), e->size());
+    EXPECT_TRUE(placementFaultsOnEveryPage(&d).isEmpty()) << qPrintable(placementFaultsOnEveryPage(&d).join(QLatin1Char('\n')));
+}
+
 TEST(WindowTexts, EveryWindowLiesOnA1920By1080Screen)
 {
     if (tvxltest::OnTheLargeScreen() || tvxltest::AtTwiceTheScale())
         GTEST_SKIP() << "this is a process of its own";
     const tvxltest::ChildRun run = tvxltest::RunOnTheLargeScreen(
-        QStringLiteral("WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart"));
+        QStringLiteral("WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart:"
+                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices:"
+                       "WindowTexts.TheSetupShowsTheStyleFilesWholePath"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << qPrintable(run.Output);
 }
 
 // The smallest screen the windows must serve at twice the scale: 1366 x 768 at 200 %, 683 x 384 in the windows' units.
@@ -695,10 +888,12 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale
         QStringLiteral("WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
                        "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
                        "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl:"
-                       "WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart"));
+                       "WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart:"
+                       "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices:"
+                       "WindowTexts.TheSetupShowsTheStyleFilesWholePath"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 7 tests"))) << qPrintable(run.Output);
 }
 
 // In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.

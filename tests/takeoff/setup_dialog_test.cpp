@@ -768,7 +768,7 @@ TEST_F(SetupTest, TheButtonColumnFollowsThePage)
         EXPECT_EQ(d.btnHelp->y(), d.pnlButtons->height() - h - m);
     }
     QTest::mouseDClick(d.pnlButtons, Qt::LeftButton);
-    EXPECT_EQ(d.size(), QSize(600, 392));
+    EXPECT_EQ(d.size(), QSize(660, 392));
 }
 
 } // namespace
