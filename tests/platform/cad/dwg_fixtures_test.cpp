@@ -4,12 +4,17 @@
 
 #include "platform/cad/dwg_reader.h"
 #include "platform/cad/load.h"
+#include "platform/cad/render.h"
 #include "support/test_env.h"
 
 #include <QDir>
 #include <cctype>
 #include <string>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,70 @@ TEST(DwgFixtureDetails, ArcAndTheRichDrawing)
         viewports += cadtest::KindCounts(*d, int(i))[TEntityKind::Viewport];
     EXPECT_GE(viewports, 1);
     EXPECT_EQ(d->Layouts[1].Name, QStringLiteral("Layout1"));
+}
+
+
+// Colours as the files state them, resolved as the model is drawn (inserts and dimensions expanded): by layer, by
+// block, ACI and true colour. The numbers are the converter's raw records of each entity, read apart from this
+// mapping.
+TEST(DwgFixtureDetails, EntitiesHaveTheFilesColours)
+{
+    SKIP_WITHOUT_FIXTURES("HatchG.dwg");
+    const struct
+    {
+        const char *File;
+        TEntityKind Kind;
+        const char *Layer;
+        std::set<int32_t> Colours;
+    } cases[] = {
+        // One outline by layer (layer 0: 7), one of true colour 0x1AE464 (its index, 112, is the nearest ACI only).
+        {"HatchG.dwg", TEntityKind::Polyline, "0", {7, kTrueColour | 0x1AE464}},
+        {"HatchG.dwg", TEntityKind::Hatch, "0", {7, 112}},
+        // A line of ACI 3 on a yellow layer, the rest by layer.
+        {"sample_2018.dwg", TEntityKind::Line, "Tavolo 1", {3}},
+        {"sample_2018.dwg", TEntityKind::Circle, "Tavolo 1", {2}},
+        {"sample_2018.dwg", TEntityKind::Line, "0", {7}},
+        // Everything by layer (yellow and cyan layers); the dimensions' lines by block, so in their dimension's
+        // colour, which is by layer too.
+        {"example_2000.dwg", TEntityKind::Polyline, "Tavolo 2", {2}},
+        {"example_2000.dwg", TEntityKind::Polyline, "Tavolo 3", {4}},
+        {"example_2000.dwg", TEntityKind::Line, "Tavolo 3", {4}},
+        {"example_2000.dwg", TEntityKind::Arc, "Tavolo 2", {2}},
+    };
+    std::map<std::string, TDrawingPtr> read; // each drawing converted once
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " " + c.Layer + " " + std::to_string(int(c.Kind)));
+        TDrawingPtr &d = read[c.File];
+        if (!d)
+            d = Load(FixtureDir() + QLatin1Char('/') + QLatin1String(c.File));
+        const int layer = d->LayerIndex(QString::fromUtf8(c.Layer));
+        ASSERT_GE(layer, 0);
+        std::set<int32_t> seen;
+        d->ForEach(0, true, [&](const TEntityVisit &v) {
+            if (v.Entity->Kind == c.Kind && v.Layer == layer)
+                seen.insert(v.Colour);
+            return TWalk::Continue;
+        });
+        EXPECT_EQ(seen, c.Colours);
+    }
+
+    // Drawn in colour: the yellow layer and the green line show; in black and white neither does.
+    const TDrawingPtr d = read["sample_2018.dwg"];
+    for (const bool colour : {true, false}) {
+        d->Display.Colour = colour;
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            DrawRect(p, *d, d->DrawnExtents(0), QRectF(0, 0, 600, 400));
+        }
+        std::set<QRgb> inks;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inks.insert(image.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(inks.count(0xFFFF00), colour ? 1u : 0u) << colour;
+        EXPECT_EQ(inks.count(0x00FF00), colour ? 1u : 0u) << colour;
+    }
 }
 
 } // namespace
