@@ -21,10 +21,11 @@ function fail(text) {
   process.stderr.write(`error: ${text}\n`, () => process.exit(1));
 }
 
-// The members the mapper reads, at every level of a record; everything else the library converted (writing all of
-// it took longer than the mapping), previews and extended data among it, is left out. "rec", the owner, the
-// header's figures and a viewport's frozen layers are added by emit, "rec" first: the reader looks for it at the
-// start of a line.
+// The members of a record the mapper reads; everything else the library converted (writing all of it took longer
+// than the mapping), previews and extended data among it, is left out. Their values are written whole: a replacer
+// that looks at every nested member (every vertex of a polyline) cost more than the members it left out. "rec",
+// the owner, the header's figures and a viewport's frozen layers are added by emit, "rec" first: the reader looks
+// for it at the start of a line.
 const kWritten = [
   'type', 'handle', 'name', 'layer', 'colorIndex', 'color', 'lineType', 'lineweight', 'isVisible',
   // header and tables
@@ -63,6 +64,8 @@ async function flush() {
   chunk = '';
 }
 
+const kWrittenSet = new Set(kWritten);
+
 // One record: "rec" and what the caller adds first, then the object's members the mapper reads. The object itself
 // is written as it is, not copied into a record first.
 async function emit(rec, object = {}, more = {}) {
@@ -70,8 +73,14 @@ async function emit(rec, object = {}, more = {}) {
   for (const [key, value] of Object.entries(more))
     if (value !== undefined)
       line += `,${JSON.stringify(key)}:${JSON.stringify(value)}`;
-  const body = JSON.stringify(object, kWritten);
-  chunk += (body.length > 2 ? `${line},${body.slice(1)}` : `${line}}`) + '\n';
+  for (const key of Object.keys(object)) {
+    if (!kWrittenSet.has(key))
+      continue;
+    const text = JSON.stringify(object[key]);
+    if (text !== undefined)
+      line += `,"${key}":${text}`;
+  }
+  chunk += `${line}}\n`;
   if (chunk.length >= 1 << 16)
     await flush();
 }

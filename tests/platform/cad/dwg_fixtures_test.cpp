@@ -8,7 +8,9 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <QFileInfo>
 #include <QImage>
@@ -189,6 +191,46 @@ TEST(DwgFixtureDetails, EntitiesHaveTheFilesColours)
                 inks.insert(image.pixel(x, y) & 0xFFFFFF);
         EXPECT_EQ(inks.count(0xFFFF00), colour ? 1u : 0u) << colour;
         EXPECT_EQ(inks.count(0x00FF00), colour ? 1u : 0u) << colour;
+    }
+}
+
+
+// What a drawing opens fitted to: the model's drawn extents, against the extremes of the points in the converter's
+// raw records of each drawing (worked out apart from this mapping). example_2000.dwg holds a block inserted at a
+// scale of 3256.5 by -1843.5 (an insert of "bloko" at the origin, turned 311 degrees) whose lines reach 2.7 million
+// units from the rest; the file's own $EXTMIN and $EXTMAX (the box below) say the same, so that is the drawing's,
+// not a misreading.
+TEST(DwgFixtureDetails, TheModelFitsItsDrawnGeometry)
+{
+    SKIP_WITHOUT_FIXTURES("Polyline.dwg");
+    const struct
+    {
+        const char *File;
+        double Left, Bottom, Right, Top;
+        bool Texts; // their boxes are estimated: the fit holds the points and is less than twice as large
+    } cases[] = {
+        {"Polyline.dwg", 9.005348630852552, 2.2124385553025974, 20.782608312795347, 14.726686513537828, false},
+        {"HatchG.dwg", 6.923665473029354, 13.737320761260037, 23.30507581063037, 20.18297447033713, false},
+        {"example_2000.dwg", -2680430.068109198, -1672547.1795475574, 860276.0217899824, 1053820.5150690218, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        const TDrawingPtr d = Load(FixtureDir() + QLatin1Char('/') + QLatin1String(c.File));
+        const TFRect r = d->DrawnExtents(0);
+        const double tolerance = 1e-9 * std::max(1.0, std::abs(c.Left) + std::abs(c.Top));
+        if (c.Texts) {
+            EXPECT_LE(r.Left, c.Left);
+            EXPECT_LE(r.Bottom, c.Bottom);
+            EXPECT_GE(r.Right, c.Right);
+            EXPECT_GE(r.Top, c.Top);
+            EXPECT_LT(r.Right - r.Left, 2 * (c.Right - c.Left));
+            EXPECT_LT(r.Top - r.Bottom, 2 * (c.Top - c.Bottom));
+        } else {
+            EXPECT_NEAR(r.Left, c.Left, tolerance);
+            EXPECT_NEAR(r.Bottom, c.Bottom, tolerance);
+            EXPECT_NEAR(r.Right, c.Right, tolerance);
+            EXPECT_NEAR(r.Top, c.Top, tolerance);
+        }
     }
 }
 
