@@ -9,6 +9,7 @@
 #include "core/text_fields.h"
 #include "drawings/manager.h"
 #include "drawings/open_dialog.h"
+#include "platform/cad/load.h"
 #include "platform/common/exception.h"
 #include "platform/vcl/modal_result.h"
 #include "takeoff/digitizer_adapter.h"
@@ -148,8 +149,9 @@ int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Fac
 {
     fScaleDlg_CAD->DPI = 100;
     // A drawing not scaled yet (the flow starts on the drawing's own scale, so an empty one) starts from the unit
-    // its file states. Only when the drawing being scaled is the one a CAD viewer shows: the takeoff window's, or
-    // the manager's, which shows the drawing it scales.
+    // its file states: the drawing's when a CAD viewer shows the one being scaled (the takeoff window's, or the
+    // manager's, which shows the drawing it scales), else the file's header (a drawing entered into the project
+    // and scaled before anything opens it).
     const TfrmAdvOSTakeoffMulti *window = fIF_Takeoff ? fIF_Takeoff->Window() : nullptr;
     const cad::TCADDrawing *drawing = nullptr;
     if (window && window->DXFViewer && window->DXFViewer->FileName() == fIF_Takeoff->FileName())
@@ -158,7 +160,10 @@ int TTallyvane_IF_Adv::RunCADScaleDialog(int &Units, QString &Scale, double &Fac
              fDwgMgr->DXFViewer->FileName() == fIF_Takeoff->FileName())
         drawing = fDwgMgr->DXFViewer->CADImage();
     cad::TFileUnit unit;
-    if (drawing && Scale.isEmpty() && cad::FileUnit(*drawing, unit)) {
+    const auto stated = [&] {
+        return drawing ? cad::FileUnit(*drawing, unit) : cad::FileUnitOfFile(fIF_Takeoff->FileName(), unit);
+    };
+    if (Scale.isEmpty() && stated()) {
         Units = unit.Family;
         Scale = unit.Name;
         Factor = TdlgAdvScale_cad::OwnerFactor(unit.Family, unit.RealPerUnit);

@@ -320,12 +320,18 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
     clock.start();
     const qint64 cap = s.OutputCap(QFileInfo(path).size());
     qint64 total = 0;
+    // The converter's output is read straight into the end of what is pending, and each whole line handed to the
+    // mapper where it lies; only the part of a line still being written moves to the front.
+    constexpr qsizetype kChunk = 64 * 1024;
     QByteArray pending;
-    bool ended = false; // the converter wrote its last record
-    char buf[64 * 1024];
+    qsizetype scanned = 0; // no line ends before this offset of pending
+    bool ended = false;    // the converter wrote its last record
     const auto drainOut = [&] {
         for (;;) {
-            const ssize_t n = ::read(child->Out, buf, sizeof buf);
+            const qsizetype have = pending.size();
+            pending.resize(have + kChunk);
+            const ssize_t n = ::read(child->Out, pending.data() + have, size_t(kChunk));
+            pending.resize(have + std::max<qsizetype>(n, 0));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -338,14 +344,14 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
                 throw ECADLoadError(QStringLiteral("The DWG converter wrote more than a drawing of this size can hold "
                                                    "(%1 MB); it was stopped")
                                         .arg(cap >> 20));
-            pending.append(buf, n);
             qsizetype start = 0;
-            for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1) {
+            for (qsizetype nl; (nl = pending.indexOf('\n', std::max(start, scanned))) >= 0; start = nl + 1) {
                 const QByteArray line = QByteArray::fromRawData(pending.constData() + start, nl - start);
                 ended = ended || line.startsWith(R"({"rec":"end")");
                 mapper.AddLine(line);
             }
             pending.remove(0, start);
+            scanned = pending.size();
         }
     };
     const auto checkTime = [&] {

@@ -281,6 +281,11 @@ void TDwgRecordMapper::TState::table(std::string_view rec, const TJsonValue &o)
         // A negative colour switches the layer off and keeps its colour for when it is switched on.
         l.Colour = std::abs(aci) >= 1 && std::abs(aci) <= 255 ? std::abs(aci) : 7;
         l.Visible = !o.value("off").toBool() && aci >= 0;
+        // A layer of a true colour comes without an index (256) and with its colour; the converter writes a colour
+        // beside every index, which stands for nothing then.
+        const int rgb = integer(o, "color", -1);
+        if (aci == 256 && l.Visible && rgb >= 0 && rgb <= 0xFFFFFF)
+            l.Colour = kTrueColour | rgb;
         l.Frozen = o.value("frozen").toBool();
         l.Plot = num(o, "plotFlag", 1) != 0;
         const int lw = integer(o, "lineweight", -3);
@@ -361,12 +366,14 @@ TEntity TDwgRecordMapper::TState::common(const TJsonValue &o, TEntityKind kind)
     e.Kind = kind;
     e.Layer = layerFor(view(o, "layer"));
     D.Layers[size_t(e.Layer)].InUse = true;
+    // The converter gives an entity's true colour only when it has one; its index is then the nearest ACI, which
+    // would show another colour than the file's.
     const int aci = integer(o, "colorIndex", 256);
-    const TJsonValue rgb = o.value("color");
-    if (aci >= 0 && aci <= 256)
+    const int rgb = integer(o, "color", -1);
+    if (rgb >= 0 && rgb <= 0xFFFFFF)
+        e.Colour = kTrueColour | rgb;
+    else if (aci >= 0 && aci <= 256)
         e.Colour = aci;
-    if (aci > 256 && rgb.isDouble())
-        e.Colour = kTrueColour | (integer(o, "color") & 0xFFFFFF);
     const int lw = integer(o, "lineweight", -1);
     e.LineWeight = int16_t(lw >= 0 && lw <= 211 ? lw : lw == -2 ? kWeightByBlock : lw == -3 ? kWeightDefault
                                                                                           : kWeightByLayer);
@@ -969,7 +976,8 @@ TDwgRecordMapper::~TDwgRecordMapper() = default;
 
 void TDwgRecordMapper::AddLine(const QByteArray &line)
 {
-    if (line.trimmed().isEmpty())
+    // Blank lines are passed over without making a trimmed copy of each line.
+    if (std::all_of(line.cbegin(), line.cend(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }))
         return;
     if (line.size() > kMaxRecordBytes) {
         ++fState->Skipped;

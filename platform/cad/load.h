@@ -40,6 +40,12 @@ TDrawingPtr Load(const QString &path, const TLoadOptions &options = {});
 // Reads bytes already in memory (fuzzing, previews of embedded files). `path` names it for references and messages.
 TDrawingPtr LoadFromMemory(const QByteArray &bytes, const QString &path, const TLoadOptions &options = {});
 
+// The unit a drawing file's header states ($INSUNITS of a text or binary DXF file), read without reading the
+// drawing; false when the header states none, or the file is of another kind or cannot be read.
+bool FileUnitOfFile(const QString &path, TFileUnit &out);
+// The same for a file's bytes.
+bool FileUnitOfHeader(const char *data, size_t size, TFileUnit &out);
+
 enum class TFileKind { Unknown, DxfText, DxfBinary, Hpgl, Dwg, Dwf };
 // What the first bytes say the file is.
 TFileKind SniffKind(const QByteArray &head);

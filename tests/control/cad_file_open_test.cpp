@@ -161,6 +161,37 @@ TEST_F(CadFileUnitsTest, ADrawingWithoutAStatedUnitOrAlreadyScaledKeepsWhatItHas
     EXPECT_EQ(scaled.Scale, QStringLiteral("inch"));
 }
 
+// A drawing entered into the project without being opened (as the workbook does with a drawing named on its
+// command line) is scaled at the first takeoff's gate, before any viewer shows it: the dialog still offers the unit
+// its file's header states.
+TEST_F(CadFileUnitsTest, ADrawingEnteredButNotShownIsOfferedTheUnitItsHeaderStates)
+{
+    const struct
+    {
+        int InsUnits;
+        int Units;
+        const char *Scale;
+    } cases[] = {
+        {6, 2, "meter"},
+        {1, 1, "inch"},
+        {0, 1, "foot"}, // none stated: the dialog's own default
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.InsUnits);
+        fresh();
+        drawings->AddDrawing(writePlan(QStringLiteral("entered%1.dxf").arg(c.InsUnits), c.InsUnits), 1, 4, 1);
+        form->CurrentCell().DrawingIndex = drawings->Count() - 1;
+        form->Answers = {mrOk}; // "Please set scale before digitizing."
+        ScaleShown seen;
+        answerScaleDialog<TdlgAdvScale_cad>(&seen, {}, false);
+        double count = -1;
+        EXPECT_EQ(form->digitize_Count(count), 2);
+        ASSERT_TRUE(seen.Shown) << form->captions().toStdString();
+        EXPECT_EQ(seen.Units, c.Units);
+        EXPECT_EQ(seen.Scale, QString::fromLatin1(c.Scale));
+    }
+}
+
 TEST_F(CadFileUnitsTest, OkInAnUntouchedUnitDialogKeepsTheDrawingsFactor)
 {
     // The stored factor counts feet per drawing unit (x 1200); the dialog shows metres for a metric unit.

@@ -20,6 +20,7 @@
 #include "support/estimate_model.h"
 #include "support/pdf_readback.h"
 #include "support/small_screen.h"
+#include "support/test_env.h"
 #include "platform/cad/load.h"
 #include "ui/draw_list_n.h"
 #include "viewers/dxf_viewer_base.h"
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -1356,6 +1358,47 @@ TEST_F(CADPrintPreviewTest, ASheetSmallerThanThePageIsPrintedInTheMiddleOfIt)
         EXPECT_NEAR(double(ink.width()) / ink.height(), 2800.0 / 2300.0, 0.02);
         EXPECT_NEAR(ink.center().x(), above.center().x(), 10);
         EXPECT_NEAR(ink.center().y(), above.center().y(), 10);
+        fPreview->close();
+        fPreview.reset();
+    }
+}
+
+// A real DWG drawing, read through the converter, printed from the preview: at scales where the sheet is larger than
+// the page (the file holds an insert millions of units wide), what is printed stays inside the page's margins above
+// the title block, in the file's colours.
+TEST_F(CADPrintPreviewTest, ADwgDrawingPrintsInsideThePage)
+{
+    if (!tvxltest::PdfToolsPresent())
+        GTEST_SKIP() << "poppler-utils not installed";
+    const QString dwg = tvxltest::SourceDir() + QStringLiteral("/../shared/fixtures/dwg/example_2000.dwg");
+    if (!QFileInfo::exists(dwg))
+        GTEST_SKIP() << "DWG fixtures not found: " << dwg.toStdString();
+    cad::TDrawingPtr drawing;
+    try {
+        drawing = cad::Load(dwg);
+    } catch (const ECADLoadError &e) {
+        GTEST_SKIP() << "the DWG converter cannot read the fixture: " << e.Message().toStdString();
+    }
+    fCADViewer.setFileNamePaged(dwg, 0, drawing.get());
+    fDrawing = drawing;
+    for (const char *scale : {"1/16\"", "1/32\""}) {
+        SCOPED_TRACE(scale);
+        TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+        show(p);
+        for (QPushButton *b : {static_cast<QPushButton *>(p.sbTakeoff), static_cast<QPushButton *>(p.sbBorder)})
+            if (b->isChecked())
+                QTest::mouseClick(b, Qt::LeftButton);
+        selectScale(p, QString::fromUtf8(scale));
+        const QImage page = printToPdf(p, "dwg.pdf");
+        ASSERT_EQ(page.size(), QSize(850, 1100));
+        const QRect above(50, 50, 750, 900);
+        QRect ink;
+        for (int y = 0; y < 950; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (const QRgb c = page.pixel(x, y); std::min({qRed(c), qGreen(c), qBlue(c)}) < 160)
+                    ink |= QRect(x, y, 1, 1); // the file's colours (cyan, yellow) count: a grey level would not
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(above.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         fPreview->close();
         fPreview.reset();
     }

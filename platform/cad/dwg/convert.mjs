@@ -21,16 +21,68 @@ function fail(text) {
   process.stderr.write(`error: ${text}\n`, () => process.exit(1));
 }
 
-// Writes with back-pressure: waits for the pipe to drain instead of buffering the whole drawing in memory.
-// Previews and extended data are not drawn; 64-bit values arrive as BigInt, which JSON cannot hold.
-function replacer(key, value) {
-  if (key === 'bmpPreview' || key === 'xdata') return undefined;
-  return typeof value === 'bigint' ? Number(value) : value;
+// The members of a record the mapper reads; everything else the library converted (writing all of it took longer
+// than the mapping), previews and extended data among it, is left out. Their values are written whole: a replacer
+// that looks at every nested member (every vertex of a polyline) cost more than the members it left out. "rec",
+// the owner, the header's figures and a viewport's frozen layers are added by emit, "rec" first: the reader looks
+// for it at the start of a line.
+const kWritten = [
+  'type', 'handle', 'name', 'layer', 'colorIndex', 'color', 'lineType', 'lineweight', 'isVisible',
+  // header and tables
+  'off', 'frozen', 'plotFlag', 'description', 'pattern', 'elementLength', 'font', 'bigFont', 'fixedTextHeight',
+  'widthFactor', 'obliqueAngle', 'center', 'viewHeight', 'aspectRatio', 'layoutName', 'paperSpaceTableId', 'tabOrder', 'fileName',
+  'size', 'basePoint', 'flags',
+  // geometry
+  'x', 'y', 'z', 'w', 'bulge', 'flag', 'weight', 'point', 'elevation', 'vertices', 'startPoint', 'endPoint',
+  'position', 'firstPoint', 'unitDirection', 'majorAxisEndPoint', 'axisRatio', 'startAngle', 'endAngle', 'radius',
+  'extrusionDirection', 'degree', 'fitPoints', 'controlPoints', 'knots', 'corner1', 'corner2', 'corner3', 'corner4',
+  // texts, inserts and attributes
+  'text', 'insertionPoint', 'rectWidth', 'rotation', 'direction', 'attachmentPoint', 'xScale', 'yScale', 'zScale',
+  'halign', 'valign', 'textHeight', 'tag', 'styleName', 'columnCount', 'rowCount', 'columnSpacing', 'rowSpacing',
+  'attribs', 'blockRecordHandle',
+  // hatches
+  'patternName', 'solidFill', 'boundaryPaths', 'edges', 'start', 'end', 'isCCW', 'lengthOfMinorAxis', 'fitDatum',
+  'isRational', 'patternAngle', 'patternScale', 'definitionLines', 'angle', 'base', 'offset', 'dashLengths',
+  // viewports, leaders, multilines, tolerances, images, proxies
+  'width', 'height', 'displayCenter', 'viewTwistAngle', 'viewportId', 'status', 'statusBitFlags', 'viewportCenter',
+  'leaderSections', 'lastLeaderLinePoint', 'leaderLines', 'doglegVector', 'doglegLength',
+  'doglegEnabled', 'hasMText', 'textContent', 'textRotation', 'textWidth', 'textDirection', 'textAnchor', 'vertex',
+  'miterDirection', 'lines', 'segmentParams', 'xAxisDirection', 'imageSize', 'uPixel', 'vPixel', 'clipping',
+  'clippingBoundaryPath', 'imageDefHandle', 'graphicsData',
+];
+// 64-bit values arrive as BigInt, which JSON cannot hold.
+BigInt.prototype.toJSON = function () { return Number(this); };
+
+// Records are gathered into chunks and each chunk written with back-pressure: waits for the pipe to drain instead
+// of buffering the whole drawing in memory.
+let chunk = '';
+async function flush() {
+  if (chunk && !process.stdout.write(chunk)) {
+    chunk = '';
+    await new Promise(resolve => process.stdout.once('drain', resolve));
+  }
+  chunk = '';
 }
 
-async function emit(record) {
-  if (!process.stdout.write(JSON.stringify(record, replacer) + '\n'))
-    await new Promise(resolve => process.stdout.once('drain', resolve));
+const kWrittenSet = new Set(kWritten);
+
+// One record: "rec" and what the caller adds first, then the object's members the mapper reads. The object itself
+// is written as it is, not copied into a record first.
+async function emit(rec, object = {}, more = {}) {
+  let line = `{"rec":${JSON.stringify(rec)}`;
+  for (const [key, value] of Object.entries(more))
+    if (value !== undefined)
+      line += `,${JSON.stringify(key)}:${JSON.stringify(value)}`;
+  for (const key of Object.keys(object)) {
+    if (!kWrittenSet.has(key))
+      continue;
+    const text = JSON.stringify(object[key]);
+    if (text !== undefined)
+      line += `,"${key}":${text}`;
+  }
+  chunk += `${line}}\n`;
+  if (chunk.length >= 1 << 16)
+    await flush();
 }
 
 // The wrapper reads and only prints the code; the code is read here so that critical errors fail.
@@ -120,29 +172,38 @@ async function main() {
 
   const h = db.header || {};
   const version = h.ACADVER || (lib.dwg_get_version_type(result.data)?.hdr ?? '');
-  await emit({ rec: 'header', version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1,
-               clayout: h.CTAB ?? '', wasmMs: wasmReady - started, readMs: converted - readStarted,
-               libraryMs: libraryDone - readStarted });
+  await emit('header', {}, { version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1, clayout: h.CTAB ?? '',
+                            wasmMs: wasmReady - started, readMs: converted - readStarted,
+                            libraryMs: libraryDone - readStarted });
   const t = db.tables || {};
-  for (const e of t.LTYPE?.entries ?? []) await emit({ rec: 'ltype', ...e });
-  for (const e of t.LAYER?.entries ?? []) await emit({ rec: 'layer', ...e });
-  for (const e of t.STYLE?.entries ?? []) await emit({ rec: 'style', ...e });
-  for (const e of t.VPORT?.entries ?? []) await emit({ rec: 'vport', ...e });
-  // Blocks first without their entities, so every entity finds its owner however the records are ordered.
+  for (const e of t.LTYPE?.entries ?? []) await emit('ltype', e);
+  for (const e of t.LAYER?.entries ?? []) await emit('layer', e);
+  for (const e of t.STYLE?.entries ?? []) await emit('style', e);
+  for (const e of t.VPORT?.entries ?? []) await emit('vport', e);
+  // Blocks first (their entities are not among the members written), so every entity finds its owner however the
+  // records are ordered.
   const records = t.BLOCK_RECORD?.entries ?? [];
-  for (const b of records) {
-    const { entities, ...rest } = b;
-    const xrefPath = more.xrefPaths.get(b.handle);
-    await emit({ rec: 'block', ...rest, ...(xrefPath ? { xrefPath } : {}) });
-  }
-  for (const l of db.objects?.LAYOUT ?? []) await emit({ rec: 'layout', ...l });
-  for (const d of db.objects?.IMAGEDEF ?? []) await emit({ rec: 'imagedef', ...d });
-  const frozenOf = e => (e.type === 'VIEWPORT' && more.frozen.has(e.handle) ? { frozenLayers: more.frozen.get(e.handle) } : {});
   for (const b of records)
-    for (const e of b.entities ?? []) await emit({ rec: 'entity', owner: b.handle, ...e, ...frozenOf(e) });
-  for (const e of db.entities ?? [])
-    await emit({ rec: 'entity', owner: e.ownerBlockRecordSoftId, ...e, ...frozenOf(e) });
-  await emit({ rec: 'end', convertMs: performance.now() - converted });
+    await emit('block', b, { xrefPath: more.xrefPaths.get(b.handle) });
+  for (const l of db.objects?.LAYOUT ?? []) await emit('layout', l);
+  for (const d of db.objects?.IMAGEDEF ?? []) await emit('imagedef', d);
+  // The library lists the entities of model space twice (under their block and among the drawing's): each handle is
+  // written once.
+  const written = new Set();
+  const entity = async (owner, e) => {
+    if (e.handle !== undefined) {
+      if (written.has(e.handle))
+        return;
+      written.add(e.handle);
+    }
+    const frozenLayers = e.type === 'VIEWPORT' ? more.frozen.get(e.handle) : undefined;
+    await emit('entity', e, { owner, frozenLayers });
+  };
+  for (const b of records)
+    for (const e of b.entities ?? []) await entity(b.handle, e);
+  for (const e of db.entities ?? []) await entity(e.ownerBlockRecordSoftId, e);
+  await emit('end', {}, { convertMs: performance.now() - converted });
+  await flush();
   // Everything is written: both streams are closed at once, so that the reader need not wait for this process to
   // free its memory and end. Left to itself, Node lingered for a second or more after the drawing.
   process.stdout.write('', () => {

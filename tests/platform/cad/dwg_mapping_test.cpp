@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace cad;
 
@@ -260,6 +261,41 @@ TEST(DwgMapping, RecordsReadAsJsonAndMalformedOnesSkipped)
     EXPECT_EQ(b.PointsOf(b.Entities[0])[1], (TFPoint{0.125, 25, 0}));
     EXPECT_EQ(b.Entities[1].Layer, 0);
     EXPECT_EQ(b.Texts[0].Text, QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9"));
+}
+
+} // namespace
+
+namespace {
+
+// Colours as the converter writes them: an index, and a true colour beside it only when the entity has one (its index
+// then the nearest ACI); a layer of a true colour has no index (256) and its colour, while a layer of an index comes
+// with a colour that stands for nothing.
+TEST(DwgMapping, IndexAndTrueColoursOfLayersAndEntities)
+{
+    const TDrawingPtr d = Map(
+        R"({"rec":"layer","name":"YELLOW","handle":"10","colorIndex":2,"color":16777215})" "\n"
+        R"({"rec":"layer","name":"TRUE","handle":"11","colorIndex":256,"color":1762404})" "\n"
+        R"({"rec":"layer","name":"OFF","handle":"12","colorIndex":256,"color":16777215,"off":true})" "\n"
+        R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"POINT","handle":"20","layer":"TRUE","colorIndex":112,"color":1762404,"position":{"x":0,"y":0}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"POINT","handle":"21","layer":"TRUE","colorIndex":256,"position":{"x":1,"y":0}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"POINT","handle":"22","layer":"YELLOW","colorIndex":5,"position":{"x":2,"y":0}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"POINT","handle":"23","layer":"YELLOW","colorIndex":0,"position":{"x":3,"y":0}})" "\n"
+        R"({"rec":"entity","owner":"1F","type":"POINT","handle":"24","layer":"YELLOW","colorIndex":256,"color":-1,"position":{"x":4,"y":0}})");
+    const auto layer = [&](const char *name) { return d->Layers[size_t(d->LayerIndex(QLatin1String(name)))].Colour; };
+    EXPECT_EQ(layer("YELLOW"), 2);
+    EXPECT_EQ(layer("TRUE"), kTrueColour | 0x1AE464);
+    EXPECT_EQ(layer("OFF"), 7);
+    const TBlock &model = d->Blocks[size_t(d->Layouts[0].Block)];
+    std::vector<int32_t> colours, resolved;
+    for (const TEntity &e : model.Entities)
+        colours.push_back(e.Colour);
+    d->ForEach(0, true, [&](const TEntityVisit &v) {
+        resolved.push_back(v.Colour);
+        return TWalk::Continue;
+    });
+    EXPECT_EQ(colours, (std::vector<int32_t>{kTrueColour | 0x1AE464, kColourByLayer, 5, kColourByBlock, kColourByLayer}));
+    EXPECT_EQ(resolved, (std::vector<int32_t>{kTrueColour | 0x1AE464, kTrueColour | 0x1AE464, 5, 7, 2}));
 }
 
 } // namespace
