@@ -1702,8 +1702,8 @@ TEST_F(WorkbookTest, ADrawingFileNamedIsEnteredAndTakenOffOn)
     EXPECT_EQ(window->Project().Drawings.size(), 2);
     EXPECT_EQ(window->ChosenDrawing(), 1);
 
-    // By hand: the scale proposed for a drawing not shown yet is "foot", a drawing unit a foot; the room, 500 x 400
-    // units from (1000, 1000), is 500 x 400 ft = 200,000 sq ft.
+    // By hand: the scale proposed for a drawing not shown yet is the unit its file states, a drawing unit a
+    // centimetre; the room, 500 x 400 units from (1000, 1000), is 5 x 4 m = 20 m².
     const QList<QPointF> room = {{1000, 1000}, {1500, 1000}, {1500, 1400}, {1000, 1400}};
     const int row = int(window->Project().Rows.size());
     window->SelectRow(row);
@@ -1725,9 +1725,10 @@ TEST_F(WorkbookTest, ADrawingFileNamedIsEnteredAndTakenOffOn)
     const TSheetRow r = window->Project().Rows.at(row);
     const QList<TTvValue> args = recognised(r.StoredText);
     EXPECT_EQ(args.at(1).Long, 1);
-    EXPECT_EQ(r.Scale, QStringLiteral("foot"));
+    EXPECT_EQ(r.Scale, QStringLiteral("centimeter"));
     ASSERT_TRUE(r.Quantity.has_value());
-    EXPECT_NEAR(*r.Quantity, 200000, 2 * (500 + 400) * seen.UnitsPerScreen);
+    // A click is off by up to a screen pixel: the sides' length in metres times that in metres.
+    EXPECT_NEAR(*r.Quantity, 20, 2 * (5 + 4) * seen.UnitsPerScreen / 100);
     EXPECT_TRUE(window->Project().Drawings.at(0).contains(QStringLiteral(",1/4\",48,")));
 }
 

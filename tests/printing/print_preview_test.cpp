@@ -1287,6 +1287,33 @@ protected:
         return QPoint(int(std::lround(0.5 * dpi + x * dpi / ppi)), int(std::lround(0.5 * dpi + y * dpi / ppi)));
     }
 
+    // The sheet alone (takeoffs and border switched off, as the estimator switches them; the setting is kept from one
+    // preview to the next) printed to a PDF at a scale, and the box of its ink above the title block: at 100 dpi the
+    // page runs to y 950 there. A pixel is ink when it is dark grey, or with colours counted, when any channel is dark.
+    QRect printedSheetInk(const char *scale, const char *file, bool coloursCount)
+    {
+        TfrmAdvPrintPrvwOSM &p = makeCADPreview();
+        show(p);
+        for (QPushButton *b : {static_cast<QPushButton *>(p.sbTakeoff), static_cast<QPushButton *>(p.sbBorder)})
+            if (b->isChecked())
+                QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_FALSE(p.sbTakeoff->isChecked());
+        EXPECT_FALSE(p.sbBorder->isChecked());
+        selectScale(p, QString::fromUtf8(scale));
+        const QImage page = printToPdf(p, file);
+        EXPECT_EQ(page.size(), QSize(850, 1100));
+        QRect ink;
+        for (int y = 0; y < std::min(950, page.height()); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb c = page.pixel(x, y);
+                if ((coloursCount ? std::min({qRed(c), qGreen(c), qBlue(c)}) : qGray(c)) < 160)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        fPreview->close();
+        fPreview.reset();
+        return ink;
+    }
+
     QString fDxfName;
     cad::TDrawingPtr fDrawing;
     TNXWDXFViewer_Base fCADViewer;
@@ -1334,32 +1361,15 @@ TEST_F(CADPrintPreviewTest, ASheetSmallerThanThePageIsPrintedInTheMiddleOfIt)
         GTEST_SKIP() << "poppler-utils not installed";
     for (const char *scale : {"1/16\"", "1/32\""}) {
         SCOPED_TRACE(scale);
-        TfrmAdvPrintPrvwOSM &p = makeCADPreview();
-        show(p);
-        // Off, as the estimator switches them (the setting is kept from one preview to the next).
-        for (QPushButton *b : {static_cast<QPushButton *>(p.sbTakeoff), static_cast<QPushButton *>(p.sbBorder)})
-            if (b->isChecked())
-                QTest::mouseClick(b, Qt::LeftButton);
-        ASSERT_FALSE(p.sbTakeoff->isChecked());
-        ASSERT_FALSE(p.sbBorder->isChecked());
-        selectScale(p, QString::fromUtf8(scale));
-        const QImage page = printToPdf(p, "centred.pdf");
-        ASSERT_EQ(page.size(), QSize(850, 1100));
-        // At 100 dpi the part above the title block runs from (50, 50) to (800, 950).
-        const QRect above(50, 50, 750, 900);
-        QRect ink;
-        for (int y = 0; y < 950; ++y)
-            for (int x = 0; x < page.width(); ++x)
-                if (qGray(page.pixel(x, y)) < 160)
-                    ink |= QRect(x, y, 1, 1);
+        const QRect ink = printedSheetInk(scale, "centred.pdf", false);
         ASSERT_FALSE(ink.isEmpty());
+        // The part above the title block runs from (50, 50) to (800, 950).
+        const QRect above(50, 50, 750, 900);
         EXPECT_TRUE(above.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
         // The walls' rectangle is 2800 x 2300 units: its shape on paper, and its middle within a tenth of an inch.
         EXPECT_NEAR(double(ink.width()) / ink.height(), 2800.0 / 2300.0, 0.02);
         EXPECT_NEAR(ink.center().x(), above.center().x(), 10);
         EXPECT_NEAR(ink.center().y(), above.center().y(), 10);
-        fPreview->close();
-        fPreview.reset();
     }
 }
 
@@ -1383,24 +1393,11 @@ TEST_F(CADPrintPreviewTest, ADwgDrawingPrintsInsideThePage)
     fDrawing = drawing;
     for (const char *scale : {"1/16\"", "1/32\""}) {
         SCOPED_TRACE(scale);
-        TfrmAdvPrintPrvwOSM &p = makeCADPreview();
-        show(p);
-        for (QPushButton *b : {static_cast<QPushButton *>(p.sbTakeoff), static_cast<QPushButton *>(p.sbBorder)})
-            if (b->isChecked())
-                QTest::mouseClick(b, Qt::LeftButton);
-        selectScale(p, QString::fromUtf8(scale));
-        const QImage page = printToPdf(p, "dwg.pdf");
-        ASSERT_EQ(page.size(), QSize(850, 1100));
-        const QRect above(50, 50, 750, 900);
-        QRect ink;
-        for (int y = 0; y < 950; ++y)
-            for (int x = 0; x < page.width(); ++x)
-                if (const QRgb c = page.pixel(x, y); std::min({qRed(c), qGreen(c), qBlue(c)}) < 160)
-                    ink |= QRect(x, y, 1, 1); // the file's colours (cyan, yellow) count: a grey level would not
+        // The file's colours (cyan, yellow) count as ink: a grey level would not.
+        const QRect ink = printedSheetInk(scale, "dwg.pdf", true);
         ASSERT_FALSE(ink.isEmpty());
-        EXPECT_TRUE(above.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
-        fPreview->close();
-        fPreview.reset();
+        EXPECT_TRUE(QRect(50, 50, 750, 900).contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     }
 }
 

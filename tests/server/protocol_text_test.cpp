@@ -224,7 +224,8 @@ TEST(ServerTexts, LongTextsReadAsTheyArriveAndWrittenInPieces)
     };
     const std::vector<std::string> expected{whole(first), whole(second)};
     // (Compared without printing: a difference in texts this long is read in a debugger, not in the log.)
-    EXPECT_TRUE(expected[0] == "id 1 op 5 control 1 dispid 237 kind 4 interactive 0 window 0; type 4 0 0 [" + bytes + "]");
+    EXPECT_TRUE(expected[0] == "id 1 op " + std::to_string(int(tvserver::Op::Invoke)) +
+                                   " control 1 dispid 237 kind 4 interactive 0 window 0; type 4 0 0 [" + bytes + "]");
     for (const size_t size : {size_t(4093), size_t(65536), size_t(1) << 20}) {
         SCOPED_TRACE(size);
         EXPECT_TRUE(readInPieces(first + "\n" + second + "\n", {size}, 4096) == expected);
