@@ -19,6 +19,8 @@
 #include "viewers/layer_panel.h"
 #include "viewers/vector_viewer.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,12 +28,14 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -1205,7 +1209,111 @@ void TdlgAdvDwgMgr_OS::ArrangeDrawingToolbars()
         widest = std::max(widest, (t->hasHeightForWidth() ? t->minimumSizeHint().width() : t->width()) + 2);
     }
     pnlToolbarDrawings->setMinimumWidth(widest);
+    const int rows = 1 + static_cast<int>(std::count_if(bars.cbegin(), bars.cend(), [](const TNXWAdvToolbar *t) {
+                         return t->x() == 1 && t->y() > 1;
+                     }));
+    // On a short window (a small screen at a large scaling) rows of bars would leave the drawing a strip: beyond two
+    // rows the bars go compact instead, offering the buttons they have no room for behind their compact button.
+    const int shown = sbForm ? sbForm->viewport()->height() : 0;
+    if (rows > 2 && shown > 0 && (top + rowHeight + 1) * 3 > shown && ArrangeDrawingToolbarsInTwoRows(bars, room))
+        return;
     pnlToolbarDrawings->setFixedHeight(top + rowHeight + 1);
+}
+
+int TdlgAdvDwgMgr_OS::ButtonsFittingWidth(TNXWAdvToolbar *Bar, int Width)
+{
+    const int whole = Bar->sizeHint().width();
+    if (Width >= whole)
+        return whole;
+    // A bar with a field of its own places it by its least width, not by its buttons: it keeps the width it was given.
+    if (Bar->minimumWidth() > 0 || !Bar->CompactButton())
+        return Width;
+    // As the bar places them: a margin of 2, each button and a gap of 1, then the compact button and its gap.
+    const int compact = Bar->CompactButton()->sizeHint().width() + 1;
+    int used = 2;
+    for (int i = 0; i < Bar->ButtonCount(); ++i) {
+        const QToolButton *b = Bar->Button(i);
+        if (b->isHidden())
+            continue;
+        if (used + b->sizeHint().width() + 1 + compact > Width)
+            break;
+        used += b->sizeHint().width() + 1;
+    }
+    return std::max(Bar->CompactWidth(), used + compact);
+}
+
+bool TdlgAdvDwgMgr_OS::ArrangeDrawingToolbarsInTwoRows(const QList<TNXWAdvToolbar *> &Bars, int Room)
+{
+    for (TNXWAdvToolbar *t : Bars)
+        FitToolbar(t);
+    // The first row takes the bars that fit whole, the second all the others.
+    qsizetype first = 0;
+    int used = 1;
+    while (first < Bars.size() && (first == 0 || used + Bars[first]->width() <= Room)) {
+        used += Bars[first]->width() + 1;
+        ++first;
+    }
+    QHash<TNXWAdvToolbar *, int> widths;
+    int need = 1;
+    for (qsizetype i = 0; i < Bars.size(); ++i) {
+        widths[Bars[i]] = Bars[i]->width();
+        if (i >= first)
+            need += Bars[i]->width() + 1;
+    }
+    if (widths[Bars[0]] > Room - 2)
+        widths[Bars[0]] = std::max({Room - 2, Bars[0]->CompactWidth(), Bars[0]->minimumWidth()});
+    if (widths[Bars[0]] > Room - 2)
+        return false;
+    // The second row's bars give up room down to their compact widths: the annotation and layer bars first, the
+    // bars the estimator needs at every visit (zoom, the drawing's own, Exit, Close and Help) last.
+    const QList<TNXWAdvToolbar *> order = {atbAnnotate, atbVectorPDF, atbCAD, atbHidden,
+                                           atbZoom,     atbDrawing,   atbSetup, atbFinish};
+    QList<TNXWAdvToolbar *> narrowed;
+    int excess = need - Room;
+    for (TNXWAdvToolbar *t : order) {
+        if (excess <= 0)
+            break;
+        if (Bars.indexOf(t) < first)
+            continue;
+        // A bar holding a field of its own (the CAD bar's layouts) keeps its least width.
+        const int least = std::max(t->CompactWidth(), t->minimumWidth());
+        const int cut = std::min(excess, widths[t] - std::min(widths[t], least));
+        if (cut > 0)
+            narrowed.append(t);
+        widths[t] -= cut;
+        excess -= cut;
+    }
+    if (excess > 0)
+        return false;
+    // A narrowed bar shows the buttons that fit before its compact button: the room past the last of them would stay
+    // empty, so it goes back to the bars narrowed first, each taking whole buttons.
+    int spare = 0;
+    for (TNXWAdvToolbar *t : std::as_const(narrowed)) {
+        const int snapped = ButtonsFittingWidth(t, widths[t]);
+        spare += widths[t] - snapped;
+        widths[t] = snapped;
+    }
+    for (TNXWAdvToolbar *t : std::as_const(narrowed)) {
+        if (t->minimumWidth() > 0)
+            continue;
+        const int wider = ButtonsFittingWidth(t, widths[t] + spare);
+        spare -= wider - widths[t];
+        widths[t] = wider;
+    }
+    int left = 1, top = 1, rowHeight = 0;
+    for (qsizetype i = 0; i < Bars.size(); ++i) {
+        TNXWAdvToolbar *t = Bars[i];
+        if (i == first) {
+            left = 1;
+            top += rowHeight + 1;
+            rowHeight = 0;
+        }
+        t->setGeometry(left, top, widths[t], t->height());
+        left += widths[t] + 1;
+        rowHeight = std::max(rowHeight, t->height());
+    }
+    pnlToolbarDrawings->setFixedHeight(top + rowHeight + 1);
+    return true;
 }
 
 void TdlgAdvDwgMgr_OS::ApplyStyle(TTMSStyle S)

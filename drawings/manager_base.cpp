@@ -175,6 +175,8 @@ TdlgAdvDwgMgr_Base::TdlgAdvDwgMgr_Base(QWidget *parent)
     sbForm->setWidgetResizable(true);
     sbForm->setWidget(aoPagerManager);
     sbForm->viewport()->setAutoFillBackground(false);
+    // The Drawings page's bars take fewer rows when the window grows short.
+    sbForm->viewport()->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(sbForm);
@@ -1012,7 +1014,7 @@ bool TdlgAdvDwgMgr_Base::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize) {
         if (watched == pnlToolbarProject)
             ArrangeProjectToolbars();
-        else if (watched == pnlToolbarDrawings)
+        else if (watched == pnlToolbarDrawings || (sbForm && watched == sbForm->viewport()))
             ArrangeDrawingToolbars();
         else if (watched == pnlProject)
             projectPanelResized();

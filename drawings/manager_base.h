@@ -161,7 +161,7 @@ public:
     QWidget *pnlProject;
     QScrollArea *sbProject;
     // The whole form, scrolled where the screen's free area is smaller than the form's least size.
-    QScrollArea *sbForm;
+    QScrollArea *sbForm = nullptr;
     QGroupBox *gbReports;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6;

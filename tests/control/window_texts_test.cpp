@@ -472,8 +472,8 @@ TEST(WindowTexts, TheManagersProjectPageShowsEveryGroupOrScrollsToIt)
         << inViewport.y() << " + " << inViewport.height() << " in " << scroll->viewport()->height();
 }
 
-// A bar of the manager's Drawings page continues on a second row in a narrow window, and takes one row again once the
-// window is wide enough: it never keeps the height it needed on a narrower page.
+// A bar of the manager's Drawings page continues on a second row (or goes compact) in a narrow window, and takes one
+// row again once the window is wide enough: it never keeps the height it needed on a narrower page.
 TEST(WindowTexts, TheManagersBarsTakeOneRowAgainInAWiderWindow)
 {
     TManagerAsOpened opened;
@@ -486,8 +486,53 @@ TEST(WindowTexts, TheManagersBarsTakeOneRowAgainInAWiderWindow)
         (void)QTest::qWaitFor([&] { return m.width() == width; }, 2000);
         QCoreApplication::processEvents();
         const bool narrow = m.pnlToolbarDrawings->width() < m.atbAnnotate->sizeHint().width();
-        EXPECT_EQ(m.atbAnnotate->height() > oneRow, narrow) << width;
+        // Narrow, the bar continues on a second row, or goes compact where the bars would take more than two rows.
+        EXPECT_EQ(m.atbAnnotate->height() > oneRow || m.atbAnnotate->Compact(), narrow) << width;
         EXPECT_LE(m.atbAnnotate->geometry().right(), m.pnlToolbarDrawings->width() - 1) << width;
+    }
+}
+
+// On a short window (683 x 384, a 1366 x 768 screen at 200 %) the Drawings page's bars take no more than two rows: the
+// bars of the second row go compact, offering the buttons they have no room for behind their compact button, and
+// leave the drawing list and the drawing more room than the bars take. Exit, Close and Help stay whole. In a large
+// window every bar is whole again.
+TEST(WindowTexts, TheManagersBarsTakeTwoRowsAtMostOnAShortWindow)
+{
+    TManagerAsOpened opened;
+    TdlgAdvDwgMgr_OS &m = opened.Manager;
+    ASSERT_TRUE(opened.ShowOn(1));
+    m.aoPagerManager->setCurrentIndex(1);
+    m.setMinimumSize(0, 0);
+    QCoreApplication::processEvents();
+    const QList<TNXWAdvToolbar *> bars = m.pnlToolbarDrawings->findChildren<TNXWAdvToolbar *>();
+    ASSERT_TRUE(m.atbFinish->isVisibleTo(&m));
+    const auto shownBars = [&] {
+        QList<TNXWAdvToolbar *> shown;
+        for (TNXWAdvToolbar *t : bars)
+            if (t->isVisibleTo(&m))
+                shown.append(t);
+        return shown;
+    };
+    const QSize shortWindow(kSmallScreenWidth / 2, kSmallScreenHeight / 2);
+    for (const QSize size : {shortWindow, QSize(1400, 900)}) {
+        SCOPED_TRACE(size.width());
+        m.resize(size);
+        (void)QTest::qWaitFor([&] { return m.size() == size; }, 2000);
+        QCoreApplication::processEvents();
+        QSet<int> rows;
+        for (TNXWAdvToolbar *t : shownBars()) {
+            rows.insert(t->y());
+            EXPECT_LE(t->geometry().right(), m.pnlToolbarDrawings->width() - 1) << qPrintable(t->Caption());
+            EXPECT_TRUE(!t->Compact() || t->CompactButton()->isVisibleTo(t)) << qPrintable(t->Caption());
+        }
+        if (size == shortWindow) {
+            EXPECT_LE(rows.size(), 2);
+            EXPECT_GT(m.pnlDrawings->height(), m.pnlToolbarDrawings->height());
+            EXPECT_FALSE(m.atbFinish->Compact());
+        } else {
+            for (TNXWAdvToolbar *t : shownBars())
+                EXPECT_FALSE(t->Compact()) << qPrintable(t->Caption());
+        }
     }
 }
 
@@ -555,7 +600,7 @@ TEST(WindowTexts, TheManagerFitsItsScreenAndScrollsToEveryControl)
             const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
                                  qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
             if (!control || !w->isVisibleTo(&m) || w->isWindow() || qobject_cast<QComboBox *>(w->parentWidget()) ||
-                qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || offeredByCompactBar(w))
                 continue;
             // A scroll bar's own buttons are not the form's.
             if (qobject_cast<QScrollBar *>(w->parentWidget()))
@@ -888,12 +933,13 @@ TEST(WindowTexts, EveryWindowShowsItsTextsWholeOnA1366By768ScreenAtTwiceTheScale
         QStringLiteral("WindowTexts.EveryWindowShowsItsTextsWholeWithTheDefaultAndALargerFont:"
                        "WindowTexts.TheTakeoffWindowFitsItsScreen:WindowTexts.TheRatioIsTwo:"
                        "WindowTexts.TheManagerFitsItsScreenAndScrollsToEveryControl:"
+                       "WindowTexts.TheManagersBarsTakeTwoRowsAtMostOnAShortWindow:"
                        "WindowTexts.EveryWindowLiesOnItsScreenWithEveryControlWholeAndApart:"
                        "WindowTexts.TheScaleDialogsLeaveNoEmptyRoomBelowTheirChoices:"
                        "WindowTexts.TheSetupShowsTheStyleFilesWholePath"));
     ASSERT_TRUE(run.Finished) << qPrintable(run.Output);
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Output);
-    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 7 tests"))) << qPrintable(run.Output);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("[  PASSED  ] 8 tests"))) << qPrintable(run.Output);
 }
 
 // In the process started above: the windows really are drawn at ratio 2, on a screen of 683 x 384.
