@@ -2,11 +2,14 @@
 
 #include "platform/uipack/theme.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QScopedValueRollback>
 #include <QToolButton>
 
@@ -45,7 +48,7 @@ void TAdvToolBar::fitFolding()
     const bool room = area.width() >= l->sizeHint().width() ||
                       (l->hasHeightForWidth() && area.height() >= l->totalHeightForWidth(area.width()));
     if (!fFolded && fFoldable && !room) {
-        auto *window = new QFrame(this, Qt::Popup);
+        auto *window = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
         window->setFrameShape(QFrame::StyledPanel);
         // The window takes the layout and with it the controls it places.
         window->setLayout(l);
@@ -75,15 +78,14 @@ void TAdvToolBar::ShowCompactWindow()
         return;
     if (fFolded) {
         const QRect at = fCompactButton->geometry();
-        fFolded->adjustSize();
-        fFolded->move(mapToGlobal(at.bottomLeft()));
+        placeOnScreen(fFolded, QRect(mapToGlobal(at.topLeft()), at.size()), false);
         fFolded->show();
         Q_EMIT CompactShow(this);
         return;
     }
     // Made again at each opening from the buttons left out now: which ones depends on the room the bar has.
     delete fCompactWindow;
-    auto *window = new QFrame(this, Qt::Popup);
+    auto *window = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
     window->setFrameShape(QFrame::StyledPanel);
     const bool down = column();
     auto *row = new QBoxLayout(down ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, window);
@@ -110,10 +112,35 @@ void TAdvToolBar::ShowCompactWindow()
         row->addWidget(copy);
     }
     fCompactWindow = window;
+    // A row wider than the screen stands as a column instead, so that every button in it can be reached.
+    const QRect free = screen()->availableGeometry();
+    if (!down && window->sizeHint().width() > free.width())
+        row->setDirection(QBoxLayout::TopToBottom);
     const QRect at = fCompactButton->geometry();
-    window->move(mapToGlobal(down ? at.topRight() : at.bottomLeft()));
+    placeOnScreen(window, QRect(mapToGlobal(at.topLeft()), at.size()), down);
     window->show();
     Q_EMIT CompactShow(this);
+}
+
+void TAdvToolBar::placeOnScreen(QWidget *Popup, const QRect &Button, bool Beside) const
+{
+    // Polished first, its buttons take the font and margins they are shown with.
+    Popup->ensurePolished();
+    if (QLayout *l = Popup->layout())
+        l->activate();
+    Popup->adjustSize();
+    const QSize size = Popup->size();
+    const QRect free = screen()->availableGeometry();
+    // Under the compact button (beside it for a bar standing as a column), moved back inside the screen where it
+    // would run past an edge; above the button where there is no room under it.
+    QPoint at = Beside ? Button.topRight() : Button.bottomLeft();
+    if (!Beside && at.y() + size.height() > free.bottom() + 1 && Button.top() - size.height() >= free.top())
+        at.setY(Button.top() - size.height());
+    if (Beside && at.x() + size.width() > free.right() + 1 && Button.left() - size.width() >= free.left())
+        at.setX(Button.left() - size.width());
+    at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - size.width())));
+    at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - size.height())));
+    Popup->move(at);
 }
 
 void TAdvToolBar::HideCompactWindow()

@@ -112,6 +112,9 @@ private:
     QLayout *controlsLayout() const;
     // Folds or unfolds a foldable bar for the room it has now.
     void fitFolding();
+    // Puts a pop-up by the compact button (Button, in global coordinates), under it or, for a column, beside it, and
+    // wholly on the screen's free area.
+    void placeOnScreen(QWidget *Popup, const QRect &Button, bool Beside) const;
 
     QString fCaption;
     bool fShowCaption = false;

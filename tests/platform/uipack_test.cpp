@@ -300,6 +300,41 @@ TEST(UiPack, AToolBarWithoutRoomForItsButtonsOffersTheRestInItsCompactWindow)
     EXPECT_EQ(reachableButtons(*bar), 6);
 }
 
+// The compact window opens on the screen whole, wherever the bar stands: moved back from the screen's right edge, and
+// standing as a column where its buttons in a row would be wider than the screen.
+TEST(UiPack, AToolBarsCompactWindowLiesOnTheScreen)
+{
+    QWidget host;
+    auto *bar = new TAdvToolBar(&host);
+    const QRect free = host.screen()->availableGeometry();
+    for (int k = 0; k < 3; ++k)
+        bar->AddButton(QStringLiteral("Button %1").arg(k));
+    host.resize(bar->sizeHint().width() / 2, bar->sizeHint().height());
+    bar->setGeometry(host.rect());
+    host.move(free.right() + 1 - host.width(), free.top() + 10);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(bar->Compact());
+    bar->ShowCompactWindow();
+    ASSERT_NE(bar->CompactWindow(), nullptr);
+    EXPECT_TRUE(free.contains(bar->CompactWindow()->frameGeometry())) << bar->CompactWindow()->x();
+    bar->HideCompactWindow();
+
+    // Buttons that together are wider than the screen.
+    const QString wide = QString(QLatin1Char('W')).repeated(free.width() / host.fontMetrics().horizontalAdvance(
+                                                                              QStringLiteral("WWWW")));
+    for (int k = 0; k < 6; ++k)
+        bar->AddButton(wide + QString::number(k));
+    bar->ShowCompactWindow();
+    QWidget *window = bar->CompactWindow();
+    EXPECT_TRUE(free.contains(window->frameGeometry()))
+        << window->x() << "," << window->y() << " " << window->width() << " x " << window->height();
+    const QList<QToolButton *> copies = window->findChildren<QToolButton *>();
+    ASSERT_FALSE(copies.isEmpty());
+    for (QToolButton *c : copies)
+        EXPECT_TRUE(window->rect().contains(c->geometry())) << qPrintable(c->text());
+}
+
 // A label ahead of the buttons stays in sight before the first one whatever room the bar has: in one row, wrapped
 // into rows, and beside the compact button; the buttons keep their clicks and never cover it.
 TEST(UiPack, AToolBarKeepsItsLeadingLabelAheadOfItsButtons)
