@@ -500,9 +500,13 @@ TEST_F(DrawingCacheTest, ARestoredDrawingShowsTheTilesItsViewKeptOnlyWhileItIsUn
 {
     const QString name = QStringLiteral("/plans/kept.dxf");
     cad::TDrawingNavigator *nav = cadViewer.NXWImage()->Nav();
+    // Every frame rendered whole: on a loaded machine the tiles' cost could otherwise make a frame a scaled stand-in
+    // refined later, which is not the picture the view keeps.
+    nav->ProvisionalAbove = -1;
     const auto frame = [&] {
         cadViewer.RestoreToFullSize();
         nav->repaint();
+        nav->FinishRenderingAhead();
     };
     const auto restore = [&] { cache.DeCacheDrawing(cache.IsInCache(name, 0)); };
     struct Case
