@@ -311,7 +311,11 @@ const TPointLines &TNXWPointList::Parsed() const
 void TNXWPointList::LinesChanged(TLineChange Change, int Line, quint64 Before)
 {
     // Only a view that was true before this change can be mended; any other is read again when it is next asked.
-    if (Before == 0 || fParsedGeneration != Before)
+    if (Before == 0 || fParsedGeneration != Before || Change == TLineChange::Other)
+        return;
+    // A line outside the view (a whole list cleared names none) leaves it to be read again.
+    const auto line = static_cast<std::size_t>(Line);
+    if (Line < 0 || line > fParsed.size() || (Change != TLineChange::Inserted && line == fParsed.size()))
         return;
     const auto at = fParsed.begin() + Line;
     switch (Change) {

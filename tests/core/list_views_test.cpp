@@ -60,6 +60,10 @@ TEST(PointListView, FollowsEachChangeOfItsLines)
         {"a line moved", [](TNXWPointList &p) { p.Move(0, 3); }},
         {"a value set by name", [](TNXWPointList &p) { p.SetValue(QStringLiteral("2,1"), QStringLiteral("9")); }},
         {"the text replaced", [](TNXWPointList &p) { p.SetText(QStringLiteral("1,1,1\r\n2,2,2\n2,3,3")); }},
+        {"the list cleared", [](TNXWPointList &p) { p.Clear(); }},
+        // An empty view: the clear names no line of it (the sanitizer once caught an iterator made before its start).
+        {"the empty list cleared again", [](TNXWPointList &p) { p.Clear(); }},
+        {"a line added to the empty list", [](TNXWPointList &p) { p.AddPoint(daMove, {3, 4}); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
