@@ -1220,28 +1220,6 @@ void TdlgAdvDwgMgr_OS::ArrangeDrawingToolbars()
     pnlToolbarDrawings->setFixedHeight(top + rowHeight + 1);
 }
 
-int TdlgAdvDwgMgr_OS::ButtonsFittingWidth(TNXWAdvToolbar *Bar, int Width)
-{
-    const int whole = Bar->sizeHint().width();
-    if (Width >= whole)
-        return whole;
-    // A bar with a field of its own places it by its least width, not by its buttons: it keeps the width it was given.
-    if (Bar->minimumWidth() > 0 || !Bar->CompactButton())
-        return Width;
-    // As the bar places them: a margin of 2, each button and a gap of 1, then the compact button and its gap.
-    const int compact = Bar->CompactButton()->sizeHint().width() + 1;
-    int used = 2;
-    for (int i = 0; i < Bar->ButtonCount(); ++i) {
-        const QToolButton *b = Bar->Button(i);
-        if (b->isHidden())
-            continue;
-        if (used + b->sizeHint().width() + 1 + compact > Width)
-            break;
-        used += b->sizeHint().width() + 1;
-    }
-    return std::max(Bar->CompactWidth(), used + compact);
-}
-
 bool TdlgAdvDwgMgr_OS::ArrangeDrawingToolbarsInTwoRows(const QList<TNXWAdvToolbar *> &Bars, int Room)
 {
     for (TNXWAdvToolbar *t : Bars)
@@ -1289,14 +1267,15 @@ bool TdlgAdvDwgMgr_OS::ArrangeDrawingToolbarsInTwoRows(const QList<TNXWAdvToolba
     // empty, so it goes back to the bars narrowed first, each taking whole buttons.
     int spare = 0;
     for (TNXWAdvToolbar *t : std::as_const(narrowed)) {
-        const int snapped = ButtonsFittingWidth(t, widths[t]);
+        // A bar with a field of its own places it by its least width, not by its buttons: it keeps its width.
+        const int snapped = t->minimumWidth() > 0 ? widths[t] : t->FittedWidth(widths[t]);
         spare += widths[t] - snapped;
         widths[t] = snapped;
     }
     for (TNXWAdvToolbar *t : std::as_const(narrowed)) {
         if (t->minimumWidth() > 0)
             continue;
-        const int wider = ButtonsFittingWidth(t, widths[t] + spare);
+        const int wider = t->FittedWidth(widths[t] + spare);
         spare -= wider - widths[t];
         widths[t] = wider;
     }

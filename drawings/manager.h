@@ -57,8 +57,6 @@ public:
     // Lays the bars out in two rows of room width, those of the second row as narrow as they must be, down to their
     // compact widths; false, changing nothing, when even that does not hold them.
     bool ArrangeDrawingToolbarsInTwoRows(const QList<TNXWAdvToolbar *> &Bars, int Room);
-    // The width up to Width at which a narrowed bar ends right after the last button it shows and its compact button.
-    static int ButtonsFittingWidth(TNXWAdvToolbar *Bar, int Width);
     void SetSelectionColor(TColor Value) override;
     void Clear() override;
     void ClearDrawingList();

@@ -143,6 +143,39 @@ void TAdvToolBar::placeOnScreen(QWidget *Popup, const QRect &Button, bool Beside
     Popup->move(at);
 }
 
+qsizetype TAdvToolBar::fittingButtons(const QList<QToolButton *> &Shown, int Room, int &Used) const
+{
+    const bool down = column();
+    const auto along = [down](QSize s) { return down ? s.height() : s.width(); };
+    const int compact = along(fCompactButton->sizeHint()) + 1;
+    Used = 2;
+    qsizetype fit = 0;
+    while (fit < Shown.size() && Used + along(Shown[fit]->sizeHint()) + 1 + compact <= Room) {
+        Used += along(Shown[fit]->sizeHint()) + 1;
+        ++fit;
+    }
+    Used += compact;
+    return fit;
+}
+
+int TAdvToolBar::FittedWidth(int Width) const
+{
+    const int whole = sizeHint().width();
+    if (Width >= whole)
+        return whole;
+    if (column() || layout() || !fCompactButton)
+        return Width;
+    QList<QToolButton *> shown;
+    for (QToolButton *b : std::as_const(fButtons))
+        if (!b->isHidden())
+            shown.append(b);
+    // As the bar lays its buttons out in a button area that much narrower than the bar.
+    const int besides = width() - ButtonAreaRect().width() + leadingRoom() + trailingWidth();
+    int used = 0;
+    fittingButtons(shown, Width - besides, used);
+    return std::max(CompactWidth(), besides + used);
+}
+
 void TAdvToolBar::HideCompactWindow()
 {
     if (fCompactWindow)
@@ -462,13 +495,8 @@ void TAdvToolBar::LayoutButtons()
     qsizetype fit = shown.size();
     if (!layout() && fCompactButton && need > room && room > 0) {
         // The buttons that fit before the compact button stay; the rest go to the compact window.
-        const int compact = along(fCompactButton->sizeHint()) + 1;
-        int used = 2;
-        fit = 0;
-        while (fit < shown.size() && used + along(shown[fit]->sizeHint()) + 1 + compact <= room) {
-            used += along(shown[fit]->sizeHint()) + 1;
-            ++fit;
-        }
+        int used = 0;
+        fit = fittingButtons(shown, room, used);
     }
     fCompactCount = static_cast<int>(shown.size() - fit);
     int pos = down ? area.top() + 2 : area.left() + 2;

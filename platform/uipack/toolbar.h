@@ -64,6 +64,9 @@ public:
     // On one row: the compact button and the controls after the buttons (a folding bar: its compact button alone);
     // a bar that cannot go compact answers its size hint's width.
     int CompactWidth() const override;
+    // The narrowest width up to Width at which the bar shows as many buttons as at Width: it then ends right after
+    // the last of them and its compact button (its size hint's width where Width holds them all).
+    int FittedWidth(int Width) const;
 
     // A bar whose controls a layout of its own places may fold: given less room than they need, it shows only its
     // compact button, and its compact window holds the controls. Off by default: a bar whose fields must stay in
@@ -110,6 +113,9 @@ private:
     int leadingRoom() const;
     // The layout of the bar's controls, in the bar or in its compact window while folded.
     QLayout *controlsLayout() const;
+    // How many of the shown buttons fit before the compact button in Room along the bar; Used takes the room they,
+    // the margin and the compact button take.
+    qsizetype fittingButtons(const QList<QToolButton *> &Shown, int Room, int &Used) const;
     // Folds or unfolds a foldable bar for the room it has now.
     void fitFolding();
     // Puts a pop-up by the compact button (Button, in global coordinates), under it or, for a column, beside it, and

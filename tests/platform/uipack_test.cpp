@@ -271,6 +271,14 @@ TEST(UiPack, AToolBarWithoutRoomForItsButtonsOffersTheRestInItsCompactWindow)
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(bar->rect().contains(bar->Button(k)->geometry()), k < stay) << k;
     EXPECT_EQ(bar->sizeHint(), full) << "the compact button asks no room";
+    // Narrowed to the width it fits, the bar shows the same buttons and ends right after its compact button.
+    EXPECT_EQ(bar->FittedWidth(full.width()), full.width());
+    const int fitted = bar->FittedWidth(full.width() / 2);
+    EXPECT_LE(fitted, full.width() / 2);
+    bar->resize(fitted, bar->height());
+    EXPECT_EQ(reachableButtons(*bar), stay);
+    EXPECT_LE(bar->width() - 1 - bar->CompactButton()->geometry().right(), 2);
+    bar->resize(full.width() / 2, bar->height());
 
     // Its click opens the window with the others, and says so.
     QTest::mouseClick(bar->CompactButton(), Qt::LeftButton);
