@@ -675,6 +675,9 @@ TEST(Navigator, ARenderInFlightIsAbandonedWhenTheViewOrTheDrawingChanges)
     for (const Change &c : changes) {
         TDrawingNavigator nav;
         nav.RenderAheadAbove = 1e9;
+        // Every frame rendered whole: on a loaded machine the zoom would otherwise show the frame before scaled,
+        // which no render in flight stands for.
+        nav.ProvisionalAbove = -1;
         nav.resize(300, 300);
         const TDrawingPtr drawing = SquareArray(0.001);
         nav.SetDrawing(drawing);
