@@ -406,6 +406,7 @@ void TCADDrawing::Invalidate() const
     c.BoundsState.clear();
     c.Bounds.clear();
     c.Index.clear();
+    c.LayerCountsKept.clear();
 }
 
 int TCADDrawing::LayerIndex(const QString &name) const
@@ -598,6 +599,27 @@ uint64_t TCADDrawing::ExpandedCount(int block) const
 }
 
 std::vector<uint64_t> TCADDrawing::LayerCounts(int layout) const
+{
+    // A view counts the layers each time it is given the drawing (a drawing restored from the cache included), so the
+    // counts are kept for the drawing's revision: whatever changes the drawing moves that on first.
+    TCache &c = Cache();
+    const uint64_t revision = Revision();
+    {
+        const std::lock_guard lock(c.Mutex);
+        for (const TCache::TLayerCountsKept &k : c.LayerCountsKept)
+            if (k.Layout == layout && k.Revision == revision && k.Counts.size() == Layers.size())
+                return k.Counts;
+    }
+    std::vector<uint64_t> out = countLayers(layout);
+    const std::lock_guard lock(c.Mutex);
+    std::erase_if(c.LayerCountsKept, [&](const TCache::TLayerCountsKept &k) {
+        return k.Layout == layout || k.Revision != revision;
+    });
+    c.LayerCountsKept.push_back({layout, revision, out});
+    return out;
+}
+
+std::vector<uint64_t> TCADDrawing::countLayers(int layout) const
 {
     std::vector<uint64_t> out(Layers.size(), 0);
     if (layout < 0 || layout >= int(Layouts.size()))

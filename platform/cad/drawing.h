@@ -353,7 +353,7 @@ public:
     uint64_t ExpandedCount(int block) const;
     // Entities per layer of a layout as ExpandedCount counts them (inserts themselves not counted), layer 0 in a
     // block taking its insert's layer. Each block is counted once and multiplied by its copies, so the time goes
-    // with the number of blocks, not with what they expand to. Saturates.
+    // with the number of blocks, not with what they expand to. Saturates. Kept for the drawing's revision.
     std::vector<uint64_t> LayerCounts(int layout) const;
 
     // The polyline form of an entity in its block's coordinates: circles and arcs at 144 segments per turn (at least 2
@@ -403,6 +403,7 @@ public:
 private:
     static uint64_t NextRevision();
     void DropKeptTiles() const;
+    std::vector<uint64_t> countLayers(int layout) const;
 
     mutable std::unique_ptr<TCache> fCache;
     mutable std::atomic<uint64_t> fRevision{NextRevision()};

@@ -107,6 +107,14 @@ struct TCADDrawing::TCache
     std::vector<int8_t> BoundsState;
     std::vector<TBox> Bounds;
     std::vector<std::unique_ptr<TSpatialIndex>> Index;
+    // Layer counts of layouts, each for the revision it was counted at.
+    struct TLayerCountsKept
+    {
+        int Layout;
+        uint64_t Revision;
+        std::vector<uint64_t> Counts;
+    };
+    std::vector<TLayerCountsKept> LayerCountsKept;
     // The cancel flags of the renders reading the drawing on worker threads.
     std::mutex ReadersLock;
     std::condition_variable ReadersGone;

@@ -123,7 +123,11 @@ void TDrawingNavigator::SetDrawing(TDrawingPtr drawing)
 {
     if (drawing == fDrawing)
         return;
-    cancelJobs(true);
+    // The renders in flight of the drawing before are told to stop and left to end on their own: nothing they make
+    // is shown (their tiles name that drawing and its revision, and their hand-over finds them cancelled), and they
+    // stay the drawing's readers until they end, so that whatever changes or frees it still waits for them. The new
+    // drawing's first frame need not wait for them.
+    cancelJobs(false);
     // The tiles of the view go with the drawing they show, and those it kept come back with the next one: a
     // drawing shown again unchanged is shown at once.
     if (fDrawing) {
@@ -463,8 +467,9 @@ void TDrawingNavigator::Refresh()
 void TDrawingNavigator::InvalidateDrawing()
 {
     // Callers that change the drawing stop its readers before they do; those of this view are waited for here all
-    // the same, and none of their tiles is kept.
-    cancelJobs(true);
+    // the same (StopReaders waits for every reader), and none of their tiles is kept. Renders of drawings shown
+    // before read none of this one and are left to end on their own.
+    cancelJobs(false);
     if (fDrawing)
         fDrawing->StopReaders(); // moves its revision on: tiles drawn so far, here or kept, are never shown again
     dropTiles();
@@ -563,6 +568,7 @@ struct TDrawingNavigator::TJob
     std::atomic<size_t> Next{0};
     std::atomic<bool> Cancel{false};
     std::atomic<bool> Failed{false};
+    std::function<void(const TCADDrawing &)> BeforeTile;
     bool Delivered = false; // GUI thread only
     std::mutex Lock;
     std::condition_variable Done;
@@ -579,6 +585,8 @@ struct TDrawingNavigator::TJob
             for (size_t k; (k = Next.fetch_add(1)) < Keys.size();) {
                 if (Cancel.load(std::memory_order_relaxed))
                     break;
+                if (BeforeTile)
+                    BeforeTile(*Drawing);
                 const TTileKey &key = Keys[k];
                 Images[k] = renderTile(*Drawing, Extents, key.Level.Scale, key.Level.PhaseX, key.Level.PhaseY,
                                        double(key.I) * kTile, double(key.J) * kTile, kTile, Background, Budget,
@@ -673,6 +681,7 @@ void TDrawingNavigator::startJob(std::vector<TTileKey> keys, uint64_t budget, bo
     job->Refine = refine;
     job->Extents = Extents(); // the spatial index is built here, on the GUI thread, not by the first worker
     job->Background = backgroundOf(*fDrawing);
+    job->BeforeTile = OnWorkerTile;
     job->Images.resize(job->Keys.size());
     job->Stats.resize(job->Keys.size());
     const int workers = int(std::min<size_t>(job->Keys.size(), size_t(renderPool().maxThreadCount())));
@@ -728,15 +737,17 @@ void TDrawingNavigator::deliver(const std::shared_ptr<TJob> &job)
         if (!fRefine.empty() || fAheadNext < fAhead.size())
             fAheadTimer->start();
     };
+    // A job of a view or a drawing no longer shown (cancelled, or of another drawing or revision) changes nothing
+    // of what is shown now or still to render for it, whether it failed or not.
+    if (job->Cancel || job->Drawing != fDrawing || job->Revision != fDrawing->Revision()) {
+        ++fAbandoned;
+        resume();
+        return;
+    }
     if (job->Failed) {
         // A tile that cannot be rendered on a worker is rendered, and its failure raised, when a view needs it.
         fAhead.clear();
         fRefine.clear();
-        return;
-    }
-    if (job->Cancel || job->Drawing != fDrawing || job->Revision != fDrawing->Revision()) {
-        ++fAbandoned;
-        resume();
         return;
     }
     bool shown = false;

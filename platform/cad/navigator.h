@@ -29,6 +29,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -64,6 +65,8 @@ public:
     const TDrawingPtr &Drawing() const { return fDrawing; }
     // Shows another drawing (or none); raises OnPictureChange when it differs from the one shown. The tiles the
     // view shows are kept with the drawing it showed, and a drawing shown again unchanged shows the tiles kept of it.
+    // Renders of the drawing before still running on worker threads are cancelled, not waited for: they end on their
+    // own, reading that drawing (and keeping it) until they do.
     void SetDrawing(TDrawingPtr drawing);
     // Reads a file through the CAD readers and shows it; the view is not fitted. Raises ECADLoadError.
     void LoadFromFile(const QString &path, const TLoadOptions &options);
@@ -150,6 +153,9 @@ public:
     void FinishRenderingAhead();
     // Cancels the renders of this view running on worker threads and waits until they have stopped.
     void StopRendering();
+    // Called on a worker thread before each tile it renders ahead or refines for this view, with the drawing it
+    // reads; for tests that hold such a render in flight. Each render takes the one set when it starts.
+    std::function<void(const TCADDrawing &)> OnWorkerTile;
     // Entities and copies looked at so far by the renders the GUI thread waited for (those of the frames).
     uint64_t VisitsWaitedFor() const { return fVisitsWaitedFor; }
     // Renders on worker threads abandoned before they were shown (the view or the drawing changed meanwhile).
@@ -235,7 +241,8 @@ private:
     void startJob(std::vector<TTileKey> keys, uint64_t budget, bool refine);
     // Takes a finished job's tiles (the GUI thread's side of the hand-over); nothing when it was abandoned.
     void deliver(const std::shared_ptr<TJob> &job);
-    // Cancels the jobs in flight; with wait, returns once none reads the drawing any more.
+    // Cancels the jobs in flight; with wait, returns once none reads a drawing any more. Cancelled jobs stay in
+    // fJobs until they are handed back, so that the view's end can wait for every one.
     void cancelJobs(bool wait);
     uint64_t fVisitsWaitedFor = 0;
     uint64_t fAbandoned = 0;

@@ -431,4 +431,27 @@ TEST(CadLoad, EntitiesAddedToALayoutAreWalkedAndBounded)
     EXPECT_EQ(cadtest::KindCounts(*d, 0).at(TEntityKind::Polyline), 1);
 }
 
+TEST(CadLoad, LayerCountsFollowEveryEditOfTheDrawing)
+{
+    // Counts are kept between views of the drawing; an edit must never leave the ones counted before it.
+    const QByteArray tables = Section("TABLES", "0\nTABLE\n2\nLAYER\n" + Layer("0", 7) + Layer("X", 1) + "0\nENDTAB\n");
+    const TDrawingPtr d = FromText(tables + Section("ENTITIES", Line("X", 1, 0, 0, 1, 1)) + "0\nEOF\n");
+    const size_t x = size_t(d->LayerIndex("X")), zero = size_t(d->LayerIndex("0"));
+    EXPECT_EQ(d->LayerCounts(0)[x], 1u);
+    EXPECT_EQ(d->LayerCounts(0)[x], 1u); // asked again unchanged
+    TEntity e;
+    e.Kind = TEntityKind::Line;
+    e.Layer = int32_t(x);
+    d->AddEntity(0, e, {{0, 0, 0}, {2, 2, 0}});
+    EXPECT_EQ(d->LayerCounts(0)[x], 2u);
+    e.Layer = int32_t(zero);
+    d->AddEntity(0, e, {{0, 0, 0}, {3, 3, 0}});
+    EXPECT_EQ(d->LayerCounts(0)[zero], 1u);
+    EXPECT_TRUE(d->RemoveEntity(0, 0));
+    EXPECT_EQ(d->LayerCounts(0)[x], 1u);
+    d->Layers[x].Visible = false;
+    d->StopReaders(); // a layer switched off: counts stay what the file holds
+    EXPECT_EQ(d->LayerCounts(0)[x], 1u);
+}
+
 } // namespace

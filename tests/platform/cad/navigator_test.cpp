@@ -15,8 +15,13 @@
 #include <QPainter>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace cad;
@@ -675,6 +680,9 @@ TEST(Navigator, ARenderInFlightIsAbandonedWhenTheViewOrTheDrawingChanges)
     for (const Change &c : changes) {
         TDrawingNavigator nav;
         nav.RenderAheadAbove = 1e9;
+        // Every frame rendered whole: on a loaded machine the zoom would otherwise show the frame before scaled,
+        // which no render in flight stands for.
+        nav.ProvisionalAbove = -1;
         nav.resize(300, 300);
         const TDrawingPtr drawing = SquareArray(0.001);
         nav.SetDrawing(drawing);
@@ -714,6 +722,143 @@ TEST(Navigator, AViewDestroyedWhileWorkersRenderItsTilesStopsThemFirst)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(drawing->Layers.empty());
+}
+
+// Holds the workers rendering tiles of one drawing at the start of a tile until it is opened. Should the code under
+// test wait for them meanwhile, they go on after a long bound, so that the test fails rather than hangs.
+class TTileGate
+{
+public:
+    explicit TTileGate(const TCADDrawing *drawing) : fDrawing(drawing) {}
+    void Pass(const TCADDrawing &d)
+    {
+        if (&d != fDrawing)
+            return;
+        std::unique_lock lock(fLock);
+        ++fEntered;
+        fChanged.wait_for(lock, std::chrono::seconds(20), [this] { return fOpen; });
+        ++fLeft;
+    }
+    void Open()
+    {
+        const std::lock_guard lock(fLock);
+        fOpen = true;
+        fChanged.notify_all();
+    }
+    int Entered() const
+    {
+        const std::lock_guard lock(fLock);
+        return fEntered;
+    }
+    int Left() const
+    {
+        const std::lock_guard lock(fLock);
+        return fLeft;
+    }
+
+private:
+    const TCADDrawing *fDrawing;
+    mutable std::mutex fLock;
+    std::condition_variable fChanged;
+    bool fOpen = false;
+    int fEntered = 0, fLeft = 0;
+};
+
+// The sample shown in the view with its tiles ahead on the workers, held at the gate; false when the window never
+// showed or no worker reached the gate.
+bool HoldRendersAhead(TDrawingNavigator &nav, TTileGate &gate, const TDrawingPtr &drawing)
+{
+    nav.RenderAheadAbove = 0; // this small drawing renders fast: ahead all the same
+    nav.ProvisionalAbove = -1;
+    nav.OnWorkerTile = [&gate](const TCADDrawing &d) { gate.Pass(d); };
+    nav.resize(400, 300);
+    nav.SetDrawing(drawing);
+    nav.FitToSize();
+    nav.show();
+    if (!QTest::qWaitForWindowExposed(&nav))
+        return false;
+    nav.repaint();
+    // The tiles around the view start on the workers once the event loop runs.
+    return QTest::qWaitFor([&] { return gate.Entered() > 0; }, 10000);
+}
+
+// Another drawing shown while workers render tiles of the one before does not wait for them: they are told to stop
+// and end on their own. Until they do, they stay the old drawing's readers and keep it; the new drawing's frame and
+// its tiles ahead are made meanwhile, and nothing the old renders made is ever shown.
+TEST(Navigator, AnotherDrawingIsShownWithoutWaitingForTheRendersOfTheOneBefore)
+{
+    TDrawingPtr before = Sample();
+    const std::weak_ptr<const TCADDrawing> old = before;
+    TTileGate gate(before.get());
+    TDrawingNavigator nav;
+    ASSERT_TRUE(HoldRendersAhead(nav, gate, before));
+    const uint64_t abandoned = nav.RendersAbandoned();
+    TDrawingPtr after = Sample();
+    // Without the frame and diagonals, so that a tile of the drawing before would show.
+    after->Layers[size_t(after->LayerIndex(QStringLiteral("A")))].Visible = false;
+    nav.SetDrawing(after);
+    before.reset();
+    EXPECT_EQ(gate.Left(), 0);
+    {
+        const std::shared_ptr<const TCADDrawing> d = old.lock();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Readers(), 1u);
+    }
+    nav.FitToSize();
+    const uint64_t renders = nav.RenderCount();
+    nav.repaint();
+    EXPECT_EQ(nav.RenderCount(), renders + 1);
+    EXPECT_EQ(UnmatchedInk(nav.Buffer(), DirectRender(nav)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav.TilesRenderedAhead() > 0; }, 30000));
+    EXPECT_EQ(gate.Left(), 0);
+    gate.Open();
+    // Once they end, their hand-over drops what they made, and the drawing they kept is freed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav.RendersAbandoned() > abandoned && old.expired(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nav.RenderingAhead(); }, 30000));
+    nav.repaint();
+    const QImage direct = DirectRender(nav);
+    EXPECT_EQ(UnmatchedInk(nav.Buffer(), direct), 0);
+    EXPECT_EQ(UnmatchedInk(direct, nav.Buffer()), 0);
+}
+
+// Renders of a drawing the view showed before, still running, are waited for by whatever changes that drawing and
+// by the view's end. The gate opens a while after either began, and either returns only once every held worker
+// went on.
+TEST(Navigator, RendersOfADrawingShownBeforeAreWaitedForByItsChangesAndByTheViewsEnd)
+{
+    struct Case
+    {
+        const char *What;
+        std::function<void(std::unique_ptr<TDrawingNavigator> &, TCADDrawing &)> Do;
+    } cases[] = {
+        {"the drawing changed", [](std::unique_ptr<TDrawingNavigator> &, TCADDrawing &d) { d.StopReaders(); }},
+        {"the view destroyed", [](std::unique_ptr<TDrawingNavigator> &nav, TCADDrawing &) { nav.reset(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TDrawingPtr before = Sample();
+        TTileGate gate(before.get());
+        auto nav = std::make_unique<TDrawingNavigator>();
+        ASSERT_TRUE(HoldRendersAhead(*nav, gate, before));
+        nav->SetDrawing(Sample());
+        ASSERT_EQ(gate.Left(), 0);
+        std::atomic<bool> begun{false};
+        std::thread opener([&] {
+            while (!begun)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gate.Open();
+        });
+        begun = true;
+        c.Do(nav, *before);
+        EXPECT_EQ(gate.Left(), gate.Entered());
+        EXPECT_EQ(before->Readers(), 0u);
+        opener.join();
+        if (nav) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !nav->RenderingAhead(); }, 30000));
+        }
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(Navigator, EditsOfADrawingStopItsReadersBeforeTheyChangeIt)
