@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <optional>
+
 namespace {
 
 constexpr int kLines = 100'000;
@@ -31,15 +33,19 @@ void BM_ExplodeProxies(benchmark::State &state)
     QWidget parent;
     TNXWDrawingLoader loader(&parent);
     size_t polylines = 0;
+    // Each round's drawing is made and freed outside the time: freeing its 100,000 lines is no part of the
+    // explosion.
+    std::optional<tvxlfixtures::TProxyDrawing> d;
     for (auto _ : state) {
         state.PauseTiming();
-        const tvxlfixtures::TProxyDrawing d = chains();
-        loader.CADPaintBox()->SetPicture(d.Drawing());
+        d = chains();
+        loader.CADPaintBox()->SetPicture(d->Drawing());
         state.ResumeTiming();
         loader.ExplodeProxies();
         state.PauseTiming();
-        polylines = tvxlfixtures::CountLayoutEntities(*d.Drawing()).PolylinePoints.size();
+        polylines = tvxlfixtures::CountLayoutEntities(*d->Drawing()).PolylinePoints.size();
         loader.CADPaintBox()->SetPicture(nullptr);
+        d.reset();
         state.ResumeTiming();
     }
     if (polylines != kLines / kChain)

@@ -46,6 +46,56 @@ TEngineCell engineCell(TNXWDrawingListOS *Drawings)
     return {Drawings->DrawingNo(), cells && cells->HasCurrentCell() ? cells->CellRef() : QString()};
 }
 
+// The fields of a cell line the summary of a stored cell reads, numbered as the cell records write them (the
+// reference, "=", then field 1 onwards).
+enum TSummaryField {
+    sfAction = 6,
+    sfScale = 11,
+    sfFactor = 12,
+    sfDrawing = 27,
+    sfUnits = 30,
+    sfDualScale = 39,
+    sfScaleY = 41,
+    sfFactorY = 42,
+};
+
+// What the summary shows of a stored cell, read into C (a record just initialised) as TNXWCellInfoOS's
+// ExtractFromString reads the same fields: split at the first "=" and at every comma alike (a field past the line's
+// end is null, one at its end empty), and each field read by the same reader. The other fields are passed over: the
+// record's own reader makes texts of the reference and the layers and reads every number, which recognising the
+// cells of a whole sheet has no use for.
+void readSummaryFields(QStringView Line, TNXWCustomCellInfo &C)
+{
+    QStringView rest = Line;
+    SplitEquals(rest);
+    QStringView fields[sfFactorY + 1];
+    const char16_t *p = rest.utf16();
+    const qsizetype n = rest.size();
+    qsizetype at = 0;
+    for (int f = 1; f <= sfFactorY && !rest.isNull(); ++f) {
+        qsizetype end = at;
+        while (end < n && p[end] != u',')
+            ++end;
+        fields[f] = rest.sliced(at, end - at);
+        if (end == n)
+            break; // the last field: those after it stay null
+        at = end + 1;
+    }
+    const auto readInt = [](QStringView Field, int Def) { return ReadCommaInt(Field, Def); };
+    const auto readFloat = [](QStringView Field, double Def) { return ReadCommaFloat(Field, Def); };
+    C.TabletAction = OrdinalToEnum(readInt(fields[sfAction], 0), taNone);
+    // An empty scale field leaves the record's scale and factor as they are.
+    if (!fields[sfScale].isEmpty()) {
+        C.Scale = fields[sfScale].toString();
+        C.Factor = StrToFloatDef(fields[sfFactor], 0);
+    }
+    C.DrawingIndex = readInt(fields[sfDrawing], 0);
+    C.Units = readInt(fields[sfUnits], 1);
+    C.DualScale = fields[sfDualScale] == QLatin1String("1");
+    C.ScaleY = fields[sfScaleY].toString();
+    C.FactorY = readFloat(fields[sfFactorY], 0);
+}
+
 void putEngineCellBack(TNXWDrawingListOS *Drawings, const TEngineCell &Was)
 {
     if (!Drawings || Was.Drawing >= Drawings->Count())
@@ -279,7 +329,7 @@ bool TTallyvane_IF_Adv::IsTallyvaneCell(const QString &CellText, int &DrawingNo,
         return true;
     }
     TNXWCellInfoOS stored(fProject.ProjectUnits);
-    stored.ExtractFromString(4, kind.CellLine);
+    readSummaryFields(kind.CellLine, stored);
     // The text names its drawing by the number in the drawing's record.
     if (const TNXWDrawingListOS *drawings = fIF_Takeoff->DrawingList())
         stored.DrawingIndex = PositionOfDrawingNumber(*drawings, stored.DrawingIndex);

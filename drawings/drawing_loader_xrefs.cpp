@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <optional>
+#include <vector>
 
 #include "core/text_fields.h"
 #include "platform/cad/drawing.h"
@@ -122,8 +122,8 @@ void TNXWDrawingLoader::ResolveImageDefinitions()
 namespace {
 
 // Replaces the proxy whose graphics are the insert record `data` of the layout's block by its lines (joined into
-// 3-D polylines where one ends where the next starts) and its texts. Everything is converted before anything is
-// added: a proxy drawing anything else is left whole, so its geometry is never drawn (and snapped to) twice.
+// 3-D polylines where one ends where the next starts) and its texts. A proxy drawing anything else is left whole, so
+// its geometry is never drawn (and snapped to) twice: the graphics are checked through before anything is added.
 void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
 {
     const int owner = d.Layouts[size_t(layout)].Block;
@@ -139,14 +139,40 @@ void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
     const cad::TEntity proxy = d.Blocks[size_t(owner)].Entities[size_t(proxyIndex())];
     const int graphics = d.Blocks[size_t(owner)].Inserts[data].Block;
     const cad::TMatrix m = d.Blocks[size_t(owner)].Inserts[data].Transform(d.Blocks[size_t(graphics)].Base);
-
-    struct TPending
-    {
-        cad::TEntity Entity;
-        std::vector<TFPoint> Points;
-        std::optional<cad::TText> Text;
+    const cad::TBlock &g = d.Blocks[size_t(graphics)];
+    const auto isLine = [](const cad::TEntity &e) { return e.Kind == cad::TEntityKind::Line && e.Count >= 2; };
+    const auto isText = [&g](const cad::TEntity &e) {
+        return e.Kind == cad::TEntityKind::Text && e.Data < g.Texts.size();
     };
-    std::vector<TPending> pending;
+
+    // The graphics are checked through first; what the layout's block gains is counted on the way, so that its
+    // lists grow once: a large proxy's points would otherwise be copied, and their memory taken afresh, at every
+    // doubling. (Graphics that were the layout's own block would hold the proxy and never pass: adding to the
+    // layout's block below leaves the graphics alone.) Runs are counted by the untransformed points, which
+    // the transform may join but never part: the counts are enough.
+    size_t points = 0, entities = 0, texts = 0;
+    const TFPoint *chainEnd = nullptr;
+    for (const cad::TEntity &e : g.Entities) {
+        if (isLine(e)) {
+            const TFPoint *p = g.PointsOf(e);
+            if (!chainEnd || !(p[0] == *chainEnd))
+                ++entities, ++points; // a polyline, and the end point that closes it
+            ++points;
+            chainEnd = p + 1;
+        } else if (isText(e)) {
+            chainEnd = nullptr;
+            if (!g.Texts[e.Data].Text.isEmpty())
+                ++entities, ++texts, points += e.Count;
+        } else {
+            return;
+        }
+    }
+    cad::TBlock &target = d.Blocks[size_t(owner)];
+    target.Entities.reserve(target.Entities.size() + entities);
+    target.Points.reserve(target.Points.size() + points);
+    target.Texts.reserve(target.Texts.size() + texts);
+
+    // One buffer carries each polyline's points and each text's into the layout.
     std::vector<TFPoint> run;
     TFPoint lastEnd;
     bool open = false;
@@ -154,19 +180,16 @@ void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
         if (!open)
             return;
         run.push_back(lastEnd);
-        if (run.size() > 1) {
-            cad::TEntity polyline;
-            polyline.Kind = cad::TEntityKind::Polyline;
-            polyline.Flags = cad::ef3D;
-            polyline.Layer = proxy.Layer;
-            pending.push_back({polyline, std::move(run), std::nullopt});
-        }
+        cad::TEntity polyline;
+        polyline.Kind = cad::TEntityKind::Polyline;
+        polyline.Flags = cad::ef3D;
+        polyline.Layer = proxy.Layer;
+        d.AddEntity(layout, polyline, run);
         run.clear();
         open = false;
     };
-    const cad::TBlock &g = d.Blocks[size_t(graphics)];
     for (const cad::TEntity &e : g.Entities) {
-        if (e.Kind == cad::TEntityKind::Line && e.Count >= 2) {
+        if (isLine(e)) {
             const TFPoint start = m.Apply(g.PointsOf(e)[0]);
             const TFPoint end = m.Apply(g.PointsOf(e)[1]);
             if (open && (start.X != lastEnd.X || start.Y != lastEnd.Y || start.Z != lastEnd.Z))
@@ -174,22 +197,17 @@ void explodeProxy(cad::TCADDrawing &d, int layout, uint32_t data)
             run.push_back(start);
             lastEnd = end;
             open = true;
-        } else if (e.Kind == cad::TEntityKind::Text && e.Data < g.Texts.size()) {
+        } else { // a text, as checked above
             closeRun();
             if (g.Texts[e.Data].Text.isEmpty())
                 continue;
-            std::vector<TFPoint> points;
-            points.reserve(e.Count);
             for (uint32_t p = 0; p < e.Count; ++p)
-                points.push_back(m.Apply(g.PointsOf(e)[p]));
-            pending.push_back({e, std::move(points), g.Texts[e.Data]});
-        } else {
-            return;
+                run.push_back(m.Apply(g.PointsOf(e)[p]));
+            d.AddEntity(layout, e, run, &g.Texts[e.Data]);
+            run.clear();
         }
     }
     closeRun();
-    for (const TPending &p : pending)
-        d.AddEntity(layout, p.Entity, p.Points, p.Text ? &*p.Text : nullptr);
     cad::TBlock &emptied = d.Blocks[size_t(graphics)];
     emptied.Entities.clear();
     emptied.Points.clear();

@@ -1,9 +1,13 @@
 // The control form as the workbook drives it: cells selected, appended, recognised and summarised, and the project
 // texts, on the takeoff adapter's own engine.
+#include "control/cell_texts.h"
 #include "control/control_form.h"
 #include "core/cell_info.h"
 #include "core/cell_list.h"
 #include "core/drawing_list.h"
+#include "core/drawing_numbers.h"
+#include "core/stored_text.h"
+#include "core/text_fields.h"
 #include "platform/common/numbers.h"
 #include "takeoff/digitizer_adapter.h"
 #include "ui/draw_list_os.h"
@@ -408,6 +412,148 @@ TEST_F(ControlFormTest, IsTallyvaneCellFollowsTheDrawingsAsTheyChange)
     drawings->ReplaceDrawingKey(2, QStringLiteral("c.dxf"), values, page, path);
     ASSERT_EQ(drawings->getDrawingFileName(2), QStringLiteral("c.dxf"));
     EXPECT_EQ(recognise(), std::make_pair(2, QStringLiteral("2") + dot + QStringLiteral("0000")));
+}
+
+namespace {
+
+// What IsTallyvaneCell answers, its outputs given values it must leave alone when it answers false.
+struct Recognition
+{
+    bool Is = false;
+    int DrawingNo = -7;
+    QString Scale = QStringLiteral("s"), Factor = QStringLiteral("f"), Type = QStringLiteral("t");
+    bool NewCell = false;
+    bool operator==(const Recognition &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Recognition &r)
+{
+    return os << r.Is << " drawing " << r.DrawingNo << " scale [" << r.Scale.toStdString() << "] factor ["
+              << r.Factor.toStdString() << "] type " << r.Type.toStdString() << " new " << r.NewCell;
+}
+
+Recognition recognised(TTallyvane_IF_Adv &Form, const QString &Text)
+{
+    Recognition r;
+    r.Is = Form.IsTallyvaneCell(Text, r.DrawingNo, r.Scale, r.Factor, r.Type, r.NewCell);
+    return r;
+}
+
+// The answer for a marked text read the long way: the whole cell record parsed from its cell line, its drawing
+// looked up by number, and the summary of that record.
+Recognition readingTheWholeRecord(const QString &Text, const TNXWDrawingListOS &Drawings, int ProjectUnits)
+{
+    Recognition r;
+    const TCellTextKind kind = RecogniseCellText(Text);
+    if (!kind.Recognised)
+        return r;
+    TNXWCellInfoOS stored(ProjectUnits);
+    stored.ExtractFromString(4, kind.CellLine);
+    stored.DrawingIndex = PositionOfDrawingNumber(Drawings, stored.DrawingIndex);
+    const int i = stored.DrawingIndex;
+    const TqzFileType fileType =
+        i >= 0 && i < Drawings.Count() ? GetFileType(Drawings.getDrawingFileName(i)) : qzft_Unknown;
+    const QString point = QLocale::system().decimalPoint();
+    const TCellSummary s = SummariseCell(stored, fileType, point.isEmpty() ? QLatin1Char('.') : point.at(0));
+    return {true, Drawings.AbsoluteToVisible(i), s.CellScale, s.FactorString, CellTypeText(stored.TabletAction),
+            false};
+}
+
+} // namespace
+
+// Recognition reads only the fields of the cell line that its summary shows; it answers what reading the whole
+// record answers for texts of every shape: the cell line cut short anywhere, a field missing, doubled, empty, not a
+// number or out of range, fields beyond the last, no "=", the lines after the marker's broken by CR, LF or both
+// with blank lines between; the level-1 line cut short or of another source, and the whole text cut anywhere
+// behind the marker.
+TEST_F(ControlFormTest, IsTallyvaneCellAnswersAsReadingTheWholeCellRecord)
+{
+    addDrawings({"/plans/a.tif", "/plans/b.dxf", "/plans/c.pdf", "/plans/d.dwg"});
+    drawings->SetDrawingNo(1);
+    drawings->SetHide(true);
+    TNXWCellInfoOS c(2);
+    c.CellRef = QStringLiteral("Takeoff!$D$4");
+    c.DrawingIndex = 3;
+    c.TabletAction = taSecLine;
+    c.Units = 2;
+    c.Scale = QStringLiteral("1/8\" = 1'");
+    c.Factor = 2400.5;
+    c.DualScale = true;
+    c.ScaleY = QStringLiteral("1:50");
+    c.FactorY = 37.25;
+    c.ScaleSkew = 0.5;
+    const QString line = c.MakeCellInfoString();
+    const QString eq = line.left(line.indexOf(QLatin1Char('=')) + 1);
+    const QStringList fields = line.mid(eq.size()).split(QLatin1Char(','));
+    ASSERT_GE(fields.size(), 42);
+
+    QStringList lines; // cell lines, without their level "2,"
+    for (qsizetype n = 0; n <= line.size(); ++n)
+        lines << line.left(n);
+    const QString odd[] = {QString(), QStringLiteral("x"), QStringLiteral(" 1"), QStringLiteral("1 "),
+                           QStringLiteral("-1"), QStringLiteral("2147483648"), QStringLiteral("1e3"),
+                           QStringLiteral("0x1F"), QStringLiteral("+2"), QStringLiteral("1.5"),
+                           QStringLiteral("nan"), QStringLiteral("1,1"), QStringLiteral("="),
+                           QStringLiteral("\u0661"), QStringLiteral("1/4\" = 1'")};
+    for (qsizetype k = 0; k <= fields.size() + 1; ++k) {
+        for (const QString &value : odd) {
+            QStringList f = fields;
+            while (f.size() <= k)
+                f << QString();
+            f[k] = value;
+            lines << eq + f.join(QLatin1Char(','));
+        }
+        if (k < fields.size()) {
+            QStringList fewer = fields, more = fields;
+            fewer.removeAt(k);
+            more.insert(k, fields.at(k));
+            lines << eq + fewer.join(QLatin1Char(',')) << eq + more.join(QLatin1Char(','));
+        }
+    }
+    // Dual scale without a vertical scale or factor, and a line that ends before the scale.
+    lines << eq + fields.mid(0, 40).join(QLatin1Char(',')) << eq + fields.mid(0, 10).join(QLatin1Char(','));
+    lines << line.mid(eq.size()) << QStringLiteral("=") << eq + eq + line.mid(eq.size())
+          << line + QStringLiteral(",1,2,3") << line.toLower() << QStringLiteral("   ");
+
+    const QString marker = DrawingDataHeader() + QStringLiteral("\r\n");
+    const QString header = QStringLiteral("1,Sheet1=2,1/8\" = 1',96,4,OS");
+    const QString breaks[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                              QStringLiteral("\r\n \r\n\r\n")};
+    const auto text = [&](const QString &Header, const QString &Break, const QString &CellLine) {
+        return marker + Header + Break + QStringLiteral("2,") + CellLine + Break + QStringLiteral("3,1,1,1") + Break;
+    };
+    int stored = 0;
+    for (const QString &cellLine : lines) {
+        for (const QString &br : breaks) {
+            const QString t = text(header, br, cellLine);
+            SCOPED_TRACE(t.toStdString());
+            const Recognition r = recognised(*form, t);
+            ASSERT_EQ(r, readingTheWholeRecord(t, *drawings, 2));
+            stored += r.Is;
+        }
+    }
+    // Every one is a stored takeoff of ours (the source "OS" says so), whatever its cell line.
+    EXPECT_EQ(stored, int(lines.size() * std::size(breaks)));
+
+    // A level-1 line cut short loses its source: the text is ours only by the commas of its cell line, which the
+    // short cell line has too few of. And a whole text cut short, down to the bare marker.
+    QStringList texts;
+    const QString shortLine = eq + fields.mid(0, 20).join(QLatin1Char(','));
+    for (qsizetype n = 0; n <= header.size(); ++n)
+        texts << text(header.left(n), breaks[0], line) << text(header.left(n), breaks[0], shortLine);
+    texts << text(QStringLiteral("1,Sheet1=2,s,96,4,XL"), breaks[0], line);
+    const QString whole = text(header, breaks[3], line);
+    for (qsizetype n = DrawingDataHeader().size(); n <= whole.size(); ++n)
+        texts << whole.left(n);
+    int ours = 0;
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const Recognition r = recognised(*form, t);
+        ASSERT_EQ(r, readingTheWholeRecord(t, *drawings, 2));
+        ours += r.Is;
+    }
+    EXPECT_GT(ours, 0);
+    EXPECT_LT(ours, int(texts.size()));
 }
 
 TEST_F(ControlFormTest, FactorStringUsesTheCellsOwnDrawing)

@@ -47,6 +47,16 @@ TEST(ExplodeProxies, LinesBecomeChainsAndAnythingElseKeepsTheProxyWhole)
     for (int i = 0; i < 9; ++i)
         textsAndGaps.Line(i, 0, i + 1, 0);
     textsAndGaps.Text(0, 5, QStringLiteral("A")).Text(0, 6, QString()).Line(50, 50, 60, 60);
+    // Records the readers never write, last in the graphics: nothing before them may be added either.
+    TProxyDrawing pointLine; // a line of one point
+    for (int i = 0; i < 11; ++i)
+        pointLine.Line(i, 0, i + 1, 0);
+    pointLine.Drawing()->Blocks[1].Entities.back().Count = 1;
+    TProxyDrawing lostText; // a text whose record is missing
+    for (int i = 0; i < 10; ++i)
+        lostText.Line(i, 0, i + 1, 0);
+    lostText.Text(0, 5, QStringLiteral("A"));
+    lostText.Drawing()->Blocks[1].Entities.back().Data = 7;
 
     const struct {
         const char *name;
@@ -60,6 +70,8 @@ TEST(ExplodeProxies, LinesBecomeChainsAndAnythingElseKeepsTheProxyWhole)
         {"eleven lines in two chains", twoChains, 0, {7, 6}, 0, 0},
         {"a circle keeps the proxy whole", circleInside, 1, {}, 0, 12},
         {"texts close the run", textsAndGaps, 0, {10, 2}, 1, 0},
+        {"a line of one point keeps the proxy whole", pointLine, 1, {}, 0, 11},
+        {"a text without its record keeps the proxy whole", lostText, 1, {}, 0, 11},
     };
     for (const auto &c : cases) {
         Loader l;
@@ -87,6 +99,58 @@ TEST(ExplodeProxies, LinesBecomeChainsAndAnythingElseKeepsTheProxyWhole)
     EXPECT_EQ(model.PointsOf(*polylines[0])[6], (TFPoint{6, 0, 0}));
     EXPECT_EQ(model.PointsOf(*polylines[1])[0], (TFPoint{100, 0, 0}));
     EXPECT_EQ(model.PointsOf(*polylines[1])[5], (TFPoint{100, 5, 0}));
+}
+
+// What the proxy draws where it is placed, in the order it draws it: a chain, a text, a chain.
+TEST(ExplodeProxies, PolylinesAndTextsLieWhereTheProxyIsPlaced)
+{
+    TProxyDrawing placed;
+    placed.Line(0, 0, 1, 0).Line(1, 0, 2, 0).Text(1, 2, QStringLiteral("ROOM 101"));
+    for (int i = 0; i < 9; ++i)
+        placed.Line(5 + i, 5, 6 + i, 5);
+    cad::TInsert &at = placed.Drawing()->Blocks[0].Inserts[0];
+    at.Position = TFPoint{100, 200, 0};
+    at.SX = 2;
+    at.SY = 3;
+    // Lines that meet only once placed (flattened onto one row) are joined too: eleven lines, one polyline.
+    TProxyDrawing flattened;
+    for (int i = 0; i < 11; ++i)
+        flattened.Line(i, i % 2 * 7, i + 1, i % 2 * 7);
+    flattened.Drawing()->Blocks[0].Inserts[0].SY = 0;
+
+    Loader l;
+    l.loader.CADPaintBox()->SetPicture(placed.Drawing());
+    l.loader.ExplodeProxies();
+    {
+        const cad::TBlock &model = placed.Drawing()->Blocks[0];
+        ASSERT_EQ(model.Entities.size(), 4u); // the drawing's own line, then what the proxy drew
+        EXPECT_EQ(model.Entities[0].Kind, cad::TEntityKind::Line);
+        const cad::TEntity &first = model.Entities[1], &text = model.Entities[2], &second = model.Entities[3];
+        ASSERT_EQ(first.Kind, cad::TEntityKind::Polyline);
+        ASSERT_EQ(text.Kind, cad::TEntityKind::Text);
+        ASSERT_EQ(second.Kind, cad::TEntityKind::Polyline);
+        EXPECT_EQ(std::vector<TFPoint>(model.PointsOf(first), model.PointsOf(first) + first.Count),
+                  (std::vector<TFPoint>{{100, 200, 0}, {102, 200, 0}, {104, 200, 0}}));
+        ASSERT_EQ(text.Count, 1u);
+        EXPECT_EQ(model.PointsOf(text)[0], (TFPoint{102, 206, 0}));
+        ASSERT_LT(text.Data, model.Texts.size());
+        EXPECT_EQ(model.Texts[text.Data].Text, u"ROOM 101"_qs);
+        EXPECT_EQ(model.Texts[text.Data].Height, 2.5);
+        ASSERT_EQ(second.Count, 10u);
+        for (uint32_t k = 0; k < second.Count; ++k)
+            EXPECT_EQ(model.PointsOf(second)[k], (TFPoint{110.0 + 2 * k, 215, 0})) << k;
+        EXPECT_TRUE(placed.Drawing()->Blocks[1].Points.empty());
+    }
+
+    l.loader.CADPaintBox()->SetPicture(flattened.Drawing());
+    l.loader.ExplodeProxies();
+    const tvxlfixtures::TLayoutCounts n = tvxlfixtures::CountLayoutEntities(*flattened.Drawing());
+    EXPECT_EQ(n.Proxies, 0);
+    EXPECT_EQ(n.PolylinePoints, std::vector<uint32_t>{12});
+    const cad::TBlock &model = flattened.Drawing()->Blocks[0];
+    const cad::TEntity &polyline = model.Entities.back();
+    for (uint32_t k = 0; k < polyline.Count; ++k)
+        EXPECT_EQ(model.PointsOf(polyline)[k], (TFPoint{double(k), 0, 0})) << k;
 }
 
 TEST(ExternalReferencesDialog, ListsFoundAndMissingFilesAndCopiesTheList)
