@@ -10,7 +10,7 @@
 // Exit 0 on success; warnings (read codes below 128) go to stderr as "warning: ..." lines; anything else ends with
 // exit code 1 after an "error: ..." line on stderr.
 import { Dwg_Object_Type, LibreDwg } from '@mlightcad/libredwg-web';
-import { closeSync, readFileSync } from 'node:fs';
+import { closeSync, readFileSync, readSync, writeSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { dirname, join } from 'node:path';
 
@@ -18,7 +18,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 const kCritical = 128;
 
 function fail(text) {
-  process.stderr.write(`error: ${text}\n`, () => process.exit(1));
+  writeAll(2, `error: ${text}\n`);
+  process.exit(1);
 }
 
 // The members of a record the mapper reads; everything else the library converted (writing all of it took longer
@@ -53,14 +54,29 @@ const kWritten = [
 // 64-bit values arrive as BigInt, which JSON cannot hold.
 BigInt.prototype.toJSON = function () { return Number(this); };
 
-// Records are gathered into chunks and each chunk written with back-pressure: waits for the pipe to drain instead
-// of buffering the whole drawing in memory.
-let chunk = '';
-async function flush() {
-  if (chunk && !process.stdout.write(chunk)) {
-    chunk = '';
-    await new Promise(resolve => process.stdout.once('drain', resolve));
+// Output goes straight to the descriptors with blocking writes: the pipe's own back-pressure holds the converter
+// when the reader lags, and no stream is made for stdout or stderr (making one loads a good part of Node's stream
+// code, milliseconds on every drawing). A descriptor some library code made non-blocking answers EAGAIN when its
+// pipe is full: the write is then tried again shortly.
+const kRetry = new Int32Array(new SharedArrayBuffer(4));
+function writeAll(fd, text) {
+  const bytes = Buffer.from(text, 'utf8');
+  for (let at = 0; at < bytes.length;) {
+    try {
+      at += writeSync(fd, bytes, at, bytes.length - at);
+    } catch (e) {
+      if (e.code !== 'EAGAIN')
+        throw e;
+      Atomics.wait(kRetry, 0, 0, 1);
+    }
   }
+}
+
+// Records are gathered into chunks, each written when it is full.
+let chunk = '';
+function flush() {
+  if (chunk)
+    writeAll(1, chunk);
   chunk = '';
 }
 
@@ -68,7 +84,7 @@ const kWrittenSet = new Set(kWritten);
 
 // One record: "rec" and what the caller adds first, then the object's members the mapper reads. The object itself
 // is written as it is, not copied into a record first.
-async function emit(rec, object = {}, more = {}) {
+function emit(rec, object = {}, more = {}) {
   let line = `{"rec":${JSON.stringify(rec)}`;
   for (const [key, value] of Object.entries(more))
     if (value !== undefined)
@@ -82,7 +98,7 @@ async function emit(rec, object = {}, more = {}) {
   }
   chunk += `${line}}\n`;
   if (chunk.length >= 1 << 16)
-    await flush();
+    flush();
 }
 
 // The wrapper reads and only prints the code; the code is read here so that critical errors fail.
@@ -128,17 +144,32 @@ function extras(lib, data) {
         }
       }
     } catch (e) {
-      process.stderr.write(`warning: object ${i}: ${e && e.message ? e.message.split('\n')[0] : e}\n`);
+      writeAll(2, `warning: object ${i}: ${e && e.message ? e.message.split('\n')[0] : e}\n`);
     }
   }
   return { xrefPaths, frozen };
 }
 
+// The drawing's path, read from stdin up to its end. Read with blocking reads, so that the converter wakes as soon
+// as it arrives; a stdin some code made non-blocking is read as a stream instead.
 async function pathFromStdin() {
-  let text = '';
-  process.stdin.setEncoding('utf8');
-  for await (const chunk of process.stdin) text += chunk;
-  return text;
+  const parts = [];
+  const buffer = Buffer.alloc(4096);
+  for (;;) {
+    let n;
+    try {
+      n = readSync(0, buffer, 0, buffer.length, null);
+    } catch (e) {
+      if (e.code !== 'EAGAIN')
+        throw e;
+      for await (const part of process.stdin) parts.push(part);
+      break;
+    }
+    if (n === 0)
+      break;
+    parts.push(Buffer.from(buffer.subarray(0, n)));
+  }
+  return Buffer.concat(parts).toString('utf8');
 }
 
 async function main() {
@@ -149,7 +180,7 @@ async function main() {
   const lib = await LibreDwg.create(join(here, 'node_modules/@mlightcad/libredwg-web/wasm/'));
   const wasmReady = performance.now();
   if (ahead) {
-    process.stderr.write('ready\n');
+    writeAll(2, 'ready\n');
     path = await pathFromStdin();
     if (!path) return; // the program that started it ended without a drawing for it
   }
@@ -164,7 +195,7 @@ async function main() {
   if (result.error >= kCritical || !result.data)
     return fail(`the drawing cannot be read (code ${result.error})`);
   if (result.error)
-    process.stderr.write(`warning: read code ${result.error}\n`);
+    writeAll(2, `warning: read code ${result.error}\n`);
   const db = lib.convert(result.data);
   const libraryDone = performance.now();
   const more = extras(lib, result.data);
@@ -172,45 +203,43 @@ async function main() {
 
   const h = db.header || {};
   const version = h.ACADVER || (lib.dwg_get_version_type(result.data)?.hdr ?? '');
-  await emit('header', {}, { version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1, clayout: h.CTAB ?? '',
-                            wasmMs: wasmReady - started, readMs: converted - readStarted,
-                            libraryMs: libraryDone - readStarted });
+  emit('header', {}, { version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1, clayout: h.CTAB ?? '',
+                       wasmMs: wasmReady - started, readMs: converted - readStarted,
+                       libraryMs: libraryDone - readStarted });
   const t = db.tables || {};
-  for (const e of t.LTYPE?.entries ?? []) await emit('ltype', e);
-  for (const e of t.LAYER?.entries ?? []) await emit('layer', e);
-  for (const e of t.STYLE?.entries ?? []) await emit('style', e);
-  for (const e of t.VPORT?.entries ?? []) await emit('vport', e);
+  for (const e of t.LTYPE?.entries ?? []) emit('ltype', e);
+  for (const e of t.LAYER?.entries ?? []) emit('layer', e);
+  for (const e of t.STYLE?.entries ?? []) emit('style', e);
+  for (const e of t.VPORT?.entries ?? []) emit('vport', e);
   // Blocks first (their entities are not among the members written), so every entity finds its owner however the
   // records are ordered.
   const records = t.BLOCK_RECORD?.entries ?? [];
   for (const b of records)
-    await emit('block', b, { xrefPath: more.xrefPaths.get(b.handle) });
-  for (const l of db.objects?.LAYOUT ?? []) await emit('layout', l);
-  for (const d of db.objects?.IMAGEDEF ?? []) await emit('imagedef', d);
+    emit('block', b, { xrefPath: more.xrefPaths.get(b.handle) });
+  for (const l of db.objects?.LAYOUT ?? []) emit('layout', l);
+  for (const d of db.objects?.IMAGEDEF ?? []) emit('imagedef', d);
   // The library lists the entities of model space twice (under their block and among the drawing's): each handle is
   // written once.
   const written = new Set();
-  const entity = async (owner, e) => {
+  const entity = (owner, e) => {
     if (e.handle !== undefined) {
       if (written.has(e.handle))
         return;
       written.add(e.handle);
     }
     const frozenLayers = e.type === 'VIEWPORT' ? more.frozen.get(e.handle) : undefined;
-    await emit('entity', e, { owner, frozenLayers });
+    emit('entity', e, { owner, frozenLayers });
   };
   for (const b of records)
-    for (const e of b.entities ?? []) await entity(b.handle, e);
-  for (const e of db.entities ?? []) await entity(e.ownerBlockRecordSoftId, e);
-  await emit('end', {}, { convertMs: performance.now() - converted });
-  await flush();
+    for (const e of b.entities ?? []) entity(b.handle, e);
+  for (const e of db.entities ?? []) entity(e.ownerBlockRecordSoftId, e);
+  emit('end', {}, { convertMs: performance.now() - converted });
+  flush();
   // Everything is written: both streams are closed at once, so that the reader need not wait for this process to
   // free its memory and end. Left to itself, Node lingered for a second or more after the drawing.
-  process.stdout.write('', () => {
-    closeSync(1);
-    closeSync(2);
-    process.exit(0);
-  });
+  closeSync(1);
+  closeSync(2);
+  process.exit(0);
 }
 
 main().catch(e => fail(e && e.message ? e.message.split('\n')[0] : String(e)));
