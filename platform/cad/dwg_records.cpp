@@ -5,6 +5,8 @@
 
 #include "platform/cad/dwg_json.h"
 
+#include <QtEndian>
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -164,6 +166,32 @@ void addBulge(const TFPoint &a, const TFPoint &b, double bulge, std::vector<TFPo
     }
     arc.back() = b;
     out.insert(out.end(), arc.begin() + 1, arc.end());
+}
+
+// A light polyline's vertices as the converter packs long ones: base64 of little-endian doubles, x, y and bulge of
+// each vertex in turn. A value JSON cannot hold (not finite) reads as the written form's null does, as 0; false when
+// the text is not such a list.
+bool unpackVertices(std::string_view text, double z, std::vector<TFPoint> &pts, std::vector<double> &bulges)
+{
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(text.data(), qsizetype(text.size())), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() % 24 != 0)
+        return false;
+    const char *at = decoded.decoded.constData();
+    const size_t n = size_t(decoded.decoded.size()) / 24;
+    const auto next = [&at] {
+        const double v = qFromLittleEndian<double>(at);
+        at += sizeof(double);
+        return std::isfinite(v) && v != 0 ? v : 0.0;
+    };
+    pts.reserve(n);
+    bulges.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double x = next(), y = next();
+        pts.push_back({x, y, z});
+        bulges.push_back(next());
+    }
+    return true;
 }
 
 // A tolerance's text: its frame separators ("%%v") as bars, its symbol font switches and other codes left out.
@@ -549,21 +577,25 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
     }
     if (type == "LWPOLYLINE" || type == "POLYLINE2D" ||
         type == "POLYLINE3D") {
-        const TJsonValue vs = o.value("vertices");
         const bool closed = (integer(o, "flag") & 1) != 0;
         const double z = num(o, "elevation");
         std::vector<TFPoint> pts;
         std::vector<double> bulges;
-        for (const TJsonValue &v : vs) {
-            const TJsonValue vo = v;
-            if (type == "POLYLINE3D" && (integer(vo, "flag") & 16))
-                continue; // spline frame control points
-            TFPoint p = pointOf(vo);
-            if (type == "LWPOLYLINE")
-                p.Z = z;
-            pts.push_back(p);
-            bulges.push_back(num(vo, "bulge"));
-        }
+        const TJsonValue packed = o.value("packedVertices");
+        if (type == "LWPOLYLINE" && packed.isString()) {
+            if (!unpackVertices(packed.view(), z, pts, bulges))
+                return false;
+        } else
+            for (const TJsonValue &v : o.value("vertices")) {
+                const TJsonValue vo = v;
+                if (type == "POLYLINE3D" && (integer(vo, "flag") & 16))
+                    continue; // spline frame control points
+                TFPoint p = pointOf(vo);
+                if (type == "LWPOLYLINE")
+                    p.Z = z;
+                pts.push_back(p);
+                bulges.push_back(num(vo, "bulge"));
+            }
         if (pts.empty())
             return false;
         std::vector<TFPoint> out{pts[0]};

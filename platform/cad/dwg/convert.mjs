@@ -82,6 +82,25 @@ function flush() {
 
 const kWrittenSet = new Set(kWritten);
 
+// A light polyline of many vertices has them packed: base64 of little-endian doubles, x, y and bulge of each vertex
+// in turn (all the mapper reads of them). Written as JSON, a long curved outline took most of the time of writing a
+// drawing, nearly all of it in turning numbers into text; the mapper then turned the text back. A value that is not
+// a number is packed as NaN, which the mapper reads as JSON's missing value or null, as 0. Short ones are written as
+// they are, as cheaply.
+const kPackedFrom = 32;
+const kLittleEndian = new Uint8Array(new Float64Array([1]).buffer)[7] === 0x3f;
+function packedVertices(vertices) {
+  const values = new Float64Array(vertices.length * 3);
+  const number = v => (typeof v === 'number' ? v : typeof v === 'bigint' ? Number(v) : NaN);
+  for (let i = 0, at = 0; i < vertices.length; i++, at += 3) {
+    const v = vertices[i] ?? {};
+    values[at] = number(v.x);
+    values[at + 1] = number(v.y);
+    values[at + 2] = number(v.bulge);
+  }
+  return Buffer.from(values.buffer).toString('base64');
+}
+
 // One record: "rec" and what the caller adds first, then the object's members the mapper reads. The object itself
 // is written as it is, not copied into a record first.
 function emit(rec, object = {}, more = {}) {
@@ -89,8 +108,12 @@ function emit(rec, object = {}, more = {}) {
   for (const [key, value] of Object.entries(more))
     if (value !== undefined)
       line += `,${JSON.stringify(key)}:${JSON.stringify(value)}`;
+  const pack = kLittleEndian && object.type === 'LWPOLYLINE' && Array.isArray(object.vertices) &&
+               object.vertices.length >= kPackedFrom;
+  if (pack)
+    line += `,"packedVertices":"${packedVertices(object.vertices)}"`;
   for (const key of Object.keys(object)) {
-    if (!kWrittenSet.has(key))
+    if (!kWrittenSet.has(key) || (pack && key === 'vertices'))
       continue;
     const text = JSON.stringify(object[key]);
     if (text !== undefined)

@@ -3,10 +3,13 @@
 // viewport freezes (by handle).
 #include "platform/cad/dwg_reader.h"
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,66 @@ TEST(DwgMapping, IndexAndTrueColoursOfLayersAndEntities)
     });
     EXPECT_EQ(colours, (std::vector<int32_t>{kTrueColour | 0x1AE464, kColourByLayer, 5, kColourByBlock, kColourByLayer}));
     EXPECT_EQ(resolved, (std::vector<int32_t>{kTrueColour | 0x1AE464, kTrueColour | 0x1AE464, 5, 7, 2}));
+}
+
+} // namespace
+
+namespace {
+
+struct TVertex
+{
+    double X, Y, Bulge;
+};
+
+// A light polyline record of these vertices, written out as JSON (a value JSON cannot hold as null, as the
+// converter's JSON.stringify has it) or packed as the converter packs long ones.
+QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool closed, bool packed)
+{
+    QByteArray r = R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":")" + QByteArray(handle) +
+                   R"(","layer":"0","flag":)" + QByteArray(closed ? "1" : "0") + R"(,"elevation":0)";
+    if (packed) {
+        QByteArray bytes;
+        for (const TVertex &v : vs)
+            for (const double d : {v.X, v.Y, v.Bulge}) {
+                const double le = qToLittleEndian(d);
+                bytes.append(reinterpret_cast<const char *>(&le), sizeof le);
+            }
+        return r + R"(,"packedVertices":")" + bytes.toBase64() + "\"}";
+    }
+    const auto number = [](double d) {
+        return std::isfinite(d) ? QByteArray::number(d == 0 ? 0 : d, 'g', 17) : QByteArray("null");
+    };
+    r += R"(,"vertices":[)";
+    for (size_t i = 0; i < vs.size(); ++i)
+        r += QByteArray(i ? "," : "") + R"({"id":)" + QByteArray::number(qulonglong(i)) + R"(,"x":)" + number(vs[i].X) +
+             R"(,"y":)" + number(vs[i].Y) + R"(,"bulge":)" + number(vs[i].Bulge) + "}";
+    return r + "]}";
+}
+
+// A long curved light polyline: packed (as the converter writes long ones) it maps to the points of the same
+// vertices written out, values JSON cannot hold reading as its null (0) and -0 as 0. Packed text that is not a list
+// of vertices skips the polyline.
+TEST(DwgMapping, PackedVerticesMapAsWrittenOnes)
+{
+    std::vector<TVertex> vs;
+    for (int i = 0; i < 100; ++i)
+        vs.push_back({i * 0.5 - 2450.8733295330167, 2719.8997570234133 + (i % 7) * 0.1,
+                      i % 5 == 3 ? 0 : 0.52056705 - (i % 3) * 0.7});
+    vs[10].X = std::nan(""), vs[11].Y = -0.0, vs[12].Bulge = std::numeric_limits<double>::infinity();
+    const QByteArray head = R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n";
+    QByteArray records = head + Polyline("A1", vs, true, false) + "\n" + Polyline("A2", vs, true, true) + "\n";
+    int bad = 0;
+    for (const char *text : {"not base64!", "AAAAAAAAAAAAAAAA", ""})
+        records += R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":"B)" + QByteArray::number(++bad) +
+                   R"(","layer":"0","packedVertices":")" + text + "\"}\n";
+    const TDrawingPtr d = Map(records);
+    const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
+    ASSERT_EQ(m.Entities.size(), 2u);
+    const auto points = [&](const TEntity &e) { return std::vector<TFPoint>(m.PointsOf(e), m.PointsOf(e) + e.Count); };
+    const std::vector<TFPoint> written = points(m.Entities[0]);
+    EXPECT_EQ(points(m.Entities[1]), written);
+    EXPECT_TRUE(m.Entities[1].Flags & efClosed);
+    EXPECT_GT(written.size(), 10 * vs.size()); // the arcs of the bulges
 }
 
 } // namespace
