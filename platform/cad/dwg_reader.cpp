@@ -136,6 +136,9 @@ std::unique_ptr<TChild> spawnChild(const QString &program, const QStringList &ar
         closeAll();
         return nullptr;
     }
+    // Room in the pipe for a good part of a drawing's records: the converter writes them without waiting for this
+    // side to read each 64 kB (the default), which cost it a switch to this process and back every time.
+    ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[1], 0);

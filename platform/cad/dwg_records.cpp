@@ -168,28 +168,34 @@ void addBulge(const TFPoint &a, const TFPoint &b, double bulge, std::vector<TFPo
     out.insert(out.end(), arc.begin() + 1, arc.end());
 }
 
-// A light polyline's vertices as the converter packs long ones: base64 of little-endian doubles, x, y and bulge of
-// each vertex in turn. A value JSON cannot hold (not finite) reads as the written form's null does, as 0; false when
-// the text is not such a list.
-bool unpackVertices(std::string_view text, double z, std::vector<TFPoint> &pts, std::vector<double> &bulges)
+// A light polyline's vertices as the converter packs long ones: its points (x and y of each) and its bulges, each
+// base64 of little-endian doubles; vertices past the last bulge have none (0). A value JSON cannot hold (not finite)
+// reads as the written form's null does, as 0, and -0 as the written form's 0. False when the texts are not such
+// lists.
+bool unpackLightPolyline(std::string_view pointsText, std::string_view bulgesText, double z, std::vector<TFPoint> &pts,
+                         std::vector<double> &bulges)
 {
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(text.data(), qsizetype(text.size())), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() % 24 != 0)
+    const auto decode = [](std::string_view text, qsizetype unit, QByteArray &out) {
+        QByteArray::FromBase64Result r = QByteArray::fromBase64Encoding(
+            QByteArray::fromRawData(text.data(), qsizetype(text.size())), QByteArray::AbortOnBase64DecodingErrors);
+        if (!r || r.decoded.size() % unit != 0)
+            return false;
+        out = std::move(r.decoded);
+        return true;
+    };
+    QByteArray points, bulgeBytes;
+    if (!decode(pointsText, 16, points) || !decode(bulgesText, 8, bulgeBytes))
         return false;
-    const char *at = decoded.decoded.constData();
-    const size_t n = size_t(decoded.decoded.size()) / 24;
-    const auto next = [&at] {
+    const auto value = [](const char *at) {
         const double v = qFromLittleEndian<double>(at);
-        at += sizeof(double);
         return std::isfinite(v) && v != 0 ? v : 0.0;
     };
+    const size_t n = size_t(points.size()) / 16, stored = size_t(bulgeBytes.size()) / 8;
     pts.reserve(n);
     bulges.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        const double x = next(), y = next();
-        pts.push_back({x, y, z});
-        bulges.push_back(next());
+        pts.push_back({value(points.constData() + 16 * i), value(points.constData() + 16 * i + 8), z});
+        bulges.push_back(i < stored ? value(bulgeBytes.constData() + 8 * i) : 0.0);
     }
     return true;
 }
@@ -581,9 +587,9 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
         const double z = num(o, "elevation");
         std::vector<TFPoint> pts;
         std::vector<double> bulges;
-        const TJsonValue packed = o.value("packedVertices");
+        const TJsonValue packed = o.value("packedPoints");
         if (type == "LWPOLYLINE" && packed.isString()) {
-            if (!unpackVertices(packed.view(), z, pts, bulges))
+            if (!unpackLightPolyline(packed.view(), view(o, "packedBulges"), z, pts, bulges))
                 return false;
         } else
             for (const TJsonValue &v : o.value("vertices")) {

@@ -59,11 +59,10 @@ BigInt.prototype.toJSON = function () { return Number(this); };
 // code, milliseconds on every drawing). A descriptor some library code made non-blocking answers EAGAIN when its
 // pipe is full: the write is then tried again shortly.
 const kRetry = new Int32Array(new SharedArrayBuffer(4));
-function writeAll(fd, text) {
-  const bytes = Buffer.from(text, 'utf8');
-  for (let at = 0; at < bytes.length;) {
+function writeBytes(fd, bytes, length = bytes.length) {
+  for (let at = 0; at < length;) {
     try {
-      at += writeSync(fd, bytes, at, bytes.length - at);
+      at += writeSync(fd, bytes, at, length - at);
     } catch (e) {
       if (e.code !== 'EAGAIN')
         throw e;
@@ -72,55 +71,128 @@ function writeAll(fd, text) {
   }
 }
 
-// Records are gathered into chunks, each written when it is full.
-let chunk = '';
+function writeAll(fd, text) {
+  writeBytes(fd, Buffer.from(text, 'utf8'));
+}
+
+// Records are put together in one buffer, made (and its memory touched) before the drawing arrives, and written
+// from it in chunks. Joining them as strings instead allocated several times the records' size on the collected
+// heap, right after the library's convert had filled it: a collection then copied the whole converted drawing.
+const kOutBytes = 1 << 20, kChunkBytes = 1 << 16;
+const out = Buffer.alloc(kOutBytes);
+let used = 0;
 function flush() {
-  if (chunk)
-    writeAll(1, chunk);
-  chunk = '';
+  if (used)
+    writeBytes(1, out, used);
+  used = 0;
+}
+function put(text) {
+  const most = text.length * 3; // UTF-8 bytes of a UTF-16 string at most
+  if (used + most > kOutBytes) {
+    flush();
+    if (most > kOutBytes) {
+      writeAll(1, text);
+      return;
+    }
+  }
+  used += out.utf8Write(text, used);
 }
 
 const kWrittenSet = new Set(kWritten);
 
-// A light polyline of many vertices has them packed: base64 of little-endian doubles, x, y and bulge of each vertex
-// in turn (all the mapper reads of them). Written as JSON, a long curved outline took most of the time of writing a
-// drawing, nearly all of it in turning numbers into text; the mapper then turned the text back. A value that is not
-// a number is packed as NaN, which the mapper reads as JSON's missing value or null, as 0. Short ones are written as
-// they are, as cheaply.
+// A light polyline of many vertices has them packed: its points (x and y of each) and its bulges, each as base64
+// of the little-endian doubles the library holds, copied from its memory as they are. Written as JSON, a long curved
+// outline took most of the time of writing a drawing (turning numbers into text, which the mapper turned back), and
+// reading each vertex of the converted polyline allocated more than all the other records together. Bulges past the
+// last one stored are 0, as in the library's conversion. Short polylines, and any whose stored points are not those
+// of the converted one, are written as they are.
 const kPackedFrom = 32;
-const kLittleEndian = new Uint8Array(new Float64Array([1]).buffer)[7] === 0x3f;
-function packedVertices(vertices) {
-  const values = new Float64Array(vertices.length * 3);
-  const number = v => (typeof v === 'number' ? v : typeof v === 'bigint' ? Number(v) : NaN);
-  for (let i = 0, at = 0; i < vertices.length; i++, at += 3) {
-    const v = vertices[i] ?? {};
-    values[at] = number(v.x);
-    values[at + 1] = number(v.y);
-    values[at + 2] = number(v.bulge);
+let source = null; // the library and the drawing it read
+function packedLightPolyline(e) {
+  if (!source || typeof e.handle !== 'string')
+    return null;
+  const { lib, data } = source;
+  const wasm = lib.wasmInstance;
+  const absref = parseInt(e.handle, 16);
+  const obj = Number.isSafeInteger(absref) ? wasm.dwg_resolve_handle_silent(data, absref) : 0;
+  if (!obj || wasm.dwg_object_get_fixedtype(obj) !== Dwg_Object_Type.DWG_TYPE_LWPOLYLINE ||
+      handleText(wasm.dwg_object_get_handle_object(obj).value) !== e.handle)
+    return null;
+  const tio = wasm.dwg_object_to_entity_tio(obj);
+  const count = tio ? lib.dwg_dynapi_entity_data(tio, 'num_points') : 0;
+  const points = count === e.vertices.length ? lib.dwg_dynapi_entity_data(tio, 'points') : 0;
+  if (!points)
+    return null;
+  const bulgeCount = Math.min(lib.dwg_dynapi_entity_data(tio, 'num_bulges') || 0, count);
+  const bulges = bulgeCount > 0 ? lib.dwg_dynapi_entity_data(tio, 'bulges') : 0;
+  const memory = wasm.HEAPU8.buffer;
+  return {
+    points: Buffer.from(memory, points, count * 16).toString('base64'),
+    bulges: bulges ? Buffer.from(memory, bulges, bulgeCount * 8).toString('base64') : '',
+  };
+}
+
+// The texts that start a record and each of its members, made once.
+const kRecordStarts = new Map(), kMemberStarts = new Map();
+function recordStart(rec) {
+  let text = kRecordStarts.get(rec);
+  if (text === undefined)
+    kRecordStarts.set(rec, text = `{"rec":${JSON.stringify(rec)}`);
+  return text;
+}
+function memberStart(key) {
+  let text = kMemberStarts.get(key);
+  if (text === undefined)
+    kMemberStarts.set(key, text = `,${JSON.stringify(key)}:`);
+  return text;
+}
+
+// A value as JSON.stringify writes it (undefined for what it leaves out); booleans, null and numbers without the
+// allocations of a call to it.
+function json(value) {
+  switch (typeof value) {
+  case 'boolean':
+    return value ? 'true' : 'false';
+  case 'number':
+    return Number.isFinite(value) ? String(value) : 'null';
+  default:
+    return value === null ? 'null' : JSON.stringify(value);
   }
-  return Buffer.from(values.buffer).toString('base64');
 }
 
 // One record: "rec" and what the caller adds first, then the object's members the mapper reads. The object itself
 // is written as it is, not copied into a record first.
 function emit(rec, object = {}, more = {}) {
-  let line = `{"rec":${JSON.stringify(rec)}`;
-  for (const [key, value] of Object.entries(more))
-    if (value !== undefined)
-      line += `,${JSON.stringify(key)}:${JSON.stringify(value)}`;
-  const pack = kLittleEndian && object.type === 'LWPOLYLINE' && Array.isArray(object.vertices) &&
-               object.vertices.length >= kPackedFrom;
-  if (pack)
-    line += `,"packedVertices":"${packedVertices(object.vertices)}"`;
-  for (const key of Object.keys(object)) {
-    if (!kWrittenSet.has(key) || (pack && key === 'vertices'))
-      continue;
-    const text = JSON.stringify(object[key]);
-    if (text !== undefined)
-      line += `,"${key}":${text}`;
+  put(recordStart(rec));
+  for (const key in more) {
+    const text = json(more[key]);
+    if (text !== undefined) {
+      put(memberStart(key));
+      put(text);
+    }
   }
-  chunk += `${line}}\n`;
-  if (chunk.length >= 1 << 16)
+  const pack = object.type === 'LWPOLYLINE' && Array.isArray(object.vertices) &&
+               object.vertices.length >= kPackedFrom ? packedLightPolyline(object) : null;
+  if (pack) {
+    put(',"packedPoints":"');
+    put(pack.points);
+    put('","packedBulges":"');
+    put(pack.bulges);
+    put('"');
+  }
+  // By for-in, not Object.keys: an entity has a hundred members and more, and an array of their names for each
+  // record added up to more than the records themselves.
+  for (const key in object) {
+    if (!kWrittenSet.has(key) || !Object.hasOwn(object, key) || (pack && key === 'vertices'))
+      continue;
+    const text = json(object[key]);
+    if (text !== undefined) {
+      put(memberStart(key));
+      put(text);
+    }
+  }
+  put('}\n');
+  if (used >= kChunkBytes)
     flush();
 }
 
@@ -222,6 +294,7 @@ async function main() {
   const db = lib.convert(result.data);
   const libraryDone = performance.now();
   const more = extras(lib, result.data);
+  source = { lib, data: result.data };
   const converted = performance.now();
 
   const h = db.header || {};

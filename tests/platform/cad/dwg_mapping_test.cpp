@@ -311,19 +311,24 @@ struct TVertex
 };
 
 // A light polyline record of these vertices, written out as JSON (a value JSON cannot hold as null, as the
-// converter's JSON.stringify has it) or packed as the converter packs long ones.
-QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool closed, bool packed)
+// converter's JSON.stringify has it) or packed as the converter packs long ones, the bulges of the last `bare`
+// vertices left out of the packed bulges.
+QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool closed, bool packed, size_t bare = 0)
 {
     QByteArray r = R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":")" + QByteArray(handle) +
                    R"(","layer":"0","flag":)" + QByteArray(closed ? "1" : "0") + R"(,"elevation":0)";
     if (packed) {
-        QByteArray bytes;
-        for (const TVertex &v : vs)
-            for (const double d : {v.X, v.Y, v.Bulge}) {
-                const double le = qToLittleEndian(d);
-                bytes.append(reinterpret_cast<const char *>(&le), sizeof le);
-            }
-        return r + R"(,"packedVertices":")" + bytes.toBase64() + "\"}";
+        QByteArray points, bulges;
+        const auto add = [](QByteArray &to, double d) {
+            const double le = qToLittleEndian(d);
+            to.append(reinterpret_cast<const char *>(&le), sizeof le);
+        };
+        for (size_t i = 0; i < vs.size(); ++i) {
+            add(points, vs[i].X), add(points, vs[i].Y);
+            if (i + bare < vs.size())
+                add(bulges, vs[i].Bulge);
+        }
+        return r + R"(,"packedPoints":")" + points.toBase64() + R"(","packedBulges":")" + bulges.toBase64() + "\"}";
     }
     const auto number = [](double d) {
         return std::isfinite(d) ? QByteArray::number(d == 0 ? 0 : d, 'g', 17) : QByteArray("null");
@@ -336,8 +341,8 @@ QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool clo
 }
 
 // A long curved light polyline: packed (as the converter writes long ones) it maps to the points of the same
-// vertices written out, values JSON cannot hold reading as its null (0) and -0 as 0. Packed text that is not a list
-// of vertices skips the polyline.
+// vertices written out, values JSON cannot hold reading as its null (0), -0 as 0, and vertices past the last packed
+// bulge as ones without a bulge. Packed texts that are not lists of points and bulges skip the polyline.
 TEST(DwgMapping, PackedVerticesMapAsWrittenOnes)
 {
     std::vector<TVertex> vs;
@@ -346,18 +351,25 @@ TEST(DwgMapping, PackedVerticesMapAsWrittenOnes)
                       i % 5 == 3 ? 0 : 0.52056705 - (i % 3) * 0.7});
     vs[10].X = std::nan(""), vs[11].Y = -0.0, vs[12].Bulge = std::numeric_limits<double>::infinity();
     const QByteArray head = R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n";
-    QByteArray records = head + Polyline("A1", vs, true, false) + "\n" + Polyline("A2", vs, true, true) + "\n";
+    std::vector<TVertex> bare = vs;
+    for (size_t i = bare.size() - 3; i < bare.size(); ++i)
+        bare[i].Bulge = 0;
+    QByteArray records = head + Polyline("A1", vs, true, false) + "\n" + Polyline("A2", vs, true, true) + "\n" +
+                         Polyline("A3", bare, true, false) + "\n" + Polyline("A4", vs, true, true, 3) + "\n";
     int bad = 0;
-    for (const char *text : {"not base64!", "AAAAAAAAAAAAAAAA", ""})
+    for (const auto &[points, bulges] : {std::pair{"not base64!", ""}, {"AAAAAAAAAAAAAAAAAAAAAAAA", ""},
+                                          {"AAAAAAAAAAAAAAAAAAAAAA==", "AAAAAAAAAAAAAA=="}, {"", ""}})
         records += R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":"B)" + QByteArray::number(++bad) +
-                   R"(","layer":"0","packedVertices":")" + text + "\"}\n";
+                   R"(","layer":"0","packedPoints":")" + points + R"(","packedBulges":")" + bulges + "\"}\n";
     const TDrawingPtr d = Map(records);
     const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
-    ASSERT_EQ(m.Entities.size(), 2u);
+    ASSERT_EQ(m.Entities.size(), 4u);
     const auto points = [&](const TEntity &e) { return std::vector<TFPoint>(m.PointsOf(e), m.PointsOf(e) + e.Count); };
     const std::vector<TFPoint> written = points(m.Entities[0]);
     EXPECT_EQ(points(m.Entities[1]), written);
     EXPECT_TRUE(m.Entities[1].Flags & efClosed);
+    EXPECT_EQ(points(m.Entities[3]), points(m.Entities[2]));
+    EXPECT_NE(points(m.Entities[2]), written);
     EXPECT_GT(written.size(), 10 * vs.size()); // the arcs of the bulges
 }
 
