@@ -200,6 +200,18 @@ bool unpackLightPolyline(std::string_view pointsText, std::string_view bulgesTex
     return true;
 }
 
+// A polyline's outline: its first vertex, then each segment to the next (the arc of its bulge), and closed with a
+// bulge on its last vertex the arc back to the first (without that first point again).
+void polylineOutline(const std::vector<TFPoint> &pts, const std::vector<double> &bulges, bool closed,
+                     std::vector<TFPoint> &out)
+{
+    out.assign(1, pts[0]);
+    for (size_t i = 1; i < pts.size(); ++i)
+        addBulge(pts[i - 1], pts[i], bulges[i - 1], out);
+    if (closed && pts.size() > 2 && bulges.back() != 0)
+        addBulge(pts.back(), pts[0], bulges.back(), out), out.pop_back();
+}
+
 // A tolerance's text: its frame separators ("%%v") as bars, its symbol font switches and other codes left out.
 QString ToleranceText(const QString &raw)
 {
@@ -243,6 +255,16 @@ struct TDwgRecordMapper::TState
     int ProxyBlocks = 0;
     THandleSet SeenEntities;
     TJsonRecord Record; // reused, so that its buffers are too
+    // Light polylines whose vertices came ahead of their entity, by handle, with their outline made as they came for
+    // the flag and elevation sent with them.
+    struct TAheadOutline
+    {
+        std::vector<TFPoint> Pts, Outline;
+        std::vector<double> Bulges;
+        bool Closed = false;
+        double Z = 0;
+    };
+    TStrMap<TAheadOutline> AheadOutlines;
     struct TLayoutRec { QString Name; std::string Block; int Tab = 0; };
     std::vector<TLayoutRec> Layouts;
     TFPoint ActiveCentre;
@@ -260,6 +282,7 @@ struct TDwgRecordMapper::TState
     void table(std::string_view rec, const TJsonValue &o);
     void block(const TJsonValue &o);
     void entity(const TJsonValue &o);
+    void verticesAhead(const TJsonValue &o);
     bool entityInto(int block, const TJsonValue &o);
     TEntity common(const TJsonValue &o, TEntityKind kind);
     uint32_t add(int block, TEntity e, const TFPoint *pts, size_t n);
@@ -585,30 +608,41 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
         type == "POLYLINE3D") {
         const bool closed = (integer(o, "flag") & 1) != 0;
         const double z = num(o, "elevation");
-        std::vector<TFPoint> pts;
+        std::vector<TFPoint> pts, out;
         std::vector<double> bulges;
-        const TJsonValue packed = o.value("packedPoints");
-        if (type == "LWPOLYLINE" && packed.isString()) {
-            if (!unpackLightPolyline(packed.view(), view(o, "packedBulges"), z, pts, bulges))
-                return false;
-        } else
-            for (const TJsonValue &v : o.value("vertices")) {
-                const TJsonValue vo = v;
-                if (type == "POLYLINE3D" && (integer(vo, "flag") & 16))
-                    continue; // spline frame control points
-                TFPoint p = pointOf(vo);
-                if (type == "LWPOLYLINE")
+        const TJsonValue packed = o.value("packedPoints"), written = o.value("vertices");
+        const auto ahead = type == "LWPOLYLINE" && !packed.isString() && !written.isArray()
+                               ? AheadOutlines.find(view(o, "handle"))
+                               : AheadOutlines.end();
+        if (ahead != AheadOutlines.end()) {
+            TAheadOutline a = std::move(ahead->second);
+            AheadOutlines.erase(ahead);
+            if (a.Closed == closed && a.Z == z)
+                out = std::move(a.Outline);
+            else {
+                for (TFPoint &p : a.Pts)
                     p.Z = z;
-                pts.push_back(p);
-                bulges.push_back(num(vo, "bulge"));
+                polylineOutline(a.Pts, a.Bulges, closed, out);
             }
-        if (pts.empty())
-            return false;
-        std::vector<TFPoint> out{pts[0]};
-        for (size_t i = 1; i < pts.size(); ++i)
-            addBulge(pts[i - 1], pts[i], bulges[i - 1], out);
-        if (closed && pts.size() > 2 && bulges.back() != 0)
-            addBulge(pts.back(), pts[0], bulges.back(), out), out.pop_back();
+        } else {
+            if (type == "LWPOLYLINE" && packed.isString()) {
+                if (!unpackLightPolyline(packed.view(), view(o, "packedBulges"), z, pts, bulges))
+                    return false;
+            } else
+                for (const TJsonValue &v : written) {
+                    const TJsonValue vo = v;
+                    if (type == "POLYLINE3D" && (integer(vo, "flag") & 16))
+                        continue; // spline frame control points
+                    TFPoint p = pointOf(vo);
+                    if (type == "LWPOLYLINE")
+                        p.Z = z;
+                    pts.push_back(p);
+                    bulges.push_back(num(vo, "bulge"));
+                }
+            if (pts.empty())
+                return false;
+            polylineOutline(pts, bulges, closed, out);
+        }
         TEntity e = common(o, TEntityKind::Polyline);
         if (closed)
             e.Flags |= efClosed;
@@ -1004,6 +1038,26 @@ void TDwgRecordMapper::TState::entity(const TJsonValue &o)
         ++Skipped;
 }
 
+// A long light polyline's vertices, sent ahead of its entity: its outline (the arcs of its bulges, most of the work
+// of mapping such a polyline) is made now, while the converter still writes the records before the entity.
+void TDwgRecordMapper::TState::verticesAhead(const TJsonValue &o)
+{
+    const std::string_view handle = view(o, "handle");
+    TAheadOutline a;
+    a.Closed = (integer(o, "flag") & 1) != 0;
+    a.Z = num(o, "elevation");
+    if (handle.empty() ||
+        !unpackLightPolyline(view(o, "packedPoints"), view(o, "packedBulges"), a.Z, a.Pts, a.Bulges) || a.Pts.empty()) {
+        ++Skipped;
+        return;
+    }
+    polylineOutline(a.Pts, a.Bulges, a.Closed, a.Outline);
+    if (const auto known = AheadOutlines.find(handle); known != AheadOutlines.end())
+        known->second = std::move(a);
+    else
+        AheadOutlines.emplace(std::string(handle), std::move(a));
+}
+
 TDwgRecordMapper::TDwgRecordMapper(TCADDrawing &d, const TLoadOptions &options)
     : fState(std::make_unique<TState>(d, options))
 {
@@ -1031,6 +1085,8 @@ void TDwgRecordMapper::AddLine(const QByteArray &line)
     const std::string_view rec = view(o, "rec");
     if (rec == "entity")
         fState->entity(o);
+    else if (rec == "vertices")
+        fState->verticesAhead(o);
     else if (rec == "block")
         fState->block(o);
     else if (rec == "header")

@@ -97,6 +97,17 @@ function put(text) {
   }
   used += out.utf8Write(text, used);
 }
+// Text known to be ASCII (base64), copied as it is.
+function putAscii(text) {
+  if (used + text.length > kOutBytes) {
+    flush();
+    if (text.length > kOutBytes) {
+      writeAll(1, text);
+      return;
+    }
+  }
+  used += out.latin1Write(text, used);
+}
 
 const kWrittenSet = new Set(kWritten);
 
@@ -106,7 +117,12 @@ const kWrittenSet = new Set(kWritten);
 // reading each vertex of the converted polyline allocated more than all the other records together. Bulges past the
 // last one stored are 0, as in the library's conversion. Short polylines, and any whose stored points are not those
 // of the converted one, are written as they are.
-const kPackedFrom = 32;
+//
+// The vertices of the longest go ahead of every other record, in a "vertices" record of their own (with the handle,
+// flag and elevation of their polyline), each written at once: making the outline of a long curved polyline (the
+// points of the arcs of its bulges) is most of the mapper's work on such a drawing, and it is done while the rest
+// is written instead of after it. The polyline's entity record then comes without its vertices.
+const kPackedFrom = 32, kAheadFrom = 512;
 let source = null; // the library and the drawing it read
 function packedLightPolyline(e) {
   if (!source || typeof e.handle !== 'string')
@@ -130,6 +146,32 @@ function packedLightPolyline(e) {
     points: Buffer.from(memory, points, count * 16).toString('base64'),
     bulges: bulges ? Buffer.from(memory, bulges, bulgeCount * 8).toString('base64') : '',
   };
+}
+
+// The handles of the light polylines whose vertices were sent ahead.
+const sentAhead = new Set();
+function sendVerticesAhead(e) {
+  if (e.type !== 'LWPOLYLINE' || !Array.isArray(e.vertices) || e.vertices.length < kAheadFrom ||
+      sentAhead.has(e.handle))
+    return;
+  const pack = packedLightPolyline(e);
+  if (!pack)
+    return;
+  put(recordStart('vertices'));
+  for (const key of ['handle', 'flag', 'elevation']) {
+    const text = json(e[key]);
+    if (text !== undefined) {
+      put(memberStart(key));
+      put(text);
+    }
+  }
+  put(',"packedPoints":"');
+  putAscii(pack.points);
+  put('","packedBulges":"');
+  putAscii(pack.bulges);
+  put('"}\n');
+  flush();
+  sentAhead.add(e.handle);
 }
 
 // The texts that start a record and each of its members, made once.
@@ -171,19 +213,20 @@ function emit(rec, object = {}, more = {}) {
       put(text);
     }
   }
-  const pack = object.type === 'LWPOLYLINE' && Array.isArray(object.vertices) &&
+  const ahead = object.type === 'LWPOLYLINE' && sentAhead.has(object.handle);
+  const pack = !ahead && object.type === 'LWPOLYLINE' && Array.isArray(object.vertices) &&
                object.vertices.length >= kPackedFrom ? packedLightPolyline(object) : null;
   if (pack) {
     put(',"packedPoints":"');
-    put(pack.points);
+    putAscii(pack.points);
     put('","packedBulges":"');
-    put(pack.bulges);
+    putAscii(pack.bulges);
     put('"');
   }
   // By for-in, not Object.keys: an entity has a hundred members and more, and an array of their names for each
   // record added up to more than the records themselves.
   for (const key in object) {
-    if (!kWrittenSet.has(key) || !Object.hasOwn(object, key) || (pack && key === 'vertices'))
+    if (!kWrittenSet.has(key) || !Object.hasOwn(object, key) || ((ahead || pack) && key === 'vertices'))
       continue;
     const text = json(object[key]);
     if (text !== undefined) {
@@ -293,8 +336,13 @@ async function main() {
     writeAll(2, `warning: read code ${result.error}\n`);
   const db = lib.convert(result.data);
   const libraryDone = performance.now();
-  const more = extras(lib, result.data);
   source = { lib, data: result.data };
+  const t = db.tables || {};
+  const records = t.BLOCK_RECORD?.entries ?? [];
+  for (const b of records)
+    for (const e of b.entities ?? []) sendVerticesAhead(e);
+  for (const e of db.entities ?? []) sendVerticesAhead(e);
+  const more = extras(lib, result.data);
   const converted = performance.now();
 
   const h = db.header || {};
@@ -302,14 +350,12 @@ async function main() {
   emit('header', {}, { version, insunits: h.INSUNITS ?? 0, tilemode: h.TILEMODE ?? 1, clayout: h.CTAB ?? '',
                        wasmMs: wasmReady - started, readMs: converted - readStarted,
                        libraryMs: libraryDone - readStarted });
-  const t = db.tables || {};
   for (const e of t.LTYPE?.entries ?? []) emit('ltype', e);
   for (const e of t.LAYER?.entries ?? []) emit('layer', e);
   for (const e of t.STYLE?.entries ?? []) emit('style', e);
   for (const e of t.VPORT?.entries ?? []) emit('vport', e);
   // Blocks first (their entities are not among the members written), so every entity finds its owner however the
   // records are ordered.
-  const records = t.BLOCK_RECORD?.entries ?? [];
   for (const b of records)
     emit('block', b, { xrefPath: more.xrefPaths.get(b.handle) });
   for (const l of db.objects?.LAYOUT ?? []) emit('layout', l);

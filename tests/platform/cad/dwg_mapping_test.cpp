@@ -312,8 +312,9 @@ struct TVertex
 
 // A light polyline record of these vertices, written out as JSON (a value JSON cannot hold as null, as the
 // converter's JSON.stringify has it) or packed as the converter packs long ones, the bulges of the last `bare`
-// vertices left out of the packed bulges.
-QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool closed, bool packed, size_t bare = 0)
+// vertices left out of the packed bulges; or the entity alone, its vertices sent ahead.
+QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool closed, bool packed, size_t bare = 0,
+                    bool ahead = false)
 {
     QByteArray r = R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":")" + QByteArray(handle) +
                    R"(","layer":"0","flag":)" + QByteArray(closed ? "1" : "0") + R"(,"elevation":0)";
@@ -330,6 +331,8 @@ QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool clo
         }
         return r + R"(,"packedPoints":")" + points.toBase64() + R"(","packedBulges":")" + bulges.toBase64() + "\"}";
     }
+    if (ahead) // the entity after its vertices, without them
+        return r + "}";
     const auto number = [](double d) {
         return std::isfinite(d) ? QByteArray::number(d == 0 ? 0 : d, 'g', 17) : QByteArray("null");
     };
@@ -340,9 +343,20 @@ QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool clo
     return r + "]}";
 }
 
+// The vertices of a light polyline sent ahead of its entity, as the converter sends the longest.
+QByteArray VerticesAhead(const char *handle, const std::vector<TVertex> &vs, int flag, double elevation)
+{
+    QByteArray packed = Polyline(handle, vs, false, true);
+    packed = packed.mid(packed.indexOf(R"(,"packedPoints")"));
+    return R"({"rec":"vertices","handle":")" + QByteArray(handle) + R"(","flag":)" + QByteArray::number(flag) +
+           R"(,"elevation":)" + QByteArray::number(elevation) + packed;
+}
+
 // A long curved light polyline: packed (as the converter writes long ones) it maps to the points of the same
 // vertices written out, values JSON cannot hold reading as its null (0), -0 as 0, and vertices past the last packed
-// bulge as ones without a bulge. Packed texts that are not lists of points and bulges skip the polyline.
+// bulge as ones without a bulge. Sent ahead of its entity, they map the same, for the entity's flag and elevation
+// whatever came with them, and to nothing without an entity. Packed texts that are not lists of points and bulges
+// skip the polyline.
 TEST(DwgMapping, PackedVerticesMapAsWrittenOnes)
 {
     std::vector<TVertex> vs;
@@ -354,8 +368,11 @@ TEST(DwgMapping, PackedVerticesMapAsWrittenOnes)
     std::vector<TVertex> bare = vs;
     for (size_t i = bare.size() - 3; i < bare.size(); ++i)
         bare[i].Bulge = 0;
-    QByteArray records = head + Polyline("A1", vs, true, false) + "\n" + Polyline("A2", vs, true, true) + "\n" +
-                         Polyline("A3", bare, true, false) + "\n" + Polyline("A4", vs, true, true, 3) + "\n";
+    QByteArray records = VerticesAhead("A5", vs, 1, 0) + "\n" + VerticesAhead("A6", vs, 0, 3) + "\n" +
+                         VerticesAhead("A7", vs, 1, 0) + "\n" + VerticesAhead("", vs, 1, 0) + "\n" + head +
+                         Polyline("A1", vs, true, false) + "\n" + Polyline("A2", vs, true, true) + "\n" +
+                         Polyline("A3", bare, true, false) + "\n" + Polyline("A4", vs, true, true, 3) + "\n" +
+                         Polyline("A5", vs, true, false, 0, true) + "\n" + Polyline("A6", vs, true, false, 0, true) + "\n";
     int bad = 0;
     for (const auto &[points, bulges] : {std::pair{"not base64!", ""}, {"AAAAAAAAAAAAAAAAAAAAAAAA", ""},
                                           {"AAAAAAAAAAAAAAAAAAAAAA==", "AAAAAAAAAAAAAA=="}, {"", ""}})
@@ -363,13 +380,15 @@ TEST(DwgMapping, PackedVerticesMapAsWrittenOnes)
                    R"(","layer":"0","packedPoints":")" + points + R"(","packedBulges":")" + bulges + "\"}\n";
     const TDrawingPtr d = Map(records);
     const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
-    ASSERT_EQ(m.Entities.size(), 4u);
+    ASSERT_EQ(m.Entities.size(), 6u);
     const auto points = [&](const TEntity &e) { return std::vector<TFPoint>(m.PointsOf(e), m.PointsOf(e) + e.Count); };
     const std::vector<TFPoint> written = points(m.Entities[0]);
     EXPECT_EQ(points(m.Entities[1]), written);
     EXPECT_TRUE(m.Entities[1].Flags & efClosed);
     EXPECT_EQ(points(m.Entities[3]), points(m.Entities[2]));
     EXPECT_NE(points(m.Entities[2]), written);
+    EXPECT_EQ(points(m.Entities[4]), written);
+    EXPECT_EQ(points(m.Entities[5]), written);
     EXPECT_GT(written.size(), 10 * vs.size()); // the arcs of the bulges
 }
 
