@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -134,6 +136,9 @@ std::unique_ptr<TChild> spawnChild(const QString &program, const QStringList &ar
         closeAll();
         return nullptr;
     }
+    // Room in the pipe for a good part of a drawing's records: the converter writes them without waiting for this
+    // side to read each 64 kB (the default), which cost it a switch to this process and back every time.
+    ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[1], 0);
@@ -176,12 +181,23 @@ std::unique_ptr<TChild> spawnChild(const QString &program, const QStringList &ar
 
 // One converter started ahead, its library loading while the program does other things: the next DWG drawing
 // takes it, and another is started for the one after. A converter reads one drawing only, so it is never reused.
+// It is started on a thread of its own: starting a process waits until the new process runs its program, which
+// the drawing just read need not wait for.
 struct TAhead
 {
     std::mutex Lock;
+    std::condition_variable Started;
+    bool Starting = false;
+    std::thread Starter;
     std::unique_ptr<TChild> Child;
     QString Program;
     QStringList Args;
+
+    ~TAhead()
+    {
+        if (Starter.joinable())
+            Starter.join();
+    }
 };
 
 TAhead &ahead()
@@ -192,13 +208,27 @@ TAhead &ahead()
 
 void startAhead(const QString &program, const QStringList &args)
 {
-    QString error;
-    std::unique_ptr<TChild> child = spawnChild(program, args, error);
     TAhead &a = ahead();
-    const std::lock_guard<std::mutex> lock(a.Lock);
-    a.Child = std::move(child);
-    a.Program = program;
-    a.Args = args;
+    std::unique_lock<std::mutex> lock(a.Lock);
+    a.Started.wait(lock, [&a] { return !a.Starting; });
+    if (a.Starter.joinable())
+        a.Starter.join(); // done with its start: it only ends
+    a.Starting = true;
+    a.Starter = std::thread([program, args] {
+        QString error;
+        std::unique_ptr<TChild> child = spawnChild(program, args, error);
+        TAhead &a = ahead();
+        std::unique_ptr<TChild> replaced; // stopped outside the lock
+        {
+            const std::lock_guard<std::mutex> lock(a.Lock);
+            replaced = std::move(a.Child);
+            a.Child = std::move(child);
+            a.Program = program;
+            a.Args = args;
+            a.Starting = false;
+        }
+        a.Started.notify_all();
+    });
 }
 
 // The converter started ahead with these arguments when it still runs, else a new one.
@@ -207,7 +237,8 @@ std::unique_ptr<TChild> takeConverter(const QString &program, const QStringList 
     std::unique_ptr<TChild> child;
     {
         TAhead &a = ahead();
-        const std::lock_guard<std::mutex> lock(a.Lock);
+        std::unique_lock<std::mutex> lock(a.Lock);
+        a.Started.wait(lock, [&a] { return !a.Starting; });
         if (a.Child && a.Program == program && a.Args == args && a.Child->Alive())
             child = std::move(a.Child);
         a.Child.reset();
@@ -413,9 +444,11 @@ void ReadDwgFile(const QString &path, TCADDrawing &d, const TLoadOptions &option
 bool DwgConverterAheadReady(int timeoutMs)
 {
     TAhead &a = ahead();
-    const std::lock_guard<std::mutex> lock(a.Lock);
+    std::unique_lock<std::mutex> lock(a.Lock);
     QElapsedTimer clock;
     clock.start();
+    if (!a.Started.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&a] { return !a.Starting; }))
+        return false;
     while (a.Child && a.Child->Err >= 0 && !a.Child->Ready) {
         const bool ended = a.Child->DrainErr(a.Child->ErrText, kMaxNoteBytes);
         a.Child->Ready = a.Child->ErrText.startsWith("ready\n");

@@ -5,6 +5,8 @@
 
 #include "platform/cad/dwg_json.h"
 
+#include <QtEndian>
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -166,6 +168,50 @@ void addBulge(const TFPoint &a, const TFPoint &b, double bulge, std::vector<TFPo
     out.insert(out.end(), arc.begin() + 1, arc.end());
 }
 
+// A light polyline's vertices as the converter packs long ones: its points (x and y of each) and its bulges, each
+// base64 of little-endian doubles; vertices past the last bulge have none (0). A value JSON cannot hold (not finite)
+// reads as the written form's null does, as 0, and -0 as the written form's 0. False when the texts are not such
+// lists.
+bool unpackLightPolyline(std::string_view pointsText, std::string_view bulgesText, double z, std::vector<TFPoint> &pts,
+                         std::vector<double> &bulges)
+{
+    const auto decode = [](std::string_view text, qsizetype unit, QByteArray &out) {
+        QByteArray::FromBase64Result r = QByteArray::fromBase64Encoding(
+            QByteArray::fromRawData(text.data(), qsizetype(text.size())), QByteArray::AbortOnBase64DecodingErrors);
+        if (!r || r.decoded.size() % unit != 0)
+            return false;
+        out = std::move(r.decoded);
+        return true;
+    };
+    QByteArray points, bulgeBytes;
+    if (!decode(pointsText, 16, points) || !decode(bulgesText, 8, bulgeBytes))
+        return false;
+    const auto value = [](const char *at) {
+        const double v = qFromLittleEndian<double>(at);
+        return std::isfinite(v) && v != 0 ? v : 0.0;
+    };
+    const size_t n = size_t(points.size()) / 16, stored = size_t(bulgeBytes.size()) / 8;
+    pts.reserve(n);
+    bulges.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        pts.push_back({value(points.constData() + 16 * i), value(points.constData() + 16 * i + 8), z});
+        bulges.push_back(i < stored ? value(bulgeBytes.constData() + 8 * i) : 0.0);
+    }
+    return true;
+}
+
+// A polyline's outline: its first vertex, then each segment to the next (the arc of its bulge), and closed with a
+// bulge on its last vertex the arc back to the first (without that first point again).
+void polylineOutline(const std::vector<TFPoint> &pts, const std::vector<double> &bulges, bool closed,
+                     std::vector<TFPoint> &out)
+{
+    out.assign(1, pts[0]);
+    for (size_t i = 1; i < pts.size(); ++i)
+        addBulge(pts[i - 1], pts[i], bulges[i - 1], out);
+    if (closed && pts.size() > 2 && bulges.back() != 0)
+        addBulge(pts.back(), pts[0], bulges.back(), out), out.pop_back();
+}
+
 // A tolerance's text: its frame separators ("%%v") as bars, its symbol font switches and other codes left out.
 QString ToleranceText(const QString &raw)
 {
@@ -209,6 +255,16 @@ struct TDwgRecordMapper::TState
     int ProxyBlocks = 0;
     THandleSet SeenEntities;
     TJsonRecord Record; // reused, so that its buffers are too
+    // Light polylines whose vertices came ahead of their entity, by handle, with their outline made as they came for
+    // the flag and elevation sent with them.
+    struct TAheadOutline
+    {
+        std::vector<TFPoint> Pts, Outline;
+        std::vector<double> Bulges;
+        bool Closed = false;
+        double Z = 0;
+    };
+    TStrMap<TAheadOutline> AheadOutlines;
     struct TLayoutRec { QString Name; std::string Block; int Tab = 0; };
     std::vector<TLayoutRec> Layouts;
     TFPoint ActiveCentre;
@@ -226,6 +282,7 @@ struct TDwgRecordMapper::TState
     void table(std::string_view rec, const TJsonValue &o);
     void block(const TJsonValue &o);
     void entity(const TJsonValue &o);
+    void verticesAhead(const TJsonValue &o);
     bool entityInto(int block, const TJsonValue &o);
     TEntity common(const TJsonValue &o, TEntityKind kind);
     uint32_t add(int block, TEntity e, const TFPoint *pts, size_t n);
@@ -549,28 +606,43 @@ bool TDwgRecordMapper::TState::entityInto(int block, const TJsonValue &o)
     }
     if (type == "LWPOLYLINE" || type == "POLYLINE2D" ||
         type == "POLYLINE3D") {
-        const TJsonValue vs = o.value("vertices");
         const bool closed = (integer(o, "flag") & 1) != 0;
         const double z = num(o, "elevation");
-        std::vector<TFPoint> pts;
+        std::vector<TFPoint> pts, out;
         std::vector<double> bulges;
-        for (const TJsonValue &v : vs) {
-            const TJsonValue vo = v;
-            if (type == "POLYLINE3D" && (integer(vo, "flag") & 16))
-                continue; // spline frame control points
-            TFPoint p = pointOf(vo);
-            if (type == "LWPOLYLINE")
-                p.Z = z;
-            pts.push_back(p);
-            bulges.push_back(num(vo, "bulge"));
+        const TJsonValue packed = o.value("packedPoints"), written = o.value("vertices");
+        const auto ahead = type == "LWPOLYLINE" && !packed.isString() && !written.isArray()
+                               ? AheadOutlines.find(view(o, "handle"))
+                               : AheadOutlines.end();
+        if (ahead != AheadOutlines.end()) {
+            TAheadOutline a = std::move(ahead->second);
+            AheadOutlines.erase(ahead);
+            if (a.Closed == closed && a.Z == z)
+                out = std::move(a.Outline);
+            else {
+                for (TFPoint &p : a.Pts)
+                    p.Z = z;
+                polylineOutline(a.Pts, a.Bulges, closed, out);
+            }
+        } else {
+            if (type == "LWPOLYLINE" && packed.isString()) {
+                if (!unpackLightPolyline(packed.view(), view(o, "packedBulges"), z, pts, bulges))
+                    return false;
+            } else
+                for (const TJsonValue &v : written) {
+                    const TJsonValue vo = v;
+                    if (type == "POLYLINE3D" && (integer(vo, "flag") & 16))
+                        continue; // spline frame control points
+                    TFPoint p = pointOf(vo);
+                    if (type == "LWPOLYLINE")
+                        p.Z = z;
+                    pts.push_back(p);
+                    bulges.push_back(num(vo, "bulge"));
+                }
+            if (pts.empty())
+                return false;
+            polylineOutline(pts, bulges, closed, out);
         }
-        if (pts.empty())
-            return false;
-        std::vector<TFPoint> out{pts[0]};
-        for (size_t i = 1; i < pts.size(); ++i)
-            addBulge(pts[i - 1], pts[i], bulges[i - 1], out);
-        if (closed && pts.size() > 2 && bulges.back() != 0)
-            addBulge(pts.back(), pts[0], bulges.back(), out), out.pop_back();
         TEntity e = common(o, TEntityKind::Polyline);
         if (closed)
             e.Flags |= efClosed;
@@ -966,6 +1038,26 @@ void TDwgRecordMapper::TState::entity(const TJsonValue &o)
         ++Skipped;
 }
 
+// A long light polyline's vertices, sent ahead of its entity: its outline (the arcs of its bulges, most of the work
+// of mapping such a polyline) is made now, while the converter still writes the records before the entity.
+void TDwgRecordMapper::TState::verticesAhead(const TJsonValue &o)
+{
+    const std::string_view handle = view(o, "handle");
+    TAheadOutline a;
+    a.Closed = (integer(o, "flag") & 1) != 0;
+    a.Z = num(o, "elevation");
+    if (handle.empty() ||
+        !unpackLightPolyline(view(o, "packedPoints"), view(o, "packedBulges"), a.Z, a.Pts, a.Bulges) || a.Pts.empty()) {
+        ++Skipped;
+        return;
+    }
+    polylineOutline(a.Pts, a.Bulges, a.Closed, a.Outline);
+    if (const auto known = AheadOutlines.find(handle); known != AheadOutlines.end())
+        known->second = std::move(a);
+    else
+        AheadOutlines.emplace(std::string(handle), std::move(a));
+}
+
 TDwgRecordMapper::TDwgRecordMapper(TCADDrawing &d, const TLoadOptions &options)
     : fState(std::make_unique<TState>(d, options))
 {
@@ -993,6 +1085,8 @@ void TDwgRecordMapper::AddLine(const QByteArray &line)
     const std::string_view rec = view(o, "rec");
     if (rec == "entity")
         fState->entity(o);
+    else if (rec == "vertices")
+        fState->verticesAhead(o);
     else if (rec == "block")
         fState->block(o);
     else if (rec == "header")

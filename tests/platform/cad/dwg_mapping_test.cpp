@@ -3,10 +3,13 @@
 // viewport freezes (by handle).
 #include "platform/cad/dwg_reader.h"
 
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,97 @@ TEST(DwgMapping, IndexAndTrueColoursOfLayersAndEntities)
     });
     EXPECT_EQ(colours, (std::vector<int32_t>{kTrueColour | 0x1AE464, kColourByLayer, 5, kColourByBlock, kColourByLayer}));
     EXPECT_EQ(resolved, (std::vector<int32_t>{kTrueColour | 0x1AE464, kTrueColour | 0x1AE464, 5, 7, 2}));
+}
+
+} // namespace
+
+namespace {
+
+struct TVertex
+{
+    double X, Y, Bulge;
+};
+
+// A light polyline record of these vertices, written out as JSON (a value JSON cannot hold as null, as the
+// converter's JSON.stringify has it) or packed as the converter packs long ones, the bulges of the last `bare`
+// vertices left out of the packed bulges; or the entity alone, its vertices sent ahead.
+QByteArray Polyline(const char *handle, const std::vector<TVertex> &vs, bool closed, bool packed, size_t bare = 0,
+                    bool ahead = false)
+{
+    QByteArray r = R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":")" + QByteArray(handle) +
+                   R"(","layer":"0","flag":)" + QByteArray(closed ? "1" : "0") + R"(,"elevation":0)";
+    if (packed) {
+        QByteArray points, bulges;
+        const auto add = [](QByteArray &to, double d) {
+            const double le = qToLittleEndian(d);
+            to.append(reinterpret_cast<const char *>(&le), sizeof le);
+        };
+        for (size_t i = 0; i < vs.size(); ++i) {
+            add(points, vs[i].X), add(points, vs[i].Y);
+            if (i + bare < vs.size())
+                add(bulges, vs[i].Bulge);
+        }
+        return r + R"(,"packedPoints":")" + points.toBase64() + R"(","packedBulges":")" + bulges.toBase64() + "\"}";
+    }
+    if (ahead) // the entity after its vertices, without them
+        return r + "}";
+    const auto number = [](double d) {
+        return std::isfinite(d) ? QByteArray::number(d == 0 ? 0 : d, 'g', 17) : QByteArray("null");
+    };
+    r += R"(,"vertices":[)";
+    for (size_t i = 0; i < vs.size(); ++i)
+        r += QByteArray(i ? "," : "") + R"({"id":)" + QByteArray::number(qulonglong(i)) + R"(,"x":)" + number(vs[i].X) +
+             R"(,"y":)" + number(vs[i].Y) + R"(,"bulge":)" + number(vs[i].Bulge) + "}";
+    return r + "]}";
+}
+
+// The vertices of a light polyline sent ahead of its entity, as the converter sends the longest.
+QByteArray VerticesAhead(const char *handle, const std::vector<TVertex> &vs, int flag, double elevation)
+{
+    QByteArray packed = Polyline(handle, vs, false, true);
+    packed = packed.mid(packed.indexOf(R"(,"packedPoints")"));
+    return R"({"rec":"vertices","handle":")" + QByteArray(handle) + R"(","flag":)" + QByteArray::number(flag) +
+           R"(,"elevation":)" + QByteArray::number(elevation) + packed;
+}
+
+// A long curved light polyline: packed (as the converter writes long ones) it maps to the points of the same
+// vertices written out, values JSON cannot hold reading as its null (0), -0 as 0, and vertices past the last packed
+// bulge as ones without a bulge. Sent ahead of its entity, they map the same, for the entity's flag and elevation
+// whatever came with them, and to nothing without an entity. Packed texts that are not lists of points and bulges
+// skip the polyline.
+TEST(DwgMapping, PackedVerticesMapAsWrittenOnes)
+{
+    std::vector<TVertex> vs;
+    for (int i = 0; i < 100; ++i)
+        vs.push_back({i * 0.5 - 2450.8733295330167, 2719.8997570234133 + (i % 7) * 0.1,
+                      i % 5 == 3 ? 0 : 0.52056705 - (i % 3) * 0.7});
+    vs[10].X = std::nan(""), vs[11].Y = -0.0, vs[12].Bulge = std::numeric_limits<double>::infinity();
+    const QByteArray head = R"({"rec":"block","handle":"1F","name":"*Model_Space","flags":0})" "\n";
+    std::vector<TVertex> bare = vs;
+    for (size_t i = bare.size() - 3; i < bare.size(); ++i)
+        bare[i].Bulge = 0;
+    QByteArray records = VerticesAhead("A5", vs, 1, 0) + "\n" + VerticesAhead("A6", vs, 0, 3) + "\n" +
+                         VerticesAhead("A7", vs, 1, 0) + "\n" + VerticesAhead("", vs, 1, 0) + "\n" + head +
+                         Polyline("A1", vs, true, false) + "\n" + Polyline("A2", vs, true, true) + "\n" +
+                         Polyline("A3", bare, true, false) + "\n" + Polyline("A4", vs, true, true, 3) + "\n" +
+                         Polyline("A5", vs, true, false, 0, true) + "\n" + Polyline("A6", vs, true, false, 0, true) + "\n";
+    int bad = 0;
+    for (const auto &[points, bulges] : {std::pair{"not base64!", ""}, {"AAAAAAAAAAAAAAAAAAAAAAAA", ""},
+                                          {"AAAAAAAAAAAAAAAAAAAAAA==", "AAAAAAAAAAAAAA=="}, {"", ""}})
+        records += R"({"rec":"entity","owner":"1F","type":"LWPOLYLINE","handle":"B)" + QByteArray::number(++bad) +
+                   R"(","layer":"0","packedPoints":")" + points + R"(","packedBulges":")" + bulges + "\"}\n";
+    const TDrawingPtr d = Map(records);
+    const TBlock &m = d->Blocks[size_t(d->Layouts[0].Block)];
+    ASSERT_EQ(m.Entities.size(), 6u);
+    const auto points = [&](const TEntity &e) { return std::vector<TFPoint>(m.PointsOf(e), m.PointsOf(e) + e.Count); };
+    const std::vector<TFPoint> written = points(m.Entities[0]);
+    EXPECT_EQ(points(m.Entities[1]), written);
+    EXPECT_TRUE(m.Entities[1].Flags & efClosed);
+    EXPECT_EQ(points(m.Entities[3]), points(m.Entities[2]));
+    EXPECT_NE(points(m.Entities[2]), written);
+    EXPECT_EQ(points(m.Entities[4]), written);
+    EXPECT_EQ(points(m.Entities[5]), written);
+    EXPECT_GT(written.size(), 10 * vs.size()); // the arcs of the bulges
 }
 
 } // namespace
