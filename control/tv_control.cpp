@@ -14,6 +14,11 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -43,6 +48,8 @@ struct TSlot
     bool b = false;
     uint32_t color = 0;
     std::string s;
+    // A text result the form keeps as bytes, handed out from there in place of s (see ownCall).
+    std::shared_ptr<const std::string> kept;
 };
 
 using TCall = void (*)(IITallyvane_IF &, TSlot *, TSlot &);
@@ -111,14 +118,77 @@ int32_t enter(const tv_control *Control)
 
 // --- values --------------------------------------------------------------------------------------------------------
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
-bool validUtf8(const char *Text, size_t &Length)
+// The UTF-8 sequences by their first byte: the length (0 for a byte no sequence starts with), and the range of the
+// second byte, narrower than 0x80 to 0xBF where that keeps out overlong forms, surrogates and what is above U+10FFFF.
+struct TLeadByte
 {
-    // The length first (the C library reads it in wide steps), then ASCII runs, the bulk of every stored text, eight
-    // bytes at a time: a workbook's reload hands over thousands of them.
-    const size_t length = std::strlen(Text);
+    unsigned char Length, Low, High;
+    // The bits of the first four bytes read as a little-endian word that make the third and fourth bytes of the
+    // longer ones continuation bytes.
+    std::uint32_t Tail;
+};
+
+constexpr auto kLeadBytes = [] {
+    std::array<TLeadByte, 256> t{};
+    for (int c = 0xC2; c <= 0xF4; ++c)
+        t[size_t(c)] = {static_cast<unsigned char>(c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4), 0x80, 0xBF,
+                        c < 0xE0 ? 0u : c < 0xF0 ? 0x00C00000u : 0xC0C00000u};
+    t[0xE0].Low = 0xA0;
+    t[0xED].High = 0x9F;
+    t[0xF0].Low = 0x90;
+    t[0xF4].High = 0x8F;
+    return t;
+}();
+
+// Whether the sequence at P is well-formed UTF-8 (reading its first four bytes, which must lie in the text); its
+// length.
+inline bool wellFormed(const unsigned char *P, int &Length)
+{
+    const TLeadByte l = kLeadBytes[P[0]];
+    std::uint32_t w;
+    std::memcpy(&w, P, sizeof w);
+    Length = l.Length;
+    return (l.Length != 0) & (P[1] >= l.Low) & (P[1] <= l.High) & ((w & l.Tail) == (l.Tail & 0x80808080u));
+}
+
+// Well-formed UTF-8 of a given length: no stray continuation bytes, no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+bool validUtf8(const char *Text, size_t Length)
+{
     const auto *p = reinterpret_cast<const unsigned char *>(Text);
-    const unsigned char *const end = p + length;
+    const unsigned char *const end = p + Length;
+    const unsigned char *next = p; // where the next sequence starts: the bytes before are checked
+#if defined(__SSE2__)
+    // 64 bytes at a time while a sequence that starts in them may be read whole: each byte at 0x80 and above that
+    // continues no sequence starts one, checked whole, and every continuation byte must belong to one. A project
+    // text of many megabytes has a sequence every few dozen bytes; most stored texts are ASCII throughout.
+    for (; end - p >= 128; p += 64) {
+        std::uint64_t highs = 0, continuations = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+            highs |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << (16 * i);
+            continuations |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                 _mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80))))))
+                             << (16 * i);
+        }
+        if (!highs)
+            continue;
+        // The rest of the sequence before the chunk (three bytes at most) is checked already.
+        const std::uint64_t before = next > p ? (std::uint64_t(1) << (next - p)) - 1 : 0;
+        std::uint64_t expected = before, bad = 0;
+        for (std::uint64_t leads = highs & ~continuations & ~before; leads; leads &= leads - 1) {
+            const int i = __builtin_ctzll(leads);
+            int length = 0;
+            bad |= !wellFormed(p + i, length);
+            expected |= ((std::uint64_t(1) << length) - 2) << i; // the places of its continuation bytes
+            next = p + i + length;
+        }
+        if (bad | (continuations & ~expected))
+            return false;
+    }
+    p = std::max(p, next);
+#endif
+    // The rest a sequence at a time, ASCII eight bytes at a time.
     for (;;) {
         while (end - p >= 8) {
             std::uint64_t word;
@@ -131,10 +201,8 @@ bool validUtf8(const char *Text, size_t &Length)
         }
         while (p < end && *p < 0x80)
             ++p;
-        if (p == end) {
-            Length = length;
+        if (p == end)
             return true;
-        }
         const unsigned c = *p;
         int more;
         unsigned min;
@@ -169,7 +237,8 @@ int32_t textIn(std::string &Target, const char *Text)
 {
     if (!Text)
         return TV_E_POINTER;
-    size_t length = 0;
+    // The length first (the C library reads it in wide steps), then the bytes are checked and copied.
+    const size_t length = std::strlen(Text);
     if (!validUtf8(Text, length))
         return TV_E_INVALIDARG;
     Target.assign(Text, length);
@@ -184,6 +253,11 @@ char *textOut(const std::string &Text)
     std::memcpy(p, Text.data(), Text.size());
     p[Text.size()] = 0;
     return p;
+}
+
+char *textOut(const TSlot &S)
+{
+    return textOut(S.kept ? *S.kept : S.s);
 }
 
 int16_t boolOut(bool Value)
@@ -248,7 +322,7 @@ void unpack(const TSlot &S, uint32_t *P)
 }
 void unpack(const TSlot &S, char **P)
 {
-    *P = textOut(S.s);
+    *P = textOut(S);
 }
 
 template <typename T> void clearResult(T *P)
@@ -317,9 +391,36 @@ TV_MEMBERS(TV_DEFINE_ARG_INFO)
     }
 TV_MEMBERS(TV_DEFINE_CALL)
 
+// DefaultData carries project texts of many megabytes, whose text textIn has just checked to be UTF-8: its put hands
+// the slot's bytes to the form as they are, without a copy or a second check, and its get hands out the bytes the form
+// keeps, copied once into the text the host frees, not first into a string of their own.
+void putDefaultData(IITallyvane_IF &F, TSlot *A, TSlot &)
+{
+    // Every control's object is a TITallyvane_IF (tv_create makes them).
+    static_cast<TITallyvane_IF &>(F).PutDefaultDataUtf8(std::move(A[0].s));
+}
+
+void getDefaultData(IITallyvane_IF &F, TSlot *, TSlot &R)
+{
+    auto &object = static_cast<TITallyvane_IF &>(F);
+    R.kept = object.DefaultDataUtf8();
+    if (!R.kept)
+        R.s = object.get_DefaultData();
+}
+
+// The call a member is carried out by: its own where it has one, else the one made from the table.
+constexpr TCall ownCall(TCall Generated)
+{
+    if (Generated == &callOf_tv_put_DefaultData)
+        return &putDefaultData;
+    if (Generated == &callOf_tv_get_DefaultData)
+        return &getDefaultData;
+    return Generated;
+}
+
 #define TV_DEFINE_ENTRY(dispid, kind, name, result, n, args)                                                         \
     {{dispid, TV_##kind, #name, TV_##result, n, TV_PP_CAT(argsOf_, TV_ENTRY_ID(kind, name))},                       \
-     &TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name))},
+     ownCall(&TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name)))},
 const TEntry kEntries[] = {TV_MEMBERS(TV_DEFINE_ENTRY)};
 constexpr int kEntryCount = int(sizeof(kEntries) / sizeof(kEntries[0]));
 
@@ -388,7 +489,7 @@ void unpackVariant(const TSlot &S, int32_t Type, tv_variant &V)
         V.v.color = S.color;
         break;
     case TV_TEXT:
-        V.v.text = textOut(S.s);
+        V.v.text = textOut(S);
         break;
     default:
         break;
@@ -429,7 +530,7 @@ void unpackVariant(const TSlot &S, int32_t Type, tv_variant &V)
         TSlot a[n + 1];                                                                                              \
         [[maybe_unused]] TSlot r;                                                                                    \
         TV_EACH_ARG(TV_PACK, n, args)                                                                                \
-        const int32_t st = run(control, &TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name)), a, r);                         \
+        const int32_t st = run(control, ownCall(&TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name))), a, r);                \
         if (st == TV_S_OK || st == TV_E_UNEXPECTED) {                                                                \
             TV_EACH_ARG(TV_UNPACK, n, args)                                                                          \
         }                                                                                                            \
