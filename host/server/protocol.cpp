@@ -174,6 +174,124 @@ inline void copy16(char *O, const unsigned char *P)
 }
 #endif
 
+// Sixteen blocks' worth of classes at once, over 64 bytes: bit i of each mask stands for byte i. Most of a long text
+// is read this way, its escapes and its UTF-8 sequences found from the masks rather than byte by byte.
+struct Chunk64
+{
+    uint64_t Quotes;
+    uint64_t Backslashes;
+    uint64_t Controls; // below 0x20
+    uint64_t Highs;    // 0x80 and above
+    uint64_t Continuations; // 0x80 to 0xBF
+};
+
+#if defined(__SSE2__)
+inline Chunk64 chunk64(const unsigned char *P)
+{
+    Chunk64 c{0, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + 16 * i));
+        const auto bits = [i](__m128i m) { return uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * i); };
+        c.Quotes |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        c.Backslashes |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        c.Controls |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+        c.Highs |= bits(v);
+        c.Continuations |=
+            bits(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80))));
+    }
+    return c;
+}
+#else
+inline Chunk64 chunk64(const unsigned char *P)
+{
+    Chunk64 c{0, 0, 0, 0, 0};
+    for (unsigned i = 0; i < 64; ++i) {
+        const uint64_t bit = uint64_t(1) << i;
+        c.Quotes |= P[i] == '"' ? bit : 0;
+        c.Backslashes |= P[i] == '\\' ? bit : 0;
+        c.Controls |= P[i] < 0x20 ? bit : 0;
+        c.Highs |= P[i] >= 0x80 ? bit : 0;
+        c.Continuations |= (P[i] & 0xC0) == 0x80 ? bit : 0;
+    }
+    return c;
+}
+#endif
+
+// The backslashes among Backslashes that begin an escape, when the first byte is not itself escaped: in a run of
+// them every other one from the first (each escapes the one after it), the last of an odd run escaping what follows.
+inline uint64_t escapeStarts(uint64_t Backslashes)
+{
+    if (!(Backslashes & (Backslashes << 1)))
+        return Backslashes; // no two in a row: each begins an escape
+    // Subtracting the backslashes from the places after them with every odd place set carries through each run, and
+    // leaves set in it the places of the even run members of runs that start at an even place and of the odd ones
+    // of runs that start at an odd place: the escapes' backslashes once the odd places are flipped back.
+    constexpr uint64_t odd = 0xAAAAAAAAAAAAAAAAULL;
+    return ((((Backslashes << 1) | odd) - Backslashes) ^ odd) & Backslashes;
+}
+
+// Copies N bytes (at most 64) from P to O, 32 or 64 at once: O has room and P bytes to read for 64.
+inline void copyUpTo64(char *O, const unsigned char *P, ptrdiff_t N)
+{
+    copy16(O, P);
+    copy16(O + 16, P + 16);
+    if (N > 32) {
+        copy16(O + 32, P + 32);
+        copy16(O + 48, P + 48);
+    }
+}
+
+// The UTF-8 sequences by their first byte: the length (0 for a byte no sequence starts with), and the range of the
+// second byte, narrower than 0x80 to 0xBF where that keeps out overlong forms, surrogates and what is above U+10FFFF.
+struct LeadByte
+{
+    unsigned char Length, Low, High;
+    // The bits of the first four bytes read as a little-endian word that make the third and fourth bytes of the
+    // longer ones continuation bytes.
+    std::uint32_t Tail;
+};
+
+constexpr auto kLeadBytes = [] {
+    std::array<LeadByte, 256> t{};
+    for (int c = 0xC2; c <= 0xF4; ++c)
+        t[size_t(c)] = {static_cast<unsigned char>(c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4), 0x80, 0xBF,
+                        c < 0xE0 ? 0u : c < 0xF0 ? 0x00C00000u : 0xC0C00000u};
+    t[0xE0].Low = 0xA0;
+    t[0xED].High = 0x9F;
+    t[0xF0].Low = 0x90;
+    t[0xF4].High = 0x8F;
+    return t;
+}();
+
+// Checks the UTF-8 of the bytes of a chunk at P that Within marks (from the first on), by the chunk's masks: each
+// sequence that starts there is checked whole (up to 3 bytes past Within may be read), and each continuation byte must
+// be one of a sequence's, or of the one that ended at Checked. Moves Checked past the last sequence. False when the
+// bytes are not UTF-8.
+inline bool checkChunk(const unsigned char *P, const Chunk64 &C, uint64_t Within, const unsigned char *&Checked)
+{
+    // Checked lies at most 3 bytes into the chunk: the rest of a sequence that began before it.
+    const ptrdiff_t done = Checked - P;
+    const uint64_t before = done <= 0 ? 0 : done >= 64 ? ~uint64_t(0) : (uint64_t(1) << done) - 1;
+    uint64_t leads = C.Highs & ~C.Continuations & ~before & Within;
+    uint64_t expected = before;
+    uint64_t bad = 0;
+    const unsigned char *next = Checked;
+    for (; leads; leads &= leads - 1) {
+        const int i = __builtin_ctzll(leads);
+        const unsigned char *const s = P + i;
+        const LeadByte l = kLeadBytes[s[0]];
+        uint32_t w;
+        std::memcpy(&w, s, sizeof w);
+        bad |= uint64_t(l.Length == 0) | uint64_t(s[1] < l.Low) | uint64_t(s[1] > l.High) |
+               uint64_t((w & l.Tail) != (l.Tail & 0x80808080u));
+        expected |= ((uint64_t(1) << l.Length) - 2) << i; // the places of its continuation bytes
+        next = s + l.Length;
+    }
+    bad |= C.Continuations & Within & ~expected;
+    Checked = next;
+    return bad == 0;
+}
+
 // The bytes a JSON string holds as they are: all but quotes, backslashes and those below 0x20.
 constexpr auto kPlainByte = [] {
     std::array<bool, 256> t{};
@@ -199,7 +317,7 @@ constexpr auto kShortEscape = [] {
 // How a reply writes a quote, a backslash or a byte below 0x20 in a JSON string: the escape's text and length.
 struct Escape
 {
-    char Text[6];
+    char Text[8]; // six at most, and room to copy eight at once
     int Length;
 };
 
@@ -207,8 +325,8 @@ constexpr auto kEscape = [] {
     std::array<Escape, 256> t{};
     constexpr char hex[] = "0123456789abcdef";
     for (int c = 0; c < 0x20; ++c)
-        t[size_t(c)] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]}, 6};
-    const auto two = [&](unsigned char c, char e) { t[c] = {{'\\', e, 0, 0, 0, 0}, 2}; };
+        t[size_t(c)] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF], 0, 0}, 6};
+    const auto two = [&](unsigned char c, char e) { t[c] = {{'\\', e, 0, 0, 0, 0, 0, 0}, 2}; };
     two('"', '"');
     two('\\', '\\');
     two('\n', 'n');
@@ -342,10 +460,72 @@ struct TextDecoder
         escape();
     }
 
-    // Blocks of 16 bytes while a whole one lies before Limit: Closed at the closing quote (P on it), NotUtf8 when
-    // the bytes are not UTF-8, else Blocks with P where the next block begins. An escape that begins in a block may
-    // run past its end (up to 12 bytes).
+    // Chunks of 64 bytes while kChunkReach lie before Limit, then blocks of 16 while a whole one does: Closed at the
+    // closing quote (P on it), NotUtf8 when the bytes are not UTF-8, else Blocks with P where the next block begins.
+    // An escape that begins in a block may run past its end (up to 12 bytes).
     Stop blocks(const unsigned char *Limit)
+    {
+        const Stop s = chunks(Limit);
+        return s == Blocks ? blocks16(Limit) : s;
+    }
+
+    // What a chunk may read and write past its start: its 64 bytes, an escape begun in it (12), and a run copied
+    // from there as 64 bytes.
+    static constexpr ptrdiff_t kChunkReach = 160;
+
+    Stop chunks(const unsigned char *Limit)
+    {
+        while (Limit - P >= kChunkReach) {
+            const unsigned char *const base = P;
+            const Chunk64 c = chunk64(base);
+            const uint64_t escapes = escapeStarts(c.Backslashes);
+            const uint64_t closing = c.Quotes & ~(escapes << 1);
+            // The bytes of the string in this chunk: up to the closing quote, if it is here.
+            const uint64_t within = closing ? (closing & -closing) - 1 : ~uint64_t(0);
+            if (c.Controls & within) {
+                // Refused: found in its place as the blocks find it.
+                const Stop s = blocks16(base + 64);
+                if (s != Blocks)
+                    return s;
+                continue;
+            }
+            if ((c.Highs & within) && !checkChunk(base, c, within, Checked))
+                return NotUtf8;
+            // The runs between escapes are copied whole, each escape written in its place.
+            const unsigned char *run = base;
+            char *o = O;
+            for (uint64_t m = escapes & within; m; m &= m - 1) {
+                const unsigned char *const s = base + __builtin_ctzll(m);
+                if (s < run)
+                    continue; // the second half of a surrogate pair, read with the first
+                copyUpTo64(o, run, s - run);
+                o += s - run;
+                if (const char e = kShortEscape[s[1]]) {
+                    *o++ = e;
+                    run = s + 2;
+                } else {
+                    O = o;
+                    P = s;
+                    escape();
+                    o = O;
+                    run = P;
+                }
+            }
+            const unsigned char *const end = base + (closing ? __builtin_ctzll(closing) : 64);
+            if (run < end) {
+                copyUpTo64(o, run, end - run);
+                o += end - run;
+                run = end;
+            }
+            O = o;
+            P = run;
+            if (closing)
+                return Closed;
+        }
+        return Blocks;
+    }
+
+    Stop blocks16(const unsigned char *Limit)
     {
         while (Limit - P >= 16) {
             const unsigned char *const base = P;
@@ -582,6 +762,13 @@ private:
     // Where the string that starts at P ends: its closing quote.
     const unsigned char *closingQuote(const unsigned char *P) const
     {
+        for (; fEnd - P >= 64; P += 64) {
+            const Chunk64 c = chunk64(P);
+            const uint64_t escapes = escapeStarts(c.Backslashes);
+            if (const uint64_t closing = c.Quotes & ~(escapes << 1))
+                return P + __builtin_ctzll(closing);
+            P += escapes >> 63; // an escape at the chunk's end takes the first byte of the next
+        }
         while (fEnd - P >= 16) {
             const unsigned char *const base = P;
             P += 16;
@@ -1033,9 +1220,9 @@ void appendUtf8Piece(QByteArray &Out, QByteArrayView Bytes)
     const unsigned char *const end = begin + Bytes.size();
     // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of 16
     // bytes at a time, checked to be UTF-8 on the way, into room for the longest it can be (each byte escaped in
-    // six, 16 to spare for the blocks) made once.
+    // six, 64 to spare for the runs copied whole) made once.
     const qsizetype at = Out.size();
-    Out.resize(at + 6 * Bytes.size() + 16);
+    Out.resize(at + 6 * Bytes.size() + 64);
     char *o = Out.data() + at;
     const auto run = [&](const unsigned char *From, const unsigned char *Stop) {
         if (end - From >= 16)
@@ -1050,7 +1237,27 @@ void appendUtf8Piece(QByteArray &Out, QByteArrayView Bytes)
     };
     const unsigned char *checked = begin, *tail = end;
     bool valid = true;
-    for (const unsigned char *p = begin; valid && p != end;) {
+    const unsigned char *p = begin;
+    // 64 bytes at a time while a run copied whole from the chunk's end stays within the bytes.
+    for (; end - p >= 128; p += 64) {
+        const Chunk64 c = chunk64(p);
+        if (c.Highs && !checkChunk(p, c, ~uint64_t(0), checked)) {
+            valid = false;
+            break;
+        }
+        const unsigned char *from = p;
+        for (uint64_t m = c.Quotes | c.Backslashes | c.Controls; m; m &= m - 1) {
+            const unsigned char *const s = p + __builtin_ctzll(m);
+            copyUpTo64(o, from, s - from);
+            o += s - from;
+            std::memcpy(o, kEscape[*s].Text, sizeof kEscape[*s].Text);
+            o += kEscape[*s].Length;
+            from = s + 1;
+        }
+        copyUpTo64(o, from, p + 64 - from);
+        o += p + 64 - from;
+    }
+    for (; valid && p != end;) {
         if (end - p < 16) {
             tail = std::min(tail, p);
             if (kPlainByte[*p])
