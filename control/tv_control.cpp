@@ -14,8 +14,8 @@
 #include <QGuiApplication>
 #include <QThread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -118,77 +118,125 @@ int32_t enter(const tv_control *Control)
 
 // --- values --------------------------------------------------------------------------------------------------------
 
-// The UTF-8 sequences by their first byte: the length (0 for a byte no sequence starts with), and the range of the
-// second byte, narrower than 0x80 to 0xBF where that keeps out overlong forms, surrogates and what is above U+10FFFF.
-struct TLeadByte
+#if defined(__x86_64__)
+// Well-formed UTF-8 checked 32 bytes at a time with AVX2, whatever the bytes: each byte is classed by table look-ups
+// of its high nibble and of the nibbles of the byte before it, and the classes of a byte and its predecessor
+// together say whether the pair can be part of a well-formed sequence (too short, too long, overlong, a surrogate,
+// above U+10FFFF); that the third and fourth bytes of the longer sequences are continuation bytes is checked from the
+// bytes two and three before. A text of many megabytes with a character outside ASCII every few dozen bytes is
+// checked about as fast as it is copied.
+namespace utf8avx2 {
+
+constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3, kSurrogate = 1 << 4,
+               kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6, kTwoConts = char(1 << 7),
+               kCarry = kTooShort | kTooLong | kTwoConts;
+
+#define TV_UTF8_TABLE(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)                                                   \
+    _mm256_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)
+
+// The faults a byte and the one before it may make, as bits: set in all three look-ups when the pair makes it.
+__attribute__((target("avx2"))) inline __m256i faults(__m256i In, __m256i Before)
 {
-    unsigned char Length, Low, High;
-    // The bits of the first four bytes read as a little-endian word that make the third and fourth bytes of the
-    // longer ones continuation bytes.
-    std::uint32_t Tail;
+    // The byte before each byte, two before and three before: the last bytes of Before lead into In.
+    const __m256i joined = _mm256_permute2x128_si256(Before, In, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(In, joined, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(In, joined, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(In, joined, 13);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i byte1High = _mm256_shuffle_epi8(
+        TV_UTF8_TABLE(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                      kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+    const __m256i byte1Low = _mm256_shuffle_epi8(
+        TV_UTF8_TABLE(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                      kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000),
+        _mm256_and_si256(prev1, nibble));
+    const __m256i byte2High = _mm256_shuffle_epi8(
+        TV_UTF8_TABLE(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+                      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+                      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+                      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+                      kTooShort),
+        _mm256_and_si256(_mm256_srli_epi16(In, 4), nibble));
+    const __m256i pairs = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+    // A byte two after a three- or four-byte lead, or three after a four-byte one, must continue it: the pair
+    // look-ups marked every second continuation byte in a row (kTwoConts), which these must be, and only these.
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(char(0xF0 - 0x80)));
+    const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+    return _mm256_xor_si256(mustContinue, pairs);
+}
+
+#undef TV_UTF8_TABLE
+
+// A sequence begun in the last three bytes of In that In does not finish: nonzero where it started.
+__attribute__((target("avx2"))) inline __m256i unfinished(__m256i In)
+{
+    const __m256i limits = _mm256_setr_epi8(
+        char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+        char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+        char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+        char(0xFF), char(0xFF), char(0xEF), char(0xDF), char(0xBF));
+    return _mm256_subs_epu8(In, limits);
+}
+
+// The faults found so far, the bytes before the next 32 and the sequence they left open.
+struct TState
+{
+    __m256i Fault, Before, Open;
 };
 
-constexpr auto kLeadBytes = [] {
-    std::array<TLeadByte, 256> t{};
-    for (int c = 0xC2; c <= 0xF4; ++c)
-        t[size_t(c)] = {static_cast<unsigned char>(c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4), 0x80, 0xBF,
-                        c < 0xE0 ? 0u : c < 0xF0 ? 0x00C00000u : 0xC0C00000u};
-    t[0xE0].Low = 0xA0;
-    t[0xED].High = 0x9F;
-    t[0xF0].Low = 0x90;
-    t[0xF4].High = 0x8F;
-    return t;
-}();
-
-// Whether the sequence at P is well-formed UTF-8 (reading its first four bytes, which must lie in the text); its
-// length.
-inline bool wellFormed(const unsigned char *P, int &Length)
+__attribute__((target("avx2"))) inline void take(TState &S, __m256i In)
 {
-    const TLeadByte l = kLeadBytes[P[0]];
-    std::uint32_t w;
-    std::memcpy(&w, P, sizeof w);
-    Length = l.Length;
-    return (l.Length != 0) & (P[1] >= l.Low) & (P[1] <= l.High) & ((w & l.Tail) == (l.Tail & 0x80808080u));
+    if (_mm256_movemask_epi8(In) == 0) {
+        // ASCII throughout: only a sequence the bytes before left open is a fault.
+        S.Fault = _mm256_or_si256(S.Fault, S.Open);
+        S.Open = _mm256_setzero_si256();
+    } else {
+        S.Fault = _mm256_or_si256(S.Fault, faults(In, S.Before));
+        S.Open = unfinished(In);
+    }
+    S.Before = In;
 }
+
+__attribute__((target("avx2"))) bool valid(const unsigned char *P, size_t Length)
+{
+    TState s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    size_t i = 0;
+    for (; Length - i >= 32; i += 32)
+        take(s, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P + i)));
+    if (i < Length) {
+        // The last bytes, followed by zeros: ASCII, which finishes no sequence.
+        alignas(32) unsigned char last[32] = {};
+        std::memcpy(last, P + i, Length - i);
+        take(s, _mm256_load_si256(reinterpret_cast<const __m256i *>(last)));
+    }
+    s.Fault = _mm256_or_si256(s.Fault, s.Open);
+    return _mm256_testz_si256(s.Fault, s.Fault);
+}
+
+} // namespace utf8avx2
+#endif
 
 // Well-formed UTF-8 of a given length: no stray continuation bytes, no overlong forms, no surrogates, nothing above
 // U+10FFFF.
 bool validUtf8(const char *Text, size_t Length)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(Text);
-    const unsigned char *const end = p + Length;
-    const unsigned char *next = p; // where the next sequence starts: the bytes before are checked
-#if defined(__SSE2__)
-    // 64 bytes at a time while a sequence that starts in them may be read whole: each byte at 0x80 and above that
-    // continues no sequence starts one, checked whole, and every continuation byte must belong to one. A project
-    // text of many megabytes has a sequence every few dozen bytes; most stored texts are ASCII throughout.
-    for (; end - p >= 128; p += 64) {
-        std::uint64_t highs = 0, continuations = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
-            highs |= std::uint64_t(unsigned(_mm_movemask_epi8(v))) << (16 * i);
-            continuations |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                                 _mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80))))))
-                             << (16 * i);
-        }
-        if (!highs)
-            continue;
-        // The rest of the sequence before the chunk (three bytes at most) is checked already.
-        const std::uint64_t before = next > p ? (std::uint64_t(1) << (next - p)) - 1 : 0;
-        std::uint64_t expected = before, bad = 0;
-        for (std::uint64_t leads = highs & ~continuations & ~before; leads; leads &= leads - 1) {
-            const int i = __builtin_ctzll(leads);
-            int length = 0;
-            bad |= !wellFormed(p + i, length);
-            expected |= ((std::uint64_t(1) << length) - 2) << i; // the places of its continuation bytes
-            next = p + i + length;
-        }
-        if (bad | (continuations & ~expected))
-            return false;
-    }
-    p = std::max(p, next);
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && Length >= 32)
+        return utf8avx2::valid(p, Length);
 #endif
-    // The rest a sequence at a time, ASCII eight bytes at a time.
+    // ASCII runs, the bulk of every stored text, eight bytes at a time, and each sequence on its own.
+    const unsigned char *const end = p + Length;
     for (;;) {
         while (end - p >= 8) {
             std::uint64_t word;

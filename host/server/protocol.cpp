@@ -217,6 +217,30 @@ inline Chunk64 chunk64(const unsigned char *P)
 }
 #endif
 
+// The control characters of 64 bytes that have an escape of two bytes: \b, \t, \n, \f and \r (8 to 13 but 11).
+#if defined(__SSE2__)
+inline uint64_t shortControls(const unsigned char *P)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + 16 * i));
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(8));
+        const __m128i eightToThirteen = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(5)), d);
+        const __m128i eleven = _mm_cmpeq_epi8(v, _mm_set1_epi8(11));
+        bits |= uint64_t(unsigned(_mm_movemask_epi8(_mm_andnot_si128(eleven, eightToThirteen)))) << (16 * i);
+    }
+    return bits;
+}
+#else
+inline uint64_t shortControls(const unsigned char *P)
+{
+    uint64_t bits = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        bits |= P[i] >= 8 && P[i] <= 13 && P[i] != 11 ? uint64_t(1) << i : 0;
+    return bits;
+}
+#endif
+
 // The backslashes among Backslashes that begin an escape, when the first byte is not itself escaped: in a run of
 // them every other one from the first (each escapes the one after it), the last of an odd run escaping what follows.
 inline uint64_t escapeStarts(uint64_t Backslashes)
@@ -1245,13 +1269,16 @@ void appendUtf8Piece(QByteArray &Out, QByteArrayView Bytes)
             valid = false;
             break;
         }
+        // The escapes written in six bytes, known from the masks: where the next run goes never waits for a read.
+        const uint64_t six = c.Controls ? c.Controls & ~shortControls(p) : 0;
         const unsigned char *from = p;
         for (uint64_t m = c.Quotes | c.Backslashes | c.Controls; m; m &= m - 1) {
-            const unsigned char *const s = p + __builtin_ctzll(m);
+            const int i = __builtin_ctzll(m);
+            const unsigned char *const s = p + i;
             copyUpTo64(o, from, s - from);
             o += s - from;
             std::memcpy(o, kEscape[*s].Text, sizeof kEscape[*s].Text);
-            o += kEscape[*s].Length;
+            o += 2 + 4 * ((six >> i) & 1);
             from = s + 1;
         }
         copyUpTo64(o, from, p + 64 - from);
