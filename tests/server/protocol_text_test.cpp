@@ -419,9 +419,10 @@ TEST(ServerTexts, BadBytesInLongTextsAreRefusedAtTheirPlaceAndWrittenAsCharacter
     for (const auto &c : cases) {
         for (size_t before = 0; before < 192; ++before) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(before) + " bytes before");
-            // Characters of every length before and after it, so that the chunks around it hold sequences too.
-            const std::string head = std::string(before, 'x'),
-                              tail = "\xc3\xa9" + std::string(100, 'y') + "\xf0\x9f\x93\x90" + std::string(100, 'z');
+            // ASCII right after it, then characters of every length, so that the chunks around it hold sequences too.
+            const std::string head = std::string(before, 'x'), tail = std::string(40, 'w') + "\xc3\xa9" +
+                                                                   std::string(100, 'y') + "\xf0\x9f\x93\x90" +
+                                                                   std::string(100, 'z');
             EXPECT_EQ(parsedLong(head + c.bad + tail),
                       "refused: The request is not JSON: " + std::string(c.reason) + " at byte " +
                           std::to_string(prefix.size() + before + c.at) + ".");
@@ -429,6 +430,24 @@ TEST(ServerTexts, BadBytesInLongTextsAreRefusedAtTheirPlaceAndWrittenAsCharacter
                 EXPECT_EQ(writtenLong(head + c.bad + tail), "\"" + head + c.written + tail + "\"");
             }
         }
+    }
+}
+
+TEST(ServerTexts, ALongTextReadAsItArrivesReadsWholeWhereverItsLineIsCut)
+{
+    // A long text decoded while its line arrives is checked ahead of where it is decoded, past its closing quote
+    // when that has come but is not found yet: cut anywhere around the quote, the line reads as when it came whole.
+    // Texts of every length over a block of 32, so that the blocks checked end anywhere around the quote.
+    for (size_t longer = 0; longer < 32; ++longer) {
+        const std::string text = std::string(300 + longer, 'x') + "\xc3\xa9" + std::string(20, 'y') + "\\n";
+        const std::string line = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")" + text +
+                                 R"(","byref":false}],"note":")" + std::string(60, 'n') + "\"}";
+        const std::vector<std::string> whole{
+            tvxltest::ParsedSummary(tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size()))))};
+        ASSERT_TRUE(whole[0].find("[" + std::string(300, 'x')) != std::string::npos) << whole[0];
+        const size_t quote = line.find(text) + text.size();
+        for (size_t cut = quote - 40; cut < quote + 60; ++cut)
+            EXPECT_EQ(readInPieces(line + "\n", {cut, line.size()}, 40), whole) << longer << " longer, cut after byte " << cut;
     }
 }
 
