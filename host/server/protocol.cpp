@@ -130,12 +130,6 @@ inline bool plainWord(const unsigned char *P)
     return specialBytes<HighsArePlain>(P) == 0;
 }
 
-// The index of the byte a mask of specialBytes names first.
-inline int firstByte(uint64_t Mask)
-{
-    return __builtin_ctzll(Mask) / 8;
-}
-
 // Sixteen bytes at a time: bit i of Specials is set when byte i is a quote, a backslash or below 0x20, bit i of
 // Highs when it is at 0x80 and above. A text of many megabytes is mostly runs between such bytes.
 struct Block16
@@ -588,18 +582,6 @@ TVSERVER_AVX512 inline int escapeWide32(const unsigned char *P, char *O)
     return 32 + __builtin_popcount(specials);
 }
 
-#else
-struct WidePaths
-{
-    bool Avx2 = false;
-    bool Avx512 = false;
-};
-
-const WidePaths &widePaths()
-{
-    static const WidePaths w;
-    return w;
-}
 #endif
 
 // The text of a JSON string decoded into its room, from any place within the string on: a string of a long request
