@@ -87,11 +87,15 @@ public:
     virtual void SetDefaultHeader(const QString &Text) = 0;
     QString DefaultData() const { return fProject.DefaultHeader.Text(); }
     virtual void SetDefaultData(const QString &Text) = 0;
-    // DefaultData as UTF-8 (well-formed): a text without project data is kept as these bytes, and read as a
-    // QString only when something asks for one.
-    void SetDefaultDataUtf8(const std::string &Bytes);
+    // DefaultData as UTF-8 (well-formed): a text without project data is kept as these bytes, taken over as they
+    // are, and read as a QString only when something asks for one.
+    void SetDefaultDataUtf8(std::string Bytes);
     // The bytes DefaultData holds when it was given them; null otherwise.
     const std::string *DefaultDataUtf8() const { return fProject.DefaultHeader.Utf8(); }
+    const std::shared_ptr<const std::string> &SharedDefaultDataUtf8() const
+    {
+        return fProject.DefaultHeader.SharedUtf8();
+    }
     virtual void NewProject() = 0;
     virtual void ApplyDefaults() = 0;
     bool UpdateRequired() const { return fProject.UpdateRequired; }

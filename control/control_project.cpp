@@ -7,6 +7,7 @@
 #include "takeoff/digitizer_adapter.h"
 
 #include <cstring>
+#include <utility>
 
 QString TTallyvane_IF_Adv::DefaultHeader()
 {
@@ -54,7 +55,7 @@ void TTallyvane_IF_Adv::SetDefaultData(const QString &Text)
         fIF_Takeoff->SetDrawingIndex(*d.DrawingIndex);
 }
 
-void TVorrel_IF_Adv::SetDefaultDataUtf8(const std::string &Bytes)
+void TVorrel_IF_Adv::SetDefaultDataUtf8(std::string Bytes)
 {
     // The marker is ASCII: found in the bytes exactly where it would be found in the text.
     const std::string marker = DrawingDataHeader().toStdString();
@@ -63,7 +64,7 @@ void TVorrel_IF_Adv::SetDefaultDataUtf8(const std::string &Bytes)
         return;
     }
     // Without it the text is only kept, as SetDefaultData keeps it.
-    fProject.DefaultHeader = TUtf8Text::FromUtf8(Bytes);
+    fProject.DefaultHeader = TUtf8Text::FromUtf8(std::move(Bytes));
 }
 
 void TTallyvane_IF_Adv::NewProject()

@@ -49,6 +49,8 @@ public:
     }
     // The bytes it was made from; null when it was made from a QString.
     const std::string *Utf8() const { return fBytes.get(); }
+    // The same bytes, shared: a reader may keep them while the text is replaced.
+    const std::shared_ptr<const std::string> &SharedUtf8() const { return fBytes; }
 
 private:
     std::shared_ptr<const std::string> fBytes;

@@ -378,6 +378,16 @@ void TITallyvane_IF::put_DefaultData(const std::string &value)
         FControlForm->SetDefaultData(q(value));
 }
 
+void TITallyvane_IF::PutDefaultDataUtf8(std::string &&Value)
+{
+    FControlForm->SetDefaultDataUtf8(std::move(Value));
+}
+
+std::shared_ptr<const std::string> TITallyvane_IF::DefaultDataUtf8() const
+{
+    return FControlForm->SharedDefaultDataUtf8();
+}
+
 std::string TITallyvane_IF::get_VisibleDescription(int32_t Index)
 {
     return s(FControlForm->VisibleDescription(Index));

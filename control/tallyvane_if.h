@@ -58,6 +58,12 @@ public:
     // The control form the members are carried out on.
     TTallyvane_IF_Adv &ControlForm() const { return *FControlForm; }
 
+    // DefaultData for a caller whose text is known to be well-formed UTF-8 (the C interface checks every text it is
+    // given): the put takes the bytes over without copying or checking them again, and the get answers the bytes
+    // kept as they are, null when the text is not kept as bytes (get_DefaultData makes it then).
+    void PutDefaultDataUtf8(std::string &&Value);
+    std::shared_ptr<const std::string> DefaultDataUtf8() const;
+
 private:
     // Queues the deferred what's-new check after the current event, without delay.
     void InitializeControl();

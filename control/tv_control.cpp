@@ -14,6 +14,11 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -43,6 +48,8 @@ struct TSlot
     bool b = false;
     uint32_t color = 0;
     std::string s;
+    // A text result the form keeps as bytes, handed out from there in place of s (see ownCall).
+    std::shared_ptr<const std::string> kept;
 };
 
 using TCall = void (*)(IITallyvane_IF &, TSlot *, TSlot &);
@@ -111,14 +118,125 @@ int32_t enter(const tv_control *Control)
 
 // --- values --------------------------------------------------------------------------------------------------------
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
-bool validUtf8(const char *Text, size_t &Length)
+#if defined(__x86_64__)
+// Well-formed UTF-8 checked 32 bytes at a time with AVX2, whatever the bytes: each byte is classed by table look-ups
+// of its high nibble and of the nibbles of the byte before it, and the classes of a byte and its predecessor
+// together say whether the pair can be part of a well-formed sequence (too short, too long, overlong, a surrogate,
+// above U+10FFFF); that the third and fourth bytes of the longer sequences are continuation bytes is checked from the
+// bytes two and three before. A text of many megabytes with a character outside ASCII every few dozen bytes is
+// checked about as fast as it is copied.
+namespace utf8avx2 {
+
+constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3, kSurrogate = 1 << 4,
+               kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6, kTwoConts = char(1 << 7),
+               kCarry = kTooShort | kTooLong | kTwoConts;
+
+#define TV_UTF8_TABLE(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)                                                   \
+    _mm256_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)
+
+// The faults a byte and the one before it may make, as bits: set in all three look-ups when the pair makes it.
+__attribute__((target("avx2"))) inline __m256i faults(__m256i In, __m256i Before)
 {
-    // The length first (the C library reads it in wide steps), then ASCII runs, the bulk of every stored text, eight
-    // bytes at a time: a workbook's reload hands over thousands of them.
-    const size_t length = std::strlen(Text);
+    // The byte before each byte, two before and three before: the last bytes of Before lead into In.
+    const __m256i joined = _mm256_permute2x128_si256(Before, In, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(In, joined, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(In, joined, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(In, joined, 13);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i byte1High = _mm256_shuffle_epi8(
+        TV_UTF8_TABLE(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                      kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+    const __m256i byte1Low = _mm256_shuffle_epi8(
+        TV_UTF8_TABLE(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                      kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+                      kCarry | kTooLarge | kTooLarge1000),
+        _mm256_and_si256(prev1, nibble));
+    const __m256i byte2High = _mm256_shuffle_epi8(
+        TV_UTF8_TABLE(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+                      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+                      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+                      kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+                      kTooShort),
+        _mm256_and_si256(_mm256_srli_epi16(In, 4), nibble));
+    const __m256i pairs = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+    // A byte two after a three- or four-byte lead, or three after a four-byte one, must continue it: the pair
+    // look-ups marked every second continuation byte in a row (kTwoConts), which these must be, and only these.
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(char(0xF0 - 0x80)));
+    const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+    return _mm256_xor_si256(mustContinue, pairs);
+}
+
+#undef TV_UTF8_TABLE
+
+// A sequence begun in the last three bytes of In that In does not finish: nonzero where it started.
+__attribute__((target("avx2"))) inline __m256i unfinished(__m256i In)
+{
+    const __m256i limits = _mm256_setr_epi8(
+        char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+        char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+        char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+        char(0xFF), char(0xFF), char(0xEF), char(0xDF), char(0xBF));
+    return _mm256_subs_epu8(In, limits);
+}
+
+// The faults found so far, the bytes before the next 32 and the sequence they left open.
+struct TState
+{
+    __m256i Fault, Before, Open;
+};
+
+__attribute__((target("avx2"))) inline void take(TState &S, __m256i In)
+{
+    if (_mm256_movemask_epi8(In) == 0) {
+        // ASCII throughout: only a sequence the bytes before left open is a fault.
+        S.Fault = _mm256_or_si256(S.Fault, S.Open);
+        S.Open = _mm256_setzero_si256();
+    } else {
+        S.Fault = _mm256_or_si256(S.Fault, faults(In, S.Before));
+        S.Open = unfinished(In);
+    }
+    S.Before = In;
+}
+
+__attribute__((target("avx2"))) bool valid(const unsigned char *P, size_t Length)
+{
+    TState s{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    size_t i = 0;
+    for (; Length - i >= 32; i += 32)
+        take(s, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P + i)));
+    if (i < Length) {
+        // The last bytes, followed by zeros: ASCII, which finishes no sequence.
+        alignas(32) unsigned char last[32] = {};
+        std::memcpy(last, P + i, Length - i);
+        take(s, _mm256_load_si256(reinterpret_cast<const __m256i *>(last)));
+    }
+    s.Fault = _mm256_or_si256(s.Fault, s.Open);
+    return _mm256_testz_si256(s.Fault, s.Fault);
+}
+
+} // namespace utf8avx2
+#endif
+
+// Well-formed UTF-8 of a given length: no stray continuation bytes, no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+bool validUtf8(const char *Text, size_t Length)
+{
     const auto *p = reinterpret_cast<const unsigned char *>(Text);
-    const unsigned char *const end = p + length;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && Length >= 32)
+        return utf8avx2::valid(p, Length);
+#endif
+    // ASCII runs, the bulk of every stored text, eight bytes at a time, and each sequence on its own.
+    const unsigned char *const end = p + Length;
     for (;;) {
         while (end - p >= 8) {
             std::uint64_t word;
@@ -131,10 +249,8 @@ bool validUtf8(const char *Text, size_t &Length)
         }
         while (p < end && *p < 0x80)
             ++p;
-        if (p == end) {
-            Length = length;
+        if (p == end)
             return true;
-        }
         const unsigned c = *p;
         int more;
         unsigned min;
@@ -169,7 +285,8 @@ int32_t textIn(std::string &Target, const char *Text)
 {
     if (!Text)
         return TV_E_POINTER;
-    size_t length = 0;
+    // The length first (the C library reads it in wide steps), then the bytes are checked and copied.
+    const size_t length = std::strlen(Text);
     if (!validUtf8(Text, length))
         return TV_E_INVALIDARG;
     Target.assign(Text, length);
@@ -184,6 +301,11 @@ char *textOut(const std::string &Text)
     std::memcpy(p, Text.data(), Text.size());
     p[Text.size()] = 0;
     return p;
+}
+
+char *textOut(const TSlot &S)
+{
+    return textOut(S.kept ? *S.kept : S.s);
 }
 
 int16_t boolOut(bool Value)
@@ -248,7 +370,7 @@ void unpack(const TSlot &S, uint32_t *P)
 }
 void unpack(const TSlot &S, char **P)
 {
-    *P = textOut(S.s);
+    *P = textOut(S);
 }
 
 template <typename T> void clearResult(T *P)
@@ -317,9 +439,36 @@ TV_MEMBERS(TV_DEFINE_ARG_INFO)
     }
 TV_MEMBERS(TV_DEFINE_CALL)
 
+// DefaultData carries project texts of many megabytes, whose text textIn has just checked to be UTF-8: its put hands
+// the slot's bytes to the form as they are, without a copy or a second check, and its get hands out the bytes the form
+// keeps, copied once into the text the host frees, not first into a string of their own.
+void putDefaultData(IITallyvane_IF &F, TSlot *A, TSlot &)
+{
+    // Every control's object is a TITallyvane_IF (tv_create makes them).
+    static_cast<TITallyvane_IF &>(F).PutDefaultDataUtf8(std::move(A[0].s));
+}
+
+void getDefaultData(IITallyvane_IF &F, TSlot *, TSlot &R)
+{
+    auto &object = static_cast<TITallyvane_IF &>(F);
+    R.kept = object.DefaultDataUtf8();
+    if (!R.kept)
+        R.s = object.get_DefaultData();
+}
+
+// The call a member is carried out by: its own where it has one, else the one made from the table.
+constexpr TCall ownCall(TCall Generated)
+{
+    if (Generated == &callOf_tv_put_DefaultData)
+        return &putDefaultData;
+    if (Generated == &callOf_tv_get_DefaultData)
+        return &getDefaultData;
+    return Generated;
+}
+
 #define TV_DEFINE_ENTRY(dispid, kind, name, result, n, args)                                                         \
     {{dispid, TV_##kind, #name, TV_##result, n, TV_PP_CAT(argsOf_, TV_ENTRY_ID(kind, name))},                       \
-     &TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name))},
+     ownCall(&TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name)))},
 const TEntry kEntries[] = {TV_MEMBERS(TV_DEFINE_ENTRY)};
 constexpr int kEntryCount = int(sizeof(kEntries) / sizeof(kEntries[0]));
 
@@ -388,7 +537,7 @@ void unpackVariant(const TSlot &S, int32_t Type, tv_variant &V)
         V.v.color = S.color;
         break;
     case TV_TEXT:
-        V.v.text = textOut(S.s);
+        V.v.text = textOut(S);
         break;
     default:
         break;
@@ -429,7 +578,7 @@ void unpackVariant(const TSlot &S, int32_t Type, tv_variant &V)
         TSlot a[n + 1];                                                                                              \
         [[maybe_unused]] TSlot r;                                                                                    \
         TV_EACH_ARG(TV_PACK, n, args)                                                                                \
-        const int32_t st = run(control, &TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name)), a, r);                         \
+        const int32_t st = run(control, ownCall(&TV_PP_CAT(callOf_, TV_ENTRY_ID(kind, name))), a, r);                \
         if (st == TV_S_OK || st == TV_E_UNEXPECTED) {                                                                \
             TV_EACH_ARG(TV_UNPACK, n, args)                                                                          \
         }                                                                                                            \

@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace tvserver {
 
@@ -127,12 +130,6 @@ inline bool plainWord(const unsigned char *P)
     return specialBytes<HighsArePlain>(P) == 0;
 }
 
-// The index of the byte a mask of specialBytes names first.
-inline int firstByte(uint64_t Mask)
-{
-    return __builtin_ctzll(Mask) / 8;
-}
-
 // Sixteen bytes at a time: bit i of Specials is set when byte i is a quote, a backslash or below 0x20, bit i of
 // Highs when it is at 0x80 and above. A text of many megabytes is mostly runs between such bytes.
 struct Block16
@@ -174,6 +171,148 @@ inline void copy16(char *O, const unsigned char *P)
 }
 #endif
 
+// Sixteen blocks' worth of classes at once, over 64 bytes: bit i of each mask stands for byte i. Most of a long text
+// is read this way, its escapes and its UTF-8 sequences found from the masks rather than byte by byte.
+struct Chunk64
+{
+    uint64_t Quotes;
+    uint64_t Backslashes;
+    uint64_t Controls; // below 0x20
+    uint64_t Highs;    // 0x80 and above
+    uint64_t Continuations; // 0x80 to 0xBF
+};
+
+#if defined(__SSE2__)
+inline Chunk64 chunk64(const unsigned char *P)
+{
+    Chunk64 c{0, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + 16 * i));
+        const auto bits = [i](__m128i m) { return uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * i); };
+        c.Quotes |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        c.Backslashes |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        c.Controls |= bits(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+        c.Highs |= bits(v);
+        c.Continuations |=
+            bits(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_set1_epi8(char(0x80))));
+    }
+    return c;
+}
+#else
+inline Chunk64 chunk64(const unsigned char *P)
+{
+    Chunk64 c{0, 0, 0, 0, 0};
+    for (unsigned i = 0; i < 64; ++i) {
+        const uint64_t bit = uint64_t(1) << i;
+        c.Quotes |= P[i] == '"' ? bit : 0;
+        c.Backslashes |= P[i] == '\\' ? bit : 0;
+        c.Controls |= P[i] < 0x20 ? bit : 0;
+        c.Highs |= P[i] >= 0x80 ? bit : 0;
+        c.Continuations |= (P[i] & 0xC0) == 0x80 ? bit : 0;
+    }
+    return c;
+}
+#endif
+
+// The control characters of 64 bytes that have an escape of two bytes: \b, \t, \n, \f and \r (8 to 13 but 11).
+#if defined(__SSE2__)
+inline uint64_t shortControls(const unsigned char *P)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + 16 * i));
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(8));
+        const __m128i eightToThirteen = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(5)), d);
+        const __m128i eleven = _mm_cmpeq_epi8(v, _mm_set1_epi8(11));
+        bits |= uint64_t(unsigned(_mm_movemask_epi8(_mm_andnot_si128(eleven, eightToThirteen)))) << (16 * i);
+    }
+    return bits;
+}
+#else
+inline uint64_t shortControls(const unsigned char *P)
+{
+    uint64_t bits = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        bits |= P[i] >= 8 && P[i] <= 13 && P[i] != 11 ? uint64_t(1) << i : 0;
+    return bits;
+}
+#endif
+
+// The backslashes among Backslashes that begin an escape, when the first byte is not itself escaped: in a run of
+// them every other one from the first (each escapes the one after it), the last of an odd run escaping what follows.
+inline uint64_t escapeStarts(uint64_t Backslashes)
+{
+    if (!(Backslashes & (Backslashes << 1)))
+        return Backslashes; // no two in a row: each begins an escape
+    // Subtracting the backslashes from the places after them with every odd place set carries through each run, and
+    // leaves set in it the places of the even run members of runs that start at an even place and of the odd ones
+    // of runs that start at an odd place: the escapes' backslashes once the odd places are flipped back.
+    constexpr uint64_t odd = 0xAAAAAAAAAAAAAAAAULL;
+    return ((((Backslashes << 1) | odd) - Backslashes) ^ odd) & Backslashes;
+}
+
+// Copies N bytes (at most 64) from P to O, 32 or 64 at once: O has room and P bytes to read for 64.
+inline void copyUpTo64(char *O, const unsigned char *P, ptrdiff_t N)
+{
+    copy16(O, P);
+    copy16(O + 16, P + 16);
+    if (N > 32) {
+        copy16(O + 32, P + 32);
+        copy16(O + 48, P + 48);
+    }
+}
+
+// The UTF-8 sequences by their first byte: the length (0 for a byte no sequence starts with), and the range of the
+// second byte, narrower than 0x80 to 0xBF where that keeps out overlong forms, surrogates and what is above U+10FFFF.
+struct LeadByte
+{
+    unsigned char Length, Low, High;
+    // The bits of the first four bytes read as a little-endian word that make the third and fourth bytes of the
+    // longer ones continuation bytes.
+    std::uint32_t Tail;
+};
+
+constexpr auto kLeadBytes = [] {
+    std::array<LeadByte, 256> t{};
+    for (int c = 0xC2; c <= 0xF4; ++c)
+        t[size_t(c)] = {static_cast<unsigned char>(c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4), 0x80, 0xBF,
+                        c < 0xE0 ? 0u : c < 0xF0 ? 0x00C00000u : 0xC0C00000u};
+    t[0xE0].Low = 0xA0;
+    t[0xED].High = 0x9F;
+    t[0xF0].Low = 0x90;
+    t[0xF4].High = 0x8F;
+    return t;
+}();
+
+// Checks the UTF-8 of the bytes of a chunk at P that Within marks (from the first on), by the chunk's masks: each
+// sequence that starts there is checked whole (up to 3 bytes past Within may be read), and each continuation byte must
+// be one of a sequence's, or of the one that ended at Checked. Moves Checked past the last sequence. False when the
+// bytes are not UTF-8.
+inline bool checkChunk(const unsigned char *P, const Chunk64 &C, uint64_t Within, const unsigned char *&Checked)
+{
+    // Checked lies at most 3 bytes into the chunk: the rest of a sequence that began before it.
+    const ptrdiff_t done = Checked - P;
+    const uint64_t before = done <= 0 ? 0 : done >= 64 ? ~uint64_t(0) : (uint64_t(1) << done) - 1;
+    uint64_t leads = C.Highs & ~C.Continuations & ~before & Within;
+    uint64_t expected = before;
+    uint64_t bad = 0;
+    const unsigned char *next = Checked;
+    for (; leads; leads &= leads - 1) {
+        const int i = __builtin_ctzll(leads);
+        const unsigned char *const s = P + i;
+        const LeadByte l = kLeadBytes[s[0]];
+        uint32_t w;
+        std::memcpy(&w, s, sizeof w);
+        bad |= uint64_t(l.Length == 0) | uint64_t(s[1] < l.Low) | uint64_t(s[1] > l.High) |
+               uint64_t((w & l.Tail) != (l.Tail & 0x80808080u));
+        expected |= ((uint64_t(1) << l.Length) - 2) << i; // the places of its continuation bytes
+        next = s + l.Length;
+    }
+    bad |= C.Continuations & Within & ~expected;
+    Checked = next;
+    return bad == 0;
+}
+
 // The bytes a JSON string holds as they are: all but quotes, backslashes and those below 0x20.
 constexpr auto kPlainByte = [] {
     std::array<bool, 256> t{};
@@ -199,7 +338,7 @@ constexpr auto kShortEscape = [] {
 // How a reply writes a quote, a backslash or a byte below 0x20 in a JSON string: the escape's text and length.
 struct Escape
 {
-    char Text[6];
+    char Text[8]; // six at most, and room to copy eight at once
     int Length;
 };
 
@@ -207,8 +346,8 @@ constexpr auto kEscape = [] {
     std::array<Escape, 256> t{};
     constexpr char hex[] = "0123456789abcdef";
     for (int c = 0; c < 0x20; ++c)
-        t[size_t(c)] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]}, 6};
-    const auto two = [&](unsigned char c, char e) { t[c] = {{'\\', e, 0, 0, 0, 0}, 2}; };
+        t[size_t(c)] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF], 0, 0}, 6};
+    const auto two = [&](unsigned char c, char e) { t[c] = {{'\\', e, 0, 0, 0, 0, 0, 0}, 2}; };
     two('"', '"');
     two('\\', '\\');
     two('\n', 'n');
@@ -257,6 +396,193 @@ bool validUtf8(const unsigned char *P, const unsigned char *End)
     }
     return true;
 }
+
+// Wider paths where the processor has them: the UTF-8 of a long text checked 32 bytes at a time (AVX2), and its
+// escapes taken out or put in 64 bytes at a time (AVX-512 with byte compress and expand). What a wide path leaves (an
+// escape of six bytes, a \u escape, a fault) goes the way of the 64-byte chunks, which find each thing in its place.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TVSERVER_WIDE 1
+#define TVSERVER_AVX2 __attribute__((target("avx2")))
+#define TVSERVER_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+
+struct WidePaths
+{
+    bool Avx2 = false;
+    bool Avx512 = false;
+};
+
+const WidePaths &widePaths()
+{
+    static const WidePaths w{__builtin_cpu_supports("avx2") != 0,
+                             __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                                 __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2")};
+    return w;
+}
+
+namespace utf8wide {
+
+constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3, kSurrogate = 1 << 4,
+               kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6, kTwoConts = char(1 << 7),
+               kCarry = kTooShort | kTooLong | kTwoConts;
+
+#define TVSERVER_UTF8_TABLE(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)                                             \
+    _mm256_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)
+
+// The faults of the 32 bytes In after Before, as bits: each byte is classed by table look-ups of its high nibble and
+// of the nibbles of the byte before it, and a bit set in all three classes is a fault of that pair (too short, too
+// long, overlong, a surrogate, above U+10FFFF); a byte two after a three- or four-byte lead, or three after a
+// four-byte one, must be a continuation byte, which the look-ups mark for every second one in a row.
+TVSERVER_AVX2 inline __m256i faults(__m256i In, __m256i Before)
+{
+    const __m256i joined = _mm256_permute2x128_si256(Before, In, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(In, joined, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(In, joined, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(In, joined, 13);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i byte1High = _mm256_shuffle_epi8(
+        TVSERVER_UTF8_TABLE(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                            kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                            kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+    const __m256i byte1Low = _mm256_shuffle_epi8(
+        TVSERVER_UTF8_TABLE(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                            kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+                            kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+                            kCarry | kTooLarge | kTooLarge1000),
+        _mm256_and_si256(prev1, nibble));
+    const __m256i byte2High = _mm256_shuffle_epi8(
+        TVSERVER_UTF8_TABLE(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                            kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+                            kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+                            kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+                            kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort,
+                            kTooShort, kTooShort),
+        _mm256_and_si256(_mm256_srli_epi16(In, 4), nibble));
+    const __m256i pairs = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(char(0xF0 - 0x80)));
+    const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+    return _mm256_xor_si256(mustContinue, pairs);
+}
+
+#undef TVSERVER_UTF8_TABLE
+
+// Checks the UTF-8 of the whole blocks of 32 bytes from From (where a sequence begins) before To: the place the
+// sequences checked end, before a sequence the last block leaves open; null when a sequence is not UTF-8 or From
+// cannot be read as a whole block. Only whole blocks are read.
+TVSERVER_AVX2 const unsigned char *checkAhead(const unsigned char *From, const unsigned char *To)
+{
+    __m256i fault = _mm256_setzero_si256(), before = _mm256_setzero_si256();
+    const unsigned char *p = From;
+    for (; To - p >= 32; p += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        // A block of ASCII after a block whose last bytes began no sequence is UTF-8.
+        if (_mm256_movemask_epi8(_mm256_or_si256(in, before)) != 0)
+            fault = _mm256_or_si256(fault, faults(in, before));
+        before = in;
+    }
+    if (p == From || !_mm256_testz_si256(fault, fault))
+        return nullptr;
+    // A sequence begun in the last three bytes that they do not finish is checked with the bytes after it.
+    if (p[-3] >= 0xF0)
+        return p - 3;
+    if (p[-2] >= 0xE0)
+        return p - 2;
+    if (p[-1] >= 0xC0)
+        return p - 1;
+    return p;
+}
+
+} // namespace utf8wide
+
+// The byte an escape's second byte stands for, by its low seven bits (0: no escape of two bytes).
+struct ShortEscapes
+{
+    alignas(64) char Byte[128];
+};
+
+constexpr ShortEscapes kWideEscapes = [] {
+    ShortEscapes t{};
+    for (const char c : {'"', '\\', '/', 'b', 'f', 'n', 'r', 't'})
+        t.Byte[size_t(c)] = c == 'b' ? '\b' : c == 'f' ? '\f' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    return t;
+}();
+
+// Decodes 64-byte chunks of a string while Reach bytes lie before Limit and each of its escapes is one of two bytes:
+// the backslashes taken out and the escaped bytes put in their place in one compress. Stops at the closing quote (P
+// on it, answering true), before a chunk it leaves to the caller, or when the bytes run short. The UTF-8 of a chunk
+// is checked here only where Checked has not passed it.
+TVSERVER_AVX512 bool decodeWide(const unsigned char *&P, char *&O, const unsigned char *&Checked,
+                                const unsigned char *Limit, ptrdiff_t Reach, bool &NotUtf8)
+{
+    const __m512i low = _mm512_load_si512(kWideEscapes.Byte), high = _mm512_load_si512(kWideEscapes.Byte + 64);
+    while (Limit - P >= Reach) {
+        const unsigned char *const base = P;
+        const __m512i v = _mm512_loadu_si512(base);
+        const uint64_t quotes = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'));
+        const uint64_t highs = _mm512_movepi8_mask(v);
+        uint64_t escapes = escapeStarts(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\\')));
+        const uint64_t closing = quotes & ~(escapes << 1);
+        uint64_t within = closing ? (closing & -closing) - 1 : ~uint64_t(0);
+        if (!closing && (escapes >> 63))
+            within >>= 1; // the escape at the last byte is taken with the next chunk
+        escapes &= within;
+        const uint64_t escaped = escapes << 1;
+        const __m512i replaced = _mm512_permutex2var_epi8(low, v, high);
+        if ((_mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x1F)) & within) || (escaped & highs) ||
+            _mm512_mask_cmpeq_epi8_mask(escaped, replaced, _mm512_setzero_si512()))
+            return false; // a control character, or an escape of six bytes or none
+        if ((highs & within) && Checked < base + 64) {
+            const Chunk64 c{quotes, 0, 0, highs,
+                            _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(char(0xC0))),
+                                                   _mm512_set1_epi8(char(0x80)))};
+            if (!checkChunk(base, c, within, Checked)) {
+                NotUtf8 = true;
+                return false;
+            }
+        }
+        const uint64_t kept = within & ~escapes;
+        _mm512_storeu_si512(O, _mm512_maskz_compress_epi8(kept, _mm512_mask_blend_epi8(escaped, v, replaced)));
+        O += __builtin_popcountll(kept);
+        P = base + __builtin_popcountll(within);
+        if (closing)
+            return true;
+    }
+    return false;
+}
+
+// Escapes 32 bytes at P into O when each of them is plain or has an escape of two bytes: each special byte after a
+// backslash in one expand. Answers the bytes written (64 at most, and 64 are written), or -1.
+TVSERVER_AVX512 inline int escapeWide32(const unsigned char *P, char *O)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(P));
+    const uint32_t controls = _mm256_cmple_epu8_mask(v, _mm256_set1_epi8(0x1F));
+    const uint32_t specials = _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('"')) |
+                              _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\\')) | controls;
+    __m256i t = v;
+    if (controls) {
+        // \b, \t, \n, \f and \r by the low nibble; any other control character is written in six bytes.
+        const __m256i letter = _mm256_shuffle_epi8(
+            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 'b', 't', 'n', 0, 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'b', 't',
+                             'n', 0, 'f', 'r', 0, 0),
+            v);
+        if (_mm256_mask_cmpeq_epi8_mask(controls, letter, _mm256_setzero_si256()))
+            return -1;
+        t = _mm256_mask_blend_epi8(controls, v, letter);
+    }
+    // The places of the bytes among those written: the two bits of each byte, "backslash" and "itself", with the
+    // first kept only where the byte is special, pressed together.
+    const uint64_t placed =
+        _pext_u64(0xAAAAAAAAAAAAAAAAULL, _pdep_u64(specials, 0x5555555555555555ULL) | 0xAAAAAAAAAAAAAAAAULL);
+    _mm512_storeu_si512(O, _mm512_mask_expand_epi8(_mm512_set1_epi8('\\'), placed, _mm512_castsi256_si512(t)));
+    return 32 + __builtin_popcount(specials);
+}
+
+#endif
 
 // The text of a JSON string decoded into its room, from any place within the string on: a string of a long request
 // line is decoded while the line still arrives, and its decoding goes on where it stopped. Every byte not escaped is
@@ -342,10 +668,94 @@ struct TextDecoder
         escape();
     }
 
-    // Blocks of 16 bytes while a whole one lies before Limit: Closed at the closing quote (P on it), NotUtf8 when
-    // the bytes are not UTF-8, else Blocks with P where the next block begins. An escape that begins in a block may
-    // run past its end (up to 12 bytes).
+    // Chunks of 64 bytes while kChunkReach lie before Limit, then blocks of 16 while a whole one does: Closed at the
+    // closing quote (P on it), NotUtf8 when the bytes are not UTF-8, else Blocks with P where the next block begins.
+    // An escape that begins in a block may run past its end (up to 12 bytes).
     Stop blocks(const unsigned char *Limit)
+    {
+        const Stop s = chunks(Limit);
+        return s == Blocks ? blocks16(Limit) : s;
+    }
+
+    // What a chunk may read and write past its start: its 64 bytes, an escape begun in it (12), and a run copied
+    // from there as 64 bytes.
+    static constexpr ptrdiff_t kChunkReach = 160;
+
+    Stop chunks(const unsigned char *Limit)
+    {
+        if (Limit - P < kChunkReach)
+            return Blocks;
+#if TVSERVER_WIDE
+        const WidePaths &wide = widePaths();
+        // The UTF-8 of all that may be decoded now, at once: a fault is left to be found in its chunk, and bytes past
+        // the closing quote that are checked too are no part of the text.
+        if (wide.Avx2 && Checked < Limit) {
+            if (const unsigned char *checked = utf8wide::checkAhead(Checked, Limit))
+                Checked = checked;
+        }
+#endif
+        while (Limit - P >= kChunkReach) {
+#if TVSERVER_WIDE
+            if (wide.Avx512) {
+                bool notUtf8 = false;
+                if (decodeWide(P, O, Checked, Limit, kChunkReach, notUtf8))
+                    return Closed;
+                if (notUtf8)
+                    return NotUtf8;
+                if (Limit - P < kChunkReach)
+                    break;
+            }
+#endif
+            const unsigned char *const base = P;
+            const Chunk64 c = chunk64(base);
+            const uint64_t escapes = escapeStarts(c.Backslashes);
+            const uint64_t closing = c.Quotes & ~(escapes << 1);
+            // The bytes of the string in this chunk: up to the closing quote, if it is here.
+            const uint64_t within = closing ? (closing & -closing) - 1 : ~uint64_t(0);
+            if (c.Controls & within) {
+                // Refused: found in its place as the blocks find it.
+                const Stop s = blocks16(base + 64);
+                if (s != Blocks)
+                    return s;
+                continue;
+            }
+            if ((c.Highs & within) && Checked < base + 64 && !checkChunk(base, c, within, Checked))
+                return NotUtf8;
+            // The runs between escapes are copied whole, each escape written in its place.
+            const unsigned char *run = base;
+            char *o = O;
+            for (uint64_t m = escapes & within; m; m &= m - 1) {
+                const unsigned char *const s = base + __builtin_ctzll(m);
+                if (s < run)
+                    continue; // the second half of a surrogate pair, read with the first
+                copyUpTo64(o, run, s - run);
+                o += s - run;
+                if (const char e = kShortEscape[s[1]]) {
+                    *o++ = e;
+                    run = s + 2;
+                } else {
+                    O = o;
+                    P = s;
+                    escape();
+                    o = O;
+                    run = P;
+                }
+            }
+            const unsigned char *const end = base + (closing ? __builtin_ctzll(closing) : 64);
+            if (run < end) {
+                copyUpTo64(o, run, end - run);
+                o += end - run;
+                run = end;
+            }
+            O = o;
+            P = run;
+            if (closing)
+                return Closed;
+        }
+        return Blocks;
+    }
+
+    Stop blocks16(const unsigned char *Limit)
     {
         while (Limit - P >= 16) {
             const unsigned char *const base = P;
@@ -394,7 +804,8 @@ struct TextDecoder
             else
                 special(P);
         }
-        return validUtf8(std::max(Checked, tail), Close) ? Closed : NotUtf8;
+        // (Checked may lie past the closing quote: bytes checked ahead.)
+        return validUtf8(std::min(std::max(Checked, tail), Close), Close) ? Closed : NotUtf8;
     }
 };
 
@@ -582,6 +993,13 @@ private:
     // Where the string that starts at P ends: its closing quote.
     const unsigned char *closingQuote(const unsigned char *P) const
     {
+        for (; fEnd - P >= 64; P += 64) {
+            const Chunk64 c = chunk64(P);
+            const uint64_t escapes = escapeStarts(c.Backslashes);
+            if (const uint64_t closing = c.Quotes & ~(escapes << 1))
+                return P + __builtin_ctzll(closing);
+            P += escapes >> 63; // an escape at the chunk's end takes the first byte of the next
+        }
         while (fEnd - P >= 16) {
             const unsigned char *const base = P;
             P += 16;
@@ -1033,9 +1451,9 @@ void appendUtf8Piece(QByteArray &Out, QByteArrayView Bytes)
     const unsigned char *const end = begin + Bytes.size();
     // UTF-8 goes as it is: only quotes, backslashes and control characters are escaped; the rest goes a block of 16
     // bytes at a time, checked to be UTF-8 on the way, into room for the longest it can be (each byte escaped in
-    // six, 16 to spare for the blocks) made once.
+    // six, 64 to spare for the runs copied whole) made once.
     const qsizetype at = Out.size();
-    Out.resize(at + 6 * Bytes.size() + 16);
+    Out.resize(at + 6 * Bytes.size() + 64);
     char *o = Out.data() + at;
     const auto run = [&](const unsigned char *From, const unsigned char *Stop) {
         if (end - From >= 16)
@@ -1050,7 +1468,56 @@ void appendUtf8Piece(QByteArray &Out, QByteArrayView Bytes)
     };
     const unsigned char *checked = begin, *tail = end;
     bool valid = true;
-    for (const unsigned char *p = begin; valid && p != end;) {
+    const unsigned char *p = begin;
+#if TVSERVER_WIDE
+    const WidePaths &wide = widePaths();
+    // The UTF-8 of the piece at once, where a fault is left to be found in its chunk.
+    if (wide.Avx2 && end - p >= 128) {
+        if (const unsigned char *c = utf8wide::checkAhead(p, end))
+            checked = c;
+    }
+#endif
+    // 64 bytes at a time while a run copied whole from the chunk's end stays within the bytes.
+    for (; end - p >= 128; p += 64) {
+        Chunk64 c{};
+        const bool unchecked = checked < p + 64;
+        if (unchecked) {
+            c = chunk64(p);
+            if (c.Highs && !checkChunk(p, c, ~uint64_t(0), checked)) {
+                valid = false;
+                break;
+            }
+        }
+#if TVSERVER_WIDE
+        if (wide.Avx512) {
+            const int first = escapeWide32(p, o);
+            if (first >= 0) {
+                const int second = escapeWide32(p + 32, o + first);
+                if (second >= 0) {
+                    o += first + second;
+                    continue;
+                }
+            }
+        }
+#endif
+        if (!unchecked)
+            c = chunk64(p);
+        // The escapes written in six bytes, known from the masks: where the next run goes never waits for a read.
+        const uint64_t six = c.Controls ? c.Controls & ~shortControls(p) : 0;
+        const unsigned char *from = p;
+        for (uint64_t m = c.Quotes | c.Backslashes | c.Controls; m; m &= m - 1) {
+            const int i = __builtin_ctzll(m);
+            const unsigned char *const s = p + i;
+            copyUpTo64(o, from, s - from);
+            o += s - from;
+            std::memcpy(o, kEscape[*s].Text, sizeof kEscape[*s].Text);
+            o += 2 + 4 * ((six >> i) & 1);
+            from = s + 1;
+        }
+        copyUpTo64(o, from, p + 64 - from);
+        o += p + 64 - from;
+    }
+    for (; valid && p != end;) {
         if (end - p < 16) {
             tail = std::min(tail, p);
             if (kPlainByte[*p])

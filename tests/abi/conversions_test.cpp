@@ -168,6 +168,59 @@ TEST_F(Conversions, TextsThatAreNotUtf8AreRefusedAndChangeNothing)
     EXPECT_EQ(appFile(), "/opt/tallyvane/\xC3\xA9t\xC3\xA9/plans-and-sections/\xE2\x82\xAC.so");
 }
 
+TEST_F(Conversions, LongTextsAreCheckedForUtf8WhereverTheirCharactersFall)
+{
+    // Texts of a hundred bytes and more are checked 64 bytes at a time, a sequence from its first byte: each
+    // character or fault at every place of the first chunks (alone, repeated across their edges, and ending the
+    // text), through DefaultData, which hands a text it took back as it came.
+    const struct
+    {
+        const char *name;
+        std::string piece;
+        bool valid;
+    } cases[] = {
+        {"two-byte character", "\xC3\xA9", true},
+        {"three-byte character", "\xE2\x82\xAC", true},
+        {"four-byte character", "\xF0\x9F\x93\x90", true},
+        {"lowest three-byte character", "\xE0\xA0\x80", true},
+        {"highest character", "\xF4\x8F\xBF\xBF", true},
+        {"overlong form", "\xE0\x80\xAF", false},
+        {"overlong in two bytes", "\xC1\xBF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"cut short", "\xF0\x9F\x93", false},
+        {"a lone continuation byte", "\x80", false},
+        {"a continuation byte after a character", "\xC3\xA9\x80", false},
+        {"never in UTF-8", "\xFF", false},
+        {"a lead byte before ASCII", "\xC3(", false},
+    };
+    const std::string after = "\xC3\xA9" + std::string(100, 'y') + "\xF0\x9F\x93\x90" + std::string(100, 'z');
+    std::string kept = "Kept\r\n";
+    ASSERT_EQ(TV(tv_put_DefaultData)(C, kept.c_str()), TV_S_OK);
+    for (const auto &c : cases) {
+        for (const int times : {1, 30}) {
+            for (const bool atEnd : {false, true}) {
+                for (size_t before = 0; before < 192; ++before) {
+                    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(times) + " times, " +
+                                 std::to_string(before) + " bytes before" + (atEnd ? " at the end" : ""));
+                    std::string text(before + (atEnd ? 64 : 0), 'x');
+                    for (int i = 0; i < times; ++i)
+                        text += c.piece;
+                    if (!atEnd)
+                        text += after;
+                    tv_variant in = Text(text.c_str());
+                    ASSERT_EQ(TV(tv_invoke)(C, 237, TV_PUT, &in, 1, nullptr), c.valid ? TV_S_OK : TV_E_INVALIDARG);
+                    if (c.valid)
+                        kept = text;
+                    tv_variant out{};
+                    ASSERT_EQ(TV(tv_invoke)(C, 237, TV_GET, nullptr, 0, &out), TV_S_OK);
+                    EXPECT_TRUE(Take(out.v.text) == kept);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Conversions, NullPointersAreRefused)
 {
     int32_t units = 0;

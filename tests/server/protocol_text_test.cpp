@@ -140,6 +140,44 @@ std::string written(const std::string &Bytes)
     return out.toStdString();
 }
 
+// A long text's reading, the line whole and arriving in pieces: pieces of sizes that let its text be decoded on the
+// way 64 bytes at a time and ones that leave it 16 at a time. The library's bytes, or the refusal's reason.
+std::string parsedLong(const std::string &JsonText)
+{
+    const std::string line = requestLine(JsonText);
+    const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
+    const std::vector<std::string> whole{tvxltest::ParsedSummary(p)};
+    if (line.find('\n') == std::string::npos) {
+        for (const size_t size : {size_t(13), size_t(64), size_t(97), size_t(250), size_t(1000)})
+            EXPECT_EQ(readInPieces(line + "\n", {size}, 40), whole) << "in pieces of " << size;
+    }
+    if (!p.Ok)
+        return "refused: " + p.Error.toStdString();
+    if (p.Req.Args.size() != 1)
+        return "no argument";
+    return p.Req.Args[0].Bytes.toStdString();
+}
+
+// A long text as the reply writer writes it: whole, and in pieces long enough to be escaped 64 bytes at a time, the
+// same.
+std::string writtenLong(const std::string &Bytes)
+{
+    const QByteArrayView bytes(Bytes.data(), qsizetype(Bytes.size()));
+    QByteArray out;
+    tvserver::AppendUtf8(out, bytes);
+    for (const qsizetype size : {130, 200, 333}) {
+        QByteArray pieces = "\"";
+        for (qsizetype from = 0; from < bytes.size();) {
+            const qsizetype to = tvserver::Utf8PieceEnd(bytes, from, size);
+            tvserver::AppendUtf8Piece(pieces, bytes.sliced(from, to - from));
+            from = to;
+        }
+        pieces += '"';
+        EXPECT_EQ(pieces.toStdString(), out.toStdString()) << "in pieces of " << size << " bytes";
+    }
+    return out.toStdString();
+}
+
 TEST(ServerTexts, EscapesAndCharactersReadAndWrittenWhereverTheyFall)
 {
     for (const Piece &p : pieces()) {
@@ -315,6 +353,101 @@ TEST(ServerTexts, BadTextsAreRefusedAtTheirPlaceWhereverTheyFall)
         const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
         EXPECT_FALSE(p.Ok);
         EXPECT_TRUE(p.Error.contains(QLatin1String("a string without its closing quote"))) << p.Error.toStdString();
+    }
+}
+
+TEST(ServerTexts, EscapesAndCharactersInLongTextsWhereverTheyFall)
+{
+    // Long texts are read and written 64 bytes at a time: each piece at every place of the first three chunks, alone
+    // and repeated so that they run across the chunks' edges, with runs of backslashes whose escapes pair up across
+    // them.
+    std::vector<Piece> all = pieces();
+    all.push_back({"three-byte character", "\xe2\x82\xac", "\xe2\x82\xac"});
+    all.push_back({"two backslashes", "\\\\\\\\", "\\\\"});
+    all.push_back({"three backslashes and a quote", "\\\\\\\\\\\\\\\"", "\\\\\\\""});
+    all.push_back({"backslashes and a line end", "\\\\\\n", "\\\n"});
+    all.push_back({"accent after an escape", "\\t\xc3\xa9", "\t\xc3\xa9"});
+    for (const Piece &p : all) {
+        for (const int times : {1, 40}) {
+            for (size_t before = 0; before < 192; ++before) {
+                SCOPED_TRACE(std::string(p.name) + " " + std::to_string(times) + " times, " + std::to_string(before) +
+                             " bytes before");
+                std::string json(before, 'x'), bytes(before, 'x');
+                for (int i = 0; i < times; ++i) {
+                    json += p.json;
+                    bytes += p.bytes;
+                }
+                json += std::string(200, 'y');
+                bytes += std::string(200, 'y');
+                // (Compared without printing: the texts are hundreds of bytes long.)
+                EXPECT_TRUE(parsedLong(json) == bytes);
+                if (p.bytes != "\xed\xa0\x80") {
+                    EXPECT_TRUE(writtenLong(bytes) == plainEscape(bytes));
+                }
+            }
+        }
+    }
+}
+
+TEST(ServerTexts, BadBytesInLongTextsAreRefusedAtTheirPlaceAndWrittenAsCharacters)
+{
+    const std::string prefix = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")";
+    const struct
+    {
+        const char *name;
+        std::string bad;
+        size_t at;          // the reason's byte, from the start of the bad piece
+        const char *reason; // what the refusal says
+        const char *written; // how a reply writes the bytes (none for those that are not bytes of a text)
+    } cases[] = {
+        {"raw control character", "\x01", 0, "a control character in a string", "\\u0001"},
+        {"raw line end", "\n", 0, "a control character in a string", "\\n"},
+        {"unknown escape", "\\x", 2, "an unknown escape", nullptr},
+        {"short \\u", "\\u12\"", 2, "a \\u escape that is not hexadecimal", nullptr},
+        {"stray continuation byte", "\x80", 0, "bytes that are not UTF-8", "\xef\xbf\xbd"},
+        {"continuation byte after a character", "\xc3\xa9\x80", 2, "bytes that are not UTF-8",
+         "\xc3\xa9\xef\xbf\xbd"},
+        {"sequence cut short", "\xe2\x82", 0, "bytes that are not UTF-8", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"sequence cut short by an escape", "\xc3\\n", 0, "bytes that are not UTF-8", nullptr},
+        {"overlong form", "\xe0\x80\xaf", 0, "bytes that are not UTF-8",
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", 0, "bytes that are not UTF-8",
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"surrogate in UTF-8", "\xed\xa0\x80", 0, "bytes that are not UTF-8", "\\ud800"},
+        {"byte never in UTF-8", "\xff", 0, "bytes that are not UTF-8", "\xef\xbf\xbd"},
+    };
+    for (const auto &c : cases) {
+        for (size_t before = 0; before < 192; ++before) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(before) + " bytes before");
+            // ASCII right after it, then characters of every length, so that the chunks around it hold sequences too.
+            const std::string head = std::string(before, 'x'), tail = std::string(40, 'w') + "\xc3\xa9" +
+                                                                   std::string(100, 'y') + "\xf0\x9f\x93\x90" +
+                                                                   std::string(100, 'z');
+            EXPECT_EQ(parsedLong(head + c.bad + tail),
+                      "refused: The request is not JSON: " + std::string(c.reason) + " at byte " +
+                          std::to_string(prefix.size() + before + c.at) + ".");
+            if (c.written) {
+                EXPECT_EQ(writtenLong(head + c.bad + tail), "\"" + head + c.written + tail + "\"");
+            }
+        }
+    }
+}
+
+TEST(ServerTexts, ALongTextReadAsItArrivesReadsWholeWhereverItsLineIsCut)
+{
+    // A long text decoded while its line arrives is checked ahead of where it is decoded, past its closing quote
+    // when that has come but is not found yet: cut anywhere around the quote, the line reads as when it came whole.
+    // Texts of every length over a block of 32, so that the blocks checked end anywhere around the quote.
+    for (size_t longer = 0; longer < 32; ++longer) {
+        const std::string text = std::string(300 + longer, 'x') + "\xc3\xa9" + std::string(20, 'y') + "\\n";
+        const std::string line = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")" + text +
+                                 R"(","byref":false}],"note":")" + std::string(60, 'n') + "\"}";
+        const std::vector<std::string> whole{
+            tvxltest::ParsedSummary(tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size()))))};
+        ASSERT_TRUE(whole[0].find("[" + std::string(300, 'x')) != std::string::npos) << whole[0];
+        const size_t quote = line.find(text) + text.size();
+        for (size_t cut = quote - 40; cut < quote + 60; ++cut)
+            EXPECT_EQ(readInPieces(line + "\n", {cut, line.size()}, 40), whole) << longer << " longer, cut after byte " << cut;
     }
 }
 

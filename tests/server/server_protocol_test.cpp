@@ -577,6 +577,46 @@ TEST_F(ServerTest, RepliesCarryOnlyWhatComesBack)
         << reply->constData();
 }
 
+// A project text of hundreds of kilobytes is read while its line arrives, kept, and written back into its reply a
+// piece of about 128 KB at a time: each kind of character comes back as it went, also where it sits across the places
+// a piece may end (it ends before a character's first byte, and escapes run past it).
+TEST_F(ServerTest, LongProjectTextsComeBackAsTheyWentWhereverTheirCharactersFall)
+{
+    constexpr int kPiece = 128 << 10;
+    const struct
+    {
+        const char *name;
+        const char *character; // UTF-8
+    } cases[] = {
+        {"two-byte character", "\xc3\xa9"},
+        {"three-byte character", "\xe2\x82\xac"},
+        {"four-byte character", "\xf0\x9f\x93\x90"},
+        {"quote", "\""},
+        {"backslash", "\\"},
+        {"line end", "\r\n"},
+        {"control character", "\x01"},
+    };
+    for (const auto &c : cases) {
+        for (int shift = -4; shift <= 1; ++shift) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(shift) + " from the edges");
+            // The character from just before to just after the first two places a piece may end, then densely.
+            QByteArray bytes;
+            for (int edge = 1; edge <= 2; ++edge) {
+                bytes += QByteArray(edge * kPiece + shift - bytes.size(), 'x');
+                bytes += c.character;
+            }
+            for (int i = 0; i < 3000; ++i)
+                bytes += QByteArray(c.character) + "ab";
+            const QString text = QString::fromUtf8(bytes);
+            const auto [put, putHere] = both(dispid("DefaultData"), TV_PUT, {textArg(text)});
+            ASSERT_EQ(put.value("status").toInt(), TV_S_OK) << qPrintable(dump(put));
+            const auto [got, gotHere] = both(dispid("DefaultData"), TV_GET, {});
+            EXPECT_TRUE(resultValue(got).toString() == text);
+            EXPECT_TRUE(same(got, gotHere));
+        }
+    }
+}
+
 // The server writes its doubles as JSON numbers whatever its locale: under a German one the C library writes a comma.
 TEST(ServerLocale, DoublesStayJsonNumbersUnderAGermanLocale)
 {
