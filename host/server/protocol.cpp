@@ -286,11 +286,12 @@ constexpr auto kLeadBytes = [] {
 
 // Checks the UTF-8 of the bytes of a chunk at P that Within marks (from the first on), by the chunk's masks: each
 // sequence that starts there is checked whole (up to 3 bytes past Within may be read), and each continuation byte must
-// be one of a sequence's, or of the one that ended at Checked. Moves Checked past the last sequence. False when the
-// bytes are not UTF-8.
+// be one of a sequence's, or lie before Checked (where a sequence begins). Moves Checked past the last sequence. False
+// when the bytes are not UTF-8.
 inline bool checkChunk(const unsigned char *P, const Chunk64 &C, uint64_t Within, const unsigned char *&Checked)
 {
-    // Checked lies at most 3 bytes into the chunk: the rest of a sequence that began before it.
+    // The bytes before Checked are checked already: the rest of a sequence begun before the chunk, or as many as
+    // were checked ahead.
     const ptrdiff_t done = Checked - P;
     const uint64_t before = done <= 0 ? 0 : done >= 64 ? ~uint64_t(0) : (uint64_t(1) << done) - 1;
     uint64_t leads = C.Highs & ~C.Continuations & ~before & Within;
