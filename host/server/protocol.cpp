@@ -1,4 +1,5 @@
 #include "host/server/protocol.h"
+#include "platform/common/utf8_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -423,55 +424,6 @@ const WidePaths &widePaths()
 
 namespace utf8wide {
 
-constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3, kSurrogate = 1 << 4,
-               kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6, kTwoConts = char(1 << 7),
-               kCarry = kTooShort | kTooLong | kTwoConts;
-
-#define TVSERVER_UTF8_TABLE(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)                                             \
-    _mm256_setr_epi8(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)
-
-// The faults of the 32 bytes In after Before, as bits: each byte is classed by table look-ups of its high nibble and
-// of the nibbles of the byte before it, and a bit set in all three classes is a fault of that pair (too short, too
-// long, overlong, a surrogate, above U+10FFFF); a byte two after a three- or four-byte lead, or three after a
-// four-byte one, must be a continuation byte, which the look-ups mark for every second one in a row.
-TVSERVER_AVX2 inline __m256i faults(__m256i In, __m256i Before)
-{
-    const __m256i joined = _mm256_permute2x128_si256(Before, In, 0x21);
-    const __m256i prev1 = _mm256_alignr_epi8(In, joined, 15);
-    const __m256i prev2 = _mm256_alignr_epi8(In, joined, 14);
-    const __m256i prev3 = _mm256_alignr_epi8(In, joined, 13);
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i byte1High = _mm256_shuffle_epi8(
-        TVSERVER_UTF8_TABLE(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
-                            kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
-                            kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
-        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
-    const __m256i byte1Low = _mm256_shuffle_epi8(
-        TVSERVER_UTF8_TABLE(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
-                            kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-                            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-                            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-                            kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
-                            kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
-                            kCarry | kTooLarge | kTooLarge1000),
-        _mm256_and_si256(prev1, nibble));
-    const __m256i byte2High = _mm256_shuffle_epi8(
-        TVSERVER_UTF8_TABLE(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-                            kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
-                            kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
-                            kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
-                            kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge, kTooShort, kTooShort,
-                            kTooShort, kTooShort),
-        _mm256_and_si256(_mm256_srli_epi16(In, 4), nibble));
-    const __m256i pairs = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
-    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 0x80)));
-    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(char(0xF0 - 0x80)));
-    const __m256i mustContinue = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
-    return _mm256_xor_si256(mustContinue, pairs);
-}
-
-#undef TVSERVER_UTF8_TABLE
-
 // Checks the UTF-8 of the whole blocks of 32 bytes from From (where a sequence begins) before To: the place the
 // sequences checked end, before a sequence the last block leaves open; null when a sequence is not UTF-8 or From
 // cannot be read as a whole block. Only whole blocks are read.
@@ -483,7 +435,7 @@ TVSERVER_AVX2 const unsigned char *checkAhead(const unsigned char *From, const u
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
         // A block of ASCII after a block whose last bytes began no sequence is UTF-8.
         if (_mm256_movemask_epi8(_mm256_or_si256(in, before)) != 0)
-            fault = _mm256_or_si256(fault, faults(in, before));
+            fault = _mm256_or_si256(fault, utf8blocks::faults(in, before));
         before = in;
     }
     if (p == From || !_mm256_testz_si256(fault, fault))

@@ -73,26 +73,44 @@ std::vector<std::string> readInPieces(const std::string &Bytes, const std::vecto
     return r.Read;
 }
 
-// The library's bytes of the one text argument; the refusal's reason when the line is refused. The line read as it
-// arrives in pieces, cut anywhere or a byte at a time, reads the same (a line end within it makes two lines).
-std::string parsedText(const std::string &JsonText)
+// The library's bytes of the one text argument of a request line read whole; the refusal's reason when the line is
+// refused. The line also read as it arrives in pieces (when it holds no line end, which would make two lines) must
+// read the same: Pieces is called with the line and its summary read whole.
+template <class Pieces>
+std::string parsedWith(const std::string &JsonText, Pieces pieces)
 {
     const std::string line = requestLine(JsonText);
     const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
-    const std::vector<std::string> whole{tvxltest::ParsedSummary(p)};
-    // Every string decoded as it comes, or those of 40 bytes and more (the text when it is long enough).
-    for (const qsizetype from : {1, 40}) {
-        if (line.find('\n') != std::string::npos)
-            break;
-        for (size_t cut = 1; cut < line.size(); ++cut)
-            EXPECT_EQ(readInPieces(line + "\n", {cut, line.size()}, from), whole) << "cut after byte " << cut;
-        EXPECT_EQ(readInPieces(line + "\n", {1}, from), whole) << "a byte at a time";
-    }
+    if (line.find('\n') == std::string::npos)
+        pieces(line + "\n", std::vector<std::string>{tvxltest::ParsedSummary(p)});
     if (!p.Ok)
         return "refused: " + p.Error.toStdString();
     if (p.Req.Args.size() != 1)
         return "no argument";
     return p.Req.Args[0].Bytes.toStdString();
+}
+
+// A text read from its line, which reads the same cut anywhere or a byte at a time, every string decoded as it
+// comes or those of 40 bytes and more (the text when it is long enough).
+std::string parsedText(const std::string &JsonText)
+{
+    return parsedWith(JsonText, [](const std::string &line, const std::vector<std::string> &whole) {
+        for (const qsizetype from : {1, 40}) {
+            for (size_t cut = 1; cut + 1 < line.size(); ++cut) // the line end left whole
+                EXPECT_EQ(readInPieces(line, {cut, line.size() - 1}, from), whole) << "cut after byte " << cut;
+            EXPECT_EQ(readInPieces(line, {1}, from), whole) << "a byte at a time";
+        }
+    });
+}
+
+// A long text's reading, the line whole and arriving in pieces: pieces of sizes that let its text be decoded on the
+// way 64 bytes at a time and ones that leave it 16 at a time.
+std::string parsedLong(const std::string &JsonText)
+{
+    return parsedWith(JsonText, [](const std::string &line, const std::vector<std::string> &whole) {
+        for (const size_t size : {size_t(13), size_t(64), size_t(97), size_t(250), size_t(1000)})
+            EXPECT_EQ(readInPieces(line, {size}, 40), whole) << "in pieces of " << size;
+    });
 }
 
 // A JSON string of UTF-8 bytes written byte by byte: what the reply writer must write.
@@ -119,14 +137,14 @@ std::string plainEscape(const std::string &Bytes)
     return out + "\"";
 }
 
-// The JSON string the reply writer writes for the library's bytes; written a piece at a time, whatever the size of
-// the pieces, it is the same.
-std::string written(const std::string &Bytes)
+// The JSON string the reply writer writes for the library's bytes; written a piece at a time, in pieces of each of
+// the sizes, it is the same.
+std::string writtenInPieces(const std::string &Bytes, const std::vector<qsizetype> &Sizes)
 {
     const QByteArrayView bytes(Bytes.data(), qsizetype(Bytes.size()));
     QByteArray out;
     tvserver::AppendUtf8(out, bytes);
-    for (qsizetype size = 1; size <= 20; ++size) {
+    for (const qsizetype size : Sizes) {
         QByteArray pieces = "\"";
         for (qsizetype from = 0; from < bytes.size();) {
             const qsizetype to = tvserver::Utf8PieceEnd(bytes, from, size);
@@ -140,42 +158,16 @@ std::string written(const std::string &Bytes)
     return out.toStdString();
 }
 
-// A long text's reading, the line whole and arriving in pieces: pieces of sizes that let its text be decoded on the
-// way 64 bytes at a time and ones that leave it 16 at a time. The library's bytes, or the refusal's reason.
-std::string parsedLong(const std::string &JsonText)
+// Pieces of 1 to 20 bytes.
+std::string written(const std::string &Bytes)
 {
-    const std::string line = requestLine(JsonText);
-    const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
-    const std::vector<std::string> whole{tvxltest::ParsedSummary(p)};
-    if (line.find('\n') == std::string::npos) {
-        for (const size_t size : {size_t(13), size_t(64), size_t(97), size_t(250), size_t(1000)})
-            EXPECT_EQ(readInPieces(line + "\n", {size}, 40), whole) << "in pieces of " << size;
-    }
-    if (!p.Ok)
-        return "refused: " + p.Error.toStdString();
-    if (p.Req.Args.size() != 1)
-        return "no argument";
-    return p.Req.Args[0].Bytes.toStdString();
+    return writtenInPieces(Bytes, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
 }
 
-// A long text as the reply writer writes it: whole, and in pieces long enough to be escaped 64 bytes at a time, the
-// same.
+// A long text: pieces long enough to be escaped 64 bytes at a time.
 std::string writtenLong(const std::string &Bytes)
 {
-    const QByteArrayView bytes(Bytes.data(), qsizetype(Bytes.size()));
-    QByteArray out;
-    tvserver::AppendUtf8(out, bytes);
-    for (const qsizetype size : {130, 200, 333}) {
-        QByteArray pieces = "\"";
-        for (qsizetype from = 0; from < bytes.size();) {
-            const qsizetype to = tvserver::Utf8PieceEnd(bytes, from, size);
-            tvserver::AppendUtf8Piece(pieces, bytes.sliced(from, to - from));
-            from = to;
-        }
-        pieces += '"';
-        EXPECT_EQ(pieces.toStdString(), out.toStdString()) << "in pieces of " << size << " bytes";
-    }
-    return out.toStdString();
+    return writtenInPieces(Bytes, {130, 200, 333});
 }
 
 TEST(ServerTexts, EscapesAndCharactersReadAndWrittenWhereverTheyFall)
