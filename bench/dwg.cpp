@@ -1,10 +1,11 @@
 // DWG loading in its parts, for each drawing of the shared DWG fixtures: starting a Node process (an empty script),
 // the converter's own figures (wasm start, read and convert, writing the records), our mapping of its records (timed
 // here on the captured output), and the whole open up to the first fitted frame with the converter started ahead,
-// against the converter library's own read and convert (without what our script adds to it). The goal: mapping no
-// longer than the converter's read and convert. Then the mapping of synthetic converter output of 1,000,000 lines
-// against our parse of the same lines as a DXF file (goal: within three times). Without the fixtures, Node.js or
-// the converter's packages the per-drawing cases are reported as skipped, with the reason, and the rest runs.
+// against the converter library's own read and convert of the whole drawing (bench/dwg_library.mjs). The goal:
+// mapping no longer than the converter's read and convert. Then the mapping of synthetic converter output of
+// 1,000,000 lines against our parse of the same lines as a DXF file (goal: within three times). Without the fixtures,
+// Node.js or the converter's packages the per-drawing cases are reported as skipped, with the reason, and the rest
+// runs.
 #include "platform/cad/dwg_json.h"
 #include "platform/cad/dwg_reader.h"
 #include "platform/cad/load.h"
@@ -125,29 +126,42 @@ void BM_DwgMapping(benchmark::State &state, size_t i)
     state.counters["conv_write_ms"] = c.WriteMs;
 }
 
-// The converter's own figures for one drawing in a run of its own (its start excluded): the library's read and
-// convert, the same with what our script adds (external reference paths, frozen layers), and the writing of its
+// The converter's own figures for one drawing in a run of its own (its start excluded): its read and convert of what
+// the mapper reads with what our script adds (external reference paths, frozen layers), and the writing of its
 // records; false when it failed.
-bool ConverterOwnMs(const QString &path, double &libraryMs, double &readMs, double &writeMs)
+bool ConverterOwnMs(const QString &path, double &readMs, double &writeMs)
 {
     const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
     QProcess p;
     p.start(Node(), {QStringLiteral("--liftoff-only"), s.Script, path}); // as the reader runs it
     if (!p.waitForFinished(120'000) || p.exitCode() != 0)
         return false;
-    libraryMs = readMs = writeMs = 0;
+    readMs = writeMs = 0;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         if (!line.startsWith("{\"rec\":\"header\"") && !line.startsWith("{\"rec\":\"end\""))
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
         if (o.contains(QLatin1String("readMs")))
             readMs = o.value(QLatin1String("readMs")).toDouble();
-        if (o.contains(QLatin1String("libraryMs")))
-            libraryMs = o.value(QLatin1String("libraryMs")).toDouble();
         if (o.contains(QLatin1String("convertMs")))
             writeMs = o.value(QLatin1String("convertMs")).toDouble();
     }
-    return libraryMs > 0 && readMs > 0;
+    return readMs > 0;
+}
+
+// The converter library alone (bench/dwg_library.mjs): the file read and converted whole by the library's own
+// convert, in a run of its own with the engine flags the reader uses (its start excluded); false when it failed.
+bool LibraryOwnMs(const QString &path, double &libraryMs)
+{
+    const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
+    const QString library = QFileInfo(s.Script).absolutePath() + QStringLiteral("/node_modules/@mlightcad/libredwg-web");
+    QProcess p;
+    p.start(Node(), {QStringLiteral("--liftoff-only"), tvxltest::SourceDir() + QStringLiteral("/bench/dwg_library.mjs"),
+                     library + QStringLiteral("/dist/libredwg-web.js"), library + QStringLiteral("/wasm"), path});
+    if (!p.waitForFinished(120'000) || p.exitCode() != 0)
+        return false;
+    libraryMs = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("libraryMs")).toDouble();
+    return libraryMs > 0;
 }
 
 double Median(std::vector<double> v)
@@ -158,8 +172,9 @@ double Median(std::vector<double> v)
 
 // The open as the user meets it when opening a drawing after another, up to its first fitted frame (1920 x 1080):
 // the converter started ahead by the load before has its library loaded (waited for outside the timing). Against
-// the converter library's own read and convert, and the same with our script's additions and its writing of the
-// records, each from a run of its own (its start excluded) by turns with the opens, outside the timing: medians.
+// the converter library's own read and convert of the whole drawing, and our script's read and convert of what the
+// mapper reads, its additions and its writing of the records, each from a run of its own (its start excluded) by
+// turns with the opens, outside the timing: medians.
 // An anchor run that fails is counted, and a case whose anchor runs all failed is an error, not a ratio of 0.
 void BM_DwgLoad(benchmark::State &state, size_t i)
 {
@@ -174,10 +189,12 @@ void BM_DwgLoad(benchmark::State &state, size_t i)
         state.PauseTiming();
         d.reset(); // the drawing is freed when it is closed, not when it opens
         double l = 0, r = 0, w = 0;
-        if (ConverterOwnMs(c.Path, l, r, w))
-            library.push_back(l), readWrite.push_back(r + w);
+        if (LibraryOwnMs(c.Path, l))
+            library.push_back(l);
         else
             ++failed;
+        if (ConverterOwnMs(c.Path, r, w))
+            readWrite.push_back(r + w);
         ahead = cad::DwgConverterAheadReady(120'000) && ahead;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
@@ -190,7 +207,7 @@ void BM_DwgLoad(benchmark::State &state, size_t i)
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     if (library.empty()) {
-        state.SkipWithError("every run of the converter on its own failed: no anchor");
+        state.SkipWithError("every run of the converter library on its own failed: no anchor");
         return;
     }
     const double load = Median(ms), anchor = Median(library), anchorReadWrite = Median(readWrite);

@@ -252,6 +252,35 @@ function readDwg(lib, bytes) {
   }
 }
 
+// The library converts every object of the drawing into its database. Of its objects the mapper reads the
+// tables of layers, line types, text styles and viewports, the blocks with their entities, the layouts and the image
+// definitions, and of its header four figures: the rest (dictionaries and extension records above all, a quarter of
+// the library's convert on a drawing of some size), the header's other variables and the preview image are kept from
+// its conversion by answering its questions for them as for an object it does not convert.
+const kUnread = new Set([
+  Dwg_Object_Type.DWG_TYPE_APPID, Dwg_Object_Type.DWG_TYPE_DIMSTYLE, Dwg_Object_Type.DWG_TYPE_DICTIONARY,
+  Dwg_Object_Type.DWG_TYPE_LAYERFILTER, Dwg_Object_Type.DWG_TYPE_LAYER_INDEX, Dwg_Object_Type.DWG_TYPE_MLEADERSTYLE,
+  Dwg_Object_Type.DWG_TYPE_SPATIAL_FILTER, Dwg_Object_Type.DWG_TYPE_XRECORD,
+].filter(type => type !== undefined));
+const kHeaderRead = new Set(['ACADVER', 'INSUNITS', 'TILEMODE', 'CTAB']);
+const kNoType = -1;
+function convertRead(lib, data) {
+  const fixedtype = lib.dwg_object_get_fixedtype.bind(lib), headerData = lib.dwg_dynapi_header_data.bind(lib);
+  lib.dwg_object_get_fixedtype = obj => {
+    const type = fixedtype(obj);
+    return kUnread.has(type) ? kNoType : type;
+  };
+  lib.dwg_dynapi_header_data = (d, name) => kHeaderRead.has(name) ? headerData(d, name) : undefined;
+  lib.dwg_bmp = () => null;
+  try {
+    return lib.convert(data);
+  } finally {
+    delete lib.dwg_object_get_fixedtype;
+    delete lib.dwg_dynapi_header_data;
+    delete lib.dwg_bmp;
+  }
+}
+
 function handleText(value) {
   return value === undefined || value === null ? '' : value.toString(16).toUpperCase();
 }
@@ -334,7 +363,7 @@ async function main() {
     return fail(`the drawing cannot be read (code ${result.error})`);
   if (result.error)
     writeAll(2, `warning: read code ${result.error}\n`);
-  const db = lib.convert(result.data);
+  const db = convertRead(lib, result.data);
   const libraryDone = performance.now();
   source = { lib, data: result.data };
   const t = db.tables || {};

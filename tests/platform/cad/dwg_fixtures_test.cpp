@@ -118,6 +118,7 @@ TEST(DwgFixtureDetails, ArcAndTheRichDrawing)
         EXPECT_EQ(d->SkippedKinds.count(QString::fromLatin1(drawn)), 0u) << drawn;
     EXPECT_EQ(k[TEntityKind::Wipeout], 2);
     EXPECT_EQ(d->Version, QStringLiteral("AC1015"));
+    EXPECT_EQ(d->Units, 4); // millimetres, from the header
     EXPECT_EQ(d->LoadNotes, QStringList{QStringLiteral("read code 64")});
     EXPECT_GE(d->BlockIndex("bloko"), 0);
     const TFRect e = d->Extents(0);
