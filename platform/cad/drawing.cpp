@@ -4,9 +4,12 @@
 #include "platform/imaging/imaging.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <thread>
+
+#include <QThread>
 
 namespace cad {
 
@@ -29,7 +32,14 @@ float floatBelow(double v)
     if (v < -double(top))
         return -std::numeric_limits<float>::infinity();
     const float f = float(v);
-    return double(f) > v ? std::nextafter(f, -top) : f;
+    if (!(double(f) > v))
+        return f;
+    // The next float down, from its bits (a call of nextafter cost more than the rest of an entity's box): f is
+    // finite here, and below +0 comes the least negative float.
+    if (f == 0)
+        return -std::numeric_limits<float>::denorm_min();
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    return std::bit_cast<float>(f > 0 ? bits - 1 : bits + 1);
 }
 
 float floatAbove(double v) { return -floatBelow(-v); }
@@ -329,8 +339,9 @@ void ArcBoundingPoints(const TFPoint &c, double rx, double ry, double rotation, 
     arc.Vertex(0, out);
     arc.Vertex(arc.N, out);
     // Along each axis the curve is a sinusoid of the angle, x = R cos(a - p): furthest at p and p + pi. Among the
-    // vertices, the furthest are those beside these angles; two on each side, so that a near tie of rounding cannot
-    // pick the wrong one.
+    // vertices, the furthest is one of the two beside that angle. Where the angle falls within rounding of a vertex,
+    // the next ones on either side are taken too, so that a near tie cannot pick the wrong one. (Every vertex costs
+    // a sine and a cosine, the most of an arc's bounds.)
     for (const double phase : {std::atan2(-ry * arc.Sr, rx * arc.Cr), std::atan2(ry * arc.Cr, rx * arc.Sr)})
         for (const double p : {phase, phase + kPi}) {
             double off = std::fmod(p - arc.Start, kTwoPi);
@@ -338,8 +349,10 @@ void ArcBoundingPoints(const TFPoint &c, double rx, double ry, double rotation, 
                 off += kTwoPi;
             if (!(off <= arc.Sweep))
                 continue;
-            const int k = int(std::floor(off / arc.Sweep * arc.N));
-            for (int i = std::max(0, k - 1); i <= std::min(arc.N, k + 2); ++i)
+            const double at = off / arc.Sweep * arc.N;
+            const int k = int(std::floor(at));
+            const bool nearVertex = at - k < 1e-6 || at - k > 1 - 1e-6;
+            for (int i = std::max(0, nearVertex ? k - 1 : k); i <= std::min(arc.N, nearVertex ? k + 2 : k + 1); ++i)
                 arc.Vertex(i, out);
         }
 }
@@ -1035,7 +1048,7 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     // The first paint of a large drawing waits for this: every pass over the entities runs in slices on several
     // threads for a large block, each slice writing only its own entities' slots (and touching their memory first).
     constexpr size_t kPerThread = 65536;
-    const size_t threads = std::clamp<size_t>(n / kPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const size_t threads = std::clamp<size_t>(n / kPerThread, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
     idx->Boxes.resize(n);
     idx->CellOf.resize(n);
     constexpr std::array<float, 4> kNoBox{1, 1, 0, 0};
@@ -1106,13 +1119,17 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
         return size_t(iy) * size_t(gx) + size_t(ix);
     };
     // A counting sort by cell: each slice counts its entities per cell; a cell's entities then follow in Order
-    // slice by slice, so that within a cell they stay in file order.
+    // slice by slice, so that within a cell they stay in file order. Until the cells are numbered, CellOf holds each
+    // boxed entity's grid cell.
     inSlices(n, threads, [&](size_t t, size_t from, size_t to) {
         std::vector<uint32_t> &counts = slices[t].Next;
         counts.assign(gridCells, 0);
         for (size_t i = from; i < to; ++i)
-            if (hasBox(i))
-                ++counts[cellOf(i)];
+            if (hasBox(i)) {
+                const size_t c = cellOf(i);
+                idx->CellOf[i] = uint32_t(c);
+                ++counts[c];
+            }
     });
     std::vector<uint32_t> starts(gridCells + 1);
     uint32_t at = 0;
@@ -1126,8 +1143,8 @@ std::unique_ptr<TSpatialIndex> TSpatialIndex::Build(const TCADDrawing &d, int bl
     inSlices(n, threads, [&](size_t t, size_t from, size_t to) {
         std::vector<uint32_t> &next = slices[t].Next;
         for (size_t i = from; i < to; ++i)
-            if (hasBox(i))
-                idx->Order[next[cellOf(i)]++] = uint32_t(i);
+            if (idx->CellOf[i] != UINT32_MAX)
+                idx->Order[next[idx->CellOf[i]]++] = uint32_t(i);
     });
     // The cells that hold entities, numbered in grid order: each slice of the grid numbers its own from the count of
     // those before it, and every entity is in one cell, so the slices write apart.

@@ -18,6 +18,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <QThread>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -725,7 +727,7 @@ bool TDxfReader::parallelEntities()
             }
         }
     };
-    const size_t threads = std::min<size_t>(n, std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
+    const size_t threads = std::min<size_t>(n, size_t(std::clamp(QThread::idealThreadCount(), 1, 8)));
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(work);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <QFontDatabase>
@@ -96,6 +97,12 @@ TEST(CadRender, ArcBoundingPointsBoundTheWholeOutline)
         {"negative radius", -4, -4, 0.1, 0.2, 2.5},
         {"zero radius", 0, 0, 0, 0, 1},
     };
+    const auto bounds = [](const std::vector<TFPoint> &pts) {
+        std::array<double, 4> b{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
+        for (const TFPoint &p : pts)
+            b = {std::min(b[0], p.X), std::min(b[1], p.Y), std::max(b[2], p.X), std::max(b[3], p.Y)};
+        return b;
+    };
     for (const auto &c : cases)
         for (int turn = 0; turn < 16; ++turn) {
             SCOPED_TRACE(std::string(c.name) + " turned " + std::to_string(turn));
@@ -107,14 +114,22 @@ TEST(CadRender, ArcBoundingPointsBoundTheWholeOutline)
             ASSERT_FALSE(all.empty());
             ASSERT_FALSE(few.empty());
             EXPECT_LE(few.size(), 18u);
-            const auto bounds = [](const std::vector<TFPoint> &pts) {
-                std::array<double, 4> b{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
-                for (const TFPoint &p : pts)
-                    b = {std::min(b[0], p.X), std::min(b[1], p.Y), std::max(b[2], p.X), std::max(b[3], p.Y)};
-                return b;
-            };
             EXPECT_EQ(bounds(few), bounds(all));
         }
+    // And arcs of any turn, span and proportion, whose extreme angles fall anywhere between the vertices.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> angle(-10, 10), radius(1e-3, 1e4), ratio(0.01, 1);
+    for (int i = 0; i < 20000; ++i) {
+        const double rx = radius(random), ry = rx * ratio(random), rotation = angle(random), start = angle(random),
+                     end = angle(random);
+        std::vector<TFPoint> all, few;
+        ArcPoints({-50.5, 75.25, 0}, rx, ry, rotation, start, end, all);
+        ArcBoundingPoints({-50.5, 75.25, 0}, rx, ry, rotation, start, end, few);
+        ASSERT_FALSE(all.empty());
+        ASSERT_FALSE(few.empty());
+        ASSERT_EQ(bounds(few), bounds(all)) << "arc " << i << ": " << rx << " x " << ry << " turned " << rotation << " from " << start
+                        << " to " << end;
+    }
 }
 
 TEST(CadRender, LayersColoursWeightsAndMonochrome)
