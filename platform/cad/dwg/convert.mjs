@@ -255,15 +255,16 @@ function readDwg(lib, bytes) {
 // The library converts every object of the drawing into its database. Of its objects the mapper reads the
 // tables of layers, line types, text styles and viewports, the blocks with their entities, the layouts and the image
 // definitions, and of its header four figures: the rest (dictionaries and extension records above all, a quarter of
-// the library's convert on a drawing of some size), the header's other variables and the preview image are kept from
-// its conversion by answering its questions for them as for an object it does not convert.
+// the library's convert on a drawing of some size), the header's other variables, the preview image and each
+// entity's extended data and extension dictionary are kept from its conversion by answering its questions for them
+// as for an object that has none.
 const kUnread = new Set([
   Dwg_Object_Type.DWG_TYPE_APPID, Dwg_Object_Type.DWG_TYPE_DIMSTYLE, Dwg_Object_Type.DWG_TYPE_DICTIONARY,
   Dwg_Object_Type.DWG_TYPE_LAYERFILTER, Dwg_Object_Type.DWG_TYPE_LAYER_INDEX, Dwg_Object_Type.DWG_TYPE_MLEADERSTYLE,
   Dwg_Object_Type.DWG_TYPE_SPATIAL_FILTER, Dwg_Object_Type.DWG_TYPE_XRECORD,
 ].filter(type => type !== undefined));
 const kHeaderRead = new Set(['ACADVER', 'INSUNITS', 'TILEMODE', 'CTAB']);
-const kNoType = -1;
+const kNoType = -1, kNoReference = { absolute_ref: 0 };
 function convertRead(lib, data) {
   const fixedtype = lib.dwg_object_get_fixedtype.bind(lib), headerData = lib.dwg_dynapi_header_data.bind(lib);
   lib.dwg_object_get_fixedtype = obj => {
@@ -272,12 +273,14 @@ function convertRead(lib, data) {
   };
   lib.dwg_dynapi_header_data = (d, name) => kHeaderRead.has(name) ? headerData(d, name) : undefined;
   lib.dwg_bmp = () => null;
+  lib.dwg_object_entity_get_xdata = () => undefined;
+  lib.dwg_object_entity_get_xdicobjhandle_object = () => kNoReference;
   try {
     return lib.convert(data);
   } finally {
-    delete lib.dwg_object_get_fixedtype;
-    delete lib.dwg_dynapi_header_data;
-    delete lib.dwg_bmp;
+    for (const name of ['dwg_object_get_fixedtype', 'dwg_dynapi_header_data', 'dwg_bmp', 'dwg_object_entity_get_xdata',
+                        'dwg_object_entity_get_xdicobjhandle_object'])
+      delete lib[name];
   }
 }
 
