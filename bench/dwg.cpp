@@ -50,6 +50,13 @@ QString Node()
     return s.Node.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("node")) : s.Node;
 }
 
+// The folder of the converter's library package.
+QString LibraryFolder()
+{
+    return QFileInfo(cad::DwgConverterFromEnvironment().Script).absolutePath() +
+           QStringLiteral("/node_modules/@mlightcad/libredwg-web");
+}
+
 // The converter run once per drawing outside the timings, its records kept for the mapping benchmark. Anything
 // that keeps a drawing from being converted (no fixtures, no Node.js, the converter's packages missing, a drawing
 // the converter fails on) is said on stderr and shown as a skipped case that names what is missing: a run without
@@ -68,7 +75,7 @@ bool Capture()
         return missing(QStringLiteral("no DWG fixtures in %1").arg(dir));
     if (Node().isEmpty())
         return missing(QStringLiteral("Node.js not found (install the Debian package nodejs, or run scripts/setup)"));
-    const QString packages = QFileInfo(s.Script).absolutePath() + QStringLiteral("/node_modules/@mlightcad/libredwg-web");
+    const QString packages = LibraryFolder();
     if (!QFileInfo::exists(packages + QStringLiteral("/package.json")))
         return missing(QStringLiteral("the converter's packages are missing (%1): run npm ci there, or scripts/setup")
                            .arg(packages));
@@ -126,18 +133,24 @@ void BM_DwgMapping(benchmark::State &state, size_t i)
     state.counters["conv_write_ms"] = c.WriteMs;
 }
 
+// What a Node run of a script prints, with the engine flags the reader gives the converter; empty when it failed.
+QByteArray NodeOutput(QStringList args)
+{
+    args.prepend(QStringLiteral("--liftoff-only")); // as the reader runs the converter
+    QProcess p;
+    p.start(Node(), args);
+    if (!p.waitForFinished(120'000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
 // The converter's own figures for one drawing in a run of its own (its start excluded): its read and convert of what
 // the mapper reads with what our script adds (external reference paths, frozen layers), and the writing of its
 // records; false when it failed.
 bool ConverterOwnMs(const QString &path, double &readMs, double &writeMs)
 {
-    const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
-    QProcess p;
-    p.start(Node(), {QStringLiteral("--liftoff-only"), s.Script, path}); // as the reader runs it
-    if (!p.waitForFinished(120'000) || p.exitCode() != 0)
-        return false;
     readMs = writeMs = 0;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : NodeOutput({cad::DwgConverterFromEnvironment().Script, path}).split('\n')) {
         if (!line.startsWith("{\"rec\":\"header\"") && !line.startsWith("{\"rec\":\"end\""))
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
@@ -150,17 +163,14 @@ bool ConverterOwnMs(const QString &path, double &readMs, double &writeMs)
 }
 
 // The converter library alone (bench/dwg_library.mjs): the file read and converted whole by the library's own
-// convert, in a run of its own with the engine flags the reader uses (its start excluded); false when it failed.
+// convert, in a run of its own (its start excluded); false when it failed.
 bool LibraryOwnMs(const QString &path, double &libraryMs)
 {
-    const cad::TDwgConverterSettings s = cad::DwgConverterFromEnvironment();
-    const QString library = QFileInfo(s.Script).absolutePath() + QStringLiteral("/node_modules/@mlightcad/libredwg-web");
-    QProcess p;
-    p.start(Node(), {QStringLiteral("--liftoff-only"), tvxltest::SourceDir() + QStringLiteral("/bench/dwg_library.mjs"),
-                     library + QStringLiteral("/dist/libredwg-web.js"), library + QStringLiteral("/wasm"), path});
-    if (!p.waitForFinished(120'000) || p.exitCode() != 0)
-        return false;
-    libraryMs = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QLatin1String("libraryMs")).toDouble();
+    const QString library = LibraryFolder();
+    const QByteArray out =
+        NodeOutput({tvxltest::SourceDir() + QStringLiteral("/bench/dwg_library.mjs"),
+                    library + QStringLiteral("/dist/libredwg-web.js"), library + QStringLiteral("/wasm"), path});
+    libraryMs = QJsonDocument::fromJson(out).object().value(QLatin1String("libraryMs")).toDouble();
     return libraryMs > 0;
 }
 

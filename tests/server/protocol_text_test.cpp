@@ -42,9 +42,29 @@ const std::vector<Piece> &pieces()
     return p;
 }
 
+// A request line up to its text argument's first byte.
+const std::string kTextStart = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")";
+
 std::string requestLine(const std::string &JsonText)
 {
-    return R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")" + JsonText + "\"}]}";
+    return kTextStart + JsonText + "\"}]}";
+}
+
+// A text that is refused, and where: its bytes as the request writes them, the byte of the reason from their start.
+struct BadText
+{
+    const char *name;
+    std::string bad;
+    size_t at;
+    const char *reason;            // what the refusal says
+    const char *written = nullptr; // how a reply writes the bytes (none for those that are not bytes of a text)
+};
+
+// The refusal of a request line whose text has Before bytes ahead of the bad piece.
+std::string refusal(const BadText &Bad, size_t Before)
+{
+    return "refused: The request is not JSON: " + std::string(Bad.reason) + " at byte " +
+           std::to_string(kTextStart.size() + Before + Bad.at) + ".";
 }
 
 // Takes the lines of a framer that decodes their strings while they arrive, and reads each with them.
@@ -313,14 +333,7 @@ TEST(ServerTexts, OnlyLongStringsAreDecodedWhileTheirLineArrives)
 
 TEST(ServerTexts, BadTextsAreRefusedAtTheirPlaceWhereverTheyFall)
 {
-    const std::string prefix = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")";
-    const struct
-    {
-        const char *name;
-        std::string bad;
-        size_t at;          // the reason's byte, from the start of the bad piece
-        const char *reason; // what the refusal says
-    } cases[] = {
+    const BadText cases[] = {
         {"raw control character", "\x01", 0, "a control character in a string"},
         {"raw line end", "\n", 0, "a control character in a string"},
         {"unknown escape", "\\x", 2, "an unknown escape"},
@@ -332,16 +345,13 @@ TEST(ServerTexts, BadTextsAreRefusedAtTheirPlaceWhereverTheyFall)
     for (const auto &c : cases) {
         for (size_t before = 0; before <= 34; ++before) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(before) + " bytes before");
-            const std::string text = std::string(before, 'x') + c.bad + std::string(20, 'y');
-            const std::string expected = "refused: The request is not JSON: " + std::string(c.reason) + " at byte " +
-                                         std::to_string(prefix.size() + before + c.at) + ".";
-            EXPECT_EQ(parsedText(text), expected);
+            EXPECT_EQ(parsedText(std::string(before, 'x') + c.bad + std::string(20, 'y')), refusal(c, before));
         }
     }
     // A backslash that escapes the closing quote leaves the string without one, wherever it falls.
     for (size_t before = 0; before <= 34; ++before) {
         SCOPED_TRACE(before);
-        const std::string line = prefix + std::string(before, 'x') + "\\\"";
+        const std::string line = kTextStart + std::string(before, 'x') + "\\\"";
         const tvserver::Parsed p = tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size())));
         EXPECT_FALSE(p.Ok);
         EXPECT_TRUE(p.Error.contains(QLatin1String("a string without its closing quote"))) << p.Error.toStdString();
@@ -383,15 +393,7 @@ TEST(ServerTexts, EscapesAndCharactersInLongTextsWhereverTheyFall)
 
 TEST(ServerTexts, BadBytesInLongTextsAreRefusedAtTheirPlaceAndWrittenAsCharacters)
 {
-    const std::string prefix = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")";
-    const struct
-    {
-        const char *name;
-        std::string bad;
-        size_t at;          // the reason's byte, from the start of the bad piece
-        const char *reason; // what the refusal says
-        const char *written; // how a reply writes the bytes (none for those that are not bytes of a text)
-    } cases[] = {
+    const BadText cases[] = {
         {"raw control character", "\x01", 0, "a control character in a string", "\\u0001"},
         {"raw line end", "\n", 0, "a control character in a string", "\\n"},
         {"unknown escape", "\\x", 2, "an unknown escape", nullptr},
@@ -415,9 +417,7 @@ TEST(ServerTexts, BadBytesInLongTextsAreRefusedAtTheirPlaceAndWrittenAsCharacter
             const std::string head = std::string(before, 'x'), tail = std::string(40, 'w') + "\xc3\xa9" +
                                                                    std::string(100, 'y') + "\xf0\x9f\x93\x90" +
                                                                    std::string(100, 'z');
-            EXPECT_EQ(parsedLong(head + c.bad + tail),
-                      "refused: The request is not JSON: " + std::string(c.reason) + " at byte " +
-                          std::to_string(prefix.size() + before + c.at) + ".");
+            EXPECT_EQ(parsedLong(head + c.bad + tail), refusal(c, before));
             if (c.written) {
                 EXPECT_EQ(writtenLong(head + c.bad + tail), "\"" + head + c.written + tail + "\"");
             }
@@ -432,7 +432,7 @@ TEST(ServerTexts, ALongTextReadAsItArrivesReadsWholeWhereverItsLineIsCut)
     // Texts of every length over a block of 32, so that the blocks checked end anywhere around the quote.
     for (size_t longer = 0; longer < 32; ++longer) {
         const std::string text = std::string(300 + longer, 'x') + "\xc3\xa9" + std::string(20, 'y') + "\\n";
-        const std::string line = R"({"id":1,"control":1,"dispid":237,"kind":4,"args":[{"type":4,"value":")" + text +
+        const std::string line = kTextStart + text +
                                  R"(","byref":false}],"note":")" + std::string(60, 'n') + "\"}";
         const std::vector<std::string> whole{
             tvxltest::ParsedSummary(tvserver::ParseRequest(QByteArrayView(line.data(), qsizetype(line.size()))))};
